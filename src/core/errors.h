@@ -1,0 +1,312 @@
+#pragma once
+// Typed errors and small value types with fixed text forms, and the one
+// function that turns a caught error into a user message.
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkReply>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "core/enums.h"
+#include "core/json.h"
+#include "core/translations.h"
+
+namespace qw {
+
+// Shortest text that reads back to the same double, with ".0" on whole
+// numbers ("12.5", "10.0", "1e+21", "NaN").
+QString shortestDoubleText(double value);
+
+// Base of the program's own exceptions: what() is the text form.
+class AppException : public std::exception {
+public:
+    const char* what() const noexcept override { return utf8_.constData(); }
+    const QString& toString() const { return text_; }
+
+protected:
+    explicit AppException(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+
+private:
+    QString text_;
+    QByteArray utf8_;
+};
+
+// ---- network layer failures ----
+
+// A QNetworkReply failure. Connection-level kinds (no route, refused, host
+// not found, time-out, proxy failures, aborted transfers) count as network
+// failures; HTTP status kinds (content, server errors) do not.
+class NetworkException : public AppException {
+public:
+    explicit NetworkException(QNetworkReply::NetworkError error, QString message = {}, QString url = {});
+    QNetworkReply::NetworkError error() const { return error_; }
+    const QString& message() const { return message_; }
+    const QString& url() const { return url_; }
+    // Whether this reply error means the connection itself failed.
+    static bool isConnectionFailure(QNetworkReply::NetworkError error);
+
+private:
+    QNetworkReply::NetworkError error_;
+    QString message_;
+    QString url_;
+};
+
+// A socket failure (QAbstractSocket); every kind counts as a network failure.
+class SocketException : public AppException {
+public:
+    explicit SocketException(QAbstractSocket::SocketError error, QString message = {});
+    QAbstractSocket::SocketError error() const { return error_; }
+    const QString& message() const { return message_; }
+
+private:
+    QAbstractSocket::SocketError error_;
+    QString message_;
+};
+
+// An operation that did not finish in time. Text: "TimeoutException after
+// <ms> ms: <message>", or without the part that is absent.
+class TimeoutException : public AppException {
+public:
+    explicit TimeoutException(QString message = {}, std::optional<int64_t> afterMs = std::nullopt);
+    const QString& message() const { return message_; }
+    std::optional<int64_t> afterMs() const { return afterMs_; }
+
+private:
+    QString message_;
+    std::optional<int64_t> afterMs_;
+};
+
+// ---- domain errors ----
+
+class DosyaYuklenemediException : public AppException {
+public:
+    DosyaYuklenemediException() : AppException(QStringLiteral("DosyaYuklenemediException")) {}
+};
+
+// "code:detail", e.g. client_has_active_jobs:3.
+class CodedError : public AppException {
+public:
+    CodedError(QString code, QString detail);
+    const QString& code() const { return code_; }
+    const QString& detail() const { return detail_; }
+
+private:
+    QString code_;
+    QString detail_;
+};
+
+class FormLinkOfflineException : public AppException {
+public:
+    FormLinkOfflineException() : AppException(QStringLiteral("FormLinkOfflineException")) {}
+};
+
+class FormLinkQuotaException : public AppException {
+public:
+    FormLinkQuotaException() : AppException(QStringLiteral("FormLinkQuotaException")) {}
+};
+
+class InboundStockError : public AppException {
+public:
+    static constexpr const char* kCannotReverseNegativeStock = "inbound.cannot_reverse_negative_stock";
+    explicit InboundStockError(QString code = QString::fromLatin1(kCannotReverseNegativeStock));
+    const QString& code() const { return code_; }
+
+private:
+    QString code_;
+};
+
+class InvoiceHasCreditNoteException : public AppException {
+public:
+    explicit InvoiceHasCreditNoteException(QString creditNoteNo);
+    const QString& creditNoteNo() const { return creditNoteNo_; }
+
+private:
+    QString creditNoteNo_;
+};
+
+class JobHasInvoiceException : public AppException {
+public:
+    explicit JobHasInvoiceException(QString invoiceNo);
+    const QString& invoiceNo() const { return invoiceNo_; }
+
+private:
+    QString invoiceNo_;
+};
+
+class JobHasPaymentException : public AppException {
+public:
+    JobHasPaymentException() : AppException(QStringLiteral("JobHasPaymentException: job has a recorded payment")) {}
+};
+
+class PropertyHasJobsException : public AppException {
+public:
+    explicit PropertyHasJobsException(int count);
+    int count() const { return count_; }
+
+private:
+    int count_;
+};
+
+class VehicleHasJobsException : public AppException {
+public:
+    explicit VehicleHasJobsException(int count);
+    int count() const { return count_; }
+
+private:
+    int count_;
+};
+
+class OrtHatasi : public AppException {
+public:
+    explicit OrtHatasi(QString message);
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class VehicleKeyDailyLimitException : public AppException {
+public:
+    VehicleKeyDailyLimitException(int used = 0, int limit = 5);
+    int used() const { return used_; }
+    int limit() const { return limit_; }
+
+private:
+    int used_;
+    int limit_;
+};
+
+class RefundExceedsRemainingException : public AppException {
+public:
+    RefundExceedsRemainingException(double requested, double remaining);
+    double requested() const { return requested_; }
+    double remaining() const { return remaining_; }
+
+private:
+    double requested_;
+    double remaining_;
+};
+
+// The one error type of the card-terminal layer.
+class ZvtHata : public AppException {
+public:
+    explicit ZvtHata(ZvtHataTuru kind, std::optional<QString> detail = std::nullopt);
+    ZvtHataTuru kind() const { return kind_; }
+    const std::optional<QString>& detail() const { return detail_; }
+
+private:
+    ZvtHataTuru kind_;
+    std::optional<QString> detail_;
+};
+
+// ---- value types ----
+
+// One message to or from the card terminal.
+struct ZvtApdu {
+    int classByte = 0;
+    int instructionByte = 0;
+    QByteArray data;
+    // "ZvtApdu(06 0f, 3 bayt)"
+    QString toString() const;
+};
+
+// A terminal result code with its kind and English text.
+struct ZvtResultCode {
+    int code = -1;  // -1 when the message carried no result code
+    ZvtSonucTuru kind = ZvtSonucTuru::teknik;
+    QString text;
+};
+
+// Result of one payment attempt; all but the result optional.
+struct ZvtTurSonucu {
+    ZvtResultCode result;
+    std::optional<int64_t> amount;  // minor units
+    std::optional<int> currency;    // ISO 4217 numeric
+    std::optional<int64_t> traceNumber;
+    std::optional<QString> terminalId;
+    std::optional<int64_t> receiptNumber;
+    std::optional<QString> cardName;
+    std::optional<QString> additionalText;
+    // "ZvtTurSonucu(basarili/text, tutar=1250, iz=17)"; absent values print as null.
+    QString toString() const;
+};
+
+// A record whose queued change or file upload stopped being retried.
+struct TakiliKayit {
+    QString tablo;
+    QString kayit;
+    QString islem;
+    std::optional<QString> hata;
+    int dosyaSayisi = 0;
+    bool pos = false;
+    // Key of the record: table "/" record id.
+    QString key() const { return tablo + QLatin1Char('/') + kayit; }
+    QString toString() const;
+};
+
+struct UpdateInfo {
+    UpdatePlatform platform = UpdatePlatform::linux;
+    QString currentVersion;
+    int currentBuild = 0;
+    QString minimumVersion;
+    int minimumBuild = 0;
+    QString updateUrl;
+    // The address is not printed.
+    QString toString() const;
+};
+
+// Fingerprint of the cart for which a pending card sale exists.
+struct PosBekleyenImza {
+    int64_t saleReference = 0;
+    QString customerKey;  // "id:<client id>", "ad:<typed name>" or empty
+    int64_t totalMinor = 0;
+    int lines = 0;
+    int pieces = 0;
+    bool tax = false;
+    QString toString() const;
+    bool operator==(const PosBekleyenImza&) const = default;
+};
+
+// Remembered input of a quick-add form, by field key.
+struct QuickFormMemory {
+    Json values = Json::object();
+    // "QuickFormMemory(name, phone)"
+    QString toString() const;
+};
+
+// ---- error messages ----
+
+// The text form of any caught error (what() of a std::exception).
+QString errorText(const std::exception& error);
+QString errorText(const std::exception_ptr& error);
+
+// Whether the error is a connection failure: a network-layer type above, or
+// a text form naming one.
+bool isNetworkError(const std::exception& error);
+bool isNetworkError(const std::exception_ptr& error);  // null gives false
+bool isNetworkError(const QString& errorText);
+bool isNetworkError(QNetworkReply::NetworkError error);
+bool isNetworkError(QAbstractSocket::SocketError error);
+
+inline const QString kNoConnectionKey = QString::fromLatin1(QW_TR_KEY("errors.no_connection"));
+
+// The network key when isNetworkError holds, else the screen's key.
+template <typename E>
+QString pickErrorMessageKey(const E& error, const QString& key, const QString& networkKey = kNoConnectionKey) {
+    return isNetworkError(error) ? networkKey : key;
+}
+
+// Logs "[Hata] <key>: <error text>" and returns the translation of the key to
+// show. Never throws.
+QString errorMessageFor(const std::exception& error, const QString& key,
+                        const QString& networkKey = kNoConnectionKey);
+QString errorMessageFor(const std::exception_ptr& error, const QString& key,
+                        const QString& networkKey = kNoConnectionKey);
+QString errorMessageFor(const QString& errorText, const QString& key,
+                        const QString& networkKey = kNoConnectionKey);
+
+}  // namespace qw

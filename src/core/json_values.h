@@ -1,0 +1,39 @@
+#pragma once
+// JSON text kept in text columns: one writer with a fixed fallback and one
+// reader for lists of objects.
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/json.h"
+
+namespace qw {
+
+// Raised when a JSON text does not hold what the caller asked for.
+class JsonFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The JSON text to store in a text column.
+// - no value (nullopt or a JSON null) gives the fallback;
+// - a text is taken to be JSON already and returned unchanged (not checked);
+// - any other value (list, map, number, boolean) is encoded as JSON.
+// Throws JsonFormatError for a number that JSON cannot hold (NaN, infinity).
+QString jsonTextOf(const Json& value, const QString& fallback = QStringLiteral("[]"));
+QString jsonTextOf(const QString& text, const QString& fallback = QStringLiteral("[]"));
+QString jsonTextOf(const std::optional<QString>& text, const QString& fallback = QStringLiteral("[]"));
+QString jsonTextOf(const char* text, const QString& fallback = QStringLiteral("[]"));
+QString jsonTextOf(std::nullopt_t, const QString& fallback = QStringLiteral("[]"));
+
+// Each element is a JSON object (keys in their original order).
+using JsonObjectList = std::vector<Json>;
+
+// Decodes a text whose top level is a list of objects. Anything else
+// (malformed JSON, another top level, an element that is not an object)
+// throws JsonFormatError; callers catch it.
+JsonObjectList decodeJsonObjectList(const QString& text);
+JsonObjectList decodeJsonObjectList(const std::string& utf8);
+
+}  // namespace qw

@@ -1,0 +1,139 @@
+#include "core/enums.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace qw;
+
+namespace {
+
+TEST(Enums, PrintableFormIsTypeDotMember) {
+    const std::pair<QString, const char*> cases[] = {
+        {toString(PaymentMethod::cash), "PaymentMethod.cash"},
+        {toString(ClientSort::nameAz), "ClientSort.nameAz"},
+        {toString(UpdatePlatform::linux), "UpdatePlatform.linux"},
+        {toString(CiroKaynagi::is), "CiroKaynagi.is"},
+        {toString(ZvtHataTuru::zamanAsimi), "ZvtHataTuru.zamanAsimi"},
+        {toString(VkFieldType::freqList), "VkFieldType.freqList"},
+        // Types that print with a leading underscore.
+        {toString(EscIsi::kutudanCik), "_EscIsi.kutudanCik"},
+        {toString(CalendarView::month), "_CalendarView.month"},
+        {toString(Zemin::dama), "_Zemin.dama"},
+        {toString(Arac::akilliGetir), "_Arac.akilliGetir"},
+        {toString(SamDurum::hazir), "_SamDurum.hazir"},
+        {toString(AssetKind::property), "_AssetKind.property"},
+        {toString(Tur::solParantez), "_Tur.solParantez"},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+
+    QString viaDebug;
+    QDebug(&viaDebug) << SyncStatus::limited;
+    EXPECT_EQ(viaDebug.trimmed(), "SyncStatus.limited");
+}
+
+TEST(Enums, ListedOrderIsKept) {
+    EXPECT_EQ(memberNames<PosSaleFilter>(),
+              (QStringList{"none", "pending", "unpaid", "refund", "cash", "card"}));
+    EXPECT_EQ(memberNames<NotificationType>().size(), 13);
+    EXPECT_EQ(memberNames<NotificationType>().first(), "invoiceOverdue");
+    EXPECT_EQ(memberNames<NotificationType>().last(), "test");
+    EXPECT_EQ(memberNames<KeyType>().size(), 9);
+    EXPECT_EQ(memberNames<TvSlideType>().size(), 9);
+    EXPECT_EQ(memberNames<VkFieldType>().size(), 11);
+    EXPECT_EQ(memberNames<QWButtonVariant>(),
+              (QStringList{"primary", "secondary", "danger", "success", "ghost", "outline"}));
+    const auto values = enumValues<PosSaleSort>();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[2], PosSaleSort::amountHigh);
+    EXPECT_EQ(enumIndex(PosSaleSort::oldest), 1);
+}
+
+template <typename E>
+void expectNamesRoundTrip() {
+    QSet<QString> seen;
+    for (E v : enumValues<E>()) {
+        const QString name = memberName(v);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(seen.contains(name)) << "duplicate " << name.toStdString();
+        seen.insert(name);
+        EXPECT_EQ(enumFromName<E>(name), v) << toString(v).toStdString();
+    }
+}
+
+TEST(Enums, MemberNamesRoundTrip) {
+    expectNamesRoundTrip<PaymentStatus>();
+    expectNamesRoundTrip<TaxMode>();
+    expectNamesRoundTrip<RefundEligibility>();
+    expectNamesRoundTrip<ZvtAraDurum>();
+    expectNamesRoundTrip<SparkModule>();
+    expectNamesRoundTrip<PaymentOutcomeAction>();
+    expectNamesRoundTrip<EscIsi>();
+    EXPECT_EQ(enumFromName<TaxMode>("Exclusive"), std::nullopt);
+    EXPECT_EQ(enumFromName<TaxMode>(""), std::nullopt);
+    EXPECT_EQ(enumFromName<SparkKind>("kayit, ayar"), std::nullopt);
+}
+
+TEST(StoredValues, PaymentMethodRoundTripAndRejectsOthers) {
+    const std::pair<PaymentMethod, const char*> table[] = {
+        {PaymentMethod::cash, "CASH"}, {PaymentMethod::card, "CARD"},
+        {PaymentMethod::transfer, "TRANSFER"}};
+    for (const auto& [method, stored] : table) {
+        EXPECT_EQ(storedValue(method), stored);
+        EXPECT_EQ(paymentMethodFromStored(stored), method);
+    }
+    // Printable form differs from the stored value.
+    EXPECT_EQ(toString(PaymentMethod::cash), "PaymentMethod.cash");
+    for (const char* other : {"cash", "Cash", "", " CASH", "CHEQUE"})
+        EXPECT_EQ(paymentMethodFromStored(other), std::nullopt) << other;
+}
+
+TEST(StoredValues, PaymentStatusRoundTripAndRejectsOthers) {
+    const std::pair<PaymentStatus, const char*> table[] = {
+        {PaymentStatus::pending, "pending"}, {PaymentStatus::confirmed, "confirmed"},
+        {PaymentStatus::failed, "failed"},   {PaymentStatus::refunded, "refunded"}};
+    for (const auto& [status, stored] : table) {
+        EXPECT_EQ(storedValue(status), stored);
+        EXPECT_EQ(paymentStatusFromStored(stored), status);
+    }
+    for (const char* other : {"PENDING", "paid", "", "cancelled"})
+        EXPECT_EQ(paymentStatusFromStored(other), std::nullopt) << other;
+}
+
+TEST(StoredValues, TaxModeByName) {
+    EXPECT_EQ(storedValue(TaxMode::exclusive), "exclusive");
+    EXPECT_EQ(storedValue(TaxMode::inclusive), "inclusive");
+    EXPECT_EQ(taxModeFromStored("inclusive"), TaxMode::inclusive);
+    EXPECT_EQ(taxModeFromStored("INCLUSIVE"), std::nullopt);
+}
+
+TEST(InfoSheets, LettersIconsPagesAndKeys) {
+    struct Row {
+        InfoSheetKind kind;
+        const char* letter;
+        const char* icon;
+        int pages;
+    };
+    const Row rows[] = {{InfoSheetKind::productCost, "a", "shopping_cart", 6},
+                        {InfoSheetKind::expenseSwitches, "b", "receipt", 4},
+                        {InfoSheetKind::createExpense, "c", "add_card", 4}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(keyLetter(r.kind), r.letter);
+        EXPECT_EQ(iconName(r.kind), r.icon);
+        EXPECT_EQ(pageCount(r.kind), r.pages);
+        EXPECT_EQ(infoSheetKindFromLetter(r.letter), r.kind);
+    }
+    EXPECT_EQ(titleKey(InfoSheetKind::expenseSwitches), "info_sheets.b_title");
+    EXPECT_EQ(subtitleKey(InfoSheetKind::createExpense), "info_sheets.c_subtitle");
+    EXPECT_EQ(pageTitleKey(InfoSheetKind::productCost, 6), "info_sheets.a6_title");
+    EXPECT_EQ(pageBodyKey(InfoSheetKind::productCost, 1), "info_sheets.a1_body");
+    EXPECT_EQ(infoSheetKindFromLetter("d"), std::nullopt);
+}
+
+TEST(PosSaleFilterLabels, KeysInChipOrder) {
+    QStringList keys;
+    for (PosSaleFilter f : enumValues<PosSaleFilter>()) keys << labelKey(f);
+    EXPECT_EQ(keys, (QStringList{"common.all", "pos.filter_pending", "pos.filter_unpaid",
+                                 "pos.filter_refund", "jobs.payment_cash", "jobs.payment_card"}));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "core/job.h"
+
+#include <gtest/gtest.h>
+
+using namespace qw;
+
+namespace {
+
+class JobFromMap : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setNowForTesting(fixedNow()); }
+    void TearDown() override { Clock::setNowForTesting(std::nullopt); }
+    static Instant fixedNow() { return Instant::utc(2025, 6, 1, 12, 0, 0).toLocal(); }
+};
+
+TEST_F(JobFromMap, EmptyMapTakesEveryDefault) {
+    const Job job = Job::fromMap(Json::object());
+    EXPECT_EQ(job.id, "");
+    EXPECT_EQ(job.recordNo, std::nullopt);
+    EXPECT_EQ(job.userId, "");
+    EXPECT_EQ(job.title, "");
+    EXPECT_EQ(job.status, "PENDING");
+    EXPECT_EQ(job.unit, std::nullopt);
+    EXPECT_EQ(job.clientId, std::nullopt);
+    EXPECT_EQ(job.vehicleId, std::nullopt);
+    EXPECT_EQ(job.propertyId, std::nullopt);
+    EXPECT_EQ(job.taxMode, "exclusive");
+    EXPECT_EQ(job.paymentMethod, "");
+    for (double amount : {job.price, job.cost, job.manualCost, job.taxRate, job.taxAmount,
+                          job.refundedAmount, job.refundedTax})
+        EXPECT_EQ(amount, 0.0);
+    EXPECT_EQ(job.manualCostTaxRate, std::nullopt);
+    EXPECT_FALSE(job.taxDeductible);
+    EXPECT_TRUE(job.usedItems.isEmpty());
+    EXPECT_TRUE(job.deductedAmounts.isEmpty());
+    EXPECT_TRUE(job.images.isEmpty());
+    EXPECT_TRUE(job.pdfs.isEmpty());
+    EXPECT_EQ(job.scheduledDate, std::nullopt);
+    EXPECT_EQ(job.updatedAt, std::nullopt);
+    EXPECT_TRUE(job.createdAt.isAtSameMomentAs(fixedNow()));
+}
+
+TEST_F(JobFromMap, NullsCountAsAbsent) {
+    const Job job = Job::fromMap(Json::parse(R"({"status": null, "price": null, "unit": null,
+        "tax_deductible": null, "images": null, "created_at": null, "record_no": null})"));
+    EXPECT_EQ(job.status, "PENDING");
+    EXPECT_EQ(job.price, 0.0);
+    EXPECT_EQ(job.unit, std::nullopt);
+    EXPECT_FALSE(job.taxDeductible);
+    EXPECT_TRUE(job.images.isEmpty());
+    EXPECT_EQ(job.recordNo, std::nullopt);
+    EXPECT_TRUE(job.createdAt.isAtSameMomentAs(fixedNow()));
+}
+
+TEST_F(JobFromMap, ReadsAFullBackendRow) {
+    const Job job = Job::fromMap(Json::parse(R"({
+        "id": "j1", "record_no": 12.0, "user_id": "u1", "title": "jobs.repair",
+        "description": "d", "status": "done", "unit": "pcs", "client_id": "c1",
+        "client_name": "Ana", "vehicle_id": "v1", "vehicle_info": "VW Golf",
+        "property_id": "p1", "property_info": "Flat 2", "price": 10, "cost": 4.5,
+        "manual_cost": 1, "manual_cost_tax_rate": 20, "tax_deductible": true,
+        "tax_rate": 19, "tax_amount": 1.9, "tax_mode": "inclusive", "payment_method": "CARD",
+        "scheduled_date": "2024-03-01T09:00:00Z", "completed_date": "2024-03-02T10:30:00.123456Z",
+        "notes": "n", "images": ["a.jpg", "b.jpg"], "pdfs": ["x.pdf"],
+        "signature_url": "s.png", "signed_at": "2024-03-02T11:00:00Z",
+        "refunded_at": "2024-03-03T00:00:00Z", "refunded_amount": 5, "refunded_tax": 0.5,
+        "created_at": "2024-01-01T00:00:00Z", "updated_at": "2024-03-03T00:00:00Z",
+        "used_items": [{"id": "i1", "name": "Blank key", "quantity": 2, "cost_per_item": 3.5}],
+        "deducted_amounts": {"i1": 2}
+    })"));
+    EXPECT_EQ(job.id, "j1");
+    EXPECT_EQ(job.recordNo, 12);
+    EXPECT_EQ(job.status, "DONE");
+    EXPECT_EQ(job.unit, QString("pcs"));
+    EXPECT_EQ(job.clientId, QString("c1"));
+    EXPECT_EQ(job.vehicleInfo, "VW Golf");
+    EXPECT_EQ(job.propertyId, QString("p1"));
+    EXPECT_DOUBLE_EQ(job.price, 10.0);
+    EXPECT_DOUBLE_EQ(job.cost, 4.5);
+    EXPECT_EQ(job.manualCostTaxRate, 20.0);
+    EXPECT_TRUE(job.taxDeductible);
+    EXPECT_EQ(job.taxMode, "inclusive");
+    EXPECT_EQ(job.paymentMethod, "CARD");
+    ASSERT_TRUE(job.scheduledDate);
+    EXPECT_EQ(job.scheduledDate->microsSinceEpoch(), Instant::utc(2024, 3, 1, 9).microsSinceEpoch());
+    EXPECT_FALSE(job.scheduledDate->isUtc());  // read as local time
+    ASSERT_TRUE(job.completedDate);
+    EXPECT_EQ(job.completedDate->microsSinceEpoch(),
+              Instant::utc(2024, 3, 2, 10, 30, 0, 123456).microsSinceEpoch());
+    EXPECT_EQ(job.images, (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(job.pdfs, QStringList{"x.pdf"});
+    EXPECT_TRUE(job.signedAt && job.refundedAt && job.updatedAt);
+    EXPECT_DOUBLE_EQ(job.refundedAmount, 5.0);
+    EXPECT_EQ(job.createdAt.microsSinceEpoch(), Instant::utc(2024, 1, 1).microsSinceEpoch());
+    ASSERT_EQ(job.usedItems.size(), 1);
+    EXPECT_EQ(job.usedItems[0].name, "Blank key");
+    EXPECT_EQ(job.usedItems[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(job.usedItems[0].price, 3.5);  // defaults to cost per item
+    EXPECT_EQ(job.deductedAmounts, (QMap<QString, qint64>{{"i1", 2}}));
+}
+
+TEST_F(JobFromMap, CoercionsOfNumbersStatusAndDates) {
+    struct Case {
+        const char* json;
+        std::function<void(const Job&)> check;
+    };
+    const Case cases[] = {
+        {R"({"record_no": 12.0})", [](const Job& j) { EXPECT_EQ(j.recordNo, 12); }},
+        {R"({"record_no": 12.9})", [](const Job& j) { EXPECT_EQ(j.recordNo, 12); }},
+        {R"({"record_no": -3.7})", [](const Job& j) { EXPECT_EQ(j.recordNo, -3); }},
+        {R"({"price": 10})", [](const Job& j) { EXPECT_EQ(j.price, 10.0); }},
+        {R"({"status": "active"})", [](const Job& j) { EXPECT_EQ(j.status, "ACTIVE"); }},
+        {R"({"status": "Cancel"})", [](const Job& j) { EXPECT_EQ(j.status, "CANCEL"); }},
+        {R"({"scheduled_date": "abc"})",
+         [](const Job& j) { EXPECT_EQ(j.scheduledDate, std::nullopt); }},
+        {R"({"scheduled_date": 20240301})",  // a number's text form still parses
+         [](const Job& j) {
+             ASSERT_TRUE(j.scheduledDate);
+             EXPECT_EQ(j.scheduledDate->date(), QDate(2024, 3, 1));
+         }},
+        {R"({"created_at": "not a date"})",
+         [](const Job& j) { EXPECT_TRUE(j.createdAt.isAtSameMomentAs(fixedNow())); }},
+        {R"({"created_at": ""})",
+         [](const Job& j) { EXPECT_TRUE(j.createdAt.isAtSameMomentAs(fixedNow())); }},
+        {R"({"images": "[\"a.jpg\"]"})", [](const Job& j) { EXPECT_TRUE(j.images.isEmpty()); }},
+        {R"({"images": ["a", 2, true]})",
+         [](const Job& j) { EXPECT_EQ(j.images, (QStringList{"a", "2", "true"})); }},
+        {R"({"pdfs": {"a": "b"}})", [](const Job& j) { EXPECT_TRUE(j.pdfs.isEmpty()); }},
+        {R"({"used_items": "[{\"id\":\"x\"}]"})",
+         [](const Job& j) { EXPECT_TRUE(j.usedItems.isEmpty()); }},
+        {R"({"deducted_amounts": "{\"a\":1}"})",
+         [](const Job& j) { EXPECT_TRUE(j.deductedAmounts.isEmpty()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        c.check(Job::fromMap(Json::parse(c.json)));
+    }
+}
+
+TEST_F(JobFromMap, WrongKindsThrowTypeError) {
+    const char* cases[] = {
+        R"({"title": 5})",
+        R"({"id": 7})",
+        R"({"price": "10"})",
+        R"({"record_no": "12"})",
+        R"({"status": false})",
+        R"({"tax_deductible": 1})",
+        R"({"tax_deductible": 0})",
+        R"({"tax_deductible": "true"})",
+        R"({"price": true})",
+        R"({"used_items": ["not a map"]})",
+        R"({"used_items": [{"quantity": "2"}]})",
+        R"({"deducted_amounts": {"a": "2"}})",
+        R"({"deducted_amounts": {"a": null}})",
+        R"({"deducted_amounts": [{"id": "a", "qty": "2"}]})",
+        R"({"unit": ["pcs"]})",
+    };
+    for (const char* json : cases)
+        EXPECT_THROW(Job::fromMap(Json::parse(json)), TypeError) << json;
+    EXPECT_THROW(Job::fromMap(Json::array()), TypeError);
+}
+
+TEST(ParseDeductedAmounts, ListsAndMaps) {
+    struct Case {
+        const char* json;
+        QMap<QString, qint64> expected;
+    };
+    const Case cases[] = {
+        {"null", {}},
+        {R"([{"id": "a", "qty": 2}, {"id": "a", "qty": 3}])", {{"a", 3}}},
+        {R"({"a": 2.0})", {{"a", 2}}},
+        {R"({"a": 2.9, "b": -1})", {{"a", 2}, {"b", -1}}},
+        {R"([{"id": "", "qty": 2}, {"id": "b", "qty": 1}])", {{"b", 1}}},
+        {R"([{"qty": 2}, {"id": null, "qty": 4}])", {}},
+        {R"([{"id": "c"}])", {{"c", 0}}},
+        {R"([{"id": 7, "qty": 1.5}])", {{"7", 1}}},
+        {R"(["x", 3, {"id": "d", "qty": 4}])", {{"d", 4}}},
+        {R"("text")", {}},
+        {"42", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseDeductedAmounts(Json::parse(c.json)), c.expected) << c.json;
+}
+
+TEST(ParseUsedItems, ElementsThroughUsedItemFromMap) {
+    const auto items = parseUsedItems(Json::parse(R"([
+        {"id": "a", "name": "Key", "quantity": 2.7, "cost_per_item": 1, "price": 4,
+         "price_2": 3.5, "tax_rate": 20},
+        {}
+    ])"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].quantity, 2);
+    EXPECT_EQ(items[0].price, 4.0);
+    EXPECT_EQ(items[0].price2, 3.5);
+    EXPECT_EQ(items[0].taxRate, 20.0);
+    EXPECT_EQ(items[1], JobUsedItem{});
+    EXPECT_TRUE(parseUsedItems(Json()).isEmpty());
+    EXPECT_TRUE(parseUsedItems(Json::object()).isEmpty());
+}
+
+TEST(JobUsedItemToMap, OptionalKeysOnlyWhenSet) {
+    JobUsedItem item;
+    item.id = "a";
+    item.name = "Key";
+    item.quantity = 2;
+    item.costPerItem = 1.5;
+    item.price = 3;
+    EXPECT_EQ(item.toMap().dump(),
+              R"({"id":"a","name":"Key","quantity":2,"cost_per_item":1.5,"price":3.0})");
+    item.taxRate = 20;
+    const Json withTax = item.toMap();
+    EXPECT_TRUE(withTax.contains("tax_rate"));
+    EXPECT_FALSE(withTax.contains("price_2"));
+    EXPECT_EQ(JobUsedItem::fromMap(withTax), item);
+}
+
+TEST(ParseStringList, OnlyListsGiveTexts) {
+    EXPECT_EQ(parseStringList(Json::parse(R"(["b", "a"])")), (QStringList{"b", "a"}));
+    EXPECT_TRUE(parseStringList(Json()).isEmpty());
+    EXPECT_TRUE(parseStringList(Json("[\"a\"]")).isEmpty());
+    EXPECT_TRUE(parseStringList(Json(3)).isEmpty());
+}
+
+}  // namespace

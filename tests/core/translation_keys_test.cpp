@@ -1,0 +1,95 @@
+// Every translation key written as a literal in the sources must have its
+// English text in assets/translations/en.json.
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include "core/translations.h"
+
+using namespace qw;
+
+namespace {
+
+// Calls whose first argument is a translation key. A key counts only when the
+// literal is the whole argument (a prefix joined to something else is skipped).
+const QRegularExpression& keyPattern() {
+    static const QRegularExpression re(QStringLiteral(
+        R"re(\b(?:translate|translateArgs|translatePlural|uiText|QW_TR_KEY)\s*\(\s*)re"
+        R"re((?:(?:QStringLiteral|QLatin1String)\s*\(\s*u?"((?:[^"\\\n]|\\.)*)"\s*\))re"
+        R"re(|u?"((?:[^"\\\n]|\\.)*)")\s*[,)])re"));
+    return re;
+}
+
+QStringList keysIn(const QString& source) {
+    QStringList keys;
+    auto it = keyPattern().globalMatch(source);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        keys << (m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
+    }
+    return keys;
+}
+
+TEST(TranslationKeyScanner, FindsEveryLiteralForm) {
+    struct Case {
+        const char* source;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {R"(translate("jobs.title");)", {"jobs.title"}},
+        {R"(translate( "a.b" , {{"n", "1"}}))", {"a.b"}},
+        {R"(qw::translate(QStringLiteral("a.c")))", {"a.c"}},
+        {R"(translatePlural("jobs.count", n))", {"jobs.count"}},
+        {R"(translateArgs("x.y", {"1"}))", {"x.y"}},
+        {R"(uiText("common.ok"))", {"common.ok"}},
+        {R"(QStringLiteral(QW_TR_KEY("common.all")))", {"common.all"}},
+        {"QW_TR_KEY(\n    \"multi.line\")", {"multi.line"}},
+        // Built from parts: not a whole key.
+        {R"(translate("jobs." + name))", {}},
+        {R"(translate(QStringLiteral("search_dates.") + w))", {}},
+        // Not a key at all.
+        {R"(painter.translate(0, 4);)", {}},
+        {R"(retranslate("x.y"))", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keysIn(c.source), c.keys) << c.source;
+}
+
+TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
+    QFile file(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "assets/translations/en.json is missing";
+    TranslationTable english;
+    try {
+        english = parseTranslationJson(file.readAll());
+    } catch (const std::exception& e) {
+        FAIL() << "assets/translations/en.json is not a valid translation file: " << e.what();
+    }
+
+    QMap<QString, QStringList> missing;  // key -> files using it
+    int scannedFiles = 0;
+    int foundKeys = 0;
+    QDirIterator it(QStringLiteral(QW_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) continue;
+        ++scannedFiles;
+        for (const QString& key : keysIn(QString::fromUtf8(source.readAll()))) {
+            ++foundKeys;
+            if (english.texts.contains(key) || english.plurals.contains(key)) continue;
+            const QString relative = path.mid(QStringLiteral(QW_SOURCE_DIR "/").size());
+            if (!missing[key].contains(relative)) missing[key] << relative;
+        }
+    }
+    EXPECT_GT(scannedFiles, 0);
+    EXPECT_GT(foundKeys, 0);
+    QStringList report;
+    for (auto m = missing.cbegin(); m != missing.cend(); ++m)
+        report << m.key() + QStringLiteral("  (") + m.value().join(", ") + QStringLiteral(")");
+    EXPECT_TRUE(missing.isEmpty()) << "keys missing from assets/translations/en.json:\n  "
+                                   << report.join("\n  ").toStdString();
+}
+
+}  // namespace
