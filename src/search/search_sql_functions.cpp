@@ -1,0 +1,300 @@
+#include "search/search_sql_functions.h"
+
+#include "search/search_normalizer.h"
+
+#include <QString>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace qw {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool readDigits(const char* s, int len, int& pos, int count, int& value) {
+    if (pos + count > len) return false;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool expect(const char* s, int len, int& pos, char c) {
+    if (pos < len && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+void writeDay(char out[11], int y, int m, int d) {
+    const int parts[] = {(y / 1000) % 10, (y / 100) % 10, (y / 10) % 10, y % 10};
+    for (int i = 0; i < 4; ++i) out[i] = char('0' + parts[i]);
+    out[4] = '-';
+    out[5] = char('0' + (m / 10) % 10);
+    out[6] = char('0' + m % 10);
+    out[7] = '-';
+    out[8] = char('0' + (d / 10) % 10);
+    out[9] = char('0' + d % 10);
+    out[10] = '\0';
+}
+
+void localDayFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    char day[11];
+    if (text && localDayOfUtcText(text, len, day)) {
+        sqlite3_result_text(ctx, day, 10, SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_value(ctx, argv[0]);
+    }
+}
+
+void foldKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    const QByteArray key = foldedSortKey(QString::fromUtf8(text, len)).toUtf8();
+    sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+// A contains-pattern of the search builder ("*", then literals and
+// [classes], then "*") compiled to one set of code points per position.
+struct PositionSet {
+    std::uint64_t ascii[2] = {0, 0};  // most stored text is ASCII: one bit test
+    std::vector<char32_t> other;
+
+    void add(char32_t c) {
+        if (c < 128) ascii[c >> 6] |= std::uint64_t(1) << (c & 63);
+        else other.push_back(c);
+    }
+    bool empty() const { return !ascii[0] && !ascii[1] && other.empty(); }
+    bool has(char32_t c) const {
+        if (c < 128) return (ascii[c >> 6] >> (c & 63)) & 1;
+        return std::find(other.begin(), other.end(), c) != other.end();
+    }
+};
+
+struct ContainsPattern {
+    std::vector<PositionSet> positions;
+    bool valid = true;
+};
+
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char c = *p++;
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = c & (0x3F >> extra);
+    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80) cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+ContainsPattern* compilePattern(const unsigned char* p, int len) {
+    auto* pattern = new ContainsPattern;
+    const unsigned char* end = p + len;
+    if (len < 2 || p[0] != '*' || end[-1] != '*') {
+        pattern->valid = false;
+        return pattern;
+    }
+    ++p;
+    --end;
+    while (p < end) {
+        const char32_t c = nextCodePoint(p, end);
+        PositionSet set;
+        if (c == U'[') {
+            while (p < end) {
+                const char32_t m = nextCodePoint(p, end);
+                if (m == U']' && !set.empty()) break;
+                set.add(m);
+            }
+        } else if (c == U'*' || c == U'?') {
+            pattern->valid = false;  // never produced by the builder
+            return pattern;
+        } else {
+            set.add(c);
+        }
+        pattern->positions.push_back(std::move(set));
+    }
+    return pattern;
+}
+
+bool isSeparator(char32_t c) {
+    return c == U'-' || c == U' ' || c == U'.' || c == U'/' || c == U'_';
+}
+
+bool containsMatch(const ContainsPattern& pattern, sqlite3_value* value, bool skipSeparators) {
+    const unsigned char* p = sqlite3_value_text(value);
+    const unsigned char* end = p + sqlite3_value_bytes(value);
+    thread_local std::vector<char32_t> text;
+    text.clear();
+    while (p < end) {
+        const char32_t c = nextCodePoint(p, end);
+        if (!skipSeparators || !isSeparator(c)) text.push_back(c);
+    }
+    const auto& pos = pattern.positions;
+    const size_t m = pos.size(), n = text.size();
+    if (m == 0) return true;
+    for (size_t i = 0; i + m <= n; ++i) {
+        size_t k = 0;
+        while (k < m && pos[k].has(text[i + k])) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
+// (pattern, text, ...): 1 when any text matches, NULL when every text is NULL
+// (as the OR of GLOBs would give), else 0.
+void containsImpl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool skipSeparators) {
+    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* pattern = static_cast<ContainsPattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        pattern = compilePattern(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* d) { delete static_cast<ContainsPattern*>(d); });
+        pattern = static_cast<ContainsPattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    if (!pattern->valid) {
+        sqlite3_result_error(ctx, "search_contains: unsupported pattern", -1);
+        return;
+    }
+    bool anyText = false;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        anyText = true;
+        if (containsMatch(*pattern, argv[i], skipSeparators)) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    if (anyText) sqlite3_result_int(ctx, 0);
+    else sqlite3_result_null(ctx);
+}
+
+void containsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    containsImpl(ctx, argc, argv, false);
+}
+
+void containsCompactFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    containsImpl(ctx, argc, argv, true);
+}
+
+// search_day_glob(column, pattern, ...): the local day of the stored instant
+// is worked out once and tested against every mask.
+void dayGlobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    char day[11];
+    std::string subject;
+    if (text && localDayOfUtcText(text, len, day)) subject.assign(day, 10);
+    else if (text) subject.assign(text, size_t(len));
+    for (int i = 1; i < argc; ++i) {
+        const char* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        if (pattern && sqlite3_strglob(pattern, subject.c_str()) == 0) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+}  // namespace
+
+bool localDayOfUtcText(const char* s, int len, char out[11]) {
+    int pos = 0, y = 0, mo = 0, d = 0;
+    if (!readDigits(s, len, pos, 4, y) || !expect(s, len, pos, '-') ||
+        !readDigits(s, len, pos, 2, mo) || !expect(s, len, pos, '-') ||
+        !readDigits(s, len, pos, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return false;
+    if (pos == len) {
+        // A calendar date without a time is already a day.
+        writeDay(out, y, mo, d);
+        return true;
+    }
+    if (s[pos] != 'T' && s[pos] != ' ') return false;
+    ++pos;
+    int h = 0, mi = 0, sec = 0;
+    if (!readDigits(s, len, pos, 2, h) || !expect(s, len, pos, ':') || !readDigits(s, len, pos, 2, mi))
+        return false;
+    if (expect(s, len, pos, ':') && !readDigits(s, len, pos, 2, sec)) return false;
+    if (expect(s, len, pos, '.')) {
+        while (pos < len && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    }
+    long long offset = 0;
+    if (pos < len) {
+        const char z = s[pos];
+        if (z == 'Z' || z == 'z') {
+            ++pos;
+        } else if (z == '+' || z == '-') {
+            ++pos;
+            int oh = 0, om = 0;
+            if (!readDigits(s, len, pos, 2, oh)) return false;
+            expect(s, len, pos, ':');
+            if (pos < len && !readDigits(s, len, pos, 2, om)) return false;
+            offset = (oh * 3600LL + om * 60LL) * (z == '-' ? -1 : 1);
+        }
+    }
+    if (pos != len || h > 23 || mi > 59 || sec > 60) return false;
+    const std::time_t t = static_cast<std::time_t>(daysFromCivil(y, mo, d) * 86400LL + h * 3600LL +
+                                                   mi * 60LL + sec - offset);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return false;
+    writeDay(out, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return true;
+}
+
+int registerSearchSqlFunctions(sqlite3* db) {
+    int rc = sqlite3_create_function_v2(db, "search_contains_compact", -1,
+                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                        containsCompactFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "search_day_glob", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                    dayGlobFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "search_contains", -1,
+                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                        containsFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "search_fold_key", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, foldKeyFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    return sqlite3_create_function_v2(db, "search_local_day", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                      nullptr, localDayFunction, nullptr, nullptr, nullptr);
+}
+
+}  // namespace qw

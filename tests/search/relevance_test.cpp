@@ -1,0 +1,105 @@
+#include "search_fixture.h"
+
+#include "search/relevance.h"
+#include "search/search_normalizer.h"
+
+namespace qw {
+namespace {
+
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+const QDateTime kNow(QDate(2024, 5, 17), QTime(12, 0), Qt::UTC);
+
+TEST(Relevance, MatchScoreLevels) {
+    struct Case { const char* text; const char* word; int score; } cases[] = {
+        {"ali", "ali", 100}, {"ali veli", "ali", 80}, {"veli ali", "ali", 60}, {"kalim", "ali", 40},
+        {"ayse", "ali", 0}, {"", "ali", 0}, {"ali", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matchScore(u(c.text), u(c.word)), c.score) << c.text << "/" << c.word;
+}
+
+TEST(Relevance, RecencyBonusSteps) {
+    struct Case { qint64 secondsAgo; int bonus; } cases[] = {
+        {0, 18}, {7 * 86400 + 86399, 18}, {8 * 86400, 12}, {30 * 86400, 12}, {31 * 86400, 6},
+        {90 * 86400, 6}, {91 * 86400, 0}, {-5 * 86400, 18},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recencyBonus(kNow.addSecs(-c.secondsAgo), kNow), c.bonus) << c.secondsAgo;
+    EXPECT_EQ(recencyBonus(std::nullopt, kNow), 0);
+}
+
+TEST(Relevance, ItemScores) {
+    struct Case { const char* title; const char* subtitle; const char* query; double score; } cases[] = {
+        {"Ali Veli", "", "ali", 80},
+        {"Veli Ali", "", "ali", 60},
+        {"Kalim", "", "ali", 40},
+        {"Ayşe", "Ali", "ali", 50},
+        {"Mehmet", "", "ali", 20},
+        {"Mehmet", "", "0532", 50},
+        {"Ali Veli", "", "ali 5", 65},
+        {"34 ABC 123", "", "34abc123", 100},
+        {"ALİ", "", "Ali", 100},
+        {"Ali", "", "   ", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(relevanceScore({u(c.title), u(c.subtitle), std::nullopt}, u(c.query), kNow), c.score)
+            << c.title << " / " << c.query;
+    }
+    EXPECT_DOUBLE_EQ(relevanceScore({u("Ali Veli"), QString(), kNow.addDays(-3)}, u("ali"), kNow), 98);
+}
+
+TEST(Relevance, SortIsStableAndKeepsInputForBlankQueries) {
+    struct Item { QString title; int tag; };
+    const std::vector<Item> items{{u("Mehmet"), 1}, {u("Veli Ali"), 2}, {u("Ali"), 3}, {u("Ayşe"), 4}, {u("Ali Can"), 5}};
+    const auto describe = [](const Item& i) { return RelevanceDescriptor{i.title, QString(), std::nullopt}; };
+    auto tags = [](const std::vector<Item>& v) {
+        std::vector<int> t;
+        for (const Item& i : v) t.push_back(i.tag);
+        return t;
+    };
+    EXPECT_EQ(tags(sortByRelevance(items, describe, u("ali"), kNow)), (std::vector<int>{3, 5, 2, 1, 4}));
+    EXPECT_EQ(tags(sortByRelevance(items, describe, u("  "), kNow)), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(tags(sortByRelevance(items, describe, u("zzz"), kNow)), (std::vector<int>{1, 2, 3, 4, 5}));
+    const std::vector<Item> one{{u("x"), 9}};
+    EXPECT_EQ(tags(sortByRelevance(one, describe, u("ali"), kNow)), std::vector<int>{9});
+}
+
+TEST(TitleMatching, WordsMapToCandidatesByFoldedLabel) {
+    const QStringList candidates{u("k1"), u("k2"), u("k3")};
+    const auto label = [](const QString& c) {
+        if (c == QLatin1String("k1")) return u("Kapı Açma");
+        if (c == QLatin1String("k2")) return u("Anahtar Kopyalama");
+        return u("Kasa Açma");
+    };
+    struct Case { const char* text; QMap<QString, QStringList> expected; } cases[] = {
+        {"KAPI", {{u("KAPI"), {u("k1")}}}},
+        {"acma anahtar", {{u("acma"), {u("k1"), u("k3")}}, {u("anahtar"), {u("k2")}}}},
+        {"zzz kasa", {{u("kasa"), {u("k3")}}}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matchWordsToTitles(candidates, u(c.text), label), c.expected) << c.text;
+    EXPECT_TRUE(matchWordsToTitles(candidates, std::nullopt, label).isEmpty());
+}
+
+TEST(TitleMatching, QuickJobTitlesCoverEveryStoredForm) {
+    const QStringList user{u("custom_Ölçüm"), u("quick_title_lockout")};
+    const QStringList candidates = quickJobTitleCandidates(user);
+    EXPECT_EQ(candidates.size(), 2 + 7 + 8);
+    EXPECT_EQ(candidates.first(), u("custom_Ölçüm"));
+    EXPECT_EQ(candidates.count(u("quick_title_lockout")), 1);
+    EXPECT_TRUE(candidates.contains(u("jobs.quick_title_emergency")));
+
+    const auto label = [](const QString& t) {
+        if (t.startsWith(QLatin1String("custom_"))) return t.mid(7);
+        if (t.endsWith(QLatin1String("quick_title_lockout"))) return u("Lockout");
+        return t;
+    };
+    const auto m = matchQuickJobTitles(u("LOCKOUT olcum"), user, label);
+    EXPECT_EQ(m.value(u("LOCKOUT")), (QStringList{u("quick_title_lockout"), u("jobs.quick_title_lockout")}));
+    EXPECT_EQ(m.value(u("olcum")), QStringList{u("custom_Ölçüm")});
+}
+
+}  // namespace
+}  // namespace qw
