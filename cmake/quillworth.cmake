@@ -19,7 +19,7 @@ function(qw_tests name)
   endif()
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${name} PRIVATE ${A_DEPS} qw_testmain GTest::gtest GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${A_DEPS} qw_testmain GTest::gtest GTest::gmock Qt6::Test)
   gtest_discover_tests(test_${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

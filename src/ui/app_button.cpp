@@ -1,0 +1,334 @@
+#include "ui/app_button.h"
+
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/focus_ring.h"
+#include "ui/marquee_text.h"
+#include "ui/motion.h"
+#include "ui/paint_util.h"
+#include "ui/theme_service.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
+namespace qw {
+
+ButtonSizeSpec appButtonSizeSpec(QWButtonSize size) {
+    switch (size) {
+    case QWButtonSize::small: return {34, 12, 14, AppTextStyles::buttonLabelSmall()};
+    case QWButtonSize::medium: return {42, 18, 16, AppTextStyles::buttonLabel()};
+    case QWButtonSize::large: return {48, 24, 18, AppTextStyles::buttonLabelLarge()};
+    }
+    return {42, 18, 16, AppTextStyles::buttonLabel()};
+}
+
+ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed,
+                             bool dark) {
+    const QColor blue(0x25, 0x63, 0xEB);
+    const bool active = hasAction && !loading;
+    ButtonColors c;
+    switch (variant) {
+    case QWButtonVariant::primary:
+        c = {hover ? QColor(0x1D, 0x4E, 0xD8) : blue, std::nullopt, Qt::white, true};
+        break;
+    case QWButtonVariant::secondary:
+    case QWButtonVariant::outline:
+        c = {hover ? withAlpha(blue, 0.08) : QColor(Qt::transparent), blue, blue, false};
+        break;
+    case QWButtonVariant::ghost:
+        c = {hover ? (dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9)) : QColor(Qt::transparent),
+             std::nullopt, blue, false};
+        break;
+    case QWButtonVariant::danger:
+        c = {hover ? QColor(0xDC, 0x26, 0x26) : QColor(0xEF, 0x44, 0x44), std::nullopt, Qt::white, true};
+        break;
+    case QWButtonVariant::success:
+        c = {hover ? QColor(0x05, 0x96, 0x69) : QColor(0x10, 0xB9, 0x81), std::nullopt, Qt::white, true};
+        break;
+    }
+    if (!active) {
+        c.background = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
+        if (c.border) c.border = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0);
+        if (!hasAction) c.content = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
+        // White on the light grey of a busy button cannot be read: use the secondary text colour.
+        else if (!dark && c.content == QColor(Qt::white)) c.content = QColor(0x64, 0x74, 0x8B);
+        c.shadow = false;
+    }
+    if (pressed) c.shadow = false;
+    return c;
+}
+
+QString appButtonStyle(double radius, std::optional<QColor> background, std::optional<QMargins> padding) {
+    QString rules = QStringLiteral("border-radius: %1px;").arg(radius);
+    if (background) rules += QStringLiteral(" background: %1;").arg(background->name(QColor::HexArgb));
+    if (padding)
+        rules += QStringLiteral(" padding: %1px %2px %3px %4px;")
+                     .arg(padding->top())
+                     .arg(padding->right())
+                     .arg(padding->bottom())
+                     .arg(padding->left());
+    return QStringLiteral("QPushButton, QToolButton { %1 }").arg(rules);
+}
+
+AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVariant variant, QWButtonSize size,
+                     QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), onPressed_(std::move(onPressed)), variant_(variant), size_(size) {
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_TranslucentBackground);
+    label_engine_ = new MarqueeEngine(this);
+    label_engine_->setGap(32);
+    label_engine_->setSpeed(25);
+    label_engine_->setAlignment(Qt::AlignCenter);
+    label_engine_->setStyle(appButtonSizeSpec(size_).label);
+    label_engine_->setText(label_);
+    connect(label_engine_, &MarqueeEngine::frame, this, [this] { update(); });
+
+    ring_ = new FocusRingAnimator(this);
+    connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
+    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this,
+            [this] { ring_->setFocused(hasKeyboardFocus(this)); });
+
+    press_ = new QVariantAnimation(this);
+    press_->setStartValue(1.0);
+    press_->setEndValue(0.98);
+    press_->setDuration(100);
+    press_->setEasingCurve(Motion::easeInOut());
+    connect(press_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setDuration(150);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    spinner_ = new QVariantAnimation(this);
+    spinner_->setStartValue(0.0);
+    spinner_->setEndValue(360.0);
+    spinner_->setDuration(1000);
+    spinner_->setLoopCount(-1);
+    connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { stateChanged(); });
+    from_ = to_ = targetColors();
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    stateChanged();
+}
+
+ButtonColors AppButton::targetColors() const {
+    return appButtonColors(variant_, bool(onPressed_), loading_, hovered_ || pressed_, pressed_,
+                           ThemeService::instance().isDark());
+}
+
+void AppButton::stateChanged() {
+    setFocusPolicy(isActive() ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!isActive()) {
+        hovered_ = false;
+        if (pressed_) setPressed(false);
+        if (hasFocus()) clearFocus();
+    }
+    if (loading_ && spinner_->state() != QAbstractAnimation::Running) spinner_->start();
+    if (!loading_) spinner_->stop();
+    const ButtonColors next = targetColors();
+    if (next.background != to_.background || next.content != to_.content || next.border != to_.border ||
+        next.shadow != to_.shadow) {
+        // Fade from what is shown now.
+        const double t = fade_->currentValue().toDouble();
+        ButtonColors shown = to_;
+        if (fade_->state() == QAbstractAnimation::Running) {
+            shown.background = lerpColor(from_.background, to_.background, t);
+            shown.content = lerpColor(from_.content, to_.content, t);
+        }
+        from_ = shown;
+        to_ = next;
+        fade_->stop();
+        fade_->start();
+    }
+    update();
+}
+
+void AppButton::setLabel(const QString& label) {
+    label_ = label;
+    label_engine_->setText(label);
+    updateGeometry();
+    resizeEvent(nullptr);
+    update();
+}
+void AppButton::setOnPressed(std::function<void()> f) {
+    onPressed_ = std::move(f);
+    stateChanged();
+}
+void AppButton::setLoading(bool loading) {
+    loading_ = loading;
+    stateChanged();
+}
+void AppButton::setIcon(const QString& icon) {
+    icon_ = icon;
+    updateGeometry();
+    update();
+}
+void AppButton::setVariant(QWButtonVariant v) {
+    variant_ = v;
+    stateChanged();
+}
+void AppButton::setButtonSize(QWButtonSize s) {
+    size_ = s;
+    label_engine_->setStyle(appButtonSizeSpec(s).label);
+    updateGeometry();
+    update();
+}
+void AppButton::setFullWidth(bool on) {
+    fullWidth_ = on;
+    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+double AppButton::pressScale() const { return pressed_ ? press_->currentValue().toDouble() : 1.0; }
+
+void AppButton::setPressed(bool on) {
+    if (on == pressed_) return;
+    pressed_ = on;
+    if (on) {
+        press_->setDirection(QAbstractAnimation::Forward);
+        press_->start();
+    } else {
+        press_->stop();
+        press_->setCurrentTime(0);
+    }
+    emit pressedChanged(on);
+    stateChanged();
+}
+
+QSize AppButton::sizeHint() const {
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    double w = 2 * spec.paddingH + label_engine_->naturalWidth();
+    if (loading_ || !icon_.isEmpty()) w += spec.iconSize + 8;
+    return QSize(int(std::ceil(w)), spec.height);
+}
+
+QSize AppButton::minimumSizeHint() const {
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    return QSize(2 * spec.paddingH + spec.iconSize, spec.height);
+}
+
+QRectF AppButton::contentBox() const {
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const double h = spec.height;
+    return QRectF(0, (height() - h) / 2.0, width(), h);
+}
+
+void AppButton::resizeEvent(QResizeEvent*) {
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    double avail = width() - 2 * spec.paddingH;
+    if (loading_ || !icon_.isEmpty()) avail -= spec.iconSize + 8;
+    label_engine_->setDirection(layoutDirection());
+    label_engine_->layout(std::max(0.0, avail));
+}
+
+void AppButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    QRectF box = contentBox();
+
+    // Shrink a little while the focus ring shows, then by the press scale.
+    const double ringScale = focusRingScale(box.width(), box.height(), ring_->value());
+    const double scale = ringScale * pressScale();
+    if (scale != 1.0) {
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.translate(-box.center());
+    }
+
+    const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
+    const QColor bg = lerpColor(from_.background, to_.background, t);
+    const QColor fg = lerpColor(from_.content, to_.content, t);
+    const QRectF shape = to_.border ? box.adjusted(0.75, 0.75, -0.75, -0.75) : box;
+    if (to_.shadow) paintBoxShadow(p, box, 10, {AppColors::shadowColor(), QPointF(0, 2), 4, 0});
+    p.setPen(to_.border ? QPen(lerpColor(from_.border.value_or(*to_.border), *to_.border, t), 1.5) : Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(shape, 10, 10);
+
+    // Content row, centred.
+    const bool lead = loading_ || !icon_.isEmpty();
+    const double leadW = lead ? spec.iconSize + 8 : 0;
+    const double availLabel = std::max(0.0, box.width() - 2 * spec.paddingH - leadW);
+    const double labelW = std::min(label_engine_->naturalWidth(), availLabel);
+    const double rowW = leadW + labelW;
+    double x = box.center().x() - rowW / 2;
+    if (lead) {
+        const QRectF iconRect(x, box.center().y() - spec.iconSize / 2.0, spec.iconSize, spec.iconSize);
+        if (loading_) {
+            p.save();
+            p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            const int start = int(spinner_->currentValue().toDouble() * 16);
+            p.drawArc(iconRect.adjusted(1, 1, -1, -1), -start, 270 * 16);
+            p.restore();
+        } else {
+            AppIcons::paint(p, iconRect, icon_, fg);
+        }
+        x += leadW;
+    }
+    label_engine_->paint(p, QRectF(x, box.top(), labelW, box.height()), fg);
+
+    if (scale != 1.0) p.resetTransform();
+    ring_->paint(p, box, CornerRadii::all(10));
+}
+
+void AppButton::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    if (!isActive()) return;
+    hovered_ = true;
+    stateChanged();
+}
+
+void AppButton::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    hovered_ = false;
+    stateChanged();
+}
+
+void AppButton::mousePressEvent(QMouseEvent* e) {
+    if (!isActive() || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    setPressed(true);
+}
+
+void AppButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (!pressed_) return;
+    setPressed(false);
+    if (isActive() && rect().contains(e->position().toPoint()) && onPressed_) {
+        auto action = onPressed_;
+        action();
+    }
+}
+
+void AppButton::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (isActive() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+        e->accept();
+        auto action = onPressed_;
+        action();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void AppButton::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    ring_->setFocused(hasKeyboardFocus(this));
+}
+
+void AppButton::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    ring_->setFocused(false);
+}
+
+}  // namespace qw

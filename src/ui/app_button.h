@@ -1,0 +1,107 @@
+#pragma once
+#include <QColor>
+#include <QMargins>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/enums.h"
+#include "ui/app_text_styles.h"
+
+namespace qw {
+
+class MarqueeEngine;
+class FocusRingAnimator;
+
+struct ButtonSizeSpec {
+    int height;
+    int paddingH;
+    int iconSize;
+    TextStyle label;
+};
+ButtonSizeSpec appButtonSizeSpec(QWButtonSize size);
+
+struct ButtonColors {
+    QColor background;
+    std::optional<QColor> border;  // 1.5 px when set
+    QColor content;
+    bool shadow = false;
+};
+// Colours for a state. Active = has an action and is not loading.
+ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hoveredOrPressed,
+                             bool pressed, bool dark);
+
+// Style sheet for the toolkit's plain text buttons: the given corner radius in every state,
+// and the background and padding when given; everything else keeps the defaults.
+QString appButtonStyle(double radius, std::optional<QColor> background = std::nullopt,
+                       std::optional<QMargins> padding = std::nullopt);
+
+// The push button of every screen: rounded box, optional icon, a scrolling one-line label.
+class AppButton : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double pressScale READ pressScale)
+public:
+    AppButton(QString label, std::function<void()> onPressed = {}, QWButtonVariant variant = QWButtonVariant::primary,
+              QWButtonSize size = QWButtonSize::medium, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    void setOnPressed(std::function<void()> onPressed);
+    void setLoading(bool loading);
+    void setIcon(const QString& icon);
+    void setVariant(QWButtonVariant variant);
+    void setButtonSize(QWButtonSize size);
+    void setFullWidth(bool on);
+
+    QString label() const { return label_; }
+    bool isActive() const { return onPressed_ && !loading_; }
+    bool loading() const { return loading_; }
+    bool hovered() const { return hovered_; }
+    bool pressed() const { return pressed_; }
+    double pressScale() const;
+    // Colours the button is drawn with right now (after any running fade).
+    ButtonColors targetColors() const;
+    MarqueeEngine* labelEngine() const { return label_engine_; }
+    FocusRingAnimator* focusRing() const { return ring_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void pressedChanged(bool pressed);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void stateChanged();
+    void setPressed(bool on);
+    QRectF contentBox() const;
+
+    QString label_;
+    std::function<void()> onPressed_;
+    QWButtonVariant variant_;
+    QWButtonSize size_;
+    QString icon_;
+    bool loading_ = false;
+    bool fullWidth_ = false;
+    bool hovered_ = false;
+    bool pressed_ = false;
+
+    MarqueeEngine* label_engine_;
+    FocusRingAnimator* ring_;
+    QVariantAnimation* press_;    // 100 ms, 1.0 -> 0.98
+    QVariantAnimation* fade_;     // 150 ms colour fade
+    QVariantAnimation* spinner_;  // loading spinner turn
+    ButtonColors from_, to_;
+};
+
+}  // namespace qw

@@ -1,0 +1,47 @@
+#pragma once
+#include <QColor>
+
+namespace qw {
+
+// The palette. The first three roles follow the current mode; the rest are fixed pairs that
+// callers pick with ThemeService::isDark (dark(), light()) or through forMode().
+struct ColorPair {
+    QColor darkValue;
+    QColor lightValue;
+    QColor forMode(bool dark) const { return dark ? darkValue : lightValue; }
+    QColor current() const;
+};
+
+namespace AppColors {
+QColor background();
+QColor surface();
+QColor textPrimary();
+QColor textSecondary();
+QColor textMuted();
+QColor primary();
+QColor border();
+
+ColorPair backgroundPair();
+ColorPair surfacePair();
+ColorPair textPrimaryPair();
+ColorPair textSecondaryPair();
+ColorPair textMutedPair();
+ColorPair borderPair();
+
+// Fixed accents used across components.
+inline QColor success() { return QColor(0x10, 0xB9, 0x81); }
+inline QColor error() { return QColor(0xEF, 0x44, 0x44); }
+inline QColor warning() { return QColor(0xF5, 0x9E, 0x0B); }
+inline QColor primaryHover() { return QColor(0x1D, 0x4E, 0xD8); }
+// The theme shadow colour: black at 40 % (dark) or 8 % (light).
+QColor shadowColor();
+}  // namespace AppColors
+
+// A colour with its opacity multiplied by a (0..1).
+QColor withAlpha(const QColor& c, double a);
+// Colour `top` at its alpha laid over the opaque `bottom`, as an opaque colour.
+QColor blendOver(const QColor& top, const QColor& bottom);
+// Linear blend from a to b by t (0..1).
+QColor lerpColor(const QColor& a, const QColor& b, double t);
+
+}  // namespace qw

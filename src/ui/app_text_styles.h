@@ -1,0 +1,66 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace qw {
+
+// The primary family the design asks for; it is tried first. When it is not installed
+// the geometric sans we ship (Manrope) stands in, then the Noto families cover Arabic,
+// Latin/Greek/Cyrillic and Japanese.
+QString appFontFamily();
+QStringList appFontFamilies();
+
+// Loads every font file under assets/fonts; returns the families registered.
+QStringList registerAppFonts();
+
+// One style of the type scale. Sizes and spacing are logical pixels; line height is a
+// multiple of the size. No colour means the text takes its surroundings' colour.
+struct TextStyle {
+    double size = 16.5;
+    int weight = 400;
+    double letterSpacing = 0;
+    double lineHeight = 1.5;
+    std::optional<QColor> color;
+
+    QFont font() const;
+    double lineHeightPx() const { return size * lineHeight; }
+    QColor colorOr(const QColor& fallback) const { return color.value_or(fallback); }
+    TextStyle withColor(const QColor& c) const { TextStyle s = *this; s.color = c; return s; }
+    TextStyle withWeight(int w) const { TextStyle s = *this; s.weight = w; return s; }
+};
+
+// Font and text colour of a widget from a style (colour left alone when the style has none).
+void applyTextStyle(QWidget* widget, const TextStyle& style);
+
+// Each call builds the style for the current mode; nothing is cached.
+namespace AppTextStyles {
+TextStyle displayLarge();
+TextStyle displayMedium();
+TextStyle displaySmall();
+TextStyle headlineMedium();
+TextStyle headlineSmall();
+TextStyle titleLarge();
+TextStyle titleMedium();
+TextStyle bodyLarge();
+TextStyle bodyMedium();
+TextStyle bodyMediumStrong();
+TextStyle bodyMediumSecondary();
+TextStyle bodySmall();
+TextStyle labelLarge();
+TextStyle labelMedium();
+TextStyle labelMediumSpaced();
+TextStyle caption();
+TextStyle overline();
+TextStyle hint();
+TextStyle buttonLabel();
+TextStyle buttonLabelSmall();
+// The large button size's label.
+TextStyle buttonLabelLarge();
+}  // namespace AppTextStyles
+
+}  // namespace qw

@@ -1,0 +1,280 @@
+#include "ui/bottom_sheet.h"
+
+#include "ui/app_colors.h"
+#include "ui/motion.h"
+#include "ui/theme_service.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+#include <algorithm>
+#include <memory>
+#include <cmath>
+
+namespace qw {
+
+double sheetHeightLimit(double H, double K, double T, double factor) {
+    return std::clamp(H - K - T - 8, 0.0, std::max(0.0, H * factor));
+}
+
+namespace {
+// Paints the sheet's body: its colour in its shape.
+class SheetPanel : public QWidget {
+public:
+    SheetPanel(BottomSheet* sheet, QWidget* parent) : QWidget(parent), sheet_(sheet) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    // Presses on the sheet itself never reach the barrier behind it.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double r = sheet_->options().topRadius;
+        QPainterPath path;
+        const QRectF b = rect();
+        path.moveTo(b.left(), b.bottom());
+        path.lineTo(b.left(), b.top() + r);
+        path.arcTo(QRectF(b.left(), b.top(), 2 * r, 2 * r), 180, -90);
+        path.lineTo(b.right() - r, b.top());
+        path.arcTo(QRectF(b.right() - 2 * r, b.top(), 2 * r, 2 * r), 90, -90);
+        path.lineTo(b.right(), b.bottom());
+        path.closeSubpath();
+        p.fillPath(path, sheet_->sheetColor());
+    }
+
+private:
+    BottomSheet* sheet_;
+};
+}  // namespace
+
+BottomSheet::BottomSheet(SheetBuilder builder, const SheetOptions& options, QWidget* parent)
+    : OverlayEntry(parent), options_(options) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    rememberedSurface_ = AppColors::surface();
+    rememberedBackground_ = AppColors::background();
+    chosen_ = options_.backgroundColor.value_or(rememberedSurface_);
+
+    panel_ = new SheetPanel(this, this);
+    panel_->installEventFilter(this);
+    auto* lay = new QVBoxLayout(panel_);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    if (builder) content_ = builder(*this);
+    if (content_) lay->addWidget(content_);
+
+    slide_ = new QVariantAnimation(this);
+    slide_->setStartValue(0.0);
+    slide_->setEndValue(1.0);
+    slide_->setDuration(250);
+    slide_->setEasingCurve(Motion::easeOutCubic());
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
+        placePanel();
+        update();
+    });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        if (closing_) {
+            if (auto* host = OverlayHost::of(parentWidget()))
+                host->remove(this);
+            else
+                deleteLater();
+        }
+    });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+        update();
+        panel_->update();
+    });
+    slide_->start();
+}
+
+BottomSheet::~BottomSheet() {
+    // A sheet torn down with its window still answers its caller.
+    if (!emitted_) {
+        emitted_ = true;
+        emit closed(QVariant(), false);
+    }
+    if (notifier_) notifier_->fire(QVariant(), false);
+}
+
+QColor BottomSheet::sheetColor() const {
+    if (chosen_ == rememberedSurface_) return AppColors::surface();
+    if (chosen_ == rememberedBackground_) return AppColors::background();
+    return chosen_;
+}
+
+double BottomSheet::heightLimit() const {
+    const OverlayHost* host = OverlayHost::of(parentWidget());
+    const double K = host && options_.avoidKeyboard ? host->keyboardInset() : 0;
+    const double T = host ? host->safeInsets().top() : 0;
+    return sheetHeightLimit(windowRect_.height(), K, T, options_.maxHeightFactor);
+}
+
+void BottomSheet::placeInOverlay(const QRect& windowRect) {
+    windowRect_ = windowRect;
+    setGeometry(windowRect);
+    placePanel();
+}
+
+void BottomSheet::placePanel() {
+    if (windowRect_.isEmpty()) return;
+    const OverlayHost* host = OverlayHost::of(parentWidget());
+    const int K = host && options_.avoidKeyboard ? host->keyboardInset() : 0;
+    const int w = std::min(width(), kSheetMaxWidth);
+    const int limit = int(std::floor(heightLimit()));
+    int h = 0;
+    if (content_) {
+        h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+        h = std::max(h, content_->minimumHeight());
+    }
+    h = std::clamp(h, 0, limit);
+    const double shown = slide_->currentValue().toDouble();
+    const int bottom = height() - K;
+    const int y = int(std::lround(bottom - h * shown + std::max(0.0, dragOffset_)));
+    panel_->setGeometry((width() - w) / 2, y, w, h);
+}
+
+void BottomSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The modal barrier, fading with the sheet.
+    p.fillRect(rect(), QColor(0, 0, 0, int(138 * slide_->currentValue().toDouble())));
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* e) {
+    if (!panel_->geometry().contains(e->position().toPoint())) dismissByUser();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        dismissByUser();
+        return;
+    }
+    OverlayEntry::keyPressEvent(e);
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_ && options_.enableDrag && !closing_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            dragStart_ = me->globalPosition();
+            dragStartTime_ = me->timestamp();
+            dragging_ = true;
+        } else if (event->type() == QEvent::MouseMove && dragging_) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            dragOffset_ = std::max(0.0, me->globalPosition().y() - dragStart_.y());
+            placePanel();
+        } else if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            dragging_ = false;
+            const double dy = me->globalPosition().y() - dragStart_.y();
+            const double dt = std::max<ulong>(1, me->timestamp() - dragStartTime_) / 1000.0;
+            const bool far = dy > panel_->height() / 2.0;
+            const bool fast = dy > 20 && dy / dt > 700;
+            if (far || fast) {
+                dismissByUser();
+            } else {
+                dragOffset_ = 0;
+                placePanel();
+            }
+        }
+    }
+    return OverlayEntry::eventFilter(watched, event);
+}
+
+void BottomSheet::dismissByUser() {
+    if (!options_.isDismissible) {
+        dragOffset_ = 0;
+        placePanel();
+        return;
+    }
+    closeWithoutValue();
+}
+
+void BottomSheet::close(const QVariant& value) { finish(value, true); }
+void BottomSheet::closeWithoutValue() { finish(QVariant(), false); }
+
+void BottomSheet::finish(const QVariant& value, bool hasValue) {
+    if (closing_) return;
+    closing_ = true;
+    emitted_ = true;
+    emit closed(value, hasValue);
+    if (notifier_) notifier_->fire(value, hasValue);
+    const double at = slide_->currentValue().toDouble();
+    slide_->stop();
+    slide_->setDirection(QAbstractAnimation::Backward);
+    slide_->setEasingCurve(QEasingCurve::InCubic);
+    slide_->start();
+    slide_->setCurrentTime(int(std::lround(at * slide_->duration())));
+}
+
+QCoro::Task<std::optional<QVariant>> showAppBottomSheet(SheetBuilder builder, QWidget* context, SheetOptions options) {
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) co_return std::nullopt;
+    auto* sheet = new BottomSheet(std::move(builder), options);
+    // The coroutine owns the notifier; the sheet only fires it.
+    auto notifier = std::make_unique<SheetResultNotifier>();
+    sheet->setResultNotifier(notifier.get());
+    host->insert(sheet);
+    sheet->setFocus(Qt::OtherFocusReason);
+    const auto [value, hasValue] = co_await qCoro(notifier.get(), &SheetResultNotifier::answered);
+    if (!hasValue) co_return std::nullopt;
+    co_return value;
+}
+
+BottomSheet* topSheet(QWidget* context) {
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return nullptr;
+    const auto sheets = host->entriesOf<BottomSheet>();
+    for (auto it = sheets.rbegin(); it != sheets.rend(); ++it)
+        if (!(*it)->isClosing()) return *it;
+    return nullptr;
+}
+
+namespace {
+class DragHandle : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QSize(40, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::border());
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
+    }
+};
+class Divider : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QSize(1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), AppColors::border());
+    }
+};
+}  // namespace
+
+QWidget* makeSheetDragHandle(QWidget* parent) {
+    auto* w = new DragHandle(parent);
+    w->setFixedHeight(20);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return w;
+}
+
+QWidget* makeSheetDivider(QWidget* parent) {
+    auto* w = new Divider(parent);
+    w->setFixedHeight(1);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return w;
+}
+
+}  // namespace qw

@@ -1,0 +1,128 @@
+#pragma once
+#include <QColor>
+#include <QPointer>
+#include <QVariant>
+#include <QVariantAnimation>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "ui/overlay_host.h"
+
+namespace qw {
+
+struct SheetOptions {
+    bool isDismissible = true;
+    std::optional<QColor> backgroundColor;  // none: AppColors::surface
+    bool avoidKeyboard = true;
+    double maxHeightFactor = 0.9;
+    double topRadius = 24;  // top corners; bottom corners square
+    bool enableDrag = true;
+};
+
+// Height a sheet may take: H - K - T - 8, kept within [0, H * factor].
+double sheetHeightLimit(double screenHeight, double keyboardInset, double topInset, double maxHeightFactor);
+
+// Widest a sheet gets on a wide window (it is centred).
+constexpr int kSheetMaxWidth = 640;
+
+class BottomSheet;
+
+// Carries a sheet's answer to its caller; it outlives the sheet, so a sheet torn down with
+// its window still answers.
+class SheetResultNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void fire(const QVariant& value, bool hasValue) {
+        if (fired_) return;
+        fired_ = true;
+        emit answered(value, hasValue);
+    }
+
+signals:
+    void answered(QVariant value, bool hasValue);
+
+private:
+    bool fired_ = false;
+};
+
+using SheetBuilder = std::function<QWidget*(BottomSheet& sheet)>;
+
+// A modal sheet that rises from the bottom edge over a barrier.
+class BottomSheet : public OverlayEntry {
+    Q_OBJECT
+public:
+    BottomSheet(SheetBuilder builder, const SheetOptions& options, QWidget* parent = nullptr);
+    ~BottomSheet() override;
+
+    // Pops the sheet with a value / without one. Only the first call counts.
+    void close(const QVariant& value);
+    void closeWithoutValue();
+    // A tap on the barrier, a downward drag or Escape: closes without a value when allowed.
+    void dismissByUser();
+    bool isClosing() const { return closing_; }
+
+    QWidget* content() const { return content_; }
+    QWidget* panel() const { return panel_; }
+    const SheetOptions& options() const { return options_; }
+    // The colour the sheet is painted with now (follows the theme for the default colours).
+    QColor sheetColor() const;
+    double heightLimit() const;
+
+    void placeInOverlay(const QRect& windowRect) override;
+    void setResultNotifier(SheetResultNotifier* notifier) { notifier_ = notifier; }
+
+signals:
+    void closed(QVariant value, bool hasValue);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(const QVariant& value, bool hasValue);
+    void placePanel();
+
+    SheetOptions options_;
+    QColor chosen_;
+    QColor rememberedSurface_;
+    QColor rememberedBackground_;
+    QWidget* panel_;
+    QWidget* content_ = nullptr;
+    QVariantAnimation* slide_;  // 0 hidden below, 1 in place
+    bool closing_ = false;
+    bool emitted_ = false;
+    QPointer<SheetResultNotifier> notifier_;
+    QRect windowRect_;
+    double dragOffset_ = 0;
+    QPointF dragStart_;
+    bool dragging_ = false;
+    ulong dragStartTime_ = 0;
+};
+
+// Shows a sheet on the root overlay (the context's window, else the main window) and completes
+// with the value the content closes it with, or nothing when it is dismissed.
+QCoro::Task<std::optional<QVariant>> showAppBottomSheet(SheetBuilder builder, QWidget* context,
+                                                        SheetOptions options = {});
+
+// The same with the value converted to T.
+template <typename T>
+QCoro::Task<std::optional<T>> showAppBottomSheetAs(SheetBuilder builder, QWidget* context, SheetOptions options = {}) {
+    const std::optional<QVariant> v = co_await showAppBottomSheet(std::move(builder), context, options);
+    if (!v || !v->canConvert<T>()) co_return std::nullopt;
+    co_return v->value<T>();
+}
+
+// The sheet currently on top of a window's overlay, or none.
+BottomSheet* topSheet(QWidget* context);
+
+// The drag handle of sheets: a 40 x 4 bar, radius 2, 10 above and 6 below.
+QWidget* makeSheetDragHandle(QWidget* parent = nullptr);
+// A 1 px divider in the border colour.
+QWidget* makeSheetDivider(QWidget* parent = nullptr);
+
+}  // namespace qw

@@ -1,0 +1,566 @@
+#include "ui/date_picker.h"
+
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/bottom_sheet.h"
+#include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
+#include "ui/ui_text.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace qw {
+
+DatePickerModel::DatePickerModel(QDateTime first, QDateTime initial, QDateTime last)
+    : first_(std::move(first)), last_(std::move(last)) {
+    if (initial < first_) selection_ = first_;
+    else if (initial > last_) selection_ = last_;
+    else selection_ = initial;
+}
+
+void DatePickerModel::pickDate(const QDate& date) {
+    const QTime t = selection_.time();
+    selection_ = QDateTime(date, QTime(t.hour(), t.minute(), 0), Qt::LocalTime);
+    picked_ = true;
+}
+
+void DatePickerModel::pickTime(int hour, int minute) {
+    selection_ = QDateTime(selection_.date(), QTime(hour, minute, 0), Qt::LocalTime);
+    picked_ = true;
+}
+
+namespace {
+std::function<QString()>& timeFormatSource() {
+    static std::function<QString()> s;
+    return s;
+}
+
+// Our stored patterns use the date-pattern letters ("a" for the day period); Qt writes "AP".
+QString toQtTimePattern(const QString& pattern) {
+    QString out;
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == 'a') out += QStringLiteral("AP");
+        else out += c;
+    }
+    return out;
+}
+
+QWidget* hbox(QWidget* parent, QHBoxLayout** out, int spacing = 0) {
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    *out = l;
+    return w;
+}
+
+QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(AppIcons::pixmap(name, size, color, parent ? parent->devicePixelRatioF() : 1.0));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+// Sheet header: icon, title, value at the end.
+QWidget* sheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent) {
+    QHBoxLayout* l;
+    QWidget* row = hbox(parent, &l, 10);
+    l->setContentsMargins(20, 4, 20, 14);
+    l->addWidget(iconLabel(icon, 22, AppColors::primary(), row));
+    auto* t = new QLabel(title, row);
+    applyTextStyle(t, AppTextStyles::titleMedium());
+    l->addWidget(t);
+    l->addStretch(1);
+    auto* v = new QLabel(row);
+    v->setObjectName(QStringLiteral("sheetHeaderValue"));
+    applyTextStyle(v, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
+    l->addWidget(v);
+    *valueOut = v;
+    return row;
+}
+
+QString calendarStyleSheet() {
+    const QString surface = AppColors::surface().name();
+    const QString text = AppColors::textPrimary().name();
+    const QString secondary = AppColors::textSecondary().name();
+    const QString border = AppColors::border().name();
+    return QStringLiteral(
+               "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+               "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
+               " padding: 4px 8px; border-radius: 8px; }"
+               "QCalendarWidget QToolButton:hover { background: %4; }"
+               "QCalendarWidget QToolButton::menu-indicator { image: none; }"
+               "QCalendarWidget QSpinBox { color: %2; background: %1; border: 1px solid %4; border-radius: 6px; }"
+               "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: #2563EB;"
+               " selection-color: #FFFFFF; outline: 0; }"
+               "QCalendarWidget QAbstractItemView:disabled { color: %3; }"
+               "QCalendarWidget QMenu { background: %1; color: %2; }")
+        .arg(surface, text, secondary, border);
+}
+}  // namespace
+
+void setTimeFormatSource(std::function<QString()> source) { timeFormatSource() = std::move(source); }
+
+QString userTimeFormat() {
+    QString f = timeFormatSource() ? timeFormatSource()() : QString();
+    return f.isEmpty() ? QStringLiteral("HH:mm") : f;
+}
+
+bool timeFormatIs24h(const QString& pattern) { return pattern.contains(QLatin1String("HH")); }
+
+QString formatTime(const QDateTime& value) {
+    return QLocale().toString(value.time(), toQtTimePattern(userTimeFormat()));
+}
+
+QString formatShortDateForPicker(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+QString datePickerHeaderValue(const QDateTime& selection, bool withTime) {
+    QString v = formatShortDateForPicker(selection.date());
+    if (withTime) v += QStringLiteral("  \u00B7  ") + formatTime(selection);
+    return v;
+}
+
+DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions options, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), options_(options) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(makeSheetDragHandle(this));
+    col->addWidget(sheetHeader(QStringLiteral("event"), uiText("common.select_date"), &headerValue_, this));
+    col->addWidget(makeSheetDivider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* inner = new QWidget();
+    auto* il = new QVBoxLayout(inner);
+    il->setContentsMargins(16, 18, 16, 0);
+    il->setSpacing(12);
+
+    // Quick chips.
+    QHBoxLayout* chipsLay;
+    QWidget* chipsRow = hbox(inner, &chipsLay, 8);
+    const QDate today = QDate::currentDate();
+    const QList<QPair<QString, QDate>> chipDates = {{uiText("common.today"), today},
+                                                    {uiText("common.tomorrow"), today.addDays(1)},
+                                                    {uiText("common.next_week"), today.addDays(7)}};
+    for (const auto& [label, date] : chipDates) {
+        auto* chip = new QToolButton(chipsRow);
+        chip->setText(label);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFont(AppTextStyles::labelLarge().font());
+        const bool inside = date >= model_.firstDate() && date <= model_.lastDate();
+        chip->setEnabled(inside);
+        chip->setProperty("chipDate", date);
+        chip->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
+                                           " border-radius: 16px; padding: 6px 14px; }"
+                                           "QToolButton:hover { border-color: #2563EB; }"
+                                           "QToolButton:disabled { color: %4; }")
+                                .arg(AppColors::textPrimary().name(), withAlpha(AppColors::primary(), 0.08).name(QColor::HexArgb),
+                                     AppColors::border().name(), AppColors::textMuted().name()));
+        connect(chip, &QToolButton::clicked, this, [this, date = date] { pickDate(date); });
+        chipsLay->addWidget(chip);
+        chips_ << chip;
+    }
+    chipsLay->addStretch(1);
+    il->addWidget(chipsRow);
+
+    // Year list for the year start view.
+    years_ = new QListWidget(inner);
+    years_->setObjectName(QStringLiteral("yearList"));
+    for (int y = model_.firstDate().year(); y <= model_.lastDate().year(); ++y) {
+        auto* item = new QListWidgetItem(QString::number(y), years_);
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setData(Qt::UserRole, y);
+    }
+    years_->setFont(AppTextStyles::bodyLarge().font());
+    years_->setMinimumHeight(280);
+    years_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
+                                         "QListWidget::item { padding: 8px; border-radius: 16px; }"
+                                         "QListWidget::item:selected { background: #2563EB; color: #FFFFFF; }")
+                              .arg(AppColors::textPrimary().name()));
+    connect(years_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int year = item->data(Qt::UserRole).toInt();
+        QDate d = model_.selection().date();
+        d = QDate(year, d.month(), std::min(d.day(), QDate(year, d.month(), 1).daysInMonth()));
+        d = std::clamp(d, model_.firstDate(), model_.lastDate());
+        years_->hide();
+        calendar_->show();
+        calendar_->setCurrentPage(d.year(), d.month());
+    });
+    il->addWidget(years_);
+
+    calendar_ = new QCalendarWidget(inner);
+    calendar_->setObjectName(QStringLiteral("monthCalendar"));
+    calendar_->setGridVisible(false);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar_->setMinimumDate(model_.firstDate());
+    calendar_->setMaximumDate(model_.lastDate());
+    calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    calendar_->setFont(AppTextStyles::bodySmall().font());
+    calendar_->setMinimumHeight(280);
+    calendar_->setStyleSheet(calendarStyleSheet());
+    QTextCharFormat header;
+    header.setForeground(AppColors::textSecondary());
+    header.setBackground(AppColors::surface());
+    // Month arrows from our icon set; days of the neighbouring months in the muted colour.
+    if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_right"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+    {
+        QPalette cp = calendar_->palette();
+        cp.setColor(QPalette::Disabled, QPalette::Text, AppColors::textMuted());
+        cp.setColor(QPalette::Base, AppColors::surface());
+        cp.setColor(QPalette::AlternateBase, AppColors::surface());
+        cp.setColor(QPalette::Text, AppColors::textPrimary());
+        cp.setColor(QPalette::Highlight, AppColors::primary());
+        cp.setColor(QPalette::HighlightedText, Qt::white);
+        calendar_->setPalette(cp);
+    }
+    calendar_->setHeaderTextFormat(header);
+    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat f;
+        f.setForeground(AppColors::textPrimary());
+        calendar_->setWeekdayTextFormat(d, f);
+    }
+    QTextCharFormat todayFormat;
+    todayFormat.setForeground(AppColors::primary());
+    todayFormat.setFontWeight(QFont::Bold);
+    calendar_->setDateTextFormat(today, todayFormat);
+    connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
+        if (!syncing_) pickDate(calendar_->selectedDate());
+    });
+    il->addWidget(calendar_);
+    const bool yearView = options_.initialMode == DatePickerMode::year;
+    years_->setVisible(yearView);
+    calendar_->setVisible(!yearView);
+    if (yearView)
+        for (int i = 0; i < years_->count(); ++i)
+            if (years_->item(i)->data(Qt::UserRole).toInt() == model_.selection().date().year()) {
+                years_->setCurrentRow(i);
+                years_->scrollToItem(years_->item(i), QAbstractItemView::PositionAtCenter);
+            }
+
+    if (options_.withTime) {
+        QHBoxLayout* tl;
+        auto* content = hbox(nullptr, &tl, 12);
+        tl->setContentsMargins(14, 12, 14, 12);
+        tl->addWidget(iconLabel(QStringLiteral("schedule"), 20, AppColors::textSecondary(), content));
+        auto* tlabel = new QLabel(uiText("common.time"), content);
+        applyTextStyle(tlabel, AppTextStyles::bodyMedium());
+        tl->addWidget(tlabel);
+        tl->addStretch(1);
+        timeValue_ = new QLabel(content);
+        applyTextStyle(timeValue_, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
+        tl->addWidget(timeValue_);
+        auto* surface = new TappableSurface(content, [this] { emit timeRowTapped(); }, {}, 12, inner);
+        surface->setObjectName(QStringLiteral("timeRow"));
+        surface->setBackground(withAlpha(AppColors::primary(), 0.06), AppColors::border());
+        timeRow_ = surface;
+        il->addWidget(timeRow_);
+    }
+    il->addStretch(1);
+    scroll->setWidget(inner);
+    col->addWidget(scroll, 1);
+
+    QHBoxLayout* bl;
+    QWidget* buttons = hbox(this, &bl, 12);
+    bl->setContentsMargins(16, 12, 16, 16);
+    auto* cancel = new AppButton(uiText("common.cancel"), [this] { emit cancelled(); }, QWButtonVariant::outline,
+                                 QWButtonSize::medium, buttons);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFullWidth(true);
+    auto* confirm = new AppButton(uiText("common.confirm"), [this] { emit confirmed(model_.result()); },
+                                  QWButtonVariant::primary, QWButtonSize::medium, buttons);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setFullWidth(true);
+    bl->addWidget(cancel, 1);
+    bl->addWidget(confirm, 1);
+    col->addWidget(buttons);
+    refresh();
+}
+
+QString DatePickerContent::headerValue() const { return headerValue_->text(); }
+
+void DatePickerContent::pickDate(const QDate& date) {
+    if (!date.isValid() || date < model_.firstDate() || date > model_.lastDate()) return;
+    model_.pickDate(date);
+    refresh();
+}
+
+void DatePickerContent::pickTime(int hour, int minute) {
+    model_.pickTime(hour, minute);
+    refresh();
+}
+
+void DatePickerContent::refresh() {
+    syncing_ = true;
+    headerValue_->setText(datePickerHeaderValue(model_.selection(), options_.withTime));
+    calendar_->setSelectedDate(model_.selection().date());
+    if (timeValue_) timeValue_->setText(formatTime(model_.selection()));
+    syncing_ = false;
+}
+
+QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateTime first, QDateTime initial,
+                                                        QDateTime last, DatePickerOptions options) {
+    DatePickerModel model(first, initial, last);
+    auto builder = [model, options](BottomSheet& sheet) -> QWidget* {
+        auto* content = new DatePickerContent(model, options);
+        content->setMinimumHeight(options.withTime ? 600 : 540);
+        QPointer<BottomSheet> self(&sheet);
+        QObject::connect(content, &DatePickerContent::cancelled, content, [self] {
+            if (self) self->closeWithoutValue();
+        });
+        QObject::connect(content, &DatePickerContent::confirmed, content, [self](const QDateTime& v) {
+            if (self) self->close(v);
+        });
+        QObject::connect(content, &DatePickerContent::timeRowTapped, content, [content] {
+            QPointer<DatePickerContent> guard(content);
+            const QTime current = content->model().selection().time();
+            [](QPointer<DatePickerContent> guard, QTime current) -> QCoro::Task<> {
+                const std::optional<QTime> t = co_await showTimeOfDaySheet(guard, current);
+                if (guard && t) guard->pickTime(t->hour(), t->minute());
+            }(guard, current);
+        });
+        return content;
+    };
+    const std::optional<QVariant> v = co_await showAppBottomSheet(builder, context);
+    if (!v) co_return std::nullopt;
+    co_return v->toDateTime();
+}
+
+// ---- time sheet ----
+
+namespace {
+constexpr double kTop = 20;  // room between the sheet's divider and the digits
+}
+
+QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime initial) {
+    const bool use24 = timeFormatIs24h(userTimeFormat());
+    auto builder = [initial, use24](BottomSheet& sheet) -> QWidget* {
+        auto* content = new QWidget();
+        content->setObjectName(QStringLiteral("timeSheet"));
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        col->addWidget(makeSheetDragHandle(content));
+        QLabel* value;
+        col->addWidget(sheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content));
+        value->setText(formatTime(QDateTime::currentDateTime()));
+        col->addWidget(makeSheetDivider(content));
+        auto* dial = new TimeDial(initial.isValid() ? initial : QTime(9, 0), use24, content);
+        dial->setObjectName(QStringLiteral("timeDial"));
+        col->addWidget(dial, 1, Qt::AlignHCenter);
+        QHBoxLayout* bl;
+        QWidget* buttons = hbox(content, &bl, 12);
+        bl->setContentsMargins(16, 12, 16, 16);
+        QPointer<BottomSheet> self(&sheet);
+        auto* cancel = new AppButton(
+            uiText("common.cancel"), [self] { if (self) self->closeWithoutValue(); }, QWButtonVariant::ghost,
+            QWButtonSize::medium, buttons);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        auto* confirm = new AppButton(
+            uiText("common.confirm"), [self, dial] { if (self) self->close(QVariant::fromValue(dial->time())); },
+            QWButtonVariant::primary, QWButtonSize::medium, buttons);
+        confirm->setObjectName(QStringLiteral("confirmButton"));
+        bl->addStretch(1);
+        bl->addWidget(cancel);
+        bl->addWidget(confirm);
+        col->addWidget(buttons);
+        return content;
+    };
+    const std::optional<QVariant> v = co_await showAppBottomSheet(builder, context);
+    if (!v) co_return std::nullopt;
+    co_return v->toTime();
+}
+
+TimeDial::TimeDial(QTime initial, bool use24h, QWidget* parent) : QWidget(parent), time_(initial), use24h_(use24h) {
+    setMinimumSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize TimeDial::sizeHint() const { return QSize(use24h_ ? 300 : 380, 384); }
+
+void TimeDial::setStage(Stage s) {
+    stage_ = s;
+    update();
+}
+
+void TimeDial::setTime(QTime t) {
+    time_ = t;
+    update();
+    emit timeChanged(time_);
+}
+
+void TimeDial::setPm(bool pm) {
+    const int h = time_.hour() % 12 + (pm ? 12 : 0);
+    setTime(QTime(h, time_.minute()));
+}
+
+QRectF TimeDial::hourBox() const { return QRectF(width() / 2.0 - 110, kTop, 96, 64); }
+QRectF TimeDial::minuteBox() const { return QRectF(width() / 2.0 + 14, kTop, 96, 64); }
+QRectF TimeDial::amBox() const { return QRectF(width() - 56, kTop, 52, 31); }
+QRectF TimeDial::pmBox() const { return QRectF(width() - 56, kTop + 33, 52, 31); }
+QRectF TimeDial::dialRect() const {
+    const double d = 256;
+    return QRectF((width() - d) / 2.0, kTop + 84, d, d);
+}
+
+void TimeDial::selectAt(const QPointF& pos) {
+    const QRectF dial = dialRect();
+    const QPointF c = dial.center();
+    const double dx = pos.x() - c.x(), dy = pos.y() - c.y();
+    const double dist = std::hypot(dx, dy);
+    double angle = std::atan2(dx, -dy) * 180.0 / M_PI;  // 0 at 12 o'clock, clockwise
+    if (angle < 0) angle += 360;
+    if (stage_ == Stage::hour) {
+        int h = int(std::lround(angle / 30.0)) % 12;
+        if (use24h_) {
+            const bool inner = dist < dial.width() / 2 * 0.62;
+            // Outer ring 1..12 (12 at the top), inner ring 13..23 and 00.
+            if (inner) h = h == 0 ? 0 : h + 12;
+            else h = h == 0 ? 12 : h;
+        } else {
+            const bool pm = time_.hour() >= 12;
+            h = h % 12 + (pm ? 12 : 0);
+        }
+        setTime(QTime(h, time_.minute()));
+    } else {
+        const int m = int(std::lround(angle / 6.0)) % 60;
+        setTime(QTime(time_.hour(), m));
+    }
+}
+
+void TimeDial::mousePressEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    if (hourBox().contains(p)) return setStage(Stage::hour);
+    if (minuteBox().contains(p)) return setStage(Stage::minute);
+    if (!use24h_ && amBox().contains(p)) return setPm(false);
+    if (!use24h_ && pmBox().contains(p)) return setPm(true);
+    if (dialRect().adjusted(-8, -8, 8, 8).contains(p)) selectAt(p);
+}
+
+void TimeDial::mouseMoveEvent(QMouseEvent* e) {
+    if ((e->buttons() & Qt::LeftButton) && dialRect().adjusted(-8, -8, 8, 8).contains(e->position())) selectAt(e->position());
+}
+
+void TimeDial::mouseReleaseEvent(QMouseEvent* e) {
+    if (stage_ == Stage::hour && dialRect().adjusted(-8, -8, 8, 8).contains(e->position())) setStage(Stage::minute);
+}
+
+void TimeDial::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const bool dark = ThemeService::instance().isDark();
+    const QColor blue(0x25, 0x63, 0xEB);
+    const QColor text = AppColors::textPrimary();
+    const QColor boxOff = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
+
+    // Digits.
+    const int shownHour = use24h_ ? time_.hour() : (time_.hour() % 12 == 0 ? 12 : time_.hour() % 12);
+    QFont big = AppTextStyles::displayMedium().font();
+    p.setFont(big);
+    auto box = [&](const QRectF& r, const QString& s, bool on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? withAlpha(blue, 0.16) : boxOff);
+        p.drawRoundedRect(r, 10, 10);
+        p.setPen(on ? blue : text);
+        p.drawText(r, Qt::AlignCenter, s);
+    };
+    box(hourBox(), QStringLiteral("%1").arg(shownHour, 2, 10, QLatin1Char('0')), stage_ == Stage::hour);
+    p.setPen(text);
+    p.drawText(QRectF(hourBox().right(), kTop, minuteBox().left() - hourBox().right(), 64), Qt::AlignCenter, ":");
+    box(minuteBox(), QStringLiteral("%1").arg(time_.minute(), 2, 10, QLatin1Char('0')), stage_ == Stage::minute);
+
+    if (!use24h_) {
+        const bool pm = time_.hour() >= 12;
+        p.setFont(AppTextStyles::labelLarge().font());
+        for (const auto& [r, label, on] : {std::tuple{amBox(), QStringLiteral("AM"), !pm},
+                                           std::tuple{pmBox(), QStringLiteral("PM"), pm}}) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(on ? withAlpha(blue, 0.16) : QColor(Qt::transparent));
+            p.drawRoundedRect(r, 6, 6);
+            p.setPen(on ? blue : AppColors::textSecondary());
+            p.drawText(r, Qt::AlignCenter, label);
+        }
+        p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(amBox().united(pmBox()), 6, 6);
+    }
+
+    // Dial.
+    const QRectF dial = dialRect();
+    const QPointF c = dial.center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(boxOff);
+    p.drawEllipse(dial);
+    const double outerR = dial.width() / 2 - 22;
+    const double innerR = outerR * 0.62;
+    auto posAt = [&](double deg, double r) {
+        const double a = deg * M_PI / 180.0;
+        return QPointF(c.x() + r * std::sin(a), c.y() - r * std::cos(a));
+    };
+    double selAngle;
+    double selR = outerR;
+    if (stage_ == Stage::hour) {
+        selAngle = (time_.hour() % 12) * 30.0;
+        if (use24h_ && (time_.hour() == 0 || time_.hour() > 12)) selR = innerR;
+    } else {
+        selAngle = time_.minute() * 6.0;
+    }
+    p.setPen(QPen(blue, 2));
+    p.drawLine(c, posAt(selAngle, selR));
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawEllipse(c, 4, 4);
+    p.drawEllipse(posAt(selAngle, selR), 20, 20);
+    p.setFont(AppTextStyles::bodyMedium().font());
+    for (int i = 0; i < 12; ++i) {
+        const double deg = i * 30.0;
+        QString label;
+        int value;
+        if (stage_ == Stage::hour) {
+            value = i == 0 ? 12 : i;
+            label = QString::number(value);
+        } else {
+            value = i * 5;
+            label = QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+        }
+        const QPointF at = posAt(deg, outerR);
+        const bool selected = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == outerR;
+        p.setPen(selected ? QColor(Qt::white) : text);
+        p.drawText(QRectF(at - QPointF(20, 20), QSizeF(40, 40)), Qt::AlignCenter, label);
+        if (stage_ == Stage::hour && use24h_) {
+            const int innerValue = i == 0 ? 0 : i + 12;
+            const QPointF ai = posAt(deg, innerR);
+            const bool sel = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == innerR;
+            p.setPen(sel ? QColor(Qt::white) : AppColors::textSecondary());
+            p.setFont(AppTextStyles::bodySmall().font());
+            p.drawText(QRectF(ai - QPointF(18, 18), QSizeF(36, 36)), Qt::AlignCenter,
+                       QStringLiteral("%1").arg(innerValue, 2, 10, QLatin1Char('0')));
+            p.setFont(AppTextStyles::bodyMedium().font());
+        }
+    }
+}
+
+}  // namespace qw

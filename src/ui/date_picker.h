@@ -1,0 +1,136 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QCalendarWidget;
+class QLabel;
+class QListWidget;
+
+namespace qw {
+
+enum class DatePickerMode { day, year };
+
+struct DatePickerOptions {
+    bool withTime = false;
+    DatePickerMode initialMode = DatePickerMode::day;
+};
+
+// The selection of an open picker: starts at the clamped initial value; picks rebuild it.
+class DatePickerModel {
+public:
+    DatePickerModel(QDateTime first, QDateTime initial, QDateTime last);
+    QDateTime first() const { return first_; }
+    QDateTime last() const { return last_; }
+    QDateTime selection() const { return selection_; }
+    bool picked() const { return picked_; }
+    // Keeps the selection's hour and minute; seconds and below become zero.
+    void pickDate(const QDate& date);
+    void pickTime(int hour, int minute);
+    // What Confirm returns: the clamped initial value as passed when nothing was picked.
+    QDateTime result() const { return selection_; }
+    // First and last dates cut to midnight: the calendar's bounds.
+    QDate firstDate() const { return first_.date(); }
+    QDate lastDate() const { return last_.date(); }
+
+private:
+    QDateTime first_, last_, selection_;
+    bool picked_ = false;
+};
+
+// The user's time format ("HH:mm" when unset); the settings service installs the source.
+void setTimeFormatSource(std::function<QString()> source);
+QString userTimeFormat();
+// Whether the time dial shows 24 hours (the format holds "HH").
+bool timeFormatIs24h(const QString& pattern);
+// Time of day in the user's format, with the current locale's names.
+QString formatTime(const QDateTime& value);
+// Short date of the header (the current locale's short format).
+QString formatShortDateForPicker(const QDate& date);
+// "date  ·  time" with time, else the date.
+QString datePickerHeaderValue(const QDateTime& selection, bool withTime);
+
+// The date picker's sheet content (exposed for tests and the gallery).
+class DatePickerContent : public QWidget {
+    Q_OBJECT
+public:
+    DatePickerContent(DatePickerModel model, DatePickerOptions options, QWidget* parent = nullptr);
+    DatePickerModel& model() { return model_; }
+    QCalendarWidget* calendar() const { return calendar_; }
+    QListWidget* yearList() const { return years_; }
+    QString headerValue() const;
+    // Quick chips: today, tomorrow, in a week; each enabled only inside the bounds.
+    QList<QWidget*> quickChips() const { return chips_; }
+    QWidget* timeRow() const { return timeRow_; }
+    void pickDate(const QDate& date);
+    void pickTime(int hour, int minute);
+
+signals:
+    void cancelled();
+    void confirmed(QDateTime value);
+    void timeRowTapped();
+
+private:
+    void refresh();
+    DatePickerModel model_;
+    DatePickerOptions options_;
+    QLabel* headerValue_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    QListWidget* years_ = nullptr;
+    QWidget* timeRow_ = nullptr;
+    QLabel* timeValue_ = nullptr;
+    QList<QWidget*> chips_;
+    bool syncing_ = false;
+};
+
+// The date picker sheet: completes with the chosen local date-time, or nothing.
+QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateTime first, QDateTime initial,
+                                                        QDateTime last, DatePickerOptions options = {});
+
+// The time sheet with a dial; completes with the chosen time or nothing.
+QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime initial);
+
+// A clock dial for hours then minutes; 24-hour rings or an AM/PM selector.
+class TimeDial : public QWidget {
+    Q_OBJECT
+public:
+    enum class Stage { hour, minute };
+    TimeDial(QTime initial, bool use24h, QWidget* parent = nullptr);
+    QTime time() const { return time_; }
+    Stage stage() const { return stage_; }
+    bool uses24h() const { return use24h_; }
+    void setStage(Stage s);
+    void setTime(QTime t);
+    // Selects the value at a dial position (widget coordinates).
+    void selectAt(const QPointF& pos);
+    void setPm(bool pm);
+    QPointF dialCenter() const { return dialRect().center(); }
+    double dialRadius() const { return dialRect().width() / 2; }
+    QSize sizeHint() const override;
+
+signals:
+    void timeChanged(QTime time);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    QRectF dialRect() const;
+    QRectF hourBox() const;
+    QRectF minuteBox() const;
+    QRectF amBox() const;
+    QRectF pmBox() const;
+    QTime time_;
+    bool use24h_;
+    Stage stage_ = Stage::hour;
+};
+
+}  // namespace qw

@@ -1,0 +1,426 @@
+#include "ui/form_text_field.h"
+
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/paint_util.h"
+#include "ui/theme_service.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+const QColor kBlue(0x25, 0x63, 0xEB);
+const QColor kRed(0xEF, 0x44, 0x44);
+}  // namespace
+
+FieldBorder formFieldBorder(bool enabled, bool focused, bool highlighted, bool error, bool dark) {
+    const QColor idle = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0);
+    if (!enabled) return {1, withAlpha(idle, 0.5)};
+    if (error) return {focused ? 2.0 : 1.0, kRed};
+    if (focused) return {2, kBlue};
+    if (highlighted) return {2, kBlue};
+    return {1, idle};
+}
+
+QColor formFieldLabelColor(bool error, bool focusedOrHighlighted, bool dark) {
+    if (error) return kRed;
+    if (focusedOrHighlighted) return kBlue;
+    return dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+}
+
+QMargins formFieldContentPadding(bool hasPrefix, int maxLines) {
+    const int h = hasPrefix ? 0 : 16;
+    const int v = maxLines < 2 ? 14 : 16;
+    return QMargins(h, v, h, v);
+}
+
+QString applyCapitalisation(const QString& text, FieldCapitalisation mode) {
+    switch (mode) {
+    case FieldCapitalisation::none: return text;
+    case FieldCapitalisation::characters: return text.toUpper();
+    case FieldCapitalisation::words: {
+        QString out = text;
+        for (int i = 0; i < out.size(); ++i)
+            if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
+        return out;
+    }
+    case FieldCapitalisation::sentences: {
+        QString out = text;
+        bool start = true;
+        for (int i = 0; i < out.size(); ++i) {
+            if (start && out[i].isLetter()) {
+                out[i] = out[i].toUpper();
+                start = false;
+            } else if (out[i] == '.' || out[i] == '!' || out[i] == '?') {
+                start = true;
+            } else if (!out[i].isSpace()) {
+                start = false;
+            }
+        }
+        return out;
+    }
+    }
+    return text;
+}
+
+// The box: fill, border and glow; holds the prefix, the input and the suffix.
+class FieldBoxPainter : public QWidget {
+public:
+    explicit FieldBoxPainter(FormTextField* field, QWidget* parent) : QWidget(parent), field_(field) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = ThemeService::instance().isDark();
+        const bool enabled = field_->options_.enabled;
+        const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -6);
+        if (field_->glowing())
+            paintBoxShadow(p, box, 10, {withAlpha(field_->failed_ ? kRed : kBlue, 0.10), QPointF(0, 2), 8, 0});
+        const QColor fill = enabled ? (dark ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white))
+                                    : (dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9));
+        const FieldBorder b = field_->border();
+        p.setBrush(fill);
+        p.setPen(QPen(b.color, b.width));
+        p.drawRoundedRect(box.adjusted(b.width / 2, b.width / 2, -b.width / 2, -b.width / 2), 10, 10);
+    }
+
+private:
+    FormTextField* field_;
+};
+
+namespace {
+// The prefix icon, coloured by focus.
+class PrefixIcon : public QWidget {
+public:
+    PrefixIcon(QString icon, std::function<QColor()> color, QWidget* parent)
+        : QWidget(parent), icon_(std::move(icon)), color_(std::move(color)) {
+        setFixedSize(44, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // 14 before, 10 after: centre the 20 px icon in a 44 slot shifted right by 2.
+        AppIcons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), icon_, color_());
+    }
+
+private:
+    QString icon_;
+    std::function<QColor()> color_;
+};
+
+// Helper line and error line, cross-faded.
+class BottomLine : public QWidget {
+public:
+    BottomLine(FormTextField* field, QWidget* parent) : QWidget(parent), field_(field) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF fm(AppTextStyles::caption().font());
+        return QSize(100, int(std::ceil(std::max(14.0, AppTextStyles::caption().lineHeightPx()))) + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const bool dark = ThemeService::instance().isDark();
+        const double t = field_->errorFade();
+        const TextStyle cap = AppTextStyles::caption();
+        p.setFont(cap.font());
+        const QRectF line(4, 4, width() - 8, height() - 4);
+        if (t < 1 && !field_->options().helperText.isEmpty()) {
+            p.setOpacity(1 - t);
+            p.setPen(dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(cap.font()).elidedText(field_->options().helperText, Qt::ElideRight, line.width()));
+        }
+        const auto msg = field_->errorMessage();
+        if (t > 0 && msg) {
+            p.setOpacity(t);
+            AppIcons::paint(p, QRectF(line.left(), line.center().y() - 7, 14, 14), QStringLiteral("error_outline"), kRed);
+            p.setPen(kRed);
+            const QRectF textRect = line.adjusted(18, 0, 0, 0);
+            p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(cap.font()).elidedText(*msg, Qt::ElideRight, textRect.width()));
+        }
+    }
+
+private:
+    FormTextField* field_;
+};
+
+// Applies the capitalisation rule while typing, then the inner filter (when any).
+class CapitalisingValidator : public QValidator {
+public:
+    CapitalisingValidator(FieldCapitalisation mode, QValidator* inner, QObject* parent)
+        : QValidator(parent), mode_(mode), inner_(inner) {}
+    State validate(QString& input, int& pos) const override {
+        input = applyCapitalisation(input, mode_);
+        return inner_ ? inner_->validate(input, pos) : Acceptable;
+    }
+
+private:
+    FieldCapitalisation mode_;
+    QValidator* inner_;
+};
+
+// Hidden characters as a small bullet: the big circle falls back to a wider font.
+class PasswordDotStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* passwordDotStyle() {
+    static PasswordDotStyle* style = [] {
+        auto* s = new PasswordDotStyle();
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
+QValidator* keyboardFilter(FieldKeyboard k, QObject* parent) {
+    QString re;
+    switch (k) {
+    case FieldKeyboard::number: re = QStringLiteral("[0-9]*"); break;
+    case FieldKeyboard::signedNumber: re = QStringLiteral("-?[0-9]*"); break;
+    case FieldKeyboard::decimal: re = QStringLiteral("[0-9]*[.,]?[0-9]*"); break;
+    case FieldKeyboard::signedDecimal: re = QStringLiteral("-?[0-9]*[.,]?[0-9]*"); break;
+    case FieldKeyboard::phone: re = QStringLiteral("[0-9+()\\- ]*"); break;
+    default: return nullptr;
+    }
+    return new QRegularExpressionValidator(QRegularExpression(re), parent);
+}
+}  // namespace
+
+FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (!options_.label.isEmpty()) {
+        label_ = new QLabel(options_.label, this);
+        label_->setObjectName(QStringLiteral("fieldLabel"));
+        label_->setContentsMargins(4, 0, 4, 0);
+        col->addWidget(label_);
+        col->addSpacing(8 - 2);  // the box keeps 2 px above for its glow
+    }
+    box_ = new FieldBoxPainter(this, this);
+    box_->setObjectName(QStringLiteral("fieldBox"));
+    auto* row = new QHBoxLayout(box_);
+    const bool hasPrefix = !options_.prefixIcon.isEmpty() || !options_.prefixText.isEmpty();
+    const QMargins pad = options_.contentPadding.value_or(formFieldContentPadding(hasPrefix, options_.maxLines));
+    // The painted box is inset by 4, 2, 4, 6 for the glow.
+    // Text never runs into the right border, even with the prefix's zero padding.
+    row->setContentsMargins(4 + pad.left(), 2 + pad.top(), 4 + std::max(pad.right(), options_.suffix ? 0 : 12),
+                            6 + pad.bottom());
+    row->setSpacing(0);
+    if (!options_.prefixIcon.isEmpty()) {
+        prefixIcon_ = new PrefixIcon(options_.prefixIcon, [this] {
+            if (focused_) return kBlue;
+            return ThemeService::instance().isDark() ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+        }, box_);
+        // The slot is 44 x 44; it overlaps the vertical padding.
+        row->setContentsMargins(4 + pad.left(), 2, 4 + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
+        row->addWidget(prefixIcon_);
+    } else if (!options_.prefixText.isEmpty()) {
+        row->addSpacing(16);
+    }
+    if (!options_.prefixText.isEmpty()) {
+        prefixText_ = new QLabel(options_.prefixText, box_);
+        prefixText_->setObjectName(QStringLiteral("prefixText"));
+        row->addWidget(prefixText_);
+        row->addSpacing(4);
+    }
+    edit_ = new QLineEdit(box_);
+    edit_->setObjectName(QStringLiteral("fieldInput"));
+    edit_->setFrame(false);
+    // The box paints the field; the input itself stays see-through in every state.
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    edit_->setStyle(passwordDotStyle());
+    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
+    edit_->setEchoMode(options_.obscure ? QLineEdit::Password : QLineEdit::Normal);
+    edit_->setReadOnly(options_.readOnly);
+    edit_->setEnabled(options_.enabled);
+    if (options_.maxLength) edit_->setMaxLength(*options_.maxLength);
+    QValidator* filter = options_.inputFilter ? options_.inputFilter : keyboardFilter(options_.keyboard, edit_);
+    if (options_.capitalisation != FieldCapitalisation::none)
+        filter = new CapitalisingValidator(options_.capitalisation, filter, edit_);
+    if (filter) edit_->setValidator(filter);
+    if (options_.keyboard == FieldKeyboard::email || options_.keyboard == FieldKeyboard::url)
+        edit_->setInputMethodHints(options_.keyboard == FieldKeyboard::email ? Qt::ImhEmailCharactersOnly
+                                                                             : Qt::ImhUrlCharactersOnly);
+    edit_->installEventFilter(this);
+    row->addWidget(edit_, 1);
+    if (options_.suffix) {
+        auto* slot = new QWidget(box_);
+        slot->setMinimumSize(44, 44);
+        auto* sl = new QHBoxLayout(slot);
+        sl->setContentsMargins(0, 0, 0, 0);
+        options_.suffix->setParent(slot);
+        sl->addWidget(options_.suffix, 0, Qt::AlignCenter);
+        row->setContentsMargins(row->contentsMargins().left(), 2, 4, 6);
+        row->addWidget(slot);
+    }
+    col->addWidget(box_);
+
+    bottom_ = new BottomLine(this, this);
+    bottom_->setObjectName(QStringLiteral("fieldBottomLine"));
+    col->addWidget(bottom_);
+
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setDuration(200);
+    fade_->setCurrentTime(0);
+    connect(fade_, &QVariantAnimation::valueChanged, bottom_, [this] { bottom_->update(); });
+
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (options_.onChanged) options_.onChanged(t);
+        emit textChanged(t);
+    });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        if (options_.onSubmitted) options_.onSubmitted(edit_->text());
+    });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { refresh(); });
+    if (options_.autofocus) QTimer::singleShot(0, edit_, [e = edit_] { e->setFocus(Qt::OtherFocusReason); });
+    refresh();
+}
+
+QString FormTextField::text() const { return edit_->text(); }
+void FormTextField::setText(const QString& t) { edit_->setText(t); }
+
+std::optional<QString> FormTextField::errorMessage() const {
+    if (!options_.errorText.isEmpty()) return options_.errorText;
+    if (lastMessage_) return lastMessage_;
+    return std::nullopt;
+}
+
+std::optional<QString> FormTextField::validate() {
+    if (!options_.validator) return std::nullopt;
+    const std::optional<QString> result = options_.validator(edit_->text());
+    QPointer<FormTextField> self(this);
+    QTimer::singleShot(0, this, [self, result] {
+        if (!self) return;
+        self->failed_ = result.has_value();
+        self->lastMessage_ = result;
+        self->refresh();
+    });
+    return result;
+}
+
+void FormTextField::setErrorText(const QString& t) {
+    options_.errorText = t;
+    refresh();
+}
+void FormTextField::setHelperText(const QString& t) {
+    options_.helperText = t;
+    refresh();
+}
+void FormTextField::setHighlighted(bool on) {
+    options_.highlighted = on;
+    refresh();
+}
+void FormTextField::setFieldEnabled(bool on) {
+    options_.enabled = on;
+    edit_->setEnabled(on);
+    refresh();
+}
+
+QColor FormTextField::labelColor() const {
+    const bool error = failed_ || !options_.errorText.isEmpty();
+    return formFieldLabelColor(error, focused_ || options_.highlighted, ThemeService::instance().isDark());
+}
+
+FieldBorder FormTextField::border() const {
+    return formFieldBorder(options_.enabled, focused_, options_.highlighted, hasError(),
+                           ThemeService::instance().isDark());
+}
+
+bool FormTextField::glowing() const { return options_.enabled && (focused_ || options_.highlighted); }
+
+bool FormTextField::bottomLineShown() const {
+    return !options_.helperText.isEmpty() || (hasError() && options_.showErrorLine);
+}
+
+bool FormTextField::prefixTextShown() const { return prefixText_ && prefixText_->isVisibleTo(this); }
+
+void FormTextField::refresh() {
+    const bool dark = ThemeService::instance().isDark();
+    if (label_) {
+        TextStyle s = AppTextStyles::labelMedium().withWeight(focused_ || options_.highlighted ? 600 : 500);
+        applyTextStyle(label_, s.withColor(labelColor()));
+    }
+    const TextStyle body = AppTextStyles::bodyMedium();
+    edit_->setFont(body.font());
+    QPalette pal = edit_->palette();
+    const QColor text = options_.enabled ? (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55))
+                                         : (dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1));
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Disabled, QPalette::Text, text);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::PlaceholderText, dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
+    pal.setColor(QPalette::Highlight, withAlpha(kBlue, 0.35));
+    edit_->setPalette(pal);
+    if (prefixText_) {
+        applyTextStyle(prefixText_, body.withColor(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B)));
+        prefixText_->setVisible(!options_.prefixOnlyWhenFocused || focused_);
+    }
+    // Bottom line and its cross-fade.
+    bottom_->setVisible(bottomLineShown());
+    const bool showError = hasError() && options_.showErrorLine;
+    const auto dir = showError ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
+    const bool atTarget = showError ? fade_->currentTime() >= fade_->duration() : fade_->currentTime() <= 0;
+    if (!atTarget && (fade_->state() != QAbstractAnimation::Running || fade_->direction() != dir)) {
+        const int at = fade_->currentTime();
+        fade_->stop();
+        fade_->setDirection(dir);
+        fade_->start();
+        fade_->setCurrentTime(at);
+    }
+    box_->update();
+    bottom_->update();
+    if (prefixIcon_) prefixIcon_->update();
+}
+
+bool FormTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            focused_ = event->type() == QEvent::FocusIn;
+            refresh();
+        } else if (event->type() == QEvent::MouseButtonPress && options_.onTap) {
+            options_.onTap();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool AppForm::validate() {
+    bool ok = true;
+    for (const auto& f : fields_)
+        if (f && f->validate()) ok = false;
+    return ok;
+}
+
+}  // namespace qw

@@ -1,0 +1,132 @@
+#pragma once
+#include <QColor>
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QValidator;
+
+namespace qw {
+
+enum class FieldKeyboard { text, number, signedNumber, decimal, signedDecimal, phone, email, url };
+enum class FieldCapitalisation { none, words, sentences, characters };
+
+using FieldValidator = std::function<std::optional<QString>(const QString& text)>;
+
+struct FormTextFieldOptions {
+    QString label;
+    QString placeholder;
+    QString hint;  // wins over placeholder
+    QString prefixIcon;
+    QString prefixText;
+    bool prefixOnlyWhenFocused = false;
+    QWidget* suffix = nullptr;
+    bool obscure = false;
+    FieldKeyboard keyboard = FieldKeyboard::text;
+    std::function<void(const QString&)> onSubmitted;
+    std::function<void(const QString&)> onChanged;
+    std::function<void()> onTap;
+    bool highlighted = false;
+    FieldValidator validator;
+    bool readOnly = false;
+    int maxLines = 1;
+    std::optional<int> maxLength;
+    bool autofocus = false;
+    bool enabled = true;
+    QString helperText;
+    QString errorText;  // forced by the caller
+    QValidator* inputFilter = nullptr;
+    FieldCapitalisation capitalisation = FieldCapitalisation::none;
+    std::optional<QMargins> contentPadding;
+    bool showErrorLine = true;
+};
+
+struct FieldBorder {
+    double width;
+    QColor color;
+};
+// Border of the box for a state (colours for dark or light mode).
+FieldBorder formFieldBorder(bool enabled, bool focused, bool highlighted, bool error, bool dark);
+// Colour of the label above the box.
+QColor formFieldLabelColor(bool error, bool focusedOrHighlighted, bool dark);
+// Inner padding of the box when the caller gives none.
+QMargins formFieldContentPadding(bool hasPrefix, int maxLines);
+// Text typed under a capitalisation rule.
+QString applyCapitalisation(const QString& text, FieldCapitalisation mode);
+
+// The text input of forms: label, filled rounded box with optional prefix and suffix, and a
+// helper line that cross-fades into its own error line.
+class FormTextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormTextField(FormTextFieldOptions options, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QLineEdit* input() const { return edit_; }
+    const FormTextFieldOptions& options() const { return options_; }
+
+    // The wrapped validator the form calls: the caller's answer at once; the field's red look
+    // follows after the current frame.
+    std::optional<QString> validate();
+    void setErrorText(const QString& text);
+    void setHelperText(const QString& text);
+    void setHighlighted(bool on);
+    void setFieldEnabled(bool on);
+
+    bool focused() const { return focused_; }
+    bool validationFailed() const { return failed_; }
+    std::optional<QString> errorMessage() const;
+    bool hasError() const { return errorMessage().has_value(); }
+    // What is shown now (for checks): label colour, border, whether the bottom line and the
+    // prefix text are visible, and the error line's share of the cross-fade (0..1).
+    QColor labelColor() const;
+    FieldBorder border() const;
+    bool glowing() const;
+    bool bottomLineShown() const;
+    bool prefixTextShown() const;
+    double errorFade() const { return fade_->currentValue().toDouble(); }
+    QLabel* labelWidget() const { return label_; }
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    FormTextFieldOptions options_;
+    QLabel* label_ = nullptr;
+    QWidget* box_ = nullptr;
+    QWidget* prefixIcon_ = nullptr;
+    QLabel* prefixText_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    QVariantAnimation* fade_;
+    bool focused_ = false;
+    bool failed_ = false;
+    std::optional<QString> lastMessage_;
+    friend class FieldBoxPainter;
+};
+
+// A group of fields validated together.
+class AppForm : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void add(FormTextField* field) { fields_ << field; }
+    // Runs every field's validator; true when none reported a message.
+    bool validate();
+
+private:
+    QList<QPointer<FormTextField>> fields_;
+};
+
+}  // namespace qw

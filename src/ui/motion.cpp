@@ -1,0 +1,32 @@
+#include "ui/motion.h"
+
+#include <QPointF>
+
+namespace qw::Motion {
+
+namespace {
+std::function<bool()>& source() {
+    static std::function<bool()> s;
+    return s;
+}
+}  // namespace
+
+bool& desktopReduced() {
+    static bool reducedByDesktop = false;
+    return reducedByDesktop;
+}
+
+bool reduced() { return source() ? source()() : desktopReduced(); }
+void setDesktopAnimationsEnabled(bool enabled) { desktopReduced() = !enabled; }
+void setReducedSource(std::function<bool()> s) { source() = std::move(s); }
+
+QEasingCurve cubic(double x1, double y1, double x2, double y2) {
+    QEasingCurve c(QEasingCurve::BezierSpline);
+    c.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return c;
+}
+QEasingCurve easeIn() { return cubic(0.42, 0, 1, 1); }
+QEasingCurve easeInOut() { return cubic(0.42, 0, 0.58, 1); }
+QEasingCurve easeOutCubic() { return QEasingCurve(QEasingCurve::OutCubic); }
+
+}  // namespace qw::Motion

@@ -1,0 +1,149 @@
+#include "ui/notice_banner.h"
+
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/theme_service.h"
+#include "ui/ui_text.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+
+class Scrim : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor base = ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
+        p.fillRect(rect(), withAlpha(base, 0.55));
+    }
+};
+
+class NoticeCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(ThemeService::instance().isDark() ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
+        p.setPen(QPen(withAlpha(kAmber, 0.45), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+class IconView : public QWidget {
+public:
+    IconView(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppIcons::paint(p, QRectF(rect()), icon_, kAmber);
+    }
+
+private:
+    QString icon_;
+};
+}  // namespace
+
+NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, QString acknowledgeKey,
+                           bool acknowledged, std::function<QCoro::Task<void>()> onAcknowledge, QString icon,
+                           QWidget* parent)
+    : QWidget(parent), content_(content), acknowledged_(acknowledged), onAcknowledge_(std::move(onAcknowledge)) {
+    content_->setParent(this);
+    dim_ = new QGraphicsOpacityEffect(content_);
+    content_->setGraphicsEffect(dim_);
+
+    overlay_ = new Scrim(this);
+    auto* ol = new QVBoxLayout(overlay_);
+    ol->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(overlay_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* holder = new QWidget();
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(16, 16, 16, 16);
+    card_ = new NoticeCard(holder);
+    card_->setObjectName(QStringLiteral("noticeCard"));
+    auto* cl = new QVBoxLayout(card_);
+    cl->setContentsMargins(14, 12, 14, 12);
+    cl->setSpacing(0);
+    auto* titleRow = new QWidget(card_);
+    auto* tl = new QHBoxLayout(titleRow);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(10);
+    tl->addWidget(new IconView(icon, titleRow), 0, Qt::AlignTop);
+    auto* title = new QLabel(uiText(titleKey), titleRow);
+    title->setWordWrap(true);
+    applyTextStyle(title, AppTextStyles::labelLarge().withColor(kAmber));
+    tl->addWidget(title, 1);
+    cl->addWidget(titleRow);
+    cl->addSpacing(8);
+    auto* body = new QLabel(uiText(bodyKey), card_);
+    body->setObjectName(QStringLiteral("noticeBody"));
+    body->setWordWrap(true);
+    const bool dark = ThemeService::instance().isDark();
+    TextStyle bs = AppTextStyles::bodySmall().withColor(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B));
+    bs.lineHeight = 1.45;
+    applyTextStyle(body, bs);
+    cl->addWidget(body);
+    cl->addSpacing(4);
+    auto* button = new QPushButton(uiText(acknowledgeKey), card_);
+    button->setObjectName(QStringLiteral("noticeAcknowledge"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(AppTextStyles::labelLarge().font());
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #F59E0B; background: transparent; border: none;"
+                                         " padding: 0 12px; min-height: 32px; }"
+                                         "QPushButton:hover { background: rgba(245, 158, 11, 20); border-radius: 8px; }"));
+    connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
+    button_ = button;
+    cl->addWidget(button, 0, Qt::AlignRight);
+    hl->addWidget(card_);
+    hl->addStretch(1);
+    scroll->setWidget(holder);
+    ol->addWidget(scroll);
+    apply();
+}
+
+double NoticeBanner::contentOpacity() const { return dim_->isEnabled() ? dim_->opacity() : 1.0; }
+
+void NoticeBanner::apply() {
+    dim_->setOpacity(acknowledged_ ? 1.0 : 0.35);
+    dim_->setEnabled(!acknowledged_);
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents, !acknowledged_);
+    overlay_->setVisible(!acknowledged_);
+    overlay_->raise();
+    update();
+}
+
+QCoro::Task<void> NoticeBanner::acknowledge() {
+    acknowledged_ = true;
+    apply();
+    if (onAcknowledge_) co_await onAcknowledge_();
+}
+
+void NoticeBanner::resizeEvent(QResizeEvent*) {
+    content_->setGeometry(rect());
+    overlay_->setGeometry(rect());
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*) {}
+
+}  // namespace qw

@@ -1,0 +1,43 @@
+#pragma once
+#include <QVariantAnimation>
+#include <QWidget>
+#include <optional>
+
+#include "ui/painters.h"
+
+namespace qw {
+
+// A glowing segment that runs around the outline of its box, one loop per perimeter at
+// 170 px per second. It sits over its parent's content and takes no input.
+class RunningBorder : public QWidget {
+    Q_OBJECT
+public:
+    explicit RunningBorder(QList<QColor> colors, CornerRadii radius, bool closedOutline = true,
+                           QWidget* parent = nullptr);
+
+    // Called by the painter with every canvas size it paints.
+    void updateSize(const QSizeF& size);
+    // Gives the loop its new period (restarting it when the period changes).
+    void applyDuration(int ms);
+
+    int currentDuration() const { return duration_; }
+    int loopPeriod() const { return loop_->duration(); }
+    bool running() const { return loop_->state() == QAbstractAnimation::Running; }
+    double progress() const { return loop_->currentValue().toDouble(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void ensureRunning();
+    QList<QColor> colors_;
+    CornerRadii radius_;
+    bool closed_;
+    std::optional<QSizeF> lastSize_;
+    int duration_ = 3000;
+    QVariantAnimation* loop_;
+};
+
+}  // namespace qw

@@ -1,0 +1,165 @@
+#include "ui/tappable_surface.h"
+
+#include "ui/focus_ring.h"
+#include "ui/painters.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qw {
+
+TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, std::function<void()> onLongPress,
+                                 double borderRadius, QWidget* parent)
+    : QWidget(parent), child_(child), onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)),
+      radius_(borderRadius) {
+    auto* lay = new QVBoxLayout(this);
+    // Room for the ring around the content.
+    lay->setContentsMargins(3, 3, 3, 3);
+    if (child_) {
+        child_->setParent(this);
+        child_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lay->addWidget(child_);
+    }
+    ring_ = new FocusRingAnimator(this);
+    connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
+    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshHighlight(); });
+    longPress_ = new QVariantAnimation(this);
+    longPress_->setStartValue(0.0);
+    longPress_->setEndValue(1.0);
+    longPress_->setDuration(500);
+    connect(longPress_, &QVariantAnimation::finished, this, [this] {
+        if (pressed_ && onLongPress_) {
+            longPressFired_ = true;
+            auto f = onLongPress_;
+            f();
+        }
+    });
+    refreshEnabled();
+}
+
+void TappableSurface::setOnTap(std::function<void()> f) {
+    onTap_ = std::move(f);
+    refreshEnabled();
+}
+void TappableSurface::setOnLongPress(std::function<void()> f) {
+    onLongPress_ = std::move(f);
+    refreshEnabled();
+}
+void TappableSurface::setPressCallbacks(std::function<void()> down, std::function<void()> up,
+                                        std::function<void()> cancel) {
+    onTapDown_ = std::move(down);
+    onTapUp_ = std::move(up);
+    onTapCancel_ = std::move(cancel);
+}
+void TappableSurface::setShowFocusRing(bool on) {
+    showRing_ = on;
+    update();
+}
+void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QColor> border) {
+    fill_ = fill;
+    border_ = border;
+    update();
+}
+
+void TappableSurface::refreshEnabled() {
+    const bool on = isEnabledSurface();
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (on) setCursor(Qt::PointingHandCursor);
+    else unsetCursor();
+    if (!on && hasFocus()) clearFocus();
+    refreshHighlight();
+}
+
+void TappableSurface::refreshHighlight() {
+    const bool now = hasKeyboardFocus(this);
+    if (now == focusHighlighted_) return;
+    focusHighlighted_ = now;
+    ring_->setFocused(now && showRing_);
+    update();
+    if (onHighlight_) onHighlight_(now);
+}
+
+void TappableSurface::activate() {
+    if (onTap_) onTap_();
+    else if (onLongPress_) onLongPress_();
+}
+
+void TappableSurface::openMenu() {
+    if (onLongPress_) onLongPress_();
+    else if (onTap_) onTap_();
+}
+
+void TappableSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF content = QRectF(rect()).adjusted(3, 3, -3, -3);
+    if (fill_ || border_) {
+        p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+        p.setBrush(fill_ ? *fill_ : QColor(Qt::transparent));
+        p.drawRoundedRect(content.adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    }
+    if (showRing_) ring_->paint(p, rect(), CornerRadii::all(radius_ + 3));
+}
+
+void TappableSurface::mousePressEvent(QMouseEvent* e) {
+    if (!isEnabledSurface() || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    pressed_ = true;
+    longPressFired_ = false;
+    if (onTapDown_) onTapDown_();
+    if (onLongPress_) longPress_->start();
+}
+
+void TappableSurface::mouseReleaseEvent(QMouseEvent* e) {
+    if (!pressed_) return;
+    pressed_ = false;
+    longPress_->stop();
+    if (!rect().contains(e->position().toPoint())) {
+        if (onTapCancel_) onTapCancel_();
+        return;
+    }
+    if (onTapUp_) onTapUp_();
+    if (!longPressFired_ && onTap_) onTap_();
+}
+
+void TappableSurface::keyPressEvent(QKeyEvent* e) {
+    if (!isEnabledSurface()) return QWidget::keyPressEvent(e);
+    const int k = e->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
+        e->accept();
+        activate();
+        return;
+    }
+    if (k == Qt::Key_Menu || (k == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier))) {
+        e->accept();
+        openMenu();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TappableSurface::contextMenuEvent(QContextMenuEvent* e) {
+    // The keyboard's menu key arrives here as well as through keyPressEvent on some platforms.
+    if (e->reason() == QContextMenuEvent::Keyboard && isEnabledSurface()) {
+        e->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(e);
+}
+
+void TappableSurface::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    refreshHighlight();
+}
+
+void TappableSurface::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    refreshHighlight();
+}
+
+}  // namespace qw

@@ -1,0 +1,64 @@
+#pragma once
+#include <QColor>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class FocusRingAnimator;
+
+// Every tappable card, row and round button: taps, long presses and press feedback, plus
+// keyboard use (focus, Enter/Space activate, the menu key or Shift+F10 run the secondary
+// action) and a focus ring while it has keyboard focus.
+class TappableSurface : public QWidget {
+    Q_OBJECT
+public:
+    TappableSurface(QWidget* child, std::function<void()> onTap, std::function<void()> onLongPress = {},
+                    double borderRadius = 12, QWidget* parent = nullptr);
+
+    void setOnTap(std::function<void()> f);
+    void setOnLongPress(std::function<void()> f);
+    void setPressCallbacks(std::function<void()> down, std::function<void()> up, std::function<void()> cancel);
+    void setShowFocusRing(bool on);
+    void setOnFocusHighlightChanged(std::function<void(bool)> f) { onHighlight_ = std::move(f); }
+    // Optional painted fill and 1 px outline behind the child.
+    void setBackground(std::optional<QColor> fill, std::optional<QColor> border = std::nullopt);
+    // How long a press must be held to count as a long press.
+    void setLongPressMs(int ms) { longPress_->setDuration(ms); }
+
+    bool isEnabledSurface() const { return bool(onTap_) || bool(onLongPress_); }
+    bool focusHighlighted() const { return focusHighlighted_; }
+    QWidget* child() const { return child_; }
+    FocusRingAnimator* focusRing() const { return ring_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    void refreshEnabled();
+    void refreshHighlight();
+    void activate();
+    void openMenu();
+
+    QWidget* child_;
+    std::function<void()> onTap_, onLongPress_, onTapDown_, onTapUp_, onTapCancel_;
+    std::function<void(bool)> onHighlight_;
+    double radius_;
+    bool showRing_ = true;
+    bool focusHighlighted_ = false;
+    bool pressed_ = false;
+    bool longPressFired_ = false;
+    std::optional<QColor> fill_, border_;
+    FocusRingAnimator* ring_;
+    QVariantAnimation* longPress_;
+};
+
+}  // namespace qw

@@ -1,0 +1,52 @@
+#include "ui/toast.h"
+
+#include "ui/overlay_host.h"
+#include "ui/toast_card.h"
+
+namespace qw {
+
+namespace {
+QPointer<ToastCard>& slot() {
+    static QPointer<ToastCard> s;
+    return s;
+}
+
+void removeCurrent() {
+    QPointer<ToastCard>& current = slot();
+    if (!current) return;
+    ToastCard* card = current.data();
+    current.clear();
+    card->disarm();
+    if (auto* host = OverlayHost::of(card->parentWidget()))
+        host->remove(card);
+    else
+        card->deleteLater();
+    card->hide();
+}
+}  // namespace
+
+ToastCard* currentToastEntry() { return slot().data(); }
+
+void showToast(QWidget* context, const QString& message, QWToastType kind, const ToastOptions& options) {
+    removeCurrent();
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return;
+    auto* card = new ToastCard(message, kind, options.durationMs, options.actionLabel, options.onAction,
+                               [] { removeCurrent(); });
+    slot() = card;
+    host->insert(card);
+}
+
+void showErrorToast(QWidget* context, const QString& message) {
+    showToast(context, message, QWToastType::error, ToastOptions{4000, {}, {}});
+}
+
+void showSuccessToast(QWidget* context, const QString& message) {
+    showToast(context, message, QWToastType::success);
+}
+
+void showWarningToast(QWidget* context, const QString& message) {
+    showToast(context, message, QWToastType::warning);
+}
+
+}  // namespace qw

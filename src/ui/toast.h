@@ -1,0 +1,30 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "core/enums.h"
+
+class QWidget;
+
+namespace qw {
+
+class ToastCard;
+
+struct ToastOptions {
+    int durationMs = 3000;
+    QString actionLabel;
+    std::function<void()> onAction;
+};
+
+// One toast at a time: a new one removes the previous card at once (no exit animation).
+// The message is already translated. Without an overlay nothing is shown.
+void showToast(QWidget* context, const QString& message, QWToastType kind, const ToastOptions& options = {});
+void showErrorToast(QWidget* context, const QString& message);
+void showSuccessToast(QWidget* context, const QString& message);
+void showWarningToast(QWidget* context, const QString& message);
+
+// The toast on screen, or none.
+ToastCard* currentToastEntry();
+
+}  // namespace qw

@@ -1,0 +1,115 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include "ui/notice_banner.h"
+#include "ui/running_border.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+class RunningBorderTest : public UiFixture {};
+
+TEST_F(RunningBorderTest, LoopFollowsSizeByWholePixels) {
+    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());
+    b->resize(200, 100);
+    b->show();
+    clock->advance(16);
+    EXPECT_TRUE(b->running());
+    EXPECT_EQ(b->loopPeriod(), 3529);
+
+    // Half a pixel keeps the loop; a whole pixel changes it after the frame.
+    b->updateSize(QSizeF(200.5, 100));
+    clock->advance(16);
+    EXPECT_EQ(b->loopPeriod(), 3529);
+    b->updateSize(QSizeF(201.5, 100));
+    EXPECT_EQ(b->loopPeriod(), 3529);
+    clock->advance(16);
+    EXPECT_EQ(b->loopPeriod(), runningBorderDuration(201.5, 100, true));
+}
+
+TEST_F(RunningBorderTest, OpenOutlineUsesThreeSides) {
+    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), false, window.get());
+    b->resize(200, 100);
+    b->show();
+    clock->advance(16);
+    EXPECT_EQ(b->loopPeriod(), 2353);
+}
+
+TEST_F(RunningBorderTest, ReducedMotionStopsTheLight) {
+    Motion::setReducedSource([] { return true; });
+    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());
+    b->resize(200, 100);
+    b->show();
+    clock->advance(100);
+    EXPECT_FALSE(b->running());
+    const int before = b->loopPeriod();
+    b->updateSize(QSizeF(400, 100));
+    clock->advance(16);
+    EXPECT_EQ(b->loopPeriod(), before);
+}
+
+class NoticeBannerTest : public UiFixture {
+public:
+    NoticeBanner* make(bool acknowledged, std::function<QCoro::Task<void>()> action) {
+        auto* content = new QPushButton("list");
+        auto* banner = new NoticeBanner(content, "vehicles.db_notice_title", "vehicles.db_notice_body",
+                                        "common.understood", acknowledged, std::move(action), "info", window.get());
+        banner->resize(600, 400);
+        banner->show();
+        return banner;
+    }
+};
+
+TEST_F(NoticeBannerTest, AcknowledgedShowsOnlyTheContent) {
+    NoticeBanner* b = make(true, {});
+    EXPECT_FALSE(b->card()->isVisible());
+    EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
+    EXPECT_FALSE(b->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(NoticeBannerTest, PendingNoticeDimsContentAndBlocksInput) {
+    int clicks = 0;
+    NoticeBanner* b = make(false, {});
+    QObject::connect(static_cast<QPushButton*>(b->content()), &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_TRUE(b->card()->isVisible());
+    EXPECT_DOUBLE_EQ(b->contentOpacity(), 0.35);
+    EXPECT_TRUE(b->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The card covers the content: what is under the pointer is the notice, not the list.
+    const QPoint centre = b->rect().center();
+    QWidget* hit = b->childAt(centre);
+    EXPECT_NE(hit, b->content());
+}
+
+TEST_F(NoticeBannerTest, AcknowledgeHidesAtOnceBeforeTheActionCompletes) {
+    struct State {
+        bool started = false;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    NoticeBanner* b = make(false, [state]() -> QCoro::Task<void> {
+        auto s = state;  // the frame keeps its own copy
+        s->started = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        s->done = true;
+    });
+    test::mouseClick(b->acknowledgeButton());
+    EXPECT_TRUE(state->started);
+    EXPECT_FALSE(state->done);
+    EXPECT_TRUE(b->acknowledged());
+    EXPECT_FALSE(b->card()->isVisible());
+    EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
+    // Let the owner's action finish before the banner goes away.
+    QElapsedTimer waited;
+    waited.start();
+    while (!state->done && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(state->done);
+}
+
+}  // namespace
+}  // namespace qw

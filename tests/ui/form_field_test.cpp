@@ -1,0 +1,188 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/form_text_field.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+const QColor kRed("#EF4444");
+const QColor kBlue("#2563EB");
+
+TEST(FormFieldRules, BorderTable) {
+    struct Case {
+        const char* name;
+        bool enabled, focused, highlighted, error, dark;
+        double width;
+        const char* color;  // #AARRGGBB
+    };
+    const std::vector<Case> cases = {
+        {"idle dark", true, false, false, false, true, 1, "#ff1f2937"},
+        {"idle light", true, false, false, false, false, 1, "#ffe2e8f0"},
+        {"highlighted", true, false, true, false, true, 2, "#ff2563eb"},
+        {"focused", true, true, false, false, true, 2, "#ff2563eb"},
+        {"error", true, false, false, true, true, 1, "#ffef4444"},
+        {"error focused", true, true, false, true, false, 2, "#ffef4444"},
+        {"disabled dark", false, false, false, false, true, 1, "#801f2937"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldBorder b = formFieldBorder(c.enabled, c.focused, c.highlighted, c.error, c.dark);
+        EXPECT_DOUBLE_EQ(b.width, c.width);
+        EXPECT_EQ(b.color.name(QColor::HexArgb), c.color);
+    }
+}
+
+TEST(FormFieldRules, LabelColourAndPadding) {
+    EXPECT_EQ(formFieldLabelColor(true, true, true), kRed);
+    EXPECT_EQ(formFieldLabelColor(false, true, false), kBlue);
+    EXPECT_EQ(formFieldLabelColor(false, false, true), QColor("#94A3B8"));
+    EXPECT_EQ(formFieldLabelColor(false, false, false), QColor("#64748B"));
+    EXPECT_EQ(formFieldContentPadding(false, 1), QMargins(16, 14, 16, 14));
+    EXPECT_EQ(formFieldContentPadding(true, 1), QMargins(0, 14, 0, 14));
+    EXPECT_EQ(formFieldContentPadding(false, 3), QMargins(16, 16, 16, 16));
+}
+
+TEST(FormFieldRules, Capitalisation) {
+    EXPECT_EQ(applyCapitalisation("ab cd", FieldCapitalisation::characters), "AB CD");
+    EXPECT_EQ(applyCapitalisation("john smith", FieldCapitalisation::words), "John Smith");
+    EXPECT_EQ(applyCapitalisation("one. two! three", FieldCapitalisation::sentences), "One. Two! Three");
+    EXPECT_EQ(applyCapitalisation("as is", FieldCapitalisation::none), "as is");
+}
+
+class FormFieldTest : public UiFixture {};
+
+TEST_F(FormFieldTest, ValidatorTurnsFieldRedAfterTheFrame) {
+    FormTextFieldOptions o;
+    o.label = "Name";
+    o.validator = [](const QString& t) -> std::optional<QString> {
+        if (t.trimmed().isEmpty()) return QString("Required");
+        return std::nullopt;
+    };
+    auto* f = new FormTextField(o, window.get());
+    f->show();
+    AppForm form;
+    form.add(f);
+    EXPECT_FALSE(form.validate());
+    // The answer is immediate; the look follows after the frame.
+    EXPECT_FALSE(f->validationFailed());
+    clock->advance(16);
+    EXPECT_TRUE(f->validationFailed());
+    EXPECT_EQ(f->errorMessage(), std::optional<QString>("Required"));
+    EXPECT_EQ(f->labelColor(), kRed);
+    EXPECT_EQ(f->border().color, kRed);
+    EXPECT_DOUBLE_EQ(f->border().width, 1.0);
+    EXPECT_TRUE(f->bottomLineShown());
+    clock->advance(250);
+    EXPECT_DOUBLE_EQ(f->errorFade(), 1.0);
+
+    f->setText("Ada");
+    EXPECT_TRUE(form.validate());
+    clock->advance(16);
+    EXPECT_FALSE(f->hasError());
+    EXPECT_FALSE(f->bottomLineShown());
+}
+
+TEST_F(FormFieldTest, ForcedErrorWithoutErrorLineKeepsLabelRedOnly) {
+    FormTextFieldOptions o;
+    o.label = "Amount";
+    o.errorText = "Too much";
+    o.showErrorLine = false;
+    FormTextField f(o, window.get());
+    EXPECT_EQ(f.labelColor(), kRed);
+    EXPECT_FALSE(f.bottomLineShown());
+}
+
+TEST_F(FormFieldTest, HelperCrossFadesToErrorAndBack) {
+    FormTextFieldOptions o;
+    o.helperText = "As on the ID card";
+    FormTextField f(o, window.get());
+    f.show();
+    EXPECT_TRUE(f.bottomLineShown());
+    EXPECT_DOUBLE_EQ(f.errorFade(), 0.0);
+    f.setErrorText("Wrong format");
+    clock->advance(100);
+    EXPECT_GT(f.errorFade(), 0.3);
+    EXPECT_LT(f.errorFade(), 0.7);
+    clock->advance(150);
+    EXPECT_DOUBLE_EQ(f.errorFade(), 1.0);
+    f.setErrorText({});
+    clock->advance(250);
+    EXPECT_DOUBLE_EQ(f.errorFade(), 0.0);
+    EXPECT_TRUE(f.bottomLineShown());
+}
+
+TEST_F(FormFieldTest, EmptyLabelHasNoLabelLine) {
+    FormTextField f(FormTextFieldOptions{}, window.get());
+    EXPECT_EQ(f.labelWidget(), nullptr);
+    EXPECT_FALSE(f.bottomLineShown());
+}
+
+TEST_F(FormFieldTest, PrefixOnlyWhileFocused) {
+    FormTextFieldOptions o;
+    o.prefixText = "€";
+    o.prefixOnlyWhenFocused = true;
+    FormTextField f(o, window.get());
+    f.show();
+    EXPECT_FALSE(f.prefixTextShown());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &in);
+    EXPECT_TRUE(f.focused());
+    EXPECT_TRUE(f.prefixTextShown());
+    EXPECT_EQ(f.border().color, kBlue);
+    EXPECT_TRUE(f.glowing());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &out);
+    EXPECT_FALSE(f.prefixTextShown());
+    EXPECT_FALSE(f.glowing());
+}
+
+TEST_F(FormFieldTest, DisabledFieldIsGreyAndNotEditable) {
+    FormTextFieldOptions o;
+    o.enabled = false;
+    o.highlighted = true;
+    FormTextField f(o, window.get());
+    EXPECT_FALSE(f.input()->isEnabled());
+    EXPECT_FALSE(f.glowing());
+    EXPECT_EQ(f.border().color.alpha(), 128);
+}
+
+TEST_F(FormFieldTest, MaxLengthAndNumberFilter) {
+    FormTextFieldOptions o;
+    o.maxLength = 4;
+    o.keyboard = FieldKeyboard::number;
+    FormTextField f(o, window.get());
+    f.show();
+    f.input()->setFocus();
+    for (const char* key : {"1", "a", "2", "3", "4", "5"}) {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+        QCoreApplication::sendEvent(f.input(), &e);
+    }
+    EXPECT_EQ(f.text(), "1234");
+}
+
+TEST_F(FormFieldTest, ChangeAndSubmitCallbacks) {
+    QStringList changes;
+    QString submitted;
+    FormTextFieldOptions o;
+    o.onChanged = [&](const QString& t) { changes << t; };
+    o.onSubmitted = [&](const QString& t) { submitted = t; };
+    o.capitalisation = FieldCapitalisation::characters;
+    FormTextField f(o, window.get());
+    f.show();
+    for (const char* key : {"a", "b"}) {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+        QCoreApplication::sendEvent(f.input(), &e);
+    }
+    EXPECT_EQ(f.text(), "AB");
+    EXPECT_EQ(changes.last(), "AB");
+    test::keyPress(f.input(), Qt::Key_Return);
+    EXPECT_EQ(submitted, "AB");
+}
+
+}  // namespace
+}  // namespace qw

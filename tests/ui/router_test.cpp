@@ -1,0 +1,155 @@
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include "ui/app_router.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+class RouterTest : public UiFixture {
+public:
+    void SetUp() override {
+        UiFixture::SetUp();
+        stack = new QStackedWidget(window.get());
+        router = new AppRouter(stack);
+        for (const char* module : {"todo", "inbound", "invoices", "jobs", "inventory", "clients", "vehicles",
+                                   "properties"}) {
+            const QString m = QString::fromLatin1(module);
+            router->addRoute("/" + m, [m](const RouteMatch&) { return label(m + " list"); });
+            router->addRoute("/" + m + "/:id", [m](const RouteMatch& match) {
+                QString text = m + " " + match.params.value("id");
+                if (match.query.contains("tab")) text += " tab=" + match.query.value("tab");
+                return label(text);
+            });
+        }
+        router->addRoute("/", [](const RouteMatch&) { return label("home"); });
+        router->go("/");
+    }
+    static QWidget* label(const QString& text) {
+        auto* l = new QLabel(text);
+        l->setObjectName("page");
+        return l;
+    }
+    QString currentText() const {
+        auto* l = qobject_cast<QLabel*>(router->currentPage());
+        return l ? l->text() : QString();
+    }
+
+    QStackedWidget* stack = nullptr;
+    AppRouter* router = nullptr;
+};
+
+TEST_F(RouterTest, PushPopReturnsValueToTheCaller) {
+    auto out = test::track(router->push("/jobs/7"));
+    EXPECT_EQ(router->depth(), 2);
+    EXPECT_EQ(currentText(), "jobs 7");
+    EXPECT_EQ(stack->currentWidget(), router->currentPage());
+    EXPECT_FALSE(out->done);
+    EXPECT_TRUE(router->pop(QVariant("saved")));
+    clock->settle();
+    ASSERT_TRUE(out->done);
+    ASSERT_TRUE(out->value.has_value());
+    EXPECT_EQ(out->value->toString(), "saved");
+    EXPECT_EQ(router->depth(), 1);
+    EXPECT_EQ(currentText(), "home");
+    // The root page is never popped.
+    EXPECT_FALSE(router->pop(QVariant(1)));
+    EXPECT_EQ(router->depth(), 1);
+}
+
+TEST_F(RouterTest, PopWithoutValueAndGoCompleteWithNothing) {
+    auto a = test::track(router->push("/jobs/1"));
+    router->popWithoutValue();
+    clock->settle();
+    ASSERT_TRUE(a->done);
+    EXPECT_FALSE(a->value.has_value());
+
+    auto b = test::track(router->push("/clients/2"));
+    auto c = test::track(router->push("/clients/3"));
+    router->go("/invoices");
+    clock->settle();
+    EXPECT_TRUE(b->done && c->done);
+    EXPECT_FALSE(b->value.has_value());
+    EXPECT_FALSE(c->value.has_value());
+    EXPECT_EQ(router->locations(), QStringList{"/invoices"});
+}
+
+TEST_F(RouterTest, ReplaceSwapsTopPage) {
+    auto first = test::track(router->push("/jobs/1"));
+    router->replace("/jobs/2");
+    clock->settle();
+    EXPECT_EQ(router->locations(), (QStringList{"/", "/jobs/2"}));
+    EXPECT_EQ(currentText(), "jobs 2");
+    ASSERT_TRUE(first->done);
+    EXPECT_FALSE(first->value.has_value());
+}
+
+TEST_F(RouterTest, PageRouteResultAndFullscreenDialog) {
+    QPointer<QWidget> built;
+    auto out = test::track(router->pushRoute(appPageRoute(
+        [&](AppRouter&) {
+            built = new QLabel("editor");
+            return built.data();
+        },
+        true)));
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(router->isFullscreenDialog(built));
+    EXPECT_EQ(router->currentPage(), built.data());
+    router->pop(QVariant(5));
+    clock->settle();
+    ASSERT_TRUE(out->done);
+    EXPECT_EQ(out->value->toInt(), 5);
+}
+
+TEST_F(RouterTest, UnknownLocationShowsNotFoundPage) {
+    router->go("/nowhere/at/all");
+    EXPECT_EQ(router->locations(), QStringList{"/nowhere/at/all"});
+    EXPECT_NE(router->currentPage(), nullptr);
+}
+
+TEST_F(RouterTest, DeepLinksOpenListThenDetail) {
+    struct Case {
+        QString location;
+        QStringList expectedStack;
+        QString top;
+    };
+    const std::vector<Case> cases = {
+        {"/jobs/abc", {"/jobs", "/jobs/abc"}, "jobs abc"},
+        {"/invoices/9?tab=items", {"/invoices", "/invoices/9?tab=items"}, "invoices 9 tab=items"},
+        {"/jobs/", {"/jobs/"}, ""},           // empty second segment: handed to go unchanged
+        {"/jobs", {"/jobs"}, "jobs list"},    // one segment
+        {"/jobs/1/notes", {"/jobs/1/notes"}, ""},  // a third segment
+        {"/properties/4", {"/properties/4"}, "properties 4"},  // module without deep links
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        openDeepLink(*router, c.location);
+        EXPECT_EQ(router->locations(), c.expectedStack);
+        if (!c.top.isEmpty()) {
+            EXPECT_EQ(currentText(), c.top);
+        }
+    }
+}
+
+TEST_F(RouterTest, SameDeepLinkTwiceKeepsOneListAndOneDetail) {
+    openDeepLink(*router, "/clients/5");
+    openDeepLink(*router, "/clients/5");
+    EXPECT_EQ(router->locations(), (QStringList{"/clients", "/clients/5"}));
+    EXPECT_EQ(stack->count(), 2);
+    router->popWithoutValue();
+    EXPECT_EQ(currentText(), "clients list");
+}
+
+TEST(DeepLinkModules, FixedSet) {
+    EXPECT_EQ(deepLinkModules(),
+              (QSet<QString>{"todo", "inbound", "invoices", "jobs", "inventory", "clients", "vehicles"}));
+    EXPECT_EQ(rootNavigatorKey().debugLabel, "root");
+    EXPECT_EQ(&rootNavigatorKey(), &rootNavigatorKey());
+}
+
+}  // namespace
+}  // namespace qw

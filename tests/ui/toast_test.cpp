@@ -1,0 +1,218 @@
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+class ToastTest : public UiFixture {
+protected:
+    // Press, two moves and a release on the card with explicit event times.
+    void drag(ToastCard* card, QPointF from, QPointF to, ulong durationMs) {
+        const ulong t0 = 1000;
+        auto send = [&](QEvent::Type type, QPointF pos, ulong ts, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, pos, card->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+            e.setTimestamp(ts);
+            QCoreApplication::sendEvent(card, &e);
+        };
+        send(QEvent::MouseButtonPress, from, t0, Qt::LeftButton);
+        send(QEvent::MouseMove, from + (to - from) * 0.5, t0 + durationMs / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, t0 + durationMs, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, t0 + durationMs, Qt::NoButton);
+    }
+    void click(ToastCard* card, QPointF at) { test::mouseClick(card, at); }
+};
+
+TEST_F(ToastTest, SecondToastReplacesFirstAtOnceWithoutExit) {
+    showToast(window.get(), "first", QWToastType::info);
+    QPointer<ToastCard> first = currentToastEntry();
+    ASSERT_TRUE(first);
+    clock->advance(100);
+    showToast(window.get(), "second", QWToastType::success);
+    ASSERT_TRUE(currentToastEntry());
+    EXPECT_EQ(currentToastEntry()->message(), "second");
+    // The first is gone at once: hidden now, deleted with the next event round, never leaving.
+    EXPECT_TRUE(!first || first->isHidden());
+    clock->advance(16);
+    clock->flushDeletes();
+    EXPECT_FALSE(first);
+    const auto cards = host->entriesOf<ToastCard>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first()->message(), "second");
+    // The replaced card's exit never runs the new card's removal.
+    clock->advance(500);
+    EXPECT_EQ(currentToastEntry(), cards.first());
+}
+
+struct DurationCase {
+    const char* name;
+    std::function<void(QWidget*)> show;
+    int expectedMs;
+    QWToastType kind;
+};
+
+TEST_F(ToastTest, DurationsByKind) {
+    const std::vector<DurationCase> cases = {
+        {"error", [](QWidget* w) { showErrorToast(w, "e"); }, 4000, QWToastType::error},
+        {"success", [](QWidget* w) { showSuccessToast(w, "s"); }, 3000, QWToastType::success},
+        {"warning", [](QWidget* w) { showWarningToast(w, "w"); }, 3000, QWToastType::warning},
+        {"plain", [](QWidget* w) { showToast(w, "i", QWToastType::info); }, 3000, QWToastType::info},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show(window.get());
+        ASSERT_TRUE(currentToastEntry());
+        EXPECT_EQ(currentToastEntry()->durationMs(), c.expectedMs);
+        EXPECT_EQ(currentToastEntry()->kind(), c.kind);
+    }
+}
+
+TEST_F(ToastTest, AutoDismissAfterDurationThenExitOf400ms) {
+    showToast(window.get(), "saved", QWToastType::success);
+    QPointer<ToastCard> card = currentToastEntry();
+    ASSERT_TRUE(card);
+    clock->advance(2900);
+    EXPECT_NE(card->phase(), ToastCard::Phase::leaving);
+    EXPECT_LT(card->countdownValue(), 1.0);
+    clock->advance(150);
+    // Time is up: the ring has closed and the card is leaving.
+    EXPECT_EQ(card->phase(), ToastCard::Phase::leaving);
+    EXPECT_NEAR(card->countdownValue(), 1.0, 0.02);
+    EXPECT_EQ(currentToastEntry(), card.data());
+    clock->advance(300);
+    EXPECT_EQ(currentToastEntry(), card.data());
+    clock->advance(150);
+    EXPECT_EQ(currentToastEntry(), nullptr);
+    clock->flushDeletes();
+    EXPECT_FALSE(card);
+}
+
+TEST_F(ToastTest, CloseButtonTwiceDismissesOnce) {
+    int dismissed = 0;
+    auto* card = new ToastCard("hello", QWToastType::info, 3000, {}, {}, [&] { ++dismissed; });
+    host->insert(card);
+    clock->advance(500);
+    ASSERT_EQ(card->phase(), ToastCard::Phase::shown);
+    click(card, card->closeButtonRect().center());
+    clock->advance(100);
+    click(card, card->closeButtonRect().center());
+    clock->advance(1000);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(card->phase(), ToastCard::Phase::gone);
+}
+
+TEST_F(ToastTest, ActionRunsThenDismisses) {
+    int actions = 0;
+    int dismissed = 0;
+    auto* card = new ToastCard("Undo?", QWToastType::warning, 3000, "UNDO", [&] { ++actions; }, [&] { ++dismissed; });
+    host->insert(card);
+    clock->advance(500);
+    ASSERT_TRUE(card->hasActionButton());
+    click(card, card->actionButtonRect().center());
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(card->phase(), ToastCard::Phase::leaving);
+    clock->advance(500);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(ToastTest, TapOnTheCardDismissesIt) {
+    showToast(window.get(), "tap me", QWToastType::info);
+    ToastCard* card = currentToastEntry();
+    clock->advance(500);
+    click(card, card->messageRect().center());
+    EXPECT_EQ(card->phase(), ToastCard::Phase::leaving);
+    clock->advance(450);
+    EXPECT_EQ(currentToastEntry(), nullptr);
+}
+
+TEST_F(ToastTest, WithoutActionLabelNoButton) {
+    showToast(window.get(), "x", QWToastType::info);
+    EXPECT_FALSE(currentToastEntry()->hasActionButton());
+    EXPECT_TRUE(currentToastEntry()->actionButtonRect().isNull());
+}
+
+TEST_F(ToastTest, SlowDragKeepsCardFastFlingDismisses) {
+    showToast(window.get(), "drag me", QWToastType::info);
+    ToastCard* card = currentToastEntry();
+    clock->advance(500);
+    const QPointF c = card->messageRect().center();
+    // 40 px over 1 s: 40 px/s.
+    drag(card, c, c + QPointF(40, 0), 1000);
+    EXPECT_EQ(card->phase(), ToastCard::Phase::shown);
+    // 60 px over 100 ms: 600 px/s.
+    drag(card, c, c - QPointF(60, 0), 100);
+    EXPECT_EQ(card->phase(), ToastCard::Phase::leaving);
+}
+
+TEST_F(ToastTest, CardWidthFollowsWindow) {
+    struct Case {
+        double window, width;
+    };
+    for (const Case& c : {Case{400, 368}, Case{531, 499}, Case{532, 500}, Case{1400, 500}, Case{20, 0}}) {
+        SCOPED_TRACE(c.window);
+        EXPECT_DOUBLE_EQ(toastCardWidth(c.window), c.width);
+    }
+    window->resize(1200, 800);
+    showToast(window.get(), "centred", QWToastType::info);
+    clock->advance(500);
+    ToastCard* card = currentToastEntry();
+    const QRectF inWindow = card->cardRect().translated(card->pos());
+    EXPECT_NEAR(inWindow.width(), 500, 0.5);
+    EXPECT_NEAR(inWindow.center().x(), 600, 1.0);
+    EXPECT_NEAR(inWindow.top(), 16, 1.0);
+}
+
+TEST_F(ToastTest, SafeAreaPushesCardDown) {
+    host->setSafeInsets(QMargins(0, 30, 0, 0));
+    showToast(window.get(), "inset", QWToastType::info);
+    clock->advance(500);
+    ToastCard* card = currentToastEntry();
+    EXPECT_NEAR(card->cardRect().translated(card->pos()).top(), 46, 1.0);
+}
+
+TEST_F(ToastTest, LongMessageShowsThreeLinesWithEllipsis) {
+    const QString longText = QString("This sentence is long enough to wrap over several lines of the card. ").repeated(5);
+    showToast(window.get(), longText, QWToastType::info);
+    ToastCard* card = currentToastEntry();
+    EXPECT_EQ(card->messageLineCount(), 3);
+    showToast(window.get(), "short", QWToastType::info);
+    EXPECT_EQ(currentToastEntry()->messageLineCount(), 1);
+}
+
+TEST_F(ToastTest, ReducedMotionFillsRingAtOnceButStillSlides) {
+    Motion::setReducedSource([] { return true; });
+    showToast(window.get(), "calm", QWToastType::info);
+    ToastCard* card = currentToastEntry();
+    clock->advance(16);
+    EXPECT_DOUBLE_EQ(card->countdownValue(), 1.0);
+    EXPECT_LT(card->entranceValue(), 1.0);
+    clock->advance(450);
+    EXPECT_DOUBLE_EQ(card->entranceValue(), 1.0);
+}
+
+TEST_F(ToastTest, EntranceStartsAboveAndFadesIn) {
+    showToast(window.get(), "in", QWToastType::info);
+    ToastCard* card = currentToastEntry();
+    clock->advance(16);
+    EXPECT_LT(card->slideOffset(), 0);
+    EXPECT_LT(card->opacity(), 0.2);
+    clock->advance(450);
+    EXPECT_NEAR(card->slideOffset(), 0, 0.01);
+    EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
+}
+
+TEST_F(ToastTest, NoOverlayShowsNothing) {
+    OverlayHost::setRoot(nullptr);
+    QWidget lonely;
+    showToast(&lonely, "nowhere", QWToastType::info);
+    EXPECT_EQ(currentToastEntry(), nullptr);
+    OverlayHost::setRoot(host);
+}
+
+}  // namespace
+}  // namespace qw

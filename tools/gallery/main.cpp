@@ -1,0 +1,84 @@
+// Component gallery: every shared UI component on one page, in both themes.
+//   quillworth-gallery [--theme dark|light] [--open WHAT] [--screenshot FILE] [--shots DIR]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "core/translations.h"
+#include "gallery_window.h"
+#include "ui/app_text_styles.h"
+#include "ui/bottom_sheet.h"
+#include "ui/theme_service.h"
+
+namespace {
+
+void pump(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool saveGrab(QWidget* w, const QString& path) {
+    const QPixmap pm = w->grab();
+    return pm.save(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillworth-gallery"));
+    qw::registerAppFonts();
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption theme("theme", "Start in this theme (dark or light).", "mode", "dark");
+    QCommandLineOption open("open", "Open an overlay: toast, toast-error, confirm, date, datetime, time, action.", "what");
+    QCommandLineOption screenshot("screenshot", "Save the window to this PNG and quit.", "file");
+    QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.", "dir");
+    QCommandLineOption scrollTo("scroll", "Scroll the page to this section before the screenshot.", "section");
+    parser.addOptions({theme, open, screenshot, shots, scrollTo});
+    parser.process(app);
+
+    qw::ThemeService::instance().applyStoredText(parser.value(theme));
+    qw::GalleryWindow window;
+    window.resize(1400, 900);
+    window.show();
+
+    if (parser.isSet(shots)) {
+        QDir dir(parser.value(shots));
+        dir.mkpath(".");
+        int written = 0;
+        for (const char* mode : {"dark", "light"}) {
+            qw::ThemeService::instance().applyStoredText(QString::fromLatin1(mode));
+            pump(200);
+            for (const auto& [name, widget] : window.sections())
+                written += saveGrab(widget, dir.filePath(name + "-" + mode + ".png"));
+            for (const char* overlay : {"toast", "toast-error", "confirm", "date", "datetime", "time", "action"}) {
+                window.openOverlay(QString::fromLatin1(overlay));
+                pump(700);
+                written += saveGrab(&window, dir.filePath(QString::fromLatin1(overlay) + "-" + mode + ".png"));
+                while (auto* sheet = qw::topSheet(&window)) sheet->closeWithoutValue();
+                pump(400);
+            }
+        }
+        qInfo("wrote %d images to %s", written, qPrintable(dir.absolutePath()));
+        return written > 0 ? 0 : 1;
+    }
+    if (parser.isSet(scrollTo)) {
+        for (const auto& [name, widget] : window.sections())
+            if (name == parser.value(scrollTo)) window.scroll()->ensureWidgetVisible(widget, 0, 0), window.scroll()->verticalScrollBar()->setValue(widget->y() - 16);
+    }
+    if (parser.isSet(open)) {
+        QTimer::singleShot(300, &window, [&] { window.openOverlay(parser.value(open)); });
+    }
+    if (parser.isSet(screenshot)) {
+        pump(parser.isSet(open) ? 1400 : 600);
+        const bool ok = saveGrab(&window, parser.value(screenshot));
+        return ok ? 0 : 1;
+    }
+    return app.exec();
+}
