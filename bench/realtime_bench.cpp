@@ -1,0 +1,83 @@
+// Row changes from writes reaching one realtime subscriber: events per second
+// and the median time from a write to its event.
+#include "backend/backend_client.h"
+#include "backend/realtime_client.h"
+#include "devbackend/dev_backend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <unordered_map>
+
+namespace {
+
+void BM_RowChangesToOneSubscriber(benchmark::State& state) {
+    QTemporaryDir dir;
+    qw::dev::DevBackend::Options o;
+    o.dataDir = dir.path();
+    o.passwordIterations = 1000;
+    o.log = [](const QString&) {};
+    qw::dev::DevBackend server(o);
+    server.start();
+    qw::BackendClient writer(qw::BackendConfig{server.url(), server.anonKey()},
+                             std::make_shared<qw::MemorySessionStore>());
+    writer.setAutoRefresh(false);
+    QCoro::waitFor(writer.signUp("rt-bench@example.com", "secret-pass"));
+    qw::BackendClient reader(qw::BackendConfig{server.url(), server.anonKey()},
+                             std::make_shared<qw::MemorySessionStore>());
+    reader.setAutoRefresh(false);
+    QCoro::waitFor(reader.signInWithPassword("rt-bench@example.com", "secret-pass"));
+    const QString uid = writer.currentSession()->user.id;
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unordered_map<std::string, qint64> sentAt;
+    std::vector<qint64> latencies;
+    bool joined = false;
+    qw::RealtimeChannel* ch = reader.realtime().channel("quillworth_sync_" + uid);
+    ch->onPostgresChanges("*", "todos", "user_id=eq." + uid, [&](const qw::RealtimeRowChange& r) {
+        auto it = sentAt.find(r.newRecord.value("id", std::string()));
+        if (it != sentAt.end()) latencies.push_back(clock.nsecsElapsed() / 1000 - it->second);
+    });
+    ch->subscribe([&](qw::RealtimeStatus s, const QString&) { joined = s == qw::RealtimeStatus::subscribed; });
+    while (!joined) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const int n = 10000;
+    int round = 0;
+    for (auto _ : state) {
+        latencies.clear();
+        sentAt.clear();
+        ++round;
+        for (int i = 0; i < n; i += 100) {
+            qw::Json rows = qw::Json::array();
+            for (int k = i; k < i + 100; ++k) {
+                const std::string id = "r" + std::to_string(round) + "-" + std::to_string(k);
+                rows.push_back(qw::Json{{"id", id}, {"task", "x"}});
+                sentAt[id] = clock.nsecsElapsed() / 1000;
+            }
+            QCoro::waitFor(writer.from("todos").insert(rows).execute());
+        }
+        QElapsedTimer guard;
+        guard.start();
+        while (latencies.size() < size_t(n) && guard.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["events_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["median_latency_us"] = latencies.empty() ? -1.0 : double(latencies[latencies.size() / 2]);
+    state.counters["events_received"] = double(latencies.size());
+}
+BENCHMARK(BM_RowChangesToOneSubscriber)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

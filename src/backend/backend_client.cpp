@@ -1,0 +1,611 @@
+#include "backend/backend_client.h"
+
+#include "backend/realtime_client.h"
+#include "core/log.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace qw {
+
+namespace {
+BackendClient* g_instance = nullptr;
+
+QString encodePath(const QString& path) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+QString encodeParam(const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); }
+
+Json parseJsonOr(const QByteArray& body, Json fallback) {
+    if (body.trimmed().isEmpty()) return fallback;
+    try {
+        return Json::parse(body.toStdString());
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+QString jtext(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key)) return {};
+    const Json& v = j[key];
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer()) return QString::number(v.get<qint64>());
+    return {};
+}
+
+// Bodies are built outside coroutines: GCC 12 mishandles some temporaries
+// (braced lists, conditionals) inside coroutine bodies.
+Json signUpBody(const QString& email, const QString& password, const Json& data) {
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    body["password"] = password.toStdString();
+    body["data"] = data.is_object() ? data : Json::object();
+    return body;
+}
+
+AuthUser userOfAnswer(const Json& j) {
+    return AuthUser::fromJson(j.is_object() && j.contains("user") ? j["user"] : j);
+}
+
+Json contactBody(const QString& type, const QString& emailOrPhone, const QString& token) {
+    const bool phone = type == QLatin1String("sms") || type == QLatin1String("phone_change");
+    Json body = Json::object();
+    body["type"] = type.toStdString();
+    if (!token.isEmpty()) body["token"] = token.toStdString();
+    body[phone ? "phone" : "email"] = emailOrPhone.toStdString();
+    return body;
+}
+
+AuthEvent eventOfVerify(const QString& type) {
+    if (type == QLatin1String("recovery")) return AuthEvent::passwordRecovery;
+    if (type == QLatin1String("phone_change")) return AuthEvent::userUpdated;
+    return AuthEvent::signedIn;
+}
+
+Json listBody(const QString& prefix, const ListOptions& options) {
+    Json body = Json::object();
+    body["prefix"] = prefix.toStdString();
+    body["limit"] = options.limit;
+    body["offset"] = options.offset;
+    body["sortBy"] = Json{{"column", options.sortColumn.toStdString()},
+                          {"order", options.ascending ? "asc" : "desc"}};
+    body["search"] = options.search.toStdString();
+    return body;
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* r) const {
+        if (r) r->deleteLater();
+    }
+};
+}  // namespace
+
+QByteArray HttpResult::header(const QByteArray& name) const {
+    for (const auto& [k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store,
+                             QObject* parent)
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_store(std::move(store)),
+      m_nowSecs([] { return QDateTime::currentSecsSinceEpoch(); }) {
+    while (m_config.url.endsWith('/')) m_config.url.chop(1);
+    m_autoRefreshTimer.setSingleShot(true);
+    connect(&m_autoRefreshTimer, &QTimer::timeout, this, [this] {
+        [](BackendClient* self) -> QCoro::Task<void> {
+            try {
+                co_await self->refreshSession();
+            } catch (const std::exception& e) {
+                debugLog(QString::fromUtf8("[BackendClient] background refresh failed: ") +
+                         QString::fromUtf8(e.what()));
+            }
+        }(this);
+    });
+}
+
+BackendClient::~BackendClient() {
+    if (g_instance == this) g_instance = nullptr;
+    m_realtime.reset();
+}
+
+RealtimeClient& BackendClient::realtime() {
+    if (!m_realtime) m_realtime = std::make_unique<RealtimeClient>(this);
+    return *m_realtime;
+}
+
+BackendClient* BackendClient::instance() { return g_instance; }
+void BackendClient::setInstance(BackendClient* client) { g_instance = client; }
+
+void BackendClient::setAutoRefresh(bool on) {
+    m_autoRefresh = on;
+    scheduleAutoRefresh();
+}
+
+std::optional<AuthUser> BackendClient::currentUser() const {
+    if (!m_session) return std::nullopt;
+    return m_session->user;
+}
+
+bool BackendClient::isSessionExpired() const {
+    return m_session && m_session->isExpired(m_nowSecs());
+}
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery, QByteArray body,
+                                            QList<QPair<QByteArray, QByteArray>> headers,
+                                            std::optional<std::chrono::milliseconds> timeout) {
+    const QUrl url = QUrl::fromEncoded((m_config.url + pathAndQuery).toUtf8());
+    QNetworkRequest req(url);
+    for (int i = 0; i < headers.size(); ++i) req.setRawHeader(headers[i].first, headers[i].second);
+    // An empty POST must still say so, or the server waits for a body.
+    if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
+        req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        m_nam.sendCustomRequest(req, method.toLatin1(), body));
+    const auto bound = timeout.value_or(m_requestTimeout);
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (bound.count() > 0) {
+        QNetworkReply* raw = reply.get();
+        connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
+            timedOut = true;
+            raw->abort();
+        });
+        timer.start(bound);
+    }
+    co_await reply.get();
+    timer.stop();
+    const QString where = method + QLatin1Char(' ') + url.path();
+    if (timedOut)
+        throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
+    HttpResult r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    r.headers = reply->rawHeaderPairs();
+    if (r.status == 0)
+        throw NetworkException(reply->error(), reply->errorString(), url.toString(QUrl::RemoveQuery));
+    co_return r;
+}
+
+QCoro::Task<QString> BackendClient::bearerFor(Api api) {
+    Q_UNUSED(api);
+    if (m_session && m_autoRefresh && isSessionExpired()) {
+        try {
+            co_await refreshSession();
+        } catch (const std::exception& e) {
+            // The request goes out with the old token; its answer tells the caller.
+            debugLog(QString::fromUtf8("[BackendClient] refresh before request failed: ") +
+                     QString::fromUtf8(e.what()));
+        }
+    }
+    QString token = m_config.anonKey;
+    if (m_session) token = m_session->accessToken;
+    co_return token;
+}
+
+namespace {
+bool hasHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const char* name) {
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QList<QPair<QByteArray, QByteArray>> assembleHeaders(QList<QPair<QByteArray, QByteArray>> headers,
+                                                     const QString& anonKey, const QString& bearer,
+                                                     bool hasBody) {
+    headers.append(qMakePair(QByteArray("apikey"), anonKey.toUtf8()));
+    if (!bearer.isEmpty())
+        headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + bearer.toUtf8()));
+    if (hasBody && !hasHeader(headers, "Content-Type"))
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return headers;
+}
+}  // namespace
+
+QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString pathAndQuery,
+                                               QByteArray body,
+                                               QList<QPair<QByteArray, QByteArray>> headers) {
+    QString bearer;
+    if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
+    const QList<QPair<QByteArray, QByteArray>> all =
+        assembleHeaders(headers, m_config.anonKey, bearer, !body.isEmpty());
+    HttpResult r;
+    std::optional<NetworkException> failure;
+    try {
+        r = co_await send(method, pathAndQuery, body, all);
+    } catch (const NetworkException& e) {
+        if (api != Api::auth) throw;
+        failure = e;
+    }
+    if (failure) throw AuthRetryableError(failure->message(), failure->error());
+    if (r.status >= 300) throwFor(api, r);
+    co_return r;
+}
+
+void BackendClient::throwFor(Api api, const HttpResult& r) const {
+    const Json j = parseJsonOr(r.body, Json());
+    switch (api) {
+    case Api::auth: {
+        QString msg = jtext(j, "msg");
+        if (msg.isEmpty()) msg = jtext(j, "error_description");
+        if (msg.isEmpty()) msg = jtext(j, "message");
+        if (msg.isEmpty()) msg = jtext(j, "error");
+        if (msg.isEmpty()) msg = QString::fromUtf8(r.body.left(300));
+        QString code = jtext(j, "error_code");
+        if (code.isEmpty() && j.is_object() && j.contains("error") && j["error"].is_string())
+            code = jtext(j, "error");
+        throw AuthError(r.status, msg, code);
+    }
+    case Api::rest: {
+        QString msg = jtext(j, "message");
+        if (msg.isEmpty() && !j.is_object()) msg = QString::fromUtf8(r.body.left(300));
+        throw RestError(jtext(j, "code"), msg, jtext(j, "details"), jtext(j, "hint"), r.status);
+    }
+    case Api::storage: {
+        std::optional<int> status = r.status;
+        const QString sc = jtext(j, "statusCode");
+        bool ok = false;
+        if (const int n = sc.toInt(&ok); ok) status = n;
+        QString msg = jtext(j, "message");
+        if (msg.isEmpty()) msg = QString::fromUtf8(r.body.left(300));
+        throw StorageError(status, msg, jtext(j, "error"));
+    }
+    case Api::functions:
+        throw FunctionError(r.status, r.body);
+    }
+    throw FunctionError(r.status, r.body);
+}
+
+// ---------------------------------------------------------------------------
+// Auth
+
+void BackendClient::persistSession() {
+    if (!m_store) return;
+    if (m_session) {
+        QCoro::Task<void> t = m_store->save(QByteArray::fromStdString(m_session->toJson().dump()));
+        Q_UNUSED(t);
+    } else {
+        QCoro::Task<void> t = m_store->clear();
+        Q_UNUSED(t);
+    }
+}
+
+void BackendClient::scheduleAutoRefresh() {
+    m_autoRefreshTimer.stop();
+    if (!m_autoRefresh || !m_session) return;
+    // A minute before expiry, at least a second from now, at most a day.
+    qint64 secs = m_session->expiresAt - 60 - m_nowSecs();
+    secs = std::clamp<qint64>(secs, 1, 86400);
+    m_autoRefreshTimer.start(std::chrono::milliseconds(secs * 1000));
+}
+
+void BackendClient::adoptSession(std::optional<AuthSession> session, AuthEvent event) {
+    m_session = std::move(session);
+    persistSession();
+    scheduleAutoRefresh();
+    emit authStateChanged(event);
+}
+
+void BackendClient::setSession(const AuthSession& session, AuthEvent event) {
+    adoptSession(session, event);
+}
+
+QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
+    std::optional<QByteArray> data;
+    if (m_store) data = co_await m_store->load();
+    std::optional<AuthSession> s;
+    if (data) s = AuthSession::fromJson(parseJsonOr(*data, Json()), m_nowSecs());
+    m_session = s;
+    bool drop = false;
+    if (m_session && isSessionExpired()) {
+        try {
+            co_await refreshSession();
+        } catch (const AuthRetryableError&) {
+            // Offline: keep the session; the next call refreshes it.
+        } catch (const AuthError& e) {
+            debugLog(QString::fromUtf8("[BackendClient] kept session no longer valid: ") + e.message());
+            drop = true;
+        }
+    }
+    if (drop) m_session.reset();
+    persistSession();
+    scheduleAutoRefresh();
+    emit authStateChanged(AuthEvent::initialSession);
+    std::optional<AuthSession> restored = m_session;
+    co_return restored;
+}
+
+QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
+    const HttpResult r =
+        co_await request(Api::auth, QString::fromUtf8("POST"),
+                         QString::fromUtf8("/auth/v1/token?grant_type=") + encodeParam(grant),
+                         QByteArray::fromStdString(body.dump()), {});
+    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
+    if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
+    co_return *s;
+}
+
+QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password, Json data,
+                                                QString redirectTo) {
+    QString path = QString::fromUtf8("/auth/v1/signup");
+    if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
+    const Json body = signUpBody(email, password, data);
+    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("POST"), path,
+                                          QByteArray::fromStdString(body.dump()), {});
+    const Json j = parseJsonOr(r.body, Json::object());
+    AuthResponse out;
+    if (auto s = AuthSession::fromJson(j, m_nowSecs())) {
+        out.session = s;
+        out.user = s->user;
+        adoptSession(s, AuthEvent::signedIn);
+    } else {
+        out.user = userOfAnswer(j);
+    }
+    co_return out;
+}
+
+QCoro::Task<AuthSession> BackendClient::signInWithPassword(QString email, QString password) {
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    body["password"] = password.toStdString();
+    AuthSession s = co_await tokenRequest(QString::fromUtf8("password"), std::move(body));
+    adoptSession(s, AuthEvent::signedIn);
+    co_return s;
+}
+
+QCoro::Task<AuthSession> BackendClient::signInWithPhonePassword(QString phone, QString password) {
+    Json body = Json::object();
+    body["phone"] = phone.toStdString();
+    body["password"] = password.toStdString();
+    AuthSession s = co_await tokenRequest(QString::fromUtf8("password"), std::move(body));
+    adoptSession(s, AuthEvent::signedIn);
+    co_return s;
+}
+
+QCoro::Task<std::optional<AuthSession>> BackendClient::refreshSession() {
+    if (m_refreshRunning) {
+        auto flight = m_flight;
+        while (!flight->done) co_await qCoro(this, &BackendClient::refreshFinished);
+        if (flight->error) std::rethrow_exception(flight->error);
+        std::optional<AuthSession> shared = flight->result;
+        co_return shared;
+    }
+    auto flight = std::make_shared<RefreshFlight>();
+    m_flight = flight;
+    m_refreshRunning = true;
+    try {
+        flight->result = co_await doRefresh();
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    flight->done = true;
+    m_refreshRunning = false;
+    emit refreshFinished();
+    if (flight->error) std::rethrow_exception(flight->error);
+    std::optional<AuthSession> result = flight->result;
+    co_return result;
+}
+
+QCoro::Task<std::optional<AuthSession>> BackendClient::doRefresh() {
+    if (!m_session) co_return std::nullopt;
+    const QString refreshToken = m_session->refreshToken;
+    Json body = Json::object();
+    body["refresh_token"] = refreshToken.toStdString();
+    AuthSession s = co_await tokenRequest(QString::fromUtf8("refresh_token"), std::move(body));
+    adoptSession(s, AuthEvent::tokenRefreshed);
+    debugLog(QString::fromUtf8("[BackendClient] session refreshed"));
+    co_return s;
+}
+
+QCoro::Task<AuthUser> BackendClient::getUser() {
+    if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
+    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("GET"),
+                                          QString::fromUtf8("/auth/v1/user"), {}, {});
+    AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
+    if (m_session) {
+        m_session->user = u;
+        persistSession();
+    }
+    co_return u;
+}
+
+QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes) {
+    if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
+    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("PUT"),
+                                          QString::fromUtf8("/auth/v1/user"),
+                                          QByteArray::fromStdString(attributes.dump()), {});
+    AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
+    if (m_session) {
+        m_session->user = u;
+        persistSession();
+        emit authStateChanged(AuthEvent::userUpdated);
+    }
+    co_return u;
+}
+
+QCoro::Task<void> BackendClient::signOut(SignOutReason reason) {
+    m_lastSignOutReason = reason;
+    if (m_session) {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_session->accessToken.toUtf8()));
+        try {
+            co_await request(Api::auth, QString::fromUtf8("POST"),
+                             QString::fromUtf8("/auth/v1/logout?scope=local"), {}, headers);
+        } catch (const std::exception& e) {
+            debugLog(QString::fromUtf8("[BackendClient] server sign-out failed (local session "
+                                    "removed anyway): ") + QString::fromUtf8(e.what()));
+        }
+    }
+    adoptSession(std::nullopt, AuthEvent::signedOut);
+}
+
+QCoro::Task<void> BackendClient::resetPasswordForEmail(QString email, QString redirectTo) {
+    QString path = QString::fromUtf8("/auth/v1/recover");
+    if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    co_await request(Api::auth, QString::fromUtf8("POST"), path,
+                     QByteArray::fromStdString(body.dump()), {});
+}
+
+QCoro::Task<void> BackendClient::resend(QString type, QString emailOrPhone, QString redirectTo) {
+    QString path = QString::fromUtf8("/auth/v1/resend");
+    if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
+    const Json body = contactBody(type, emailOrPhone, QString());
+    co_await request(Api::auth, QString::fromUtf8("POST"), path, QByteArray::fromStdString(body.dump()), {});
+}
+
+QCoro::Task<void> BackendClient::signInWithOtp(QString phone, bool createUser) {
+    Json body = Json::object();
+    body["phone"] = phone.toStdString();
+    body["create_user"] = createUser;
+    co_await request(Api::auth, QString::fromUtf8("POST"), QString::fromUtf8("/auth/v1/otp"),
+                     QByteArray::fromStdString(body.dump()), {});
+}
+
+QCoro::Task<AuthSession> BackendClient::verifyOtp(QString type, QString emailOrPhone, QString token) {
+    const Json body = contactBody(type, emailOrPhone, token);
+    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("POST"),
+                                          QString::fromUtf8("/auth/v1/verify"),
+                                          QByteArray::fromStdString(body.dump()), {});
+    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
+    if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
+    adoptSession(s, eventOfVerify(type));
+    co_return *s;
+}
+
+QCoro::Task<Json> BackendClient::health() {
+    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("GET"),
+                                          QString::fromUtf8("/auth/v1/health"), {}, {});
+    co_return parseJsonOr(r.body, Json::object());
+}
+
+// ---------------------------------------------------------------------------
+// REST
+
+QCoro::Task<QueryResult> BackendClient::runQuery(QueryBuilder q) {
+    QString path = QString::fromUtf8("/rest/v1/") + encodeParam(q.table());
+    const QString qs = q.queryString();
+    if (!qs.isEmpty()) path += QLatin1Char('?') + qs;
+    QueryResult out;
+    HttpResult r;
+    try {
+        r = co_await request(Api::rest, q.method(), path, q.body(), q.headers());
+    } catch (const RestError& e) {
+        // Maybe-single: no row is an answer, not an error.
+        if (!(q.isMaybeSingle() && e.code() == QLatin1String("PGRST116") &&
+              e.details().contains(QLatin1String("0 rows"))))
+            throw;
+        out.status = e.httpStatus();
+        out.data = Json();
+        co_return out;
+    }
+    out.status = r.status;
+    out.data = parseJsonOr(r.body, Json());
+    const QByteArray range = r.header("Content-Range");
+    if (const int slash = range.indexOf('/'); slash >= 0) {
+        bool ok = false;
+        const qint64 total = range.mid(slash + 1).toLongLong(&ok);
+        if (ok) out.count = total;
+    }
+    co_return out;
+}
+
+QCoro::Task<Json> BackendClient::rpc(QString name, Json params) {
+    if (params.is_null()) params = Json::object();
+    const QByteArray body = QByteArray::fromStdString(params.dump());
+    const QString path = QString::fromUtf8("/rest/v1/rpc/") + encodeParam(name);
+    const HttpResult r = co_await request(Api::rest, QString::fromUtf8("POST"), path, body, {});
+    Json answer = parseJsonOr(r.body, Json());
+    co_return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Storage
+
+QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteArray data,
+                                           UploadOptions options) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    headers.append(qMakePair(QByteArray("Content-Type"), options.contentType.toUtf8()));
+    headers.append(qMakePair(QByteArray("cache-control"), QByteArray("max-age=") + options.cacheControl.toUtf8()));
+    QByteArray upsertFlag("false");
+    if (options.upsert) upsertFlag = "true";
+    headers.append(qMakePair(QByteArray("x-upsert"), upsertFlag));
+    const HttpResult r = co_await request(
+        Api::storage, QString::fromUtf8("POST"),
+        QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket) + '/' + encodePath(path), data,
+        headers);
+    const Json j = parseJsonOr(r.body, Json::object());
+    QString key = jtext(j, "Key");
+    if (key.isEmpty()) key = bucket + '/' + path;
+    co_return key;
+}
+
+QCoro::Task<QByteArray> BackendClient::download(QString bucket, QString path) {
+    const HttpResult r = co_await request(
+        Api::storage, QString::fromUtf8("GET"),
+        QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) + '/' +
+            encodePath(path),
+        {}, {});
+    co_return r.body;
+}
+
+QCoro::Task<Json> BackendClient::removeObjects(QString bucket, QStringList paths) {
+    Json prefixes = Json::array();
+    for (const QString& p : paths) prefixes.push_back(p.toStdString());
+    Json body = Json::object();
+    body["prefixes"] = prefixes;
+    const HttpResult r = co_await request(
+        Api::storage, QString::fromUtf8("DELETE"), QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket),
+        QByteArray::fromStdString(body.dump()), {});
+    co_return parseJsonOr(r.body, Json::array());
+}
+
+QCoro::Task<Json> BackendClient::listObjects(QString bucket, QString prefix, ListOptions options) {
+    const Json body = listBody(prefix, options);
+    const HttpResult r = co_await request(
+        Api::storage, QString::fromUtf8("POST"),
+        QString::fromUtf8("/storage/v1/object/list/") + encodeParam(bucket),
+        QByteArray::fromStdString(body.dump()), {});
+    co_return parseJsonOr(r.body, Json::array());
+}
+
+QString BackendClient::publicUrl(const QString& bucket, const QString& path) const {
+    return m_config.url + QString::fromUtf8("/storage/v1/object/public/") + encodeParam(bucket) + '/' +
+           encodePath(path);
+}
+
+QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path, int expiresInSecs) {
+    Json expiry = Json::object();
+    expiry["expiresIn"] = expiresInSecs;
+    const HttpResult r = co_await request(
+        Api::storage, QString::fromUtf8("POST"),
+        QString::fromUtf8("/storage/v1/object/sign/") + encodeParam(bucket) + '/' + encodePath(path),
+        QByteArray::fromStdString(expiry.dump()), {});
+    const QString signedPath = jtext(parseJsonOr(r.body, Json::object()), "signedURL");
+    if (signedPath.isEmpty()) throw StorageError(r.status, QString::fromUtf8("no signed URL in the answer"));
+    QString full = m_config.url + QString::fromUtf8("/storage/v1") + signedPath;
+    co_return full;
+}
+
+// ---------------------------------------------------------------------------
+// Functions
+
+QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
+    const HttpResult r = co_await request(
+        Api::functions, QString::fromUtf8("POST"), QString::fromUtf8("/functions/v1/") + encodeParam(name),
+        QByteArray::fromStdString(body.dump()), {});
+    co_return parseJsonOr(r.body, Json(r.body.toStdString()));
+}
+
+}  // namespace qw

@@ -1,0 +1,168 @@
+#pragma once
+// Our client of the hosted backend's public wire protocols: auth, REST tables,
+// remote procedures, storage and edge functions. One per process
+// (instance()); every call is a QCoro task and fails with the typed errors of
+// backend_errors.h.
+#include "backend/auth_session.h"
+#include "backend/backend_config.h"
+#include "backend/backend_errors.h"
+#include "backend/postgrest_query.h"
+#include "backend/session_store.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QTimer>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+class RealtimeClient;
+
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray& name) const;
+};
+
+struct AuthResponse {
+    std::optional<AuthSession> session;
+    std::optional<AuthUser> user;
+};
+
+struct UploadOptions {
+    QString contentType = QStringLiteral("application/octet-stream");
+    QString cacheControl = QStringLiteral("3600");
+    bool upsert = false;
+};
+
+struct ListOptions {
+    int limit = 100;
+    int offset = 0;
+    QString sortColumn = QStringLiteral("name");
+    bool ascending = true;
+    QString search;
+};
+
+enum class SignOutReason { userRequested, sessionInvalid, forcedLogout, other };
+
+class BackendClient : public QObject {
+    Q_OBJECT
+public:
+    BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store,
+                  QObject* parent = nullptr);
+    ~BackendClient() override;
+
+    // The process-wide client (none until set).
+    static BackendClient* instance();
+    static void setInstance(BackendClient* client);
+
+    const BackendConfig& config() const { return m_config; }
+    QString restUrl() const { return m_config.url + QStringLiteral("/rest/v1"); }
+
+    // Seconds since the epoch; tests move it.
+    void setClock(std::function<qint64()> nowSecs) { m_nowSecs = std::move(nowSecs); }
+    qint64 nowSecs() const { return m_nowSecs(); }
+    // Bound of each request sent outside supabaseCall (0 = none).
+    void setRequestTimeout(std::chrono::milliseconds t) { m_requestTimeout = t; }
+    // Refresh shortly before expiry in the background, and before a request
+    // that would carry an expired token.
+    void setAutoRefresh(bool on);
+
+    // ---- auth ----
+    const std::optional<AuthSession>& currentSession() const { return m_session; }
+    std::optional<AuthUser> currentUser() const;
+    bool isSessionExpired() const;
+    // Reads the kept session (refreshing it when expired); raises initialSession.
+    QCoro::Task<std::optional<AuthSession>> restoreSession();
+    QCoro::Task<AuthResponse> signUp(QString email, QString password, Json data = Json::object(),
+                                     QString redirectTo = {});
+    QCoro::Task<AuthSession> signInWithPassword(QString email, QString password);
+    QCoro::Task<AuthSession> signInWithPhonePassword(QString phone, QString password);
+    // One refresh at a time: a caller that arrives while one runs waits for it
+    // and gets its result. Fails with AuthError; none without a session.
+    QCoro::Task<std::optional<AuthSession>> refreshSession();
+    bool isRefreshRunning() const { return m_refreshRunning; }
+    QCoro::Task<AuthUser> getUser();
+    QCoro::Task<AuthUser> updateUser(Json attributes);  // email, password, phone, data
+    // Signs out on this device: the local session goes even when the server
+    // cannot be told.
+    QCoro::Task<void> signOut(SignOutReason reason = SignOutReason::other);
+    SignOutReason lastSignOutReason() const { return m_lastSignOutReason; }
+    QCoro::Task<void> resetPasswordForEmail(QString email, QString redirectTo = {});
+    QCoro::Task<void> resend(QString type, QString emailOrPhone, QString redirectTo = {});
+    QCoro::Task<void> signInWithOtp(QString phone, bool createUser = true);
+    QCoro::Task<AuthSession> verifyOtp(QString type, QString emailOrPhone, QString token);
+    QCoro::Task<Json> health();
+    // Adopts a session received another way (e.g. from a confirmation link).
+    void setSession(const AuthSession& session, AuthEvent event = AuthEvent::signedIn);
+
+    // ---- REST ----
+    QueryBuilder from(const QString& table) { return QueryBuilder(this, table); }
+    QCoro::Task<QueryResult> runQuery(QueryBuilder query);
+    QCoro::Task<Json> rpc(QString name, Json params = Json::object());
+
+    // ---- storage ----
+    QCoro::Task<QString> upload(QString bucket, QString path, QByteArray data,
+                                UploadOptions options = {});
+    QCoro::Task<QByteArray> download(QString bucket, QString path);
+    QCoro::Task<Json> removeObjects(QString bucket, QStringList paths);
+    QCoro::Task<Json> listObjects(QString bucket, QString prefix, ListOptions options = {});
+    QString publicUrl(const QString& bucket, const QString& path) const;
+    QCoro::Task<QString> createSignedUrl(QString bucket, QString path, int expiresInSecs);
+
+    // ---- realtime (one socket per client, made on first use) ----
+    RealtimeClient& realtime();
+
+    // ---- edge functions ----
+    QCoro::Task<Json> invokeFunction(QString name, Json body = Json::object());
+
+    // Low level: one request with the key and bearer headers.
+    QCoro::Task<HttpResult> send(QString method, QString pathAndQuery, QByteArray body,
+                                 QList<QPair<QByteArray, QByteArray>> headers,
+                                 std::optional<std::chrono::milliseconds> timeout = {});
+
+    QNetworkAccessManager& network() { return m_nam; }
+
+signals:
+    void authStateChanged(qw::AuthEvent event);
+    void refreshFinished();
+
+private:
+    enum class Api { auth, rest, storage, functions };
+    QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery,
+                                    QByteArray body, QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
+    QCoro::Task<std::optional<AuthSession>> doRefresh();
+    QCoro::Task<QString> bearerFor(Api api);
+    void adoptSession(std::optional<AuthSession> session, AuthEvent event);
+    void persistSession();
+    void scheduleAutoRefresh();
+    [[noreturn]] void throwFor(Api api, const HttpResult& r) const;
+
+    BackendConfig m_config;
+    std::shared_ptr<SessionStore> m_store;
+    QNetworkAccessManager m_nam;
+    std::function<qint64()> m_nowSecs;
+    std::chrono::milliseconds m_requestTimeout{0};
+    std::optional<AuthSession> m_session;
+    struct RefreshFlight {
+        bool done = false;
+        std::optional<AuthSession> result;
+        std::exception_ptr error;
+    };
+    bool m_refreshRunning = false;
+    std::shared_ptr<RefreshFlight> m_flight;
+    bool m_autoRefresh = true;
+    QTimer m_autoRefreshTimer;
+    SignOutReason m_lastSignOutReason = SignOutReason::other;
+    std::unique_ptr<RealtimeClient> m_realtime;
+};
+
+}  // namespace qw

@@ -1,0 +1,261 @@
+#include "backend/connectivity_monitor.h"
+
+#include "backend/backend_client.h"
+#include "backend/with_timeout.h"
+#include "core/log.h"
+
+#include <QCoroNetworkReply>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+namespace qw {
+
+namespace {
+ConnectivityMonitor* g_override = nullptr;
+
+QCoro::Task<bool> lookupHost(QString host) {
+    auto gate = std::make_shared<CallGate>();
+    auto result = std::make_shared<std::optional<bool>>();
+    QHostInfo::lookupHost(host, gate.get(), [gate, result](const QHostInfo& info) {
+        bool any = false;
+        for (const QHostAddress& a : info.addresses())
+            if (!a.isNull()) any = true;
+        *result = info.error() == QHostInfo::NoError && any;
+        emit gate->opened();
+    });
+    if (!result->has_value()) co_await qCoro(gate.get(), &CallGate::opened);
+    co_return result->value_or(false);
+}
+
+QCoro::Task<bool> boundedLookup(QString host) {
+    try {
+        co_return co_await withTimeout<bool>(lookupHost(host), std::chrono::seconds(8));
+    } catch (const std::exception&) {
+    }
+    co_return false;
+}
+}  // namespace
+
+ConnectivityMonitor::ConnectivityMonitor(QObject* parent) : ConnectivityMonitor(Deps{}, parent) {}
+
+ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.timers) m_deps.timers = &TimerSource::real();
+    if (!m_deps.interfaces) m_deps.interfaces = &ConnectivityMonitor::systemInterfaces;
+    if (!m_deps.resolve) m_deps.resolve = [](QString host) { return boundedLookup(std::move(host)); };
+    if (!m_deps.restBaseUrl)
+        m_deps.restBaseUrl = [] {
+            BackendClient* c = BackendClient::instance();
+            return c ? c->restUrl() : QString();
+        };
+    if (m_deps.hosts.isEmpty())
+        m_deps.hosts = {QString::fromUtf8("one.one.one.one"), QString::fromUtf8("dns.google"),
+                        QString::fromUtf8("www.wikipedia.org")};
+}
+
+ConnectivityMonitor::~ConnectivityMonitor() {
+    if (g_override == this) g_override = nullptr;
+}
+
+ConnectivityMonitor& ConnectivityMonitor::instance() {
+    if (g_override) return *g_override;
+    static ConnectivityMonitor monitor;
+    return monitor;
+}
+
+void ConnectivityMonitor::setInstance(ConnectivityMonitor* monitor) { g_override = monitor; }
+
+int ConnectivityMonitor::burstTimerCount() const {
+    int n = 0;
+    for (const auto& t : m_burstTimers)
+        if (t->isActive()) ++n;
+    return n;
+}
+
+QList<InterfaceKind> ConnectivityMonitor::systemInterfaces() {
+    QList<InterfaceKind> out;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto f = i.flags();
+        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
+            (f & QNetworkInterface::IsLoopBack))
+            continue;
+        switch (i.type()) {
+        case QNetworkInterface::Ethernet: out << InterfaceKind::ethernet; break;
+        case QNetworkInterface::Wifi: out << InterfaceKind::wifi; break;
+        case QNetworkInterface::Virtual: out << InterfaceKind::vpn; break;
+        default: out << InterfaceKind::other;
+        }
+    }
+    if (out.isEmpty()) out << InterfaceKind::none;
+    return out;
+}
+
+QString ConnectivityMonitor::healthUrlFor(const QString& restBaseUrl) {
+    static const QRegularExpression tail(QString::fromUtf8("/rest/v1/?$"));
+    QString base = restBaseUrl;
+    base.remove(tail);
+    return base + QString::fromUtf8("/auth/v1/health");
+}
+
+void ConnectivityMonitor::fireAndForget(QCoro::Task<void> task) { Q_UNUSED(task); }
+
+QCoro::Task<void> ConnectivityMonitor::start() {
+    if (m_started) co_return;
+    m_started = true;
+    m_periodic = m_deps.timers->create();
+    QPointer<ConnectivityMonitor> self(this);
+    // A repeating 120 s timer built from one-shots.
+    auto arm = std::make_shared<std::function<void()>>();
+    *arm = [self, arm] {
+        if (!self) return;
+        self->m_periodic->start(std::chrono::seconds(120), [self, arm] {
+            if (!self) return;
+            (*arm)();
+            self->fireAndForget(self->recheck());
+        });
+    };
+    (*arm)();
+    co_await recheck();
+}
+
+void ConnectivityMonitor::stop() {
+    if (m_periodic) m_periodic->cancel();
+    cancelRecheck();
+    for (auto& t : m_burstTimers) t->cancel();
+    m_burstTimers.clear();
+    m_started = false;
+}
+
+QCoro::Task<void> ConnectivityMonitor::recheck() {
+    QList<InterfaceKind> kinds = m_deps.interfaces();
+    co_await evaluate(std::move(kinds));
+}
+
+QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
+    QPointer<ConnectivityMonitor> self(this);
+    const ConnectivityState old = m_state;
+    const bool anyInterface =
+        std::any_of(kinds.begin(), kinds.end(), [](InterfaceKind k) { return k != InterfaceKind::none; });
+    ConnectivityState next = ConnectivityState::offline;
+    if (anyInterface) {
+        const bool resolved = co_await resolvesAnyHost();
+        if (!self) co_return;
+        if (resolved) {
+            const bool reachable = co_await probeBackend();
+            if (!self) co_return;
+            next = reachable ? ConnectivityState::online : ConnectivityState::limited;
+        }
+    }
+    m_state = next;
+    if (next != old) {
+        debugLog(QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) +
+                 QString::fromUtf8(" → ") + toString(next));
+        emit stateChanged(old, next);
+    }
+    rearmRecheck();
+    emit evaluated();
+}
+
+QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {
+    std::vector<QCoro::Task<bool>> lookups;
+    for (const QString& h : m_deps.hosts) lookups.push_back(m_deps.resolve(h));
+    bool any = false;
+    for (auto& t : lookups) {
+        try {
+            if (co_await std::move(t)) any = true;
+        } catch (const std::exception&) {
+        }
+    }
+    co_return any;
+}
+
+QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
+    const QString base = m_deps.restBaseUrl();
+    if (base.isEmpty()) co_return false;
+    const QUrl url(healthUrlFor(base));
+    QNetworkRequest req(url);
+    QNetworkReply* reply = m_nam.get(req);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    timer.start(m_deps.probeTimeout);
+    co_await reply;
+    timer.stop();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    co_return status >= 200 && status < 500;
+}
+
+QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
+    if (m_state == ConnectivityState::online || !m_foreground) {
+        cancelRecheck();
+        co_return;
+    }
+    ++m_recheckAttempt;
+    QPointer<ConnectivityMonitor> self(this);
+    co_await recheck();
+    if (!self) co_return;
+    if (m_state == ConnectivityState::online || !m_foreground) cancelRecheck();
+    else scheduleRecheck();
+}
+
+void ConnectivityMonitor::rearmRecheck() {
+    if (m_state == ConnectivityState::online || !m_foreground) {
+        cancelRecheck();
+        return;
+    }
+    if (!recheckPending()) {
+        m_recheckAttempt = 0;
+        scheduleRecheck();
+    }
+}
+
+void ConnectivityMonitor::scheduleRecheck() {
+    static const int delays[] = {15, 30, 60, 120};
+    const int idx = std::clamp(m_recheckAttempt, 0, 3);
+    if (!m_recheckTimer) m_recheckTimer = m_deps.timers->create();
+    m_recheckArmed = true;
+    QPointer<ConnectivityMonitor> self(this);
+    m_recheckTimer->start(std::chrono::seconds(delays[idx]), [self] {
+        if (self) self->fireAndForget(self->onRecheckTimer());
+    });
+}
+
+void ConnectivityMonitor::cancelRecheck() {
+    if (m_recheckTimer) m_recheckTimer->cancel();
+    m_recheckArmed = false;
+    m_recheckAttempt = 0;
+}
+
+void ConnectivityMonitor::setForeground(bool foreground) {
+    if (foreground == m_foreground) return;
+    m_foreground = foreground;
+    rearmRecheck();
+}
+
+void ConnectivityMonitor::scheduleBurstChecks() {
+    for (auto& t : m_burstTimers) t->cancel();
+    m_burstTimers.clear();
+    QPointer<ConnectivityMonitor> self(this);
+    for (int secs : {1, 5, 15}) {
+        auto t = m_deps.timers->create();
+        t->start(std::chrono::seconds(secs), [self] {
+            if (self) self->fireAndForget(self->recheck());
+        });
+        m_burstTimers.push_back(std::move(t));
+    }
+}
+
+void ConnectivityMonitor::onPlatformChange(QList<InterfaceKind> kinds) {
+    fireAndForget(evaluate(std::move(kinds)));
+    scheduleBurstChecks();
+}
+
+void ConnectivityMonitor::onStreamError(const QString& error) {
+    debugLog(QString::fromUtf8("[ConnectivityMonitor] stream error: ") + error);
+}
+
+}  // namespace qw

@@ -1,0 +1,96 @@
+#pragma once
+// Whether the program can talk to its backend now: a network interface, name
+// resolution of public hosts, and an answer of the backend's health endpoint.
+#include "backend/timer_source.h"
+#include "core/enums.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qw {
+
+// ConnectivityState (core/enums.h): online, limited, offline; the order
+// matters, the call wrapper picks its time-out by position.
+
+enum class InterfaceKind { none, wifi, ethernet, mobile, vpn, bluetooth, other };
+
+class ConnectivityMonitor : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        TimerSource* timers = nullptr;                               // default: real timers
+        std::function<QList<InterfaceKind>()> interfaces;            // default: the OS list
+        std::function<QCoro::Task<bool>(QString host)> resolve;      // default: DNS, 8 s bound
+        std::function<QString()> restBaseUrl;                        // default: the backend client's
+        QStringList hosts;                                           // default: three public names
+        std::chrono::milliseconds probeTimeout{8000};
+    };
+
+    explicit ConnectivityMonitor(QObject* parent = nullptr);
+    explicit ConnectivityMonitor(Deps deps, QObject* parent = nullptr);
+    ~ConnectivityMonitor() override;
+
+    static ConnectivityMonitor& instance();
+    // Replaces the process-wide monitor (tests); nullptr goes back to the default one.
+    static void setInstance(ConnectivityMonitor* monitor);
+
+    ConnectivityState state() const { return m_state; }
+    bool isOnline() const { return m_state == ConnectivityState::online; }
+    bool foreground() const { return m_foreground; }
+    int recheckAttempt() const { return m_recheckAttempt; }
+    // Armed from scheduleRecheck until cancelRecheck, also while its tick runs.
+    bool recheckPending() const { return m_recheckArmed; }
+    int burstTimerCount() const;
+
+    // First evaluation, then a re-check every 120 s. Platform change events
+    // come in through onPlatformChange.
+    QCoro::Task<void> start();
+    void stop();
+
+    QCoro::Task<void> recheck();
+    QCoro::Task<void> evaluate(QList<InterfaceKind> kinds);
+    QCoro::Task<bool> resolvesAnyHost();
+    QCoro::Task<bool> probeBackend();
+    QCoro::Task<void> onRecheckTimer();
+    void scheduleBurstChecks();
+    void onPlatformChange(QList<InterfaceKind> kinds);
+    void onStreamError(const QString& error);
+
+    void rearmRecheck();
+    void scheduleRecheck();
+    void cancelRecheck();
+    void setForeground(bool foreground);
+
+    // "<base>/auth/v1/health" from a REST base address ("/rest/v1" removed).
+    static QString healthUrlFor(const QString& restBaseUrl);
+    static QList<InterfaceKind> systemInterfaces();
+
+signals:
+    void stateChanged(qw::ConnectivityState from, qw::ConnectivityState to);
+    void evaluated();
+
+private:
+    void fireAndForget(QCoro::Task<void> task);
+
+    Deps m_deps;
+    ConnectivityState m_state = ConnectivityState::online;
+    bool m_foreground = true;
+    int m_recheckAttempt = 0;
+    std::unique_ptr<OneShotTimer> m_recheckTimer;
+    bool m_recheckArmed = false;
+    std::vector<std::unique_ptr<OneShotTimer>> m_burstTimers;
+    std::unique_ptr<OneShotTimer> m_periodic;
+    bool m_started = false;
+    QNetworkAccessManager m_nam;
+};
+
+}  // namespace qw

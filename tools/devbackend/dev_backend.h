@@ -1,0 +1,147 @@
+#pragma once
+// The local stand-in backend: auth, REST tables, remote procedures, storage,
+// edge functions and realtime over loopback, speaking the hosted backend's
+// public wire protocols. Tests start it in-process on a free port; the
+// quillworth-devbackend program runs it for a local end-to-end run.
+#include "dev_rest.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+class QHttpServerRequest;
+
+namespace qw::dev {
+
+class DevHttpFront;
+class DevRealtimeHub;
+struct PendingRequest;
+
+// A test hook: the next matching request(s) fail, wait or never get an answer.
+struct Fault {
+    QString method;        // empty = any
+    QString pathContains;  // empty = any
+    int status = 0;        // answer with this status (0 = answer normally)
+    QByteArray body;       // body of the injected answer (a JSON error when empty)
+    int delayMs = 0;       // wait before answering (or before the injected answer)
+    bool hang = false;     // never answer
+    bool dropConnection = false;  // close the connection without an answer
+    int times = 1;         // how many requests it applies to; -1 = until cleared
+};
+
+struct RpcContext {
+    class DevBackend& backend;
+    Caller caller;
+};
+using RpcFunction = std::function<Json(RpcContext&, const Json& params)>;
+
+struct FunctionReply {
+    int status = 200;
+    Json body;
+};
+using EdgeFunction = std::function<FunctionReply(const Caller&, const Json& body)>;
+
+class DevBackend : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString dataDir;                 // required: database, secrets and stored files
+        quint16 port = 0;                // 0 = any free port
+        QHostAddress host = QHostAddress::LocalHost;
+        int accessTokenLifetimeSecs = 3600;
+        bool requireEmailConfirmation = false;
+        int passwordIterations = 100000;
+        std::function<qint64()> nowMicros;  // server clock (default: system clock)
+        std::function<void(const QString&)> log;  // default: qInfo
+    };
+
+    explicit DevBackend(Options options, QObject* parent = nullptr);
+    ~DevBackend() override;
+
+    // Opens the data folder and listens; throws std::runtime_error on failure.
+    void start();
+    quint16 port() const { return m_port; }
+    QString url() const;  // http://127.0.0.1:PORT
+    QString anonKey() const { return m_anonKey; }
+    QString serviceKey() const { return m_serviceKey; }
+    // Writes SUPABASE_URL and SUPABASE_ANON_KEY to `path` (mode 0600).
+    void writeEnvFile(const QString& path) const;
+
+    // Tables, procedures, buckets and functions (later features add theirs).
+    DevRestStore& store() { return *m_store; }
+    void registerTable(const TableSpec& spec) { m_store->registerTable(spec); }
+    void registerRpc(const QString& name, RpcFunction fn, bool allowAnon = false);
+    void registerBucket(const QString& name, bool isPublic);
+    void registerFunction(const QString& name, EdgeFunction fn);
+
+    // Test hooks.
+    void injectFault(const Fault& fault);
+    void clearFaults();
+    int requestCount() const { return m_requestCount; }
+    int refreshCount() const { return m_refreshCount; }
+    void setAccessTokenLifetime(int secs) { m_opt.accessTokenLifetimeSecs = secs; }
+    void setRequireEmailConfirmation(bool on) { m_opt.requireEmailConfirmation = on; }
+    // Local stand-ins for e-mail and SMS: confirm an address, read the last code sent.
+    bool confirmEmail(const QString& email);
+    std::optional<QString> lastCodeFor(const QString& target) const;
+    void setAdmin(const QString& userId, bool admin);
+    std::optional<QString> userIdForEmail(const QString& email) const;
+    DevRealtimeHub& realtime() { return *m_realtime; }
+
+    // Verifies an access token (used by the realtime endpoint too).
+    enum class TokenState { valid, expired, invalid };
+    TokenState checkAccessToken(const QString& token, Caller* caller) const;
+    bool isApiKey(const QString& key, bool* service = nullptr) const;
+    qint64 nowMicros() const;
+    void log(const QString& line) const;
+
+private:
+    friend class DevHttpFront;
+    void accept(const QHttpServerRequest& request, QTcpSocket* socket);
+    void process(const std::shared_ptr<PendingRequest>& req);
+    void reply(const std::shared_ptr<PendingRequest>& req, int status, const QByteArray& body,
+               const QList<QPair<QByteArray, QByteArray>>& headers = {},
+               const QByteArray& contentType = "application/json");
+    void handleAuth(const std::shared_ptr<PendingRequest>& req, const QString& sub);
+    void handleRest(const std::shared_ptr<PendingRequest>& req, const QString& sub);
+    void handleRpc(const std::shared_ptr<PendingRequest>& req, const QString& name);
+    void handleStorage(const std::shared_ptr<PendingRequest>& req, const QString& sub);
+    void handleFunction(const std::shared_ptr<PendingRequest>& req, const QString& name);
+
+    void openData();
+    void registerDefaults();
+    QString setting(const QString& key, const std::function<QString()>& make);
+    Json userJson(const QString& userId) const;
+    Json issueSession(const QString& userId, QString sessionId = {});
+    QString createCode(const QString& kind, const QString& target, const QString& userId,
+                       bool numeric);
+    std::optional<QString> takeCode(const QString& kind, const QString& target,
+                                    const QString& code);
+    QString nowIso() const;
+
+    Options m_opt;
+    DevDb m_db;
+    std::unique_ptr<DevRestStore> m_store;
+    std::unique_ptr<DevHttpFront> m_front;
+    std::unique_ptr<DevRealtimeHub> m_realtime;
+    quint16 m_port = 0;
+    QByteArray m_jwtSecret;
+    QString m_anonKey;
+    QString m_serviceKey;
+    QHash<QString, std::pair<RpcFunction, bool>> m_rpcs;
+    QHash<QString, bool> m_buckets;
+    QHash<QString, EdgeFunction> m_functions;
+    QList<Fault> m_faults;
+    QList<std::shared_ptr<PendingRequest>> m_hung;
+    QHash<QString, QString> m_lastCodes;
+    int m_requestCount = 0;
+    int m_refreshCount = 0;
+};
+
+}  // namespace qw::dev

@@ -1,0 +1,173 @@
+#pragma once
+// The stand-in's table store: rows kept in memory, written through to SQLite,
+// answering the REST dialect of the hosted backend (filters, order, ranges,
+// Prefer headers, single-object reads) with owner scoping per table.
+#include "dev_crypto.h"
+#include "dev_sqlite.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace qw::dev {
+
+// An error answered in the REST error body shape.
+struct RestFailure : std::runtime_error {
+    RestFailure(int status, QString code, QString message, QString details = {},
+                QString hint = {});
+    int status;
+    QString code;
+    QString message;
+    QString details;
+    QString hint;
+    QByteArray body() const;
+};
+
+struct UniqueSpec {
+    QString name;
+    QStringList columns;
+};
+
+struct TableSpec {
+    QString name;
+    QStringList primaryKey{QStringLiteral("id")};
+    // Rows belong to the user named in this column; empty = not owned.
+    QString ownerColumn = QStringLiteral("user_id");
+    bool publicRead = false;  // every caller may read (owner column ignored for reads)
+    bool readOnly = false;    // only the service role writes
+    bool stampUpdatedAt = true;
+    bool stampCreatedAt = true;
+    bool recordNo = false;    // per-owner running number in `record_no` on insert
+    QList<UniqueSpec> uniques;
+};
+
+struct Caller {
+    QString role;  // "anon", "authenticated" or "service_role"
+    QString userId;
+    bool isService() const { return role == QLatin1String("service_role"); }
+    bool isUser() const { return role == QLatin1String("authenticated") && !userId.isEmpty(); }
+};
+
+struct RowChange {
+    QString table;
+    QString type;  // INSERT, UPDATE, DELETE
+    Json record;
+    Json oldRecord;
+    QString commitTimestamp;
+};
+
+// One parsed filter condition (a leaf or an and/or group).
+struct Condition {
+    enum class Kind { leaf, all, any };
+    Kind kind = Kind::leaf;
+    bool negate = false;
+    QString column;
+    QString op;
+    QString value;
+    QStringList list;  // for `in`
+    std::vector<Condition> children;
+};
+
+struct OrderTerm {
+    QString column;
+    bool ascending = true;
+    std::optional<bool> nullsFirst;
+};
+
+struct ParsedQuery {
+    std::vector<Condition> conditions;  // all must hold
+    QStringList select;                 // empty = all columns
+    std::vector<OrderTerm> order;
+    std::optional<qint64> limit;
+    qint64 offset = 0;
+    QStringList onConflict;
+};
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// Splits a raw (percent-encoded) query string into decoded pairs.
+QueryItems parseQueryString(const QByteArray& encodedQuery);
+// Parses the REST query parameters; throws RestFailure (PGRST100) on bad syntax.
+ParsedQuery parseRestQuery(const QueryItems& items);
+bool matches(const Condition& c, const Json& row);
+bool matchesAll(const std::vector<Condition>& cs, const Json& row);
+// Micro-seconds since the epoch of an ISO-8601 date or time text.
+std::optional<qint64> parseInstantMicros(const QString& text);
+QString formatInstantMicros(qint64 micros);
+
+struct RestRequest {
+    QString method;  // GET, HEAD, POST, PATCH, DELETE
+    QString table;
+    QueryItems query;
+    QMap<QString, QString> headers;  // lower-case names
+    QByteArray body;
+};
+
+struct RestResponse {
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+class DevRestStore {
+public:
+    DevRestStore(DevDb& db, std::function<qint64()> nowMicros);
+
+    void registerTable(const TableSpec& spec);
+    const TableSpec* spec(const QString& table) const;
+    QStringList tableNames() const;
+
+    RestResponse handle(const RestRequest& request, const Caller& caller);
+
+    // Direct access for remote procedures and tests (same rules as REST).
+    std::vector<Json> select(const QString& table, const Caller& caller,
+                             const std::vector<Condition>& where = {});
+    std::vector<Json> insert(const QString& table, const Caller& caller, Json rows,
+                             bool upsert = false, bool ignoreDuplicates = false,
+                             QStringList onConflict = {});
+    std::vector<Json> update(const QString& table, const Caller& caller,
+                             const std::vector<Condition>& where, Json patch);
+    std::vector<Json> remove(const QString& table, const Caller& caller,
+                             const std::vector<Condition>& where);
+
+    std::function<void(const RowChange&)> onChange;
+
+private:
+    struct Table {
+        TableSpec spec;
+        std::map<qint64, Json> rows;  // by insertion sequence
+        qint64 nextSeq = 1;
+        // index name ("pkey" or unique name) -> key -> seq
+        std::unordered_map<std::string, std::unordered_map<std::string, qint64>> indexes;
+        std::unordered_map<std::string, qint64> maxRecordNo;  // owner -> highest number
+    };
+
+    Table& table(const QString& name);
+    bool visible(const Table& t, const Json& row, const Caller& caller) const;
+    void checkWritable(const Table& t, const Caller& caller) const;
+    std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller,
+                                     const std::vector<Condition>& where) const;
+    static std::optional<std::string> indexKey(const Json& row, const QStringList& columns);
+    void indexRow(Table& t, qint64 seq, const Json& row);
+    void unindexRow(Table& t, qint64 seq, const Json& row);
+    void persist(const Table& t, qint64 seq);
+    void unpersist(const Table& t, qint64 seq);
+    void emitChange(const QString& table, const QString& type, const Json& rec, const Json& old);
+    QString nowText() const;
+    void checkStale(const Table& t, const Json& stored, const Json& expected) const;
+    void checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const;
+
+    DevDb& m_db;
+    std::function<qint64()> m_nowMicros;
+    std::map<QString, Table> m_tables;
+    std::map<QString, std::vector<std::pair<qint64, Json>>> m_stored;  // rows of unregistered tables
+};
+
+}  // namespace qw::dev
