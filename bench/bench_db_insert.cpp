@@ -1,0 +1,196 @@
+// 100k rows written through the database worker in one transaction (batch
+// upsert) and read back as records, against a bare sqlite3 loop doing the same
+// statements on the same schema, so the engine's overhead can be read as a ratio.
+#include "data/app_database.h"
+#include "data/database_accessor.h"
+#include "data/sync_tables.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qw;
+
+constexpr int kRows = 100000;
+
+template <class T>
+T awaitTask(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            result = true;
+        } else {
+            result.emplace(co_await std::move(task));
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = runner();
+    if (!done)
+        loop.exec();
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+struct RowText {
+    std::string tableName, recordId, operation, payload, opId, createdAt, userId;
+};
+
+std::vector<RowText> makeRows()
+{
+    std::vector<RowText> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"jobs", "rec-" + n, "UPDATE",
+                        R"({"title":"Replace key )" + n + R"(","status":"open","price":12.5,"updated_at":"2026-01-01T00:00:00.000Z"})",
+                        "op-" + n, "2026-01-01T00:00:00.000Z", "user-1"});
+    }
+    return rows;
+}
+
+const std::vector<RowText>& rows()
+{
+    static const std::vector<RowText> r = makeRows();
+    return r;
+}
+
+class QueueReader : public TableDao<SyncQueueTable> {
+public:
+    using TableDao::TableDao;
+    QCoro::Task<std::vector<SyncQueueTableData>> readAll()
+    {
+        return selectRecords<SyncQueueTable>(QStringLiteral("SELECT * FROM sync_queue ORDER BY id"));
+    }
+};
+
+void BM_WorkerUpsertAndRead(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppDatabase db(AppDatabaseOptions{dir.path()});
+    std::vector<SyncQueueTableCompanion> companions;
+    companions.reserve(kRows);
+    qint64 id = 1;
+    for (const auto& r : rows()) {
+        companions.push_back(SyncQueueTableCompanion{.id = id++,
+                                                     .userId = QString::fromStdString(r.userId),
+                                                     .tableName_ = QString::fromStdString(r.tableName),
+                                                     .recordId = QString::fromStdString(r.recordId),
+                                                     .operation = QString::fromStdString(r.operation),
+                                                     .payload = QString::fromStdString(r.payload),
+                                                     .opId = QString::fromStdString(r.opId),
+                                                     .priority = 5,
+                                                     .createdAt = QString::fromStdString(r.createdAt)});
+    }
+    QueueReader& dao = db.dao<QueueReader>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        auto batch = companions;
+        state.ResumeTiming();
+        awaitTask(dao.upsertAll(std::move(batch)));
+        auto back = awaitTask(dao.readAll());
+        if (back.size() != size_t(kRows))
+            state.SkipWithError("row count mismatch");
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void check(int rc, sqlite3* db, benchmark::State& state)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        state.SkipWithError(sqlite3_errmsg(db));
+}
+
+void BM_BareSqliteUpsertAndRead(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    // The same file layout and schema as the engine's database.
+    { AppDatabase init(AppDatabaseOptions{dir.path()}); init.selectBlocking(QStringLiteral("SELECT 1")); }
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() + QStringLiteral("/quillworth_v2.sqlite")).toUtf8().constData(), &db);
+    const char* insertSql =
+        "INSERT INTO \"sync_queue\" (\"id\", \"user_id\", \"table_name\", \"record_id\", \"operation\", \"payload\", "
+        "\"op_id\", \"priority\", \"created_at\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (\"id\") DO UPDATE "
+        "SET \"id\" = excluded.\"id\", \"user_id\" = excluded.\"user_id\", \"table_name\" = excluded.\"table_name\", "
+        "\"record_id\" = excluded.\"record_id\", \"operation\" = excluded.\"operation\", \"payload\" = "
+        "excluded.\"payload\", \"op_id\" = excluded.\"op_id\", \"priority\" = excluded.\"priority\", \"created_at\" = "
+        "excluded.\"created_at\"";
+    struct Back {
+        sqlite3_int64 id, priority, retryCount;
+        std::string userId, tableName, recordId, operation, payload, customType, opId, errorMessage, createdAt,
+            lastAttemptedAt;
+    };
+    auto text = [](sqlite3_stmt* s, int i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s, i))) : std::string();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db, "DELETE FROM sync_queue", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* ins = nullptr;
+        check(sqlite3_prepare_v2(db, insertSql, -1, &ins, nullptr), db, state);
+        sqlite3_int64 id = 1;
+        for (const auto& r : rows()) {
+            sqlite3_bind_int64(ins, 1, id++);
+            sqlite3_bind_text(ins, 2, r.userId.data(), int(r.userId.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 3, r.tableName.data(), int(r.tableName.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 4, r.recordId.data(), int(r.recordId.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 5, r.operation.data(), int(r.operation.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 6, r.payload.data(), int(r.payload.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 7, r.opId.data(), int(r.opId.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(ins, 8, 5);
+            sqlite3_bind_text(ins, 9, r.createdAt.data(), int(r.createdAt.size()), SQLITE_STATIC);
+            check(sqlite3_step(ins), db, state);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+        std::vector<Back> back;
+        back.reserve(kRows);
+        sqlite3_stmt* sel = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM sync_queue ORDER BY id", -1, &sel, nullptr);
+        while (sqlite3_step(sel) == SQLITE_ROW) {
+            back.push_back(Back{sqlite3_column_int64(sel, 0), sqlite3_column_int64(sel, 8),
+                                sqlite3_column_int64(sel, 9), text(sel, 1), text(sel, 2), text(sel, 3), text(sel, 4),
+                                text(sel, 5), text(sel, 6), text(sel, 7), text(sel, 10), text(sel, 11),
+                                text(sel, 12)});
+        }
+        sqlite3_finalize(sel);
+        if (back.size() != size_t(kRows))
+            state.SkipWithError("row count mismatch");
+        benchmark::DoNotOptimize(back.data());
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Process CPU time counts the worker thread too; wall time shows the wait.
+BENCHMARK(BM_WorkerUpsertAndRead)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_BareSqliteUpsertAndRead)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

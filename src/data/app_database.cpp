@@ -1,0 +1,270 @@
+#include "data/app_database.h"
+#include "data/tables/schema_upgrade.h"
+
+#include "data/database_accessor.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <mutex>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<AppDatabase>& instanceSlot()
+{
+    static std::unique_ptr<AppDatabase> slot;
+    return slot;
+}
+
+// SQLite's temporary files go to the platform's temporary directory; set once
+// per process, before the first connection.
+void setSqliteTempDirectoryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QByteArray dir = qgetenv("TMPDIR");
+        if (dir.isEmpty())
+            dir = "/tmp";
+        sqlite3_temp_directory = sqlite3_mprintf("%s", dir.constData());
+    });
+}
+
+QString ensureFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw std::runtime_error(("cannot create the database folder " + path).toStdString());
+    return QDir(path).absolutePath();
+}
+
+}  // namespace
+
+void Transaction::post(DatabaseWorker::Job job)
+{
+    job.lane = lane_;
+    db_.postToWorker(std::move(job));
+}
+
+QObject* Transaction::resumeContext()
+{
+    return &db_;
+}
+
+QString AppDatabase::databaseFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        throw std::runtime_error("the platform reports no application-support directory");
+    return ensureFolder(QDir(base).filePath(QStringLiteral("Quillworth")));
+}
+
+QString AppDatabase::databaseFile()
+{
+    return QDir(databaseFolder()).filePath(fileName());
+}
+
+AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(options))
+{
+    tables_.resize(tableRegistry().size());
+    worker_ = std::make_unique<DatabaseWorker>(
+        [this] { return openConnection(); },
+        [this](QSet<QString> tables) {
+            QMetaObject::invokeMethod(
+                this, [this, tables] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
+        });
+}
+
+AppDatabase::~AppDatabase()
+{
+    // Finish queued work while the table objects still exist.
+    worker_.reset();
+    daos_.clear();
+}
+
+AppDatabase& AppDatabase::instance()
+{
+    auto& slot = instanceSlot();
+    if (!slot)
+        slot = std::make_unique<AppDatabase>();
+    return *slot;
+}
+
+void AppDatabase::setInstanceForTesting(std::unique_ptr<AppDatabase> db)
+{
+    instanceSlot() = std::move(db);
+}
+
+std::unique_ptr<SqlConnection> AppDatabase::openConnection()
+{
+    setSqliteTempDirectoryOnce();
+    const QString folder = options_.folder.isEmpty() ? databaseFolder() : ensureFolder(options_.folder);
+    auto connection = std::make_unique<SqlConnection>(QDir(folder).filePath(fileName()));
+    installConnectionFunctions(*connection);
+    const int stored = connection->userVersion();
+    if (stored == 0)
+        createAllTables(*connection);
+    else if (stored != schemaVersion)
+        onUpgrade(*connection, stored, schemaVersion);
+    beforeOpen(*connection);
+    if (stored != schemaVersion)
+        connection->setUserVersion(schemaVersion);
+    // Opening is no change anybody watches.
+    connection->clearChangedTables();
+    return connection;
+}
+
+void AppDatabase::createAllTables(SqlConnection& connection)
+{
+    // One transaction: a new file gets all of its tables or none.
+    connection.inSavepoint([&] {
+        for (const auto& reg : tableRegistry()) {
+            auto table = reg.create(nullptr);
+            connection.executeScript(table->createStatement());
+        }
+        // The same unique indexes as an upgraded file.
+        for (const QString& index : schemaIndexStatements())
+            connection.executeScript(index);
+    });
+}
+
+void AppDatabase::beforeOpen(SqlConnection& connection)
+{
+    connection.executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void AppDatabase::post(DatabaseWorker::Job job)
+{
+    job.lane = 0;
+    postToWorker(std::move(job));
+}
+
+void AppDatabase::postToWorker(DatabaseWorker::Job job)
+{
+    worker_->post(std::move(job));
+}
+
+TableBase* AppDatabase::tableAt(int index)
+{
+    if (index < 0 || size_t(index) >= tables_.size())
+        throw std::logic_error("table class is not in the table registry");
+    auto& slot = tables_[size_t(index)];
+    if (!slot)
+        slot = tableRegistry()[size_t(index)].create(this);
+    return slot.get();
+}
+
+std::vector<TableBase*> AppDatabase::allTables()
+{
+    std::vector<TableBase*> out;
+    out.reserve(tables_.size());
+    for (size_t i = 0; i < tables_.size(); ++i)
+        out.push_back(tableAt(int(i)));
+    return out;
+}
+
+TableBase* AppDatabase::tableBySqlName(QStringView sqlName)
+{
+    const int i = tableRegistryIndex(sqlName);
+    return i < 0 ? nullptr : tableAt(i);
+}
+
+QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Transaction& tx)> body)
+{
+    using Step = std::function<void(SqlConnection&)>;
+    const quint64 lane = nextLane_++;
+    Transaction tx(*this, lane);
+
+    DatabaseWorker::Job begin;
+    begin.opensLane = lane;
+    {
+        Awaiter<void, Step> opening(
+            this, [](SqlConnection& c) { c.executeScript(QString::fromLatin1("BEGIN")); }, std::move(begin));
+        co_await opening;
+    }
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> running = body(tx);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    DatabaseWorker::Job end;
+    end.closesLane = true;
+    if (failure) {
+        try {
+            Awaiter<void, Step> rollingBack(
+                &tx,
+                [](SqlConnection& c) {
+                    if (c.inTransaction())
+                        c.executeScript(QString::fromLatin1("ROLLBACK"));
+                },
+                std::move(end));
+            co_await rollingBack;
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+    Awaiter<void, Step> committing(
+        &tx,
+        [](SqlConnection& c) {
+            try {
+                c.executeScript(QString::fromLatin1("COMMIT"));
+            } catch (...) {
+                if (c.inTransaction())
+                    c.executeScript(QString::fromLatin1("ROLLBACK"));
+                throw;
+            }
+        },
+        std::move(end));
+    co_await committing;
+}
+
+std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, std::chrono::milliseconds debounce)
+{
+    QStringList unknown;
+    QSet<QString> kept;
+    for (const QString& name : tables) {
+        if (tableRegistryIndex(name) >= 0)
+            kept.insert(name);
+        else if (!unknown.contains(name))
+            unknown << name;
+    }
+    if (!unknown.isEmpty())
+        throw std::invalid_argument(
+            (QStringLiteral("Bilinmeyen tablo: {") + unknown.join(QStringLiteral(", ")) + QLatin1Char('}'))
+                .toStdString());
+    return std::make_unique<TableWatch>(this, std::move(kept), debounce,
+                                        timerFactory_ ? timerFactory_ : WatchTimerFactory(&makeQtWatchTimer));
+}
+
+void AppDatabase::notifyTablesUpdated(const QSet<QString>& tables)
+{
+    if (tables.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, tables] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
+}
+
+int tableRegistryIndex(const std::type_index& type)
+{
+    const auto& reg = tableRegistry();
+    for (size_t i = 0; i < reg.size(); ++i)
+        if (reg[i].type == type)
+            return int(i);
+    return -1;
+}
+
+int tableRegistryIndex(QStringView sqlName)
+{
+    const auto& reg = tableRegistry();
+    for (size_t i = 0; i < reg.size(); ++i)
+        if (reg[i].spec().sqlName == sqlName)
+            return int(i);
+    return -1;
+}
+
+}  // namespace qw

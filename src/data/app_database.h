@@ -1,0 +1,151 @@
+#pragma once
+#include "data/database_worker.h"
+#include "data/schema.h"
+#include "data/sql_executor.h"
+#include "data/table_registry.h"
+#include "data/table_watch.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace qw {
+
+class AppDatabase;
+class DatabaseAccessor;
+
+// The executor inside AppDatabase::transaction. Work sent through it runs in
+// the transaction; work sent to the database meanwhile waits until it ends.
+class Transaction : public SqlExecutor {
+public:
+    Transaction(AppDatabase& db, quint64 lane) : db_(db), lane_(lane) {}
+    AppDatabase& database() override { return db_; }
+    quint64 lane() const { return lane_; }
+
+protected:
+    void post(DatabaseWorker::Job job) override;
+    QObject* resumeContext() override;
+
+private:
+    AppDatabase& db_;
+    quint64 lane_;
+};
+
+struct AppDatabaseOptions {
+    // Folder of the database file; empty: the application-support "Quillworth" folder.
+    QString folder;
+};
+
+// The one local database of the process: its file, its worker, its table
+// objects in registry order, its access objects and its change notifications.
+class AppDatabase : public QObject, public SqlExecutor {
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = 38;
+    static QString fileName() { return QStringLiteral("quillworth_v2.sqlite"); }
+    // <application-support dir>/Quillworth, created with its parents when missing.
+    // Throws std::runtime_error when the platform reports no such directory or it
+    // cannot be created.
+    static QString databaseFolder();
+    static QString databaseFile();
+
+    // Returns at once; the file is opened by the worker before the first statement runs.
+    explicit AppDatabase(AppDatabaseOptions options = {});
+    ~AppDatabase() override;
+
+    // The process-wide database, created on first use.
+    static AppDatabase& instance();
+    // Tests: replace the process-wide database (nullptr drops it; the next
+    // instance() call creates a fresh default one).
+    static void setInstanceForTesting(std::unique_ptr<AppDatabase> db);
+
+    AppDatabase& database() override { return *this; }
+    // The folder and file this object uses.
+    QString folder() const { return options_.folder; }
+
+    // The table objects in registry order; the same objects on every call.
+    std::vector<TableBase*> allTables();
+    // The one unaliased table object of a table class.
+    template <class T>
+    T& table()
+    {
+        static const int index = tableRegistryIndex(std::type_index(typeid(T)));
+        return static_cast<T&>(*tableAt(index));
+    }
+    TableBase* tableBySqlName(QStringView sqlName);
+
+    // The access object of a class, created on first use and kept.
+    template <class D>
+    D& dao()
+    {
+        auto& slot = daos_[std::type_index(typeid(D))];
+        if (!slot)
+            slot = std::make_unique<D>(*this);
+        return static_cast<D&>(*slot);
+    }
+
+    // Runs body inside one transaction: committed when body completes,
+    // rolled back (and the error rethrown) when it throws. Inside the body send
+    // statements through `tx` (or access objects bound to it), never through the
+    // database itself: those wait until the transaction has ended.
+    QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction& tx)> body);
+
+    // One stream of empty events per call, fired once a burst of writes to any
+    // of `tables` has been quiet for `debounce`. Throws std::invalid_argument
+    // "Bilinmeyen tablo: {...}" for names that are no local table.
+    std::unique_ptr<TableWatch> watchTables(const QStringList& tables,
+                                            std::chrono::milliseconds debounce = std::chrono::milliseconds(400));
+    // Tests drive the debounce timers of new watches through this.
+    void setWatchTimerFactory(WatchTimerFactory factory) { timerFactory_ = std::move(factory); }
+
+    // Reports writes that SQLite's update hook does not see (e.g. a table
+    // rebuilt by a raw statement). Delivered like any other change.
+    void notifyTablesUpdated(const QSet<QString>& tables);
+
+    // Migration parts, run on the worker while the connection opens.
+    // On create: every registered table, in registry order.
+    static void createAllTables(SqlConnection& connection);
+    // On upgrade from `from` to `to`. Defined in data/tables/schema_upgrade.cpp.
+    static void onUpgrade(SqlConnection& connection, int from, int to);
+    // Before open: foreign keys on for this connection.
+    static void beforeOpen(SqlConnection& connection);
+
+signals:
+    // Tables written by one committed write (delivered on this object's thread).
+    void tablesUpdated(const QSet<QString>& tables);
+
+protected:
+    void post(DatabaseWorker::Job job) override;
+    QObject* resumeContext() override { return this; }
+
+private:
+    friend class Transaction;
+    TableBase* tableAt(int index);
+    std::unique_ptr<SqlConnection> openConnection();
+    void postToWorker(DatabaseWorker::Job job);
+
+    AppDatabaseOptions options_;
+    std::unique_ptr<DatabaseWorker> worker_;
+    std::vector<std::unique_ptr<TableBase>> tables_;
+    std::unordered_map<std::type_index, std::unique_ptr<DatabaseAccessor>> daos_;
+    WatchTimerFactory timerFactory_;
+    quint64 nextLane_ = 1;
+};
+
+// The shared database for callers that are handed a context they do not use.
+template <class Context>
+AppDatabase& appDatabaseProvider(const Context&)
+{
+    return AppDatabase::instance();
+}
+
+// Registers SQL functions on a freshly opened connection (search helpers).
+void installConnectionFunctions(SqlConnection& connection);
+
+}  // namespace qw

@@ -1,0 +1,156 @@
+#pragma once
+#include "data/sql_result.h"
+#include "data/sql_value.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qw {
+
+// An error reported by SQLite, passed to callers unchanged.
+class SqliteException : public std::exception {
+public:
+    SqliteException(int resultCode, int extendedCode, QString message, QString sql = QString());
+    int resultCode() const { return code_; }
+    int extendedResultCode() const { return extended_; }
+    const QString& message() const { return message_; }
+    const QString& sql() const { return sql_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int code_;
+    int extended_;
+    QString message_;
+    QString sql_;
+    QByteArray what_;
+};
+
+// The row a statement is on, read column by column (valid inside forEachRow).
+class SqlCursor {
+public:
+    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels) : stmt_(stmt), labels_(labels) {}
+    const QStringList& columns() const { return labels_; }
+    int columnIndex(QStringView label) const;
+    // `row` is ignored: the cursor is always on its current row.
+    SqlValue at(int row, int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
+    const QStringList& labels_;
+};
+
+// The one SQLite connection. Lives on the database worker thread and is used
+// only there; every value reaches SQL as a bound parameter.
+class SqlConnection {
+public:
+    // Opens (creating) the file. Throws SqliteException on failure.
+    explicit SqlConnection(const QString& path);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Rows of one statement.
+    SqlResult select(const QString& sql, const SqlParams& params = {});
+    // Calls fn for every row of one statement, without storing the rows.
+    void forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const SqlCursor&)>& fn);
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString& sql, const SqlParams& params = {});
+    // Runs one INSERT; returns the new row id.
+    qint64 insert(const QString& sql, const SqlParams& params = {});
+    // Runs parameterless SQL text (may hold several statements).
+    void executeScript(const QString& sql);
+
+    // A cached prepared statement for repeated runs (owned by the connection;
+    // valid until the cache is cleared, i.e. until the next prepare of new SQL).
+    sqlite3_stmt* prepared(const QString& sql) { return prepare(sql); }
+    // Runs a statement from prepared() with these values; returns rows changed.
+    int executePrepared(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+    // The same with the values of a column map, in its order.
+    int executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, const QString& sql);
+
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const;
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    sqlite3* handle() const { return db_; }
+
+    // Tables written since the last take (filled by SQLite's update hook).
+    QSet<QString> takeChangedTables();
+    QSet<QString> changedTables() const { return changed_; }
+    void restoreChangedTables(QSet<QString> tables)
+    {
+        changed_ = std::move(tables);
+        lastTable_.clear();
+    }
+    void noteChanged(const QString& table) { changed_.insert(table); }
+    void clearChangedTables()
+    {
+        changed_.clear();
+        lastTable_.clear();
+    }
+
+    // Runs fn inside a savepoint: joins an open transaction, or is its own
+    // transaction when none is open. Any failure undoes all of fn and rethrows.
+    template <class F>
+    auto inSavepoint(F&& fn) -> decltype(fn())
+    {
+        const QSet<QString> before = changed_;
+        executeScript(QStringLiteral("SAVEPOINT qw_batch"));
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                executeScript(QStringLiteral("RELEASE qw_batch"));
+            } else {
+                auto r = fn();
+                executeScript(QStringLiteral("RELEASE qw_batch"));
+                return r;
+            }
+        } catch (...) {
+            try {
+                executeScript(QStringLiteral("ROLLBACK TO qw_batch"));
+                executeScript(QStringLiteral("RELEASE qw_batch"));
+            } catch (...) {
+            }
+            restoreChangedTables(before);
+            throw;
+        }
+    }
+
+    int cachedStatementCount() const { return int(cache_.size()); }
+
+    // Binding one value at a time, for callers that run a prepared statement
+    // many times (batch writes); then step(). Texts are copied.
+    void bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql);
+    void bindNull(sqlite3_stmt* stmt, int index);
+    void bindInteger(sqlite3_stmt* stmt, int index, qint64 v);
+    void bindReal(sqlite3_stmt* stmt, int index, double v);
+    void bindText(sqlite3_stmt* stmt, int index, const QString& v);
+    void resetStatement(sqlite3_stmt* stmt);
+    // Runs a bound statement to its end; returns rows changed.
+    int stepStatement(sqlite3_stmt* stmt, const QString& sql);
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+    void checkParameterCount(sqlite3_stmt* stmt, size_t given, const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& sql);
+    void step(sqlite3_stmt* stmt, const QString& sql);
+
+    static void updateHook(void* self, int op, const char* dbName, const char* table, long long rowid);
+    static void rollbackHook(void* self);
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> cache_;
+    QSet<QString> changed_;
+    QByteArray lastTable_;
+    std::vector<std::vector<char>> textScratch_;  // UTF-8 of bound texts, one buffer per parameter
+};
+
+}  // namespace qw

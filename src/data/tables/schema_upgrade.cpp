@@ -1,0 +1,258 @@
+#include "data/tables/schema_upgrade.h"
+
+#include "data/app_database.h"
+#include "data/sql_connection.h"
+#include "data/tables/all_tables.h"
+
+#include <QRegularExpression>
+
+namespace qw {
+
+namespace {
+
+UpgradeStatement stops(QString sql)
+{
+    return {std::move(sql), false};
+}
+
+UpgradeStatement ignored(QString sql)
+{
+    return {std::move(sql), true};
+}
+
+UpgradeStep step(int version, std::vector<UpgradeStatement> statements)
+{
+    return {version, std::move(statements)};
+}
+
+// "ALTER TABLE <t> ADD COLUMN <c> ..." -> (t, c); empty for any other statement.
+std::pair<QString, QString> addedColumn(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+) "));
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1), m.captured(2)};
+}
+
+bool hasColumn(SqlConnection& c, const QString& table, const QString& column)
+{
+    // Both names come from the fixed statements above, never from outside.
+    const SqlResult r = c.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    for (int i = 0; i < r.rowCount(); ++i)
+        if (r.at(i, 0).toText() == column)
+            return true;
+    return false;
+}
+
+void runStatement(SqlConnection& c, const UpgradeStatement& st)
+{
+    try {
+        c.executeScript(st.sql);
+    } catch (const SqliteException&) {
+        // SQLite may end the whole transaction on some errors (disk full, I/O);
+        // then nothing after this may run as if it were still part of the upgrade.
+        if (!c.inTransaction())
+            throw;
+        if (st.ignoreErrors)
+            return;
+        // A column an earlier, interrupted upgrade already added is no failure:
+        // this lets such files finish instead of stopping here on every open.
+        const auto [table, column] = addedColumn(st.sql);
+        if (!table.isEmpty() && hasColumn(c, table, column))
+            return;
+        throw;
+    }
+}
+
+QString shopStatusCacheStatement()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS shop_status_cache ("
+        "id TEXT NOT NULL PRIMARY KEY, "
+        "user_id TEXT NOT NULL, "
+        "status TEXT NOT NULL DEFAULT 'open', "
+        "return_message TEXT NOT NULL DEFAULT '', "
+        "closed_message TEXT NOT NULL DEFAULT '', "
+        "emergency_phone TEXT NOT NULL DEFAULT '', "
+        "business_hours TEXT NOT NULL DEFAULT '{}', "
+        "auto_mode INTEGER NOT NULL DEFAULT 0, "
+        "created_at TEXT, "
+        "updated_at TEXT)");
+}
+
+QString notificationPreferencesCacheStatement()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS notification_preferences_cache ("
+        "user_id TEXT NOT NULL, "
+        "type TEXT NOT NULL, "
+        "enabled INTEGER NOT NULL DEFAULT 1, "
+        "updated_at TEXT, "
+        "local_updated_at TEXT, "
+        "is_synced INTEGER NOT NULL DEFAULT 1, "
+        "PRIMARY KEY (user_id, type))");
+}
+
+std::vector<UpgradeStatement> eachIgnored(const QString& before, const QStringList& names, const QString& after)
+{
+    std::vector<UpgradeStatement> out;
+    for (const QString& n : names)
+        out.push_back(ignored(before + n + after));
+    return out;
+}
+
+std::vector<UpgradeStep> buildSteps()
+{
+    const QStringList softDeleteTables = {
+        QStringLiteral("clients"),  QStringLiteral("vehicles"),       QStringLiteral("properties"),
+        QStringLiteral("jobs"),     QStringLiteral("invoices"),       QStringLiteral("expenses"),
+        QStringLiteral("inventory"), QStringLiteral("inbound_orders"), QStringLiteral("vault"),
+        QStringLiteral("form_links"), QStringLiteral("form_submissions"), QStringLiteral("todos")};
+
+    std::vector<UpgradeStatement> step16 = {
+        ignored(QStringLiteral("ALTER TABLE sync_queue ADD COLUMN op_id TEXT")),
+        ignored(QStringLiteral("ALTER TABLE invoices ADD COLUMN local_pdf_path TEXT")),
+        ignored(QStringLiteral("ALTER TABLE expenses ADD COLUMN local_pdf_path TEXT")),
+        stops(notificationPreferencesCacheStatement()),
+    };
+
+    const QStringList indexes = schemaIndexStatements();
+
+    return {
+        step(2, {stops(QStringLiteral("ALTER TABLE sync_queue ADD COLUMN user_id TEXT NOT NULL DEFAULT ''")),
+                 stops(QStringLiteral("ALTER TABLE file_upload_queue ADD COLUMN user_id TEXT NOT NULL DEFAULT ''"))}),
+        step(3, {stops(QStringLiteral("ALTER TABLE sync_queue ADD COLUMN last_attempted_at TEXT"))}),
+        step(5, {stops(QStringLiteral("ALTER TABLE form_links ADD COLUMN updated_at TEXT"))}),
+        step(6, {stops(indexes[0])}),
+        step(7, {stops(indexes[1])}),
+        step(8, {ignored(QStringLiteral("ALTER TABLE vehicles ADD COLUMN images TEXT NOT NULL DEFAULT '[]'")),
+                 ignored(QStringLiteral("ALTER TABLE vehicles ADD COLUMN pdfs TEXT NOT NULL DEFAULT '[]'")),
+                 ignored(QStringLiteral("ALTER TABLE properties ADD COLUMN images TEXT NOT NULL DEFAULT '[]'")),
+                 ignored(QStringLiteral("ALTER TABLE properties ADD COLUMN pdfs TEXT NOT NULL DEFAULT '[]'")),
+                 ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN pdfs TEXT NOT NULL DEFAULT '[]'"))}),
+        step(9, {ignored(QStringLiteral("ALTER TABLE expenses ADD COLUMN parent_recurring_id TEXT"))}),
+        step(10, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN manual_cost_tax_rate REAL"))}),
+        step(11, {stops(shopStatusCacheStatement())}),
+        step(12, eachIgnored(QStringLiteral("ALTER TABLE "), softDeleteTables,
+                             QStringLiteral(" ADD COLUMN deleted_at TEXT"))),
+        step(13, {ignored(QStringLiteral(
+                     "ALTER TABLE user_settings_cache ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'inclusive'"))}),
+        step(14, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'exclusive'"))}),
+        step(15, {ignored(QStringLiteral("ALTER TABLE clients ADD COLUMN country_code TEXT"))}),
+        step(16, std::move(step16)),
+        step(17, {ignored(QStringLiteral(
+                     "ALTER TABLE invoices ADD COLUMN document_type TEXT NOT NULL DEFAULT 'invoice'"))}),
+        step(18, {ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN tax_rate REAL"))}),
+        step(19, {ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN sale_location TEXT")),
+                  ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN pos_enabled INTEGER NOT NULL DEFAULT 0"))}),
+        step(20, {ignored(QStringLiteral(
+                     "ALTER TABLE user_settings_cache ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}'"))}),
+        step(21, {ignored(QStringLiteral("ALTER TABLE user_settings_cache ADD COLUMN full_name TEXT"))}),
+        step(22, {ignored(QStringLiteral(
+                     "ALTER TABLE invoices ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'exclusive'"))}),
+        step(23, {ignored(QStringLiteral("ALTER TABLE form_links ADD COLUMN scope TEXT NOT NULL DEFAULT 'full'")),
+                  ignored(QStringLiteral("ALTER TABLE form_links ADD COLUMN client_id TEXT"))}),
+        step(24, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN signature_url TEXT")),
+                  ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN signed_at TEXT"))}),
+        step(25, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN refunded_at TEXT")),
+                  ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN refunded_amount REAL NOT NULL DEFAULT 0.0")),
+                  ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN refunded_tax REAL NOT NULL DEFAULT 0.0")),
+                  ignored(QStringLiteral("ALTER TABLE invoices ADD COLUMN credit_note_of TEXT"))}),
+        step(26, {ignored(QStringLiteral("ALTER TABLE invoices ADD COLUMN refund_restock TEXT"))}),
+        // Whole tables from their current definitions; the later column steps
+        // for job_payments then find their columns there and drop the error.
+        step(28, {stops(JobPaymentsTable(nullptr).createStatement()),
+                  stops(PaymentConnectionsTable(nullptr).createStatement())}),
+        step(38, {ignored(QStringLiteral("ALTER TABLE clients ADD COLUMN extra_phones TEXT"))}),
+        step(37, eachIgnored(QStringLiteral("ALTER TABLE "),
+                             {QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties"),
+                              QStringLiteral("jobs")},
+                             QStringLiteral(" ADD COLUMN record_no INTEGER"))),
+        step(36, {ignored(QStringLiteral("ALTER TABLE expenses ADD COLUMN linked_inbound_order_id TEXT"))}),
+        step(35, {ignored(QStringLiteral(
+                      "ALTER TABLE user_settings_cache ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
+                  ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
+                  ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_tax_rate REAL"))}),
+        step(34, {ignored(QStringLiteral(
+                     "ALTER TABLE expenses ADD COLUMN exclude_from_reports INTEGER NOT NULL DEFAULT 0"))}),
+        step(33, eachIgnored(QStringLiteral("ALTER TABLE job_payments ADD COLUMN "),
+                             {QStringLiteral("card_last4"), QStringLiteral("card_brand")}, QStringLiteral(" TEXT"))),
+        step(32, {ignored(QStringLiteral("ALTER TABLE job_payments ADD COLUMN invoice_id TEXT"))}),
+        step(31, {ignored(QStringLiteral("ALTER TABLE todos ADD COLUMN linked_name TEXT"))}),
+        step(30, eachIgnored(QStringLiteral("ALTER TABLE todos ADD COLUMN "),
+                             {QStringLiteral("linked_type"), QStringLiteral("linked_id")}, QStringLiteral(" TEXT"))),
+        step(29, {ignored(QStringLiteral("ALTER TABLE invoices ADD COLUMN document_snapshot TEXT"))}),
+        step(27, {ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN price_2 REAL"))}),
+    };
+}
+
+}  // namespace
+
+const QStringList& schemaIndexStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_invoices_user_invoice_no ON invoices (user_id, invoice_no)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_inventory_user_sku ON inventory (user_id, sku) "
+                       "WHERE sku IS NOT NULL AND sku != '' "),
+    };
+    return statements;
+}
+
+const std::vector<UpgradeStep>& upgradeSteps()
+{
+    static const std::vector<UpgradeStep> steps = buildSteps();
+    return steps;
+}
+
+SchemaUpgradeException::SchemaUpgradeException(int fromVersion, int step, QString cause)
+    : from_(fromVersion), step_(step), cause_(std::move(cause))
+{
+    message_ = QStringLiteral("Database upgrade from version %1 stopped at step %2: %3. "
+                              "The file was left unchanged at version %1.")
+                   .arg(from_)
+                   .arg(step_)
+                   .arg(cause_);
+    what_ = message_.toUtf8();
+}
+
+void upgradeSchema(SqlConnection& c, int from, int to)
+{
+    // A file of a newer release runs no step and keeps its version.
+    if (from >= to)
+        return;
+    // One savepoint around everything: a stop undoes the steps before it too,
+    // so the stored version always matches the schema and a retry starts clean.
+    c.executeScript(QStringLiteral("SAVEPOINT qw_upgrade"));
+    int current = 0;
+    try {
+        for (const UpgradeStep& s : upgradeSteps()) {
+            if (s.version <= from || s.version > to)
+                continue;
+            current = s.version;
+            for (const UpgradeStatement& st : s.statements)
+                runStatement(c, st);
+        }
+        c.setUserVersion(to);
+        c.executeScript(QStringLiteral("RELEASE qw_upgrade"));
+    } catch (const std::exception& e) {
+        QString cause = QString::fromUtf8(e.what());
+        if (const auto* se = dynamic_cast<const SqliteException*>(&e))
+            cause = se->message();
+        if (c.inTransaction()) {
+            try {
+                c.executeScript(QStringLiteral("ROLLBACK TO qw_upgrade"));
+                c.executeScript(QStringLiteral("RELEASE qw_upgrade"));
+            } catch (...) {
+            }
+        }
+        throw SchemaUpgradeException(from, current, cause);
+    }
+}
+
+void AppDatabase::onUpgrade(SqlConnection& connection, int from, int to)
+{
+    upgradeSchema(connection, from, to);
+}
+
+}  // namespace qw

@@ -1,0 +1,254 @@
+// Opening the file, the worker's ordering, transactions, errors and the
+// process-wide instance.
+#include "engine_support.h"
+
+#include "data/database_accessor.h"
+#include "data/sync_dao.h"
+#include "data/sync_tables.h"
+#include "data/tables/schema_upgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+
+namespace qw::test {
+namespace {
+
+QString insertQueueRowSql()
+{
+    return QStringLiteral(
+        "INSERT INTO sync_queue (table_name, record_id, operation, created_at) VALUES (?, ?, 'INSERT', 't')");
+}
+
+class EngineDatabaseTest : public EngineTest {};
+
+TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
+{
+    const QString nested = dir_.path() + QStringLiteral("/a/b/c");
+    AppDatabase fresh(AppDatabaseOptions{nested});
+    EXPECT_EQ(fresh.selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 38);
+    EXPECT_TRUE(QFile::exists(nested + QStringLiteral("/quillworth_v2.sqlite")));
+
+    const SqlResult tables = fresh.selectBlocking(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    QStringList names;
+    for (int i = 0; i < tables.rowCount(); ++i)
+        names << tables.at(i, 0).toText();
+    QStringList registered;
+    for (TableBase* t : fresh.allTables())
+        registered << t->sqlName();
+    names.sort();
+    registered.sort();
+    EXPECT_EQ(names, registered);
+    EXPECT_TRUE(registered.contains(QStringLiteral("sync_queue")));
+
+    const SqlResult indexes = fresh.selectBlocking(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"));
+    QStringList indexNames;
+    for (int i = 0; i < indexes.rowCount(); ++i)
+        indexNames << indexes.at(i, 0).toText();
+    // Only the schema's own unique indexes, the same ones an upgraded file has.
+    EXPECT_EQ(indexNames.size(), schemaIndexStatements().size());
+    for (const QString& name : indexNames)
+        EXPECT_TRUE(schemaIndexStatements().join(QLatin1Char('\n')).contains(name)) << name.toStdString();
+}
+
+TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(db().selectBlocking(QStringLiteral("PRAGMA foreign_keys")).at(0, 0).toInteger(), 1);
+        db().executeBlocking(QStringLiteral("CREATE TABLE IF NOT EXISTS t_parent (id TEXT PRIMARY KEY)"));
+        db().executeBlocking(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS t_child (id TEXT, parent TEXT REFERENCES t_parent (id))"));
+        try {
+            db().executeBlocking(QStringLiteral("INSERT INTO t_child VALUES ('c', 'missing')"));
+            ADD_FAILURE() << "dangling reference accepted";
+        } catch (const SqliteException& e) {
+            EXPECT_EQ(e.extendedResultCode(), SQLITE_CONSTRAINT_FOREIGNKEY);
+        }
+        reopen();
+    }
+}
+
+TEST_F(EngineDatabaseTest, StoredVersionAbove38IsStoredAs38AndTablesAreKept)
+{
+    db().executeBlocking(insertQueueRowSql(), {"jobs", "r1"});
+    db().runBlocking([](SqlConnection& c) { c.setUserVersion(41); });
+    reopen();
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 38);
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger(), 1);
+}
+
+TEST_F(EngineDatabaseTest, FailedPreparationFailsEveryStatementWithTheSameError)
+{
+    // A file where the folder should be: the folder cannot be created.
+    const QString blocker = dir_.path() + QStringLiteral("/blocker");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    AppDatabase broken(AppDatabaseOptions{blocker + QStringLiteral("/inside")});
+    QString first;
+    for (int i = 0; i < 3; ++i) {
+        try {
+            broken.selectBlocking(QStringLiteral("SELECT 1"));
+            ADD_FAILURE() << "statement ran without a database";
+        } catch (const std::exception& e) {
+            if (i == 0)
+                first = QString::fromUtf8(e.what());
+            EXPECT_EQ(QString::fromUtf8(e.what()), first);
+        }
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("cannot create")));
+}
+
+TEST_F(EngineDatabaseTest, TemporaryDirectoryIsSetBeforeTheFirstConnection)
+{
+    db().selectBlocking(QStringLiteral("SELECT 1"));
+    ASSERT_NE(sqlite3_temp_directory, nullptr);
+    const QByteArray env = qgetenv("TMPDIR");
+    EXPECT_EQ(QByteArray(sqlite3_temp_directory), env.isEmpty() ? QByteArray("/tmp") : env);
+}
+
+TEST_F(EngineDatabaseTest, TableRegistryObjectsAreStableAndShared)
+{
+    const std::vector<TableBase*> first = db().allTables();
+    const std::vector<TableBase*> second = db().allTables();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), tableRegistry().size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i]->sqlName(), tableRegistry()[i].spec().sqlName);
+    // The last three of the fixed order are the sync tables.
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[first.size() - 3], &db().table<SyncQueueTable>());
+    EXPECT_EQ(first[first.size() - 2], &db().table<SyncMetaTable>());
+    EXPECT_EQ(first[first.size() - 1], &db().table<FileUploadQueueTable>());
+    // An access object reaches the database's own table object.
+    EXPECT_EQ(&db().dao<SyncDao>().syncQueue(), &db().table<SyncQueueTable>());
+    EXPECT_EQ(&db().dao<SyncDao>(), &db().dao<SyncDao>());
+    // An aliased copy is another table object.
+    auto alias = db().table<SyncQueueTable>().createAlias(QStringLiteral("excluded"));
+    EXPECT_FALSE(*alias == db().table<SyncQueueTable>());
+    EXPECT_EQ(alias->queryName(), QStringLiteral("excluded"));
+    EXPECT_EQ(alias->columns()[0].tableName(), QStringLiteral("excluded"));
+}
+
+TEST_F(EngineDatabaseTest, StatementsRunInTheOrderTheyWereSent)
+{
+    std::vector<QCoro::Task<qint64>> tasks;
+    for (int i = 0; i < 200; ++i)
+        tasks.push_back(db().insert(insertQueueRowSql(), {"jobs", QString::number(i)}));
+    std::vector<qint64> ids;
+    for (auto& t : tasks)
+        ids.push_back(await(std::move(t)));
+    const SqlResult r = db().selectBlocking(QStringLiteral("SELECT id, record_id FROM sync_queue ORDER BY id"));
+    ASSERT_EQ(r.rowCount(), 200);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(r.at(i, 1).toText(), QString::number(i));
+        EXPECT_EQ(r.at(i, 0).toInteger(), ids[size_t(i)]);
+    }
+}
+
+TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack)
+{
+    UpdateLog updates(db());
+    int outsideCountSeenInside = -1;
+    QCoro::Task<int> outside;
+    auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+        auto first = tx.insert(insertQueueRowSql(), {"jobs", "a"});
+        co_await std::move(first);
+        // Sent to the database while the transaction is open: runs after it.
+        outside = db().execute(QStringLiteral("DELETE FROM sync_queue"));
+        auto second = tx.insert(insertQueueRowSql(), {"jobs", "b"});
+        co_await std::move(second);
+        auto count = tx.select(QStringLiteral("SELECT COUNT(*) FROM sync_queue"));
+        const SqlResult r = co_await std::move(count);
+        outsideCountSeenInside = int(r.at(0, 0).toInteger());
+    };
+    await(db().transaction(body));
+    EXPECT_EQ(outsideCountSeenInside, 2);
+    EXPECT_EQ(await(std::move(outside)), 2);  // the delete ran after the commit, on both rows
+    drainEvents();
+    EXPECT_GE(updates.count(), 1);
+}
+
+TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange)
+{
+    db().selectBlocking(QStringLiteral("SELECT 1"));
+    drainEvents();
+    UpdateLog updates(db());
+    auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+        auto first = tx.insert(insertQueueRowSql(), {"jobs", "a"});
+        co_await std::move(first);
+        throw std::runtime_error("stop here");
+    };
+    try {
+        await(db().transaction(body));
+        FAIL() << "the body's error was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "stop here");
+    }
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger(), 0);
+    drainEvents();
+    EXPECT_EQ(updates.count(), 0);
+    // The database is usable afterwards (the transaction's lane was closed).
+    db().insertBlocking(insertQueueRowSql(), {"jobs", "b"});
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT record_id FROM sync_queue")).at(0, 0),
+              SqlValue("b"));
+}
+
+TEST_F(EngineDatabaseTest, SqliteErrorsReachTheCallerUnchanged)
+{
+    const SqlParams meta{"jobs", "t", "u1"};
+    const QString insert = QStringLiteral("INSERT INTO sync_meta (table_name, last_sync_at, user_id) VALUES (?, ?, ?)");
+    db().insertBlocking(insert, meta);
+    try {
+        db().insertBlocking(insert, meta);
+        FAIL() << "duplicate key accepted";
+    } catch (const SqliteException& e) {
+        EXPECT_EQ(e.extendedResultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE constraint failed")));
+    }
+    // Bound parameters only: a value that looks like SQL is stored as text.
+    const QString evil = QStringLiteral("x'); DROP TABLE sync_meta; --");
+    db().insertBlocking(insert, {evil, "t", "u1"});
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_meta WHERE table_name = ?"), {evil})
+                  .at(0, 0)
+                  .toInteger(),
+              1);
+    EXPECT_THROW(db().selectBlocking(QStringLiteral("SELECT 1; SELECT 2")), SqliteException);
+    EXPECT_THROW(db().selectBlocking(QStringLiteral("SELECT ?"), {}), SqliteException);
+}
+
+TEST_F(EngineDatabaseTest, SelectFirstOrNullGivesTheFirstRowOrNothing)
+{
+    auto none = selectFirstOrNull<SyncQueueTable>(db(), QStringLiteral("SELECT * FROM sync_queue"));
+    EXPECT_FALSE(await(std::move(none)).has_value());
+    for (const char* r : {"c", "a", "b"})
+        db().insertBlocking(insertQueueRowSql(), {"jobs", r});
+    auto first = selectFirstOrNull<SyncQueueTable>(db(), QStringLiteral("SELECT * FROM sync_queue ORDER BY record_id"));
+    const auto row = await(std::move(first));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->recordId, QStringLiteral("a"));
+    auto untyped = selectFirstRowOrNull(db(), QStringLiteral("SELECT record_id FROM sync_queue ORDER BY id DESC"));
+    const auto raw = await(std::move(untyped));
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->rowCount(), 1);
+    EXPECT_EQ(raw->at(0, 0).toText(), QStringLiteral("b"));
+}
+
+TEST(EngineInstance, OneProcessWideDatabaseThatTestsCanReplace)
+{
+    QTemporaryDir dir;
+    auto own = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+    AppDatabase* raw = own.get();
+    AppDatabase::setInstanceForTesting(std::move(own));
+    EXPECT_EQ(&AppDatabase::instance(), raw);
+    EXPECT_EQ(&AppDatabase::instance(), &AppDatabase::instance());
+    EXPECT_EQ(&appDatabaseProvider(42), raw);
+    EXPECT_EQ(&appDatabaseProvider(QStringLiteral("any context")), raw);
+    AppDatabase::setInstanceForTesting(nullptr);
+}
+
+}  // namespace
+}  // namespace qw::test

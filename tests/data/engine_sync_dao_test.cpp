@@ -1,0 +1,268 @@
+// The sync access object: batches, dead letters, watermarks and the queue's
+// coalescing rules.
+#include "engine_support.h"
+
+#include "core/json.h"
+#include "data/sync_dao.h"
+
+namespace qw::test {
+namespace {
+
+class EngineSyncDaoTest : public EngineTest {
+public:
+    SyncDao& dao() { return db().dao<SyncDao>(); }
+
+    qint64 queue(const char* op, const char* record, int retryCount = 0, int priority = 5,
+                 const QString& payload = QStringLiteral("{}"))
+    {
+        return db().insertBlocking(
+            QStringLiteral("INSERT INTO sync_queue (table_name, record_id, operation, payload, priority, retry_count, "
+                           "created_at) VALUES ('jobs', ?, ?, ?, ?, ?, 't0')"),
+            {record, op, payload, priority, retryCount});
+    }
+    SyncQueueTableCompanion entry(const char* op, const char* record, const Json& payload, const char* opId,
+                                  const char* createdAt)
+    {
+        return SyncQueueTableCompanion{.userId = "u1",
+                                       .tableName_ = "jobs",
+                                       .recordId = record,
+                                       .operation = op,
+                                       .payload = QString::fromStdString(payload.dump()),
+                                       .operationCustomType = std::nullopt,
+                                       .opId = opId,
+                                       .priority = SyncDao::kDefaultPriority,
+                                       .createdAt = createdAt};
+    }
+    std::vector<SyncQueueTableData> all()
+    {
+        return SyncQueueTable::mapAll(db().selectBlocking(QStringLiteral("SELECT * FROM sync_queue ORDER BY id")));
+    }
+};
+
+TEST_F(EngineSyncDaoTest, NextBatchTakes100ByPriorityThenId)
+{
+    for (int i = 0; i < 150; ++i)
+        queue("UPDATE", "r", 0, i % 3 == 0 ? 1 : 5);
+    const auto batch = await(dao().nextBatch());
+    ASSERT_EQ(batch.size(), 100u);
+    // The 50 priority-1 rows first, then the oldest 50 of priority 5.
+    for (size_t i = 1; i < batch.size(); ++i) {
+        const bool ordered = batch[i - 1].priority < batch[i].priority ||
+                             (batch[i - 1].priority == batch[i].priority && batch[i - 1].id < batch[i].id);
+        EXPECT_TRUE(ordered) << i;
+    }
+    EXPECT_EQ(batch[49].priority, 1);
+    EXPECT_EQ(batch[50].priority, 5);
+    EXPECT_EQ(batch[50].id, 2);
+}
+
+TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch)
+{
+    for (int i = 0; i < 120; ++i)
+        queue("UPDATE", "stuck", 10, 1);
+    const qint64 live1 = queue("UPDATE", "a", 0);
+    const qint64 live2 = queue("UPDATE", "b", 9);
+    const auto batch = await(dao().nextBatch());
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_EQ(batch[0].id, live1);
+    EXPECT_EQ(batch[1].id, live2);
+
+    const auto dead = await(dao().deadLetterOperations());
+    EXPECT_EQ(dead.size(), 120u);
+    EXPECT_EQ(await(dao().countPendingSyncOps()), 2);
+    EXPECT_EQ(await(dao().deleteOperation(live1)), 1);
+    EXPECT_EQ(await(dao().deleteOperation(live1)), 0);
+}
+
+TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter)
+{
+    struct Case {
+        int retries;
+        bool dead;
+    };
+    for (const Case c : {Case{0, false}, Case{9, false}, Case{10, true}, Case{11, true}}) {
+        SCOPED_TRACE(c.retries);
+        db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        queue("UPDATE", "r", c.retries);
+        EXPECT_EQ(await(dao().deadLetterOperations()).size(), c.dead ? 1u : 0u);
+        EXPECT_EQ(await(dao().countPendingSyncOps()), c.dead ? 0 : 1);
+        EXPECT_EQ(await(dao().nextBatch()).size(), c.dead ? 0u : 1u);
+    }
+}
+
+TEST_F(EngineSyncDaoTest, WatermarksPerTableAndUser)
+{
+    EXPECT_FALSE(await(dao().findMeta("jobs", "u1")).has_value());
+    await(dao().saveMeta("jobs", "u1", "t1"));
+    await(dao().saveMeta("jobs", "u1", "t2"));  // replaces
+    await(dao().saveMeta("jobs", "u2", "t9"));
+    const auto meta = await(dao().findMeta("jobs", "u1"));
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(meta->lastSyncAt, QStringLiteral("t2"));
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_meta")).at(0, 0).toInteger(), 2);
+    EXPECT_EQ(await(dao().deleteMeta("jobs", "u1")), 1);
+    EXPECT_EQ(await(dao().deleteMeta("jobs", "u1")), 0);
+    EXPECT_TRUE(await(dao().findMeta("jobs", "u2")).has_value());
+}
+
+TEST_F(EngineSyncDaoTest, QueuedChangeWithoutPriorityGetsFive)
+{
+    auto e = entry("INSERT", "r1", Json::object(), "op1", "t1");
+    e.priority = Value<qint64>::absent();
+    await(dao().insertCoalesced(e));
+    ASSERT_EQ(all().size(), 1u);
+    EXPECT_EQ(all()[0].priority, 5);
+}
+
+TEST_F(EngineSyncDaoTest, SecondUpdateMergesIntoThePendingOne)
+{
+    const Json first = {{"name", "A"}, {"phone", "1"}, {"__taban", {{"name", "orig"}}}, {"updated_at", "u1"}};
+    const Json second = {{"name", "B"}, {"__taban", {{"name", "A"}, {"email", "e0"}}}, {"expected_updated_at", "u1"}};
+    const qint64 id1 = await(dao().insertCoalesced(entry("UPDATE", "r1", first, "op1", "t1")));
+    const qint64 id2 = await(dao().insertCoalesced(entry("UPDATE", "r1", second, "op2", "t2")));
+    EXPECT_EQ(id1, id2);
+    const auto rows = all();
+    ASSERT_EQ(rows.size(), 1u);
+    const Json merged = Json::parse(rows[0].payload.toStdString());
+    EXPECT_EQ(merged["name"], "B");
+    EXPECT_EQ(merged["phone"], "1");
+    EXPECT_EQ(merged["__taban"]["name"], "orig");  // the first edit's base wins
+    EXPECT_EQ(merged["__taban"]["email"], "e0");
+    EXPECT_FALSE(merged.contains("expected_updated_at"));  // first edit had none
+    EXPECT_EQ(rows[0].createdAt, QStringLiteral("t2"));
+    EXPECT_EQ(rows[0].opId, std::optional<QString>("op2"));
+}
+
+TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EngineSyncDaoTest&)> arrange;
+        const char* op;
+        std::vector<const char*> expectedOps;  // queue after the call, in id order
+    };
+    const std::vector<Case> cases = {
+        {"update after a failed update", [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1", 1); }, "UPDATE",
+         {"UPDATE", "UPDATE"}},
+        {"update after an in-flight update",
+         [](EngineSyncDaoTest& t) { t.dao().markInFlight(t.queue("UPDATE", "r1")); }, "UPDATE", {"UPDATE", "UPDATE"}},
+        {"update after an insert", [](EngineSyncDaoTest& t) { t.queue("INSERT", "r1"); }, "UPDATE",
+         {"INSERT", "UPDATE"}},
+        {"delete after insert and update",
+         [](EngineSyncDaoTest& t) {
+             t.queue("INSERT", "r1");
+             t.queue("UPDATE", "r1");
+             t.queue("UPDATE", "other");
+         },
+         "DELETE", {"UPDATE", "DELETE"}},
+        {"delete after an update only", [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1"); }, "DELETE",
+         {"UPDATE", "DELETE"}},
+        {"custom operation never merges", [](EngineSyncDaoTest& t) { t.queue("STOCK_ADD_DELTA", "r1"); },
+         "STOCK_ADD_DELTA", {"STOCK_ADD_DELTA", "STOCK_ADD_DELTA"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        dao().inFlightOpIds().clear();
+        c.arrange(*this);
+        await(dao().insertCoalesced(entry(c.op, "r1", Json{{"x", 1}}, "op", "t9")));
+        std::vector<std::string> ops;
+        for (const auto& r : all())
+            ops.push_back(r.operation.toStdString());
+        EXPECT_EQ(ops, std::vector<std::string>(c.expectedOps.begin(), c.expectedOps.end()));
+    }
+}
+
+struct MergeCase {
+    const char* name;
+    const char* pending;
+    const char* incoming;
+    const char* expected;
+};
+
+TEST(SyncPayloadMerge, RulesForKeysBaseCopyAndExpectedStamp)
+{
+    const std::vector<MergeCase> cases = {
+        {"new wins per key, order kept", R"({"a":1,"b":2})", R"({"b":3,"c":4})", R"({"a":1,"b":3,"c":4})"},
+        {"pending not JSON", "not json", R"({"a":1})", R"({"a":1})"},
+        {"incoming not an object", R"({"a":1})", "[1]", "[1]"},
+        {"chained edit keeps the first expected stamp", R"({"updated_at":"s1","expected_updated_at":"s0"})",
+         R"({"expected_updated_at":"s1"})", R"({"updated_at":"s1","expected_updated_at":"s0"})"},
+        {"chained edit without a first stamp drops it", R"({"updated_at":"s1"})", R"({"expected_updated_at":"s1"})",
+         R"({"updated_at":"s1"})"},
+        {"unrelated stamp: the new one", R"({"updated_at":"s1","expected_updated_at":"s0"})",
+         R"({"expected_updated_at":"s7"})", R"({"updated_at":"s1","expected_updated_at":"s7"})"},
+        {"no stamp in the new payload removes it", R"({"expected_updated_at":"s0"})", R"({"a":1})", R"({"a":1})"},
+        {"both bases: older values win", R"({"__taban":{"a":1}})", R"({"__taban":{"a":2,"b":3}})",
+         R"({"__taban":{"a":1,"b":3}})"},
+        {"only the old base, no field table: removed", R"({"__taban":{"a":1}})", R"({"x":1})", R"({"x":1})"},
+        {"only the new base, no field table: removed", R"({"x":1})", R"({"__taban":{"a":1}})", R"({"x":1})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncDao::mergeUpdatePayloads(QString::fromUtf8(c.pending), QString::fromUtf8(c.incoming)),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField)
+{
+    SyncDao::setTrackedFieldsLookup([](const QString& table) -> std::optional<QSet<QString>> {
+        if (table == u"jobs")
+            return QSet<QString>{QStringLiteral("title")};
+        return std::nullopt;
+    });
+    EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"__taban":{"title":"t0"},"title":"t1"})", R"({"notes":"n"})", "jobs"),
+              QStringLiteral(R"({"__taban":{"title":"t0"},"title":"t1","notes":"n"})"));
+    EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"__taban":{"title":"t0"}})", R"({"title":"t2"})", "jobs"),
+              QStringLiteral(R"({"title":"t2"})"));
+    EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"notes":"n"})", R"({"__taban":{"title":"t0"}})", "jobs"),
+              QStringLiteral(R"({"notes":"n","__taban":{"title":"t0"}})"));
+    // A table without a field table counts as touched.
+    EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"notes":"n"})", R"({"__taban":{"a":1}})", "clients"),
+              QStringLiteral(R"({"notes":"n"})"));
+    SyncDao::setTrackedFieldsLookup(nullptr);
+}
+
+TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps)
+{
+    const qint64 match = queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"old","a":1})");
+    const qint64 flying = queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"old"})");
+    queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"other"})");
+    queue("UPDATE", "r1", 0, 5, "broken");
+    queue("INSERT", "r1", 0, 5, R"({"expected_updated_at":"old"})");
+    dao().markInFlight(flying);
+    EXPECT_EQ(await(dao().carryExpectedUpdatedAt("old", "r1", "new", "jobs")), 1);
+    const auto rows = all();
+    EXPECT_EQ(rows[0].id, match);
+    EXPECT_EQ(rows[0].payload, QStringLiteral(R"({"expected_updated_at":"new","a":1})"));
+    EXPECT_EQ(rows[1].payload, QStringLiteral(R"({"expected_updated_at":"old"})"));
+    EXPECT_EQ(rows[4].payload, QStringLiteral(R"({"expected_updated_at":"old"})"));
+    dao().releaseInFlight(flying);
+    EXPECT_TRUE(dao().inFlightOpIds().isEmpty());
+}
+
+TEST_F(EngineSyncDaoTest, FoldUpdateIntoPendingInsert)
+{
+    EXPECT_FALSE(await(dao().foldUpdateIntoPendingInsert("jobs", "r1", R"({"a":2})")));
+    queue("INSERT", "r1", 0, 5, R"({"a":1,"b":1})");
+    EXPECT_TRUE(await(dao().foldUpdateIntoPendingInsert(
+        "jobs", "r1", R"({"a":2,"expected_updated_at":"s","__taban":{"a":1}})")));
+    EXPECT_EQ(all()[0].payload, QStringLiteral(R"({"a":2,"b":1})"));
+}
+
+TEST_F(EngineSyncDaoTest, TransactionBoundCopySharesTheInFlightSet)
+{
+    dao().markInFlight(42);
+    auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+        SyncDao bound(db(), tx);
+        EXPECT_TRUE(bound.inFlightOpIds().contains(42));
+        auto save = bound.saveMeta("jobs", "u1", "t");
+        co_await std::move(save);
+    };
+    await(db().transaction(body));
+    EXPECT_TRUE(await(dao().findMeta("jobs", "u1")).has_value());
+}
+
+}  // namespace
+}  // namespace qw::test
