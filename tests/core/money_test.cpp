@@ -111,7 +111,8 @@ TEST(InvoiceSettingsJson, FieldsFallBackToTheirDefaults) {
              "thousands_separator":"","decimal_places":0})", "$", "before", ",", ".", 0},
         {R"({"currency_symbol":5,"currency_position":true,"decimal_separator":[","],
              "thousands_separator":{},"decimal_places":"4"})", "$", "before", ",", ".", 2},
-        {R"({"thousands_separator":" ","decimal_places":4.0})", "$", "before", ",", " ", 4},
+        // A real, even a whole one, is not an integer: the field keeps its default.
+        {R"({"thousands_separator":" ","decimal_places":4.0})", "$", "before", ",", " ", 2},
         {R"({"decimal_places":2.5})", "$", "before", ",", ".", 2},
         {R"({"decimal_places":99})", "$", "before", ",", ".", 20},
         {R"({"decimal_places":-3})", "$", "before", ",", ".", 0},
@@ -140,12 +141,21 @@ TEST(InvoiceSettingsJson, ToJsonKeepsUnknownKeysInOrderAndWritesEveryField) {
     const auto expected = Json::parse(R"({"business_name":"Keys & Co","decimal_separator":".",
         "logo":{"url":"x"},"currency_symbol":"£","currency_position":"before",
         "thousands_separator":".","decimal_places":2})");
-    EXPECT_EQ(out, expected);
-    EXPECT_EQ(out.dump(), expected.dump());  // key order too
+    // The stored keys come first, in their order; every other field follows in
+    // the record's own order.
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : out.items()) keys.push_back(k);
+    const std::vector<std::string> head(keys.begin(), keys.begin() + 4);
+    EXPECT_EQ(head, (std::vector<std::string>{"business_name", "decimal_separator", "logo",
+                                              "currency_symbol"}));
+    for (const auto& [k, v] : expected.items()) EXPECT_EQ(out.at(k), v) << k;
+    EXPECT_EQ(out.size(), size_t(InvoiceSettings::kFieldCount) + 2);
     EXPECT_EQ(InvoiceSettings::fromJson(out), s);
-    EXPECT_EQ(InvoiceSettings{}.toJson().dump(),
-              R"({"currency_symbol":"$","currency_position":"before","decimal_separator":",",)"
-              R"("thousands_separator":".","decimal_places":2})");
+    const Json defaults = InvoiceSettings{}.toJson();
+    ASSERT_EQ(defaults.size(), size_t(InvoiceSettings::kFieldCount));
+    const Json formatDefaults = Json::parse(R"({"currency_symbol":"$","currency_position":"before",
+            "decimal_separator":",","thousands_separator":".","decimal_places":2})");
+    for (const auto& [k, v] : formatDefaults.items()) EXPECT_EQ(defaults.at(k), v) << k;
 }
 
 TEST(Money, FormatMoneyFollowsTheSettings) {

@@ -1,0 +1,60 @@
+#include "settings/currency_lock.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "settings/currencies.h"
+#include "settings/settings_service.h"
+
+namespace qw {
+
+QCoro::Task<std::optional<QString>> lockedPaymentCurrency(PaymentConnectionReader reader) {
+    if (!reader) co_return std::nullopt;
+    std::exception_ptr failure;
+    std::optional<PaymentConnectionInfo> connection;
+    try {
+        connection = co_await reader();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(QStringLiteral("[CurrencyLock] okunamadı: %1").arg(errorText(failure)));
+        co_return std::nullopt;
+    }
+    if (!connection || connection->status != QLatin1String("connected")) co_return std::nullopt;
+    const QString code = connection->accountCurrency.value_or(QString()).trimmed().toUpper();
+    if (code.isEmpty()) co_return std::nullopt;
+    co_return code;
+}
+
+QCoro::Task<std::optional<QString>> applyCurrencyLock(PaymentConnectionReader reader) {
+    const auto locked = co_await lockedPaymentCurrency(std::move(reader));
+    if (!locked) co_return std::nullopt;
+    SettingsService& settings = SettingsService::instance();
+    const QString current = settings.currencyCode().toUpper();
+    if (current == *locked) co_return std::nullopt;
+    std::exception_ptr failure;
+    bool found = false;
+    try {
+        const auto list = co_await loadCurrencies();
+        for (const auto& entry : list) {
+            if (entry.code.toUpper() != *locked) continue;
+            found = true;
+            co_await settings.setCurrency(entry.symbol, entry.code, entry.decimals);
+            break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(QStringLiteral("[CurrencyLock] hizalanamadı: %1").arg(errorText(failure)));
+        co_return std::nullopt;
+    }
+    if (!found) {
+        debugLog(QStringLiteral("[CurrencyLock] %1 sözlükte yok, ayar değiştirilmedi").arg(*locked));
+        co_return std::nullopt;
+    }
+    debugLog(QStringLiteral("[CurrencyLock] para birimi %1 → %2").arg(current, *locked));
+    co_return locked;
+}
+
+}  // namespace qw

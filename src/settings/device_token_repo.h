@@ -1,0 +1,43 @@
+#pragma once
+// At each sign-in: settles the push-registration signal that other code waits
+// on, and records the device's time zone in the user's profile.
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace qw {
+
+class BackendClient;
+
+class DeviceTokenRepo : public QObject {
+    Q_OBJECT
+public:
+    // The process-wide client when none is given; the platform's IANA zone name
+    // when no source is given.
+    explicit DeviceTokenRepo(BackendClient* client = nullptr,
+                             std::function<QString()> timeZoneName = {});
+
+    bool registrationSettled() const { return settled_; }
+    // Completes at once when settled, else when the signal fires.
+    QCoro::Task<void> waitForRegistration();
+    bool registered() const { return registered_; }
+
+    // Never fails.
+    QCoro::Task<void> registerForUser(QString userId);
+
+signals:
+    void registrationSettledChanged();
+
+private:
+    friend void fireSignal(DeviceTokenRepo& repo);
+    BackendClient* client_;
+    std::function<QString()> timeZoneName_;
+    bool settled_ = false;
+    bool registered_ = false;
+};
+
+// Completes the repository's push-registration signal when it is still pending.
+void fireSignal(DeviceTokenRepo& repo);
+
+}  // namespace qw

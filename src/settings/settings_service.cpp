@@ -1,0 +1,784 @@
+#include "settings/settings_service.h"
+
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "core/json_values.h"
+#include "core/languages.h"
+#include "core/log.h"
+#include "core/timestamps.h"
+#include "data/app_database.h"
+#include "settings/app_modules.h"
+#include "settings/default_settings.h"
+#include "settings/onboarding_state.h"
+#include "settings/phone_countries.h"
+
+#include <QCoro/QCoroSignal>
+#include <QSettings>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<SettingsService>& slot() {
+    static std::unique_ptr<SettingsService> s;
+    return s;
+}
+
+void logFailure(const QString& prefix, const QString& error) {
+    debugLog(prefix + error);
+    // C++ exceptions carry no trace; the line is kept so log readers find the pair.
+    debugLog(QStringLiteral("Stack trace: (not available)"));
+}
+
+// Runs a task to its end without anyone waiting for it; failures are dropped.
+QCoro::Task<void> detached(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+struct KeyDefault {
+    const char* key;
+    enum Kind { text, nullableText, flag, json } kind;
+    const char* fallback;  // text default / JSON text default / "1"/"0"
+};
+
+const std::vector<KeyDefault>& schema() {
+    using K = KeyDefault;
+    static const std::vector<KeyDefault> list = {
+        {"id", K::text, ""},
+        {"user_id", K::text, ""},
+        {"full_name", K::nullableText, nullptr},
+        {"currency", K::text, "USD"},
+        {"currency_symbol", K::text, "$"},
+        {"tax_mode", K::text, "inclusive"},
+        {"purchase_basis", K::text, "net"},
+        {"language", K::text, nullptr},  // the device language
+        {"theme_mode", K::text, "system"},
+        {"date_format", K::text, "dd/MM/yyyy"},
+        {"time_format", K::text, "HH:mm"},
+        {"notifications_enabled", K::flag, "1"},
+        {"show_tutorials", K::flag, "1"},
+        {"ai_assistant_enabled", K::flag, "1"},
+        {"wake_word_enabled", K::flag, "0"},
+        {"vault_categories", K::json, "[]"},
+        {"tax_rates", K::json, "[]"},
+        {"quick_job_titles", K::json, "[]"},
+        {"vehicle_makes", K::json, "[]"},
+        {"property_types", K::json, "[]"},
+        {"inventory_structure", K::json, "{}"},
+        {"inventory_structure_order", K::json, "[]"},
+        {"key_types", K::json, "[]"},
+        {"immobilizer_types", K::json, "[]"},
+        {"invoice_settings", K::json, "{}"},
+        {"onboarding", K::json, "{}"},
+        {"default_phone_country_code", K::text, "US"},
+        {"created_at", K::nullableText, nullptr},
+        {"updated_at", K::nullableText, nullptr},
+    };
+    return list;
+}
+
+const Json* findKey(const std::optional<Json>& row, const char* key) {
+    if (!row || !row->is_object()) return nullptr;
+    const auto it = row->find(key);
+    return it == row->end() ? nullptr : &*it;
+}
+
+bool isSyncedRow(const Json& cacheRow) {
+    const auto it = cacheRow.find("is_synced");
+    if (it == cacheRow.end()) return true;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0;
+    return true;
+}
+
+// A text getter: the stored text, the default when absent, and the default
+// with a log line when the stored value is of another kind.
+QString textSetting(const std::optional<Json>& row, const char* key, const QString& fallback,
+                    const char* errorPrefix) {
+    const Json* v = findKey(row, key);
+    if (!v) return fallback;
+    if (v->is_string()) return QString::fromStdString(v->get<std::string>());
+    if (errorPrefix)
+        logFailure(QString::fromLatin1(errorPrefix),
+                   QStringLiteral("%1 holds %2, not a text")
+                       .arg(QLatin1String(key), QString::fromStdString(v->dump())));
+    return fallback;
+}
+
+bool flagSetting(const std::optional<Json>& row, const char* key) {
+    const Json* v = findKey(row, key);
+    if (!v || v->is_null()) return true;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0;
+    return true;
+}
+
+}  // namespace
+
+SettingsService& SettingsService::instance() {
+    auto& s = slot();
+    if (!s) s.reset(new SettingsService());
+    return *s;
+}
+
+void SettingsService::resetInstanceForTesting() {
+    setInvoiceSettingsProvider({});
+    AppModules::resetInstanceForTesting();
+    slot().reset();
+}
+
+SettingsService::SettingsService() {
+    for (const auto& name : noticeFlagNames()) noticeFlags_.insert(name, false);
+}
+
+void SettingsService::configure(Deps deps) { deps_ = std::move(deps); }
+
+std::optional<QString> SettingsService::userId() const {
+    return deps_.userId ? deps_.userId() : currentUserId();
+}
+
+bool SettingsService::hasSignedInUser() const {
+    const auto id = userId();
+    return id && !id->isEmpty();
+}
+
+bool SettingsService::online() const {
+    return deps_.isOnline ? deps_.isOnline() : ConnectivityMonitor::instance().isOnline();
+}
+
+QSettings* SettingsService::preferences() const {
+    if (deps_.preferences) return deps_.preferences();
+    static QSettings defaults;
+    return &defaults;
+}
+
+const QStringList& SettingsService::settingsKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const auto& d : schema()) k << QString::fromLatin1(d.key);
+        return k;
+    }();
+    return keys;
+}
+
+// ---------------------------------------------------------------- the row
+
+void SettingsService::setRow(std::optional<Json> row, bool notify) {
+    {
+        std::lock_guard lock(invoiceMutex_);
+        settings_ = std::move(row);
+        ++revision_;
+    }
+    if (notify) emit changed();
+}
+
+void SettingsService::setKey(const std::string& key, Json value) {
+    std::lock_guard lock(invoiceMutex_);
+    if (!settings_) settings_ = Json::object();
+    (*settings_)[key] = std::move(value);
+    ++revision_;
+}
+
+Json SettingsService::settingsMapOfRow(const Json& cacheRow) {
+    Json map = Json::object();
+    for (const auto& d : schema()) {
+        const auto it = cacheRow.find(d.key);
+        Json v = it == cacheRow.end() ? Json(nullptr) : *it;
+        if (d.kind == KeyDefault::json && v.is_string()) {
+            Json decoded = Json::parse(v.get<std::string>(), nullptr, false);
+            if (!decoded.is_discarded()) v = std::move(decoded);
+        } else if (d.kind == KeyDefault::flag && v.is_number()) {
+            v = v.get<double>() != 0;
+        }
+        map[d.key] = std::move(v);
+    }
+    return map;
+}
+
+Json SettingsService::cacheRowOf(const Json& settings, const QString& uid) const {
+    Json row = Json::object();
+    for (const auto& d : schema()) {
+        const auto it = settings.is_object() ? settings.find(d.key) : settings.end();
+        const Json v = (it == settings.end()) ? Json(nullptr) : *it;
+        const std::string key = d.key;
+        if (key == "id") {
+            row[key] = v.is_string() && !v.get<std::string>().empty() ? v.get<std::string>()
+                                                                        : uid.toStdString();
+        } else if (key == "user_id") {
+            row[key] = uid.toStdString();
+        } else if (key == "language") {
+            if (v.is_string()) {
+                row[key] = v;
+            } else {
+                const QString lang = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
+                row[key] = (lang.isEmpty() ? QStringLiteral("en") : lang).toStdString();
+            }
+        } else {
+            switch (d.kind) {
+            case KeyDefault::text:
+                row[key] = v.is_string() ? v : Json(d.fallback);
+                break;
+            case KeyDefault::nullableText:
+                row[key] = v.is_string() ? v : Json(nullptr);
+                break;
+            case KeyDefault::flag:
+                row[key] = v.is_boolean() ? v.get<bool>() : std::string(d.fallback) == "1";
+                break;
+            case KeyDefault::json:
+                row[key] = jsonTextOf(v, QString::fromLatin1(d.fallback)).toStdString();
+                break;
+            }
+        }
+    }
+    return row;
+}
+
+QCoro::Task<void> SettingsService::saveToCache(bool isSynced) {
+    const auto uid = userId();
+    if (!settings_ || !uid || uid->isEmpty() || !deps_.cache) co_return;
+    Json row = cacheRowOf(*settings_, *uid);
+    row["local_updated_at"] = nowUtcIso().toStdString();
+    row["is_synced"] = isSynced;
+    co_await deps_.cache->upsert(std::move(row));
+}
+
+QCoro::Task<void> SettingsService::saveToCacheKeepingSyncState() {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !deps_.cache) co_return;
+    const auto cached = co_await deps_.cache->rowForUser(*uid);
+    co_await saveToCache(!cached || isSyncedRow(*cached));
+}
+
+QCoro::Task<void> SettingsService::cacheRemoteRow(Json remoteRow) {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !deps_.cache) co_return;
+    Json row = cacheRowOf(remoteRow, *uid);
+    row["is_synced"] = true;
+    co_await deps_.cache->upsert(std::move(row));
+}
+
+void SettingsService::applyTheme(const Json& row) {
+    const auto it = row.find("theme_mode");
+    if (it == row.end() || !it->is_string() || !deps_.applyThemeMode) return;
+    try {
+        deps_.applyThemeMode(QString::fromStdString(it->get<std::string>()));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("❌ ThemeService apply error: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void SettingsService::onCacheRow(const std::optional<Json>& row) {
+    if (!row || writing_) return;
+    Json map = settingsMapOfRow(*row);
+    setRow(map, false);
+    applyTheme(map);
+    emit changed();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
+    if (!initialised_) {
+        if (initRunning_) {
+            co_await qCoro(this, &SettingsService::initFinishedInternal);
+            co_return;
+        }
+        initRunning_ = std::make_shared<bool>(true);
+        if (repo) repo_ = std::move(repo);
+        if (!repo_) repo_ = std::make_shared<UserSettingsApi>();
+        if (!deps_.cache) deps_.cache = std::make_shared<SqlSettingsCacheStore>(AppDatabase::instance());
+        setInvoiceSettingsProvider([] { return SettingsService::instance().invoiceSettingsShared(); });
+        if (const auto uid = userId(); uid && !uid->isEmpty()) {
+            std::optional<Json> row;
+            try {
+                row = co_await deps_.cache->rowForUser(*uid);
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("❌ Settings cache read failed: %1").arg(QString::fromUtf8(e.what())));
+            }
+            if (row) {
+                Json map = settingsMapOfRow(*row);
+                setRow(map, false);
+                applyTheme(map);
+            }
+        }
+        startWatch();
+        initialised_ = true;
+        initRunning_.reset();
+        emit initFinishedInternal();
+        loadNoticeFlags();
+        co_await AppModules::instance().loadSetupState();
+        AppModules::instance().watchSettings();
+    }
+    if (online()) detached(refreshSettingsFromRemote());
+}
+
+QCoro::Task<void> SettingsService::reloadForUser() {
+    if (!initialised_) co_await init();
+    if (const auto uid = userId(); uid && !uid->isEmpty() && deps_.cache) {
+        const auto row = co_await deps_.cache->rowForUser(*uid);
+        if (row) setRow(settingsMapOfRow(*row), true);
+    }
+    startWatch();
+    if (online()) co_await refreshSettingsFromRemote();
+}
+
+void SettingsService::startWatch() {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !deps_.cache) return;
+    watch_.reset();
+    QPointer<SettingsService> self(this);
+    watch_ = deps_.cache->watchRowForUser(
+        *uid,
+        [self](std::optional<Json> row) {
+            if (self) self->onCacheRow(row);
+        },
+        [](const QString& error) {
+            debugLog(QStringLiteral("❌ Settings cache watch failed: %1").arg(error));
+        });
+}
+
+void SettingsService::clearForLogout() {
+    watch_.reset();
+    if (connectivity_) QObject::disconnect(connectivity_);
+    setRow(std::nullopt, false);
+    initialised_ = false;
+    seeding_ = false;
+    emit changed();
+    debugLog(QStringLiteral("🔓 SettingsService cleared for logout"));
+}
+
+QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty()) {
+        debugLog(QStringLiteral("⚠️ _refreshSettingsFromRemote: User not logged in"));
+        co_return;
+    }
+    if (!repo_) {
+        debugLog(QStringLiteral("⚠️ _refreshSettingsFromRemote: settingsRepo not initialized"));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto remote = co_await repo_->fetchRow(*uid);
+        if (!remote) {
+            co_await seedDefaults();
+            co_return;
+        }
+        // Changes made offline wait in the cache row marked unsynced: they go
+        // up first, so the refresh cannot put the older backend values over
+        // them. Only the keys changed offline are sent; a row with unsent
+        // changes of unknown keys is kept as it is for the settings push.
+        if (deps_.cache) {
+            const auto cached = co_await deps_.cache->rowForUser(*uid);
+            if (cached && !isSyncedRow(*cached)) {
+                const QStringList keys = unsentKeys(*uid);
+                if (keys.isEmpty()) {
+                    debugLog(QStringLiteral("[SettingsService] local settings not yet sent; "
+                                            "the backend row is not cached over them"));
+                    co_return;
+                }
+                const Json local = settingsMapOfRow(*cached);
+                Json fields = Json::object();
+                for (const auto& k : keys) fields[k.toStdString()] = local.value(k.toStdString(), Json(nullptr));
+                co_await repo_->updateRemote(*uid, fields);
+                setUnsentKeys(*uid, {});
+                debugLog(QStringLiteral("[SettingsService] unsent local settings pushed before the refresh"));
+                remote = co_await repo_->fetchRow(*uid);
+                if (!remote) co_return;
+            }
+        }
+        Json r = *remote;
+
+        const Json lang = r.value("language", Json(nullptr));
+        const auto created = parseUtcDateTime(r.value("created_at", Json(nullptr)));
+        const auto updated = parseUtcDateTime(r.value("updated_at", Json(nullptr)));
+        const bool neverEdited = created && updated && !(*updated > *created);
+        if (!lang.is_string() || lang.get<std::string>().empty() || neverEdited) {
+            const QString device = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
+            r["language"] = device.toStdString();
+            if (online())
+                detached(repo_->updateRemote(*uid, Json{{"language", device.toStdString()}}));
+        }
+
+        const int empty = emptyNewAccountKeyCount(r);
+        if (!seeding_ && empty >= kNewAccountEmptyKeys) {
+            debugLog(QStringLiteral("🆕 New user detected (%1 empty fields) — seeding default settings")
+                         .arg(empty));
+            setRow(r, false);
+            co_await seedDefaults();
+            co_return;
+        }
+
+        co_await cacheRemoteRow(r);
+        if (settings_) setKey("language", r["language"]);
+        debugLog(QStringLiteral("✅ Settings refreshed from the backend into the local cache"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(QStringLiteral("❌ Failed to refresh settings from Supabase: "), errorText(failure));
+}
+
+// ---------------------------------------------------------------- getters
+
+std::optional<Json> SettingsService::rawSetting(const QString& key) const {
+    const Json* v = findKey(settings_, key.toUtf8().constData());
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+QString SettingsService::currencySymbol() const {
+    return textSetting(settings_, "currency_symbol", QStringLiteral("$"), "Error getting currency symbol: ");
+}
+
+QString SettingsService::currencyCode() const {
+    return textSetting(settings_, "currency", QStringLiteral("USD"), nullptr);
+}
+
+QString SettingsService::timeFormat() const {
+    return textSetting(settings_, "time_format", QStringLiteral("HH:mm"), "Error getting time format: ");
+}
+
+QString SettingsService::dateFormat() const {
+    return textSetting(settings_, "date_format", QStringLiteral("dd/MM/yyyy"), "Error getting date format: ");
+}
+
+QString SettingsService::taxMode() const {
+    const QString v = textSetting(settings_, "tax_mode", QString(), nullptr);
+    return v == QLatin1String("exclusive") ? v : QStringLiteral("inclusive");
+}
+
+QString SettingsService::purchaseBasis() const {
+    const QString v = textSetting(settings_, "purchase_basis", QString(), nullptr);
+    return v == QLatin1String("gross") ? v : QStringLiteral("net");
+}
+
+bool SettingsService::showTutorials() const { return flagSetting(settings_, "show_tutorials"); }
+bool SettingsService::notificationsEnabled() const { return flagSetting(settings_, "notifications_enabled"); }
+
+std::vector<double> SettingsService::taxRates() const { return taxRatesOf(settings_); }
+
+std::optional<QString> SettingsService::appLanguage() const {
+    const Json* v = findKey(settings_, "language");
+    if (!v || !v->is_string()) return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
+}
+
+QString SettingsService::displayName() const {
+    const Json* v = findKey(settings_, "full_name");
+    if (v && v->is_string() && !v->get<std::string>().empty())
+        return QString::fromStdString(v->get<std::string>());
+    if (BackendClient* c = BackendClient::instance()) {
+        if (const auto user = c->currentUser()) {
+            const auto it = user->userMetadata.find("full_name");
+            if (it != user->userMetadata.end() && it->is_string())
+                return QString::fromStdString(it->get<std::string>());
+        }
+    }
+    return {};
+}
+
+std::shared_ptr<const InvoiceSettings> SettingsService::invoiceSettingsShared() const {
+    std::lock_guard lock(invoiceMutex_);
+    if (invoiceCache_ && invoiceRevision_ == revision_) return invoiceCache_;
+    InvoiceSettings record;
+    if (const Json* v = findKey(settings_, "invoice_settings")) {
+        if (v->is_object()) {
+            record = InvoiceSettings::fromJson(*v);
+        } else if (v->is_string()) {
+            const Json decoded = Json::parse(v->get<std::string>(), nullptr, false);
+            if (decoded.is_object()) record = InvoiceSettings::fromJson(decoded);
+        }
+    }
+    const QString code = currencyCode();
+    const QString symbol = currencySymbol();
+    if (record.currencyCode != code || record.currencySymbol != symbol) {
+        record.currencyCode = code;
+        record.currencySymbol = symbol;
+    }
+    invoiceCache_ = std::make_shared<const InvoiceSettings>(std::move(record));
+    invoiceRevision_ = revision_;
+    return invoiceCache_;
+}
+
+InvoiceSettings SettingsService::invoiceSettings() const { return *invoiceSettingsShared(); }
+
+int SettingsService::decimalPlaces() const { return invoiceSettingsShared()->decimalPlaces; }
+
+QString SettingsService::invoiceLanguage() const {
+    const QString own = invoiceSettingsShared()->invoiceLanguage.trimmed();
+    if (!own.isEmpty()) return own;
+    const QString app = appLanguage().value_or(QString()).trimmed();
+    if (!app.isEmpty()) return app;
+    return QStringLiteral("en");
+}
+
+QString SettingsService::formatPercent(const QString& number) const {
+    return invoiceSettingsShared()->formatPercent(number);
+}
+
+QString currentLanguageCode() {
+    const auto app = SettingsService::instance().appLanguage();
+    if (app && !app->trimmed().isEmpty()) return normalizeLanguageCode(app->trimmed());
+    return supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
+}
+
+// ---------------------------------------------------------------- writes
+
+QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
+                                                 std::optional<Json> addedItem,
+                                                 std::optional<Json> removedItem) {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty()) co_return;
+    const std::string k = key.toStdString();
+    writing_ = true;
+    if (!settings_) setRow(Json::object(), false);
+    const Json previous = settings_->value(k, Json(nullptr));
+    setKey(k, value);
+    emit changed();
+
+    bool wasSynced = true;
+    std::exception_ptr failure;
+    try {
+        if (deps_.cache) {
+            const auto before = co_await deps_.cache->rowForUser(*uid);
+            wasSynced = !before || isSyncedRow(*before);
+        }
+        co_await saveToCache(false);
+        if (!online() || !repo_) {
+            if (deps_.enqueue) {
+                Json payload = Json::object();
+                payload[k] = value;
+                QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"),
+                                   *uid, *uid, payload};
+                co_await deps_.enqueue(std::move(op));
+            }
+            QStringList keys = unsentKeys(*uid);
+            if (!keys.contains(key)) setUnsentKeys(*uid, keys << key);
+        } else {
+            if (!addedItem && !removedItem) {
+                co_await repo_->updateColumn(*uid, key, value);
+            } else {
+                const auto merged =
+                    co_await repo_->updateListStaleSafe(*uid, key, addedItem, removedItem);
+                if (!merged) {
+                    co_await repo_->updateColumn(*uid, key, settings_->value(k, Json(nullptr)));
+                } else {
+                    setKey(k, *merged);
+                    emit changed();
+                }
+            }
+            co_await saveToCache(true);
+            QStringList keys = unsentKeys(*uid);
+            if (keys.removeAll(key)) setUnsentKeys(*uid, keys);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        writing_ = false;
+        co_return;
+    }
+    logFailure(QStringLiteral("❌ Error updating %1: ").arg(key), errorText(failure));
+    setKey(k, previous);
+    emit changed();
+    // The cache row goes back too, so the next settings push cannot send the
+    // change the caller is told has failed.
+    try {
+        co_await saveToCache(wasSynced);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("❌ Error restoring the settings cache after a failed update: %1")
+                     .arg(QString::fromUtf8(e.what())));
+    }
+    writing_ = false;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SettingsService::setCurrency(QString symbol, std::optional<QString> code,
+                                               std::optional<int> places) {
+    std::exception_ptr failure;
+    try {
+        co_await updateSetting(QStringLiteral("currency_symbol"), symbol.toStdString());
+        if (code) co_await updateSetting(QStringLiteral("currency"), code->toStdString());
+        if (places) co_await setDecimalPlaces(*places);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(QStringLiteral("Error setting currency symbol: "), errorText(failure));
+}
+
+QCoro::Task<void> SettingsService::setDecimalPlaces(int places) {
+    std::exception_ptr failure;
+    try {
+        const InvoiceSettings current = invoiceSettings();
+        if (current.decimalPlaces != places) {
+            InvoiceSettings next = current;
+            next.decimalPlaces = places;
+            co_await saveInvoiceSettings(std::move(next));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(QStringLiteral("Error setting decimal places: "), errorText(failure));
+}
+
+QCoro::Task<void> SettingsService::saveInvoiceSettings(InvoiceSettings settings) {
+    co_await updateSetting(QStringLiteral("invoice_settings"), settings.toJson());
+}
+
+// ---------------------------------------------------------------- new accounts
+
+std::optional<QString> phoneCountryFromAuthUser() {
+    try {
+        BackendClient* c = BackendClient::instance();
+        if (!c) return std::nullopt;
+        const auto user = c->currentUser();
+        if (!user) return std::nullopt;
+        QString phone = user->phone.value_or(QString()).trimmed();
+        if (phone.isEmpty()) {
+            const auto it = user->userMetadata.find("phone");
+            if (it != user->userMetadata.end() && !it->is_null())
+                phone = (it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                         : QString::fromStdString(it->dump()))
+                            .trimmed();
+        }
+        if (phone.isEmpty()) return std::nullopt;
+        if (!phone.startsWith(QLatin1Char('+'))) phone.prepend(QLatin1Char('+'));
+        const auto parsed = splitPhoneNumber(phone);
+        if (parsed && parsed->country) return parsed->country->isoCode;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Varsayılan telefon ülkesi çözülemedi: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> SettingsService::seedDefaults() {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !repo_ || seeding_) co_return;
+    seeding_ = true;
+    std::exception_ptr failure;
+    try {
+        const QString lang = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
+        const auto row = co_await repo_->fetchRow(*uid);
+        if (!row) {
+            const auto phone = deps_.phoneCountry ? deps_.phoneCountry() : phoneCountryFromAuthUser();
+            co_await repo_->upsertRow(*uid, newAccountSettings(lang, phone));
+        } else {
+            const Json base = settings_ ? *settings_ : *row;
+            const Json patch = seedPatchFor(base, lang);
+            if (!patch.empty()) co_await repo_->updateRemote(*uid, patch);
+        }
+        co_await refreshSettingsFromRemote();
+        debugLog(QStringLiteral("✅ Default settings initialized for user"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(QStringLiteral("❌ Error initializing defaults: "), errorText(failure));
+    seeding_ = false;
+}
+
+// ---------------------------------------------------------------- onboarding
+
+Json SettingsService::onboardingState() const {
+    const Json* v = findKey(settings_, "onboarding");
+    return v ? onboardingObjectOf(*v) : Json::object();
+}
+
+QCoro::Task<std::optional<Json>> SettingsService::fetchRemoteOnboarding() {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !repo_ || !online()) co_return std::nullopt;
+    std::exception_ptr failure;
+    std::optional<Json> result;
+    try {
+        const auto row = co_await repo_->fetchRow(*uid);
+        if (row) {
+            result = onboardingObjectOf(row->value("onboarding", Json(nullptr)));
+            setKey("onboarding", *result);
+            emit changed();
+            detached(saveToCacheKeepingSyncState());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(QStringLiteral("⚠️ fetchRemoteOnboarding error: %1").arg(errorText(failure)));
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
+    const auto uid = userId();
+    if (uid && !uid->isEmpty() && repo_ && online()) {
+        writing_ = true;
+        std::exception_ptr failure;
+        bool done = false;
+        try {
+            const auto merged = co_await repo_->mergeOnboardingRemote(*uid, patch);
+            if (merged) {
+                setKey("onboarding", *merged);
+                emit changed();
+                co_await saveToCacheKeepingSyncState();
+                done = true;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        writing_ = false;
+        if (done) co_return;
+        if (failure)
+            debugLog(QStringLiteral("⚠️ mergeOnboarding fallback (plain write): %1").arg(errorText(failure)));
+    }
+    co_await updateSetting(QStringLiteral("onboarding"), mergeTopLevel(onboardingState(), patch));
+}
+
+// ---------------------------------------------------------------- unsent keys
+
+QStringList SettingsService::unsentKeys(const QString& uid) const {
+    return preferences()->value(QStringLiteral("settings_unsent_keys_") + uid).toStringList();
+}
+
+void SettingsService::setUnsentKeys(const QString& uid, const QStringList& keys) {
+    const QString name = QStringLiteral("settings_unsent_keys_") + uid;
+    if (keys.isEmpty())
+        preferences()->remove(name);
+    else
+        preferences()->setValue(name, keys);
+}
+
+// ---------------------------------------------------------------- notice flags
+
+const QStringList& SettingsService::noticeFlagNames() {
+    static const QStringList names = {"ai_scan_disclaimer_shown", "fiscal_notice_acked",
+                                      "pos_skip_receipt_screen",  "pos_drawer_with_receipt",
+                                      "pos_drawer_after_card",    "vehicle_db_notice_acked"};
+    return names;
+}
+
+void SettingsService::loadNoticeFlags() {
+    QSettings* prefs = preferences();
+    for (const auto& name : noticeFlagNames()) noticeFlags_[name] = prefs->value(name, false).toBool();
+    silencedSheets_.clear();
+    for (const auto& id : infoSheetIds())
+        if (prefs->value(infoSheetSilencedKey(id), false).toBool()) silencedSheets_.insert(id);
+}
+
+bool SettingsService::noticeFlag(const QString& name) const { return noticeFlags_.value(name, false); }
+
+void SettingsService::setNoticeFlag(const QString& name, bool value) {
+    noticeFlags_[name] = value;
+    preferences()->setValue(name, value);
+}
+
+void SettingsService::setInfoSheetSilenced(const QString& sheetId, bool silenced) {
+    if (silenced)
+        silencedSheets_.insert(sheetId);
+    else
+        silencedSheets_.remove(sheetId);
+    preferences()->setValue(infoSheetSilencedKey(sheetId), silenced);
+}
+
+}  // namespace qw

@@ -1,0 +1,172 @@
+#pragma once
+// The signed-in user's settings row: held in memory, following the local cache
+// row, refreshed from the backend, and written locally first on every change.
+#include "core/invoice_settings.h"
+#include "core/json.h"
+#include "settings/offline_operation.h"
+#include "settings/settings_cache_store.h"
+#include "settings/user_settings_api.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QSettings;
+
+namespace qw {
+
+class SettingsService : public QObject {
+    Q_OBJECT
+public:
+    // What the service talks to; every part has a working default except the
+    // cache store (the local database's) and the offline queue.
+    struct Deps {
+        std::shared_ptr<SettingsCacheStore> cache;
+        std::function<std::optional<QString>()> userId;  // default: the signed-in user
+        std::function<bool()> isOnline;                   // default: ConnectivityMonitor
+        OfflineEnqueue enqueue;                           // none: the change waits for the settings push
+        // Hands a stored theme word to the theme service.
+        std::function<void(const QString&)> applyThemeMode;
+        std::function<QString()> deviceLanguage;           // default: deviceLanguageCode
+        std::function<std::optional<QString>()> phoneCountry;  // default: phoneCountryFromAuthUser
+        std::function<QSettings*()> preferences;            // device-local flags
+    };
+
+    static SettingsService& instance();
+    // Tests and sign-out of the whole process: a fresh instance.
+    static void resetInstanceForTesting();
+
+    void configure(Deps deps);
+    const Deps& deps() const { return deps_; }
+
+    // ---- lifecycle ----
+    QCoro::Task<void> init(std::shared_ptr<UserSettingsApi> repo = {});
+    QCoro::Task<void> reloadForUser();
+    // Never fails.
+    QCoro::Task<void> refreshSettingsFromRemote();
+    void startWatch();
+    void clearForLogout();
+    bool initialised() const { return initialised_; }
+    bool hasSignedInUser() const;
+    std::shared_ptr<UserSettingsApi> settingsRepo() const { return repo_; }
+
+    // ---- the row ----
+    QCoro::Task<void> saveToCache(bool isSynced);
+    QCoro::Task<void> cacheRemoteRow(Json remoteRow);
+    // The settings map of a cache row: every key in schema order, JSON columns
+    // decoded (a text that does not decode stays text).
+    static Json settingsMapOfRow(const Json& cacheRow);
+    // The cache row of a settings map (JSON columns as text, defaults for
+    // absent keys).
+    Json cacheRowOf(const Json& settings, const QString& userId) const;
+    // The keys of the settings map, in order.
+    static const QStringList& settingsKeys();
+    bool hasRow() const { return settings_.has_value(); }
+    // Revision of the in-memory row: rises with every change.
+    quint64 revision() const { return revision_; }
+
+    // ---- getters (never fail) ----
+    std::optional<Json> rawSetting(const QString& key) const;
+    QString currencySymbol() const;
+    QString currencyCode() const;
+    QString timeFormat() const;
+    QString dateFormat() const;
+    QString taxMode() const;
+    QString purchaseBasis() const;
+    bool showTutorials() const;
+    bool notificationsEnabled() const;
+    std::vector<double> taxRates() const;
+    std::optional<QString> appLanguage() const;
+    QString displayName() const;
+
+    // The document settings with the row's currency put in; decoded once per
+    // row revision.
+    InvoiceSettings invoiceSettings() const;
+    std::shared_ptr<const InvoiceSettings> invoiceSettingsShared() const;
+    int decimalPlaces() const;
+    QString invoiceLanguage() const;
+    QString formatPercent(const QString& number) const;
+
+    // ---- writes ----
+    QCoro::Task<void> updateSetting(QString key, Json value, std::optional<Json> addedItem = {},
+                                    std::optional<Json> removedItem = {});
+    // Never fail; failures are logged.
+    QCoro::Task<void> setCurrency(QString symbol, std::optional<QString> code = {},
+                                  std::optional<int> decimalPlaces = {});
+    QCoro::Task<void> setDecimalPlaces(int decimalPlaces);
+    QCoro::Task<void> saveInvoiceSettings(InvoiceSettings settings);
+
+    // ---- new accounts ----
+    QCoro::Task<void> seedDefaults();
+    bool seeding() const { return seeding_; }
+
+    // ---- onboarding ----
+    Json onboardingState() const;
+    QCoro::Task<std::optional<Json>> fetchRemoteOnboarding();
+    QCoro::Task<void> mergeOnboarding(Json patch);
+
+    // ---- device-local notice flags ----
+    void loadNoticeFlags();
+    bool noticeFlag(const QString& name) const;
+    // Sets the flag in memory and in the device preferences.
+    void setNoticeFlag(const QString& name, bool value);
+    static const QStringList& noticeFlagNames();
+    // The device-local preference store the flags live in.
+    QSettings* preferencesStore() const { return preferences(); }
+    const QSet<QString>& silencedInfoSheets() const { return silencedSheets_; }
+    void setInfoSheetSilenced(const QString& sheetId, bool silenced);
+
+signals:
+    void changed();
+    // Internal: a running init has finished (concurrent callers wait on it).
+    void initFinishedInternal();
+
+private:
+    SettingsService();
+    std::optional<QString> userId() const;
+    bool online() const;
+    void setRow(std::optional<Json> row, bool notify);
+    void setKey(const std::string& key, Json value);
+    void applyTheme(const Json& row);
+    void onCacheRow(const std::optional<Json>& row);
+    // Writes the in-memory row keeping the cache row's sync state, so a
+    // partial update from the backend does not mark unsent changes as sent.
+    QCoro::Task<void> saveToCacheKeepingSyncState();
+    QSettings* preferences() const;
+    // Keys changed while offline and not yet sent (kept across restarts).
+    QStringList unsentKeys(const QString& uid) const;
+    void setUnsentKeys(const QString& uid, const QStringList& keys);
+
+    Deps deps_;
+    bool initialised_ = false;
+    std::shared_ptr<UserSettingsApi> repo_;
+    std::unique_ptr<SettingsCacheStore::Watch> watch_;
+    bool writing_ = false;
+    std::optional<Json> settings_;
+    bool seeding_ = false;
+    std::shared_ptr<bool> initRunning_;  // set while init runs
+    QMap<QString, bool> noticeFlags_;
+    QSet<QString> silencedSheets_;
+    quint64 revision_ = 0;
+    QMetaObject::Connection connectivity_;
+
+    // The decoded document settings of one row revision; guarded because money
+    // formatting may ask from another thread.
+    mutable std::mutex invoiceMutex_;
+    mutable quint64 invoiceRevision_ = ~quint64(0);
+    mutable std::shared_ptr<const InvoiceSettings> invoiceCache_;
+};
+
+// The ISO code of the country of the signed-in user's own phone number.
+std::optional<QString> phoneCountryFromAuthUser();
+
+// The app language as a supported code, else the platform's.
+QString currentLanguageCode();
+
+}  // namespace qw

@@ -1,0 +1,206 @@
+#include "settings/user_settings_api.h"
+
+#include "backend/backend_client.h"
+#include "backend/backend_errors.h"
+#include "backend/supabase_call.h"
+#include "core/timestamps.h"
+
+namespace qw {
+
+namespace {
+
+const QString kTable = QStringLiteral("user_settings");
+
+std::optional<Json> rowOrNone(const Json& data) {
+    if (data.is_object()) return data;
+    if (data.is_array() && !data.empty() && data.front().is_object()) return data.front();
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isStaleRefusal(const std::exception& error) {
+    const auto* rest = dynamic_cast<const RestError*>(&error);
+    return rest && rest->code() == QLatin1String("P0001") &&
+           rest->message().contains(QLatin1String("STALE_UPDATE"));
+}
+
+bool isStaleRefusal(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return isStaleRefusal(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+UserSettingsApi::UserSettingsApi(BackendClient* client) : client_(client) {}
+
+BackendClient* UserSettingsApi::client() const {
+    return client_ ? client_ : BackendClient::instance();
+}
+
+QCoro::Task<std::optional<Json>> UserSettingsApi::fetchRow(QString userId) {
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId] {
+        return c->from(kTable).select().eq(QStringLiteral("user_id"), userId.toStdString()).maybeSingle().execute();
+    };
+    const Json data = co_await supabaseCall<Json>(std::move(call));
+    co_return rowOrNone(data);
+}
+
+QCoro::Task<void> UserSettingsApi::updateColumn(QString userId, QString key, Json value) {
+    Json patch = Json::object();
+    patch[key.toStdString()] = std::move(value);
+    co_await updateRemote(userId, std::move(patch));
+}
+
+QCoro::Task<void> UserSettingsApi::updateRemote(QString userId, Json fields) {
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId, fields] {
+        return c->from(kTable).update(fields).eq(QStringLiteral("user_id"), userId.toStdString()).execute();
+    };
+    co_await supabaseCall<Json>(std::move(call));
+}
+
+QCoro::Task<void> UserSettingsApi::upsertRow(QString userId, Json fields) {
+    Json row = Json::object();
+    row["user_id"] = userId.toStdString();
+    for (const auto& [k, v] : fields.items())
+        if (k != "user_id") row[k] = v;
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, row] {
+        return c->from(kTable).upsert(row, QStringLiteral("user_id")).execute();
+    };
+    co_await supabaseCall<Json>(std::move(call));
+}
+
+QCoro::Task<void> upsertUserSettingsRemote(UserSettingsApi& api, QString userId, Json fields) {
+    co_await api.upsertRow(std::move(userId), std::move(fields));
+}
+
+QCoro::Task<void> UserSettingsApi::saveThemeMode(QString userId, QString mode) {
+    Json fields = Json::object();
+    fields["theme_mode"] = mode.toStdString();
+    fields["updated_at"] = nowUtcIso().toStdString();
+    co_await updateRemote(userId, std::move(fields));
+}
+
+QCoro::Task<std::optional<QString>> UserSettingsApi::fetchThemeMode(QString userId) {
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId] {
+        return c->from(kTable)
+            .select(QStringLiteral("theme_mode"))
+            .eq(QStringLiteral("user_id"), userId.toStdString())
+            .maybeSingle()
+            .execute();
+    };
+    const Json data = co_await supabaseCall<Json>(std::move(call));
+    const auto row = rowOrNone(data);
+    if (!row) co_return std::nullopt;
+    const auto it = row->find("theme_mode");
+    if (it == row->end() || !it->is_string()) co_return std::nullopt;
+    co_return QString::fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
+    QString userId, QString key, std::optional<Json> addedItem, std::optional<Json> removedItem) {
+    const std::string k = key.toStdString();
+    BackendClient* c = client();
+    for (int attempt = 1;; ++attempt) {
+        const auto row = co_await fetchRow(userId);
+        if (!row) co_return std::nullopt;
+        Json list = Json::array();
+        if (const auto it = row->find(k); it != row->end() && it->is_array()) list = *it;
+        if (addedItem && std::find(list.begin(), list.end(), *addedItem) == list.end())
+            list.push_back(*addedItem);
+        if (removedItem) {
+            Json kept = Json::array();
+            for (const auto& v : list)
+                if (v != *removedItem) kept.push_back(v);
+            list = std::move(kept);
+        }
+        Json patch = Json::object();
+        patch[k] = list;
+        patch["updated_at"] = nowUtcIso().toStdString();
+        patch["expected_updated_at"] = row->value("updated_at", Json(nullptr));
+        std::exception_ptr failure;
+        Json back;
+        try {
+            std::function<QCoro::Task<Json>()> call = [c, userId, patch] {
+                return c->from(kTable)
+                    .update(patch)
+                    .eq(QStringLiteral("user_id"), userId.toStdString())
+                    .select()
+                    .maybeSingle()
+                    .execute();
+            };
+            back = co_await supabaseCall<Json>(std::move(call));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            const auto stored = rowOrNone(back);
+            if (stored)
+                if (const auto it = stored->find(k); it != stored->end() && it->is_array())
+                    co_return *it;
+            co_return list;
+        }
+        if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString userId, Json patch) {
+    BackendClient* c = client();
+    for (int attempt = 1;; ++attempt) {
+        const auto row = co_await fetchRow(userId);
+        if (!row) co_return std::nullopt;
+        Json merged = Json::object();
+        if (const auto it = row->find("onboarding"); it != row->end() && it->is_object()) merged = *it;
+        if (patch.is_object())
+            for (const auto& [k, v] : patch.items()) merged[k] = v;
+        Json update = Json::object();
+        update["onboarding"] = merged;
+        update["updated_at"] = nowUtcIso().toStdString();
+        update["expected_updated_at"] = row->value("updated_at", Json(nullptr));
+        std::exception_ptr failure;
+        Json back;
+        try {
+            std::function<QCoro::Task<Json>()> call = [c, userId, update] {
+                return c->from(kTable)
+                    .update(update)
+                    .eq(QStringLiteral("user_id"), userId.toStdString())
+                    .select()
+                    .maybeSingle()
+                    .execute();
+            };
+            back = co_await supabaseCall<Json>(std::move(call));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            const auto stored = rowOrNone(back);
+            if (stored)
+                if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object())
+                    co_return *it;
+            co_return merged;
+        }
+        if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> UserSettingsApi::updateProfileName(QString userId, QString fullName) {
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId, fullName] {
+        Json patch = Json::object();
+        patch["full_name"] = fullName.toStdString();
+        return c->from(QStringLiteral("profiles"))
+            .update(patch)
+            .eq(QStringLiteral("id"), userId.toStdString())
+            .execute();
+    };
+    co_await supabaseCall<Json>(std::move(call));
+}
+
+}  // namespace qw

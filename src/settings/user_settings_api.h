@@ -1,0 +1,57 @@
+#pragma once
+// Every read and write of the user's row of the backend table user_settings,
+// and of the name and time zone in the user's profiles row.
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace qw {
+
+class BackendClient;
+
+// The backend refused an update whose expected_updated_at no longer matches.
+bool isStaleRefusal(const std::exception& error);
+bool isStaleRefusal(std::exception_ptr error);
+
+class UserSettingsApi {
+public:
+    // The process-wide backend client when none is given.
+    explicit UserSettingsApi(BackendClient* client = nullptr);
+    virtual ~UserSettingsApi() = default;
+
+    static constexpr int kMaxStaleAttempts = 4;
+
+    // The user's row, or none. Failures pass to the caller unchanged.
+    virtual QCoro::Task<std::optional<Json>> fetchRow(QString userId);
+    // One column; no updated_at, no stale check.
+    virtual QCoro::Task<void> updateColumn(QString userId, QString key, Json value);
+    virtual QCoro::Task<void> updateRemote(QString userId, Json fields);
+    // {"user_id": id} followed by the fields.
+    virtual QCoro::Task<void> upsertRow(QString userId, Json fields);
+    virtual QCoro::Task<void> saveThemeMode(QString userId, QString mode);
+    virtual QCoro::Task<std::optional<QString>> fetchThemeMode(QString userId);
+
+    // Adds or removes one entry of a list setting against the backend's current
+    // list, guarded by expected_updated_at and retried on a stale refusal (at
+    // most kMaxStaleAttempts tries). The merged list, or none without a row.
+    virtual QCoro::Task<std::optional<Json>> updateListStaleSafe(QString userId, QString key,
+                                                                 std::optional<Json> addedItem,
+                                                                 std::optional<Json> removedItem);
+    // Merges top-level keys into the stored onboarding object the same way.
+    virtual QCoro::Task<std::optional<Json>> mergeOnboardingRemote(QString userId, Json patch);
+
+    virtual QCoro::Task<void> updateProfileName(QString userId, QString fullName);
+
+    BackendClient* client() const;
+
+private:
+    BackendClient* client_;
+};
+
+// Same as UserSettingsApi::upsertRow.
+QCoro::Task<void> upsertUserSettingsRemote(UserSettingsApi& api, QString userId, Json fields);
+
+}  // namespace qw

@@ -1,0 +1,83 @@
+#include "settings_fixture.h"
+
+#include "core/invoice_settings.h"
+#include "settings/currency_lock.h"
+
+using namespace qw;
+using namespace qw::settings_testing;
+
+namespace {
+
+PaymentConnectionReader connection(std::optional<PaymentConnectionInfo> info) {
+    return [info]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> { co_return info; };
+}
+
+}  // namespace
+
+class CurrencyLockTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        uid = signUp(*client, "lock@example.test");
+        Json row = Json::parse(R"({"currency":"EUR","currency_symbol":"€","tax_rates":[0],
+            "vault_categories":["v"],"quick_job_titles":["q"],"invoice_settings":{"decimal_places":3}})");
+        row["user_id"] = uid.toStdString();
+        run(client->from("user_settings").insert(row).execute());
+        online = false;
+        run(service().init(std::make_shared<UserSettingsApi>(client.get())));
+        online = true;
+        run(service().refreshSettingsFromRemote());
+        ASSERT_TRUE(waitUntil([&] { return service().currencyCode() == "EUR"; }));
+        logs.clear();
+    }
+    QString uid;
+};
+
+TEST_F(CurrencyLockTest, ConnectedAccountSwitchesTheSettingsCurrency) {
+    const auto code = run(applyCurrencyLock(connection(PaymentConnectionInfo{"connected", " gbp "})));
+    EXPECT_EQ(code, QStringLiteral("GBP"));
+    EXPECT_EQ(service().currencyCode(), QStringLiteral("GBP"));
+    EXPECT_EQ(service().currencySymbol(), QStringLiteral("£"));
+    EXPECT_EQ(service().decimalPlaces(), 2);
+    const auto row = backendRow(*client, uid);
+    EXPECT_EQ(row->at("currency"), "GBP");
+    EXPECT_EQ(row->at("invoice_settings").at("decimal_places"), 2);
+    EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] para birimi EUR → GBP")));
+
+    // Already aligned: nothing more happens.
+    logs.clear();
+    EXPECT_EQ(run(applyCurrencyLock(connection(PaymentConnectionInfo{"connected", "GBP"}))), std::nullopt);
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(CurrencyLockTest, NothingChangesWithoutAUsableConnection) {
+    struct Case {
+        const char* name;
+        PaymentConnectionReader reader;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"no connection", connection(std::nullopt), 0},
+        {"disconnected", connection(PaymentConnectionInfo{"disconnected", "GBP"}), 0},
+        {"no currency", connection(PaymentConnectionInfo{"connected", std::nullopt}), 0},
+        {"blank currency", connection(PaymentConnectionInfo{"connected", "  "}), 0},
+        {"unknown currency", connection(PaymentConnectionInfo{"connected", "XYZ"}), 1},
+        {"read fails",
+         []() -> QCoro::Task<std::optional<PaymentConnectionInfo>> {
+             throw std::runtime_error("db closed");
+             co_return std::nullopt;
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        EXPECT_EQ(run(applyCurrencyLock(c.reader)), std::nullopt);
+        EXPECT_EQ(service().currencyCode(), QStringLiteral("EUR"));
+        EXPECT_EQ(logs.size(), c.logLines) << logs.join('\n').toStdString();
+    }
+    EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] okunamadı: db closed")));
+    logs.clear();
+    run(applyCurrencyLock(connection(PaymentConnectionInfo{"connected", "XYZ"})));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] XYZ sözlükte yok, ayar değiştirilmedi")));
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The settings service over a real temporary database and the local stand-in
+// backend started in-process, with a signed-in user.
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "core/log.h"
+#include "data/app_database.h"
+#include "devbackend/dev_backend.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace qw::settings_testing {
+
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        dev::DevBackend::Options o;
+        o.dataDir = dir.path() + "/dev";
+        o.passwordIterations = 1000;
+        o.log = [this](const QString& l) { serverLog << l; };
+        server = std::make_unique<dev::DevBackend>(o);
+        server->start();
+        client = makeClient();
+        BackendClient::setInstance(client.get());
+        monitor = std::make_unique<ConnectivityMonitor>();
+        ConnectivityMonitor::setInstance(monitor.get());
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/db"});
+        cache = std::make_shared<SqlSettingsCacheStore>(*db);
+        prefs = std::make_unique<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
+        log::setSink([this](const QString& line) { logs << line; });
+        SettingsService::resetInstanceForTesting();
+        configureService();
+    }
+
+    void TearDown() override {
+        log::setSink({});
+        SettingsService::resetInstanceForTesting();
+        BackendClient::setInstance(nullptr);
+        ConnectivityMonitor::setInstance(nullptr);
+    }
+
+    void configureService() {
+        SettingsService::Deps d;
+        d.cache = cache;
+        d.userId = [this] { return currentUserIdOf(client.get()); };
+        d.isOnline = [this] { return online; };
+        d.enqueue = [this](QueuedOperation op) -> QCoro::Task<void> {
+            queued.push_back(std::move(op));
+            co_return;
+        };
+        d.applyThemeMode = [this](const QString& mode) { appliedThemes << mode; };
+        d.deviceLanguage = [] { return QStringLiteral("de"); };
+        d.preferences = [this] { return prefs.get(); };
+        service().configure(d);
+    }
+
+    SettingsService& service() { return SettingsService::instance(); }
+
+    std::unique_ptr<BackendClient> makeClient() {
+        auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
+                                                 std::make_shared<MemorySessionStore>());
+        c->setAutoRefresh(false);
+        return c;
+    }
+
+    // Waits for a task; its failure is rethrown here (waitFor alone would
+    // never return from a task that throws).
+    template <typename T>
+    T run(QCoro::Task<T>&& task) {
+        std::exception_ptr error;
+        std::optional<T> out;
+        QCoro::waitFor(capture(std::move(task), error, out));
+        if (error) std::rethrow_exception(error);
+        return std::move(*out);
+    }
+    void run(QCoro::Task<void>&& task) {
+        std::exception_ptr error;
+        QCoro::waitFor(captureVoid(std::move(task), error));
+        if (error) std::rethrow_exception(error);
+    }
+    template <typename T>
+    static QCoro::Task<void> capture(QCoro::Task<T> task, std::exception_ptr& error,
+                                     std::optional<T>& out) {
+        try {
+            out.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    static QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    QString signUp(BackendClient& c, const QString& email, Json data = Json::object()) {
+        const AuthResponse r = run(c.signUp(email, "secret-pass", data));
+        EXPECT_TRUE(r.session.has_value());
+        return r.session ? r.session->user.id : QString();
+    }
+
+    // The user's backend row, read with the given client.
+    std::optional<Json> backendRow(BackendClient& c, const QString& userId) {
+        const Json data = run(c.from("user_settings").select().eq("user_id", userId.toStdString()).maybeSingle().execute());
+        if (data.is_object()) return data;
+        return std::nullopt;
+    }
+    std::optional<Json> cacheRow(const QString& userId) { return run(cache->rowForUser(userId)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<dev::DevBackend> server;
+    std::unique_ptr<BackendClient> client;
+    std::unique_ptr<ConnectivityMonitor> monitor;
+    std::unique_ptr<AppDatabase> db;
+    std::shared_ptr<SqlSettingsCacheStore> cache;
+    std::unique_ptr<QSettings> prefs;
+    QStringList serverLog;
+    QStringList logs;
+    bool online = true;
+    std::vector<QueuedOperation> queued;
+    QStringList appliedThemes;
+};
+
+}  // namespace qw::settings_testing
