@@ -1,0 +1,330 @@
+// The jobs and vehicles lists over 100k rows each, through the access objects
+// (search condition built, statement sent to the database worker, rows read
+// into records, list delivered on this thread), against the same statement
+// prepared once on a plain SQLite connection that only steps the ids.
+// The difference is what the list layer adds on top of SQLite's own work.
+#include "data/app_database.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/vehicles_dao.h"
+#include "search/relevance.h"
+#include "search/search_sql_functions.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+using namespace qw;
+
+constexpr int kRows = 100000;
+
+template <class T>
+T await(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<T> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    sqlite3* raw = nullptr;
+
+    Fixture()
+    {
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+        db->runBlocking([](SqlConnection& c) {
+            const char* names[] = {"Ali Yılmaz", "Çağrı Öztürk", "Hans Müller", "Zoë Martin", "Ayşe Kaya",
+                                   "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
+            const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair", "Safe opening",
+                                    "Car programming", "Rekeying", "Emergency door", "Lock installation"};
+            const char* makes[] = {"Mercedes-Benz", "Volkswagen", "Škoda", "Renault", "Fiat", "Ford", "Toyota"};
+            const char* models[] = {"Sprinter", "Golf", "Octavia", "Clio", "Doblò", "Transit", "Corolla"};
+            std::mt19937 rng(42);
+            char buf[256];
+            auto iso = [&rng]() {
+                const qint64 secs = 1640995200LL + qint64(rng() % (3LL * 365 * 86400));
+                return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
+            };
+            c.executeScript(QStringLiteral("BEGIN"));
+            const QString jobSql = QStringLiteral(
+                "INSERT INTO jobs (id, user_id, record_no, title, client_name, vehicle_info, notes, used_items, price, "
+                "manual_cost, scheduled_date, completed_date, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < kRows; ++i) {
+                SqlParams p;
+                std::snprintf(buf, sizeof buf, "job-%06d", i);
+                p.emplace_back(buf);
+                p.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                p.emplace_back(i + 1);
+                p.emplace_back(titles[rng() % 8]);
+                p.emplace_back(names[rng() % 10]);
+                std::snprintf(buf, sizeof buf, "%s %02u %c%c-%u", models[rng() % 7], unsigned(rng() % 81 + 1),
+                              char('A' + rng() % 26), char('A' + rng() % 26), unsigned(rng() % 9000 + 100));
+                p.emplace_back(buf);
+                std::snprintf(buf, sizeof buf, "Visit %u, customer notes", unsigned(rng() % 1000));
+                p.emplace_back(buf);
+                std::snprintf(buf, sizeof buf, "[{\"name\":\"Cylinder %u\"},{\"name\":\"Key blank\"}]",
+                              unsigned(rng() % 50));
+                p.emplace_back(buf);
+                p.emplace_back(double(rng() % 50000) / 100.0);
+                p.emplace_back(double(rng() % 100));
+                const QString when = iso();
+                p.emplace_back(when);
+                p.emplace_back(rng() % 2 ? SqlValue(when) : SqlValue());
+                p.emplace_back(iso());
+                c.execute(jobSql, p);
+            }
+            const QString vehicleSql = QStringLiteral(
+                "INSERT INTO vehicles (id, user_id, record_no, make, model, license_plate, vin, color, year, "
+                "created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < kRows; ++i) {
+                SqlParams p;
+                std::snprintf(buf, sizeof buf, "veh-%06d", i);
+                p.emplace_back(buf);
+                p.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                p.emplace_back(i + 1);
+                const unsigned k = rng() % 7;
+                p.emplace_back(makes[k]);
+                p.emplace_back(models[k]);
+                std::snprintf(buf, sizeof buf, "%c%c-%c%c %u", char('A' + rng() % 26), char('A' + rng() % 26),
+                              char('A' + rng() % 26), char('A' + rng() % 26), unsigned(rng() % 9000 + 100));
+                p.emplace_back(buf);
+                std::snprintf(buf, sizeof buf, "WDB-%06u.%05u", unsigned(rng() % 1000000), unsigned(rng() % 100000));
+                p.emplace_back(buf);
+                p.emplace_back("Silber");
+                p.emplace_back(2000 + int(rng() % 25));
+                p.emplace_back(iso());
+                p.emplace_back(rng() % 4 ? SqlValue(iso()) : SqlValue());
+                c.execute(vehicleSql, p);
+            }
+            c.executeScript(QStringLiteral("COMMIT"));
+        });
+        const QString file = dir.path() + QLatin1Char('/') + AppDatabase::fileName();
+        if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open the benchmark database");
+        registerSearchSqlFunctions(raw);
+    }
+    ~Fixture()
+    {
+        sqlite3_close(raw);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+SearchSettings settings()
+{
+    SearchSettings s;
+    s.dayFirst = true;
+    s.translate = [](const QString& key) {
+        if (key == QLatin1String("common.record_prefix_job"))
+            return QStringLiteral("J-");
+        if (key == QLatin1String("common.record_prefix_vehicle"))
+            return QStringLiteral("V-");
+        return key;
+    };
+    s.now = QDateTime(QDate(2024, 5, 17), QTime(9, 0), Qt::LocalTime);
+    return s;
+}
+
+struct Case {
+    const char* table;
+    const char* text;  // "" for no search
+    int sort;          // jobs: JobSortColumn; vehicles: VehicleSortColumn
+    bool descending;
+    qint64 limit;
+};
+
+// The list screen (30 rows) and the pickers / ranked search (all matches).
+const Case kCases[] = {
+    {"jobs", "", int(JobSortColumn::scheduledDate), true, 30},
+    {"jobs", "", int(JobSortColumn::title), false, 30},
+    {"jobs", "ali", int(JobSortColumn::scheduledDate), true, kAllRowsLimit},
+    {"jobs", "müller lock", int(JobSortColumn::title), false, kAllRowsLimit},
+    {"jobs", "golf 12", int(JobSortColumn::scheduledDate), true, 30},
+    {"jobs", "17.5", int(JobSortColumn::price), true, kAllRowsLimit},
+    {"jobs", "120", int(JobSortColumn::scheduledDate), true, kAllRowsLimit},
+    {"jobs", "J-500", int(JobSortColumn::scheduledDate), true, 30},
+    {"vehicles", "", int(VehicleSortColumn::make), false, 30},
+    {"vehicles", "skoda", int(VehicleSortColumn::updatedAt), true, kAllRowsLimit},
+    {"vehicles", "wdb123456", int(VehicleSortColumn::make), false, kAllRowsLimit},
+    {"vehicles", "ab-cd", int(VehicleSortColumn::updatedAt), true, 30},
+};
+
+bool isJobs(const Case& c)
+{
+    return QLatin1String(c.table) == QLatin1String("jobs");
+}
+
+JobListQuery jobQuery(const Case& c)
+{
+    JobListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = c.limit;
+    q.descending = c.descending;
+    q.sortColumn = JobSortColumn(c.sort);
+    if (*c.text)
+        q.searchText = QString::fromUtf8(c.text);
+    q.quickTitleMatches = matchQuickJobTitles(q.searchText, {}, [](const QString& t) { return t; });
+    q.settings = settings();
+    return q;
+}
+
+VehicleListQuery vehicleQuery(const Case& c)
+{
+    VehicleListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = c.limit;
+    q.descending = c.descending;
+    q.sortColumn = VehicleSortColumn(c.sort);
+    if (*c.text)
+        q.searchText = QString::fromUtf8(c.text);
+    q.settings = settings();
+    return q;
+}
+
+// Everything a list screen pays: matches, condition, worker, records.
+QStringList listIds(const Case& c)
+{
+    Fixture& f = fixture();
+    QStringList ids;
+    if (isJobs(c)) {
+        for (const auto& r : await(firstList(f.db->dao<JobsDao>().watchForList(jobQuery(c)))))
+            ids << r.id;
+    } else {
+        for (const auto& r : await(firstList(f.db->dao<VehiclesDao>().watchForList(vehicleQuery(c)))))
+            ids << r.id;
+    }
+    return ids;
+}
+
+QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params)
+{
+    sqlite3_reset(st);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const SqlValue& v = params[i];
+        const int n = int(i) + 1;
+        if (v.isNull())
+            sqlite3_bind_null(st, n);
+        else if (v.isInteger())
+            sqlite3_bind_int64(st, n, v.integer());
+        else if (v.isReal())
+            sqlite3_bind_double(st, n, v.real());
+        else
+            sqlite3_bind_text16(st, n, v.text().utf16(), int(v.text().size() * 2), SQLITE_TRANSIENT);
+    }
+    QStringList ids;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return ids;
+}
+
+SelectStatement statementOf(const Case& c)
+{
+    SelectStatement s = isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+    s.columns = QStringLiteral("id");
+    return s;
+}
+
+std::string labelOf(const Case& c)
+{
+    return std::string(c.table) + " '" + c.text + "' limit " + (c.limit == kAllRowsLimit ? "all" : "30");
+}
+
+void BM_ListQuery(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    QStringList ids;
+    for (auto _ : state)
+        ids = listIds(c);
+    state.counters["rows"] = double(ids.size());
+    state.SetLabel(labelOf(c));
+}
+
+void BM_BareSqlite(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    Fixture& f = fixture();
+    const SelectStatement s = statementOf(c);
+    const QByteArray sql = s.sql().toUtf8();
+    const SqlParams params = s.params();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(f.raw, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(f.raw));
+    // Both sides must return the same ids, in the same order.
+    const QStringList expected = listIds(c);
+    QStringList ids = bareIds(f.raw, st, params);
+    if (ids != expected) {
+        state.SkipWithError("the bare query returned other ids");
+        sqlite3_finalize(st);
+        return;
+    }
+    for (auto _ : state)
+        ids = bareIds(f.raw, st, params);
+    sqlite3_finalize(st);
+    state.counters["rows"] = double(ids.size());
+    state.SetLabel(labelOf(c));
+}
+
+// The list layer's own share before any SQL runs: title matches and the statement.
+void BM_BuildStatement(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    for (auto _ : state) {
+        SelectStatement s = isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetLabel(labelOf(c));
+}
+
+constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
+// Wall time: the list's work happens on the database worker, not on this thread.
+BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSqlite)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();  // 200k rows written once, outside any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Documents (invoices, quotes, credit notes, receipts): the live documents
+// list, its search and sort, the look-ups and the whole-row write.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/invoices_table.h"
+
+namespace qw {
+
+// The documents list's sort choice and what it means for the query.
+SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort);
+QString invoiceSortLabelKey(InvoiceSort sort);
+
+struct InvoiceListQuery {
+    QString userId;
+    std::optional<QString> clientId;
+    qint64 limit = 30;
+    std::optional<QString> status;
+    // "invoice" lists credit notes too; any other type lists only itself.
+    std::optional<QString> documentType;
+    std::optional<QString> searchText;
+    bool descending = true;
+    InvoiceSortColumn sortColumn = InvoiceSortColumn::invoiceDate;
+    // Inclusive bounds on invoice_date, as UTC ISO-8601 texts.
+    std::optional<QString> dateFrom;
+    std::optional<QString> dateTo;
+    SearchSettings settings;
+};
+
+class InvoicesDao : public TableDao<InvoicesTable> {
+public:
+    using TableDao::TableDao;
+
+    static SelectStatement listStatement(const InvoiceListQuery& query);
+    ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
+
+    // Adds the ORDER BY: the column in the direction, then id ascending.
+    static void applySort(SelectStatement& select, bool descending, InvoiceSortColumn column,
+                          bool byAbsoluteTotal = false);
+
+    // The documents search condition, or none when the text gives nothing to
+    // filter by. Also used by the totals of the filtered list and other document queries.
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const SearchSettings& settings = {},
+                                                    bool includeInternalNotes = true,
+                                                    const std::vector<WordPredicate>& extraPredicates = {});
+
+    QCoro::Task<std::optional<InvoicesTableData>> findById(QString id);
+    // The user's documents that credit this invoice, not deleted.
+    QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
+
+    // Writes the whole row with the companion's id: a new id is inserted; a
+    // stored one gets the companion's values, absent columns their defaults.
+    // Never removes another row: an invoice number that another document of
+    // the user already has fails with SQLite's unique-constraint error.
+    // Returns the row id of the written row.
+    QCoro::Task<qint64> upsert(InvoicesTableCompanion row);
+    static QString upsertSql(const ColumnMap& columns);
+};
+
+}  // namespace qw

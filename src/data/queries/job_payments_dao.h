@@ -1,0 +1,28 @@
+#pragma once
+// Payments and payment connections: batch upserts and the payments of a document.
+#include "data/database_accessor.h"
+#include "data/tables/job_payments_table.h"
+#include "data/tables/payment_connections_table.h"
+
+namespace qw {
+
+class JobPaymentsDao : public DatabaseAccessor {
+public:
+    using DatabaseAccessor::DatabaseAccessor;
+    JobPaymentsTable& jobPayments() const { return table<JobPaymentsTable>(); }
+    PaymentConnectionsTable& paymentConnections() const { return table<PaymentConnectionsTable>(); }
+
+    QCoro::Task<void> upsertAllPayments(std::vector<JobPaymentsTableCompanion> rows)
+    {
+        return upsertRows<JobPaymentsTable>(std::move(rows));
+    }
+    QCoro::Task<void> upsertAllConnections(std::vector<PaymentConnectionsTableCompanion> rows)
+    {
+        return upsertRows<PaymentConnectionsTable>(std::move(rows));
+    }
+
+    // Every payment of the user recorded against the invoice, of any status, not deleted.
+    QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForInvoice(QString userId, QString invoiceId);
+};
+
+}  // namespace qw

@@ -1,0 +1,55 @@
+#pragma once
+// Jobs: the live jobs list with its filters, search and sort, and the look-up
+// of one job.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/jobs_table.h"
+
+#include <QMap>
+
+namespace qw {
+
+// nameAz is the only ascending choice.
+SortOrder<JobSortColumn> jobSortOrder(JobSort sort);
+
+// Arguments of the jobs list; an absent filter adds no condition.
+struct JobListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = true;
+    JobSortColumn sortColumn = JobSortColumn::scheduledDate;
+    std::optional<QString> searchText;
+    // Search word -> stored quick-title values whose label holds it (matchQuickJobTitles).
+    QMap<QString, QStringList> quickTitleMatches;
+    std::optional<QString> status;
+    std::optional<QString> clientId;
+    std::optional<QString> vehicleId;
+    // true: only refunded jobs; false: only jobs without a refund.
+    std::optional<bool> refunded;
+    // Inclusive bounds on scheduled_date, as UTC ISO-8601 texts.
+    std::optional<QString> dateFrom;
+    std::optional<QString> dateTo;
+    SearchSettings settings;
+};
+
+class JobsDao : public TableDao<JobsTable> {
+public:
+    using TableDao::TableDao;
+
+    static QString recordPrefixKey() { return QStringLiteral("common.record_prefix_job"); }
+
+    // The select of the jobs list (exposed for the counters and benchmarks).
+    static SelectStatement listStatement(const JobListQuery& query);
+    ListStream<JobsTableData> watchForList(const JobListQuery& query);
+
+    // The jobs search condition, or none when the text gives nothing to filter by.
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const QMap<QString, QStringList>& quickTitleMatches,
+                                                    const SearchSettings& settings = {});
+
+    // The job with this id unless it is deleted; any user's.
+    QCoro::Task<std::optional<JobsTableData>> findById(QString id);
+};
+
+}  // namespace qw

@@ -1,0 +1,98 @@
+#include "data/queries/properties_dao.h"
+
+#include "core/translations.h"
+#include "search/relevance.h"
+#include "search/search_normalizer.h"
+
+namespace qw {
+
+SortOrder<PropertySortColumn> propertySortOrder(PropertySort sort)
+{
+    if (sort == PropertySort::recent)
+        return {PropertySortColumn::updatedAt, true};
+    return {PropertySortColumn::name, sort != PropertySort::nameAz};
+}
+
+const QStringList& defaultPropertyTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("properties.type_residential"), QStringLiteral("properties.type_commercial"),
+        QStringLiteral("properties.type_apartment"),   QStringLiteral("properties.type_office"),
+        QStringLiteral("properties.type_industrial"),  QStringLiteral("properties.type_retail"),
+    };
+    return types;
+}
+
+QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate)
+{
+    if (!entry.startsWith(QLatin1String("properties.")))
+        return entry;
+    return translate ? translate(entry) : qw::translate(entry);
+}
+
+QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting)
+{
+    if (!setting)
+        return defaultPropertyTypes();
+    return *setting;
+}
+
+QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& text, const QStringList& types,
+                                                    const std::function<QString(const QString&)>& translate)
+{
+    return matchWordsToTitles(types, text, [&translate](const QString& e) { return propertyTypeLabel(e, translate); });
+}
+
+std::optional<SearchFilter> PropertiesDao::searchFilter(const std::optional<QString>& text,
+                                                        const QMap<QString, QStringList>& typeKeyMatches,
+                                                        const SearchSettings& settings)
+{
+    static const QStringList columns = {
+        QStringLiteral("name"),     QStringLiteral("address"),       QStringLiteral("city"),
+        QStringLiteral("client_name"), QStringLiteral("state"),      QStringLiteral("zip_code"),
+        QStringLiteral("property_type"), QStringLiteral("notes"),    QStringLiteral("images"),
+        QStringLiteral("pdfs"),
+    };
+    SearchFilterOptions o = baseSearchOptions(settings);
+    o.recordNumberColumn = QStringLiteral("record_no");
+    o.recordPrefix = translatedRecordPrefix(recordPrefixKey(), settings.translate);
+    o.jsonListColumns = {{QStringLiteral("properties.units"), {}}};
+    o.extraPredicates = {titleInPredicate(QStringLiteral("property_type"), typeKeyMatches)};
+    return buildSearchFilter(columns, text, o);
+}
+
+SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q)
+{
+    SelectStatement s;
+    s.table = QStringLiteral("properties");
+    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
+    if (auto f = searchFilter(q.searchText, q.typeKeyMatches, q.settings))
+        s.addWhere(*f);
+    if (q.propertyType)
+        s.addWhere(QStringLiteral("property_type = ?"), {*q.propertyType});
+    const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    switch (q.sortColumn) {
+    case PropertySortColumn::name: s.orderBy << foldedLowerColumn(QStringLiteral("name")) + dir; break;
+    case PropertySortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
+    }
+    s.orderBy << QStringLiteral("id ASC");
+    s.limit = q.limit;
+    return s;
+}
+
+ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQuery& query)
+{
+    const SelectStatement s = listStatement(query);
+    return liveList<PropertiesTableData>(attachedDatabase(), {QStringLiteral("properties")},
+                                         [sql = s.sql(), params = s.params()](SqlConnection& c) {
+                                             return PropertiesTable::query(c, sql, params);
+                                         });
+}
+
+QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString id)
+{
+    return selectFirstOrNull<PropertiesTable>(
+        QStringLiteral("SELECT * FROM properties WHERE id = ? AND deleted_at IS NULL"), {std::move(id)});
+}
+
+}  // namespace qw

@@ -1,0 +1,54 @@
+#pragma once
+// Properties: the live properties list with its type filter, search (also by
+// the translated label of the type) and sort, and the look-up of one property.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/properties_table.h"
+
+#include <QMap>
+
+namespace qw {
+
+SortOrder<PropertySortColumn> propertySortOrder(PropertySort sort);
+
+struct PropertyListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = true;
+    PropertySortColumn sortColumn = PropertySortColumn::updatedAt;
+    // Exact, case-sensitive comparison with the stored entry.
+    std::optional<QString> propertyType;
+    std::optional<QString> searchText;
+    // Search word -> property-type entries whose label holds it (matchingPropertyTypeKeys).
+    QMap<QString, QStringList> typeKeyMatches;
+    SearchSettings settings;
+};
+
+// The built-in property types, in order.
+const QStringList& defaultPropertyTypes();
+// An entry starting with "properties." is shown through the translation; any other as typed.
+QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate = {});
+// The property-type list of the settings value "property_types": its text
+// entries, or the built-in list when the value is missing or holds no list.
+QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting);
+// Search word -> the types whose label contains it, in list order.
+QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& text, const QStringList& types,
+                                                    const std::function<QString(const QString&)>& translate = {});
+
+class PropertiesDao : public TableDao<PropertiesTable> {
+public:
+    using TableDao::TableDao;
+
+    static QString recordPrefixKey() { return QStringLiteral("common.record_prefix_property"); }
+
+    static SelectStatement listStatement(const PropertyListQuery& query);
+    ListStream<PropertiesTableData> watchForList(const PropertyListQuery& query);
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const QMap<QString, QStringList>& typeKeyMatches,
+                                                    const SearchSettings& settings = {});
+
+    QCoro::Task<std::optional<PropertiesTableData>> findById(QString id);
+};
+
+}  // namespace qw

@@ -1,0 +1,52 @@
+#include "data/queries/todos_dao.h"
+
+#include "core/translations.h"
+#include "search/relevance.h"
+#include "search/search_predicates.h"
+
+namespace qw {
+
+const QStringList& quickTaskTemplateKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("todo.quick_task_templates.order_supplies"),
+        QStringLiteral("todo.quick_task_templates.follow_up_with_client"),
+        QStringLiteral("todo.quick_task_templates.check_inventory"),
+        QStringLiteral("todo.quick_task_templates.send_invoice"),
+        QStringLiteral("todo.quick_task_templates.schedule_appointment"),
+        QStringLiteral("todo.quick_task_templates.update_records"),
+        QStringLiteral("todo.quick_task_templates.restock_vehicle"),
+        QStringLiteral("todo.quick_task_templates.return_call"),
+    };
+    return keys;
+}
+
+QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& text,
+                                                 const std::function<QString(const QString&)>& translate)
+{
+    return matchWordsToTitles(quickTaskTemplateKeys(), text, [&translate](const QString& key) {
+        return translate ? translate(key) : qw::translate(key);
+    });
+}
+
+std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>& text,
+                                                   const QMap<QString, QStringList>& templateMatches,
+                                                   const SearchSettings& settings)
+{
+    static const QStringList columns = {QStringLiteral("task"), QStringLiteral("notes"), QStringLiteral("linked_name")};
+    SearchFilterOptions o = baseSearchOptions(settings);
+    const WordPredicate dueDate = dateWordPredicate({QStringLiteral("due_date")}, settings.dayFirst);
+    o.extraPredicates = {
+        titleInPredicate(QStringLiteral("task"), templateMatches),
+        // A todo whose due date is the empty text never matches a date.
+        [dueDate](const QString& word) {
+            const SearchFilter d = dueDate(word);
+            if (d.isConstantFalse())
+                return d;
+            return andFilters({d, isNotEmptyText(QStringLiteral("due_date"))});
+        },
+    };
+    return buildSearchFilter(columns, text, o);
+}
+
+}  // namespace qw

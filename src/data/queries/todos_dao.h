@@ -1,0 +1,29 @@
+#pragma once
+// Todos: the search condition of the todo lists, which also finds a todo made
+// from a quick-task template by the words of the template's translated label.
+#include "data/database_accessor.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/todos_table.h"
+
+#include <QMap>
+
+namespace qw {
+
+// The quick-task template keys, in display order; a todo made from one stores the key in task.
+const QStringList& quickTaskTemplateKeys();
+// Search word -> template keys whose translated label contains it.
+QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& text,
+                                                 const std::function<QString(const QString&)>& translate = {});
+
+class TodosDao : public TableDao<TodosTable> {
+public:
+    using TableDao::TableDao;
+
+    // Over task, notes and linked_name, plus the template and due-date word
+    // conditions; none when the text holds no words.
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const QMap<QString, QStringList>& templateMatches,
+                                                    const SearchSettings& settings = {});
+};
+
+}  // namespace qw

@@ -1,0 +1,93 @@
+#include "data/queries/vehicles_dao.h"
+
+#include "search/search_normalizer.h"
+
+namespace qw {
+
+namespace {
+
+// SQLite's LOWER() folds ASCII letters only; the given make is folded the
+// same way so that "Škoda" still finds "ŠKODA"'s row written as "Škoda".
+QString asciiLower(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+}  // namespace
+
+SortOrder<VehicleSortColumn> vehicleSortOrder(VehicleSort sort)
+{
+    if (sort == VehicleSort::recent)
+        return {VehicleSortColumn::updatedAt, true};
+    return {VehicleSortColumn::make, sort != VehicleSort::nameAz};
+}
+
+std::optional<SearchFilter> VehiclesDao::searchFilter(const std::optional<QString>& text,
+                                                      const SearchSettings& settings)
+{
+    static const QStringList columns = {
+        QStringLiteral("make"),      QStringLiteral("model"),         QStringLiteral("client_name"),
+        QStringLiteral("vin"),       QStringLiteral("license_plate"), QStringLiteral("color"),
+        QStringLiteral("key_type"),  QStringLiteral("immobilizer_type"), QStringLiteral("notes"),
+        QStringLiteral("CAST(year AS TEXT)"), QStringLiteral("image_url"), QStringLiteral("images"),
+        QStringLiteral("pdfs"),
+    };
+    SearchFilterOptions o = baseSearchOptions(settings);
+    o.recordNumberColumn = QStringLiteral("record_no");
+    o.recordPrefix = translatedRecordPrefix(recordPrefixKey(), settings.translate);
+    o.compactColumns = {QStringLiteral("license_plate"), QStringLiteral("vin"), QStringLiteral("make"),
+                        QStringLiteral("model")};
+    return buildSearchFilter(columns, text, o);
+}
+
+SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q)
+{
+    SelectStatement s;
+    s.table = QStringLiteral("vehicles");
+    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
+    if (auto f = searchFilter(q.searchText, q.settings))
+        s.addWhere(*f);
+    if (q.make)
+        s.addWhere(QStringLiteral("LOWER(make) = ?"), {asciiLower(*q.make)});
+    const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    switch (q.sortColumn) {
+    case VehicleSortColumn::make:
+        s.orderBy << foldedLowerColumn(QStringLiteral("make")) + dir << foldedLowerColumn(QStringLiteral("model")) + dir;
+        break;
+    case VehicleSortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
+    }
+    s.orderBy << QStringLiteral("id ASC");
+    s.limit = q.limit;
+    return s;
+}
+
+ListStream<VehiclesTableData> VehiclesDao::watchForList(const VehicleListQuery& query)
+{
+    const SelectStatement s = listStatement(query);
+    return liveList<VehiclesTableData>(attachedDatabase(), {QStringLiteral("vehicles")},
+                                       [sql = s.sql(), params = s.params()](SqlConnection& c) {
+                                           return VehiclesTable::query(c, sql, params);
+                                       });
+}
+
+QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,
+                                                           std::optional<QString> text, SearchSettings settings)
+{
+    if (!userId)
+        co_return std::vector<VehiclesTableData>{};
+    VehicleListQuery q;
+    q.userId = *userId;
+    q.limit = kAllRowsLimit;
+    q.descending = true;
+    q.sortColumn = VehicleSortColumn::updatedAt;
+    q.searchText = std::move(text);
+    q.settings = std::move(settings);
+    QCoro::Task<std::vector<VehiclesTableData>> task = firstList(db.dao<VehiclesDao>().watchForList(q));
+    co_return co_await std::move(task);
+}
+
+}  // namespace qw

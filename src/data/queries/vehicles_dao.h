@@ -1,0 +1,41 @@
+#pragma once
+// Vehicles: the live vehicles list with its make filter, search and sort, and
+// the one-shot search for every matching vehicle.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/vehicles_table.h"
+
+namespace qw {
+
+SortOrder<VehicleSortColumn> vehicleSortOrder(VehicleSort sort);
+
+struct VehicleListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = true;
+    VehicleSortColumn sortColumn = VehicleSortColumn::updatedAt;
+    // Compared with the stored make without regard to ASCII letter case.
+    std::optional<QString> make;
+    std::optional<QString> searchText;
+    SearchSettings settings;
+};
+
+class VehiclesDao : public TableDao<VehiclesTable> {
+public:
+    using TableDao::TableDao;
+
+    static QString recordPrefixKey() { return QStringLiteral("common.record_prefix_vehicle"); }
+
+    static SelectStatement listStatement(const VehicleListQuery& query);
+    ListStream<VehiclesTableData> watchForList(const VehicleListQuery& query);
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const SearchSettings& settings = {});
+};
+
+// Every vehicle of the user that matches the text, most recently changed
+// first; an empty list when nobody is signed in (no query runs then).
+QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,
+                                                           std::optional<QString> text, SearchSettings settings = {});
+
+}  // namespace qw

@@ -1,0 +1,580 @@
+// Filters, sorts and limits of the list queries, their live re-runs, the
+// look-ups and the document write.
+#include "queries_fixture.h"
+
+#include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
+#include "data/queries/job_payments_dao.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/vehicles_dao.h"
+
+#include <atomic>
+#include <future>
+#include <sqlite3.h>
+
+namespace qw::test {
+namespace {
+
+class QueriesListTest : public QueriesTest {
+protected:
+    void job(const char* id, Cells extra = {})
+    {
+        ColumnMap m;
+        m.insert(QStringLiteral("id"), QString::fromLatin1(id));
+        m.insert(QStringLiteral("user_id"), QStringLiteral("u1"));
+        m.insert(QStringLiteral("title"), QStringLiteral("Job"));
+        m.insert(QStringLiteral("scheduled_date"), QStringLiteral("2024-05-01T10:00:00.000000Z"));
+        for (const auto& [name, value] : extra) {
+            ColumnMap next;
+            bool replaced = false;
+            for (const auto& [k, v] : m) {
+                if (k == QLatin1String(name)) {
+                    next.insert(k, value);
+                    replaced = true;
+                } else {
+                    next.insert(k, v);
+                }
+            }
+            if (!replaced)
+                next.insert(QString::fromLatin1(name), value);
+            m = next;
+        }
+        db().insertBlocking(sqlgen::insertSql(QStringLiteral("jobs"), m), sqlgen::valuesOf(m));
+    }
+
+    QStringList jobs(JobListQuery q)
+    {
+        q.userId = QStringLiteral("u1");
+        q.settings = fixtureSettings();
+        return firstIds(db().dao<JobsDao>().watchForList(q));
+    }
+};
+
+// ---- jobs list: filters, sort, limit ------------------------------------
+
+TEST_F(QueriesListTest, JobFiltersNarrowTheList)
+{
+    job("a", {{"status", "DONE"}, {"client_id", "c1"}, {"vehicle_id", "v1"},
+              {"refunded_at", "2024-06-01T00:00:00.000000Z"}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
+    job("b", {{"status", "PENDING"}, {"client_id", "c2"}, {"scheduled_date", "2024-05-02T10:00:00.000000Z"}});
+    job("c", {{"status", "DONE"}, {"client_id", "c1"}, {"vehicle_id", "v2"},
+              {"scheduled_date", "2024-05-03T10:00:00.000000Z"}});
+    job("d", {{"user_id", "u2"}, {"status", "DONE"}, {"client_id", "c1"}});
+    job("e", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}, {"status", "DONE"}, {"client_id", "c1"}});
+
+    struct Case {
+        const char* name;
+        std::function<void(JobListQuery&)> set;
+        QStringList expected;  // in list order: scheduled_date descending
+    };
+    const std::vector<Case> table = {
+        {"no filter", [](JobListQuery&) {}, {"c", "b", "a"}},
+        {"status", [](JobListQuery& q) { q.status = QStringLiteral("DONE"); }, {"c", "a"}},
+        {"client", [](JobListQuery& q) { q.clientId = QStringLiteral("c1"); }, {"c", "a"}},
+        {"vehicle", [](JobListQuery& q) { q.vehicleId = QStringLiteral("v1"); }, {"a"}},
+        {"refunded only", [](JobListQuery& q) { q.refunded = true; }, {"a"}},
+        {"not refunded", [](JobListQuery& q) { q.refunded = false; }, {"c", "b"}},
+        {"date range inclusive at both ends",
+         [](JobListQuery& q) {
+             q.dateFrom = QStringLiteral("2024-05-02T10:00:00.000000Z");
+             q.dateTo = QStringLiteral("2024-05-03T10:00:00.000000Z");
+         },
+         {"c", "b"}},
+        {"date from after date to",
+         [](JobListQuery& q) {
+             q.dateFrom = QStringLiteral("2024-05-03T00:00:00.000000Z");
+             q.dateTo = QStringLiteral("2024-05-01T00:00:00.000000Z");
+         },
+         {}},
+        {"limit keeps the first rows of the order", [](JobListQuery& q) { q.limit = 2; }, {"c", "b"}},
+        {"filters with a search", [](JobListQuery& q) {
+             q.status = QStringLiteral("DONE");
+             q.searchText = QStringLiteral("#1");
+         }, {}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        JobListQuery q;
+        c.set(q);
+        EXPECT_EQ(joined(jobs(q)), joined(c.expected));
+    }
+}
+
+TEST_F(QueriesListTest, JobSortsBreakTiesByIdAscending)
+{
+    job("j3", {{"title", "beta"}, {"price", 10.0}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
+    job("j1", {{"title", "beta"}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
+    job("j2", {{"title", "Alpha"}, {"price", 30.0}, {"scheduled_date", "2024-04-01T10:00:00.000000Z"}});
+    job("j4", {{"title", "alpha"}, {"price", 10.0}, {"scheduled_date", "2024-06-01T10:00:00.000000Z"}});
+
+    struct Case {
+        const char* name;
+        JobSort sort;
+        QStringList expected;
+    };
+    const std::vector<Case> table = {
+        // Stored text, byte by byte: upper case before lower case.
+        {"title ascending", JobSort::nameAz, {"j2", "j4", "j1", "j3"}},
+        {"title descending", JobSort::nameZa, {"j1", "j3", "j4", "j2"}},
+        {"recent", JobSort::recent, {"j4", "j1", "j3", "j2"}},
+        // Jobs without a price come after all priced ones.
+        {"price high", JobSort::priceHigh, {"j2", "j3", "j4", "j1"}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        JobListQuery q;
+        const auto order = jobSortOrder(c.sort);
+        q.sortColumn = order.column;
+        q.descending = order.descending;
+        EXPECT_EQ(joined(jobs(q)), joined(c.expected));
+    }
+}
+
+// ---- documents list --------------------------------------------------------
+
+TEST_F(QueriesListTest, DocumentTypeFilterAndSorts)
+{
+    auto doc = [this](const char* id, const char* no, const char* type, std::optional<QString> client, double total,
+                      const char* date) {
+        insert("invoices", {{"id", id}, {"user_id", "u1"}, {"invoice_no", no}, {"document_type", type},
+                            {"client_name", client}, {"total", total}, {"invoice_date", date}, {"due_date", date}});
+    };
+    doc("d2", "1", "invoice", QStringLiteral("omer"), 100.0, "2024-05-01T00:00:00.000000Z");
+    doc("d1", "2", "credit_note", std::nullopt, -300.0, "2024-05-01T00:00:00.000000Z");
+    doc("d3", "3", "quote", QStringLiteral("Zed"), 50.0, "2024-06-01T00:00:00.000000Z");
+    doc("d4", "4", "invoice", QStringLiteral("Ömer"), 200.0, "2024-04-01T00:00:00.000000Z");
+    doc("d5", "5", "receipt", QStringLiteral("Anna"), 10.0, "2024-03-01T00:00:00.000000Z");
+
+    struct Case {
+        const char* name;
+        std::optional<QString> type;
+        InvoiceSort sort;
+        QStringList expected;
+    };
+    const std::vector<Case> table = {
+        {"invoices list credit notes too", QStringLiteral("invoice"), InvoiceSort::recent, {"d1", "d2", "d4"}},
+        {"quotes only", QStringLiteral("quote"), InvoiceSort::recent, {"d3"}},
+        // NULL client sorts as an empty name; Ömer sorts with omer, then by id.
+        {"name a-z", std::nullopt, InvoiceSort::nameAz, {"d1", "d5", "d2", "d4", "d3"}},
+        {"name z-a", std::nullopt, InvoiceSort::nameZa, {"d3", "d2", "d4", "d5", "d1"}},
+        {"recent, equal dates by id", std::nullopt, InvoiceSort::recent, {"d3", "d1", "d2", "d4", "d5"}},
+        {"amount high", std::nullopt, InvoiceSort::amountHigh, {"d4", "d2", "d3", "d5", "d1"}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        InvoiceListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.documentType = c.type;
+        const auto order = invoiceSortOrder(c.sort);
+        q.sortColumn = order.column;
+        q.descending = order.descending;
+        q.settings = fixtureSettings();
+        EXPECT_EQ(joined(firstIds(db().dao<InvoicesDao>().watchForList(q))), joined(c.expected));
+    }
+
+    // The point-of-sale history sorts refunds by their size.
+    SelectStatement s;
+    s.table = QStringLiteral("invoices");
+    s.columns = QStringLiteral("id");
+    InvoicesDao::applySort(s, true, InvoiceSortColumn::total, true);
+    const SqlResult r = db().selectBlocking(s.sql(), s.params());
+    ASSERT_EQ(r.rowCount(), 5);
+    EXPECT_EQ(r.at(0, 0).toText(), QStringLiteral("d1"));
+}
+
+// ---- properties and vehicles ---------------------------------------------
+
+TEST_F(QueriesListTest, PropertyTypeFilterIsExactAndSortsAreFolded)
+{
+    auto prop = [this](const char* id, const char* name, const char* type, std::optional<QString> updated,
+                       std::optional<QString> created) {
+        insert("properties", {{"id", id}, {"user_id", "u1"}, {"name", name}, {"address", "x"},
+                              {"property_type", type}, {"updated_at", updated}, {"created_at", created}});
+    };
+    prop("p1", "Élan", "properties.type_office", QStringLiteral("2024-01-01T00:00:00.000000Z"), std::nullopt);
+    prop("p2", "elan", "properties.type_office ", std::nullopt, QStringLiteral("2024-03-01T00:00:00.000000Z"));
+    prop("p3", "Bloom", "Properties.type_office", std::nullopt, std::nullopt);
+    prop("p4", "Zulu", "properties.type_office", QStringLiteral("2024-02-01T00:00:00.000000Z"),
+         QStringLiteral("2023-01-01T00:00:00.000000Z"));
+
+    struct Case {
+        const char* name;
+        std::optional<QString> type;
+        PropertySort sort;
+        QStringList expected;
+    };
+    const std::vector<Case> table = {
+        {"type filter exact", QStringLiteral("properties.type_office"), PropertySort::nameAz, {"p1", "p4"}},
+        {"name a-z folded, ties by id", std::nullopt, PropertySort::nameAz, {"p3", "p1", "p2", "p4"}},
+        {"name z-a folded, ties by id", std::nullopt, PropertySort::nameZa, {"p4", "p1", "p2", "p3"}},
+        // Without updated_at the row sorts by created_at; with neither it comes last.
+        {"recent", std::nullopt, PropertySort::recent, {"p2", "p4", "p1", "p3"}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        PropertyListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.propertyType = c.type;
+        const auto order = propertySortOrder(c.sort);
+        q.sortColumn = order.column;
+        q.descending = order.descending;
+        q.settings = fixtureSettings();
+        EXPECT_EQ(joined(firstIds(db().dao<PropertiesDao>().watchForList(q))), joined(c.expected));
+    }
+}
+
+TEST_F(QueriesListTest, VehicleMakeFilterAndSort)
+{
+    auto car = [this](const char* id, const char* make, const char* model, const char* updated) {
+        insert("vehicles", {{"id", id}, {"user_id", "u1"}, {"make", make}, {"model", model}, {"updated_at", updated}});
+    };
+    car("v1", "ŠKODA", "Fabia", "2024-01-01T00:00:00.000000Z");
+    car("v2", "Škoda", "octavia", "2024-03-01T00:00:00.000000Z");
+    car("v3", "skoda", "Citigo", "2024-02-01T00:00:00.000000Z");
+    car("v4", "Audi", "A4", "2024-04-01T00:00:00.000000Z");
+
+    struct Case {
+        const char* name;
+        std::optional<QString> make;
+        VehicleSort sort;
+        QStringList expected;
+    };
+    const std::vector<Case> table = {
+        // Only ASCII letters differ in case: Š and š are different makes.
+        {"make filter ignores ASCII case", QStringLiteral("škODA"), VehicleSort::nameAz, {}},
+        {"make filter with the same accented letter", QStringLiteral("ŠKODA"), VehicleSort::nameAz, {"v1", "v2"}},
+        {"make filter plain", QStringLiteral("SKODA"), VehicleSort::nameAz, {"v3"}},
+        {"make then model, folded", std::nullopt, VehicleSort::nameAz, {"v4", "v3", "v1", "v2"}},
+        {"make then model, descending", std::nullopt, VehicleSort::nameZa, {"v2", "v1", "v3", "v4"}},
+        {"recent", std::nullopt, VehicleSort::recent, {"v4", "v2", "v3", "v1"}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        VehicleListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.make = c.make;
+        const auto order = vehicleSortOrder(c.sort);
+        q.sortColumn = order.column;
+        q.descending = order.descending;
+        q.settings = fixtureSettings();
+        EXPECT_EQ(joined(firstIds(db().dao<VehiclesDao>().watchForList(q))), joined(c.expected));
+    }
+}
+
+TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut)
+{
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0'));
+        insert("vehicles", {{"id", id}, {"user_id", "u1"}, {"make", i % 2 ? "Ford" : "Fiat"}, {"model", "M"},
+                            {"updated_at", QStringLiteral("2024-01-01T00:00:%1.000000Z").arg(i, 2, 10, QLatin1Char('0'))}});
+    }
+    const auto found = await(searchVehicles(db(), QStringLiteral("u1"), QStringLiteral("ford"), fixtureSettings()));
+    ASSERT_EQ(found.size(), 20u);
+    EXPECT_EQ(found.front().id, QStringLiteral("v39"));
+    EXPECT_EQ(found.back().id, QStringLiteral("v01"));
+
+    const auto none = await(searchVehicles(db(), std::nullopt, QStringLiteral("ford")));
+    EXPECT_TRUE(none.empty());
+}
+
+// ---- live re-runs ------------------------------------------------------------
+
+TEST_F(QueriesListTest, LiveListRunsAgainOnceAfterABurstOfWritesToItsTable)
+{
+    job("a");
+    drainEvents();  // that write's notification comes before the list exists
+    std::vector<QStringList> lists;
+    JobListQuery q;
+    q.userId = QStringLiteral("u1");
+    ListStream<JobsTableData> stream = db().dao<JobsDao>().watchForList(q);
+    stream.listen([&](const std::vector<JobsTableData>& rows) { lists.push_back(idsOf(rows)); });
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 1; }));
+    EXPECT_EQ(lists[0], QStringList{QStringLiteral("a")});
+
+    // A write to another table does not re-run the list.
+    insert("vehicles", {{"id", "v"}, {"user_id", "u1"}, {"make", "m"}, {"model", "m"}});
+    drainEvents();
+    timers_.advance(1000);
+    EXPECT_EQ(timers_.starts(), 0);
+
+    // Five writes 100 ms apart: one re-run, 400 ms after the last.
+    for (int i = 0; i < 5; ++i) {
+        job(QStringLiteral("b%1").arg(i).toLatin1().constData());
+        drainEvents();
+        timers_.advance(100);
+    }
+    timers_.advance(299);
+    EXPECT_EQ(lists.size(), 1u);
+    timers_.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 2; }));
+    EXPECT_EQ(lists[1].size(), 6);
+    timers_.advance(5000);
+    drainEvents();
+    EXPECT_EQ(lists.size(), 2u);
+
+    // Cancelled: later writes deliver nothing.
+    stream.cancel();
+    job("c");
+    drainEvents();
+    timers_.advance(1000);
+    drainEvents();
+    EXPECT_EQ(lists.size(), 2u);
+}
+
+TEST_F(QueriesListTest, LiveListReportsAQueryErrorAndEnds)
+{
+    std::exception_ptr error;
+    int lists = 0;
+    // A column that does not exist: the query itself fails on the worker.
+    ListStream<JobsTableData> stream = liveList<JobsTableData>(db(), {QStringLiteral("jobs")}, [](SqlConnection& c) {
+        return JobsTable::mapAll(c.select(QStringLiteral("SELECT * FROM jobs WHERE no_such_column = 1")));
+    });
+    stream.listen([&](const std::vector<JobsTableData>&) { ++lists; }, [&](std::exception_ptr e) { error = e; });
+    ASSERT_TRUE(waitUntil([&] { return bool(error); }));
+    EXPECT_THROW(std::rethrow_exception(error), SqliteException);
+    job("a");
+    drainEvents();
+    timers_.advance(1000);
+    drainEvents();
+    EXPECT_EQ(lists, 0);
+}
+
+TEST_F(QueriesListTest, ChangesDuringARunGiveExactlyOneMoreRun)
+{
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    // The first run holds the worker until the test lets it go.
+    ListStream<int> stream = liveList<int>(db(), {QStringLiteral("jobs")}, [runs, released](SqlConnection&) {
+        const int n = ++*runs;
+        if (n == 1)
+            released.wait();
+        return std::vector<int>{n};
+    });
+    std::vector<int> lists;
+    stream.listen([&](const std::vector<int>& rows) { lists.push_back(rows.at(0)); });
+
+    // Two settled bursts of changes while the first run is still on the worker.
+    for (int burst = 0; burst < 2; ++burst) {
+        db().notifyTablesUpdated({QStringLiteral("jobs")});
+        drainEvents();
+        timers_.advance(400);
+    }
+    EXPECT_TRUE(lists.empty());
+    release->set_value();
+
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 2; }));
+    drainEvents();
+    timers_.advance(1000);
+    EXPECT_EQ(lists, (std::vector<int>{1, 2}));
+    EXPECT_EQ(runs->load(), 2);
+}
+
+TEST_F(QueriesListTest, ListenerMayDropTheStreamInsideItsCallback)
+{
+    job("a");
+    drainEvents();
+    JobListQuery q;
+    q.userId = QStringLiteral("u1");
+    int lists = 0;
+    auto stream = std::make_unique<ListStream<QString>>(
+        db().dao<JobsDao>().watchForList(q).map([](const JobsTableData& r) { return r.id; }));
+    stream->listen([&](const std::vector<QString>&) {
+        ++lists;
+        stream.reset();
+    });
+    ASSERT_TRUE(waitUntil([&] { return lists == 1; }));
+    job("b");
+    drainEvents();
+    timers_.advance(1000);
+    drainEvents();
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(timers_.activeCount(), 0);
+}
+
+TEST_F(QueriesListTest, FirstListOfAFailingQueryThrows)
+{
+    auto failing = liveList<int>(db(), {QStringLiteral("jobs")}, [](SqlConnection& c) {
+        c.select(QStringLiteral("SELECT no_such_column FROM jobs"));
+        return std::vector<int>{};
+    });
+    EXPECT_THROW(await(firstList(std::move(failing))), SqliteException);
+}
+
+TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds)
+{
+    int lists = 0, ends = 0;
+    size_t size = 99;
+    ListStream<QString> s = ListStream<JobsTableData>::just({}).map([](const JobsTableData& r) { return r.id; });
+    s.listen([&](const std::vector<QString>& rows) { ++lists; size = rows.size(); }, {}, [&] { ++ends; });
+    ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(size, 0u);
+    EXPECT_THROW(s.listen([](const std::vector<QString>&) {}), std::logic_error);
+}
+
+// ---- look-ups --------------------------------------------------------------
+
+TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers)
+{
+    job("live");
+    job("gone", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}});
+    job("theirs", {{"user_id", "u2"}});
+    for (const char* id : {"live", "gone", "theirs"}) {
+        const bool deleted = QLatin1String(id) == QLatin1String("gone");
+        const char* user = QLatin1String(id) == QLatin1String("theirs") ? "u2" : "u1";
+        const SqlValue deletedAt = deleted ? SqlValue("2024-06-01T00:00:00.000000Z") : SqlValue();
+        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"invoice_date", "d"},
+                            {"due_date", "d"}, {"deleted_at", deletedAt}});
+        insert("inventory", {{"id", id}, {"user_id", user}, {"name", "n"}, {"deleted_at", deletedAt}});
+        insert("properties", {{"id", id}, {"user_id", user}, {"name", "n"}, {"address", "a"}, {"deleted_at", deletedAt}});
+    }
+    struct Case {
+        const char* id;
+        bool found;
+    };
+    const std::vector<Case> table = {{"live", true}, {"gone", false}, {"theirs", true}, {"missing", false}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const auto j = await(db().dao<JobsDao>().findById(id));
+        const auto i = await(db().dao<InvoicesDao>().findById(id));
+        const auto s = await(db().dao<InventoryDao>().findById(id));
+        const auto p = await(db().dao<PropertiesDao>().findById(id));
+        EXPECT_EQ(j.has_value(), c.found);
+        EXPECT_EQ(i.has_value(), c.found);
+        EXPECT_EQ(s.has_value(), c.found);
+        EXPECT_EQ(p.has_value(), c.found);
+        if (c.found) {
+            EXPECT_EQ(j->id, id);
+            EXPECT_EQ(i->id, id);
+            EXPECT_EQ(s->id, id);
+            EXPECT_EQ(p->id, id);
+        }
+    }
+}
+
+TEST_F(QueriesListTest, PaymentsOfAnInvoiceOfEveryStatus)
+{
+    auto pay = [this](const char* id, const char* user, const char* invoice, const char* status, bool deleted) {
+        insert("job_payments", {{"id", id}, {"user_id", user}, {"job_id", ""}, {"invoice_id", invoice},
+                                {"amount", 10.0}, {"currency", "EUR"}, {"method", "card"}, {"status", status},
+                                {"deleted_at", deleted ? SqlValue("2024-01-01T00:00:00.000000Z") : SqlValue()}});
+    };
+    pay("p1", "u1", "i1", "pending", false);
+    pay("p2", "u1", "i1", "confirmed", false);
+    pay("p3", "u1", "i1", "failed", false);
+    pay("p4", "u1", "i1", "refunded", false);
+    pay("p5", "u2", "i1", "confirmed", false);
+    pay("p6", "u1", "i1", "confirmed", true);
+    pay("p7", "u1", "i2", "confirmed", false);
+
+    QStringList ids = idsOf(await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("i1"))));
+    ids.sort();
+    EXPECT_EQ(joined(ids), "p1,p2,p3,p4");
+    EXPECT_TRUE(await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("none"))).empty());
+}
+
+TEST_F(QueriesListTest, CreditNotesOfAnInvoice)
+{
+    auto note = [this](const char* id, const char* user, const char* of, bool deleted) {
+        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"document_type", "credit_note"},
+                            {"credit_note_of", of}, {"invoice_date", "d"}, {"due_date", "d"},
+                            {"deleted_at", deleted ? SqlValue("2024-01-01T00:00:00.000000Z") : SqlValue()}});
+    };
+    note("c1", "u1", "i1", false);
+    note("c2", "u1", "i2", false);
+    note("c3", "u1", "i1", true);
+    note("c4", "u2", "i1", false);
+    note("c5", "u1", "i1", false);
+    QStringList ids = idsOf(await(db().dao<InvoicesDao>().creditNotesQuery(QStringLiteral("u1"), QStringLiteral("i1"))));
+    ids.sort();
+    EXPECT_EQ(joined(ids), "c1,c5");
+}
+
+// ---- the document write --------------------------------------------------------
+
+InvoicesTableCompanion document(const char* id, const char* user, const char* number)
+{
+    InvoicesTableCompanion c;
+    c.id = QString::fromLatin1(id);
+    c.userId = QString::fromLatin1(user);
+    c.invoiceNo = QString::fromLatin1(number);
+    c.invoiceDate = QStringLiteral("2024-05-01T00:00:00.000000Z");
+    c.dueDate = QStringLiteral("2024-05-15T00:00:00.000000Z");
+    return c;
+}
+
+TEST_F(QueriesListTest, UpsertInsertsAndReplacesByIdInPlace)
+{
+    InvoicesDao& dao = db().dao<InvoicesDao>();
+    InvoicesTableCompanion first = document("a", "u1", "INV-1");
+    first.status = QStringLiteral("sent");
+    first.notes = QStringLiteral("keep?");
+    const qint64 rowid = await(dao.upsert(first));
+    EXPECT_GT(rowid, 0);
+    const qint64 other = await(dao.upsert(document("b", "u1", "INV-2")));
+    EXPECT_NE(other, rowid);
+
+    // Same id, columns left out: the whole row is written, absent columns take their defaults.
+    InvoicesTableCompanion again = document("a", "u1", "INV-1");
+    again.total = 42.0;
+    EXPECT_EQ(await(dao.upsert(again)), rowid);
+    const auto stored = await(dao.findById(QStringLiteral("a")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->total, 42.0);
+    EXPECT_EQ(stored->status, QStringLiteral("draft"));
+    EXPECT_FALSE(stored->notes.has_value());
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT rowid FROM invoices WHERE id = 'a'")).at(0, 0).toInteger(), rowid);
+
+    // Renumbering a document to a free number is fine; another user's number is no clash.
+    EXPECT_NO_THROW(await(dao.upsert(document("a", "u1", "INV-9"))));
+    EXPECT_NO_THROW(await(dao.upsert(document("c", "u2", "INV-2"))));
+}
+
+TEST_F(QueriesListTest, UpsertWithAnotherDocumentsNumberFailsAndKeepsIt)
+{
+    InvoicesDao& dao = db().dao<InvoicesDao>();
+    InvoicesTableCompanion kept = document("a", "u1", "INV-1");
+    kept.total = 250.0;
+    await(dao.upsert(kept));
+    await(dao.upsert(document("b", "u1", "INV-2")));
+
+    struct Case {
+        const char* name;
+        InvoicesTableCompanion row;
+    };
+    const std::vector<Case> table = {
+        {"new document with a taken number", document("new", "u1", "INV-1")},
+        {"renumbering onto a taken number", document("b", "u1", "INV-1")},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        try {
+            await(dao.upsert(c.row));
+            ADD_FAILURE() << "the clash was accepted";
+        } catch (const SqliteException& e) {
+            EXPECT_EQ(e.extendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
+        }
+        const auto a = await(dao.findById(QStringLiteral("a")));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->total, 250.0);
+        const auto b = await(dao.findById(QStringLiteral("b")));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->invoiceNo, QStringLiteral("INV-2"));
+        EXPECT_FALSE(await(dao.findById(QStringLiteral("new"))));
+    }
+}
+
+TEST_F(QueriesListTest, UpsertOfAnIncompleteRowIsRefusedBeforeAnySql)
+{
+    InvoicesTableCompanion c;
+    c.id = QStringLiteral("x");
+    c.userId = QStringLiteral("u1");
+    EXPECT_THROW(await(db().dao<InvoicesDao>().upsert(c)), InvalidRowException);
+    EXPECT_FALSE(await(db().dao<InvoicesDao>().findById(QStringLiteral("x"))));
+}
+
+}  // namespace
+}  // namespace qw::test
