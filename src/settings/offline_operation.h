@@ -22,4 +22,9 @@ struct QueuedOperation {
 // Stores an operation (the sync engine's offline queue implements it).
 using OfflineEnqueue = std::function<QCoro::Task<void>(QueuedOperation)>;
 
+// The queue the sync side registers at start-up; used by settings code that
+// was given no queue of its own. Empty until one is registered.
+const OfflineEnqueue& registeredOfflineEnqueue();
+void registerOfflineEnqueue(OfflineEnqueue enqueue);
+
 }  // namespace qw

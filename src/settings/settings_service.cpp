@@ -135,6 +135,15 @@ SettingsService::SettingsService() {
     for (const auto& name : noticeFlagNames()) noticeFlags_.insert(name, false);
 }
 
+SettingsService::~SettingsService() {
+    if (connectivity_) QObject::disconnect(connectivity_);
+    closeFeeds();
+}
+
+const OfflineEnqueue& SettingsService::enqueuer() const {
+    return deps_.enqueue ? deps_.enqueue : registeredOfflineEnqueue();
+}
+
 void SettingsService::configure(Deps deps) { deps_ = std::move(deps); }
 
 std::optional<QString> SettingsService::userId() const {
@@ -312,6 +321,12 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         loadNoticeFlags();
         co_await AppModules::instance().loadSetupState();
         AppModules::instance().watchSettings();
+        if (connectivity_) QObject::disconnect(connectivity_);
+        connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
+                                [this](ConnectivityState, ConnectivityState) {
+                                    if (online()) detached(mirrorDisplayName());
+                                });
+        detached(mirrorDisplayName());
     }
     if (online()) detached(refreshSettingsFromRemote());
 }
@@ -323,6 +338,7 @@ QCoro::Task<void> SettingsService::reloadForUser() {
         if (row) setRow(settingsMapOfRow(*row), true);
     }
     startWatch();
+    detached(mirrorDisplayName());
     if (online()) co_await refreshSettingsFromRemote();
 }
 
@@ -344,6 +360,8 @@ void SettingsService::startWatch() {
 void SettingsService::clearForLogout() {
     watch_.reset();
     if (connectivity_) QObject::disconnect(connectivity_);
+    connectivity_ = {};
+    closeFeeds();
     setRow(std::nullopt, false);
     initialised_ = false;
     seeding_ = false;
@@ -549,12 +567,12 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
         }
         co_await saveToCache(false);
         if (!online() || !repo_) {
-            if (deps_.enqueue) {
+            if (const OfflineEnqueue& enqueue = enqueuer()) {
                 Json payload = Json::object();
                 payload[k] = value;
                 QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"),
                                    *uid, *uid, payload};
-                co_await deps_.enqueue(std::move(op));
+                co_await enqueue(std::move(op));
             }
             QStringList keys = unsentKeys(*uid);
             if (!keys.contains(key)) setUnsentKeys(*uid, keys << key);
@@ -773,12 +791,139 @@ void SettingsService::setNoticeFlag(const QString& name, bool value) {
     preferences()->setValue(name, value);
 }
 
+QCoro::Task<void> SettingsService::acknowledgeNotice(QString flag) {
+    setNoticeFlag(flag, true);
+    preferences()->sync();
+    co_return;
+}
+
 void SettingsService::setInfoSheetSilenced(const QString& sheetId, bool silenced) {
     if (silenced)
         silencedSheets_.insert(sheetId);
     else
         silencedSheets_.remove(sheetId);
     preferences()->setValue(infoSheetSilencedKey(sheetId), silenced);
+}
+
+// ---------------------------------------------------------------- list settings
+
+QStringList SettingsService::listSetting(const QString& key) const {
+    std::optional<Json> value = rawSetting(key);
+    if (value && value->is_string()) {
+        // A JSON text that was not decoded on the way in.
+        Json decoded = Json::parse(value->get<std::string>(), nullptr, false);
+        value = decoded.is_discarded() ? Json(nullptr) : decoded;
+    }
+    if (!value || value->is_null()) {
+        const Json& defaults = defaultUserSettings();
+        const auto it = defaults.find(key.toStdString());
+        if (it == defaults.end()) return {};
+        value = *it;
+    }
+    QStringList out;
+    if (!value->is_array()) return out;
+    for (const auto& entry : *value) {
+        if (entry.is_string())
+            out << QString::fromStdString(entry.get<std::string>());
+        else if (entry.is_number())
+            out << QString::fromStdString(entry.dump());
+    }
+    return out;
+}
+
+ChoiceLists SettingsService::choiceLists() const {
+    ChoiceLists lists;
+    lists.keyTypes = listSetting(QStringLiteral("key_types"));
+    lists.immobilizerTypes = listSetting(QStringLiteral("immobilizer_types"));
+    for (const auto& v : defaultUserSettings()["property_types"])
+        lists.propertyTypes << QString::fromStdString(v.get<std::string>());
+    for (const auto& own : listSetting(QStringLiteral("property_types")))
+        if (!own.trimmed().isEmpty() && !lists.propertyTypes.contains(own)) lists.propertyTypes << own;
+    return lists;
+}
+
+SettingFeed::~SettingFeed() {
+    if (!closed_) {
+        if (connection_) QObject::disconnect(connection_);
+        if (service_) std::erase(service_->feeds_, this);
+    }
+}
+
+void SettingFeed::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (connection_) QObject::disconnect(connection_);
+    push_ = nullptr;
+    if (service_) std::erase(service_->feeds_, this);
+    emit closed();
+}
+
+std::unique_ptr<SettingFeed> SettingsService::addFeed(std::function<void()> push) {
+    std::unique_ptr<SettingFeed> feed(new SettingFeed());
+    feed->service_ = this;
+    feed->push_ = std::move(push);
+    SettingFeed* raw = feed.get();
+    feed->connection_ = connect(this, &SettingsService::changed, raw, [raw] {
+        if (raw->closed_ || !raw->push_) return;
+        // A copy: the listener may drop its feed while being called.
+        const auto push = raw->push_;
+        push();
+    });
+    feeds_.push_back(raw);
+    raw->push_();
+    return feed;
+}
+
+void SettingsService::closeFeeds() {
+    // close() removes each feed from the list.
+    const std::vector<SettingFeed*> open = feeds_;
+    for (SettingFeed* feed : open) feed->close();
+    feeds_.clear();
+}
+
+std::unique_ptr<SettingFeed> SettingsService::watchListSetting(const QString& key,
+                                                               std::function<void(const QStringList&)> onList) {
+    return addFeed([this, key, onList = std::move(onList)] { onList(listSetting(key)); });
+}
+
+std::unique_ptr<SettingFeed> SettingsService::watchTaxRates(
+    std::function<void(const std::vector<double>&)> onRates) {
+    return addFeed([this, onRates = std::move(onRates)] { onRates(taxRates()); });
+}
+
+// ---------------------------------------------------------------- display name
+
+QCoro::Task<void> SettingsService::mirrorDisplayName() {
+    if (!hasSignedInUser() || !online() || mirrorRunning_) co_return;
+    const Json* stored = findKey(settings_, "full_name");
+    if (!stored || !stored->is_string() || stored->get<std::string>().empty()) co_return;
+    const std::string name = stored->get<std::string>();
+    BackendClient* c = repo_ ? repo_->client() : BackendClient::instance();
+    if (!c) co_return;
+    if (const auto user = c->currentUser()) {
+        const auto it = user->userMetadata.find("full_name");
+        if (it != user->userMetadata.end() && it->is_string() && it->get<std::string>() == name) co_return;
+    }
+    const QString uid = *userId();
+    mirrorRunning_ = true;
+    QPointer<SettingsService> self(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AuthUser> update = c->updateUser(Json{{"data", Json{{"full_name", name}}}});
+        co_await std::move(update);
+        if (self && self->repo_) {
+            auto repo = self->repo_;
+            co_await repo->updateProfileName(uid, QString::fromStdString(name));
+        }
+        if (self) emit self->changed();
+        debugLog(QStringLiteral("✅ Görünen ad auth metadata + profiles mirror'ına yazıldı"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("⚠️ İsim mirror-sync başarısız (reconnect'te tekrar denenecek): "),
+                   errorText(failure));
+    if (self) self->mirrorRunning_ = false;
 }
 
 }  // namespace qw

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,40 @@
 class QSettings;
 
 namespace qw {
+
+class SettingsService;
+
+// A running watch of one setting: it delivers the setting's value when it is
+// created and again after every change of the settings row, until it is
+// destroyed or closed (sign-out closes every feed of the service).
+class SettingFeed : public QObject {
+    Q_OBJECT
+public:
+    ~SettingFeed() override;
+    bool isClosed() const { return closed_; }
+    // Stops following the settings; closed() is emitted once.
+    void close();
+
+signals:
+    void closed();
+
+private:
+    friend class SettingsService;
+    SettingFeed() = default;
+    QPointer<SettingsService> service_;
+    std::function<void()> push_;
+    QMetaObject::Connection connection_;
+    bool closed_ = false;
+};
+
+// The lists the vehicle and property forms offer.
+struct ChoiceLists {
+    QStringList keyTypes;
+    QStringList immobilizerTypes;
+    // The six built-in type keys, then the user's own entries not among them.
+    QStringList propertyTypes;
+    bool operator==(const ChoiceLists&) const = default;
+};
 
 class SettingsService : public QObject {
     Q_OBJECT
@@ -39,6 +74,7 @@ public:
     };
 
     static SettingsService& instance();
+    ~SettingsService() override;
     // Tests and sign-out of the whole process: a fresh instance.
     static void resetInstanceForTesting();
 
@@ -58,6 +94,8 @@ public:
 
     // ---- the row ----
     QCoro::Task<void> saveToCache(bool isSynced);
+    // The name other code knows the same write by.
+    QCoro::Task<void> writeCache(bool isSynced) { return saveToCache(isSynced); }
     QCoro::Task<void> cacheRemoteRow(Json remoteRow);
     // The settings map of a cache row: every key in schema order, JSON columns
     // decoded (a text that does not decode stays text).
@@ -84,6 +122,25 @@ public:
     std::vector<double> taxRates() const;
     std::optional<QString> appLanguage() const;
     QString displayName() const;
+
+    // ---- list settings ----
+    // The stored list of a list setting as texts; the built-in default list
+    // when the key is absent or null; empty when there is neither.
+    QStringList listSetting(const QString& key) const;
+    ChoiceLists choiceLists() const;
+    // Delivers listSetting(key) at once and after every settings change.
+    std::unique_ptr<SettingFeed> watchListSetting(const QString& key,
+                                                  std::function<void(const QStringList&)> onList);
+    // The tax rates the same way.
+    std::unique_ptr<SettingFeed> watchTaxRates(std::function<void(const std::vector<double>&)> onRates);
+    // Feeds still following the settings.
+    int changeFeedCount() const { return int(feeds_.size()); }
+
+    // ---- display name ----
+    // Copies full_name of the row into the account metadata and the profiles
+    // row when online and it differs there. Never fails; one run at a time.
+    QCoro::Task<void> mirrorDisplayName();
+    bool mirrorRunning() const { return mirrorRunning_; }
 
     // The document settings with the row's currency put in; decoded once per
     // row revision.
@@ -121,6 +178,9 @@ public:
     QSettings* preferencesStore() const { return preferences(); }
     const QSet<QString>& silencedInfoSheets() const { return silencedSheets_; }
     void setInfoSheetSilenced(const QString& sheetId, bool silenced);
+    // The acknowledge action of a notice card: the flag in memory, then the
+    // device preference of the same name.
+    QCoro::Task<void> acknowledgeNotice(QString flag);
 
 signals:
     void changed();
@@ -142,6 +202,10 @@ private:
     // Keys changed while offline and not yet sent (kept across restarts).
     QStringList unsentKeys(const QString& uid) const;
     void setUnsentKeys(const QString& uid, const QStringList& keys);
+    const OfflineEnqueue& enqueuer() const;
+    std::unique_ptr<SettingFeed> addFeed(std::function<void()> push);
+    void closeFeeds();
+    friend class SettingFeed;
 
     Deps deps_;
     bool initialised_ = false;
@@ -155,6 +219,8 @@ private:
     QSet<QString> silencedSheets_;
     quint64 revision_ = 0;
     QMetaObject::Connection connectivity_;
+    std::vector<SettingFeed*> feeds_;
+    bool mirrorRunning_ = false;
 
     // The decoded document settings of one row revision; guarded because money
     // formatting may ask from another thread.

@@ -2,8 +2,14 @@
 
 #include "backend/backend_client.h"
 #include "backend/backend_errors.h"
+#include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/timestamps.h"
+#include "data/app_database.h"
+#include "data/tables/cache_daos.h"
+#include "settings/notification_preference_cache.h"
 
 namespace qw {
 
@@ -201,6 +207,52 @@ QCoro::Task<void> UserSettingsApi::updateProfileName(QString userId, QString ful
             .execute();
     };
     co_await supabaseCall<Json>(std::move(call));
+}
+
+QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QString key, bool enabled) {
+    AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
+    const QString now = nowUtcIso();
+    {
+        QCoro::Task<void> write =
+            db.dao<NotificationPreferenceCacheDao>().upsert(userId, key, enabled, now, false);
+        co_await std::move(write);
+    }
+    Json row = Json::object();
+    row["user_id"] = userId.toStdString();
+    row["type"] = key.toStdString();
+    row["enabled"] = enabled;
+    row["updated_at"] = now.toStdString();
+
+    const bool online = local_.isOnline ? local_.isOnline() : ConnectivityMonitor::instance().isOnline();
+    if (online) {
+        std::exception_ptr failure;
+        try {
+            BackendClient* c = client();
+            std::function<QCoro::Task<Json>()> call = [c, row] {
+                return c->from(QStringLiteral("notification_preferences"))
+                    .upsert(row, QStringLiteral("user_id,type"))
+                    .execute();
+            };
+            co_await supabaseCall<Json>(std::move(call));
+            QCoro::Task<int> mark = db.dao<NotificationPreferencesDao>().markSynced(userId, key);
+            co_await std::move(mark);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        debugLog(QStringLiteral("[UserSettingsApi] notification preference %1 queued after a failed send: %2")
+                     .arg(key, errorText(failure)));
+    }
+    const OfflineEnqueue& enqueue = local_.enqueue ? local_.enqueue : registeredOfflineEnqueue();
+    if (!enqueue) {
+        // The row stays unsynced in the cache; nothing else can carry it.
+        debugLog(QStringLiteral("[UserSettingsApi] no offline queue; notification preference %1 kept unsynced")
+                     .arg(key));
+        co_return;
+    }
+    QueuedOperation op{QStringLiteral("NOTIF_PREF_UPSERT"), QStringLiteral("notification_preferences"),
+                       userId + QLatin1Char(':') + key, userId, row};
+    co_await enqueue(std::move(op));
 }
 
 }  // namespace qw

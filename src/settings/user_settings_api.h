@@ -2,14 +2,17 @@
 // Every read and write of the user's row of the backend table user_settings,
 // and of the name and time zone in the user's profiles row.
 #include "core/json.h"
+#include "settings/offline_operation.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace qw {
 
+class AppDatabase;
 class BackendClient;
 
 // The backend refused an update whose expected_updated_at no longer matches.
@@ -45,10 +48,25 @@ public:
 
     virtual QCoro::Task<void> updateProfileName(QString userId, QString fullName);
 
+    // One notification switch: the local row first (unsynced), then the
+    // backend row when online, else (or when that fails) the offline queue
+    // under "<user id>:<key>". Fails only when the local write or the queue does.
+    QCoro::Task<void> setNotificationPreference(QString userId, QString key, bool enabled);
+
+    // What the notification switch needs besides the backend; each part
+    // falls back to the process-wide one when unset.
+    struct LocalSide {
+        AppDatabase* db = nullptr;
+        std::function<bool()> isOnline;
+        OfflineEnqueue enqueue;
+    };
+    void setLocalSide(LocalSide local) { local_ = std::move(local); }
+
     BackendClient* client() const;
 
 private:
     BackendClient* client_;
+    LocalSide local_;
 };
 
 // Same as UserSettingsApi::upsertRow.
