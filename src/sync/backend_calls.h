@@ -1,0 +1,26 @@
+#pragma once
+// The backend requests of the push side as callables for supabaseCall (which
+// may run one twice after a token refresh). Built in plain functions: lambdas
+// made inside coroutines that capture coroutine parameters miscompile with GCC 12.
+#include "backend/backend_client.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace qw::backendcall {
+
+using JsonCall = std::function<QCoro::Task<Json>()>;
+
+// Upsert (merging on `onConflict`, or the key when empty), returning the stored rows when asked.
+JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows);
+// Update of the rows whose `column` equals `value`, returning them.
+JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value);
+JsonCall remove(BackendClient* b, QString table, QString column, QString value);
+// At most `limit` rows whose `column` equals `value`.
+JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit);
+JsonCall rpc(BackendClient* b, QString name, Json params);
+JsonCall removeObjects(BackendClient* b, QString bucket, QStringList paths);
+std::function<QCoro::Task<QString>()> upload(BackendClient* b, QString bucket, QString path, QByteArray bytes,
+                                             UploadOptions options);
+
+}  // namespace qw::backendcall

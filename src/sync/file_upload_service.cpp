@@ -1,0 +1,202 @@
+#include "sync/file_upload_service.h"
+
+#include "backend/backend_client.h"
+#include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/timestamps.h"
+#include "data/app_database.h"
+#include "sync/backend_calls.h"
+#include "sync/offline_queue.h"
+#include "sync/sql_call.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_queue_store.h"
+#include "sync/synced_tables.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace qw {
+
+namespace {
+
+const QString kTag = QStringLiteral("[FileUpload] ");
+
+QCoro::Task<void> refreshCountsDetached()
+{
+    try {
+        co_await SyncEngine::instance().refreshCounts();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+FileUploadService& FileUploadService::instance()
+{
+    static FileUploadService service;
+    return service;
+}
+
+void FileUploadService::deleteLocalFile(const QString& path)
+{
+    QFile::remove(path);
+}
+
+QCoro::Task<void> FileUploadService::drainQueue()
+{
+    SyncEngine& engine = SyncEngine::instance();
+    if (engine.connectivity() != ConnectivityState::online)
+        co_return;
+    const std::optional<QString> user = engine.currentUserId();
+    if (!user)
+        co_return;
+    std::vector<FileUploadQueueTableData> rows;
+    try {
+        rows = co_await engine.queueStore().pendingFileUploads(*user);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("queue read failed: ") + errorText(std::current_exception()));
+        co_return;
+    }
+    if (rows.empty())
+        co_return;
+    debugLog(kTag + QStringLiteral("draining ") + QString::number(rows.size()) + QStringLiteral(" pending file uploads"));
+    SyncQueueStore& store = engine.queueStore();
+    for (const FileUploadQueueTableData& row : rows) {
+        if (row.retryCount >= SyncQueueStore::kDeadLetterRetries) {
+            debugLog(kTag + QStringLiteral("dead-letter: ") + row.filePathRemote + QStringLiteral(" (") +
+                     QString::number(row.retryCount) + QStringLiteral(" retries)"));
+            continue;
+        }
+        std::exception_ptr error;
+        bool missing = false;
+        try {
+            co_await store.setFileUploadStatus(row.id, QStringLiteral("uploading"));
+            QFile file(row.filePathLocal);
+            if (!QFileInfo::exists(row.filePathLocal)) {
+                missing = true;
+            } else {
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(("cannot read " + row.filePathLocal + ": " + file.errorString()).toStdString());
+                const QByteArray bytes = file.readAll();
+                file.close();
+                UploadOptions options;
+                options.contentType = row.contentType;
+                // The client puts "max-age=" in front.
+                options.cacheControl = QStringLiteral("31536000, public");
+                options.upsert = true;
+                co_await supabaseCall<QString>(
+                    backendcall::upload(&engine.backend(), row.bucketName, row.filePathRemote, bytes, options),
+                    FileUploadService::kUploadTimeout);
+                const QString url = engine.backend().publicUrl(row.bucketName, row.filePathRemote);
+                co_await writeBackUrl(row.parentColumn, row.filePathLocal, row.parentId, url, row.parentTable);
+                if (row.contentType.startsWith(QLatin1String("image/")) && engine.hooks().storeAttachment) {
+                    try {
+                        engine.hooks().storeAttachment(url, bytes);
+                    } catch (...) {
+                        debugLog(kTag + QStringLiteral("mirror write failed (drain): ") +
+                                 errorText(std::current_exception()));
+                    }
+                }
+                co_await store.deleteFileUpload(row.id);
+                deleteLocalFile(row.filePathLocal);
+                debugLog(kTag + QStringLiteral("uploaded ") + row.filePathRemote + QStringLiteral(" → ") + url);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (missing) {
+            debugLog(kTag + QStringLiteral("local file missing: ") + row.filePathLocal +
+                     QStringLiteral(", removing from queue"));
+            try {
+                co_await store.deleteFileUpload(row.id);
+            } catch (...) {
+                debugLog(kTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") +
+                         errorText(std::current_exception()));
+            }
+            continue;
+        }
+        if (error) {
+            debugLog(kTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") + errorText(error));
+            try {
+                co_await store.setFileUploadStatus(row.id, QStringLiteral("failed"));
+                co_await store.incrementFileRetries(row.id);
+            } catch (...) {
+                debugLog(kTag + QStringLiteral("failure not recorded for ") + row.filePathRemote + QStringLiteral(": ") +
+                         errorText(std::current_exception()));
+            }
+        }
+        refreshCountsDetached();
+        if (engine.connectivity() != ConnectivityState::online)
+            break;
+    }
+}
+
+QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString localPath, QString parentId, QString url,
+                                                  QString parentTable)
+{
+    if (!isFileParentTable(parentTable)) {
+        debugLog(kTag + QStringLiteral("rejected invalid table name: ") + parentTable);
+        co_return;
+    }
+    if (!isSafeIdentifier(parentColumn)) {
+        debugLog(kTag + QStringLiteral("rejected invalid column name: ") + parentColumn);
+        co_return;
+    }
+    SyncEngine& engine = SyncEngine::instance();
+    AppDatabase& db = engine.database();
+    try {
+        const SqlResult r = co_await sqlcall::select(db,
+                                                     QStringLiteral("SELECT ") + parentColumn +
+                                                         QStringLiteral(", updated_at FROM ") + parentTable +
+                                                         QStringLiteral(" WHERE id = ?"),
+                                                     parentId);
+        if (r.isEmpty())
+            co_return;
+        const QString current = r.at(0, 0).toText();
+        const SqlValue previous = r.at(0, 1);
+        const bool isList = current.startsWith(QLatin1Char('['));
+        QString next;
+        if (isList) {
+            next = current;
+            next.replace(localPath, url);
+            QString escaped = localPath;
+            escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+            next.replace(escaped, url);
+        } else {
+            if (current != localPath && !current.contains(localPath)) {
+                debugLog(kTag + QStringLiteral("parent column no longer contains local path, skipping update"));
+                co_return;
+            }
+            next = url;
+        }
+        const QString now = nowUtcIso();
+        co_await sqlcall::execute(db,
+                                  QStringLiteral("UPDATE ") + parentTable + QStringLiteral(" SET ") + parentColumn +
+                                      QStringLiteral(" = ?, updated_at = ?, is_synced = 0 WHERE id = ?"),
+                                  next, now, parentId);
+        Json value = next.toStdString();
+        if (isList) {
+            try {
+                const Json decoded = Json::parse(next.toStdString());
+                if (decoded.is_array())
+                    value = decoded;
+            } catch (const std::exception& e) {
+                debugLog(kTag + QStringLiteral("payload decode failed, sending raw: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        Json payload = Json::object();
+        payload[parentColumn.toStdString()] = value;
+        payload["updated_at"] = now.toStdString();
+        if (!previous.isNull())
+            payload["expected_updated_at"] = previous.toText().toStdString();
+        const QString user = engine.currentUserId().value_or(QString());
+        co_await OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), payload, parentId, parentTable, user);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("parent record update error for ") + parentTable + QLatin1Char('/') + parentId +
+                 QStringLiteral(": ") + errorText(std::current_exception()));
+    }
+}
+
+}  // namespace qw

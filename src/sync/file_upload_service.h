@@ -1,0 +1,25 @@
+#pragma once
+// The queue of attachments waiting for upload: uploads them when online,
+// writes the public URL into the parent row in place of the local path
+// (queueing that change for the backend) and removes the local copy.
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+
+namespace qw {
+
+class FileUploadService {
+public:
+    static constexpr std::chrono::seconds kUploadTimeout{60};
+
+    static FileUploadService& instance();
+
+    // One pass over the signed-in user's waiting uploads. Never throws.
+    QCoro::Task<void> drainQueue();
+    // Replaces the local path by the URL in the parent's column. Never throws.
+    QCoro::Task<void> writeBackUrl(QString parentColumn, QString localPath, QString parentId, QString url,
+                                   QString parentTable);
+    static void deleteLocalFile(const QString& path);
+};
+
+}  // namespace qw

@@ -1,0 +1,34 @@
+#pragma once
+// The one writer of new operations into the change queue: stamps the row,
+// lets the access object merge it into a waiting one where that is safe,
+// logs the enqueue and wakes the push side.
+#include "core/json.h"
+
+#include <QString>
+#include <QCoroTask>
+#include <optional>
+
+namespace qw {
+
+class AppDatabase;
+
+class OfflineQueue {
+public:
+    static constexpr int kPriority = 5;
+
+    static OfflineQueue& instance();
+
+    // Tests and tools point the queue at another database (nullptr: the engine's).
+    void setDatabase(AppDatabase* db) { db_ = db; }
+
+    // Stores one pending change. `payload` must be a JSON object. Pass an
+    // empty user id when nobody is signed in, `pushNow` false inside a local
+    // transaction, and the id of an earlier direct attempt as `opId`.
+    QCoro::Task<void> enqueue(QString operation, Json payload, QString recordId, QString tableName, QString userId,
+                              bool pushNow = true, std::optional<QString> opId = std::nullopt);
+
+private:
+    AppDatabase* db_ = nullptr;
+};
+
+}  // namespace qw

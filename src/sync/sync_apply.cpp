@@ -1,0 +1,755 @@
+// Applying one queued operation against the backend, and the local
+// write-backs of the answers.
+#include "backend/backend_client.h"
+#include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/timestamps.h"
+#include "data/app_database.h"
+#include "data/database_accessor.h"
+#include "data/sync_dao.h"
+#include "sync/backend_calls.h"
+#include "sync/offline_queue.h"
+#include "sync/sql_call.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_queue_store.h"
+#include "sync/sync_values.h"
+#include "sync/synced_tables.h"
+
+#include <QUrl>
+
+namespace qw {
+
+namespace {
+
+const QString kTag = QStringLiteral("[SyncEngine] ");
+
+bool isNoRowAnswer(const RestError& e)
+{
+    return e.code() == QLatin1String("PGRST116") || e.message().contains(QLatin1String("0 rows"));
+}
+
+bool isStaleAnswer(const RestError& e)
+{
+    return e.code() == QLatin1String("P0001") && e.message().contains(QLatin1String("STALE_UPDATE"));
+}
+
+bool isMissingTarget(const RestError& e)
+{
+    return e.code() == QLatin1String("P0002") || e.message().contains(QLatin1String("not found"));
+}
+
+bool isDuplicateRecurringChild(const QString& table, const RestError& e)
+{
+    return table == QLatin1String("expenses") && e.code() == QLatin1String("23505") &&
+           e.message().contains(QLatin1String("uq_expenses_recurring_child"));
+}
+
+Json jsonOr(const Json& obj, const char* key)
+{
+    if (obj.is_object() && obj.contains(key))
+        return obj[key];
+    return nullptr;
+}
+
+Json opIdOf(const SyncQueueTableData& row)
+{
+    if (row.opId && !row.opId->isEmpty())
+        return row.opId->toStdString();
+    return nullptr;
+}
+
+SqlValue sqlOf(const Json& v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float())
+        return v.get<double>();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    return QString::fromStdString(v.dump());
+}
+
+// Every payload value already holds on the server row.
+bool editAlreadyOnServer(const Json& payload, const Json& server)
+{
+    if (!server.is_object())
+        return false;
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "updated_at" || k == "expected_updated_at" || isNeverSentKey(k))
+            continue;
+        if (!server.contains(k) || server[k] != it.value())
+            return false;
+    }
+    return true;
+}
+
+// Updates the row's columns in place, or inserts it when it is not there.
+// Not a replace: that deletes the row first and takes rows that reference it
+// along; and not an upsert, which checks NOT NULL columns a partial remote
+// row may lack even when the row exists.
+std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols)
+{
+    return [table = std::move(table), cols = std::move(cols)](SqlConnection& c) {
+        c.inSavepoint([&]() -> int {
+            ColumnMap changes;
+            for (const auto& [name, value] : cols)
+                if (name != QLatin1String("id"))
+                    changes.insert(name, value);
+            int matched = 0;
+            if (!changes.isEmpty()) {
+                SqlParams params = sqlgen::valuesOf(changes);
+                params.push_back(cols.value(u"id"));
+                matched = c.execute(sqlgen::updateSql(table, changes, QStringLiteral("\"id\" = ?")), params);
+            } else {
+                matched = c.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                   SqlParams{cols.value(u"id")})
+                              .rowCount();
+            }
+            if (matched == 0)
+                c.insert(sqlgen::insertSql(table, cols), sqlgen::valuesOf(cols));
+            return matched;
+        });
+    };
+}
+
+}  // namespace
+
+QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row)
+{
+    const SyncEngineTaskGuard guard(*this);
+    const QString& table = row.tableName_;
+    const QString& op = row.operation;
+    const QString key = table + QLatin1Char('/') + row.recordId;
+    const bool knownTarget =
+        isSyncedTable(table) ||
+        (op == QLatin1String("NOTIF_PREF_UPSERT") && table == QLatin1String("notification_preferences"));
+    if (!knownTarget) {
+        debugLog(kTag + QStringLiteral("unknown table \"") + table + QStringLiteral("\", removing from queue"));
+        co_return;
+    }
+    std::optional<Json> decoded = decodeQueuedPayload(row.payload);
+    if (!decoded) {
+        debugLog(kTag + QStringLiteral("corrupt payload for ") + key + QStringLiteral(", skipping"));
+        co_return;
+    }
+    Json payload = std::move(*decoded);
+    if (payload.empty() && op != QLatin1String("DELETE") && op != QLatin1String("DELETE_HISTORY")) {
+        debugLog(kTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key + QStringLiteral(", skipping"));
+        co_return;
+    }
+    Json base = nullptr;
+    if (payload.contains("__taban")) {
+        if (payload["__taban"].is_object())
+            base = payload["__taban"];
+        payload.erase("__taban");
+    }
+    for (const char* k : {"is_synced", "local_updated_at"})
+        payload.erase(k);
+
+    if (op == QLatin1String("INSERT"))
+        co_await applyInsert(row, std::move(payload));
+    else if (op == QLatin1String("UPDATE"))
+        co_await applyUpdate(row, std::move(payload), std::move(base));
+    else if (op == QLatin1String("DELETE"))
+        co_await applyDelete(row, std::move(payload));
+    else if (op == QLatin1String("DELETE_HISTORY"))
+        co_await applyDeleteHistory(row, std::move(payload));
+    else if (op == QLatin1String("STOCK_ADD_DELTA"))
+        co_await applyStockDelta(row, std::move(payload), false);
+    else if (op == QLatin1String("STOCK_REMOVE_DELTA"))
+        co_await applyStockDelta(row, std::move(payload), true);
+    else if (op == QLatin1String("JOB_STATUS_CHANGE_DELTA"))
+        co_await applyJobRpc(row, std::move(payload), true);
+    else if (op == QLatin1String("JOB_INVENTORY_ADJUST"))
+        co_await applyJobRpc(row, std::move(payload), false);
+    else if (op == QLatin1String("NOTIF_PREF_UPSERT"))
+        co_await applyNotificationPreference(row, std::move(payload));
+    else if (op == QLatin1String("RESTORE_INVENTORY_FOR_JOB"))
+        co_await applyRestoreInventory(row, std::move(payload));
+    else {
+        debugLog(kTag + QStringLiteral("unknown operation \"") + op + QStringLiteral("\", removing from queue"));
+        co_await removeOperation(row.id);
+    }
+}
+
+QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload)
+{
+    Json rows;
+    std::optional<RestError> refused;
+    try {
+        rows = co_await supabaseCall<Json>(backendcall::upsert(&backend(), row.tableName_, payload, QStringLiteral("id"), true));
+    } catch (const RestError& e) {
+        if (!isDuplicateRecurringChild(row.tableName_, e))
+            throw;
+        refused = e;
+    }
+    if (refused) {
+        debugLog(kTag + QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
+                 row.recordId);
+        co_await hardDeleteLocal(row.tableName_, row.recordId);
+        co_return;
+    }
+    co_await markSynced(row.tableName_, row.recordId, firstRowUpdatedAt(rows));
+    co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
+}
+
+QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base)
+{
+    const QString& table = row.tableName_;
+    const QString& id = row.recordId;
+    Json rows;
+    enum class Refusal { none, noRow, stale } refusal = Refusal::none;
+    try {
+        rows = co_await supabaseCall<Json>(backendcall::update(&backend(), table, payload, QStringLiteral("id"), id));
+    } catch (const RestError& e) {
+        if (isNoRowAnswer(e))
+            refusal = Refusal::noRow;
+        else if (isStaleAnswer(e))
+            refusal = Refusal::stale;
+        else
+            throw;
+    }
+    if (refusal == Refusal::noRow) {
+        debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') + id);
+        co_return;
+    }
+    if (refusal == Refusal::stale) {
+        debugLog(kTag + QStringLiteral("STALE_UPDATE rejected by server: ") + table + QLatin1Char('/') + id +
+                 QStringLiteral(" — pulling remote"));
+        co_await handleStaleUpdate(table, id, std::move(payload), std::move(base));
+        co_return;
+    }
+    if (!rows.is_array() || rows.empty()) {
+        const QString text = QString::fromStdString(payload.dump());
+        const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
+        if (!folded) {
+            debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') + id);
+            co_await markSynced(table, id, std::nullopt);
+        }
+        co_return;
+    }
+    const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
+    co_await markSynced(table, id, serverUpdatedAt);
+    const std::optional<QString> pushed = textOf(payload, "updated_at");
+    if (serverUpdatedAt && pushed) {
+        try {
+            co_await database().dao<SyncDao>().carryExpectedUpdatedAt(*pushed, id, *serverUpdatedAt, table);
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("zincir damgası taşınamadı: ") + errorText(std::current_exception()));
+        }
+    }
+    const std::optional<QString> user = currentUserId();
+    if (base.is_object() && !base.empty() && user && hooks_.narrowAfterUpdate) {
+        try {
+            co_await hooks_.narrowAfterUpdate(table, id, base, *user);
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("saklı soru daraltılamadı: ") + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base)
+{
+    // A failed re-fetch leaves the edit queued: it is retried after the back-off.
+    const std::optional<Json> server = co_await pullOverwriteLocal(table, recordId);
+    // A replay of an edit the server already took (its answer was lost) is done.
+    if (server && editAlreadyOnServer(payload, *server))
+        co_return;
+    StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
+    // Conditional temporaries inside co_await expressions miscompile with GCC 12.
+    Json serverRow;
+    if (server)
+        serverRow = *server;
+    if (hooks_.recordStaleConflict)
+        outcome = co_await hooks_.recordStaleConflict(table, recordId, payload, serverRow, base);
+    if (staleEvents_.size() >= size_t(kMaxStaleEvents))
+        staleEvents_.pop_front();
+    staleEvents_.push_back(StaleEvent{table, recordId, nowUtcIso()});
+    emit changed();
+    if (outcome == StaleConflictOutcome::noConflictSpec)
+        throw UnresolvedStaleUpdate(("STALE_UPDATE: the server refused the edit of " + table + "/" + recordId +
+                                     " and it could not be kept as a conflict")
+                                        .toStdString());
+}
+
+QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json payload)
+{
+    const QString& table = row.tableName_;
+    const QString& id = row.recordId;
+    bool gone = false;
+    try {
+        co_await supabaseCall<Json>(backendcall::remove(&backend(), table, QStringLiteral("id"), id));
+    } catch (const RestError& e) {
+        if (!isNoRowAnswer(e))
+            throw;
+        gone = true;
+    }
+    if (gone)
+        debugLog(kTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
+
+    Json cleanup = jsonOr(payload, "history_cleanup");
+    if (!cleanup.is_null() && !cleanup.is_array())
+        cleanup = Json::array({cleanup});
+    if (cleanup.is_array()) {
+        for (const Json& entry : cleanup) {
+            const std::optional<QString> hTable = textOf(entry, "table");
+            const std::optional<QString> hColumn = textOf(entry, "column");
+            if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn))
+                continue;
+            co_await deleteHistory(*hTable, *hColumn, id, true);
+        }
+    }
+
+    // Files go only once the backend took the delete: a delete that keeps
+    // failing and is rolled back still has its attachments.
+    const Json urls = jsonOr(payload, "storage_urls");
+    if (urls.is_array())
+        for (const Json& u : urls)
+            if (u.is_string() && !u.get<std::string>().empty())
+                co_await removeStorageUrl(QString::fromStdString(u.get<std::string>()));
+    const Json paths = jsonOr(payload, "storage_paths");
+    if (paths.is_array())
+        for (const Json& p : paths) {
+            const std::optional<QString> bucket = textOf(p, "bucket");
+            const std::optional<QString> path = textOf(p, "path");
+            if (bucket && path)
+                co_await removeStorageObject(*bucket, *path);
+        }
+
+    const bool removed = co_await hardDeleteLocal(table, id);
+    if (!removed)
+        throw std::runtime_error(("DELETE post-condition failed: row still present locally after hard-delete (" +
+                                  table + "/" + id + ")")
+                                     .toStdString());
+}
+
+QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QString recordId, bool composite)
+{
+    bool gone = false;
+    try {
+        co_await supabaseCall<Json>(backendcall::remove(&backend(), table, column, recordId));
+    } catch (const RestError& e) {
+        if (!isNoRowAnswer(e))
+            throw;
+        gone = true;
+    }
+    if (gone)
+        debugLog(kTag + (composite ? QStringLiteral("composite history already deleted: ")
+                                   : QStringLiteral("history already deleted: ")) +
+                 table + QLatin1Char('/') + recordId);
+}
+
+QCoro::Task<void> SyncEngine::applyDeleteHistory(const SyncQueueTableData& row, Json payload)
+{
+    const std::optional<QString> hTable = textOf(payload, "table");
+    const std::optional<QString> hColumn = textOf(payload, "column");
+    if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn))
+        co_return;
+    co_await deleteHistory(*hTable, *hColumn, row.recordId, false);
+}
+
+QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Json payload, bool removal)
+{
+    const QString& id = row.recordId;
+    Json params = Json::object();
+    params["p_item_id"] = id.toStdString();
+    params["p_delta_qty"] = jsonOr(payload, "delta_qty");
+    if (removal) {
+        params["p_op_id"] = opIdOf(row);
+        params["p_new_cost"] = jsonOr(payload, "new_cost");
+    } else {
+        params["p_unit_cost"] = jsonOr(payload, "unit_cost");
+        params["p_op_id"] = opIdOf(row);
+    }
+    const QString procedure =
+        removal ? QStringLiteral("remove_stock_from_inventory") : QStringLiteral("add_stock_to_inventory");
+    Json answer;
+    std::optional<RestError> missing;
+    try {
+        answer = co_await supabaseCall<Json>(backendcall::rpc(&backend(), procedure, params));
+    } catch (const RestError& e) {
+        if (!isMissingTarget(e))
+            throw;
+        missing = e;
+    }
+    if (missing) {
+        // The item's own creation still waits in the queue: try again later.
+        if (co_await hasPendingInsert(QStringLiteral("inventory"), id))
+            throw *missing;
+        debugLog(kTag + (removal ? QStringLiteral("STOCK_REMOVE_DELTA") : QStringLiteral("STOCK_ADD_DELTA")) +
+                 QStringLiteral(" target missing: inventory/") + id);
+        co_await markSynced(QStringLiteral("inventory"), id, std::nullopt);
+        co_return;
+    }
+    co_await applyInventoryResult(id, answer);
+    co_await recordStockHistory(id, payload, answer, removal);
+    if (removal) {
+        try {
+            co_await correctJobDeduction(id, payload, answer);
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("işin düşüm kaydı eşitlenemedi: ") + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json payload, bool statusChange)
+{
+    const QString& id = row.recordId;
+    Json params = Json::object();
+    params["p_job_id"] = id.toStdString();
+    QString name;
+    QString label;
+    if (statusChange) {
+        const std::optional<QString> status = textOf(payload, "new_status");
+        if (!status || !payload["new_status"].is_string()) {
+            debugLog(kTag + QStringLiteral("JOB_STATUS_CHANGE_DELTA missing new_status — dropping"));
+            co_return;
+        }
+        params["p_new_status"] = status->toStdString();
+        name = QStringLiteral("change_job_status");
+        label = QStringLiteral("JOB_STATUS_CHANGE_DELTA");
+    } else {
+        params["p_new_used_items"] = jsonOr(payload, "new_used_items");
+        name = QStringLiteral("adjust_job_inventory");
+        label = QStringLiteral("JOB_INVENTORY_ADJUST");
+    }
+    params["p_op_id"] = opIdOf(row);
+    Json answer;
+    std::optional<RestError> missing;
+    try {
+        answer = co_await supabaseCall<Json>(backendcall::rpc(&backend(), name, params));
+    } catch (const RestError& e) {
+        if (!isMissingTarget(e))
+            throw;
+        missing = e;
+    }
+    if (missing) {
+        if (co_await hasPendingInsert(QStringLiteral("jobs"), id))
+            throw *missing;
+        debugLog(kTag + label + QStringLiteral(" job missing: ") + id);
+        co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
+        co_return;
+    }
+    co_await applyJobInventoryResult(id, answer);
+}
+
+QCoro::Task<void> SyncEngine::applyNotificationPreference(const SyncQueueTableData& row, Json payload)
+{
+    Q_UNUSED(row);
+    bool noRow = false;
+    try {
+        co_await supabaseCall<Json>(
+            backendcall::upsert(&backend(), QStringLiteral("notification_preferences"), payload, QString(), false));
+    } catch (const RestError& e) {
+        if (!isNoRowAnswer(e))
+            throw;
+        noRow = true;
+    }
+    if (noRow)
+        co_return;
+    const std::optional<QString> user = textOf(payload, "user_id");
+    const std::optional<QString> type = textOf(payload, "type");
+    if (user && type && hooks_.markNotificationPreferenceSynced)
+        co_await hooks_.markNotificationPreferenceSynced(*user, *type);
+}
+
+QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& row, Json payload)
+{
+    const QString& id = row.recordId;
+    const Json items = jsonOr(payload, "items");
+    if (!items.is_array())
+        co_return;
+    Json params = Json::object();
+    params["p_job_id"] = id.toStdString();
+    params["p_items"] = items;
+    std::optional<RestError> missing;
+    try {
+        co_await supabaseCall<Json>(backendcall::rpc(&backend(), QStringLiteral("restore_inventory_for_job"), params));
+    } catch (const RestError& e) {
+        if (!isMissingTarget(e))
+            throw;
+        missing = e;
+    }
+    if (missing) {
+        if (co_await hasPendingInsert(QStringLiteral("jobs"), id))
+            throw *missing;
+        debugLog(kTag + QStringLiteral("RESTORE_INVENTORY_FOR_JOB target missing: jobs/") + id);
+        co_return;
+    }
+    co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
+    for (const Json& item : items) {
+        const std::optional<QString> itemId = textOf(item, "id");
+        if (itemId)
+            co_await markSynced(QStringLiteral("inventory"), *itemId, std::nullopt);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Local write-backs
+
+QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::optional<QString> serverUpdatedAt)
+{
+    if (!isSyncedTable(table)) {
+        debugLog(kTag + QStringLiteral("markSynced rejected invalid table: ") + table);
+        co_return;
+    }
+    if (serverUpdatedAt) {
+        bool done = false;
+        try {
+            co_await sqlcall::execute(database(),
+                                      QStringLiteral("UPDATE ") + table +
+                                          QStringLiteral(" SET is_synced = 1, updated_at = ? WHERE id = ?"),
+                                      *serverUpdatedAt, recordId);
+            done = true;
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
+                     recordId + QStringLiteral(": ") + errorText(std::current_exception()));
+        }
+        if (done)
+            co_return;
+    }
+    try {
+        co_await sqlcall::execute(database(), QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
+                                  recordId);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
+                 QStringLiteral(": ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId)
+{
+    if (!isSyncedTable(table))
+        co_return true;
+    bool gone = false;
+    try {
+        co_await sqlcall::execute(database(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                  recordId);
+        const SqlResult left = co_await sqlcall::select(
+            database(), QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), recordId);
+        gone = left.isEmpty();
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
+                 QStringLiteral(": ") + errorText(std::current_exception()));
+    }
+    co_return gone;
+}
+
+QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId, Json rows)
+{
+    if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object())
+        co_return;
+    const std::optional<qint64> no = intOf(rows[0], "record_no");
+    if (!no)
+        co_return;
+    try {
+        co_await sqlcall::execute(database(), QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
+                                  *no, recordId);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ") +
+                 errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row)
+{
+    if (!isSyncedTable(table))
+        throw std::invalid_argument(("not a synced table: " + table).toStdString());
+    if (!row.is_object())
+        throw std::invalid_argument("remote row is not an object");
+    TableBase* local = database().tableBySqlName(table);
+    if (!local)
+        throw std::invalid_argument(("no local table: " + table).toStdString());
+    ColumnMap cols;
+    bool hasSyncedFlag = false;
+    for (const TableColumn& c : local->columns()) {
+        if (c.name() == QLatin1String("is_synced")) {
+            hasSyncedFlag = true;
+            continue;
+        }
+        const std::string k = c.name().toStdString();
+        if (row.contains(k))
+            cols.insert(c.name(), sqlOf(row[k]));
+    }
+    if (hasSyncedFlag)
+        cols.insert(QStringLiteral("is_synced"), true);
+    co_await database().run(writeRowJob(table, std::move(cols)));
+}
+
+QCoro::Task<std::optional<Json>> SyncEngine::pullOverwriteLocal(QString table, QString recordId)
+{
+    if (!isSyncedTable(table))
+        throw std::invalid_argument(("not a synced table: " + table).toStdString());
+    const Json rows = co_await supabaseCall<Json>(
+        backendcall::selectWhere(&backend(), table, QStringLiteral("*"), QStringLiteral("id"), recordId, 1));
+    if (!rows.is_array() || rows.empty() || !rows[0].is_object()) {
+        co_await hardDeleteLocal(table, recordId);
+        co_return std::nullopt;
+    }
+    co_await writeRemoteRowLocally(table, rows[0]);
+    co_return rows[0];
+}
+
+// ---------------------------------------------------------------------------
+// Stock and job answers
+
+QCoro::Task<void> SyncEngine::applyInventoryResult(QString itemId, Json answer)
+{
+    const std::optional<qint64> quantity = intOf(answer, "quantity");
+    if (!answer.is_object() || !quantity) {
+        co_await markSynced(QStringLiteral("inventory"), itemId, std::nullopt);
+        co_return;
+    }
+    const QString at = textOf(answer, "updated_at").value_or(nowUtcIso());
+    if (const std::optional<double> cost = realOf(answer, "cost_price"))
+        co_await sqlcall::execute(
+            database(),
+            QStringLiteral("UPDATE inventory SET quantity = ?, cost_price = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
+            *quantity, *cost, at, itemId);
+    else
+        co_await sqlcall::execute(
+            database(), QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
+            *quantity, at, itemId);
+}
+
+QCoro::Task<void> SyncEngine::recordStockHistory(QString itemId, Json payload, Json answer, bool removal)
+{
+    if (!answer.is_object() || !payload.is_object() || !payload.contains("history") || !payload["history"].is_object())
+        co_return;
+    qint64 change = 0;
+    if (removal) {
+        if (const auto removed = intOf(answer, "actual_removed"))
+            change = -*removed;
+        else if (const auto delta = intOf(payload, "delta_qty"))
+            change = -*delta;
+    } else {
+        change = intOf(payload, "delta_qty").value_or(0);
+    }
+    Json row = payload["history"];
+    row["item_id"] = itemId.toStdString();
+    row["change"] = change;
+    row["new_quantity"] = answer.contains("quantity") ? answer["quantity"] : Json(nullptr);
+    if (!removal && answer.contains("cost_price") && answer["cost_price"].is_number())
+        row["avg_cost"] = answer["cost_price"];
+    co_await supabaseCall<Json>(
+        backendcall::upsert(&backend(), QStringLiteral("inventory_history"), row, QStringLiteral("id"), false));
+    co_await writeRemoteRowLocally(QStringLiteral("inventory_history"), row);
+}
+
+QCoro::Task<void> SyncEngine::correctJobDeduction(QString itemId, Json payload, Json answer)
+{
+    if (!answer.is_object() || !payload.is_object() || !payload.contains("history"))
+        co_return;
+    const std::optional<QString> jobId = textOf(payload["history"], "linked_job_id");
+    if (!jobId)
+        co_return;
+    const qint64 requested = intOf(payload, "delta_qty").value_or(0);
+    const qint64 removed = intOf(answer, "actual_removed").value_or(requested);
+    const qint64 shortfall = requested - removed;
+    if (shortfall <= 0)
+        co_return;
+    const SqlResult job = co_await sqlcall::select(
+        database(), QStringLiteral("SELECT user_id, deducted_amounts FROM jobs WHERE id = ? AND deleted_at IS NULL"),
+        *jobId);
+    if (job.isEmpty())
+        co_return;
+    const SqlValue deducted = job.value(0, u"deducted_amounts");
+    std::optional<QString> deductedText;
+    if (!deducted.isNull())
+        deductedText = deducted.toText();
+    const std::optional<Json> list = reduceDeductedAmount(deductedText, itemId, shortfall);
+    if (!list)
+        co_return;
+    co_await sqlcall::execute(database(), QStringLiteral("UPDATE jobs SET deducted_amounts = ?, is_synced = 0 WHERE id = ?"),
+                              QString::fromStdString(list->dump()), *jobId);
+    Json change = Json::object();
+    change["deducted_amounts"] = *list;
+    change["updated_at"] = nowUtcIso().toStdString();
+    const QString owner = job.value(0, u"user_id").toText();
+    co_await OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), change, *jobId, QStringLiteral("jobs"), owner);
+}
+
+QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer)
+{
+    if (!answer.is_object()) {
+        co_await markSynced(QStringLiteral("jobs"), jobId, std::nullopt);
+        co_return;
+    }
+    if (answer.contains("job") && answer["job"].is_object())
+        co_await writeRemoteRowLocally(QStringLiteral("jobs"), answer["job"]);
+    if (!answer.contains("inventory") || !answer["inventory"].is_array())
+        co_return;
+    const QString at = textOf(answer, "inventory_updated_at").value_or(nowUtcIso());
+    for (const Json& item : answer["inventory"]) {
+        const std::optional<QString> id = textOf(item, "id");
+        const std::optional<qint64> quantity = intOf(item, "quantity");
+        if (!item.is_object() || !id || !quantity)
+            continue;
+        co_await sqlcall::execute(
+            database(), QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
+            *quantity, at, *id);
+        const qint64 critical = intOf(item, "critical_quantity").value_or(0);
+        const std::optional<qint64> previous = intOf(item, "previous");
+        if (critical >= 1 && previous && *previous > critical && *quantity <= critical && hooks_.notifyLowStock) {
+            const QString name = textOf(item, "name").value_or(QString());
+            co_await hooks_.notifyLowStock(name, *quantity);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Storage cleanup
+
+QCoro::Task<void> SyncEngine::removeStorageUrl(QString url)
+{
+    static const QStringList buckets = {QStringLiteral("expense-files"), QStringLiteral("inventory-images"),
+                                        QStringLiteral("vehicle-files"), QStringLiteral("property-files"),
+                                        QStringLiteral("vault-files"),   QStringLiteral("job-files"),
+                                        QStringLiteral("company-logos")};
+    QString bucket;
+    QString path;
+    try {
+        const QUrl parsed(url, QUrl::StrictMode);
+        if (!parsed.isValid())
+            throw std::invalid_argument(("invalid URL: " + parsed.errorString()).toStdString());
+        QStringList segments;
+        for (const QString& raw : parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/')))
+            segments << QUrl::fromPercentEncoding(raw.toUtf8());
+        for (const QString& b : buckets) {
+            const int at = int(segments.indexOf(b));
+            if (at < 0)
+                continue;
+            if (at == segments.size() - 1)
+                break;
+            bucket = b;
+            path = segments.mid(at + 1).join(QLatin1Char('/'));
+            break;
+        }
+    } catch (const std::exception& e) {
+        debugLog(kTag + QStringLiteral("Storage URL parse error: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (bucket.isEmpty())
+        co_return;
+    co_await removeStorageObject(bucket, path);
+}
+
+QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path)
+{
+    QStringList paths;
+    paths << path;
+    try {
+        co_await supabaseCall<Json>(backendcall::removeObjects(&backend(), bucket, paths));
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("Storage cleanup error (") + bucket + QLatin1Char('/') + path +
+                 QStringLiteral("): ") + errorText(std::current_exception()));
+    }
+}
+
+}  // namespace qw

@@ -1,0 +1,247 @@
+#pragma once
+// The process-wide coordinator of cloud sync: status and counters, full sync
+// runs (single-flight with one folded follow-up), the push of the change
+// queue with back-off and dead letters, applying each kind of queued
+// operation against the backend, and the local write-backs of their answers.
+#include "core/enums.h"
+#include "core/json.h"
+#include "data/sync_tables.h"
+#include "sync/sync_timer.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace qw {
+
+class AppDatabase;
+class BackendClient;
+class SyncQueueStore;
+
+using SyncProgress = std::function<void(int done, int total)>;
+
+// What the conflict store made of an edit the server refused as stale.
+enum class StaleConflictOutcome {
+    kept,            // stored for the user to settle
+    nothingToAsk,    // no tracked field differs
+    noConflictSpec,  // the table has no conflict fields: nothing could be kept
+};
+
+// The neighbours a full run and the apply step call into. Each defaults to
+// doing nothing, so the engine runs before every neighbour is wired.
+struct SyncHooks {
+    // The pull of every table (and reconciliation when asked).
+    std::function<QCoro::Task<void>(bool reconcile, SyncProgress progress)> pullAll;
+    // Pushes the cached settings row when it is unsynced; catches its own errors.
+    std::function<QCoro::Task<void>()> pushUnsyncedSettings;
+    std::function<void()> startRealtime;
+    std::function<void()> stopRealtime;
+    // The 60-second realtime watchdog tick.
+    std::function<void()> realtimeWatchdogTick;
+    // Keeps a refused edit as a conflict (table, record id, payload, server row or null, base copy or null).
+    std::function<QCoro::Task<StaleConflictOutcome>(QString, QString, Json, Json, Json)> recordStaleConflict;
+    // Narrows a kept conflict after an accepted update (table, record id, base copy, user id).
+    std::function<QCoro::Task<void>(QString, QString, Json, QString)> narrowAfterUpdate;
+    // The local low-stock notice (item name, quantity).
+    std::function<QCoro::Task<void>(QString, qint64)> notifyLowStock;
+    // Marks one notification preference synced (user id, type).
+    std::function<QCoro::Task<void>(QString, QString)> markNotificationPreferenceSynced;
+    // Mirrors uploaded image bytes into the attachment cache (url, bytes).
+    std::function<void(QString, QByteArray)> storeAttachment;
+    // Preference flags of the one-shot repairs (key) -> value; and the setter.
+    std::function<bool(QString)> readFlag;
+    std::function<void(QString, bool)> writeFlag;
+};
+
+// A stale refusal that left nothing behind for the user: the operation is
+// parked as a stuck record instead of vanishing.
+class UnresolvedStaleUpdate : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct StaleEvent {
+    QString table;
+    QString recordId;
+    QString at;
+};
+
+// Counts one running coroutine of the engine for as long as it lives.
+struct SyncEngineTaskGuard;
+
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxStaleEvents = 20;
+    static constexpr std::chrono::minutes kPeriodicInterval{15};
+    static constexpr std::chrono::seconds kWatchdogInterval{60};
+    static constexpr std::chrono::seconds kOfflineRecheck{3};
+    static constexpr std::chrono::seconds kResumeThrottle{5};
+
+    static SyncEngine& instance();
+    // Tests: drop the process-wide engine; the next instance() makes a fresh one.
+    static void resetInstanceForTesting();
+
+    SyncEngine();
+    ~SyncEngine() override;
+
+    // ---- wiring ----
+    void setDatabase(AppDatabase* db);
+    void setBackend(BackendClient* backend);
+    // The connectivity state as the monitor reports it.
+    void setConnectivity(std::function<ConnectivityState()> state);
+    // Attaching to the monitor's change notifications; returns the detach step.
+    using ConnectivityAttach = std::function<std::function<void()>(std::function<void()> onChange)>;
+    void setConnectivityAttach(ConnectivityAttach attach);
+    void setTimerFactory(SyncTimerFactory factory);
+    SyncHooks& hooks() { return hooks_; }
+
+    // ---- state ----
+    SyncStatus status() const { return status_; }
+    void setStatus(SyncStatus status);
+    int pendingCount() const { return pendingCount_; }
+    int pendingFileCount() const { return pendingFileCount_; }
+    int failedCount() const { return failedCount_; }
+    const std::deque<StaleEvent>& staleEvents() const { return staleEvents_; }
+    void clearStaleEvents();
+    bool initialized() const { return initialized_; }
+    const std::optional<QString>& userId() const { return userId_; }
+    bool fullSyncRunning() const { return fullSyncRunning_; }
+    const std::optional<QString>& fullSyncStartedAt() const { return fullSyncStartedAt_; }
+    bool pushRunning() const { return pushRunning_; }
+    // Some run, drain or count of the engine is still in progress.
+    bool busy() const { return activeTasks_ > 0; }
+    ConnectivityState connectivity() const;
+    // Timers the engine holds now (tests look at them).
+    bool hasPeriodicTimer() const { return periodicTimer_ != nullptr; }
+    bool hasWatchdogTimer() const { return watchdogTimer_ != nullptr; }
+    int pendingTimerCount() const { return int(pendingTimers_.size()); }
+    bool connectivityAttached() const { return bool(detachConnectivity_); }
+
+    // ---- lifecycle ----
+    // Starts sync for the signed-in user; again for another user after a reset.
+    QCoro::Task<void> init();
+    // Undoes init. The user's unsent changes are deleted only when the user
+    // confirmed the sign-out; other users' rows are never touched.
+    QCoro::Task<void> reset(bool deleteQueuedChanges = false);
+    QCoro::Task<void> runOneShotRepairs(QString userId);
+    void cancelTimers();
+
+    // ---- runs ----
+    QCoro::Task<void> syncAll(bool reconcile = false, SyncProgress onProgress = {});
+    QCoro::Task<void> pushPending();
+    QCoro::Task<void> resumeCatchUp(std::chrono::milliseconds timeInBackground);
+    QCoro::Task<void> refreshCounts();
+    void onConnectivityChanged();
+
+    // ---- push ----
+    QCoro::Task<void> drainPendingOps();
+    QCoro::Task<void> reconcileQueue();
+    QCoro::Task<void> applyOp(SyncQueueTableData row);
+    static std::chrono::seconds backoffDelay(int retryCount);
+    bool isBackoffElapsed(const SyncQueueTableData& row) const;
+    QCoro::Task<bool> rollBackFailedDelete(QString table, QString recordId);
+    QCoro::Task<void> parkDuplicateInvoiceNumber(SyncQueueTableData row, QString errorText);
+    QCoro::Task<void> removeOperation(qint64 id);
+    QCoro::Task<bool> hasPendingInsert(QString table, QString recordId);
+
+    // ---- local write-backs ----
+    QCoro::Task<void> markSynced(QString table, QString recordId, std::optional<QString> serverUpdatedAt = {});
+    QCoro::Task<bool> hardDeleteLocal(QString table, QString recordId);
+    QCoro::Task<void> writeBackRecordNo(QString table, QString recordId, Json rows);
+    // Writes a backend row over the local one (forced: no protection of
+    // unsynced rows), marked synced, keeping only the local table's columns.
+    QCoro::Task<void> writeRemoteRowLocally(QString table, Json row);
+    // The server row replaces the local one; none (and the local row goes)
+    // when the server has none. Fails when the server cannot be read.
+    QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
+    QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base);
+
+    // ---- stock and job answers ----
+    QCoro::Task<void> applyInventoryResult(QString itemId, Json answer);
+    QCoro::Task<void> recordStockHistory(QString itemId, Json payload, Json answer, bool removal);
+    QCoro::Task<void> correctJobDeduction(QString itemId, Json payload, Json answer);
+    QCoro::Task<void> applyJobInventoryResult(QString jobId, Json answer);
+
+    // ---- storage cleanup (never throw) ----
+    QCoro::Task<void> removeStorageUrl(QString url);
+    QCoro::Task<void> removeStorageObject(QString bucket, QString path);
+
+    AppDatabase& database() const;
+    BackendClient& backend() const;
+    bool hasBackend() const;
+    // The id of the user of the current backend session, if any.
+    std::optional<QString> currentUserId() const;
+    SyncQueueStore& queueStore();
+
+signals:
+    // Status, counters or stale events changed.
+    void changed();
+
+private:
+    bool isOnline() const { return connectivity() == ConnectivityState::online; }
+    SyncTimer* addPendingTimer();
+    void startSyncThenRealtime();
+    QCoro::Task<void> syncThenRealtime(quint64 generation);
+    QCoro::Task<void> detachedSync(bool reconcile);
+    void detachConnectivity();
+    QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
+    QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base);
+    QCoro::Task<void> applyDelete(const SyncQueueTableData& row, Json payload);
+    QCoro::Task<void> applyDeleteHistory(const SyncQueueTableData& row, Json payload);
+    QCoro::Task<void> applyStockDelta(const SyncQueueTableData& row, Json payload, bool removal);
+    QCoro::Task<void> applyJobRpc(const SyncQueueTableData& row, Json payload, bool statusChange);
+    QCoro::Task<void> applyNotificationPreference(const SyncQueueTableData& row, Json payload);
+    QCoro::Task<void> applyRestoreInventory(const SyncQueueTableData& row, Json payload);
+    QCoro::Task<void> deleteHistory(QString table, QString column, QString recordId, bool composite);
+
+    AppDatabase* db_ = nullptr;
+    BackendClient* backend_ = nullptr;
+    std::unique_ptr<SyncQueueStore> store_;
+    AppDatabase* storeDb_ = nullptr;
+    std::function<ConnectivityState()> connectivity_;
+    ConnectivityAttach attachConnectivity_;
+    std::function<void()> detachConnectivity_;
+    SyncTimerFactory timerFactory_;
+    SyncHooks hooks_;
+
+    SyncStatus status_ = SyncStatus::idle;
+    int pendingCount_ = 0;
+    int pendingFileCount_ = 0;
+    int failedCount_ = 0;
+    std::deque<StaleEvent> staleEvents_;
+    bool initialized_ = false;
+    std::optional<QString> userId_;
+    bool fullSyncRunning_ = false;
+    std::optional<QString> fullSyncStartedAt_;
+    bool anotherSyncWanted_ = false;
+    bool anotherSyncReconcile_ = false;
+    bool pushRunning_ = false;
+    std::optional<qint64> lastResumeCatchUpMicros_;
+    std::unique_ptr<SyncTimer> resumeCatchUpTimer_;
+    std::unique_ptr<SyncTimer> periodicTimer_;
+    std::unique_ptr<SyncTimer> watchdogTimer_;
+    std::vector<std::unique_ptr<SyncTimer>> pendingTimers_;
+    // Bumped by reset: work started for an earlier session stops at its next step.
+    quint64 generation_ = 0;
+    int activeTasks_ = 0;
+    friend struct SyncEngineTaskGuard;
+};
+
+struct SyncEngineTaskGuard {
+    explicit SyncEngineTaskGuard(SyncEngine& e) : engine(e) { ++engine.activeTasks_; }
+    ~SyncEngineTaskGuard() { --engine.activeTasks_; }
+    SyncEngineTaskGuard(const SyncEngineTaskGuard&) = delete;
+    SyncEngineTaskGuard& operator=(const SyncEngineTaskGuard&) = delete;
+    SyncEngine& engine;
+};
+
+}  // namespace qw

@@ -1,0 +1,46 @@
+#pragma once
+// Statements of the push side over the sync bookkeeping tables that the
+// shared access object does not offer: every read is scoped to one user, so
+// one account's changes never go out under another account's session.
+#include "data/app_database.h"
+#include "data/sync_tables.h"
+
+#include <QCoroTask>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+class SyncQueueStore {
+public:
+    static constexpr int kDeadLetterRetries = 10;
+    static constexpr int kBatchSize = 100;
+    static constexpr int kFileBatchSize = 20;
+
+    explicit SyncQueueStore(AppDatabase& db) : db_(db) {}
+
+    // The user's live operations (dead letters left out) after the position
+    // (priority, id), in priority then id order; at most `limit`.
+    QCoro::Task<std::vector<SyncQueueTableData>> nextBatch(QString userId, qint64 afterPriority, qint64 afterId,
+                                                          int limit = kBatchSize);
+    QCoro::Task<std::optional<SyncQueueTableData>> findOperation(qint64 id);
+    QCoro::Task<int> recordFailure(qint64 id, QString errorText);
+    QCoro::Task<int> parkAsDeadLetter(qint64 id);
+    QCoro::Task<bool> hasPendingInsert(QString table, QString recordId);
+    QCoro::Task<int> countPending(QString userId);
+    QCoro::Task<int> countDeadLetters(QString userId);
+    QCoro::Task<int> deleteOperationsOfUser(QString userId);
+
+    // Attachment uploads of the user still to try (pending or failed, below the
+    // dead-letter count), oldest first.
+    QCoro::Task<std::vector<FileUploadQueueTableData>> pendingFileUploads(QString userId, int limit = kFileBatchSize);
+    QCoro::Task<int> setFileUploadStatus(qint64 id, QString status);
+    QCoro::Task<int> deleteFileUpload(qint64 id);
+    QCoro::Task<int> incrementFileRetries(qint64 id);
+    QCoro::Task<int> countPendingFileUploads(QString userId);
+
+private:
+    AppDatabase& db_;
+};
+
+}  // namespace qw

@@ -1,0 +1,407 @@
+// The push drain against the stand-in: order, batching, retries with back-off,
+// dead letters, user scoping and exactly-once delivery.
+#include "sync_fixture.h"
+
+#include "sync/sync_queue_store.h"
+
+#include <random>
+
+namespace qw::synctest {
+namespace {
+
+Json clientRow(const QString& id, const QString& user, const QString& name)
+{
+    return Json{{"id", id.toStdString()}, {"user_id", user.toStdString()}, {"name", name.toStdString()}};
+}
+
+class DrainTest : public SyncFixture {
+public:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        setClock(Clock::nowUtc());
+    }
+    // Lines of completed operations, in the order they were logged.
+    static QStringList completed(const LogCapture& log)
+    {
+        QStringList out;
+        for (const QString& l : log.matching("[SyncEngine] completed: "))
+            out << l.mid(QStringLiteral("[SyncEngine] completed: ").size());
+        return out;
+    }
+};
+
+TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder)
+{
+    serverInsert("clients", clientRow("C", userId, "C0"));
+    const Json c = *serverRow("clients", "C");
+    exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES ('C', ?, 'C0', 1, ?)",
+         {userId, QString::fromStdString(c["updated_at"].get<std::string>())});
+    insertLocalClient("A", "A0");
+    insertLocalClient("B", "B0");
+
+    state = ConnectivityState::offline;
+    enqueue("INSERT", clientRow("A", userId, "A0"), "A", "clients");
+    enqueue("UPDATE", Json{{"name", "A1"}, {"updated_at", "2026-01-01T10:00:00.000Z"}}, "A", "clients");
+    enqueue("UPDATE", Json{{"name", "A2"}, {"phone", "555"}, {"updated_at", "2026-01-01T10:05:00.000Z"}}, "A", "clients");
+    enqueue("INSERT", clientRow("B", userId, "B0"), "B", "clients");
+    enqueue("UPDATE", Json{{"name", "B1"}}, "B", "clients");
+    enqueue("DELETE", Json::object(), "B", "clients");
+    enqueue("UPDATE", Json{{"name", "C1"}, {"expected_updated_at", c["updated_at"]}}, "C", "clients");
+    enqueue("DELETE", Json::object(), "C", "clients");
+    ASSERT_EQ(queue().size(), 5u);
+
+    const int before = server->requestCount();
+    drain();
+    EXPECT_EQ(server->requestCount(), before) << "nothing goes out while offline";
+
+    state = ConnectivityState::online;
+    LogCapture log;
+    drain();
+    EXPECT_EQ(completed(log), (QStringList{"INSERT clients/A", "UPDATE clients/A", "DELETE clients/B", "UPDATE clients/C",
+                                           "DELETE clients/C"}));
+    EXPECT_TRUE(queue().empty());
+
+    const auto a = serverRow("clients", "A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->value("name", std::string()), "A2");
+    EXPECT_EQ(a->value("phone", std::string()), "555");
+    EXPECT_FALSE(serverRow("clients", "B"));
+    EXPECT_FALSE(serverRow("clients", "C"));
+    EXPECT_EQ(serverRows("clients").size(), 1u);
+
+    const SqlResult localA = query("SELECT is_synced, updated_at, record_no FROM clients WHERE id = 'A'");
+    ASSERT_EQ(localA.rowCount(), 1);
+    EXPECT_EQ(localA.value(0, u"is_synced").toInteger(), 1);
+    EXPECT_EQ(localA.value(0, u"updated_at").toText(),
+              toUtcIso(*parseUtcDateTime(QString::fromStdString((*a)["updated_at"].get<std::string>()))));
+    EXPECT_EQ(localA.value(0, u"record_no").toInteger(), (*a)["record_no"].get<qint64>());
+    EXPECT_EQ(query("SELECT id FROM clients WHERE id IN ('B','C')").rowCount(), 0);
+}
+
+TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder)
+{
+    for (int i = 0; i < 225; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, id), 0, std::nullopt, std::nullopt, i >= 220 ? 1 : 5);
+    }
+    LogCapture log;
+    drain();
+    EXPECT_EQ(log.matching("[SyncEngine] draining "),
+              (QStringList{"[SyncEngine] draining 100 pending ops", "[SyncEngine] draining 100 pending ops",
+                           "[SyncEngine] draining 25 pending ops"}));
+    const QStringList done = completed(log);
+    ASSERT_EQ(done.size(), 225);
+    EXPECT_EQ(done.mid(0, 5), (QStringList{"INSERT clients/c220", "INSERT clients/c221", "INSERT clients/c222",
+                                           "INSERT clients/c223", "INSERT clients/c224"}));
+    EXPECT_EQ(done[5], "INSERT clients/c000");
+    EXPECT_EQ(done[224], "INSERT clients/c219");
+    EXPECT_EQ(serverRows("clients").size(), 225u);
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(DrainTest, SendsOnlyTheSignedInUsersOperations)
+{
+    const qint64 foreign = rawQueueRow("INSERT", "clients", "x1", clientRow("x1", "someone-else", "X"), 0, std::nullopt,
+                                       QStringLiteral("someone-else"));
+    enqueue("INSERT", clientRow("mine", userId, "M"), "mine", "clients");
+    drain();
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, foreign);
+    EXPECT_EQ(rows[0].retryCount, 0) << "another account's change is neither sent nor counted as failed";
+    EXPECT_TRUE(serverRow("clients", "mine"));
+    EXPECT_EQ(engine().pendingCount(), 0);
+}
+
+TEST_F(DrainTest, FailureMidBatchIsRetriedAfterBackOffAndLandsExactlyOnce)
+{
+    for (int i = 0; i < 5; ++i)
+        enqueue("INSERT", clientRow(QString("k%1").arg(i), userId, "K"), QString("k%1").arg(i), "clients");
+    dev::Fault pass;
+    pass.pathContains = "/rest/v1/clients";
+    server->injectFault(pass);
+    server->injectFault(pass);
+    failNext("/rest/v1/clients", 503, "XX000", "backend overloaded");
+
+    drain();
+    EXPECT_EQ(serverRows("clients").size(), 4u);
+    auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].recordId, "k2");
+    EXPECT_EQ(rows[0].retryCount, 1);
+    EXPECT_TRUE(rows[0].errorMessage.value_or("").contains("backend overloaded"));
+    EXPECT_EQ(rows[0].lastAttemptedAt.value_or(""), nowUtcIso());
+
+    advance(std::chrono::seconds(4));
+    drain();
+    EXPECT_EQ(queue().size(), 1u) << "still inside the 5 s back-off";
+
+    advance(std::chrono::seconds(1));
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(serverRows("clients").size(), 5u);
+}
+
+TEST_F(DrainTest, ReplayOfADeliveredStockMovementAppliesItOnce)
+{
+    serverInsert("inventory", Json{{"id", "item"}, {"user_id", userId.toStdString()}, {"name", "Blank key"}, {"quantity", 10}});
+    exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('item', ?, 'Blank key', 13, 0)", {userId});
+    const Json history{{"id", "h1"}, {"item_id", "item"}, {"user_id", userId.toStdString()}, {"type", "add"},
+                       {"created_at", "2026-01-01T10:00:00.000Z"}};
+    enqueue("STOCK_ADD_DELTA", Json{{"delta_qty", 3}, {"history", history}}, "item", "inventory", QStringLiteral("op-77"));
+    // Sent, but the program stopped before the row was removed.
+    await(engine().applyOp(queue().front()));
+    ASSERT_EQ(queue().size(), 1u);
+
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ((*serverRow("inventory", "item"))["quantity"], 13);
+    EXPECT_EQ(serverRows("inventory_history").size(), 1u);
+    EXPECT_EQ(query("SELECT quantity FROM inventory WHERE id = 'item'").value(0, u"quantity").toInteger(), 13);
+}
+
+TEST_F(DrainTest, ReplayOfADeliveredUpdateCompletesWithoutAConflict)
+{
+    serverInsert("clients", clientRow("C", userId, "old"));
+    const Json before = *serverRow("clients", "C");
+    insertLocalClient("C", "new");
+    int conflicts = 0;
+    engine().hooks().recordStaleConflict = [&](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
+        ++conflicts;
+        co_return StaleConflictOutcome::kept;
+    };
+    enqueue("UPDATE", Json{{"name", "new"}, {"expected_updated_at", before["updated_at"]}}, "C", "clients");
+    await(engine().applyOp(queue().front()));
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(conflicts, 0);
+    EXPECT_TRUE(engine().staleEvents().empty());
+    EXPECT_EQ((*serverRow("clients", "C"))["name"], "new");
+}
+
+TEST_F(DrainTest, DeadLettersAndWaitingRowsDoNotHoldBackLaterRows)
+{
+    for (int i = 0; i < 100; ++i)
+        rawQueueRow("UPDATE", "clients", QString("dead%1").arg(i), Json{{"name", "x"}}, 10, nowUtcIso());
+    for (int i = 0; i < 100; ++i)
+        rawQueueRow("UPDATE", "clients", QString("wait%1").arg(i), Json{{"name", "x"}}, 3, nowUtcIso());
+    enqueue("INSERT", clientRow("fresh", userId, "F"), "fresh", "clients");
+    const int before = server->requestCount();
+    drain();
+    EXPECT_TRUE(serverRow("clients", "fresh"));
+    EXPECT_EQ(server->requestCount() - before, 1);
+    EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count = 10").value(0, u"c").toInteger(), 100);
+    EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count = 3").value(0, u"c").toInteger(), 100);
+    EXPECT_EQ(engine().pendingCount(), 100);
+    EXPECT_EQ(engine().failedCount(), 100);
+}
+
+TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther)
+{
+    serverInsert("clients", clientRow("R", userId, "r0"));
+    serverInsert("clients", clientRow("S", userId, "s0"));
+    rawQueueRow("UPDATE", "clients", "R", Json{{"name", "r1"}}, 1, nowUtcIso());  // waiting
+    rawQueueRow("UPDATE", "clients", "R", Json{{"name", "r2"}});
+    rawQueueRow("UPDATE", "clients", "S", Json{{"name", "s1"}}, 10, nowUtcIso());  // dead letter
+    rawQueueRow("UPDATE", "clients", "S", Json{{"name", "s2"}});
+    drain();
+    EXPECT_EQ((*serverRow("clients", "R"))["name"], "r0") << "the later edit waits for the earlier one";
+    EXPECT_EQ((*serverRow("clients", "S"))["name"], "s2") << "a dead letter does not block";
+    EXPECT_EQ(queue().size(), 3u);
+
+    // The first fails: the second is still held back in that pass.
+    advance(std::chrono::seconds(5));
+    failNext("/rest/v1/clients", 500, "XX000", "boom", "PATCH");
+    drain();
+    EXPECT_EQ((*serverRow("clients", "R"))["name"], "r0");
+    advance(std::chrono::seconds(15));
+    drain();
+    EXPECT_EQ((*serverRow("clients", "R"))["name"], "r2");
+}
+
+TEST_F(DrainTest, BackOffTableIsFollowed)
+{
+    const std::vector<std::pair<int, std::chrono::seconds>> schedule = {
+        {1, std::chrono::seconds(5)},     {2, std::chrono::seconds(15)},   {3, std::chrono::seconds(30)},
+        {4, std::chrono::minutes(2)},     {5, std::chrono::minutes(5)},    {6, std::chrono::minutes(15)},
+        {7, std::chrono::minutes(30)},    {8, std::chrono::hours(1)},      {9, std::chrono::hours(2)},
+        {10, std::chrono::hours(4)},      {14, std::chrono::hours(4)}};
+    const Instant t0 = Instant::utc(2026, 5, 1, 12);
+    for (const auto& [retries, delay] : schedule) {
+        SyncQueueTableData row;
+        row.retryCount = retries;
+        row.createdAt = toUtcIso(t0 - std::chrono::hours(48));
+        row.lastAttemptedAt = toUtcIso(t0);
+        setClock(t0 + delay - std::chrono::seconds(1));
+        EXPECT_FALSE(engine().isBackoffElapsed(row)) << retries;
+        setClock(t0 + delay);
+        EXPECT_TRUE(engine().isBackoffElapsed(row)) << retries;
+    }
+}
+
+TEST_F(DrainTest, BackOffFallsBackToCreationTimeAndSkipsUnreadableTimes)
+{
+    const Instant t0 = Instant::utc(2026, 5, 1, 12);
+    SyncQueueTableData row;
+    row.tableName_ = "clients";
+    row.recordId = "x";
+    row.retryCount = 3;
+    row.createdAt = toUtcIso(t0);
+    row.lastAttemptedAt = QStringLiteral("not a time");
+    setClock(t0 + std::chrono::seconds(29));
+    EXPECT_FALSE(engine().isBackoffElapsed(row));
+    setClock(t0 + std::chrono::seconds(30));
+    EXPECT_TRUE(engine().isBackoffElapsed(row));
+
+    LogCapture log;
+    row.createdAt = QStringLiteral("garbage");
+    EXPECT_FALSE(engine().isBackoffElapsed(row));
+    EXPECT_EQ(log.count("[SyncEngine] corrupt timestamps for clients/x, skipping"), 1);
+}
+
+TEST_F(DrainTest, NewRowWithUnreadableCreationTimeIsTriedAtOnce)
+{
+    const qint64 id = rawQueueRow("INSERT", "clients", "g", clientRow("g", userId, "G"));
+    exec("UPDATE sync_queue SET created_at = 'garbage' WHERE id = ?", {id});
+    drain();
+    EXPECT_TRUE(serverRow("clients", "g"));
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(DrainTest, NinthRetryWaitsTwoHoursThenBecomesADeadLetter)
+{
+    serverInsert("clients", clientRow("R", userId, "r0"));
+    rawQueueRow("UPDATE", "clients", "R", Json{{"name", "r1"}}, 9, nowUtcIso());
+    advance(std::chrono::minutes(119));
+    drain();
+    EXPECT_EQ(queue().front().retryCount, 9);
+    advance(std::chrono::minutes(1));
+    failNext("/rest/v1/clients", 500, "XX000", "still broken", "PATCH");
+    drain();
+    EXPECT_EQ(queue().front().retryCount, 10);
+    advance(std::chrono::hours(24));
+    const int before = server->requestCount();
+    drain();
+    EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(DrainTest, TenthFailedDeleteBringsTheRecordBack)
+{
+    exec("INSERT INTO clients (id, user_id, name, is_synced, deleted_at) VALUES ('D', ?, 'D', 0, ?)", {userId, nowUtcIso()});
+    rawQueueRow("DELETE", "clients", "D", Json::object(), 9, toUtcIso(Clock::nowUtc() - std::chrono::hours(3)));
+    failNext("/rest/v1/clients", 500, "XX000", "delete refused", "DELETE");
+    LogCapture log;
+    drain();
+    const SqlResult r = query("SELECT deleted_at, is_synced FROM clients WHERE id = 'D'");
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_TRUE(r.value(0, u"deleted_at").isNull());
+    EXPECT_EQ(r.value(0, u"is_synced").toInteger(), 1);
+    EXPECT_EQ(log.count("[SyncEngine] failed DELETE rolled back: clients/D"), 1);
+    EXPECT_EQ(queue().front().retryCount, 10) << "the dead letter stays for the user to see";
+}
+
+TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain)
+{
+    for (int i = 0; i < 5; ++i)
+        enqueue("INSERT", clientRow(QString("m%1").arg(i), userId, "M"), QString("m%1").arg(i), "clients");
+    LogCapture log;
+    engine().setConnectivity([&] {
+        return log.count("[SyncEngine] completed: ") >= 2 ? ConnectivityState::limited : ConnectivityState::online;
+    });
+    drain();
+    EXPECT_EQ(serverRows("clients").size(), 2u);
+    EXPECT_EQ(queue().size(), 3u);
+    EXPECT_EQ(log.count("[SyncEngine] connectivity dropped to limited mid-drain, stopping"), 1);
+}
+
+TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain)
+{
+    enqueue("INSERT", clientRow("z", userId, "Z"), "z", "clients");
+    const qint64 id = queue().front().id;
+    db->dao<SyncDao>().markInFlight(id);
+    const int before = server->requestCount();
+    drain();
+    EXPECT_EQ(server->requestCount(), before);
+    db->dao<SyncDao>().releaseInFlight(id);
+    drain();
+    EXPECT_TRUE(serverRow("clients", "z"));
+}
+
+// A thousand changes while the backend refuses 30% of requests at random.
+TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures)
+{
+    serverInsert("inventory", Json{{"id", "stock"}, {"user_id", userId.toStdString()}, {"name", "Blank"}, {"quantity", 0}});
+    std::mt19937 rng(20261217);
+    std::map<QString, QString> expectedName;
+    int stockAdds = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const int kind = int(rng() % 10);
+        const QString id = QStringLiteral("f%1").arg(i % 400);
+        if (kind < 4 || !expectedName.count(id)) {
+            if (!expectedName.count(id)) {
+                enqueue("INSERT", clientRow(id, userId, "v0"), id, "clients");
+                expectedName[id] = "v0";
+                continue;
+            }
+        }
+        if (kind < 8) {
+            const QString v = QStringLiteral("v%1").arg(i);
+            enqueue("UPDATE", Json{{"name", v.toStdString()}}, id, "clients");
+            expectedName[id] = v;
+        } else {
+            enqueue("STOCK_ADD_DELTA", Json{{"delta_qty", 1}}, "stock", "inventory");
+            ++stockAdds;
+        }
+    }
+    for (int i = 0; i < 4000; ++i) {
+        dev::Fault f;
+        if (rng() % 10 < 3)
+            f.status = 503;
+        server->injectFault(f);
+    }
+    for (int round = 0; round < 40 && !queue().empty(); ++round) {
+        drain();
+        advance(std::chrono::hours(5));
+    }
+    server->clearFaults();
+    EXPECT_TRUE(queue().empty());
+    const auto rows = serverRows("clients");
+    EXPECT_EQ(rows.size(), expectedName.size());
+    int mismatched = 0;
+    for (const Json& r : rows)
+        mismatched += expectedName[QString::fromStdString(r["id"].get<std::string>())] ==
+                              QString::fromStdString(r["name"].get<std::string>())
+                          ? 0
+                          : 1;
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ((*serverRow("inventory", "stock"))["quantity"], stockAdds);
+}
+
+TEST_F(DrainTest, QueueCleanupRemovesOnlyOperationsThatCanNeverSucceed)
+{
+    serverInsert("clients", clientRow("alive", userId, "A"));
+    insertLocalClient("local", "L");
+    const qint64 keepDelete = rawQueueRow("DELETE", "clients", "alive", Json::object(), 1, nowUtcIso());
+    rawQueueRow("DELETE", "clients", "gone", Json::object(), 2, nowUtcIso());
+    const qint64 keepFresh = rawQueueRow("DELETE", "clients", "gone2", Json::object(), 0);
+    rawQueueRow("UPDATE", "clients", "orphan", Json{{"name", "x"}}, 1, nowUtcIso());
+    const qint64 keepLocal = rawQueueRow("UPDATE", "clients", "local", Json{{"name", "x"}}, 1, nowUtcIso());
+    rawQueueRow("UPDATE", "user_settings", "u", Json{{"a", 1}}, 1, nowUtcIso());
+    const qint64 keepPref =
+        rawQueueRow("NOTIF_PREF_UPSERT", "notification_preferences", "u:x", Json{{"type", "x"}}, 3, nowUtcIso());
+    const qint64 foreign = rawQueueRow("DELETE", "clients", "theirs", Json::object(), 4, nowUtcIso(),
+                                       QStringLiteral("someone-else"));
+    LogCapture log;
+    await(engine().reconcileQueue());
+    std::vector<qint64> left;
+    for (const auto& r : queue())
+        left.push_back(r.id);
+    EXPECT_EQ(left, (std::vector<qint64>{keepDelete, keepFresh, keepLocal, keepPref, foreign}));
+    EXPECT_EQ(log.count("[SyncEngine] reconciled stale DELETE: clients/gone"), 1);
+    EXPECT_EQ(log.count("[SyncEngine] reconciled orphan UPDATE: clients/orphan"), 1);
+    EXPECT_EQ(log.count("[SyncEngine] reconciled unknown table op: user_settings/u"), 1);
+}
+
+}  // namespace
+}  // namespace qw::synctest

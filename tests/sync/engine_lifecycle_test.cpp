@@ -1,0 +1,271 @@
+// Engine start per user, reset, full runs with their single-flight folding,
+// the timers and the resume throttle, with timers and connectivity driven by the test.
+#include "sync_fixture.h"
+
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+namespace qw::synctest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class EngineTest : public SyncFixture {
+public:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        engine().hooks().pullAll = [this](bool reconcile, SyncProgress) -> QCoro::Task<void> {
+            pulls.push_back(reconcile);
+            if (holdFirstPull && pulls.size() == 1)
+                co_await qCoro(&gate, &QTimer::timeout);
+            if (failPull)
+                throw std::runtime_error("pull exploded");
+        };
+        engine().hooks().startRealtime = [this] { ++realtimeStarts; };
+        engine().hooks().stopRealtime = [this] { ++realtimeStops; };
+        gate.setSingleShot(true);
+    }
+    bool idle() const { return !engine().busy(); }
+
+    std::vector<bool> pulls;
+    bool holdFirstPull = false;
+    bool failPull = false;
+    int realtimeStarts = 0;
+    int realtimeStops = 0;
+    QTimer gate;
+};
+
+TEST_F(EngineTest, StartingTwiceForTheSameUserKeepsOneHookAndOneOfEachTimer)
+{
+    initEngine();
+    initEngine();
+    EXPECT_TRUE(engine().initialized());
+    EXPECT_EQ(engine().userId().value_or(""), userId);
+    EXPECT_EQ(attachCount, 1);
+    EXPECT_EQ(timers.active(15min).size(), 1u);
+    EXPECT_EQ(timers.active(60s).size(), 1u);
+    EXPECT_EQ(pulls, (std::vector<bool>{true})) << "the first run reconciles";
+    EXPECT_EQ(realtimeStarts, 1);
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+}
+
+TEST_F(EngineTest, StartWithoutBackendIsOfflineAndRechecksAfterThreeSeconds)
+{
+    state = ConnectivityState::limited;
+    initEngine();
+    EXPECT_EQ(engine().status(), SyncStatus::offline) << "limited counts as offline at start";
+    EXPECT_TRUE(pulls.empty());
+    ASSERT_EQ(timers.active(3s).size(), 1u);
+
+    state = ConnectivityState::online;
+    LogCapture log;
+    timers.fire(3s);
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 1 && idle() && realtimeStarts == 1; }));
+    EXPECT_TRUE(pulls[0]);
+    EXPECT_EQ(log.count("[SyncEngine] delayed connectivity recheck — now online, triggering sync"), 1);
+}
+
+TEST_F(EngineTest, PeriodicTickRunsOnlyWhenOnline)
+{
+    initEngine();
+    ASSERT_EQ(pulls.size(), 1u);
+    state = ConnectivityState::offline;
+    timers.fire(15min);
+    pumpEvents();
+    EXPECT_EQ(pulls.size(), 1u);
+    state = ConnectivityState::online;
+    timers.fire(15min);
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 2 && idle(); }));
+    EXPECT_TRUE(pulls[1]);
+}
+
+TEST_F(EngineTest, RequestsDuringARunFoldIntoOneFollowUp)
+{
+    holdFirstPull = true;
+    LogCapture log;
+    auto first = engine().syncAll(false);
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 1; }));
+    await(engine().syncAll(false));
+    await(engine().syncAll(true));
+    await(engine().syncAll(false));
+    EXPECT_EQ(log.matching("[SyncEngine] sync sırada bekliyor"),
+              (QStringList{"[SyncEngine] sync sırada bekliyor (reconcile=false) — koşan tur bitince çalışacak",
+                           "[SyncEngine] sync sırada bekliyor (reconcile=true) — koşan tur bitince çalışacak",
+                           "[SyncEngine] sync sırada bekliyor (reconcile=true) — koşan tur bitince çalışacak"}));
+    gate.start(0);
+    await(std::move(first));
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 2 && idle(); }));
+    pumpEvents();
+    EXPECT_EQ(pulls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(log.count("[SyncEngine] bekleyen sync çalıştırılıyor (reconcile=true)"), 1);
+}
+
+TEST_F(EngineTest, RunWhileLimitedOnlySetsTheStatus)
+{
+    state = ConnectivityState::limited;
+    await(engine().syncAll(true));
+    EXPECT_EQ(engine().status(), SyncStatus::limited);
+    EXPECT_FALSE(engine().fullSyncRunning());
+    EXPECT_TRUE(pulls.empty());
+}
+
+TEST_F(EngineTest, FailingPullEndsTheRunWithErrorAndSkipsCleanup)
+{
+    failPull = true;
+    // Cleanup would drop this failed delete of a record the server does not have.
+    rawQueueRow("DELETE", "clients", "gone", Json::object(), 1, toUtcIso(Clock::nowUtc() - std::chrono::hours(1)));
+    failNext("/rest/v1/clients", 500, "XX000", "no", "DELETE");
+    LogCapture log;
+    await(engine().syncAll(true));
+    EXPECT_EQ(engine().status(), SyncStatus::error);
+    EXPECT_FALSE(engine().fullSyncRunning());
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(engine().pendingCount(), 1);
+    EXPECT_EQ(log.count("[SyncEngine] full sync error: pull exploded"), 1);
+}
+
+TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed)
+{
+    initEngine();
+    state = ConnectivityState::offline;
+    enqueue("UPDATE", Json{{"name", "x"}}, "c1", "clients");
+    rawQueueRow("UPDATE", "clients", "c9", Json{{"name", "theirs"}}, 0, std::nullopt, QStringLiteral("other-user"));
+
+    await(engine().reset(false));
+    EXPECT_EQ(queue().size(), 2u) << "an expired session must not lose the changes";
+    EXPECT_FALSE(engine().initialized());
+    EXPECT_FALSE(engine().userId().has_value());
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+    EXPECT_EQ(attachCount, 0);
+    EXPECT_TRUE(timers.active(15min).empty());
+    EXPECT_TRUE(timers.active(60s).empty());
+    EXPECT_GE(realtimeStops, 1);
+
+    initEngine();
+    await(engine().reset(true));
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].userId, "other-user") << "another account's changes are never deleted";
+}
+
+TEST_F(EngineTest, AnotherUserRestartsTheEngine)
+{
+    initEngine();
+    const QString first = userId;
+    const QString second = signUp(*client, "second@example.com");
+    ASSERT_NE(first, second);
+    LogCapture log;
+    initEngine();
+    EXPECT_EQ(engine().userId().value_or(""), second);
+    EXPECT_EQ(log.count("[SyncEngine] user changed (" + first + " → " + second + "), re-initializing"), 1);
+    EXPECT_EQ(attachCount, 1);
+    EXPECT_EQ(timers.active(15min).size(), 1u);
+}
+
+TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer)
+{
+    exec("DROP TABLE file_upload_queue");
+    LogCapture log;
+    EXPECT_ANY_THROW(await(engine().init()));
+    EXPECT_FALSE(engine().initialized());
+    EXPECT_FALSE(engine().userId().has_value());
+    EXPECT_EQ(attachCount, 0);
+    EXPECT_TRUE(timers.active(15min).empty());
+    EXPECT_TRUE(timers.active(60s).empty());
+    EXPECT_EQ(log.count("[SyncEngine] init failed: "), 1);
+}
+
+TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce)
+{
+    SyncDao& dao = db->dao<SyncDao>();
+    for (const char* t : {"jobs", "form_links", "clients", "todos"}) {
+        await(dao.saveMeta(t, userId, "2026-01-01T00:00:00.000Z"));
+        await(dao.saveMeta(t, "other-user", "2026-01-01T00:00:00.000Z"));
+    }
+    LogCapture log;
+    await(engine().runOneShotRepairs(userId));
+    auto metaOf = [&](const char* t, const QString& u) { return await(dao.findMeta(t, u)).has_value(); };
+    EXPECT_FALSE(metaOf("jobs", userId));
+    EXPECT_FALSE(metaOf("form_links", userId));
+    EXPECT_FALSE(metaOf("clients", userId));
+    EXPECT_TRUE(metaOf("todos", userId));
+    EXPECT_TRUE(metaOf("jobs", "other-user"));
+    EXPECT_TRUE(flags["sync_repair_missing_cols_v1"]);
+    EXPECT_TRUE(flags["sync_repair_record_no_v1"]);
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair: jobs + form_links watermark cleared"), 1);
+
+    await(dao.saveMeta("jobs", userId, "2026-01-01T00:00:00.000Z"));
+    await(engine().runOneShotRepairs(userId));
+    EXPECT_TRUE(metaOf("jobs", userId)) << "a repair runs once per device";
+}
+
+TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds)
+{
+    initEngine();
+    setClock(Instant::utc(2026, 6, 1, 8));
+    ASSERT_EQ(pulls.size(), 1u);
+    await(engine().resumeCatchUp(12s));
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 2 && idle(); }));
+
+    advance(2s);
+    LogCapture log;
+    await(engine().resumeCatchUp(1s));
+    await(engine().resumeCatchUp(1s));
+    EXPECT_EQ(pulls.size(), 2u);
+    EXPECT_EQ(timers.active(3000ms).size(), 1u);
+    EXPECT_EQ(log.count("[SyncEngine] resume yakalama tabana takıldı — 3000ms sonra çalışacak"), 1);
+
+    advance(3s);
+    timers.fire(3000ms);
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 3 && idle(); }));
+
+    state = ConnectivityState::limited;
+    advance(60s);
+    await(engine().resumeCatchUp(1s));
+    EXPECT_EQ(pulls.size(), 3u);
+}
+
+TEST_F(EngineTest, ConnectivityChangesSetStatusAndReturnStartsARun)
+{
+    initEngine();
+    state = ConnectivityState::limited;
+    listeners.back()();
+    EXPECT_EQ(engine().status(), SyncStatus::limited);
+    state = ConnectivityState::offline;
+    listeners.back()();
+    EXPECT_EQ(engine().status(), SyncStatus::offline);
+    state = ConnectivityState::online;
+    listeners.back()();
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 2 && idle() && realtimeStarts == 2; }));
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+}
+
+TEST_F(EngineTest, PushIsSingleFlightAndClearsTheOfflineStatus)
+{
+    initEngine();
+    engine().setStatus(SyncStatus::offline);
+    enqueue("INSERT", Json{{"id", "p1"}, {"user_id", userId.toStdString()}, {"name", "P"}}, "p1", "clients");
+    LogCapture log;
+    auto first = engine().pushPending();
+    EXPECT_TRUE(engine().pushRunning());
+    await(engine().pushPending());
+    await(std::move(first));
+    EXPECT_EQ(log.count("[SyncEngine] draining "), 1);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+    EXPECT_FALSE(engine().pushRunning());
+}
+
+TEST_F(EngineTest, StatusNotifiesOnlyOnChange)
+{
+    int notified = 0;
+    QObject::connect(&engine(), &SyncEngine::changed, [&] { ++notified; });
+    engine().setStatus(SyncStatus::idle);
+    EXPECT_EQ(notified, 0);
+    engine().setStatus(SyncStatus::syncing);
+    EXPECT_EQ(notified, 1);
+}
+
+}  // namespace
+}  // namespace qw::synctest

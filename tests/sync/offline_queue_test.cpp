@@ -1,0 +1,145 @@
+// The queue's merge rules, seen through OfflineQueue::enqueue on a real database.
+#include "sync_fixture.h"
+
+namespace qw::synctest {
+namespace {
+
+struct Enq {
+    const char* op;
+    const char* payload;
+    const char* record = "r1";
+};
+
+struct MergeCase {
+    const char* name;
+    std::vector<Enq> steps;
+    // Between steps: index after which the first queue row is failed once / marked in flight.
+    int failFirstAfter = -1;
+    int inFlightFirstAfter = -1;
+    std::vector<const char*> expectedOps;
+    // Expected payload of the last row (compared as JSON), or null to skip.
+    const char* expectedLastPayload = nullptr;
+};
+
+class QueueMergeTest : public SyncFixture, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(QueueMergeTest, StoresAndMergesAsTheRulesSay)
+{
+    const MergeCase& c = GetParam();
+    SyncDao& dao = db->dao<SyncDao>();
+    for (int i = 0; i < int(c.steps.size()); ++i) {
+        enqueue(c.steps[i].op, Json::parse(c.steps[i].payload), c.steps[i].record, "jobs");
+        if (i == c.failFirstAfter)
+            exec("UPDATE sync_queue SET retry_count = 1 WHERE id = (SELECT MIN(id) FROM sync_queue)");
+        if (i == c.inFlightFirstAfter)
+            dao.markInFlight(queue().front().id);
+    }
+    const auto rows = queue();
+    std::vector<QString> ops;
+    for (const auto& r : rows)
+        ops.push_back(r.operation);
+    std::vector<QString> expected(c.expectedOps.begin(), c.expectedOps.end());
+    EXPECT_EQ(ops, expected);
+    if (c.expectedLastPayload && !rows.empty())
+        EXPECT_TRUE(sameJson(payloadOf(rows.back()), Json::parse(c.expectedLastPayload))) << rows.back().payload.toStdString();
+    for (const auto& r : rows)
+        dao.releaseInFlight(r.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, QueueMergeTest,
+    ::testing::Values(
+        MergeCase{"two_updates_merge",
+                  {{"UPDATE", R"({"title":"a","price":1,"updated_at":"t1","__taban":{"title":"orig"}})"},
+                   {"UPDATE", R"({"price":2,"notes":"n","updated_at":"t2","__taban":{"title":"later","price":0}})"}},
+                  -1, -1, {"UPDATE"},
+                  R"({"title":"a","price":2,"updated_at":"t2","__taban":{"title":"orig","price":0},"notes":"n"})"},
+        MergeCase{"failed_update_is_not_merged_into",
+                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, 0, -1, {"UPDATE", "UPDATE"},
+                  R"({"title":"b"})"},
+        MergeCase{"update_in_flight_is_not_merged_into",
+                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, -1, 0, {"UPDATE", "UPDATE"},
+                  R"({"title":"b"})"},
+        MergeCase{"insert_then_update_stay_apart",
+                  {{"INSERT", R"({"id":"r1","title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, -1, -1,
+                  {"INSERT", "UPDATE"}},
+        MergeCase{"delete_cancels_pending_insert_and_update",
+                  {{"INSERT", R"({"id":"r1"})"}, {"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}}, -1, -1,
+                  {"DELETE"}, "{}"},
+        MergeCase{"delete_after_update_of_existing_record_keeps_both",
+                  {{"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}}, -1, -1, {"UPDATE", "DELETE"}},
+        MergeCase{"delete_of_other_record_keeps_insert",
+                  {{"INSERT", R"({"id":"r1"})", "r1"}, {"DELETE", R"({})", "r2"}}, -1, -1, {"INSERT", "DELETE"}},
+        MergeCase{"chained_edit_keeps_first_expectation",
+                  {{"UPDATE", R"({"title":"a","updated_at":"t1","expected_updated_at":"t0"})"},
+                   {"UPDATE", R"({"title":"b","updated_at":"t2","expected_updated_at":"t1"})"}},
+                  -1, -1, {"UPDATE"}, R"({"title":"b","updated_at":"t2","expected_updated_at":"t0"})"},
+        MergeCase{"second_edit_without_expectation_drops_it",
+                  {{"UPDATE", R"({"title":"a","updated_at":"t1","expected_updated_at":"t0"})"},
+                   {"UPDATE", R"({"title":"b","updated_at":"t2"})"}},
+                  -1, -1, {"UPDATE"}, R"({"title":"b","updated_at":"t2"})"},
+        MergeCase{"custom_kinds_never_merge",
+                  {{"JOB_STATUS_CHANGE_DELTA", R"({"new_status":"ACTIVE"})"},
+                   {"JOB_STATUS_CHANGE_DELTA", R"({"new_status":"DONE"})"}},
+                  -1, -1, {"JOB_STATUS_CHANGE_DELTA", "JOB_STATUS_CHANGE_DELTA"}}),
+    [](const ::testing::TestParamInfo<MergeCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SyncFixture, EnqueueStampsTheRowAndLogsIt)
+{
+    LogCapture log;
+    enqueue("UPDATE", Json{{"title", "x"}}, "job-1", "jobs", QStringLiteral("op-fixed"));
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].userId, userId);
+    EXPECT_EQ(rows[0].priority, 5);
+    EXPECT_EQ(rows[0].retryCount, 0);
+    EXPECT_EQ(rows[0].opId.value_or(""), "op-fixed");
+    EXPECT_FALSE(rows[0].operationCustomType.has_value());
+    EXPECT_TRUE(parseUtcDateTime(rows[0].createdAt).has_value());
+    EXPECT_EQ(log.count("[OfflineQueue] enqueued UPDATE on jobs/job-1 (op_id=op-fixed)"), 1);
+}
+
+TEST_F(SyncFixture, MergedRowTakesTheLatestOperationIdAndTime)
+{
+    setClock(Instant::utc(2026, 3, 1, 9));
+    enqueue("UPDATE", Json{{"title", "a"}}, "job-1", "jobs", QStringLiteral("first"));
+    advance(std::chrono::seconds(90));
+    enqueue("UPDATE", Json{{"title", "b"}}, "job-1", "jobs", QStringLiteral("second"));
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].opId.value_or(""), "second");
+    EXPECT_EQ(rows[0].createdAt, toUtcIso(Instant::utc(2026, 3, 1, 9, 1, 30)));
+}
+
+TEST_F(SyncFixture, EnqueueWithoutPushStoresButSendsNothing)
+{
+    initEngine();
+    const int before = server->requestCount();
+    await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}},
+                                           "c1", "clients", userId, false));
+    pumpEvents(20);
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(server->requestCount(), before);
+    EXPECT_FALSE(serverRow("clients", "c1"));
+}
+
+TEST_F(SyncFixture, EnqueueWithPushSendsTheChange)
+{
+    initEngine();
+    insertLocalClient("c1", "A");
+    await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}},
+                                           "c1", "clients", userId));
+    ASSERT_TRUE(waitUntil([&] { return queue().empty(); }));
+    ASSERT_TRUE(serverRow("clients", "c1"));
+    EXPECT_EQ(serverRow("clients", "c1")->value("name", std::string()), "A");
+}
+
+TEST_F(SyncFixture, NonObjectPayloadIsRefused)
+{
+    EXPECT_THROW(await(OfflineQueue::instance().enqueue("UPDATE", Json::array({1}), "x", "jobs", userId, false)),
+                 std::invalid_argument);
+    EXPECT_TRUE(queue().empty());
+}
+
+}  // namespace
+}  // namespace qw::synctest
