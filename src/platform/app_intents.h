@@ -1,0 +1,125 @@
+#pragma once
+// App intents: named actions and record lookups that the desktop's shortcut
+// or automation service asks of the running program, served on D-Bus
+// (object /com/quillworth/AppIntents, methods executeIntent, queryEntities,
+// getSuggestedEntities, each taking one a{sv} argument map).
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QCoroTask>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class SqlExecutor;
+
+struct IntentExecutionRequest {
+    QString identifier;
+    QVariantMap params;
+    QString toString() const;
+};
+
+// An error reported to the host with a code, a message and details.
+class AppIntentError : public std::exception {
+public:
+    AppIntentError(QString code, QString message, QVariantMap details = {});
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& code() const { return m_code; }
+    const QString& message() const { return m_message; }
+    const QVariantMap& details() const { return m_details; }
+    QString toString() const;
+
+private:
+    QString m_code;
+    QString m_message;
+    QVariantMap m_details;
+    QByteArray m_utf8;
+};
+
+// A call-level failure of the channel itself (bad method or arguments).
+class IntentPlatformError : public AppIntentError {
+public:
+    using AppIntentError::AppIntentError;
+};
+
+class AppIntentsBridge : public QObject {
+    Q_OBJECT
+public:
+    using IntentHandler = std::function<QCoro::Task<QVariantMap>(QVariantMap params)>;
+    using EntityQuery = std::function<QCoro::Task<QVariantList>(QStringList identifiers)>;
+    using EntitySuggestions = std::function<QCoro::Task<QVariantList>()>;
+
+    static constexpr const char* kObjectPath = "/com/quillworth/AppIntents";
+    static constexpr const char* kInterface = "com.quillworth.AppIntents";
+    static constexpr const char* kServiceName = "com.quillworth.Quillworth";
+
+    static AppIntentsBridge& instance();
+    explicit AppIntentsBridge(QObject* parent = nullptr);
+    ~AppIntentsBridge() override;
+
+    void registerIntent(const QString& identifier, IntentHandler handler);
+    void registerEntityQuery(const QString& type, EntityQuery query);
+    void registerSuggestedEntities(const QString& type, EntitySuggestions provider);
+    bool hasIntent(const QString& identifier) const { return m_intents.contains(identifier); }
+    QStringList intentIdentifiers() const { return m_order; }
+
+    // The channel's call handler: chooses by the exact method name. Throws
+    // AppIntentError (or IntentPlatformError) with the channel's codes.
+    QCoro::Task<QVariant> handleCall(QString method, QVariantMap args);
+    QCoro::Task<QVariantMap> executeIntent(QVariantMap args);
+    QCoro::Task<QVariantList> queryEntities(QVariantMap args);
+    QCoro::Task<QVariantList> suggestedEntities(QVariantMap args);
+
+    // Serves the channel on the bus; false when the object path is taken.
+    bool installOn(QDBusConnection bus);
+    bool handlerInstalled() const { return m_installed; }
+
+signals:
+    void executed(const qw::IntentExecutionRequest& request);
+
+private:
+    class DBusObject;
+    QHash<QString, IntentHandler> m_intents;
+    QStringList m_order;
+    QHash<QString, EntityQuery> m_queries;
+    QHash<QString, EntitySuggestions> m_suggestions;
+    std::unique_ptr<DBusObject> m_object;
+    bool m_installed = false;
+};
+
+// The program's 36 intents and five entity types over the local database.
+class AppIntentsService {
+public:
+    struct Deps {
+        SqlExecutor* db = nullptr;                        // default: the app database
+        std::function<std::optional<QString>()> userId;   // default: the signed-in user
+        std::function<int()> decimalPlaces;               // default: the settings service's
+    };
+    AppIntentsService() : AppIntentsService(Deps{}) {}
+    explicit AppIntentsService(Deps deps);
+
+    // Registers everything on the bridge and logs each executed request.
+    void initialize(AppIntentsBridge& bridge);
+
+    // Count and total intents (0 / "0.00" without a signed-in user).
+    QCoro::Task<QVariantMap> count(QString intentName);
+    QCoro::Task<QVariantList> suggestions(QString type);
+    QCoro::Task<QVariantList> query(QString type, QStringList identifiers);
+
+    static const QList<QPair<QString, QString>>& screenEntities();
+
+private:
+    SqlExecutor& db();
+    Deps m_deps;
+};
+
+}  // namespace qw
+
+Q_DECLARE_METATYPE(qw::IntentExecutionRequest)

@@ -1,0 +1,121 @@
+#pragma once
+// Self-update of the AppImage: looks for a newer published build, downloads
+// it in the background (size cap, SHA-256 and a signature from the key in the
+// settings), stages it beside the running file and swaps it in when the user
+// accepts. Never blocks anything; failures end in a log line and a status.
+#include "backend/timer_source.h"
+#include "core/enums.h"
+#include "platform/app_config.h"
+#include "platform/package_info.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+class AutoUpdateService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kSizeCap = 536'870'912;  // 512 MiB; a length equal to it is accepted
+
+    struct Deps {
+        TimerSource* timers = nullptr;                 // default: real timers
+        std::function<QString()> appImagePath;         // default: $APPIMAGE
+        std::function<PackageInfo()> packageInfo;      // default: the application version
+        AppConfigReader configReader;                  // default: the backend's app_config
+        // Sends the GET on the download's own client (default: nam.get).
+        std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)> fetch;
+        std::function<QByteArray()> publicKeyPem;      // default: the "updates/public_key" setting
+        std::function<bool(const QString& program)> startDetached;  // default: QProcess
+        std::function<void(int code)> exitProcess;     // default: QCoreApplication::exit + ::exit
+        std::function<QCoro::Task<void>()> closeDatabase;  // set by the app shell
+        qint64 sizeCap = kSizeCap;
+        std::chrono::milliseconds firstCheckDelay{45'000};
+        std::chrono::milliseconds period{6LL * 3600 * 1000};
+        std::chrono::milliseconds configTimeout{6000};
+        std::chrono::milliseconds responseTimeout{15'000};
+        std::chrono::milliseconds chunkTimeout{60'000};
+        std::chrono::milliseconds closeTimeout{5000};
+    };
+
+    explicit AutoUpdateService(QObject* parent = nullptr);
+    explicit AutoUpdateService(Deps deps, QObject* parent = nullptr);
+    ~AutoUpdateService() override;
+
+    static AutoUpdateService& instance();
+    static void setInstance(AutoUpdateService* service);  // tests; nullptr = the default one
+
+    // Schedules the first check once per process.
+    void start();
+    bool scheduled() const { return m_scheduled; }
+    bool hasPeriodicTimer() const { return m_periodic != nullptr; }
+
+    // One check-download-verify-stage pass.
+    QCoro::Task<void> checkAndStage();
+    // Swaps the staged file in and restarts; false when nothing was applied.
+    QCoro::Task<bool> applyIfReady();
+    QCoro::Task<std::optional<QString>> readConfig(QString key);
+
+    // Whether $APPIMAGE names an existing file in a writable folder; sets the reason.
+    bool isAvailable();
+    static QString availabilityReason();
+
+    AutoUpdateStatus status() const { return m_status; }
+    const std::optional<QString>& stagedPath() const { return m_stagedPath; }
+    const std::optional<QString>& stagedVersion() const { return m_stagedVersion; }
+    int progressPercent() const { return m_percent; }
+    // The reason of the last refusal or failure, for the log and the banner.
+    const QString& lastError() const { return m_lastError; }
+    // Set when a download could not be verified: the user may fetch it by hand.
+    const std::optional<QString>& manualDownloadUrl() const { return m_manualUrl; }
+
+    // Pieces of the pass, public for tests.
+    QCoro::Task<std::optional<QByteArray>> download(QString url);
+    std::optional<QString> writeStagedArtifact(const QString& dir, const QString& fileName,
+                                               const QByteArray& bytes);
+    bool applyStagedUpdate(const QString& stagedPath);
+    // The staged file's name from the address's last segment, else
+    // "Quillworth-<version>-x86_64.AppImage".
+    static QString artifactFileName(const QString& url, const QString& version);
+
+    void setCloseDatabase(std::function<QCoro::Task<void>()> f) { m_deps.closeDatabase = std::move(f); }
+
+signals:
+    void changed();
+    void progressChanged(int percent);
+
+private:
+    struct Published;
+    QCoro::Task<Published> readPublished();
+    QCoro::Task<void> runPass();
+    QCoro::Task<bool> applyAndRestart(QString stagedPath);
+    void setStatus(AutoUpdateStatus s);
+    void fail(const QString& logLine);
+    void setPercent(int p);
+    void deleteStaged(const QString& path);
+    void schedulePeriodic();
+
+    Deps m_deps;
+    AutoUpdateStatus m_status = AutoUpdateStatus::idle;
+    std::optional<QString> m_stagedPath;
+    std::optional<QString> m_stagedVersion;
+    QString m_stagedSha;
+    std::optional<QString> m_manualUrl;
+    QString m_lastError;
+    int m_percent = -1;
+    bool m_scheduled = false;
+    bool m_busy = false;
+    std::unique_ptr<OneShotTimer> m_first;
+    std::unique_ptr<OneShotTimer> m_periodic;
+};
+
+}  // namespace qw

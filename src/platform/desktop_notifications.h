@@ -1,0 +1,54 @@
+#pragma once
+// The desktop's notification service (org.freedesktop.Notifications on the
+// session bus) behind an interface: show with a click action and payload,
+// close, and clicks coming back.
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class NotificationClient {
+public:
+    virtual ~NotificationClient() = default;
+    // `onTap` receives the payload of a clicked notification.
+    virtual QCoro::Task<void> initialize(QString defaultActionName,
+                                         std::function<void(std::optional<QString>)> onTap) = 0;
+    // Shows (or replaces) the notification with our stable id. The body is
+    // plain text; the client escapes it for services that read markup.
+    virtual QCoro::Task<void> show(int id, QString title, QString body, QString payload) = 0;
+    virtual QCoro::Task<void> cancel(int id) = 0;
+};
+
+class FreedesktopNotificationClient : public QObject, public NotificationClient {
+    Q_OBJECT
+public:
+    explicit FreedesktopNotificationClient(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                           QObject* parent = nullptr);
+
+    QCoro::Task<void> initialize(QString defaultActionName,
+                                 std::function<void(std::optional<QString>)> onTap) override;
+    QCoro::Task<void> show(int id, QString title, QString body, QString payload) override;
+    QCoro::Task<void> cancel(int id) override;
+
+    // The service's id for one of ours (none when not shown).
+    std::optional<uint> serverIdFor(int id) const;
+
+private slots:
+    void onActionInvoked(uint serverId, const QString& actionKey);
+    void onClosed(uint serverId, uint reason);
+
+private:
+    QDBusConnection m_bus;
+    QString m_actionName;
+    std::function<void(std::optional<QString>)> m_onTap;
+    bool m_initialized = false;
+    QHash<int, uint> m_serverIds;       // our id -> service id
+    QHash<uint, QString> m_payloads;    // service id -> click payload
+};
+
+}  // namespace qw

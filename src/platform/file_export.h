@@ -1,0 +1,63 @@
+#pragma once
+// Getting attachment files in front of the user: in-app PDF preview, the
+// desktop's opener (documents and images only) or the save dialog, and
+// saving bytes where the user chooses.
+#include "core/enums.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+// The desktop's save dialog; tests put a recording fake in its place.
+class FileSaveDialog {
+public:
+    virtual ~FileSaveDialog() = default;
+    // The chosen path, or none when cancelled.
+    virtual std::optional<QString> chooseSavePath(const QString& title, const QString& proposedName,
+                                                  const QString& extension) = 0;
+    static FileSaveDialog& instance();
+    static void setInstance(FileSaveDialog* dialog);
+};
+
+class QtFileSaveDialog : public FileSaveDialog {
+public:
+    std::optional<QString> chooseSavePath(const QString& title, const QString& proposedName,
+                                          const QString& extension) override;
+};
+
+// Shows PDF bytes in the app's preview screen and waits until it closes.
+using PdfPreviewOpener = std::function<QCoro::Task<void>(QByteArray bytes, QString fileName, QWidget* screen)>;
+void setPdfPreviewOpener(PdfPreviewOpener opener);
+
+bool isPdfAttachment(const QString& displayName, const QString& attachment);
+// The local copy of a remote file, downloading it (dead markers ignored) when needed.
+QCoro::Task<std::optional<QString>> cachedAttachmentFile(QString url);
+// <documents>/Quillworth/downloads; a private temporary folder when that cannot be made.
+QString downloadsDirectory();
+void setDownloadsDirectoryForTesting(const QString& folder);
+// Only PDFs (by name, and by content: a document) go to the desktop opener;
+// anything else, or a PDF the opener did not take, is offered in the save dialog.
+QCoro::Task<bool> openWithDesktop(QString file, QString displayName);
+QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> screen, QString displayName,
+                                     std::optional<bool> inApp = std::nullopt);
+// Whether the file's content is a document or an image we let the desktop open.
+bool isOpenableDocumentOrImage(const QString& path);
+
+class FileExport {
+public:
+    static FileExport& instance();
+    QCoro::Task<FileExportResult> savePhoto(QByteArray bytes, QString fileName);
+    QCoro::Task<FileExportResult> savePdf(QByteArray bytes, QString fileName);
+    QCoro::Task<FileExportResult> saveWithDialog(QByteArray bytes, QString extension, QString fileName);
+
+    static QString fileExtensionOrJpg(const QString& fileName);
+    static QString withFileExtension(const QString& fileName, const QString& extension);
+};
+
+}  // namespace qw

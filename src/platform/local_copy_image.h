@@ -1,0 +1,45 @@
+#pragma once
+// Image loading for attachments: the local copy first, the network fallback
+// when the copy is empty or unreadable; and the tile loader's lookup.
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class LocalCopyImage {
+public:
+    // Supplies a file for the URL when the local copy cannot be used.
+    using FallbackFetch = std::function<QCoro::Task<QString>(QString url)>;
+    static void setFallbackFetch(FallbackFetch fetch);  // nullptr: download to a private temporary file
+
+    LocalCopyImage(QString file, QString url, double scale = 1.0)
+        : m_file(std::move(file)), m_url(std::move(url)), m_scale(scale) {}
+
+    // Same file and scale: the same image.
+    bool operator==(const LocalCopyImage& o) const { return m_file == o.m_file && m_scale == o.m_scale; }
+    const QString& file() const { return m_file; }
+    const QString& url() const { return m_url; }
+
+    // A null image (and a log line) when neither the copy nor the fallback decodes.
+    QCoro::Task<QImage> load() const;
+
+private:
+    QString m_file;
+    QString m_url;
+    double m_scale;
+};
+
+// The attachment tile's loader: known local files by URL (read on the next
+// build), a redraw while the tile is shown, and a background prime when
+// there is no copy yet.
+QHash<QString, QString>& attachmentLocalFiles();
+QCoro::Task<void> loadAttachmentLocalFile(QString url, QPointer<QObject> tile,
+                                          std::function<void(std::optional<QString>)> redraw);
+
+}  // namespace qw

@@ -1,0 +1,289 @@
+#include "platform/notification_center.h"
+
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/app_database.h"
+#include "settings/settings_service.h"
+#include "platform/notification_preferences.h"
+
+#include <QVariantMap>
+#include <exception>
+
+namespace qw {
+
+namespace {
+LocalHandler* g_handler = nullptr;
+ReminderTimers* g_reminders = nullptr;
+NotificationCenter* g_center = nullptr;
+}  // namespace
+
+// ---- LocalHandler ----
+
+LocalHandler& LocalHandler::instance() {
+    static LocalHandler handler;
+    return g_handler ? *g_handler : handler;
+}
+
+void LocalHandler::setInstance(LocalHandler* handler) { g_handler = handler; }
+
+LocalHandler::LocalHandler(NotificationClient* client) : m_client(client) {}
+LocalHandler::~LocalHandler() = default;
+
+NotificationClient* LocalHandler::client() {
+    if (!m_client) {
+        m_owned = std::make_unique<FreedesktopNotificationClient>();
+        m_client = m_owned.get();
+    }
+    return m_client;
+}
+
+QCoro::Task<void> LocalHandler::init() {
+    if (m_initialized) co_return;
+    QString error;
+    try {
+        auto initializing = client()->initialize(QStringLiteral("Open"), [this](std::optional<QString> payload) {
+            if (m_onTap) m_onTap(payload);
+        });
+        co_await std::move(initializing);
+        m_initialized = true;
+        debugLog(QStringLiteral("[LocalHandler] initialized"));
+        co_return;
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+    debugLog(QStringLiteral("[LocalHandler] init failed: ") + error + QStringLiteral("\n") +
+             QStringLiteral("(no stack trace)"));
+}
+
+QCoro::Task<void> LocalHandler::show(NotificationType type, NotificationArgs args, QString key) {
+    if (!m_initialized) co_return;
+    const NotificationTypeInfo& info = notificationTypeInfo(type);
+    const QString title = translate(info.titleKey);
+    const QString body = translate(info.bodyKey, args);
+    const int id = notificationIdFor(key);
+    try {
+        auto showing = client()->show(id, title, body, info.route);
+        co_await std::move(showing);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[LocalHandler] show failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> LocalHandler::cancel(QString key) {
+    if (!m_initialized) co_return;
+    try {
+        auto cancelling = client()->cancel(notificationIdFor(key));
+        co_await std::move(cancelling);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[LocalHandler] cancel failed: ") + errorText(e));
+    }
+}
+
+// ---- DefaultPreferenceSource ----
+
+bool DefaultPreferenceSource::masterEnabled() {
+    return master ? master() : SettingsService::instance().notificationsEnabled();
+}
+
+std::optional<QString> DefaultPreferenceSource::currentUserId() { return qw::currentUserId(); }
+
+bool DefaultPreferenceSource::isOnline() { return ConnectivityMonitor::instance().isOnline(); }
+
+QCoro::Task<std::optional<LocalPreferenceRow>> DefaultPreferenceSource::readLocal(QString userId, QString type) {
+    if (local) {
+        auto reading = local(userId, type);
+        co_return co_await std::move(reading);
+    }
+    auto reading = readCachedPreference(AppDatabase::instance(), userId, type);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::optional<bool>> DefaultPreferenceSource::readRemote(QString userId, QString type) {
+    BackendClient* client = BackendClient::instance();
+    if (!client) throw std::runtime_error("no backend client");
+    auto query = client->from(QStringLiteral("notification_preferences"))
+                     .select(QStringLiteral("enabled"))
+                     .eq(QStringLiteral("user_id"), Json(userId.toStdString()))
+                     .eq(QStringLiteral("type"), Json(type.toStdString()))
+                     .maybeSingle()
+                     .execute();
+    const Json row = co_await std::move(query);
+    if (!row.is_object()) co_return std::nullopt;
+    const auto it = row.find("enabled");
+    if (it == row.end() || !it->is_boolean()) co_return std::nullopt;
+    co_return it->get<bool>();
+}
+
+// ---- ReminderTimers ----
+
+ReminderTimers& ReminderTimers::instance() {
+    static ReminderTimers timers;
+    return g_reminders ? *g_reminders : timers;
+}
+
+void ReminderTimers::setInstance(ReminderTimers* timers) { g_reminders = timers; }
+
+ReminderTimers::ReminderTimers(TimerSource* timers, LocalHandler* handler)
+    : m_source(timers ? timers : &TimerSource::real()), m_handler(handler) {}
+
+LocalHandler& ReminderTimers::handler() { return m_handler ? *m_handler : LocalHandler::instance(); }
+
+void ReminderTimers::schedule(NotificationArgs args, const QString& key, NotificationType type, const Instant& time) {
+    m_retired.clear();
+    const Instant now = Clock::now();
+    if (time.isBefore(now)) return;
+    const int id = notificationIdFor(key);
+    m_timers.erase(id);  // the old timer is cancelled by its destructor
+    auto timer = m_source->create();
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(time - now);
+    timer->start(delay, [this, id, args, key, type] {
+        // Dropping the timer destroys this closure: copy what is needed first.
+        const NotificationArgs a = args;
+        const QString k = key;
+        const NotificationType t = type;
+        // The firing timer is retired, not destroyed, while its callback runs.
+        auto node = m_timers.extract(id);
+        if (node) m_retired.push_back(std::move(node.mapped()));
+        QCoro::Task<void> showing = handler().show(t, a, k);
+        Q_UNUSED(showing);
+    });
+    m_timers.emplace(id, std::move(timer));
+}
+
+void ReminderTimers::cancel(const QString& key) {
+    auto it = m_timers.find(notificationIdFor(key));
+    if (it == m_timers.end()) return;
+    it->second->cancel();
+    m_timers.erase(it);
+}
+
+void ReminderTimers::cancelAll() {
+    for (auto& [id, timer] : m_timers) timer->cancel();
+    m_timers.clear();
+}
+
+bool ReminderTimers::isScheduled(const QString& key) const { return m_timers.count(notificationIdFor(key)) > 0; }
+
+// ---- NotificationCenter ----
+
+NotificationCenter& NotificationCenter::instance() {
+    static NotificationCenter center;
+    return g_center ? *g_center : center;
+}
+
+void NotificationCenter::setInstance(NotificationCenter* center) { g_center = center; }
+
+NotificationCenter::NotificationCenter(LocalHandler* handler, NotificationPreferenceSource* prefs,
+                                       ReminderTimers* reminders)
+    : m_handler(handler), m_prefs(prefs), m_reminders(reminders) {}
+
+NotificationCenter::~NotificationCenter() = default;
+
+LocalHandler& NotificationCenter::handler() { return m_handler ? *m_handler : LocalHandler::instance(); }
+ReminderTimers& NotificationCenter::reminders() { return m_reminders ? *m_reminders : ReminderTimers::instance(); }
+NotificationPreferenceSource& NotificationCenter::prefs() {
+    if (!m_prefs) {
+        m_ownedPrefs = std::make_unique<DefaultPreferenceSource>();
+        m_prefs = m_ownedPrefs.get();
+    }
+    return *m_prefs;
+}
+
+QCoro::Task<void> NotificationCenter::init() {
+    if (m_initialized) co_return;
+    auto initializing = handler().init();
+    co_await std::move(initializing);
+    handler().setTapCallback([this](std::optional<QString> payload) { onClick(payload); });
+    m_initialized = true;
+}
+
+void NotificationCenter::onClick(const std::optional<QString>& payload) {
+    const std::optional<QString> route = routeForPayload(payload);
+    if (!route) return;
+    if (m_tapHandler) m_tapHandler(*route);
+    else m_pendingRoute = route;
+}
+
+void NotificationCenter::setTapHandler(std::function<void(const QString&)> tapHandler) {
+    m_tapHandler = std::move(tapHandler);
+    if (m_tapHandler && m_pendingRoute) {
+        const QString route = *m_pendingRoute;
+        m_pendingRoute.reset();
+        m_tapHandler(route);
+    }
+}
+
+QCoro::Task<bool> NotificationCenter::isTypeEnabled(NotificationType type) {
+    NotificationPreferenceSource& p = prefs();
+    if (!p.masterEnabled()) co_return false;
+    const std::optional<QString> user = p.currentUserId();
+    if (!user) co_return true;
+    const QString prefType = notificationPreferenceType(type);
+    const bool online = p.isOnline();
+
+    std::optional<LocalPreferenceRow> local;
+    try {
+        auto reading = p.readLocal(*user, prefType);
+        local = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[NotificationCenter] yerel tercih okunamadı: ") + errorText(e));
+        local.reset();
+    }
+    if (local && !local->isSynced) co_return local->enabled;
+
+    if (online) {
+        const QString cacheKey = *user + QLatin1Char('\n') + prefType;
+        const auto hit = m_remoteCache.constFind(cacheKey);
+        if (hit != m_remoteCache.constEnd() && (Clock::now() - hit->at).count() < kPreferenceCacheMicros)
+            co_return hit->enabled.value_or(true);
+        try {
+            auto reading = p.readRemote(*user, prefType);
+            const std::optional<bool> remote = co_await std::move(reading);
+            m_remoteCache.insert(cacheKey, Cached{remote, Clock::now()});
+            co_return remote.value_or(true);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[NotificationCenter] pref check error: ") + errorText(e));
+        }
+    }
+    co_return local ? local->enabled : true;
+}
+
+QCoro::Task<void> NotificationCenter::notifyIfEnabled(NotificationType type, QString key, NotificationArgs args) {
+    auto checking = isTypeEnabled(type);
+    if (!co_await std::move(checking)) co_return;
+    auto showing = handler().show(type, args, key);
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> NotificationCenter::onSignOut() {
+    // No push registration on this platform; answers of the old user go.
+    m_remoteCache.clear();
+    co_return;
+}
+
+QCoro::Task<bool> NotificationCenter::scheduleIfEnabled(NotificationArgs args, QString key, NotificationType type,
+                                                        Instant time) {
+    auto checking = isTypeEnabled(type);
+    if (!co_await std::move(checking)) co_return false;
+    reminders().schedule(args, key, type, time);
+    co_return true;
+}
+
+QCoro::Task<void> NotificationCenter::cancelReminder(QString key) {
+    reminders().cancel(key);
+    auto cancelling = handler().cancel(key);
+    co_await std::move(cancelling);
+}
+
+void NotificationCenter::cancelAllReminders() { reminders().cancelAll(); }
+
+QCoro::Task<void> handleBackgroundPushMessage(QVariantMap message) {
+    Q_UNUSED(message);
+    co_return;
+}
+
+}  // namespace qw

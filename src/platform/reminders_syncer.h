@@ -1,0 +1,68 @@
+#pragma once
+// Turns calendar entries into reminder notifications: every new list is
+// debounced for 500 ms and then reconciled with the reminders scheduled so far.
+#include "backend/timer_source.h"
+#include "core/enums.h"
+#include "core/timestamps.h"
+#include "platform/notification_center.h"
+
+#include <QSet>
+#include <QString>
+#include <QCoroTask>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+// The fields of a calendar entry that reminders read.
+struct ReminderEntry {
+    CalendarEventType kind = CalendarEventType::job;
+    QString sourceId;  // the record id
+    QString title;
+    Instant date;      // local date and time of the entry
+    std::optional<QString> status;
+    bool isForecast = false;
+};
+
+class RemindersSyncer {
+public:
+    static constexpr std::chrono::milliseconds kDebounce{500};
+
+    static RemindersSyncer& instance();
+    static void setInstance(RemindersSyncer* syncer);
+
+    explicit RemindersSyncer(NotificationCenter* center = nullptr, TimerSource* timers = nullptr);
+    ~RemindersSyncer();
+
+    void schedule(std::vector<ReminderEntry> list);
+    // Called with the master switch whenever settings change; a change
+    // re-applies the last list (the first value is only recorded).
+    void resync(bool masterEnabled);
+    QCoro::Task<void> apply(std::vector<ReminderEntry> list);
+    QCoro::Task<void> stop();
+
+    const QSet<QString>& scheduledKeys() const { return m_keys; }
+    int applyCount() const { return m_applyCount; }
+
+    static QString reminderKey(const ReminderEntry& e);
+    static NotificationType typeFor(CalendarEventType kind);
+    static bool isFinished(const ReminderEntry& e);
+    // An hour before a timed entry; 09:00 local on the day of an untimed one.
+    static Instant reminderTimeFor(const ReminderEntry& e);
+
+private:
+    NotificationCenter& center();
+    NotificationCenter* m_center;
+    TimerSource* m_timers;
+    std::unique_ptr<OneShotTimer> m_debounce;
+    QSet<QString> m_keys;
+    bool m_started = false;
+    quint64 m_generation = 0;
+    std::optional<std::vector<ReminderEntry>> m_pending;
+    std::optional<std::vector<ReminderEntry>> m_last;
+    std::optional<bool> m_lastMaster;
+    int m_applyCount = 0;
+};
+
+}  // namespace qw

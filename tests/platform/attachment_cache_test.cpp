@@ -1,0 +1,268 @@
+#include "data/app_database.h"
+#include "platform/attachment_prefetch.h"
+#include "platform/local_attachment_cache.h"
+#include "platform_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+TEST(AttachmentNamesTest, ExtensionsFromTheUrlPath) {
+    struct Case {
+        const char* url;
+        const char* ext;
+    };
+    const std::vector<Case> cases = {
+        {"https://x.test/o/public/job-files/u/IMG_1.JPG?token=abc#frag", ".jpg"},
+        {"https://x.test/o/a.jpeg", ".jpeg"},
+        {"https://x.test/o/sheet.xlsx", ".xlsx"},
+        {"https://x.test/o/noext", ".bin"},
+        {"https://x.test/o/.hidden", ".bin"},
+        {"https://x.test/o/file.backup", ".bin"},
+        {"https://x.test/o/file.tar.gz", ".gz"},
+        {"https://x.test/o/a.p%2Fg", ".bin"},
+        {"https://x.test/dir.pdf/", ".bin"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocalAttachmentCache::localExtensionFor(c.url), c.ext) << c.url;
+}
+
+TEST(AttachmentNamesTest, KeyIsSha1OfTheUrlAndCopiesHaveFixedLengthNames) {
+    // SHA-1 of the ASCII text "https://x.test/a.png".
+    EXPECT_EQ(LocalAttachmentCache::keyFor("https://x.test/a.png"), "5449d8ba5949c51d65ed87c5314292efa35ad9ff");
+}
+
+// The cache over the stand-in's file store, with retries that do not wait.
+class AttachmentCacheTest : public testing::PlatformFixture {
+public:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        ASSERT_TRUE(cacheDir.isValid());
+        cache = std::make_unique<LocalAttachmentCache>(cacheDir.path() + "/attachments");
+        cache->setSleeper([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+            waits << int(d.count());
+            co_return;
+        });
+        url = publishFile("u1/photo.png", "PNGDATA");
+    }
+    int requestsFor(const std::function<void()>& f) {
+        const int before = server->requestCount();
+        f();
+        return server->requestCount() - before;
+    }
+
+    QTemporaryDir cacheDir;
+    std::unique_ptr<LocalAttachmentCache> cache;
+    QString url;
+    QList<int> waits;
+};
+
+struct StatusCase {
+    const char* name;
+    int status;          // 0: no fault (the stand-in answers for itself)
+    const char* body;
+    int times;           // how many answers get the status
+    bool missingObject;  // ask for an object that does not exist
+    int requests;
+    bool stored;
+    bool marked;
+    const char* logPart;  // "" = no prime log line expected
+};
+
+class AttachmentStatusTest : public AttachmentCacheTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(AttachmentStatusTest, Matrix) {
+    const StatusCase c = GetParam();
+    const QString target = c.missingObject ? url.replace("photo.png", "gone.png") : url;
+    if (c.status) server->injectFault(dev::Fault{"GET", "photo.png", c.status, c.body, 0, false, false, c.times});
+    EXPECT_EQ(requestsFor([&] { run(cache->prime(target)); }), c.requests);
+    EXPECT_EQ(cache->hasLocalCopy(target), c.stored);
+    EXPECT_EQ(cache->isMarkedGone(target), c.marked);
+    const QStringList primeLines = logLines.filter("[LocalAttachmentCache] prime");
+    if (*c.logPart) {
+        ASSERT_FALSE(primeLines.isEmpty());
+        EXPECT_TRUE(primeLines.last().contains(c.logPart)) << primeLines.join('\n').toStdString();
+    } else {
+        EXPECT_TRUE(primeLines.isEmpty()) << primeLines.join('\n').toStdString();
+    }
+    if (c.stored) {
+        QFile f(*cache->localFileFor(target));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "PNGDATA");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AttachmentStatusTest,
+    ::testing::Values(
+        StatusCase{"ok", 0, "", 0, false, 1, true, false, ""},
+        StatusCase{"not_found_404", 404, "", -1, false, 1, false, true, "404 for http"},
+        StatusCase{"gone_410", 410, "", -1, false, 1, false, true, "— object gone, muting for 7d"},
+        StatusCase{"nosuchkey_any_case", 400, "{\"error\":\"NoSuchKey\"}", -1, false, 1, false, true, "object gone"},
+        StatusCase{"stand_in_missing_object", 0, "", 0, true, 1, false, true, "400 for"},
+        StatusCase{"bad_request_other", 400, "{\"error\":\"InvalidJWT\"}", -1, false, 1, false, false, "— not retrying"},
+        StatusCase{"unauthorized", 401, "", -1, false, 1, false, false, "401 for"},
+        StatusCase{"forbidden", 403, "", -1, false, 1, false, false, "— not retrying"},
+        StatusCase{"timeout_408_retries", 408, "", -1, false, 3, false, false, "408 for"},
+        StatusCase{"too_many_429_retries", 429, "", -1, false, 3, false, false, "— retrying"},
+        StatusCase{"server_503_silent", 503, "", -1, false, 3, false, false, ""},
+        StatusCase{"server_503_then_ok", 503, "", 1, false, 2, true, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AttachmentCacheTest, RetriesWaitHalfASecondThenTwoSeconds) {
+    server->injectFault(dev::Fault{"GET", "photo.png", 503, {}, 0, false, false, -1});
+    run(cache->prime(url));
+    EXPECT_EQ(waits, (QList<int>{500, 2000}));
+}
+
+TEST_F(AttachmentCacheTest, NetworkErrorsAreLoggedPerAttempt) {
+    const QString dead = "http://127.0.0.1:1/nothing.png";
+    run(cache->prime(dead));
+    EXPECT_EQ(logLines.filter("prime attempt 1 failed for " + dead).size(), 1);
+    EXPECT_EQ(logLines.filter("prime attempt 2 failed for " + dead).size(), 1);
+    EXPECT_EQ(logLines.filter("prime failed (final) for " + dead).size(), 1);
+}
+
+TEST_F(AttachmentCacheTest, DeadMarkerMutesBackgroundPrimesForSevenDays) {
+    server->injectFault(dev::Fault{"GET", "photo.png", 404, {}, 0, false, false, 1});
+    run(cache->prime(url));
+    ASSERT_TRUE(cache->isMarkedGone(url));
+    EXPECT_EQ(requestsFor([&] { run(cache->prime(url)); }), 0) << "muted";
+    EXPECT_EQ(requestsFor([&] { run(cache->prime(url, true)); }), 1) << "opening the file still tries";
+    EXPECT_TRUE(cache->hasLocalCopy(url));
+    EXPECT_FALSE(QFileInfo::exists(cache->deadMarkerPathFor(url))) << "a stored copy clears the marker";
+
+    const QString other = url + "?v=2";
+    cache->markGone(other);
+    QFile marker(cache->deadMarkerPathFor(other));
+    ASSERT_TRUE(marker.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(marker.setFileTime(QDateTime::currentDateTimeUtc().addDays(-8), QFileDevice::FileModificationTime));
+    marker.close();
+    EXPECT_FALSE(cache->isMarkedGone(other));
+    EXPECT_FALSE(QFileInfo::exists(cache->deadMarkerPathFor(other))) << "an old marker is deleted";
+}
+
+TEST_F(AttachmentCacheTest, BytesForPrefersTheCopyAndRefetchesAnUnreadableOne) {
+    EXPECT_EQ(run(cache->bytesFor(url)), std::optional<QByteArray>("PNGDATA"));
+    EXPECT_EQ(requestsFor([&] { EXPECT_EQ(run(cache->bytesFor(url)), std::optional<QByteArray>("PNGDATA")); }), 0);
+    // A folder where the copy should be cannot be read as a file.
+    const QString other = publishFile("u1/other.png", "OTHER");
+    ASSERT_TRUE(QDir().mkpath(cache->localPathFor(other)));
+    EXPECT_EQ(requestsFor([&] { run(cache->bytesFor(other)); }), 1);
+    EXPECT_EQ(logLines.filter("[LocalAttachmentCache] ayna okunamadi " + other).size(), 1);
+    EXPECT_EQ(run(cache->bytesFor("")), std::nullopt);
+    EXPECT_EQ(run(cache->bytesFor(url.replace("photo.png", "nope.png"))), std::nullopt);
+}
+
+TEST_F(AttachmentCacheTest, CachedFileSyncAnswersOnlyOnceTheFolderIsKnown) {
+    LocalAttachmentCache fresh(cacheDir.path() + "/second");
+    EXPECT_EQ(fresh.cachedFileSync(url), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(cacheDir.path() + "/second")) << "never creates anything";
+    fresh.prepareFolder();
+    fresh.store(url, "X");
+    EXPECT_EQ(fresh.cachedFileSync(url), fresh.localFileFor(url));
+}
+
+// The prefetch over a real local database and the stand-in's files.
+class PrefetchTest : public AttachmentCacheTest {
+public:
+    void SetUp() override {
+        AttachmentCacheTest::SetUp();
+        ASSERT_TRUE(dbDir.isValid());
+        AppDatabaseOptions o;
+        o.folder = dbDir.path();
+        db = std::make_unique<AppDatabase>(o);
+        cache->setHttpGetter([this](QString u, std::chrono::milliseconds t) -> QCoro::Task<HttpGetResult> {
+            ++inFlight;
+            maxInFlight = std::max(maxInFlight, inFlight);
+            std::exception_ptr error;
+            HttpGetResult r;
+            try {
+                auto getting = plainHttpGet(u, t);
+                r = co_await std::move(getting);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            --inFlight;
+            ++downloads;
+            if (error) std::rethrow_exception(error);
+            co_return r;
+        });
+        prefetch = std::make_unique<AttachmentPrefetch>(db.get(), cache.get(), [this] { return online(); });
+    }
+    void exec(const QString& sql, SqlParams p) { QCoro::waitFor(db->execute(sql, std::move(p))); }
+
+    QTemporaryDir dbDir;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<AttachmentPrefetch> prefetch;
+    std::function<bool()> online = [] { return true; };
+    int inFlight = 0, maxInFlight = 0, downloads = 0;
+};
+
+TEST_F(PrefetchTest, ThirtyFilesAtMostThreeInFlight) {
+    QStringList all;
+    for (int i = 0; i < 30; ++i) all << publishFile(QString("u1/f%1.jpg").arg(i), QByteArray("file") + QByteArray::number(i));
+    // Spread over tables and column kinds, with a duplicate, a foreign user and a deleted row.
+    for (int i = 0; i < 10; ++i)
+        exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES (?, ?, ?, ?)",
+             {SqlValue(QString("inv%1").arg(i)), SqlValue(QString("user-1")), SqlValue(QString("Key")), SqlValue(all[i])});
+    Json images = Json::array();
+    for (int i = 10; i < 30; ++i) images.push_back(all[i].toStdString());
+    images.push_back(all[0].toStdString());
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images) VALUES (?, ?, ?, ?, ?)",
+         {SqlValue(QString("job1")), SqlValue(QString("user-1")), SqlValue(QString("T")), SqlValue(QString("2026-01-01")),
+          SqlValue(QString::fromStdString(images.dump()))});
+    exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES ('x', 'user-2', 'K', ?)", {SqlValue(url)});
+    exec("INSERT INTO inventory (id, user_id, name, image_url, deleted_at) VALUES ('y', 'user-1', 'K', ?, '2026-01-01')",
+         {SqlValue(url)});
+    server->injectFault(dev::Fault{"GET", "/u1/f", 0, {}, 20, false, false, -1});  // slow answers overlap
+
+    EXPECT_EQ(run(prefetch->collectUrls("user-1")), all);
+    run(prefetch->run("user-1"));
+    EXPECT_EQ(downloads, 30);
+    EXPECT_EQ(maxInFlight, 3);
+    for (const QString& u : all) EXPECT_TRUE(cache->hasLocalCopy(u)) << u.toStdString();
+    EXPECT_TRUE(logged("[AttachmentPrefetch] 30/30 attachments missing — downloading in background"));
+    EXPECT_TRUE(logged("[AttachmentPrefetch] finished — 30 files mirrored"));
+    EXPECT_FALSE(cache->hasLocalCopy(url)) << "other users' and deleted rows are not mirrored";
+
+    run(prefetch->run("user-1"));
+    EXPECT_EQ(downloads, 30);
+    EXPECT_TRUE(logged("[AttachmentPrefetch] all 30 attachments local"));
+}
+
+TEST_F(PrefetchTest, OfflineDoesNothingAndGoingOfflinePausesAtABatchBoundary) {
+    QStringList all;
+    for (int i = 0; i < 7; ++i) all << publishFile(QString("u1/g%1.png").arg(i), "x");
+    for (int i = 0; i < 7; ++i)
+        exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES (?, 'user-1', 'K', ?)",
+             {SqlValue(QString("i%1").arg(i)), SqlValue(all[i])});
+    online = [] { return false; };
+    run(prefetch->run("user-1"));
+    EXPECT_EQ(downloads, 0);
+    EXPECT_TRUE(logLines.filter("[AttachmentPrefetch]").isEmpty());
+
+    int checks = 0;
+    online = [&checks] { return ++checks <= 2; };  // the start and the first batch
+    run(prefetch->run("user-1"));
+    EXPECT_EQ(downloads, 3);
+    EXPECT_TRUE(logged("[AttachmentPrefetch] connection changed — pausing at 3/7 (resumes next sync)"));
+    EXPECT_FALSE(prefetch->running());
+}
+
+TEST_F(PrefetchTest, GoneFilesAreCountedNotFetched) {
+    const QString gone = publishFile("u1/gone.png", "x");
+    cache->markGone(gone);
+    exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES ('a', 'user-1', 'K', ?)", {SqlValue(gone)});
+    exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES ('b', 'user-1', 'K', ?)", {SqlValue(url)});
+    cache->store(url, "PNGDATA");
+    run(prefetch->run("user-1"));
+    EXPECT_EQ(downloads, 0);
+    EXPECT_TRUE(logged("[AttachmentPrefetch] all 2 attachments local (1 gone on server)"));
+}
+
+}  // namespace
+}  // namespace qw

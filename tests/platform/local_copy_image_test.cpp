@@ -1,0 +1,96 @@
+#include "platform/local_attachment_cache.h"
+#include "platform/local_copy_image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+// Fallback fetch state (a plain function: no captures to outlive).
+QString g_fallback;
+QStringList g_fetched;
+QCoro::Task<QString> fakeFetch(QString url) {
+    g_fetched << url;
+    co_return QString(g_fallback);
+}
+
+QByteArray pngOf(QColor c) {
+    QImage img(2, 2, QImage::Format_ARGB32);
+    img.fill(c);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+class LocalCopyImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        fallback = dir.path() + "/fallback.png";
+        write(fallback, pngOf(Qt::blue));
+        g_fallback = fallback;
+        g_fetched.clear();
+        LocalCopyImage::setFallbackFetch(&fakeFetch);
+    }
+    void TearDown() override { LocalCopyImage::setFallbackFetch({}); }
+    void write(const QString& p, const QByteArray& b) {
+        QFile f(p);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(b);
+    }
+    QTemporaryDir dir;
+    QString fallback;
+    QStringList& fetched = g_fetched;
+};
+
+TEST_F(LocalCopyImageTest, UsesTheCopyAndFallsBackWhenItIsEmptyOrBroken) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QColor expected;
+        bool fetches;
+    };
+    const std::vector<Case> cases = {
+        {"good", pngOf(Qt::red), Qt::red, false},
+        {"empty", QByteArray(), Qt::blue, true},
+        {"garbage", QByteArray("not an image"), Qt::blue, true},
+    };
+    for (const auto& c : cases) {
+        fetched.clear();
+        const QString copy = dir.path() + "/" + c.name + ".png";
+        write(copy, c.bytes);
+        const QImage img = QCoro::waitFor(LocalCopyImage(copy, "https://x.test/a.png").load());
+        EXPECT_EQ(img.pixelColor(0, 0), c.expected) << c.name;
+        EXPECT_EQ(!fetched.isEmpty(), c.fetches) << c.name;
+    }
+    EXPECT_TRUE(LocalCopyImage("/a", "u1") == LocalCopyImage("/a", "u2"));
+    EXPECT_FALSE(LocalCopyImage("/a", "u", 1.0) == LocalCopyImage("/a", "u", 2.0));
+}
+
+TEST_F(LocalCopyImageTest, TileLoaderRemembersCopiesAndRedrawsOnlyLiveTiles) {
+    LocalAttachmentCache cache(dir.path() + "/att");
+    LocalAttachmentCache::setInstance(&cache);
+    cache.store("https://x.test/have.png", pngOf(Qt::red));
+    auto tile = std::make_unique<QObject>();
+    QList<std::optional<QString>> redraws;
+    auto redraw = [&](std::optional<QString> f) { redraws << f; };
+    QCoro::waitFor(loadAttachmentLocalFile("https://x.test/have.png", tile.get(), redraw));
+    ASSERT_EQ(redraws.size(), 1);
+    EXPECT_EQ(redraws[0], cache.localFileFor("https://x.test/have.png"));
+    EXPECT_EQ(attachmentLocalFiles().value("https://x.test/have.png"), *cache.localFileFor("https://x.test/have.png"));
+    QCoro::waitFor(loadAttachmentLocalFile("/home/u/pic.png", tile.get(), redraw));
+    EXPECT_EQ(redraws.size(), 2);
+    QPointer<QObject> gone(tile.get());
+    tile.reset();
+    QCoro::waitFor(loadAttachmentLocalFile("https://x.test/have.png", gone, redraw));
+    EXPECT_EQ(redraws.size(), 2) << "a closed tile is not redrawn";
+    LocalAttachmentCache::setInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,419 @@
+#include "platform/notification_center.h"
+#include "platform/reminders_syncer.h"
+#include "core/log.h"
+#include "private_bus.h"
+
+#include <QCoroTimer>
+#include <QDBusConnectionInterface>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace qw {
+namespace {
+
+using testing::FakeNotificationServer;
+using testing::PrivateBus;
+
+struct RouteCase {
+    std::optional<QString> payload;
+    std::optional<QString> route;
+};
+
+TEST(NotificationTypesTest, PayloadsRouteByPathCodeOrNothing) {
+    const std::vector<RouteCase> cases = {
+        {QString("/inventory"), QString("/inventory")},
+        {QString("low_stock"), QString("/inventory")},
+        {QString("invoice_due_soon"), QString("/invoices")},
+        {QString("form_submission"), QString("/clients?action=form-links")},
+        {QString("calendar_reminder"), QString("/calendar")},
+        {QString("calendar_todo_reminder"), QString("/todo")},
+        {QString("nope"), std::nullopt},
+        {QString(""), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(routeForPayload(c.payload), c.route) << c.payload.value_or("<none>").toStdString();
+}
+
+TEST(NotificationTypesTest, InvoiceTypesShareOneSwitchOthersUseTheirCode) {
+    EXPECT_EQ(notificationPreferenceType(NotificationType::invoiceOverdue), "invoice_notifications");
+    EXPECT_EQ(notificationPreferenceType(NotificationType::calendarInvoiceReminder), "invoice_notifications");
+    EXPECT_EQ(notificationPreferenceType(NotificationType::lowStock), "low_stock");
+    EXPECT_EQ(notificationPreferenceType(NotificationType::feedbackReply), "feedback_reply");
+    EXPECT_EQ(notificationRegistry().size(), memberNames<NotificationType>().size()) << "every type is registered";
+}
+
+TEST(NotificationTypesTest, IdsAreStableAcrossRunsAndNonNegative) {
+    // Values of the first four SHA-256 bytes (low 31 bits) computed independently.
+    EXPECT_EQ(notificationIdFor("low_stock:item-1"), 1766124892);
+    EXPECT_EQ(notificationIdFor("reminder:job:42"), 2031119718);
+    QSet<int> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const int id = notificationIdFor(QString("low_stock:%1").arg(i));
+        EXPECT_GE(id, 0);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000);
+}
+
+// Switches held in memory; counts backend reads.
+class FakePrefs : public NotificationPreferenceSource {
+public:
+    bool master = true;
+    std::optional<QString> user = QString("user-1");
+    bool online = true;
+    std::map<QString, LocalPreferenceRow> local;
+    std::map<QString, bool> remote;
+    bool localFails = false;
+    bool remoteFails = false;
+    int remoteReads = 0;
+
+    bool masterEnabled() override { return master; }
+    std::optional<QString> currentUserId() override { return user; }
+    bool isOnline() override { return online; }
+    QCoro::Task<std::optional<LocalPreferenceRow>> readLocal(QString, QString type) override {
+        if (localFails) throw std::runtime_error("disk gone");
+        auto it = local.find(type);
+        if (it == local.end()) co_return std::nullopt;
+        co_return it->second;
+    }
+    QCoro::Task<std::optional<bool>> readRemote(QString, QString type) override {
+        ++remoteReads;
+        if (remoteFails) throw std::runtime_error("backend unreachable");
+        auto it = remote.find(type);
+        if (it == remote.end()) co_return std::nullopt;
+        co_return it->second;
+    }
+};
+
+struct PrefCase {
+    const char* name;
+    std::function<void(FakePrefs&)> arrange;
+    NotificationType type;
+    bool enabled;
+};
+
+class PreferenceDecisionTest : public ::testing::TestWithParam<PrefCase> {};
+
+TEST_P(PreferenceDecisionTest, Decides) {
+    FakePrefs prefs;
+    GetParam().arrange(prefs);
+    LocalHandler handler;
+    ReminderTimers timers(nullptr, &handler);
+    NotificationCenter center(&handler, &prefs, &timers);
+    EXPECT_EQ(QCoro::waitFor(center.isTypeEnabled(GetParam().type)), GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PreferenceDecisionTest,
+    ::testing::Values(
+        PrefCase{"master_off_wins", [](FakePrefs& p) { p.master = false; p.remote["low_stock"] = true; },
+                 NotificationType::lowStock, false},
+        PrefCase{"signed_out_all_enabled", [](FakePrefs& p) { p.user.reset(); p.remote["low_stock"] = false; },
+                 NotificationType::lowStock, true},
+        PrefCase{"unsynced_local_off_decides",
+                 [](FakePrefs& p) { p.local["invoice_notifications"] = {false, false}; p.remote["invoice_notifications"] = true; },
+                 NotificationType::calendarInvoiceReminder, false},
+        PrefCase{"synced_local_off_online_backend_decides",
+                 [](FakePrefs& p) { p.local["low_stock"] = {false, true}; p.remote["low_stock"] = true; },
+                 NotificationType::lowStock, true},
+        PrefCase{"synced_local_off_offline_local_decides",
+                 [](FakePrefs& p) { p.local["low_stock"] = {false, true}; p.remote["low_stock"] = true; p.online = false; },
+                 NotificationType::lowStock, false},
+        PrefCase{"no_rows_enabled", [](FakePrefs&) {}, NotificationType::formSubmission, true},
+        PrefCase{"backend_unreachable_no_local", [](FakePrefs& p) { p.remoteFails = true; },
+                 NotificationType::lowStock, true},
+        PrefCase{"backend_unreachable_local_off", [](FakePrefs& p) { p.remoteFails = true; p.local["low_stock"] = {false, true}; },
+                 NotificationType::lowStock, false},
+        PrefCase{"local_read_fails_counts_as_no_row", [](FakePrefs& p) { p.localFails = true; p.online = false; },
+                 NotificationType::lowStock, true},
+        PrefCase{"backend_off", [](FakePrefs& p) { p.remote["calendar_job_reminder"] = false; },
+                 NotificationType::calendarJobReminder, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PreferenceCacheTest, BackendIsAskedOncePerTypeUntilInvalidated) {
+    Clock::setNowForTesting(Instant::utc(2026, 5, 1, 8));
+    FakePrefs prefs;
+    prefs.remote["low_stock"] = false;
+    LocalHandler handler;
+    ReminderTimers timers(nullptr, &handler);
+    NotificationCenter center(&handler, &prefs, &timers);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(QCoro::waitFor(center.isTypeEnabled(NotificationType::lowStock)));
+    EXPECT_EQ(prefs.remoteReads, 1);
+    prefs.remote["low_stock"] = true;
+    center.invalidatePreferences();
+    EXPECT_TRUE(QCoro::waitFor(center.isTypeEnabled(NotificationType::lowStock)));
+    EXPECT_EQ(prefs.remoteReads, 2);
+    Clock::advanceForTesting(std::chrono::seconds(61));
+    QCoro::waitFor(center.isTypeEnabled(NotificationType::lowStock));
+    EXPECT_EQ(prefs.remoteReads, 3) << "answers expire";
+    Clock::setNowForTesting(std::nullopt);
+}
+
+// Everything below talks to a notification service on a private session bus.
+class DesktopNotificationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = new PrivateBus(); }
+    static void TearDownTestSuite() {
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(bus->isRunning()) << "dbus-daemon could not be started";
+        static int n = 0;
+        serverName = QString("qw-notify-server-%1").arg(++n);
+        clientName = QString("qw-notify-client-%1").arg(n);
+        QDBusConnection server = bus->connect(serverName);
+        ASSERT_TRUE(server.isConnected());
+        ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &fake,
+                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        client = std::make_unique<FreedesktopNotificationClient>(bus->connect(clientName));
+        handler = std::make_unique<LocalHandler>(client.get());
+        reminders = std::make_unique<ReminderTimers>(&timers, handler.get());
+        center = std::make_unique<NotificationCenter>(handler.get(), &prefs, reminders.get());
+        QCoro::waitFor(center->init());
+        ASSERT_TRUE(handler->initialized());
+        center->setTapHandler([this](const QString& r) { routes << r; });
+        Clock::setNowForTesting(Instant::local(2026, 6, 10, 10, 0));
+    }
+
+    void TearDown() override {
+        Clock::setNowForTesting(std::nullopt);
+        center.reset();
+        reminders.reset();
+        handler.reset();
+        client.reset();
+        QDBusConnection::disconnectFromBus(clientName);
+        QDBusConnection::disconnectFromBus(serverName);
+    }
+
+    // Lets D-Bus traffic (calls, signals) arrive.
+    void settle(int ms = 50) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
+    // Moves the program clock and the timers together.
+    void advance(std::chrono::minutes by) {
+        Clock::advanceForTesting(by);
+        timers.advance(by);
+        settle();
+    }
+
+    static inline PrivateBus* bus = nullptr;
+    QString serverName, clientName;
+    FakeNotificationServer fake;
+    FakePrefs prefs;
+    ManualTimerSource timers;
+    std::unique_ptr<FreedesktopNotificationClient> client;
+    std::unique_ptr<LocalHandler> handler;
+    std::unique_ptr<ReminderTimers> reminders;
+    std::unique_ptr<NotificationCenter> center;
+    QStringList routes;
+};
+
+TEST_F(DesktopNotificationTest, ShowsEscapedTextWithDefaultActionAndRoutesTheClick) {
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1",
+                                           {{"itemName", "<b>Bolt & Nut</b>"}, {"qty", "2"}}));
+    ASSERT_EQ(fake.notifies.size(), 1);
+    const auto& n = fake.notifies[0];
+    EXPECT_EQ(n.summary, "Low stock");
+    EXPECT_EQ(n.body, "&lt;b&gt;Bolt &amp; Nut&lt;/b&gt; is running low (2 left).");
+    EXPECT_EQ(n.actions, (QStringList{"default", "Open"}));
+    fake.click(n.id);
+    settle();
+    EXPECT_EQ(routes, QStringList{"/inventory"});
+}
+
+TEST_F(DesktopNotificationTest, SameKeyReplacesDifferentItemsWithTheSameNameDoNot) {
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "Blank key"}, {"qty", "1"}}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "Blank key"}, {"qty", "0"}}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-2", {{"itemName", "Blank key"}, {"qty", "3"}}));
+    ASSERT_EQ(fake.notifies.size(), 3);
+    EXPECT_EQ(fake.notifies[1].replaces, fake.notifies[0].id) << "same item: replaced";
+    EXPECT_EQ(fake.notifies[2].replaces, 0u) << "other item of the same name: its own notice";
+    EXPECT_NE(fake.notifies[2].id, fake.notifies[0].id);
+}
+
+TEST_F(DesktopNotificationTest, DisabledTypeSendsNothing) {
+    prefs.remote["low_stock"] = false;
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "x"}, {"qty", "1"}}));
+    EXPECT_TRUE(fake.notifies.isEmpty());
+}
+
+TEST_F(DesktopNotificationTest, ClickBeforeTheAppRootIsReadyIsDeliveredLater) {
+    center->setTapHandler({});
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:a", {}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::formSubmission, "form_submission:b", {}));
+    fake.click(fake.notifies[0].id);
+    fake.click(fake.notifies[1].id);
+    fake.click(9999);  // not ours
+    settle();
+    EXPECT_EQ(center->pendingRoute(), std::optional<QString>("/clients?action=form-links"));
+    center->setTapHandler([this](const QString& r) { routes << r; });
+    EXPECT_EQ(routes, QStringList{"/clients?action=form-links"}) << "the later click replaces the earlier";
+    EXPECT_FALSE(center->pendingRoute().has_value());
+}
+
+ReminderEntry job(const QString& id, Instant when, const QString& status = "PENDING") {
+    ReminderEntry e;
+    e.kind = CalendarEventType::job;
+    e.sourceId = id;
+    e.title = "Rekey front door";
+    e.date = when;
+    e.status = status;
+    return e;
+}
+
+TEST_F(DesktopNotificationTest, ReminderFiresOnceAtItsTimeAndRoutes) {
+    RemindersSyncer syncer(center.get(), &timers);
+    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:42"});
+    advance(std::chrono::minutes(27 * 60 + 29));  // 13:29 the next day
+    EXPECT_TRUE(fake.notifies.isEmpty());
+    advance(std::chrono::minutes(1));  // 13:30
+    ASSERT_EQ(fake.notifies.size(), 1);
+    EXPECT_EQ(fake.notifies[0].summary, "Reminder");
+    EXPECT_EQ(fake.notifies[0].body, "Job: Rekey front door");
+    advance(std::chrono::minutes(24 * 60));
+    EXPECT_EQ(fake.notifies.size(), 1) << "fires once";
+    fake.click(fake.notifies[0].id);
+    settle();
+    EXPECT_EQ(routes, QStringList{"/calendar"});
+}
+
+TEST_F(DesktopNotificationTest, DisabledReminderTypeIsNeverScheduled) {
+    prefs.remote["calendar_job_reminder"] = false;
+    RemindersSyncer syncer(center.get(), &timers);
+    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
+    advance(std::chrono::minutes(3 * 24 * 60));
+    EXPECT_TRUE(fake.notifies.isEmpty());
+}
+
+TEST_F(DesktopNotificationTest, FinishedJobLosesItsReminderAndShownNotice) {
+    RemindersSyncer syncer(center.get(), &timers);
+    // A shown notification for the job already exists.
+    QCoro::waitFor(handler->show(NotificationType::calendarJobReminder, {{"title", "x"}}, "reminder:job:42"));
+    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    ASSERT_TRUE(reminders->isScheduled("reminder:job:42"));
+    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30), "done")}));
+    settle();
+    EXPECT_FALSE(reminders->isScheduled("reminder:job:42"));
+    EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
+    EXPECT_EQ(fake.closed, QList<uint>{fake.notifies[0].id});
+    advance(std::chrono::minutes(2 * 24 * 60));
+    EXPECT_EQ(fake.notifies.size(), 1) << "no reminder fired";
+}
+
+TEST_F(DesktopNotificationTest, StopCancelsEverything) {
+    RemindersSyncer syncer(center.get(), &timers);
+    QCoro::waitFor(syncer.apply({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 12, 0, 0))}));
+    EXPECT_EQ(reminders->count(), 2);
+    QCoro::waitFor(syncer.stop());
+    EXPECT_EQ(reminders->count(), 0);
+    EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
+    advance(std::chrono::minutes(3 * 24 * 60));
+    EXPECT_TRUE(fake.notifies.isEmpty());
+}
+
+// Reminder rules without a bus.
+class ReminderRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setNowForTesting(Instant::local(2026, 6, 10, 10, 0)); }
+    void TearDown() override { Clock::setNowForTesting(std::nullopt); }
+};
+
+TEST_F(ReminderRulesTest, ReminderTimes) {
+    struct Case {
+        Instant date;
+        Instant expected;
+    };
+    const std::vector<Case> cases = {
+        {Instant::local(2026, 6, 11, 14, 30), Instant::local(2026, 6, 11, 13, 30)},
+        {Instant::local(2026, 6, 11, 0, 0), Instant::local(2026, 6, 11, 9, 0)},
+        {Instant::local(2026, 6, 11, 0, 15), Instant::local(2026, 6, 10, 23, 15)},
+    };
+    for (const auto& c : cases) {
+        ReminderEntry e = job("x", c.date);
+        EXPECT_EQ(RemindersSyncer::reminderTimeFor(e).microsSinceEpoch(), c.expected.microsSinceEpoch())
+            << c.date.toString().toStdString();
+    }
+}
+
+TEST_F(ReminderRulesTest, FinishedByKindAndStatus) {
+    struct Case {
+        CalendarEventType kind;
+        std::optional<QString> status;
+        bool finished;
+    };
+    const std::vector<Case> cases = {
+        {CalendarEventType::job, QString("DONE"), true},      {CalendarEventType::job, QString("cancel"), true},
+        {CalendarEventType::job, QString("COMPLETED"), true}, {CalendarEventType::job, QString("ACTIVE"), false},
+        {CalendarEventType::invoiceDue, QString("partial"), false}, {CalendarEventType::invoiceDue, QString("SENT"), false},
+        {CalendarEventType::invoiceDue, QString("paid"), true},    {CalendarEventType::invoiceDue, std::nullopt, true},
+        {CalendarEventType::todo, QString("DONE"), false},         {CalendarEventType::expense, QString("PAID"), false},
+    };
+    for (const auto& c : cases) {
+        ReminderEntry e;
+        e.kind = c.kind;
+        e.status = c.status;
+        EXPECT_EQ(RemindersSyncer::isFinished(e), c.finished)
+            << memberName(c.kind).toStdString() << " " << c.status.value_or("<none>").toStdString();
+    }
+}
+
+TEST_F(ReminderRulesTest, ApplySkipsPastForecastsAndFinished) {
+    FakePrefs prefs;
+    LocalHandler handler;  // never initialised: nothing reaches a desktop
+    ManualTimerSource timers;
+    ReminderTimers reminders(&timers, &handler);
+    NotificationCenter center(&handler, &prefs, &reminders);
+    RemindersSyncer syncer(&center, &timers);
+    ReminderEntry forecast = job("f", Instant::local(2026, 6, 20, 12, 0));
+    forecast.kind = CalendarEventType::recurringExpenseFuture;
+    forecast.isForecast = true;
+    ReminderEntry todoToday = job("t", Instant::local(2026, 6, 10, 0, 0));  // 09:00 today: past
+    todoToday.kind = CalendarEventType::todo;
+    ReminderEntry todoTomorrow = todoToday;
+    todoTomorrow.sourceId = "t2";
+    todoTomorrow.date = Instant::local(2026, 6, 11, 0, 0);
+    ReminderEntry inbound = job("i", Instant::local(2026, 6, 12, 8, 0));
+    inbound.kind = CalendarEventType::inboundExpected;
+    QCoro::waitFor(syncer.apply({forecast, todoToday, todoTomorrow, job("soon", Instant::local(2026, 6, 10, 10, 30)),
+                                 job("done", Instant::local(2026, 6, 12, 12, 0), "DONE"), inbound}));
+    EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:todo:t2", "reminder:inboundExpected:i"}));
+}
+
+TEST_F(ReminderRulesTest, BurstIsDebouncedAndMasterToggleReapplies) {
+    FakePrefs prefs;
+    LocalHandler handler;
+    ManualTimerSource timers;
+    ReminderTimers reminders(&timers, &handler);
+    NotificationCenter center(&handler, &prefs, &reminders);
+    RemindersSyncer syncer(&center, &timers);
+    syncer.schedule({job("1", Instant::local(2026, 6, 11, 14, 30))});
+    timers.advance(std::chrono::milliseconds(300));
+    syncer.schedule({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 11, 15, 0))});
+    timers.advance(std::chrono::milliseconds(499));
+    EXPECT_EQ(syncer.applyCount(), 0);
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(syncer.applyCount(), 1);
+    EXPECT_EQ(syncer.scheduledKeys().size(), 2);
+
+    syncer.resync(true);  // first value only recorded
+    timers.advance(std::chrono::seconds(1));
+    EXPECT_EQ(syncer.applyCount(), 1);
+    prefs.master = false;
+    syncer.resync(false);
+    timers.advance(std::chrono::seconds(1));
+    EXPECT_EQ(syncer.applyCount(), 2);
+    EXPECT_TRUE(syncer.scheduledKeys().isEmpty()) << "switched off: reminders cancelled";
+    EXPECT_EQ(reminders.count(), 0);
+    prefs.master = true;
+    syncer.resync(true);
+    timers.advance(std::chrono::seconds(1));
+    EXPECT_EQ(syncer.applyCount(), 3);
+    EXPECT_EQ(syncer.scheduledKeys().size(), 2);
+}
+
+}  // namespace
+}  // namespace qw
