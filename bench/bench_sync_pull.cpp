@@ -1,0 +1,149 @@
+// Initial pull of an account with 100,000 rows spread over the synced tables,
+// from the stand-in backend running as its own process (so its memory is not
+// the client's). Reports rows per second and the client's peak resident
+// memory (VmHWM) before and after the pull: pages are written as they come,
+// so the peak must not grow with the size of the account.
+// QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
+// program (default: the build tree's tools/devbackend).
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "data/app_database.h"
+#include "sync/initial_sync.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+QString standInProgram()
+{
+    const QString given = qEnvironmentVariable("QW_DEVBACKEND");
+    if (!given.isEmpty())
+        return given;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/devbackend/quillworth-devbackend");
+}
+
+// Peak resident set size of this process so far, in MiB.
+double peakRssMiB()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+qw::Json rowFor(const QString& table, const QString& user, int i)
+{
+    const std::string tag = QString::number(i).toStdString();
+    qw::Json r{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+               {"user_id", user.toStdString()}};
+    if (table == "clients")
+        r.update(qw::Json{{"name", "Client " + tag}, {"phone", "0612" + tag}, {"total_revenue", i * 1.5}});
+    else if (table == "jobs")
+        r.update(qw::Json{{"title", "Job " + tag}, {"scheduled_date", "2026-01-01"}, {"price", 120.5},
+                          {"used_items", qw::Json::array({qw::Json{{"id", "x"}, {"q", 1}}})}});
+    else if (table == "inventory")
+        r.update(qw::Json{{"name", "Key blank " + tag}, {"sku", "SKU-" + tag}, {"quantity", i % 40}});
+    else if (table == "invoices")
+        r.update(qw::Json{{"invoice_no", "INV-" + tag}, {"invoice_date", "2026-01-01"}, {"due_date", "2026-01-15"},
+                          {"total", 99.0}, {"line_items", qw::Json::array({qw::Json{{"d", "Key"}, {"p", 99}}})}});
+    else if (table == "todos")
+        r.update(qw::Json{{"task", "Call back " + tag}, {"due_date", "2026-02-01"}});
+    else
+        r.update(qw::Json{{"client_id", "c" + tag}, {"note", "edited"}, {"details", qw::Json{{"field", "name"}}}});
+    return r;
+}
+
+void BM_InitialPull(benchmark::State& state)
+{
+    const int total = qEnvironmentVariableIsSet("QW_BENCH_PULL_ROWS") ? qEnvironmentVariableIntValue("QW_BENCH_PULL_ROWS")
+                                                                       : 100000;
+    const QString program = standInProgram();
+    if (!QFile::exists(program)) {
+        state.SkipWithError("stand-in program not built (quillworth-devbackend)");
+        return;
+    }
+    QTemporaryDir dir;
+    QProcess server;
+    server.start(program, {"--port", "0", "--data", dir.path() + "/server"});
+    if (!server.waitForStarted(10000)) {
+        state.SkipWithError("stand-in did not start");
+        return;
+    }
+    const QString env = dir.path() + "/server/.env";
+    for (int i = 0; i < 200 && !QFile::exists(env); ++i)
+        QThread::msleep(50);
+    if (!QFile::exists(env)) {
+        state.SkipWithError("stand-in wrote no .env");
+        return;
+    }
+    qw::BackendClient client(qw::BackendConfig::fromEnvFile(env), std::make_shared<qw::MemorySessionStore>());
+    client.setAutoRefresh(false);
+    qw::BackendClient::setInstance(&client);
+    qw::ConnectivityMonitor monitor;
+    qw::ConnectivityMonitor::setInstance(&monitor);
+    const auto signedUp = QCoro::waitFor(client.signUp("bench@example.com", "secret-pass-1"));
+    const QString user = signedUp.session ? signedUp.session->user.id : QString();
+
+    // The account: 30% clients, 20% jobs, 10% inventory, 10% invoices, 10% todos, 20% client history.
+    const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3}, {"jobs", 0.2},  {"inventory", 0.1},
+                                                            {"invoices", 0.1}, {"todos", 0.1}, {"client_history", 0.2}};
+    int seeded = 0;
+    for (const auto& [table, share] : shares) {
+        const int n = int(total * share);
+        for (int from = 0; from < n; from += 1000) {
+            qw::Json batch = qw::Json::array();
+            for (int i = from; i < std::min(n, from + 1000); ++i)
+                batch.push_back(rowFor(table, user, seeded + i));
+            QCoro::waitFor(client.from(table).insert(batch).execute());
+        }
+        seeded += n;
+    }
+
+    qw::AppDatabase db(qw::AppDatabaseOptions{dir.path() + "/local"});
+    qw::InitialSync pull(&db, &client);
+    for (auto _ : state) {
+        const double peakBefore = peakRssMiB();
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::waitFor(pull.pullAll());
+        const double secs = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(secs);
+        qint64 stored = 0;
+        for (const auto& [table, share] : shares)
+            stored += db.selectBlocking("SELECT COUNT(*) FROM " + table).at(0, 0).toInteger();
+        state.counters["rows"] = double(stored);
+        state.counters["rows_per_second"] = double(stored) / secs;
+        state.counters["peak_rss_mib_before"] = peakBefore;
+        state.counters["peak_rss_mib_after"] = peakRssMiB();
+        if (stored != seeded)
+            state.SkipWithError("not every seeded row was pulled");
+    }
+    qw::BackendClient::setInstance(nullptr);
+    qw::ConnectivityMonitor::setInstance(nullptr);
+    server.terminate();
+    server.waitForFinished(5000);
+}
+BENCHMARK(BM_InitialPull)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

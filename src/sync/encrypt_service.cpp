@@ -1,0 +1,190 @@
+#include "sync/encrypt_service.h"
+
+#include "core/log.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <QStringList>
+#include <memory>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<EncryptService>& slot()
+{
+    static std::unique_ptr<EncryptService> s;
+    return s;
+}
+
+struct CipherCtx {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+QByteArray runCipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& in)
+{
+    CipherCtx c;
+    if (!c.ctx)
+        throw std::runtime_error("cipher context unavailable");
+    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+    const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
+    if (EVP_CipherInit_ex(c.ctx, EVP_aes_256_cbc(), nullptr, k, v, encrypting ? 1 : 0) != 1)
+        throw std::runtime_error("cipher init failed");
+    QByteArray out(in.size() + 32, Qt::Uninitialized);
+    int n = 0, tail = 0;
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(c.ctx, o, &n, reinterpret_cast<const unsigned char*>(in.constData()), int(in.size())) != 1)
+        throw std::runtime_error("cipher update failed");
+    if (EVP_CipherFinal_ex(c.ctx, o + n, &tail) != 1)
+        throw std::runtime_error(encrypting ? "cipher final failed" : "bad padding");
+    out.resize(n + tail);
+    return out;
+}
+
+std::optional<QByteArray> strictBase64(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    for (QChar ch : text)
+        if (ch.unicode() > 0x7f)
+            return std::nullopt;
+    auto r = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r)
+        return std::nullopt;
+    return *r;
+}
+
+}  // namespace
+
+EncryptService& EncryptService::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<EncryptService>();
+    return *slot();
+}
+
+void EncryptService::resetInstanceForTesting()
+{
+    slot().reset();
+}
+
+bool EncryptService::init(EncryptKeyStore& store)
+{
+    key_.clear();
+    initialised_ = false;
+    if (std::optional<QByteArray> stored = store.read(kKeyName)) {
+        const QByteArray key = QByteArray::fromBase64(*stored);
+        if (key.size() == kKeyBytes) {
+            setKey(key);
+            return true;
+        }
+        debugLog(QStringLiteral("[EncryptService] stored key has the wrong size, not used"));
+        return false;
+    }
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1)
+        return false;
+    if (!store.write(kKeyName, key.toBase64())) {
+        debugLog(QStringLiteral("[EncryptService] key could not be stored"));
+        return false;
+    }
+    setKey(key);
+    return true;
+}
+
+void EncryptService::setKey(const QByteArray& key)
+{
+    if (key.size() != kKeyBytes)
+        throw std::invalid_argument("key must be 32 bytes");
+    key_ = key;
+    initialised_ = true;
+}
+
+std::optional<QString> EncryptService::encrypt(const QString& plain) const
+{
+    if (!isInitialised())
+        throw EncryptServiceStateError("[EncryptService] Cannot encrypt: service not initialized");
+    if (plain.isEmpty())
+        return std::nullopt;
+    try {
+        QByteArray iv(kIvBytes, Qt::Uninitialized);
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvBytes) != 1)
+            throw std::runtime_error("secure random unavailable");
+        const QByteArray cipher = runCipher(true, key_, iv, plain.toUtf8());
+        return QString::fromLatin1(iv.toBase64()) + QLatin1Char(':') + QString::fromLatin1(cipher.toBase64());
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[EncryptService] encrypt error: ") + QString::fromUtf8(e.what()));
+        throw;
+    }
+}
+
+std::optional<QString> EncryptService::decrypt(const QString& stored) const
+{
+    if (!isInitialised() || stored.isEmpty())
+        return std::nullopt;
+    const QStringList parts = stored.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return stored;
+    try {
+        const std::optional<QByteArray> iv = strictBase64(parts[0]);
+        const std::optional<QByteArray> cipher = strictBase64(parts[1]);
+        if (!iv || !cipher)
+            throw std::runtime_error("invalid base64");
+        if (iv->size() != kIvBytes)
+            throw std::runtime_error("IV is not 16 bytes");
+        if (cipher->isEmpty() || cipher->size() % 16 != 0)
+            throw std::runtime_error("cipher text is not a multiple of 16 bytes");
+        return QString::fromUtf8(runCipher(false, key_, *iv, *cipher));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[EncryptService] decrypt error (possibly from another device): ") +
+                 QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+bool EncryptService::isEncrypted(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return false;
+    return strictBase64(parts[0]).has_value() && strictBase64(parts[1]).has_value();
+}
+
+Json encryptVaultSecrets(const Json& row, bool* heldBack)
+{
+    if (heldBack)
+        *heldBack = false;
+    if (!row.is_object())
+        return row;
+    const EncryptService& service = EncryptService::instance();
+    Json out = row;
+    for (const char* key : {"password", "pin"}) {
+        const auto it = row.find(key);
+        if (it == row.end() || !it->is_string())
+            continue;
+        const QString value = QString::fromStdString(it->get<std::string>());
+        if (value.isEmpty() || EncryptService::isEncrypted(value))
+            continue;
+        // A plain secret is never stored as it came: without a key the row waits.
+        if (!service.isInitialised()) {
+            if (heldBack)
+                *heldBack = true;
+            continue;
+        }
+        try {
+            if (const std::optional<QString> enc = service.encrypt(value))
+                out[key] = enc->toStdString();
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[Vault] ") + QLatin1String(key) +
+                     QStringLiteral(" could not be encrypted, row held back until the next pull: ") +
+                     QString::fromUtf8(e.what()));
+            if (heldBack)
+                *heldBack = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace qw

@@ -1,0 +1,80 @@
+#pragma once
+// Device-local encryption of vault secrets: AES-256-CBC with a fresh IV per
+// value, kept as "base64(IV):base64(cipher)" because other devices read that form.
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace qw {
+
+// Where the device key lives (the keyring in the app, memory in tests).
+class EncryptKeyStore {
+public:
+    virtual ~EncryptKeyStore() = default;
+    virtual std::optional<QByteArray> read(const QString& name) = 0;
+    virtual bool write(const QString& name, const QByteArray& value) = 0;
+};
+
+class MemoryEncryptKeyStore : public EncryptKeyStore {
+public:
+    std::optional<QByteArray> read(const QString& name) override
+    {
+        if (!values.contains(name))
+            return std::nullopt;
+        return values.value(name);
+    }
+    bool write(const QString& name, const QByteArray& value) override
+    {
+        if (failWrites)
+            return false;
+        values.insert(name, value);
+        return true;
+    }
+    QHash<QString, QByteArray> values;
+    bool failWrites = false;
+};
+
+class EncryptServiceStateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+class EncryptService {
+public:
+    static constexpr int kKeyBytes = 32;
+    static constexpr int kIvBytes = 16;
+    static inline const QString kKeyName = QStringLiteral("vault_encryption_key");
+
+    static EncryptService& instance();
+    static void resetInstanceForTesting();
+
+    // Loads the device key from the store, creating and storing a new one when
+    // there is none. False (and no key) when the store cannot keep it.
+    bool init(EncryptKeyStore& store);
+    // Uses this key (32 bytes) directly.
+    void setKey(const QByteArray& key);
+    bool isInitialised() const { return initialised_ && key_.size() == kKeyBytes; }
+
+    // Null for an empty text; throws EncryptServiceStateError without a key.
+    std::optional<QString> encrypt(const QString& plain) const;
+    // Plain text, the input unchanged (not of the encrypted shape), or null
+    // (no key, empty, or not decryptable here). Never throws.
+    std::optional<QString> decrypt(const QString& stored) const;
+    // Shape test only; works without a key.
+    static bool isEncrypted(const QString& text);
+
+private:
+    QByteArray key_;
+    bool initialised_ = false;
+};
+
+// A pulled vault row with "password" and "pin" encrypted where they were plain.
+// `heldBack` is set when a plain secret is present but cannot be encrypted
+// (no key, or the cipher failed): such a row must not be stored.
+Json encryptVaultSecrets(const Json& row, bool* heldBack = nullptr);
+
+}  // namespace qw

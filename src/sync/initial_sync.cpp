@@ -1,0 +1,410 @@
+#include "sync/initial_sync.h"
+
+#include "backend/backend_client.h"
+#include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/timestamps.h"
+#include "data/app_database.h"
+#include "data/database_accessor.h"
+#include "data/sync_dao.h"
+#include "sync/encrypt_service.h"
+#include "sync/remote_row_mapping.h"
+
+#include <map>
+#include <memory>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<InitialSync>& slot()
+{
+    static std::unique_ptr<InitialSync> s;
+    return s;
+}
+
+void syncLog(const QString& line)
+{
+    debugLog(QStringLiteral("[InitialSync] ") + line);
+}
+
+QString idText(const Json& row)
+{
+    const auto it = row.find("id");
+    if (it == row.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+using PageWriter = std::function<QCoro::Task<int>(AppDatabase&, QString, std::vector<Json>)>;
+
+// Maps every row (skipping the ones that cannot be mapped) and stores them in
+// one batch; when the batch fails, row by row, so one bad row costs only itself.
+template <class Table>
+QCoro::Task<int> writeRows(AppDatabase& db, QString table, std::vector<Json> rows)
+{
+    std::vector<typename Table::Companion> mapped;
+    std::vector<QString> ids;
+    mapped.reserve(rows.size());
+    for (const Json& row : rows) {
+        try {
+            mapped.push_back(Table::Companion::fromColumns(mapRemoteColumns(table, row)));
+            ids.push_back(idText(row));
+        } catch (const std::exception& e) {
+            syncLog(table + QStringLiteral(": skipped row ") + idText(row) + QStringLiteral(" (cannot map): ") +
+                    QString::fromUtf8(e.what()));
+        }
+    }
+    rows.clear();
+    if (mapped.empty())
+        co_return 0;
+    TableDao<Table> dao(db);
+    bool batchFailed = false;
+    QString batchError;
+    try {
+        QCoro::Task<void> all = dao.upsertAll(mapped);
+        co_await std::move(all);
+    } catch (const std::exception& e) {
+        batchFailed = true;
+        batchError = QString::fromUtf8(e.what());
+    }
+    if (!batchFailed)
+        co_return int(mapped.size());
+    syncLog(table + QStringLiteral(": batch write failed, storing rows one by one: ") + batchError);
+    int written = 0;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        QString error;
+        try {
+            QCoro::Task<void> one = dao.upsertAll({mapped[i]});
+            co_await std::move(one);
+            ++written;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error.isEmpty())
+            syncLog(table + QStringLiteral(": skipped row ") + ids[i] + QStringLiteral(" (cannot store): ") + error);
+    }
+    co_return written;
+}
+
+const std::map<QString, PageWriter>& writers()
+{
+    static const std::map<QString, PageWriter> m = {
+        {QStringLiteral("clients"), writeRows<ClientsTable>},
+        {QStringLiteral("vehicles"), writeRows<VehiclesTable>},
+        {QStringLiteral("properties"), writeRows<PropertiesTable>},
+        {QStringLiteral("jobs"), writeRows<JobsTable>},
+        {QStringLiteral("inventory"), writeRows<InventoryTable>},
+        {QStringLiteral("invoices"), writeRows<InvoicesTable>},
+        {QStringLiteral("expenses"), writeRows<ExpensesTable>},
+        {QStringLiteral("inbound_orders"), writeRows<InboundOrdersTable>},
+        {QStringLiteral("todos"), writeRows<TodosTable>},
+        {QStringLiteral("vault"), writeRows<VaultTable>},
+        {QStringLiteral("form_links"), writeRows<FormLinksTable>},
+        {QStringLiteral("form_submissions"), writeRows<FormSubmissionsTable>},
+        {QStringLiteral("job_payments"), writeRows<JobPaymentsTable>},
+        {QStringLiteral("payment_connections"), writeRows<PaymentConnectionsTable>},
+        {QStringLiteral("inventory_history"), writeRows<InventoryHistoryTable>},
+        {QStringLiteral("client_history"), writeRows<ClientHistoryTable>},
+        {QStringLiteral("vehicle_history"), writeRows<VehicleHistoryTable>},
+        {QStringLiteral("property_history"), writeRows<PropertyHistoryTable>},
+        {QStringLiteral("job_history"), writeRows<JobHistoryTable>},
+        {QStringLiteral("invoice_history"), writeRows<InvoiceHistoryTable>},
+        {QStringLiteral("expense_history"), writeRows<ExpenseHistoryTable>},
+        {QStringLiteral("vault_history"), writeRows<VaultHistoryTable>},
+        {QStringLiteral("inbound_order_history"), writeRows<InboundOrderHistoryTable>},
+    };
+    return m;
+}
+
+}  // namespace
+
+InitialSync::InitialSync(AppDatabase* db, BackendClient* client) : db_(db), client_(client) {}
+
+InitialSync& InitialSync::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<InitialSync>();
+    return *slot();
+}
+
+void InitialSync::resetInstanceForTesting()
+{
+    slot().reset();
+}
+
+AppDatabase& InitialSync::db() const
+{
+    return db_ ? *db_ : AppDatabase::instance();
+}
+
+BackendClient& InitialSync::client() const
+{
+    BackendClient* c = client_ ? client_ : BackendClient::instance();
+    if (!c)
+        throw std::logic_error("no backend client");
+    return *c;
+}
+
+std::optional<QString> InitialSync::signedInUser() const
+{
+    const BackendClient* c = client_ ? client_ : BackendClient::instance();
+    return c ? currentUserIdOf(c) : std::nullopt;
+}
+
+const QStringList& InitialSync::mainTables()
+{
+    static const QStringList t = {"clients",   "vehicles",   "properties",       "jobs",         "inventory",
+                                  "invoices",  "expenses",   "inbound_orders",   "todos",        "vault",
+                                  "form_links", "form_submissions", "job_payments", "payment_connections"};
+    return t;
+}
+
+const QStringList& InitialSync::historyTables()
+{
+    static const QStringList t = {"inventory_history", "client_history", "vehicle_history",
+                                  "property_history",  "job_history",    "invoice_history",
+                                  "expense_history",   "vault_history",  "inbound_order_history"};
+    return t;
+}
+
+const QStringList& InitialSync::reconciledTables()
+{
+    static const QStringList t = {"clients",      "vehicles",           "properties", "jobs",
+                                  "invoices",     "expenses",           "inventory",  "inbound_orders",
+                                  "vault",        "form_links",         "form_submissions", "todos",
+                                  "job_payments", "payment_connections"};
+    return t;
+}
+
+QString InitialSync::watermarkColumn(const QString& table)
+{
+    if (table == QLatin1String("form_submissions"))
+        return QStringLiteral("submitted_at");
+    if (table.endsWith(QLatin1String("_history")))
+        return QStringLiteral("created_at");
+    return QStringLiteral("updated_at");
+}
+
+std::optional<InitialSync::TablePull> InitialSync::tableSyncFn(const QString& table)
+{
+    if (!writers().count(table))
+        return std::nullopt;
+    return TablePull([this, table](QString userId) { return pullTable(table, std::move(userId)); });
+}
+
+QCoro::Task<QSet<QString>> InitialSync::protectedLocalIds(QString table, QString userId)
+{
+    QSet<QString> ids;
+    if (!writers().count(table))
+        co_return ids;  // only our own table names reach SQL
+    if (!table.endsWith(QLatin1String("_history"))) {
+        try {
+            QCoro::Task<SqlResult> q = db().select(
+                QStringLiteral("SELECT id FROM ") + table +
+                    QStringLiteral(" WHERE user_id = ? AND (is_synced = 0 OR deleted_at IS NOT NULL)"),
+                {userId});
+            const SqlResult r = co_await std::move(q);
+            for (int i = 0; i < r.rowCount(); ++i)
+                ids.insert(r.at(i, 0).toText());
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        QCoro::Task<SqlResult> q = db().select(
+            QStringLiteral("SELECT record_id FROM sync_queue WHERE table_name = ? AND user_id = ?"), {table, userId});
+        const SqlResult r = co_await std::move(q);
+        for (int i = 0; i < r.rowCount(); ++i)
+            ids.insert(r.at(i, 0).toText());
+    } catch (const std::exception&) {
+    }
+    co_return ids;
+}
+
+QCoro::Task<int> InitialSync::writePage(QString table, std::vector<Json> rows)
+{
+    const auto it = writers().find(table);
+    if (it == writers().end())
+        throw std::invalid_argument(("no table pull for " + table).toStdString());
+    QCoro::Task<int> task = it->second(db(), table, std::move(rows));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
+{
+    if (!writers().count(table))
+        throw std::invalid_argument(("no table pull for " + table).toStdString());
+    SyncDao& sync = db().dao<SyncDao>();
+    QCoro::Task<std::optional<SyncMetaTableData>> metaTask = sync.findMeta(table, userId);
+    const std::optional<SyncMetaTableData> meta = co_await std::move(metaTask);
+    std::optional<QString> since;
+    if (meta && !meta->lastSyncAt.isEmpty())
+        since = meta->lastSyncAt;
+    const QString column = watermarkColumn(table);
+    QCoro::Task<QSet<QString>> protTask = protectedLocalIds(table, userId);
+    const QSet<QString> protectedIds = co_await std::move(protTask);
+    const bool isVault = table == QLatin1String("vault");
+
+    BackendClient* c = &client();
+    std::optional<Instant> newest;  // backend time of the newest row received
+    int written = 0, protectedCount = 0, heldBack = 0;
+    // Pages are written as they come, so a large account is never held whole in
+    // memory. Each page starts after the last id of the one before: an offset
+    // would skip a row whenever one before it goes away between two pages.
+    std::optional<Json> afterId;
+    for (;;) {
+        std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, afterId]() {
+            QueryBuilder q = c->from(table);
+            q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
+            if (since)
+                q.gte(column, Json(since->toStdString()));
+            if (afterId)
+                q.gt(QStringLiteral("id"), *afterId);
+            q.order(QStringLiteral("id"), true, false).limit(kPageSize);
+            return q.execute();
+        };
+        QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call));
+        Json page = co_await std::move(pageTask);
+        if (!page.is_array())
+            throw std::runtime_error(("unexpected answer for " + table).toStdString());
+        const int received = int(page.size());
+        if (received > 0) {
+            const Json& last = page.back();
+            const auto lastId = last.find("id");
+            if (lastId == last.end() || lastId->is_null())
+                afterId.reset();  // ids ended (nulls sort last): nothing further to page through
+            else
+                afterId = *lastId;
+        }
+        std::vector<Json> keep;
+        keep.reserve(page.size());
+        for (Json& raw : page) {
+            Json row = normaliseRemoteInstants(raw);
+            const auto at = row.find(column.toStdString());
+            if (at != row.end() && at->is_string()) {
+                if (const std::optional<Instant> t = parseUtcDateTime(QString::fromStdString(at->get<std::string>())))
+                    if (!newest || *t > *newest)
+                        newest = *t;
+            }
+            const QString id = idText(row);
+            if (id.isEmpty())
+                continue;
+            const auto owner = row.find("user_id");
+            if (owner == row.end() || !owner->is_string() ||
+                QString::fromStdString(owner->get<std::string>()) != userId) {
+                syncLog(table + QStringLiteral(": skipped row ") + id + QStringLiteral(" of another user"));
+                continue;
+            }
+            if (protectedIds.contains(id)) {
+                ++protectedCount;
+                continue;
+            }
+            if (isVault) {
+                bool held = false;
+                row = encryptVaultSecrets(row, &held);
+                if (held) {
+                    ++heldBack;
+                    continue;
+                }
+            }
+            keep.push_back(std::move(row));
+        }
+        page = Json();
+        if (!keep.empty()) {
+            QCoro::Task<int> w = writePage(table, std::move(keep));
+            written += co_await std::move(w);
+        }
+        if (received < kPageSize || !afterId)
+            break;
+    }
+    if (protectedCount > 0)
+        syncLog(table + QStringLiteral(": protected ") + QString::number(protectedCount) +
+                QStringLiteral(" unsynced/queued local rows from remote overwrite"));
+    if (heldBack > 0)
+        syncLog(table + QStringLiteral(": held back ") + QString::number(heldBack) +
+                QStringLiteral(" rows whose secrets cannot be encrypted yet"));
+    const bool quiet = table == QLatin1String("payment_connections");
+    if (written == 0) {
+        if (!quiet && table != QLatin1String("job_payments"))
+            syncLog(table + QStringLiteral(": no new rows"));
+        co_return;
+    }
+    // Held-back rows must come again: the watermark waits for them.
+    if (heldBack == 0 && newest) {
+        const QString mark = toUtcIso(newest->addSeconds(-kWatermarkMarginSecs));
+        QCoro::Task<qint64> save = sync.saveMeta(table, userId, mark);
+        co_await std::move(save);
+    }
+    if (table == QLatin1String("job_payments"))
+        syncLog(QStringLiteral("job_payments: ") + QString::number(written) + QStringLiteral(" rows"));
+    else if (!quiet)
+        syncLog(table + QStringLiteral(": upserted ") + QString::number(written) + QStringLiteral(" rows"));
+}
+
+QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progress& onProgress, int& done)
+{
+    try {
+        QCoro::Task<void> pull = pullTable(table, startUser);
+        co_await std::move(pull);
+    } catch (const SyncStateError&) {
+        throw;
+    } catch (const std::exception& e) {
+        syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
+    }
+    ++done;
+    if (onProgress)
+        onProgress(done, kTotalSteps);
+    const std::optional<QString> now = signedInUser();
+    if (!now || *now != startUser)
+        throw SyncStateError((QStringLiteral("User changed during sync (was ") + startUser + QStringLiteral(", now ") +
+                              now.value_or(QStringLiteral("null")) + QLatin1Char(')'))
+                                 .toStdString());
+}
+
+QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile)
+{
+    const std::optional<QString> user = signedInUser();
+    if (!user || isPulling_)
+        co_return;
+    isPulling_ = true;
+    int done = 0;
+    const QString userId = *user;
+    try {
+        // Tables are pulled one after another: the database writes one at a
+        // time anyway, and only one page is in memory at once.
+        for (const QStringList* group : {&mainTables(), &historyTables()}) {
+            for (const QString& table : *group) {
+                QCoro::Task<void> step = runStep(table, userId, onProgress, done);
+                co_await std::move(step);
+            }
+        }
+        try {
+            QCoro::Task<void> settings = pullUserSettings(userId);
+            co_await std::move(settings);
+        } catch (const std::exception& e) {
+            syncLog(QStringLiteral("user_settings sync failed (skipping): ") + errorText(e));
+        }
+        ++done;
+        if (onProgress)
+            onProgress(done, kTotalSteps);
+        if (reconcile) {
+            QCoro::Task<void> rec = reconcileAll(userId);
+            co_await std::move(rec);
+        }
+        QCoro::Task<qint64> marker =
+            db().dao<SyncDao>().saveMeta(QStringLiteral("_sync_complete"), userId, nowUtcIso());
+        co_await std::move(marker);
+        syncLog(QStringLiteral("completed for user ") + userId);
+        if (afterComplete_)
+            afterComplete_(userId);
+    } catch (const std::exception& e) {
+        syncLog(QStringLiteral("error: ") + errorText(e));
+        syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));
+    }
+    isPulling_ = false;
+}
+
+}  // namespace qw

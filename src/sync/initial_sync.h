@@ -1,0 +1,132 @@
+#pragma once
+// The pull side of cloud sync: brings everything the signed-in user owns on
+// the backend into the local database, table by table, behind watermarks,
+// never over local rows that hold unsent work.
+#include "core/json.h"
+#include "data/tables/all_tables.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace qw {
+
+class AppDatabase;
+class BackendClient;
+
+// A remote value of a type its column does not accept.
+class RowMappingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The signed-in user changed (or signed out) while a pull ran.
+class SyncStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A backend instant text ("+00:00", microseconds, ...) in the program's one
+// UTC form; texts that are no zoned date-time come back unchanged.
+QString normaliseInstantText(const QString& text);
+// Every "_at" column of a remote row normalised as above (a copy).
+Json normaliseRemoteInstants(const Json& row);
+
+class InitialSync {
+public:
+    using Progress = std::function<void(int done, int total)>;
+    using TablePull = std::function<QCoro::Task<void>(QString userId)>;
+
+    static constexpr int kPageSize = 500;
+    static constexpr int kReconcilePageSize = 1000;
+    static constexpr int kDeleteChunk = 100;
+    static constexpr int kMaxSelfHealAttempts = 3;
+    static constexpr int kTotalSteps = 24;
+    static constexpr qint64 kWatermarkMarginSecs = 60;
+
+    InitialSync(AppDatabase* db = nullptr, BackendClient* client = nullptr);
+    // The process-wide instance (uses the process-wide database and client).
+    static InitialSync& instance();
+    static void resetInstanceForTesting();
+
+    void setDatabase(AppDatabase* db) { db_ = db; }
+    void setBackend(BackendClient* client) { client_ = client; }
+    // Started (not awaited) after the completion marker, with the user id.
+    void setAfterComplete(std::function<void(QString userId)> fn) { afterComplete_ = std::move(fn); }
+
+    bool isPulling() const { return isPulling_; }
+    const QHash<QString, int>& selfHealAttempts() const { return selfHealAttempts_; }
+
+    // Whole run; never throws.
+    QCoro::Task<void> pullAll(Progress onProgress = {}, bool reconcile = false);
+
+    // ---- one table ----
+    static const QStringList& mainTables();     // pull order
+    static const QStringList& historyTables();  // pull order
+    static const QStringList& reconciledTables();
+    static QString watermarkColumn(const QString& table);
+    // The pull of a main or history table, or nothing for other names.
+    std::optional<TablePull> tableSyncFn(const QString& table);
+    // Pulls one table for the user; throws when a page cannot be fetched.
+    QCoro::Task<void> pullTable(QString table, QString userId);
+    QCoro::Task<QSet<QString>> protectedLocalIds(QString table, QString userId);
+
+    // ---- the settings row ----
+    QCoro::Task<void> pullUserSettings(QString userId);
+
+    // ---- reconciliation ----
+    QCoro::Task<void> reconcileAll(QString userId);
+    QCoro::Task<void> reconcileTable(QString table, QString userId);
+    QCoro::Task<void> selfHeal(QString table, QString userId, QSet<QString> missing);
+
+    // ---- row mappings (pure; throw RowMappingError) ----
+    static QString jsonText(const Json& value);
+    static std::optional<QString> refundRestockText(const Json& value);
+    static ClientsTableCompanion mapClients(const Json& row);
+    static VehiclesTableCompanion mapVehicles(const Json& row);
+    static PropertiesTableCompanion mapProperties(const Json& row);
+    static JobsTableCompanion mapJobs(const Json& row);
+    static InventoryTableCompanion mapInventory(const Json& row);
+    static InvoicesTableCompanion mapInvoices(const Json& row);
+    static ExpensesTableCompanion mapExpenses(const Json& row);
+    static InboundOrdersTableCompanion mapInboundOrders(const Json& row);
+    static TodosTableCompanion mapTodos(const Json& row);
+    static VaultTableCompanion mapVault(const Json& row);
+    static FormLinksTableCompanion mapFormLinks(const Json& row);
+    static FormSubmissionsTableCompanion mapFormSubmissions(const Json& row);
+    static JobPaymentsTableCompanion mapJobPayments(const Json& row);
+    static PaymentConnectionsTableCompanion mapPaymentConnections(const Json& row);
+    static InventoryHistoryTableCompanion mapInventoryHistory(const Json& row);
+    static ClientHistoryTableCompanion mapClientHistory(const Json& row);
+    static VehicleHistoryTableCompanion mapVehicleHistory(const Json& row);
+    static PropertyHistoryTableCompanion mapPropertyHistory(const Json& row);
+    static JobHistoryTableCompanion mapJobHistory(const Json& row);
+    static InvoiceHistoryTableCompanion mapInvoiceHistory(const Json& row);
+    static ExpenseHistoryTableCompanion mapExpenseHistory(const Json& row);
+    static VaultHistoryTableCompanion mapVaultHistory(const Json& row);
+    static InboundOrderHistoryTableCompanion mapInboundOrderHistory(const Json& row);
+    static UserSettingsCacheTableCompanion mapUserSettings(const Json& row);
+
+private:
+    AppDatabase& db() const;
+    BackendClient& client() const;
+    std::optional<QString> signedInUser() const;
+    QCoro::Task<void> runStep(QString table, QString startUser, Progress& onProgress, int& done);
+    // Maps and stores one page; returns rows written. Bad rows are skipped and logged.
+    QCoro::Task<int> writePage(QString table, std::vector<Json> rows);
+    QCoro::Task<std::vector<QString>> listRemoteIds(QString table, QString userId);
+
+    AppDatabase* db_ = nullptr;
+    BackendClient* client_ = nullptr;
+    bool isPulling_ = false;
+    QHash<QString, int> selfHealAttempts_;
+    std::function<void(QString)> afterComplete_;
+};
+
+}  // namespace qw
