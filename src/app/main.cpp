@@ -1,20 +1,206 @@
+// Quillworth: start-up, then the app root.
+#include "app/app_info.h"
+#include "app/app_root.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "backend/backend_client.h"
+#include "backend/session_store.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
+#include "core/translations.h"
+#include "data/app_database.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_service.h"
+#include "settings/user_settings_api.h"
+#include "sync/sync_engine.h"
+#include "ui/app_text_styles.h"
+#include "ui/theme_service.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QCoroTask>
+#include <cstdio>
+
+namespace {
+
+struct Options {
+    QString link;
+    QString envFile;
+    QString screenshot;
+    int screenshotDelayMs = 6000;
+    QString theme;
+    QString route;
+    QString signInEmail;
+    QString instanceName;
+    bool exitAfterFirstFrame = false;
+};
+
+// Quits once the window has painted for the first time (start-up timing).
+class FirstFrameExit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            std::fprintf(stdout, "first-frame\n");
+            std::fflush(stdout);
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+void fail(const QString& message) {
+    std::fprintf(stderr, "quillworth: %s\n", message.toLocal8Bit().constData());
+    QCoreApplication::exit(1);
+}
+
+QCoro::Task<void> signInForScreenshot(qw::BackendClient* client, QString email) {
+    // The password comes from the environment only; it is never logged or stored by us.
+    const QString password = qEnvironmentVariable("QUILLWORTH_PASSWORD");
+    try {
+        co_await client->signInWithPassword(email, password);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillworth: sign-in failed: %s\n", e.what());
+    }
+}
+
+QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointer<qw::AppRoot>* rootOut) {
+    using namespace qw;
+    try {
+        // Steps 7 and 8: the backend settings, or a clear stop.
+        const QString envPath = options.envFile.isEmpty() ? BackendConfig::locateEnvFile() : options.envFile;
+        const BackendConfig config = loadStartupConfig(envPath);
+
+        // Step 9: translations and the backend client (with the kept session).
+        Translations::instance().start();
+        auto* client = new BackendClient(config, std::make_shared<KeychainSessionStore>(), qApp);
+        BackendClient::setInstance(client);
+        co_await client->restoreSession();
+        if (!options.signInEmail.isEmpty()) co_await signInForScreenshot(client, options.signInEmail);
+
+        // Steps 12 to 14: settings over the local database.
+        auto api = std::make_shared<UserSettingsApi>(client);
+        AppDatabase& db = AppDatabase::instance();
+        SettingsService::Deps deps;
+        deps.cache = std::make_shared<SqlSettingsCacheStore>(db);
+        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        SettingsService::instance().configure(deps);
+        co_await SettingsService::instance().init(api);
+        SyncEngine::instance().setDatabase(&db);
+        SyncEngine::instance().setBackend(client);
+
+        if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
+        if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);
+
+        // Steps 16 to 20: the window, then the root.
+        auto* root = new AppRoot();
+        root->setAttribute(Qt::WA_DeleteOnClose);
+        *rootOut = root;
+        QObject::connect(instance, &SingleInstance::messageReceived, root, [root](const QString& text) {
+            root->deepLinks()->handleText(text);
+            if (root->isMinimized()) root->showMaximized();
+            root->raise();
+            root->activateWindow();
+        });
+        if (options.exitAfterFirstFrame) root->installEventFilter(new FirstFrameExit(root));
+        root->prepareAndShow();
+        root->start(options.link);
+        if (!options.route.isEmpty()) {
+            const QString route = options.route;
+            QPointer<AppRoot> guard(root);
+            QTimer::singleShot(options.screenshotDelayMs / 2, root, [guard, route] {
+                if (guard) guard->navigator()->go(route);
+            });
+        }
+        if (!options.screenshot.isEmpty()) {
+            const QString file = options.screenshot;
+            QPointer<AppRoot> guard(root);
+            QTimer::singleShot(options.screenshotDelayMs, root, [guard, file] {
+                if (!guard) return;
+                const bool ok = guard->grab().save(file);
+                std::fprintf(stderr, "quillworth: screenshot %s %s (at %s)\n", ok ? "saved to" : "FAILED for",
+                             file.toLocal8Bit().constData(), guard->navigator()->currentLocation().toLocal8Bit().constData());
+                QCoreApplication::exit(ok ? 0 : 1);
+            });
+        }
+    } catch (const StartupError& e) {
+        fail(e.message());
+    } catch (const std::exception& e) {
+        ErrorReporterHook::report(QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Step 1: no debug lines are printed in a release build.
+#ifdef NDEBUG
+    qw::log::setPrinting(false);
+#endif
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Quillworth");
-    QMainWindow window;
-    window.setWindowTitle("Quillworth");
-    window.setMinimumSize(1024, 768);
-    window.resize(1280, 720);
-    auto* label = new QLabel("Quillworth", &window);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPointSize(32);
-    label->setFont(f);
-    window.setCentralWidget(label);
-    window.showMaximized();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral(QW_APP_NAME));
+    QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillworth"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quillworth"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A quillworth:// link to open."));
+    parser.addOption({"env", "The .env file with SUPABASE_URL and SUPABASE_ANON_KEY.", "FILE"});
+    parser.addOption({"screenshot", "Save a picture of the window after start-up to FILE and quit.", "FILE"});
+    parser.addOption({"screenshot-delay", "Milliseconds from start to the screenshot (default 6000).", "MS"});
+    parser.addOption({"theme", "Start in the light or dark theme.", "light|dark"});
+    parser.addOption({"route", "Navigate to this location half way to the screenshot.", "LOCATION"});
+    parser.addOption({"screenshot-sign-in",
+                      "For screenshots: sign in as EMAIL (password from QUILLWORTH_PASSWORD).", "EMAIL"});
+    parser.addOption({"exit-after-first-frame", "Quit as soon as the window has painted (start-up timing)."});
+    parser.addOption({"instance-name", "Name of the single-instance socket.", "NAME"});
+    parser.process(app);
+
+    Options options;
+    options.link = parser.positionalArguments().value(0);
+    options.envFile = parser.value("env");
+    options.screenshot = parser.value("screenshot");
+    if (parser.isSet("screenshot-delay")) options.screenshotDelayMs = parser.value("screenshot-delay").toInt();
+    options.theme = parser.value("theme");
+    options.route = parser.value("route");
+    options.exitAfterFirstFrame = parser.isSet("exit-after-first-frame");
+    if (!options.screenshot.isEmpty()) options.signInEmail = parser.value("screenshot-sign-in");
+    options.instanceName = parser.isSet("instance-name") ? parser.value("instance-name")
+                                                          : qw::SingleInstance::defaultServerName();
+
+    // A running instance takes the link and this launch ends.
+    qw::SingleInstance instance(options.instanceName);
+    if (options.screenshot.isEmpty() && !options.exitAfterFirstFrame) {
+        if (instance.forwardToRunning(options.link.isEmpty() ? QStringLiteral("activate") : options.link)) return 0;
+        instance.listen();
+    }
+
+    // Step 3: uncaught failures reach the error reporter.
+    qw::ErrorReporterHook::install();
+    qw::registerAppFonts();
+
+    QPointer<qw::AppRoot> root;
+    QTimer::singleShot(0, [&] {
+        auto task = startUp(options, &instance, &root);
+        Q_UNUSED(task);
+    });
+    const int code = app.exec();
+    delete root.data();
+    return code;
 }

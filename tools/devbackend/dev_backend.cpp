@@ -491,7 +491,13 @@ Json DevBackend::userJson(const QString& userId) const {
     app["providers"] = Json::array({app["provider"]});
     u["app_metadata"] = app;
     u["user_metadata"] = Json::parse(r[5].toString().toStdString());
-    u["identities"] = Json::array();
+    // One identity per sign-in method, as the auth service lists them; an
+    // empty list is how it answers a sign-up for an address already taken.
+    Json identities = Json::array();
+    if (!r[1].isNull())
+        identities.push_back({{"id", u["id"]}, {"user_id", u["id"]}, {"provider", "email"},
+                              {"identity_data", {{"sub", u["id"]}, {"email", u["email"]}}}});
+    u["identities"] = identities;
     u["created_at"] = r[7].toString().toStdString();
     u["updated_at"] = r[8].toString().toStdString();
     u["is_anonymous"] = false;

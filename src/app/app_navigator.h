@@ -1,0 +1,54 @@
+#pragma once
+// The app's navigation: the router's page stack with the redirect guard run on
+// every navigation (at most five redirects), the extra object of the last
+// navigation, faded pages and the screen trail.
+#include "app/deep_link_handler.h"
+#include "app/route_guard.h"
+#include "ui/app_router.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class AppNavigator : public QObject, public LinkNavigator {
+    Q_OBJECT
+public:
+    // Gives the guard's inputs for a target (its text and its path).
+    using InputsProvider = std::function<RedirectInputs(const QString& link, const QString& path)>;
+
+    AppNavigator(AppRouter* router, InputsProvider inputs, QObject* parent = nullptr);
+
+    // Where a navigation to the location ends after the guard; none when the redirects loop.
+    std::optional<QString> resolve(const QString& location) const;
+
+    void go(const QString& location) override;
+    void goWithExtra(const QString& location, const QVariant& extra);
+    void openDeepLink(const QString& location) override;
+    void push(const QString& location);
+    // Runs the guard again for the current location (sign-in, sign-out).
+    void refresh();
+
+    QString currentLocation() const;
+    // The extra object of the navigation that built the current page.
+    QVariant extra() const { return extra_; }
+    AppRouter* router() const { return router_; }
+
+    // The location the router shows for a redirect loop (it matches no route).
+    static QString redirectLoopLocation() { return QStringLiteral("/__redirect-loop"); }
+
+signals:
+    void locationChanged(const QString& location);
+
+private:
+    void afterNavigation();
+    QPointer<AppRouter> router_;
+    InputsProvider inputs_;
+    QVariant extra_;
+    QString lastReported_;
+};
+
+}  // namespace qw

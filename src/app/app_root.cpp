@@ -1,0 +1,285 @@
+#include "app/app_root.h"
+
+#include "app/auth/auth_routes.h"
+#include "app/force_logout_watch.h"
+#include "app/main_layout.h"
+#include "app/page_not_found_screen.h"
+#include "app/progress_overlay.h"
+#include "app/splash_decision.h"
+#include "app/splash_screen.h"
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
+#include "core/translations.h"
+#include "platform/update_service.h"
+#include "settings/onboarding_state.h"
+#include "settings/settings_service.h"
+#include "sync/sync_engine.h"
+#include "ui/app_text_styles.h"
+#include "ui/overlay_host.h"
+#include "ui/theme_service.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+
+// Runs a task without waiting; its failure is logged with the given prefix.
+void runLogged(QCoro::Task<void> task, QString prefix) {
+    [](QCoro::Task<void> t, QString p) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            debugLog(p + exceptionText(std::current_exception()));
+        }
+    }(std::move(task), std::move(prefix));
+}
+
+bool hasSession() {
+    BackendClient* client = BackendClient::instance();
+    return client && client->currentSession().has_value();
+}
+
+}  // namespace
+
+bool setupPendingFlag() {
+    SettingsService& settings = SettingsService::instance();
+    if (settings.deps().preferences) return settings.deps().preferences()->value("setup_pending", false).toBool();
+    return QSettings().value("setup_pending", false).toBool();
+}
+
+RedirectInputs currentRedirectInputs(const QString& link, const QString& path) {
+    RedirectInputs in;
+    in.link = link;
+    in.matchedPath = path;
+    in.signedIn = hasSession();
+    in.emailUnverified = emailVerificationPending();
+    in.setupPending = setupPendingFlag();
+    in.setupDone = isSetupDoneIn(SettingsService::instance().onboardingState());
+    in.updateRequired = UpdateService::instance().storedResult().has_value() && UpdateService::instance().isFresh();
+    const DeepLinkState& links = deepLinkState();
+    in.deepLinkNavigating = links.deepLinkNavigating;
+    in.deepLinksReady = links.deepLinksReady;
+    in.pendingDeepLink = links.pendingDeepLinkRoute.has_value();
+    return in;
+}
+
+QPalette AppRoot::themePalette(bool dark) {
+    QPalette p;
+    const QColor page = dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
+    const QColor surface = dark ? QColor(0x11, 0x18, 0x27) : QColor(0xFF, 0xFF, 0xFF);
+    const QColor onSurface = dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
+    const QColor secondary = dark ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
+    const QColor input = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
+    p.setColor(QPalette::Window, page);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, input);
+    p.setColor(QPalette::AlternateBase, surface);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::PlaceholderText, secondary);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, onSurface);
+    p.setColor(QPalette::Highlight, QColor(0x25, 0x63, 0xEB));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, onSurface);
+    p.setColor(QPalette::Link, QColor(0x25, 0x63, 0xEB));
+    p.setColor(QPalette::Disabled, QPalette::Text, secondary);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+    return p;
+}
+
+QString AppRoot::themeStyleSheet(bool dark) {
+    const QString thumb = dark ? QStringLiteral("#374151") : QStringLiteral("#CBD5E1");
+    return QStringLiteral(
+               "QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
+               "QScrollBar:horizontal{height:8px;background:transparent;margin:0;}"
+               "QScrollBar::handle{background:%1;border-radius:4px;min-height:24px;min-width:24px;}"
+               "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"
+               "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+        .arg(thumb);
+}
+
+AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
+    auto* central = new QWidget(this);
+    auto* col = new QVBoxLayout(central);
+    col->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(central);
+    col->addWidget(stack_);
+    setCentralWidget(central);
+
+    router_ = new AppRouter(stack_, this);
+    navigator_ = new AppNavigator(router_, &currentRedirectInputs, this);
+    rootNavigatorKey().router = router_;
+    OverlayHost::setRoot(OverlayHost::install(this));
+    keyboard_ = new KeyboardLayer(this);
+    keyboard_->setRouter(router_);
+    keyboard_->setSparkHandler([] {
+        if (auto open = sparkOverlayOpener()) open();
+    });
+    deepLinks_ = new DeepLinkHandler(navigator_, this);
+    overlay_ = new ProgressOverlay(central);
+    overlay_->hide();
+
+    AppRootState::Hooks hooks;
+    hooks.signedIn = [] { return hasSession(); };
+    hooks.setForeground = [](bool on) { ConnectivityMonitor::instance().setForeground(on); };
+    hooks.recheckConnectivity = [] { runLogged(ConnectivityMonitor::instance().recheck(), "[AppRoot] recheck: "); };
+    hooks.resumeCatchUp = [](std::chrono::microseconds away) {
+        if (SyncEngine::instance().initialized())
+            runLogged(SyncEngine::instance().resumeCatchUp(std::chrono::duration_cast<std::chrono::milliseconds>(away)),
+                      "[AppRoot] resume catch-up: ");
+    };
+    hooks.checkSession = [] { runLogged(checkSession(), "[AppRoot] session check: "); };
+    auto* forceLogout = new ForceLogoutWatch(BackendClient::instance(), this);
+    hooks.subscribeForceLogout = [forceLogout] { forceLogout->subscribe(); };
+    hooks.cancelForceLogout = [forceLogout] { forceLogout->cancel(); };
+    hooks.signOutResets = [] {
+        SettingsService::instance().clearForLogout();
+        resetDeepLinkState();
+        setSessionReady(false);
+        setEmailVerificationPending(false);
+        QTimer::singleShot(0, [] {
+            if (SyncEngine::instance().initialized())
+                runLogged(SyncEngine::instance().reset(false), QString::fromUtf8("❌ Logout cleanup error: "));
+        });
+    };
+    hooks.signInStart = [forceLogout] {
+        forceLogout->subscribe();
+        runLogged(SettingsService::instance().reloadForUser(), "[AppRoot] settings reload: ");
+        runLogged(SyncEngine::instance().init(), "[AppRoot] sync start: ");
+    };
+    hooks.revertToDeviceLanguage = [] {
+        const QString code = supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
+        Translations::instance().setLanguage(code);
+        debugLog(QString::fromUtf8("🌐 Reverted to device locale: ") + code);
+    };
+    state_ = new AppRootState(hooks, this);
+    if (hasSession()) state_->hooks().subscribeForceLogout();
+    connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        switch (s) {
+        case Qt::ApplicationActive: state_->onLifecycleChange(AppLifecycle::resumed); break;
+        case Qt::ApplicationInactive: state_->onLifecycleChange(AppLifecycle::inactive); break;
+        case Qt::ApplicationHidden: state_->onLifecycleChange(AppLifecycle::hidden); break;
+        case Qt::ApplicationSuspended: state_->onLifecycleChange(AppLifecycle::paused); break;
+        }
+    });
+    if (BackendClient* client = BackendClient::instance())
+        connect(client, &BackendClient::authStateChanged, this, &AppRoot::onAuthEvent);
+    connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
+    applyTheme();
+    registerRoutes();
+}
+
+AppRoot::~AppRoot() {
+    deepLinks_->stop();
+    if (rootNavigatorKey().router == router_) rootNavigatorKey().router = nullptr;
+}
+
+void AppRoot::registerRoutes() {
+    AppNavigator* nav = navigator_;
+    auto splash = [nav]() -> QWidget* {
+        SplashScreen::Deps deps;
+        deps.navigator = nav;
+        deps.go = [nav](const QString& location, const QVariant& extra) { nav->goWithExtra(location, extra); };
+        return new SplashScreen(deps);
+    };
+    auto notFound = [nav]() -> QWidget* {
+        return new PageNotFoundScreen([nav] { nav->go(QStringLiteral("/dashboard")); });
+    };
+    AuthScreenDeps authDeps;
+    authDeps.nav = authNavFor(nav);
+    for (const QString& pattern : topLevelRoutePatterns()) {
+        if (pattern == QLatin1String("/")) {
+            router_->addRoute(pattern, [splash](const RouteMatch&) { return splash(); });
+        } else if (pattern == QLatin1String("/update-required")) {
+            router_->addRoute(pattern, [nav, splash](const RouteMatch& m) -> QWidget* {
+                // Without the update information the splash decides again.
+                if (!nav->extra().canConvert<UpdateInfo>()) return splash();
+                return new PendingScreenPage(m.location);
+            });
+        } else if (auto auth = authPageFactory(pattern, authDeps)) {
+            router_->addRoute(pattern, *auth);
+        } else {
+            router_->addRoute(pattern, [](const RouteMatch& m) -> QWidget* { return new PendingScreenPage(m.location); });
+        }
+    }
+    for (const QString& pattern : shellRoutePatterns())
+        router_->addRoute(pattern, [nav, notFound](const RouteMatch& m) -> QWidget* {
+            return new MainLayout(notFound(), m.location, nav);
+        });
+    router_->setNotFoundPage([nav, notFound](const RouteMatch& m) -> QWidget* {
+        if (hasSession()) return new MainLayout(notFound(), m.location, nav);
+        return notFound();
+    });
+}
+
+void AppRoot::start(const QString& initialLink) {
+    if (started_) return;
+    started_ = true;
+    navigator_->go(QStringLiteral("/"));
+    deepLinks_->start(initialLink);
+    QTimer::singleShot(0, this, &AppRoot::startAfterFirstFrame);
+}
+
+void AppRoot::startAfterFirstFrame() {
+    runLogged(ConnectivityMonitor::instance().start(), "[AppRoot] connectivity: ");
+    if (hasSession()) runLogged(SyncEngine::instance().init(), "[AppRoot] sync start: ");
+}
+
+void AppRoot::onAuthEvent(AuthEvent event) {
+    state_->onAuthStateChange(event);
+    if (event == AuthEvent::signedIn || event == AuthEvent::signedOut || event == AuthEvent::passwordRecovery) {
+        if (event == AuthEvent::signedOut) resetDeepLinkState();
+        navigator_->refresh();
+    }
+}
+
+void AppRoot::applyTheme() {
+    const bool dark = ThemeService::instance().isDark();
+    qApp->setPalette(themePalette(dark));
+    qApp->setStyleSheet(themeStyleSheet(dark));
+    update();
+}
+
+void AppRoot::syncOverlay() {
+    const AppRootState::Overlay& o = state_->overlay();
+    overlay_->setTexts(o.titleKey, o.descriptionKey);
+    overlay_->setProgress(o.done, o.total);
+    overlay_->setVisible(o.visible);
+    if (o.visible) overlay_->raise();
+}
+
+void AppRoot::prepareAndShow() {
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    resize(1280, 720);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    setMinimumSize(1024, 768);
+    setWindowTitle(QString());
+    showMaximized();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void AppRoot::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A minimised window counts as the app being in the background.
+    if (event->type() == QEvent::WindowStateChange)
+        state_->onLifecycleChange(isMinimized() ? AppLifecycle::paused : AppLifecycle::resumed);
+}
+
+}  // namespace qw

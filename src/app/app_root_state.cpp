@@ -1,0 +1,87 @@
+#include "app/app_root_state.h"
+
+#include "core/log.h"
+
+#include <QTimer>
+
+namespace qw {
+
+AppRootState::AppRootState(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
+    auto orNothing = [](auto& f) {
+        if (!f) f = [](auto&&...) {};
+    };
+    if (!hooks_.signedIn) hooks_.signedIn = [] { return false; };
+    orNothing(hooks_.setForeground);
+    orNothing(hooks_.recheckConnectivity);
+    orNothing(hooks_.resumeCatchUp);
+    orNothing(hooks_.refreshRealtimeOnResume);
+    orNothing(hooks_.refreshPaymentsOnResume);
+    orNothing(hooks_.subscribeForceLogout);
+    orNothing(hooks_.cancelForceLogout);
+    orNothing(hooks_.checkSession);
+    orNothing(hooks_.refreshFeedback);
+    orNothing(hooks_.signOutResets);
+    orNothing(hooks_.signInStart);
+    orNothing(hooks_.revertToDeviceLanguage);
+    if (!hooks_.afterFrame) hooks_.afterFrame = [](std::function<void()> f) { QTimer::singleShot(0, std::move(f)); };
+    if (!hooks_.timers) hooks_.timers = &TimerSource::real();
+    resumeTimer_ = hooks_.timers->create();
+}
+
+AppRootState::~AppRootState() = default;
+
+void AppRootState::onLifecycleChange(AppLifecycle state) {
+    if (state == AppLifecycle::paused || state == AppLifecycle::detached) {
+        hooks_.setForeground(false);
+        pausedAt_ = Clock::now();
+        return;
+    }
+    if (state != AppLifecycle::resumed) return;
+    hooks_.setForeground(true);
+    if (!hooks_.signedIn()) return;
+    hooks_.refreshPaymentsOnResume();
+    resumeTimer_->cancel();
+    if (pausedAt_) resumeTimer_->start(kResumeDelay, [this] { hooks_.refreshRealtimeOnResume(); });
+    hooks_.recheckConnectivity();
+    const Instant now = Clock::now();
+    hooks_.resumeCatchUp(pausedAt_ ? std::chrono::microseconds((now - *pausedAt_).count())
+                                   : std::chrono::microseconds(0));
+    pausedAt_.reset();
+    if (lastResumeCheck_ && (now - *lastResumeCheck_).count() < kResumeThrottleMicros) return;
+    lastResumeCheck_ = now;
+    hooks_.subscribeForceLogout();
+    hooks_.checkSession();
+    hooks_.refreshFeedback();
+}
+
+void AppRootState::onAuthStateChange(AuthEvent event) {
+    if (event == AuthEvent::signedIn) {
+        hooks_.afterFrame(hooks_.signInStart);
+        return;
+    }
+    if (event != AuthEvent::signedOut) return;
+    lastAppliedLanguage_.reset();
+    hooks_.cancelForceLogout();
+    hooks_.signOutResets();
+    hooks_.afterFrame(hooks_.revertToDeviceLanguage);
+}
+
+void AppRootState::showProgressOverlay(std::optional<QString> titleKey, std::optional<QString> descriptionKey) {
+    overlay_ = Overlay{true, 0, 1, std::move(titleKey), std::move(descriptionKey)};
+    emit overlayChanged();
+}
+
+void AppRootState::updateProgressOverlay(int done, int total) {
+    overlay_.done = done;
+    overlay_.total = total;
+    emit overlayChanged();
+}
+
+void AppRootState::hideProgressOverlay() {
+    overlay_.visible = false;
+    overlay_.titleKey.reset();
+    overlay_.descriptionKey.reset();
+    emit overlayChanged();
+}
+
+}  // namespace qw

@@ -1,0 +1,83 @@
+#pragma once
+// The app root's lifecycle: what runs on return to the foreground (throttled),
+// what a sign-out resets, and the progress overlay's fields.
+#include "backend/auth_session.h"
+#include "backend/timer_source.h"
+#include "core/timestamps.h"
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
+
+class AppRootState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kResumeDelay{1500};
+    static constexpr qint64 kResumeThrottleMicros = 120'000'000;
+
+    // The services the root drives; each has a working default.
+    struct Hooks {
+        std::function<bool()> signedIn;
+        std::function<void(bool)> setForeground;
+        std::function<void()> recheckConnectivity;
+        std::function<void(std::chrono::microseconds away)> resumeCatchUp;
+        std::function<void()> refreshRealtimeOnResume;
+        std::function<void()> refreshPaymentsOnResume;
+        std::function<void()> subscribeForceLogout;
+        std::function<void()> cancelForceLogout;
+        std::function<void()> checkSession;
+        std::function<void()> refreshFeedback;
+        // The sign-out resets of the settings, the sync engine and the deep-link state.
+        std::function<void()> signOutResets;
+        std::function<void()> signInStart;
+        std::function<void()> revertToDeviceLanguage;
+        // Runs a step after the next frame.
+        std::function<void(std::function<void()>)> afterFrame;
+        TimerSource* timers = nullptr;
+    };
+
+    explicit AppRootState(Hooks hooks, QObject* parent = nullptr);
+    ~AppRootState() override;
+    const Hooks& hooks() const { return hooks_; }
+
+    void onLifecycleChange(AppLifecycle state);
+    void onAuthStateChange(AuthEvent event);
+
+    std::optional<Instant> pausedAt() const { return pausedAt_; }
+    std::optional<Instant> lastResumeCheck() const { return lastResumeCheck_; }
+    bool resumeTimerActive() const { return resumeTimer_ && resumeTimer_->isActive(); }
+    std::optional<QString> lastAppliedLanguage() const { return lastAppliedLanguage_; }
+    void setLastAppliedLanguage(std::optional<QString> code) { lastAppliedLanguage_ = std::move(code); }
+
+    // ---- the progress overlay ----
+    struct Overlay {
+        bool visible = false;
+        int done = 0;
+        int total = 1;
+        std::optional<QString> titleKey;
+        std::optional<QString> descriptionKey;
+    };
+    const Overlay& overlay() const { return overlay_; }
+    void showProgressOverlay(std::optional<QString> titleKey = {}, std::optional<QString> descriptionKey = {});
+    void updateProgressOverlay(int done, int total);
+    void hideProgressOverlay();
+
+signals:
+    void overlayChanged();
+
+private:
+    Hooks hooks_;
+    std::optional<Instant> pausedAt_;
+    std::optional<Instant> lastResumeCheck_;
+    std::unique_ptr<OneShotTimer> resumeTimer_;
+    std::optional<QString> lastAppliedLanguage_;
+    Overlay overlay_;
+};
+
+}  // namespace qw

@@ -1,0 +1,302 @@
+#include "app/app_sidebar.h"
+
+#include "core/translations.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/marquee_text.h"
+#include "ui/theme_service.h"
+#include "ui/ui_assets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+const QColor kBrand(0x25, 0x63, 0xEB);
+
+bool isDark() { return ThemeService::instance().isDark(); }
+QColor textPrimary() { return isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A); }
+QColor textSecondary() { return isDark() ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B); }
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, AppColors::border());
+    line->setPalette(p);
+    return line;
+}
+}  // namespace
+
+QString userInitial(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("U");
+    // A whole character, also when it takes two UTF-16 units.
+    const int len = trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
+    return trimmed.left(len).toUpper();
+}
+
+QString footerUserName(const QString& displayName) {
+    return displayName.isEmpty() ? translate(QStringLiteral("general.user")) : displayName;
+}
+
+UserInitialBadge::UserInitialBadge(const QString& name, QWidget* parent) : QWidget(parent) {
+    setFixedSize(42, 42);
+    setName(name);
+}
+
+void UserInitialBadge::setName(const QString& name) {
+    letter_ = userInitial(name);
+    update();
+}
+
+void UserInitialBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, kBrand);
+    g.setColorAt(1, QColor(0x3B, 0x82, 0xF6));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(path, g);
+    p.setPen(Qt::white);
+    p.setFont(AppTextStyles::titleMedium().withWeight(700).font());
+    p.drawText(rect(), Qt::AlignCenter, letter_);
+}
+
+SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(72);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    auto* logo = new QLabel(this);
+    logo->setFixedSize(44, 44);
+    const QPixmap image(uiAssetPath(isDark() ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png")));
+    hasLogo_ = !image.isNull();
+    if (hasLogo_) {
+        logo->setPixmap(image.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        // No logo file: a white wrench on the brand blue.
+        QPixmap box(44 * logo->devicePixelRatioF(), 44 * logo->devicePixelRatioF());
+        box.setDevicePixelRatio(logo->devicePixelRatioF());
+        box.fill(Qt::transparent);
+        QPainter p(&box);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, 44, 44), 12, 12);
+        p.fillPath(path, kBrand);
+        AppIcons::paint(p, QRectF(10, 10, 24, 24), QStringLiteral("build"), Qt::white);
+        p.end();
+        logo->setPixmap(box);
+    }
+    row->addWidget(logo);
+    auto* name = new MarqueeText(translate(QStringLiteral("app_name")),
+                                 AppTextStyles::titleLarge().withWeight(700).withColor(textPrimary()), this);
+    row->addWidget(name, 1);
+}
+
+SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), item_(item), selected_(selected), onTap_(std::move(onTap)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(44);
+    setAccessibleName(translate(item.labelKey));
+}
+
+void SidebarEntry::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = Qt::transparent;
+    if (selected_) fill = withAlpha(kBrand, isDark() ? 0.18 : 0.10);
+    else if (hovered_) fill = withAlpha(textPrimary(), 0.06);
+    if (fill.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(box, 10, 10);
+        p.fillPath(path, fill);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(kBrand, 0.6), 2));
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 10, 10);
+    }
+    const QColor iconColor = selected_ ? kBrand : hovered_ ? textPrimary() : textSecondary();
+    AppIcons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), item_.icon, iconColor);
+    TextStyle style = AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500);
+    p.setFont(style.font());
+    p.setPen(selected_ ? (isDark() ? QColor(0xF9, 0xFA, 0xFB) : kBrand) : hovered_ ? textPrimary() : textSecondary());
+    const QRect textRect = rect().adjusted(48, 0, -10, 0);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(translate(item_.labelKey), Qt::ElideRight, textRect.width()));
+}
+
+void SidebarEntry::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+void SidebarEntry::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+void SidebarEntry::mouseReleaseEvent(QMouseEvent* e) {
+    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+void SidebarEntry::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
+        onTap_();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+void SidebarEntry::focusInEvent(QFocusEvent* e) {
+    update();
+    QWidget::focusInEvent(e);
+}
+void SidebarEntry::focusOutEvent(QFocusEvent* e) {
+    update();
+    QWidget::focusOutEvent(e);
+}
+
+FooterAction::FooterAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), icon_(icon), label_(label), onTap_(std::move(onTap)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(52);
+    setAccessibleName(label);
+}
+
+void FooterAction::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hovered_ || hasFocus()) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+        p.fillPath(path, withAlpha(kBrand, hasFocus() ? 0.16 : 0.08));
+    }
+    const QColor c = hovered_ ? textPrimary() : textSecondary();
+    AppIcons::paint(p, QRectF((width() - 20) / 2.0, 6, 20, 20), icon_, c);
+    p.setFont(AppTextStyles::caption().font());
+    p.setPen(c);
+    p.drawText(QRect(4, 28, width() - 8, 20), Qt::AlignCenter,
+               p.fontMetrics().elidedText(label_, Qt::ElideRight, width() - 8));
+}
+void FooterAction::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+void FooterAction::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+void FooterAction::mouseReleaseEvent(QMouseEvent* e) {
+    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+void FooterAction::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
+        onTap_();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSettings,
+                             std::function<void()> onSpark, QWidget* parent)
+    : QWidget(parent), name_(userName) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 10, 12, 12);
+    col->setSpacing(8);
+    auto* user = new QHBoxLayout();
+    user->setSpacing(10);
+    badge_ = new UserInitialBadge(userName, this);
+    user->addWidget(badge_);
+    nameText_ = new MarqueeText(footerUserName(userName),
+                                AppTextStyles::bodyMediumStrong().withWeight(600).withColor(textPrimary()), this);
+    user->addWidget(nameText_, 1);
+    col->addLayout(user);
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(6);
+    actions->addWidget(new FooterAction(QStringLiteral("settings_outlined"),
+                                        translate(QStringLiteral("settings.section_title")), std::move(onSettings),
+                                        this),
+                       1);
+    if (onSpark) {
+        auto* spark = new FooterAction(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
+                                       std::move(onSpark), this);
+        spark->setObjectName(QStringLiteral("spark-kenar"));
+        actions->addWidget(spark, 1);
+    }
+    col->addLayout(actions);
+}
+
+void SidebarFooter::setUserName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    badge_->setName(name);
+    nameText_->setText(footerUserName(name));
+}
+
+AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
+                       QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), selected_(selectedIndex) {
+    setFixedWidth(250);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 1, 0);  // room for the right border
+    col->setSpacing(0);
+    col->addWidget(new SidebarHeader(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    // The list shows the sidebar's own surface, not the page background.
+    QPalette surface = scroll->palette();
+    const QColor fill = isDark() ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
+    surface.setColor(QPalette::Window, fill);
+    surface.setColor(QPalette::Base, fill);
+    for (QWidget* w : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
+        w->setPalette(surface);
+        w->setAutoFillBackground(true);
+    }
+    auto* listCol = new QVBoxLayout(list);
+    listCol->setContentsMargins(12, 12, 12, 12);
+    listCol->setSpacing(4);
+    for (int i = 0; i < items_.size(); ++i) {
+        auto select = actions.select;
+        auto* entry = new SidebarEntry(items_[i], i == selected_, [select, i] {
+            if (select) select(i);
+        }, list);
+        entries_ << entry;
+        listCol->addWidget(entry);
+    }
+    listCol->addStretch(1);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+    col->addWidget(divider(this));
+    footer_ = new SidebarFooter(userName, actions.settings, actions.spark, this);
+    col->addWidget(footer_);
+}
+
+QWidget* AppSidebar::focusTarget() const {
+    if (selected_ >= 0 && selected_ < entries_.size()) return entries_[selected_];
+    return entries_.isEmpty() ? nullptr : entries_.first();
+}
+
+void AppSidebar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The surface, then the 1 px border on the right.
+    p.fillRect(rect(), isDark() ? QColor(0x11, 0x18, 0x27) : Qt::white);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), AppColors::border());
+}
+
+}  // namespace qw

@@ -1,0 +1,138 @@
+#pragma once
+// The sidebar of the main layout: header with logo and name, the visible menu
+// entries with the current one highlighted, and the footer with the user and settings.
+#include "app/app_modules.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace qw {
+
+class MarqueeText;
+
+// The badge letter: the name's first character in upper case, "U" for no name.
+QString userInitial(const QString& name);
+// The name the footer shows: the display name, else the translation of "general.user".
+QString footerUserName(const QString& displayName);
+
+class UserInitialBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserInitialBadge(const QString& name, QWidget* parent = nullptr);
+    void setName(const QString& name);
+    QString letter() const { return letter_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString letter_;
+};
+
+class SidebarHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarHeader(QWidget* parent = nullptr);
+    // Whether the logo image was found (else the wrench box shows).
+    bool hasLogoImage() const { return hasLogo_; }
+
+private:
+    bool hasLogo_ = false;
+};
+
+// One menu entry: icon and label; the selected one is drawn in the brand blue.
+class SidebarEntry : public QWidget {
+    Q_OBJECT
+public:
+    SidebarEntry(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    const MenuItem& item() const { return item_; }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override { return {226, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    MenuItem item_;
+    bool selected_;
+    bool hovered_ = false;
+    std::function<void()> onTap_;
+};
+
+// A small icon-over-label action of the footer.
+class FooterAction : public QWidget {
+    Q_OBJECT
+public:
+    FooterAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override { return {100, 52}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QString icon_;
+    QString label_;
+    bool hovered_ = false;
+    std::function<void()> onTap_;
+};
+
+class SidebarFooter : public QWidget {
+    Q_OBJECT
+public:
+    // The search half shows only when a command overlay can be opened.
+    SidebarFooter(const QString& userName, std::function<void()> onSettings, std::function<void()> onSpark,
+                  QWidget* parent = nullptr);
+    void setUserName(const QString& name);
+    QString shownName() const { return name_; }
+
+private:
+    QString name_;
+    UserInitialBadge* badge_;
+    MarqueeText* nameText_;
+};
+
+class AppSidebar : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(int index)> select;
+        std::function<void()> settings;
+        std::function<void()> spark;  // none: no search button
+    };
+    AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
+               QWidget* parent = nullptr);
+
+    const QList<MenuItem>& items() const { return items_; }
+    int selectedIndex() const { return selected_; }
+    QList<SidebarEntry*> entries() const { return entries_; }
+    SidebarFooter* footer() const { return footer_; }
+    // The entry the keyboard focuses first when it enters the menu.
+    QWidget* focusTarget() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QList<MenuItem> items_;
+    int selected_;
+    QList<SidebarEntry*> entries_;
+    SidebarFooter* footer_ = nullptr;
+};
+
+}  // namespace qw

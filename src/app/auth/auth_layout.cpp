@@ -1,0 +1,528 @@
+#include "app/auth/auth_layout.h"
+
+#include "backend/backend_client.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/paint_util.h"
+#include "ui/theme_service.h"
+#include "ui/ui_assets.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+// ---- navigation ----
+
+AuthNav AuthNav::fromRoot() {
+    AuthNav nav;
+    nav.go = [](const QString& l) {
+        if (AppRouter* r = rootNavigatorKey().router) r->go(l);
+    };
+    nav.push = [](const QString& l) {
+        if (AppRouter* r = rootNavigatorKey().router) r->push(l);
+    };
+    nav.pop = [] {
+        AppRouter* r = rootNavigatorKey().router;
+        return r && r->canPop() && r->popWithoutValue();
+    };
+    return nav;
+}
+
+void AuthNav::goTo(const QString& location) const {
+    if (go) go(location);
+}
+void AuthNav::pushTo(const QString& location) const {
+    if (push) push(location);
+}
+bool AuthNav::popOrFalse() const { return pop && pop(); }
+bool AuthNav::sessionPresent() const {
+    if (hasSession) return hasSession();
+    BackendClient* c = BackendClient::instance();
+    return c && c->currentSession().has_value();
+}
+
+// ---- sizes ----
+
+int authLogoBoxSide(int screenWidth) { return int(std::clamp(screenWidth * 0.8, 180.0, 320.0)); }
+
+int authStillLogoHeight(int screenWidth) { return int(std::lround(authLogoBoxSide(screenWidth) * 0.369)); }
+
+int authRevealWindowHeight(double value, int side) {
+    const double t = std::clamp((value * 180.0 - 10.0) / 162.0, 0.0, 1.0);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    const double e = curve.valueForProgress(t);
+    return int(std::lround((0.884 - 0.515 * e) * side));
+}
+
+AuthCornerButtonSpec authCornerButtonSpec(int screenWidth) {
+    if (screenWidth >= 600) return {12, 48, 20, 22};
+    return {6, 32, 16, 18};
+}
+
+// ---- logo ----
+
+namespace {
+
+QImage stillLogoImage(bool dark) {
+    static QImage darkImg(uiAssetPath(QStringLiteral("auth_logo.png")));
+    static QImage lightImg(uiAssetPath(QStringLiteral("auth_logo_2.png")));
+    return dark ? darkImg : lightImg;
+}
+
+// The emblem (a key bow with a quill cut) and the word mark, laid out in a
+// horizontal band of the given rectangle.
+void paintLockup(QPainter& p, const QRectF& band, bool dark) {
+    const QString word = QStringLiteral("Quillworth");
+    QFont font = AppTextStyles::headlineMedium().font();
+    font.setWeight(QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    // The lockup is sized by the band's height, then shrunk to fit its width.
+    double h = band.height();
+    auto widthAt = [&](double hh) {
+        QFont f = font;
+        f.setPixelSize(std::max(8, int(hh * 0.42)));
+        return hh * 0.78 + hh * 0.22 + QFontMetricsF(f).horizontalAdvance(word);
+    };
+    const double fit = band.width() * 0.92;
+    if (widthAt(h) > fit) h *= fit / widthAt(h);
+    font.setPixelSize(std::max(8, int(h * 0.42)));
+    const double emblem = h * 0.78;
+    const double textW = QFontMetricsF(font).horizontalAdvance(word);
+    const double gap = h * 0.22;
+    const double total = emblem + gap + textW;
+    const double x0 = band.center().x() - total / 2;
+    const QRectF box(x0, band.center().y() - emblem / 2, emblem, emblem);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    g.setColorAt(0, QColor(0x3B, 0x82, 0xF6));
+    g.setColorAt(1, QColor(0x1D, 0x4E, 0xD8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(box, emblem * 0.26, emblem * 0.26);
+    // Key: a ring with a shaft and two teeth.
+    const double u = emblem / 10.0;
+    QPen pen(Qt::white, u * 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF ring(box.left() + u * 3.6, box.top() + u * 3.6);
+    p.drawEllipse(ring, u * 1.7, u * 1.7);
+    const QPointF shaftStart = ring + QPointF(u * 1.2, u * 1.2);
+    const QPointF shaftEnd(box.left() + u * 7.6, box.top() + u * 7.6);
+    p.drawLine(shaftStart, shaftEnd);
+    p.drawLine(QPointF(box.left() + u * 6.2, box.top() + u * 6.2), QPointF(box.left() + u * 7.4, box.top() + u * 5.0));
+    p.drawLine(QPointF(box.left() + u * 7.2, box.top() + u * 7.2), QPointF(box.left() + u * 8.2, box.top() + u * 6.2));
+
+    p.setFont(font);
+    p.setPen(dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A));
+    const QRectF textRect(box.right() + gap, band.top(), textW + 4, band.height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, word);
+    p.restore();
+}
+
+}  // namespace
+
+AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(animated) {
+    reveal_ = new QVariantAnimation(this);
+    reveal_->setStartValue(0.0);
+    reveal_->setEndValue(1.0);
+    // The reveal plays in 0.58 of its one-second run.
+    reveal_->setDuration(580);
+    connect(reveal_, &QVariantAnimation::valueChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AuthLogo::setBoxSide(int side) {
+    if (side == side_) return;
+    side_ = side;
+    updateGeometry();
+    update();
+}
+
+int AuthLogo::visibleHeight() const {
+    if (!animated_) return int(std::lround(side_ * 0.369));
+    return authRevealWindowHeight(revealValue(), side_);
+}
+
+QSize AuthLogo::sizeHint() const { return {side_, visibleHeight()}; }
+
+void AuthLogo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool dark = ThemeService::instance().isDark();
+    const int h = visibleHeight();
+    const QRectF area((width() - side_) / 2.0, (height() - h) / 2.0, side_, h);
+    const QImage img = stillLogoImage(dark);
+    if (!img.isNull()) {
+        const QSizeF s = QSizeF(img.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(area.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
+        return;
+    }
+    const double stillH = side_ * 0.369;
+    if (animated_) {
+        // Rings around the mark narrow away as the window closes on it.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(area);
+        const QPointF c = area.center();
+        for (int i = 1; i <= 3; ++i) {
+            QColor col = AppColors::primary();
+            col.setAlphaF(0.16 / i);
+            p.setPen(QPen(col, 2));
+            p.setBrush(Qt::NoBrush);
+            const double r = stillH * 0.55 + i * side_ * 0.07;
+            p.drawEllipse(c, r * 1.6, r);
+        }
+    }
+    paintLockup(p, QRectF(area.left(), area.center().y() - stillH / 2, side_, stillH), dark);
+}
+
+// ---- corner buttons and card ----
+
+namespace {
+
+class CornerButton : public QWidget {
+public:
+    enum class Kind { back, themeSwitch };
+    CornerButton(Kind kind, std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), kind_(kind), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setObjectName(kind == Kind::back ? QStringLiteral("authBack") : QStringLiteral("authThemeSwitch"));
+    }
+    void setSpec(const AuthCornerButtonSpec& spec) {
+        spec_ = spec;
+        const int icon = kind_ == Kind::back ? spec.backIcon : spec.switchIcon;
+        const int side = std::max(spec.minSize, icon + 2 * spec.padding);
+        setFixedSize(side, side);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool hover = underMouse();
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(hover ? blendOver(withAlpha(AppColors::primary(), 0.08), AppColors::surface()) : AppColors::surface());
+        p.drawRoundedRect(r, 12, 12);
+        const int icon = kind_ == Kind::back ? spec_.backIcon : spec_.switchIcon;
+        const QRectF ir(QPointF(r.center().x() - icon / 2.0, r.center().y() - icon / 2.0), QSizeF(icon, icon));
+        const QColor col = AppColors::textPrimary();
+        if (kind_ == Kind::back) {
+            AppIcons::paint(p, ir, QStringLiteral("arrow_back"), col);
+            return;
+        }
+        const bool dark = ThemeService::instance().isDark();
+        p.setPen(QPen(col, 1.8, Qt::SolidLine, Qt::RoundCap));
+        if (dark) {  // light-mode icon: a sun
+            const QPointF c = ir.center();
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, icon * 0.2, icon * 0.2);
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * M_PI / 4;
+                p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * icon * 0.34,
+                           c + QPointF(std::cos(a), std::sin(a)) * icon * 0.46);
+            }
+        } else {  // dark-mode icon: a crescent
+            QPainterPath moon;
+            moon.addEllipse(ir.adjusted(icon * 0.12, icon * 0.12, -icon * 0.12, -icon * 0.12));
+            QPainterPath bite;
+            bite.addEllipse(ir.adjusted(icon * 0.38, -icon * 0.05, icon * 0.2, -icon * 0.3));
+            p.setPen(Qt::NoPen);
+            p.setBrush(col);
+            p.drawPath(moon.subtracted(bite));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onClick_) onClick_();
+        else QWidget::keyPressEvent(e);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    Kind kind_;
+    std::function<void()> onClick_;
+    AuthCornerButtonSpec spec_{12, 48, 20, 22};
+};
+
+constexpr int kShadowRoom = 14;
+
+class AuthCard : public QWidget {
+public:
+    explicit AuthCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("authCard")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF panel = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom / 2.0, -kShadowRoom, -kShadowRoom * 1.5);
+        const bool dark = ThemeService::instance().isDark();
+        paintBoxShadow(p, panel, 16, BoxShadow{QColor(0, 0, 0, dark ? 70 : 14), QPointF(0, 4), 12, 0});
+        paintBoxShadow(p, panel, 16, BoxShadow{QColor(0, 0, 0, dark ? 40 : 8), QPointF(0, 1), 3, 0});
+        p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(AppColors::surface());
+        p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
+}  // namespace
+
+AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), nav_(std::move(nav)) {
+    setObjectName(QStringLiteral("authLayout"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll_->viewport()->setAutoFillBackground(false);
+
+    auto* page = new QWidget(scroll_);
+    page->setAutoFillBackground(false);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(24 - kShadowRoom, 104, 24 - kShadowRoom, 24);
+    column_ = new QWidget(page);
+    column_->setMaximumWidth(450 + 2 * kShadowRoom);
+    pageRow->addStretch(1);
+    pageRow->addWidget(column_, 100);
+    pageRow->addStretch(1);
+
+    columnLayout_ = new QVBoxLayout(column_);
+    columnLayout_->setContentsMargins(0, 0, 0, 0);
+    columnLayout_->setSpacing(0);
+    logo_ = new AuthLogo(options_.animatedLogo, column_);
+    card_ = new AuthCard(column_);
+    auto* cardLayout = new QVBoxLayout(card_);
+    cardLayout->setContentsMargins(32 + kShadowRoom, 32 + kShadowRoom / 2, 32 + kShadowRoom, 32 + kShadowRoom * 3 / 2);
+    child->setParent(card_);
+    if (options_.fillHeight && !options_.animatedLogo) cardLayout->addStretch(1);
+    cardLayout->addWidget(child);
+    if (options_.fillHeight) cardLayout->addStretch(1);
+
+    if (!options_.fillHeight) columnLayout_->addStretch(1);
+    columnLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
+    columnLayout_->addSpacing(24 - kShadowRoom / 2);
+    columnLayout_->addWidget(card_, options_.fillHeight ? 1 : 0);
+    if (!options_.fillHeight) columnLayout_->addStretch(1);
+    scroll_->setWidget(page);
+    // The scroll area paints its page with the window colour; the layout paints its own.
+    page->setAutoFillBackground(false);
+
+    if (options_.showBackButton) {
+        auto* back = new CornerButton(CornerButton::Kind::back, [this] { goBack(); }, this);
+        back_ = back;
+        back->setToolTip(QString());
+    }
+    switch_ = new CornerButton(CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggleFromSettings(); },
+                               this);
+    connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLayout::applyTheme);
+    if (options_.animatedLogo) {
+        QPointer<AuthLayout> self(this);
+        QTimer::singleShot(340, this, [self] {
+            if (self && self->logo_->revealValue() < 1.0) self->logo_->reveal()->start();
+        });
+    }
+    applyTheme();
+}
+
+AuthLayout::~AuthLayout() = default;
+
+QCoro::Task<void> AuthLayout::goBack() {
+    if (nav_.popOrFalse()) co_return;
+    QPointer<AuthLayout> self(this);
+    if (options_.onBack) { auto task_ = options_.onBack(); co_await std::move(task_); }
+    if (!self) co_return;
+    nav_.goTo(options_.backRoute.value_or(QStringLiteral("/login")));
+}
+
+void AuthLayout::applyTheme() {
+    // Texts made by the helpers below carry their role; restyle them for the new mode.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString role = label->property("authRole").toString();
+        if (role == QLatin1String("title")) applyTextStyle(label, AppTextStyles::headlineMedium().withColor(AppColors::textPrimary()));
+        else if (role == QLatin1String("subtitle")) applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textSecondary()));
+        else if (role == QLatin1String("small")) applyTextStyle(label, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+        else if (role == QLatin1String("framed")) applyTextStyle(label, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));
+        else if (role == QLatin1String("body")) applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textPrimary()));
+    }
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        if (b->property("authRole").toString() != QLatin1String("link")) continue;
+        b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
+                                        "QPushButton:hover{text-decoration:underline;}"
+                                        "QPushButton:disabled{color:%2;}")
+                             .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+    }
+    update();
+}
+
+void AuthLayout::resizeEvent(QResizeEvent*) {
+    scroll_->setGeometry(rect());
+    const int side = authLogoBoxSide(width());
+    logo_->setBoxSide(side);
+    logo_->setFixedWidth(std::min(side, std::max(0, 450)));
+    // The fill variant needs the page at least as tall as the view.
+    if (QWidget* page = scroll_->widget()) page->setMinimumHeight(options_.fillHeight ? height() : 0);
+    placeCornerButtons();
+}
+
+void AuthLayout::placeCornerButtons() {
+    const AuthCornerButtonSpec spec = authCornerButtonSpec(width());
+    if (auto* b = static_cast<CornerButton*>(back_)) {
+        b->setSpec(spec);
+        b->move(16, 10);
+        b->raise();
+    }
+    auto* s = static_cast<CornerButton*>(switch_);
+    s->setSpec(spec);
+    s->move(width() - 16 - s->width(), 10);
+    s->raise();
+}
+
+void AuthLayout::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::background());
+}
+
+// ---- building blocks ----
+
+static QLabel* roleLabel(const QString& text, const QString& role, Qt::Alignment align, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setProperty("authRole", role);
+    l->setWordWrap(true);
+    l->setAlignment(align);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* authTitle(const QString& text, QWidget* parent) {
+    QLabel* l = roleLabel(text, QStringLiteral("title"), Qt::AlignHCenter, parent);
+    applyTextStyle(l, AppTextStyles::headlineMedium().withColor(AppColors::textPrimary()));
+    return l;
+}
+
+QLabel* authSubtitle(const QString& text, QWidget* parent) {
+    QLabel* l = roleLabel(text, QStringLiteral("subtitle"), Qt::AlignHCenter, parent);
+    applyTextStyle(l, AppTextStyles::bodyMedium().withColor(AppColors::textSecondary()));
+    return l;
+}
+
+namespace {
+class FramedBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(blendOver(withAlpha(AppColors::primary(), 0.06), AppColors::surface()));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+class IconLabel : public QWidget {
+public:
+    IconLabel(QString icon, int size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppIcons::paint(p, QRectF(rect()), icon_, AppColors::primary());
+    }
+
+private:
+    QString icon_;
+};
+
+class Badge : public QWidget {
+public:
+    Badge(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(72, 72); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(AppColors::primary(), 0.12));
+        p.drawEllipse(QRectF(rect()));
+        AppIcons::paint(p, QRectF(20, 20, 32, 32), icon_, AppColors::primary());
+    }
+
+private:
+    QString icon_;
+};
+}  // namespace
+
+QWidget* authFramedText(const QString& text, QWidget* parent, const QString& icon) {
+    auto* box = new FramedBox(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    if (!icon.isEmpty()) row->addWidget(new IconLabel(icon, 18, box));
+    QLabel* l = roleLabel(text, QStringLiteral("framed"), Qt::AlignCenter, box);
+    l->setObjectName(QStringLiteral("framedText"));
+    applyTextStyle(l, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));
+    row->addWidget(l, 1);
+    return box;
+}
+
+QWidget* authBadge(const QString& icon, QWidget* parent) { return new Badge(icon, parent); }
+
+void showStackPage(QStackedWidget* stack, int index) {
+    // A stack is as tall as its tallest page unless the hidden pages are ignored.
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* page = stack->widget(i);
+        page->setSizePolicy(i == index ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum)
+                                       : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
+    stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    stack->setCurrentIndex(index);
+    stack->updateGeometry();
+}
+
+QPushButton* authTextButton(const QString& text, std::function<void()> onClick, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setProperty("authRole", QStringLiteral("link"));
+    b->setFont(AppTextStyles::bodyMedium().withWeight(600).font());
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
+                                    "QPushButton:hover{text-decoration:underline;}"
+                                    "QPushButton:disabled{color:%2;}")
+                         .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+    QObject::connect(b, &QPushButton::clicked, b, [onClick = std::move(onClick)] {
+        if (onClick) onClick();
+    });
+    return b;
+}
+
+}  // namespace qw

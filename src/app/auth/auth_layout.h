@@ -1,0 +1,122 @@
+#pragma once
+// The frame of the signed-out screens: background, logo above a card holding
+// the screen's content, a back button on the left and a light/dark switch on
+// the right.
+#include <QPointer>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace qw {
+
+// How the signed-out screens move between pages (filled from the app's navigator).
+struct AuthNav {
+    std::function<void(const QString& location)> go;
+    std::function<void(const QString& location)> push;
+    std::function<bool()> pop;  // false when nothing could be popped
+    std::function<bool()> hasSession;
+    // The root navigator when nothing else is given.
+    static AuthNav fromRoot();
+    void goTo(const QString& location) const;
+    void pushTo(const QString& location) const;
+    bool popOrFalse() const;
+    bool sessionPresent() const;
+};
+
+// Logo sizes for a screen width: the box side S (0.8 W kept in 180..320) and
+// the still logo's height (0.369 S, rounded).
+int authLogoBoxSide(int screenWidth);
+int authStillLogoHeight(int screenWidth);
+// The visible height of the reveal for an animation value 0..1 and box side S.
+int authRevealWindowHeight(double value, int side);
+// The back button and theme switch: padding, minimum size, icon size.
+struct AuthCornerButtonSpec {
+    int padding;
+    int minSize;
+    int backIcon;
+    int switchIcon;
+};
+AuthCornerButtonSpec authCornerButtonSpec(int screenWidth);
+
+struct AuthLayoutOptions {
+    bool showBackButton = false;
+    std::optional<QString> backRoute;  // none: "/login"
+    std::function<QCoro::Task<void>()> onBack;
+    bool fillHeight = false;
+    bool animatedLogo = false;
+};
+
+// Draws the product logo: the image asset of the theme when it is there,
+// else the emblem and the word mark. `revealHeight` crops it to a centred window.
+class AuthLogo : public QWidget {
+    Q_OBJECT
+public:
+    AuthLogo(bool animated, QWidget* parent = nullptr);
+    void setBoxSide(int side);
+    double revealValue() const { return reveal_->currentValue().toDouble(); }
+    int visibleHeight() const;
+    QVariantAnimation* reveal() const { return reveal_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool animated_;
+    int side_ = 320;
+    QVariantAnimation* reveal_;
+};
+
+class AuthLayout : public QWidget {
+    Q_OBJECT
+public:
+    AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, QWidget* parent = nullptr);
+    ~AuthLayout() override;
+    QWidget* card() const { return card_; }
+    AuthLogo* logo() const { return logo_; }
+    QWidget* backButton() const { return back_; }
+    QWidget* themeSwitch() const { return switch_; }
+    const AuthLayoutOptions& options() const { return options_; }
+    // The back button's action.
+    QCoro::Task<void> goBack();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyTheme();
+    void placeCornerButtons();
+    AuthLayoutOptions options_;
+    AuthNav nav_;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    AuthLogo* logo_;
+    QWidget* card_;
+    QWidget* back_ = nullptr;
+    QWidget* switch_;
+};
+
+// Shared building blocks of the auth screens.
+QLabel* authTitle(const QString& text, QWidget* parent);
+QLabel* authSubtitle(const QString& text, QWidget* parent);
+// A framed box with bold text (the e-mail address of the sent views).
+QWidget* authFramedText(const QString& text, QWidget* parent, const QString& icon = {});
+// A round badge with an icon in the brand colour.
+QWidget* authBadge(const QString& icon, QWidget* parent);
+// Shows one page of a stack and sizes the stack to that page alone.
+void showStackPage(QStackedWidget* stack, int index);
+// A flat button in the primary colour.
+QPushButton* authTextButton(const QString& text, std::function<void()> onClick, QWidget* parent);
+
+}  // namespace qw

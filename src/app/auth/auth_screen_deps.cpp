@@ -1,0 +1,36 @@
+#include "app/auth/auth_screen_deps.h"
+
+#include "app/auth/auth_controller.h"
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
+#include "core/translations.h"
+#include "settings/app_modules.h"
+
+namespace qw {
+
+AuthScreenDeps AuthScreenDeps::resolved() const {
+    AuthScreenDeps d = *this;
+    if (!d.controller) d.controller = &AuthController::instance();
+    if (!d.client) d.client = BackendClient::instance();
+    if (!d.nav.go && !d.nav.push && !d.nav.pop) d.nav = AuthNav::fromRoot();
+    if (!d.online) d.online = [] { return ConnectivityMonitor::instance().isOnline(); };
+    if (!d.timers) d.timers = &TimerSource::real();
+    if (!d.now) d.now = [] { return Clock::nowUtc(); };
+    if (!d.markSetupOwed)
+        d.markSetupOwed = [] {
+            [] () -> QCoro::Task<void> {
+                try {
+                    { auto task_ = AppModules::instance().markSignUpFinished(); co_await std::move(task_); }
+                } catch (...) {
+                    debugLog(QStringLiteral("[SignUp] setup mark failed: ") + exceptionText(std::current_exception()));
+                }
+            }();
+        };
+    return d;
+}
+
+QString authText(const QString& key) { return translate(key); }
+
+}  // namespace qw

@@ -1,0 +1,38 @@
+#pragma once
+// What the signed-out screens need from the rest of the program; every entry
+// has a working default, tests replace them.
+#include "app/auth/auth_layout.h"
+#include "backend/timer_source.h"
+#include "core/timestamps.h"
+
+#include <QCoroTask>
+#include <functional>
+
+namespace qw {
+
+class AuthController;
+class BackendClient;
+
+struct AuthScreenDeps {
+    AuthController* controller = nullptr;   // default: AuthController::instance()
+    BackendClient* client = nullptr;        // default: BackendClient::instance()
+    AuthNav nav;                            // default: the root navigator
+    std::function<bool()> online;           // default: the connectivity monitor
+    TimerSource* timers = nullptr;          // default: real timers
+    std::function<Instant()> now;           // default: the process clock
+    // Sign-up finished: the first-run setup is owed (default: the module switch-board).
+    std::function<void()> markSetupOwed;
+    // The user's default phone country follows a replaced number.
+    std::function<QCoro::Task<void>(QString previousPhone)> followPhoneCountry;
+    // The support address named by the phone change dialog.
+    QString supportEmail = QStringLiteral("support@quillworth.app");
+
+    // Fills the empty entries with the defaults.
+    AuthScreenDeps resolved() const;
+    bool isOnline() const { return online ? online() : true; }
+};
+
+// Text of a translation key, for the toasts and labels of these screens.
+QString authText(const QString& key);
+
+}  // namespace qw

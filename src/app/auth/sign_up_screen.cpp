@@ -1,0 +1,258 @@
+#include "app/auth/sign_up_screen.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_errors.h"
+#include "app/auth/auth_layout.h"
+#include "backend/backend_client.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
+#include "core/translations.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/form_text_field.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qw {
+
+bool looksLikeEmail(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    return re.match(text).hasMatch();
+}
+
+std::optional<QString> signUpPhoneError(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    if (phoneDigitCount(text) < 10 || !isValidPhoneNumber(text.trimmed()))
+        return translate(QStringLiteral("auth.phone_invalid"));
+    return std::nullopt;
+}
+
+namespace {
+
+// The eye button that shows or hides a password.
+class RevealButton : public QWidget {
+public:
+    RevealButton(FormTextField** field, QWidget* parent) : QWidget(parent), field_(field) {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("revealPassword"));
+    }
+    bool hidden() const { return hidden_; }
+    void toggle() {
+        hidden_ = !hidden_;
+        if (*field_) (*field_)->input()->setEchoMode(hidden_ ? QLineEdit::Password : QLineEdit::Normal);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppIcons::paint(p, QRectF(4, 4, 20, 20), hidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                        AppColors::textSecondary());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { toggle(); }
+
+private:
+    FormTextField** field_;
+    bool hidden_ = true;
+};
+
+QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+}  // namespace
+
+SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(deps.resolved()) {
+    setObjectName(QStringLiteral("signUpScreen"));
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addWidget(authTitle(translate(QStringLiteral("auth.create_account")), content));
+    col->addWidget(authSubtitle(translate(QStringLiteral("auth.join_quillworth")), content));
+    col->addSpacing(16);
+    form_ = new AppForm(this);
+    const auto required = [](const QString& t) -> std::optional<QString> {
+        if (t.trimmed().isEmpty()) return translate(QStringLiteral("common.required"));
+        return std::nullopt;
+    };
+
+    FormTextFieldOptions n;
+    n.label = translate(QStringLiteral("auth.full_name"));
+    n.prefixIcon = QStringLiteral("person");
+    n.capitalisation = FieldCapitalisation::words;
+    n.validator = required;
+    fullName_ = new FormTextField(n, content);
+
+    FormTextFieldOptions e;
+    e.label = translate(QStringLiteral("auth.email"));
+    e.prefixIcon = QStringLiteral("email");
+    e.keyboard = FieldKeyboard::email;
+    e.validator = [](const QString& t) -> std::optional<QString> {
+        if (t.trimmed().isEmpty()) return translate(QStringLiteral("common.required"));
+        if (!looksLikeEmail(t.trimmed())) return translate(QStringLiteral("auth.invalid_email"));
+        return std::nullopt;
+    };
+    email_ = new FormTextField(e, content);
+
+    FormTextFieldOptions ph;
+    ph.label = translate(QStringLiteral("auth.phone")) + QStringLiteral(" (") + translate(QStringLiteral("common.optional")) +
+               QLatin1Char(')');
+    ph.prefixIcon = QStringLiteral("phone");
+    ph.keyboard = FieldKeyboard::phone;
+    ph.hint = QStringLiteral("+49 170 1234567");
+    ph.validator = [](const QString& t) { return signUpPhoneError(t); };
+    ph.onChanged = [this](const QString& t) { fullPhone_ = t.trimmed(); };
+    phone_ = new FormTextField(ph, content);
+
+    FormTextFieldOptions pw;
+    pw.label = translate(QStringLiteral("common.password"));
+    pw.prefixIcon = QStringLiteral("lock");
+    pw.obscure = true;
+    pw.suffix = new RevealButton(&password_, content);
+    pw.validator = [](const QString& t) -> std::optional<QString> {
+        if (t.isEmpty()) return translate(QStringLiteral("common.required"));
+        if (t.size() < 6) return translate(QStringLiteral("auth.password_too_short"));
+        return std::nullopt;
+    };
+    password_ = new FormTextField(pw, content);
+
+    FormTextFieldOptions c;
+    c.label = translate(QStringLiteral("auth.confirm_password"));
+    c.prefixIcon = QStringLiteral("lock");
+    c.obscure = true;
+    c.suffix = new RevealButton(&confirm_, content);
+    c.validator = [this](const QString& t) -> std::optional<QString> {
+        if (t.isEmpty()) return translate(QStringLiteral("common.required"));
+        if (t != password_->text()) return translate(QStringLiteral("auth.passwords_not_match"));
+        return std::nullopt;
+    };
+    c.onSubmitted = [this](const QString&) { signUp(); };
+    confirm_ = new FormTextField(c, content);
+
+    const QList<FormTextField*> order{fullName_, email_, phone_, password_, confirm_};
+    for (int i = 0; i < order.size(); ++i) {
+        form_->add(order[i]);
+        col->addWidget(order[i]);
+        if (i + 1 < order.size()) {
+            FormTextField* next = order[i + 1];
+            QObject::connect(order[i]->input(), &QLineEdit::returnPressed, next, [next] { next->input()->setFocus(); });
+        }
+    }
+
+    auto* consent = new QLabel(content);
+    consent->setObjectName(QStringLiteral("consentText"));
+    consent->setWordWrap(true);
+    consent->setTextFormat(Qt::RichText);
+    consent->setProperty("authRole", QStringLiteral("small"));
+    const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:underline;\">%3</a>");
+    const QString primary = AppColors::primary().name();
+    consent->setText(translate(QStringLiteral("auth.by_signing_up_prefix")).toHtmlEscaped() +
+                     link.arg(QStringLiteral("/terms-of-service"), primary,
+                              translate(QStringLiteral("settings.terms_of_service")).toHtmlEscaped()) +
+                     translate(QStringLiteral("auth.by_signing_up_connector")).toHtmlEscaped() +
+                     link.arg(QStringLiteral("/privacy-policy"), primary,
+                              translate(QStringLiteral("common.privacy_policy")).toHtmlEscaped()) +
+                     translate(QStringLiteral("auth.by_signing_up_suffix")).toHtmlEscaped());
+    applyTextStyle(consent, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+    connect(consent, &QLabel::linkActivated, this, [this](const QString& href) { deps_.nav.pushTo(href); });
+    col->addSpacing(4);
+    col->addWidget(consent);
+    col->addSpacing(8);
+
+    button_ = new AppButton(translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, QWButtonVariant::primary,
+                            QWButtonSize::medium, content);
+    button_->setFullWidth(true);
+    col->addWidget(button_);
+    col->addSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addStretch(1);
+    auto* have = new QLabel(translate(QStringLiteral("auth.have_account")), content);
+    have->setProperty("authRole", QStringLiteral("subtitle"));
+    row->addWidget(have);
+    QPushButton* signIn = authTextButton(translate(QStringLiteral("auth.sign_in")),
+                                         [this] { deps_.nav.goTo(QStringLiteral("/login")); }, content);
+    signIn->setObjectName(QStringLiteral("goSignIn"));
+    row->addWidget(signIn);
+    row->addStretch(1);
+    col->addLayout(row);
+
+    AuthLayoutOptions o;
+    o.showBackButton = true;
+    auto* layout = new AuthLayout(content, o, deps_.nav, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(layout);
+    connect(deps_.controller, &AuthController::stateChanged, this, &SignUpScreen::onStateChanged);
+    button_->setLoading(deps_.controller->state().isLoading());
+}
+
+SignUpScreen::~SignUpScreen() = default;
+
+QCoro::Task<void> SignUpScreen::signUp() {
+    if (!form_->validate()) co_return;
+    if (!deps_.isOnline()) {
+        showErrorToast(this, translate(QStringLiteral("auth.offline")));
+        co_return;
+    }
+    if (password_->text() != confirm_->text()) {
+        showErrorToast(this, translate(QStringLiteral("auth.passwords_not_match")));
+        co_return;
+    }
+    const QString name = fullName_->text().trimmed();
+    const QString phone = fullPhone_.trimmed();
+    QPointer<SignUpScreen> self(this);
+    try {
+        awaitingResult_ = true;
+        auto task = deps_.controller->signUp(email_->text().trimmed(),
+                                          name.isEmpty() ? std::nullopt : std::optional<QString>(name),
+                                          password_->text(),
+                                          phone.isEmpty() ? std::nullopt : std::optional<QString>(phone));
+        co_await std::move(task);
+    } catch (...) {
+        debugLog(QStringLiteral("SignUp caught synchronous error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: SignUpScreen::signUp"));
+        if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
+    }
+    if (self) awaitingResult_ = false;
+}
+
+void SignUpScreen::onStateChanged() {
+    const AuthState& s = deps_.controller->state();
+    button_->setLoading(s.isLoading());
+    // Only the outcome of this screen's own request moves it on.
+    if (!awaitingResult_) return;
+    if (s.isError()) {
+        awaitingResult_ = false;
+        showErrorToast(this, translate(s.errorKey));
+        return;
+    }
+    if (!s.hasUser()) return;
+    awaitingResult_ = false;
+    const bool hasSession = deps_.client && deps_.client->currentSession().has_value();
+    const QString email = email_->text().trimmed();
+    if (deps_.markSetupOwed) deps_.markSetupOwed();
+    if (!hasSession) {
+        showSuccessToast(this, translate(QStringLiteral("auth.verify_email_body")));
+        QString route = QStringLiteral("/email-verification?email=") + encoded(email) + QStringLiteral("&userId=") +
+                        encoded(s.user->id);
+        if (!fullPhone_.isEmpty()) route += QStringLiteral("&phone=") + encoded(fullPhone_);
+        deps_.nav.goTo(route);
+        return;
+    }
+    showSuccessToast(this, translate(QStringLiteral("auth.email_verified_success")));
+    deps_.nav.goTo(QStringLiteral("/dashboard"));
+}
+
+}  // namespace qw

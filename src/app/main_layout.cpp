@@ -1,0 +1,122 @@
+#include "app/main_layout.h"
+
+#include "app/app_sidebar.h"
+#include "app/deep_link_handler.h"
+#include "app/keyboard_layer.h"
+#include "backend/connectivity_monitor.h"
+#include "core/translations.h"
+#include "settings/settings_service.h"
+#include "ui/app_colors.h"
+#include "ui/app_text_styles.h"
+#include "ui/theme_service.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+bool g_posFullScreen = false;
+std::function<void()>& sparkOpener() {
+    static std::function<void()> f;
+    return f;
+}
+}  // namespace
+
+bool posFullScreen() { return g_posFullScreen; }
+void setPosFullScreen(bool on) { g_posFullScreen = on; }
+void setSparkOverlayOpener(std::function<void()> open) { sparkOpener() = std::move(open); }
+std::function<void()> sparkOverlayOpener() { return sparkOpener(); }
+
+MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* navigator, QWidget* parent)
+    : QWidget(parent), location_(location), navigator_(navigator), screen_(screen) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+
+    content_ = new QWidget(this);
+    auto* col = new QVBoxLayout(content_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    offline_ = new QLabel(translate(QStringLiteral("common.offline_mode")), content_);
+    offline_->setAlignment(Qt::AlignCenter);
+    offline_->setContentsMargins(12, 8, 12, 8);
+    offline_->setAutoFillBackground(true);
+    QPalette pal = offline_->palette();
+    pal.setColor(QPalette::Window, AppColors::warning());
+    pal.setColor(QPalette::WindowText, QColor(0x0F, 0x17, 0x2A));
+    offline_->setPalette(pal);
+    applyTextStyle(offline_, AppTextStyles::bodyMediumStrong().withColor(QColor(0x0F, 0x17, 0x2A)));
+    col->addWidget(offline_);
+    screen_->setParent(content_);
+    col->addWidget(screen_, 1);
+    registerKeyboardZone(content_, KeyboardZoneKind::ekran);
+
+    visible_ = visibleMenuItems();
+    userName_ = SettingsService::instance().displayName();
+    rebuildSidebar();
+    row_->addWidget(content_, 1);
+    updateOfflineBanner();
+
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+        rebuildSidebar();
+        update();
+    });
+    connect(&Translations::instance(), &Translations::languageChanged, this, [this] { rebuildSidebar(); });
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
+        const QList<MenuItem> now = visibleMenuItems();
+        if (now != visible_) {
+            visible_ = now;
+            rebuildSidebar();
+        }
+        refreshUserName();
+    });
+    connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
+            [this] { updateOfflineBanner(); });
+}
+
+void MainLayout::updateOfflineBanner() { offline_->setVisible(!ConnectivityMonitor::instance().isOnline()); }
+
+void MainLayout::rebuildSidebar() {
+    if (sidebar_) {
+        row_->removeWidget(sidebar_);
+        sidebar_->deleteLater();
+        sidebar_ = nullptr;
+    }
+    if (posFullScreen()) return;
+    AppSidebar::Actions actions;
+    actions.select = [this](int i) { selectItem(i); };
+    actions.settings = [this] { openSettings(); };
+    actions.spark = sparkOverlayOpener();
+    sidebar_ = new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, this);
+    row_->insertWidget(0, sidebar_);
+    QPointer<AppSidebar> bar(sidebar_);
+    registerKeyboardZone(sidebar_, KeyboardZoneKind::menu, [bar]() -> QWidget* {
+        return bar ? bar->focusTarget() : nullptr;
+    });
+}
+
+void MainLayout::selectItem(int index) {
+    if (index < 0 || index >= visible_.size() || !navigator_) return;
+    navigator_->go(visible_[index].route);
+}
+
+void MainLayout::openSettings() {
+    if (navigator_) navigator_->go(QStringLiteral("/settings"));
+}
+
+void MainLayout::refreshUserName() {
+    const QString name = SettingsService::instance().displayName();
+    if (name == userName_) return;
+    userName_ = name;
+    if (sidebar_) sidebar_->footer()->setUserName(name);
+}
+
+void MainLayout::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+}
+
+}  // namespace qw

@@ -1,0 +1,106 @@
+#include "app/page_not_found_screen.h"
+
+#include "core/translations.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/theme_service.h"
+#include "ui/ui_assets.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+QColor primaryText() {
+    return ThemeService::instance().isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
+}
+QColor secondaryText() {
+    return ThemeService::instance().isDark() ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
+}
+QLabel* centredLabel(const QString& text, const TextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    applyTextStyle(label, style);
+    return label;
+}
+}  // namespace
+
+PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto* holder = new QWidget(scroll);
+    holder->setAutoFillBackground(false);
+    auto* centre = new QVBoxLayout(holder);
+    centre->addStretch(1);
+    auto* column = new QWidget(holder);
+    column->setMaximumWidth(420);
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(12);
+
+    auto* logo = new QLabel(column);
+    logo->setFixedSize(72, 72);
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap image(uiAssetPath(ThemeService::instance().isDark() ? QStringLiteral("app_logo.png")
+                                                                     : QStringLiteral("app_logo_2.png")));
+    hasLogo_ = !image.isNull();
+    logo->setPixmap(hasLogo_ ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : AppIcons::pixmap(QStringLiteral("help_outline"), 72, secondaryText(),
+                                                devicePixelRatioF()));
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_title")),
+                                AppTextStyles::titleLarge().withColor(primaryText()), column));
+    col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_body")),
+                                AppTextStyles::bodyMedium().withColor(secondaryText()), column));
+    col->addSpacing(8);
+    button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome),
+                            QWButtonVariant::primary, QWButtonSize::medium, column);
+    button_->setIcon(QStringLiteral("home"));
+    button_->setFullWidth(true);
+    col->addWidget(button_);
+
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(column, 10);
+    row->addStretch(1);
+    centre->addLayout(row);
+    centre->addStretch(1);
+    scroll->setWidget(holder);
+}
+
+PendingScreenPage::PendingScreenPage(const QString& route, QWidget* parent) : QWidget(parent), route_(route) {
+    auto* col = new QVBoxLayout(this);
+    col->addStretch(1);
+    auto* tag = centredLabel(translate(QStringLiteral("shell.placeholder_tag")),
+                             AppTextStyles::labelMedium().withColor(AppColors::warning()), this);
+    col->addWidget(tag);
+    col->addWidget(centredLabel(translate(QStringLiteral("app_name")),
+                                AppTextStyles::displayMedium().withColor(primaryText()), this));
+    auto* body = centredLabel(translate(QStringLiteral("shell.placeholder_body"), {{"route", route}}),
+                              AppTextStyles::bodyLarge().withColor(secondaryText()), this);
+    body->setObjectName(QStringLiteral("placeholderBody"));
+    col->addWidget(body);
+    col->addStretch(1);
+}
+
+void PendingScreenPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+    // A dashed frame so it is never mistaken for a finished screen.
+    p.setPen(QPen(AppColors::warning(), 2, Qt::DashLine));
+    p.drawRect(rect().adjusted(12, 12, -13, -13));
+}
+
+}  // namespace qw

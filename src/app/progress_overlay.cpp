@@ -1,0 +1,123 @@
+#include "app/progress_overlay.h"
+
+#include "core/translations.h"
+#include "settings/settings_service.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/theme_service.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+double overlayProgress(int done, int total) { return total < 1 ? 0.0 : double(done) / double(total); }
+
+int overlayPercent(int done, int total) {
+    return std::clamp(int(std::floor(overlayProgress(done, total) * 100.0)), 0, 100);
+}
+
+ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Over everything: it swallows the pointer while shown.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    raise();
+}
+
+bool ProgressOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+}
+
+void ProgressOverlay::setTexts(const std::optional<QString>& titleKey, const std::optional<QString>& descriptionKey) {
+    titleKey_ = titleKey;
+    descriptionKey_ = descriptionKey;
+    update();
+}
+
+void ProgressOverlay::setProgress(int done, int total) {
+    done_ = done;
+    total_ = total;
+    update();
+}
+
+QString ProgressOverlay::titleText() const {
+    return translate(titleKey_.value_or(QStringLiteral("common.migrating_data")));
+}
+
+QString ProgressOverlay::descriptionText() const {
+    const QString key = descriptionKey_.value_or(QStringLiteral("common.migration_description"));
+    return key.isEmpty() ? QString() : translate(key);
+}
+
+QString ProgressOverlay::percentText() const {
+    return SettingsService::instance().formatPercent(QString::number(overlayPercent(done_, total_)));
+}
+
+void ProgressOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, 0xDD));
+    const bool dark = ThemeService::instance().isDark();
+    const QColor surface = dark ? QColor(0x11, 0x18, 0x27) : Qt::white;
+    const QColor text = dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
+    const QColor secondary = dark ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
+
+    const int cardWidth = std::min(width() - 64, 460);
+    const int inner = cardWidth - 64;
+    const TextStyle titleStyle = AppTextStyles::titleLarge();
+    const TextStyle bodyStyle = AppTextStyles::bodyMedium();
+    const QString title = titleText();
+    const QString description = descriptionText();
+    const QFontMetrics tm(titleStyle.font());
+    const QFontMetrics bm(bodyStyle.font());
+    const int titleH = tm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter, title).height();
+    const int descH = description.isEmpty()
+                          ? 0
+                          : 8 + bm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter,
+                                                description).height();
+    const int height = 32 + 48 + 16 + titleH + descH + 24 + 6 + 8 + 20 + 32;
+    const QRect card((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth, height);
+
+    QPainterPath path;
+    path.addRoundedRect(QRectF(card), 16, 16);
+    p.fillPath(path.translated(0, 4), QColor(0, 0, 0, 90));
+    p.fillPath(path, surface);
+
+    int y = card.top() + 32;
+    AppIcons::paint(p, QRectF(card.center().x() - 24, y, 48, 48), QStringLiteral("sync"), QColor(0x21, 0x96, 0xF3));
+    y += 48 + 16;
+    p.setFont(titleStyle.font());
+    p.setPen(text);
+    p.drawText(QRect(card.left() + 32, y, inner, titleH), Qt::TextWordWrap | Qt::AlignHCenter, title);
+    y += titleH;
+    if (!description.isEmpty()) {
+        y += 8;
+        p.setFont(bodyStyle.font());
+        p.setPen(secondary);
+        p.drawText(QRect(card.left() + 32, y, inner, descH - 8), Qt::TextWordWrap | Qt::AlignHCenter, description);
+        y += descH - 8;
+    }
+    y += 24;
+    const QRectF track(card.left() + 32, y, inner, 6);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, 3, 3);
+    p.fillPath(trackPath, dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0));
+    const double value = std::clamp(overlayProgress(done_, total_), 0.0, 1.0);
+    if (value > 0) {
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(track.left(), track.top(), track.width() * value, track.height()), 3, 3);
+        p.fillPath(bar, QColor(0x25, 0x63, 0xEB));
+    }
+    y += 6 + 8;
+    p.setFont(AppTextStyles::bodySmall().font());
+    p.setPen(secondary);
+    p.drawText(QRect(card.left() + 32, y, inner, 20), Qt::AlignHCenter | Qt::AlignVCenter, percentText());
+}
+
+}  // namespace qw

@@ -1,0 +1,138 @@
+#include "app/app_modules.h"
+#include "app/app_sidebar.h"
+
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+Json onboarding(bool done, Json modules) {
+    Json setup = Json::object();
+    setup["done"] = done;
+    setup["modules"] = std::move(modules);
+    Json o = Json::object();
+    o["setup"] = std::move(setup);
+    return o;
+}
+
+struct ModuleCase {
+    const char* name;
+    Json onboarding;
+    const char* module;
+    bool enabled;
+};
+
+class ModuleSwitchTable : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleSwitchTable, IsEnabled) {
+    const ModuleCase& c = GetParam();
+    EXPECT_EQ(AppModules::isEnabledIn(c.onboarding, QString::fromUtf8(c.module)), c.enabled) << c.name;
+}
+
+const ModuleCase kModules[] = {
+    {"before_setup_everything_on", onboarding(false, {{"pos", false}}), "pos", true},
+    {"no_onboarding", Json::object(), "vault", true},
+    {"pos_off", onboarding(true, {{"pos", false}}), "pos", false},
+    {"tv_missing_is_on", onboarding(true, {{"pos", false}}), "tv", true},
+    {"not_optional", onboarding(true, {{"clients", false}}), "clients", true},
+    {"vehicles_off_alone", onboarding(true, {{"vehicles", false}}), "vehicles", false},
+    {"properties_stays_when_vehicles_off", onboarding(true, {{"vehicles", false}}), "properties", true},
+    {"both_off_vehicles_on", onboarding(true, {{"vehicles", false}, {"properties", false}}), "vehicles", true},
+    {"both_off_properties_off", onboarding(true, {{"vehicles", false}, {"properties", false}}), "properties", false},
+    {"zero_is_not_false", onboarding(true, {{"vault", 0}}), "vault", true},
+    {"text_false_is_not_false", onboarding(true, {{"vault", "false"}}), "vault", true},
+    {"done_as_text_is_not_done", Json{{"setup", {{"done", "true"}, {"modules", {{"pos", false}}}}}}, "pos", true},
+};
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleSwitchTable, ::testing::ValuesIn(kModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppModules, ModuleOfNotificationKey) {
+    struct Row {
+        const char* key;
+        const char* module;  // "" = none
+    } rows[] = {{"notifications.pref_calendar_inbound", "inbound"},
+                {"menu.pos", "pos"},
+                {"notifications", ""},
+                {".pos", ""},
+                {"vault.anything.else", "vault"},
+                {"menu.clients", ""},
+                {"menu.tv.x", ""}};
+    for (const Row& r : rows)
+        EXPECT_EQ(AppModules::moduleOfNotificationKey(r.key).value_or("").toStdString(), r.module) << r.key;
+}
+
+QStringList keysOf(const QList<MenuItem>& items) {
+    QStringList out;
+    for (const MenuItem& i : items) out << menuItemKeyTail(i);
+    return out;
+}
+
+TEST(SidebarItems, FollowTheModuleSwitches) {
+    struct Row {
+        const char* name;
+        Json onboarding;
+        QStringList expected;
+    } rows[] = {
+        {"all_on", onboarding(true, Json::object()),
+         {"dashboard", "inventory", "pos", "inbound", "clients", "vehicles", "properties", "job_records", "invoices",
+          "expenses", "todo", "vault", "tv", "calendar", "reports"}},
+        {"optional_off", onboarding(true, {{"pos", false}, {"tv", false}, {"inbound", false}, {"vault", false}}),
+         {"dashboard", "inventory", "clients", "vehicles", "properties", "job_records", "invoices", "expenses", "todo",
+          "calendar", "reports"}},
+        {"both_assets_off", onboarding(true, {{"vehicles", false}, {"properties", false}}),
+         {"dashboard", "inventory", "pos", "inbound", "clients", "vehicles", "job_records", "invoices", "expenses",
+          "todo", "vault", "tv", "calendar", "reports"}},
+        {"not_done_ignores_switches", onboarding(false, {{"pos", false}, {"vault", false}}),
+         keysOf(menuTable())},
+    };
+    for (const Row& r : rows) EXPECT_EQ(keysOf(visibleMenuItemsFor(r.onboarding)), r.expected) << r.name;
+}
+
+TEST(SidebarItems, HighlightFollowsTheLocation) {
+    const QList<MenuItem> all = visibleMenuItemsFor(onboarding(true, Json::object()));
+    const QList<MenuItem> noVault = visibleMenuItemsFor(onboarding(true, {{"vault", false}}));
+    struct Row {
+        const char* location;
+        const QList<MenuItem>* items;
+        const char* expectedKey;  // "" = -1
+    } rows[] = {
+        {"/jobs/J1?tab=2", &all, "job_records"},
+        {"/settings?action=my-feedback", &all, ""},
+        {"/", &all, "dashboard"},
+        {"/nowhere", &all, "dashboard"},
+        {"/vault", &noVault, ""},
+        {"/vault", &all, "vault"},
+        {"/pos/history?q=abc", &all, "pos"},
+        {"/tv-management/display/D1", &all, "tv"},
+        {"/invoices", &noVault, "invoices"},
+    };
+    for (const Row& r : rows) {
+        const int i = menuIndexForRoute(r.location, *r.items);
+        EXPECT_EQ(i < 0 ? std::string() : menuItemKeyTail((*r.items)[i]).toStdString(), r.expectedKey) << r.location;
+    }
+}
+
+TEST(SidebarWidget, ListsTheVisibleEntriesWithOneSelected) {
+    const QList<MenuItem> items = visibleMenuItemsFor(onboarding(true, {{"pos", false}}));
+    QList<int> selected;
+    AppSidebar::Actions actions;
+    actions.select = [&](int i) { selected << i; };
+    AppSidebar bar(items, menuIndexForRoute("/clients/C1", items), QString(), actions);
+    ASSERT_EQ(bar.entries().size(), items.size());
+    int highlighted = 0;
+    for (SidebarEntry* e : bar.entries()) highlighted += e->isSelected() ? 1 : 0;
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_EQ(menuItemKeyTail(static_cast<SidebarEntry*>(bar.focusTarget())->item()), "clients");
+    EXPECT_EQ(bar.footer()->shownName(), "");
+}
+
+TEST(SidebarWidget, BadgeLetter) {
+    struct Row {
+        const char* name;
+        const char* letter;
+    } rows[] = {{"", "U"}, {"  ", "U"}, {"anna", "A"}, {"öykü", "Ö"}, {"Ümit", "Ü"}, {"şule", "Ş"}};
+    for (const Row& r : rows) EXPECT_EQ(userInitial(QString::fromUtf8(r.name)).toStdString(), r.letter) << r.name;
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,167 @@
+#include "app/app_root_state.h"
+#include "app/progress_overlay.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+class AppRootStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t0 = Instant::fromMicrosSinceEpoch(1'700'000'000'000'000, false);
+        Clock::setNowForTesting(t0);
+        AppRootState::Hooks h;
+        h.signedIn = [this] { return signedIn; };
+        h.setForeground = [this](bool on) { calls << (on ? "fg" : "bg"); };
+        h.recheckConnectivity = [this] { calls << "recheck"; };
+        h.resumeCatchUp = [this](std::chrono::microseconds away) {
+            calls << QStringLiteral("catchup %1").arg(away.count() / 1000);
+        };
+        h.refreshRealtimeOnResume = [this] { calls << "realtime"; };
+        h.refreshPaymentsOnResume = [this] { calls << "payments"; };
+        h.subscribeForceLogout = [this] { calls << "forcelogout"; };
+        h.cancelForceLogout = [this] { calls << "cancel-forcelogout"; };
+        h.checkSession = [this] { calls << "session"; };
+        h.refreshFeedback = [this] { calls << "feedback"; };
+        h.signOutResets = [this] { calls << "resets"; };
+        h.signInStart = [this] { calls << "signin-start"; };
+        h.revertToDeviceLanguage = [this] { calls << "revert-language"; };
+        h.afterFrame = [this](std::function<void()> f) { deferred << f; };
+        h.timers = &timers;
+        state = std::make_unique<AppRootState>(h);
+    }
+    void TearDown() override { Clock::setNowForTesting(std::nullopt); }
+    void at(qint64 ms) { Clock::setNowForTesting(t0.addMicros(ms * 1000)); }
+    QStringList take() {
+        QStringList out = calls;
+        calls.clear();
+        return out;
+    }
+
+    Instant t0;
+    bool signedIn = true;
+    QStringList calls;
+    QList<std::function<void()>> deferred;
+    ManualTimerSource timers;
+    std::unique_ptr<AppRootState> state;
+};
+
+TEST_F(AppRootStateTest, ResumeAfterPauseRunsEverythingAndRenewsRealtimeAfterOneAndAHalfSeconds) {
+    state->onLifecycleChange(AppLifecycle::paused);
+    EXPECT_EQ(take(), QStringList{"bg"});
+    at(10'000);
+    state->onLifecycleChange(AppLifecycle::resumed);
+    EXPECT_EQ(take(), (QStringList{"fg", "payments", "recheck", "catchup 10000", "forcelogout", "session", "feedback"}));
+    EXPECT_FALSE(state->pausedAt().has_value());
+    timers.advance(std::chrono::milliseconds(1499));
+    EXPECT_TRUE(take().isEmpty());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(take(), QStringList{"realtime"});
+}
+
+TEST_F(AppRootStateTest, SecondResumeWithinTwoMinutesSkipsTheThrottledChecks) {
+    state->onLifecycleChange(AppLifecycle::resumed);
+    take();
+    struct Step {
+        qint64 atMs;
+        bool throttledRun;
+    } steps[] = {{60'000, false}, {119'999, false}, {120'000, true}, {130'000, false}};
+    for (const Step& s : steps) {
+        at(s.atMs);
+        state->onLifecycleChange(AppLifecycle::resumed);
+        const QStringList got = take();
+        EXPECT_TRUE(got.contains("recheck")) << s.atMs;
+        EXPECT_TRUE(got.contains("catchup 0")) << s.atMs;
+        EXPECT_EQ(got.contains("forcelogout"), s.throttledRun) << s.atMs;
+        EXPECT_EQ(got.contains("session"), s.throttledRun) << s.atMs;
+        EXPECT_EQ(got.contains("feedback"), s.throttledRun) << s.atMs;
+    }
+}
+
+TEST_F(AppRootStateTest, ResumeWithoutPauseStartsNoRealtimeRenewal) {
+    state->onLifecycleChange(AppLifecycle::inactive);
+    EXPECT_TRUE(take().isEmpty());
+    state->onLifecycleChange(AppLifecycle::resumed);
+    EXPECT_FALSE(state->resumeTimerActive());
+    EXPECT_TRUE(take().contains("catchup 0"));
+}
+
+TEST_F(AppRootStateTest, ResumeTimerIsReplacedNotDoubled) {
+    state->onLifecycleChange(AppLifecycle::paused);
+    state->onLifecycleChange(AppLifecycle::resumed);
+    timers.advance(std::chrono::milliseconds(1000));
+    state->onLifecycleChange(AppLifecycle::paused);
+    state->onLifecycleChange(AppLifecycle::resumed);
+    take();
+    timers.advance(std::chrono::milliseconds(5000));
+    EXPECT_EQ(take(), QStringList{"realtime"});
+}
+
+TEST_F(AppRootStateTest, SignedOutResumeOnlyTellsTheForeground) {
+    signedIn = false;
+    state->onLifecycleChange(AppLifecycle::paused);
+    state->onLifecycleChange(AppLifecycle::resumed);
+    EXPECT_EQ(take(), (QStringList{"bg", "fg"}));
+    EXPECT_EQ(timers.activeCount(), 0);
+}
+
+TEST_F(AppRootStateTest, SignOutResetsAndRevertsTheLanguageAfterTheFrame) {
+    state->setLastAppliedLanguage(QStringLiteral("de"));
+    state->onAuthStateChange(AuthEvent::tokenRefreshed);
+    EXPECT_TRUE(take().isEmpty());
+    state->onAuthStateChange(AuthEvent::signedOut);
+    EXPECT_EQ(take(), (QStringList{"cancel-forcelogout", "resets"}));
+    EXPECT_FALSE(state->lastAppliedLanguage().has_value());
+    ASSERT_EQ(deferred.size(), 1);
+    deferred.takeFirst()();
+    EXPECT_EQ(take(), QStringList{"revert-language"});
+    state->onAuthStateChange(AuthEvent::signedIn);
+    EXPECT_TRUE(take().isEmpty());
+    ASSERT_EQ(deferred.size(), 1);
+    deferred.takeFirst()();
+    EXPECT_EQ(take(), QStringList{"signin-start"});
+}
+
+TEST_F(AppRootStateTest, OverlayFields) {
+    QSignalSpy changed(state.get(), &AppRootState::overlayChanged);
+    state->showProgressOverlay(QStringLiteral("settings.resync_started"), QString());
+    EXPECT_TRUE(state->overlay().visible);
+    EXPECT_EQ(state->overlay().done, 0);
+    EXPECT_EQ(state->overlay().total, 1);
+    state->updateProgressOverlay(3, 4);
+    EXPECT_EQ(state->overlay().done, 3);
+    state->hideProgressOverlay();
+    EXPECT_FALSE(state->overlay().visible);
+    EXPECT_FALSE(state->overlay().titleKey.has_value());
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(ProgressOverlay, PercentAndProgress) {
+    struct Row {
+        int done, total, percent;
+        double progress;
+    } rows[] = {{0, 0, 0, 0.0}, {5, 0, 0, 0.0}, {0, 1, 0, 0.0}, {1, 2, 50, 0.5},
+                {1, 3, 33, 1.0 / 3}, {2, 3, 66, 2.0 / 3}, {3, 2, 100, 1.5}, {-1, 2, 0, -0.5}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(overlayPercent(r.done, r.total), r.percent) << r.done << "/" << r.total;
+        EXPECT_DOUBLE_EQ(overlayProgress(r.done, r.total), r.progress) << r.done << "/" << r.total;
+    }
+}
+
+TEST(ProgressOverlay, EmptyDescriptionKeyLeavesTheLineOut) {
+    QWidget host;
+    ProgressOverlay overlay(&host);
+    EXPECT_FALSE(overlay.descriptionText().isEmpty());  // the default description
+    overlay.setTexts(QStringLiteral("settings.resync_started"), QString());
+    EXPECT_TRUE(overlay.descriptionText().isEmpty());
+    host.show();
+    host.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay.geometry(), host.rect());  // covers the whole window
+}
+
+}  // namespace
+}  // namespace qw

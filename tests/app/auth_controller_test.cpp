@@ -1,0 +1,240 @@
+// The auth controller and the login screen against the local stand-in backend.
+#include "app/auth/auth_controller.h"
+#include "app/auth/email_verification_screen.h"
+#include "app/auth/login_screen.h"
+#include "backend/backend_fixture.h"
+#include "core/log.h"
+#include "ui/app_button.h"
+#include "ui/form_text_field.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+using testing::BackendFixture;
+using testing::runTask;
+
+class AuthControllerTest : public BackendFixture {
+protected:
+    void SetUp() override {
+        BackendFixture::SetUp();
+        controller = std::make_unique<AuthController>(client.get());
+        controller->setDeviceDescriber([] { return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")}; });
+        AuthController::setInstance(controller.get());
+    }
+    void TearDown() override {
+        AuthController::setInstance(nullptr);
+        controller.reset();
+        BackendFixture::TearDown();
+    }
+    const AuthState& state() const { return controller->state(); }
+
+    std::unique_ptr<AuthController> controller;
+};
+
+TEST_F(AuthControllerTest, SignUpConfirmAndSignInWithPendingCredentials) {
+    server->setRequireEmailConfirmation(true);
+    runTask(controller->signUp("new@example.com", QStringLiteral("Ada Lovelace"), "secret-pass", std::nullopt));
+    ASSERT_TRUE(state().hasUser()) << state().errorKey.toStdString();
+    EXPECT_FALSE(client->currentSession().has_value());
+    EXPECT_EQ(state().user->userMetadata.value("full_name", std::string()), "Ada Lovelace");
+    EXPECT_TRUE(controller->hasPendingCredentials());
+
+    // Not confirmed yet: refused, and the credentials stay for the automatic sign-in.
+    runTask(controller->signIn("new@example.com", "secret-pass"));
+    ASSERT_TRUE(state().isError());
+    EXPECT_EQ(state().errorKey, "auth.email_not_confirmed");
+    EXPECT_TRUE(controller->hasPendingCredentials());
+
+    ASSERT_TRUE(server->confirmEmail("new@example.com"));
+    EXPECT_TRUE(runTask(controller->signInWithPendingCredentials()));
+    EXPECT_TRUE(state().hasUser());
+    EXPECT_TRUE(client->currentSession().has_value());
+    EXPECT_FALSE(controller->hasPendingCredentials());
+    // Used once.
+    EXPECT_FALSE(runTask(controller->signInWithPendingCredentials()));
+
+    // The device was registered in the background after the sign-in.
+    EXPECT_TRUE(testing::waitUntil([&] { return serverLog.join('\n').contains("devices") ||
+                                                 log::recentLines().join('\n').contains("Device info saved"); }));
+}
+
+TEST_F(AuthControllerTest, WrongPasswordAfterUnconfirmedClearsPending) {
+    server->setRequireEmailConfirmation(true);
+    runTask(controller->signUp("p@example.com", std::nullopt, "secret-pass", std::nullopt));
+    runTask(controller->signIn("p@example.com", "secret-pass"));
+    ASSERT_TRUE(controller->hasPendingCredentials());
+    runTask(controller->signIn("p@example.com", "wrong-pass"));
+    EXPECT_EQ(state().errorKey, "auth.invalid_credentials");
+    EXPECT_FALSE(controller->hasPendingCredentials());
+}
+
+TEST_F(AuthControllerTest, SignUpRefusals) {
+    signUp(*client, "taken@example.com");
+    runTask(client->signOut());
+
+    runTask(controller->signUp("taken@example.com", std::nullopt, "secret-pass", std::nullopt));
+    EXPECT_EQ(state().errorKey, "auth.email_in_use");
+    EXPECT_FALSE(controller->hasPendingCredentials());
+
+    const int before = server->requestCount();
+    runTask(controller->signUp("phone@example.com", std::nullopt, "secret-pass", QStringLiteral("12ab")));
+    EXPECT_EQ(state().errorKey, "auth.phone_invalid");
+    EXPECT_EQ(server->requestCount(), before);  // nothing was sent
+    EXPECT_FALSE(server->userIdForEmail("phone@example.com").has_value());
+
+    // The service words a short password without "weak password": the generic key.
+    runTask(controller->signUp("short@example.com", std::nullopt, "12345", std::nullopt));
+    EXPECT_EQ(state().errorKey, "auth.auth_error_generic");
+    EXPECT_FALSE(controller->hasPendingCredentials());
+}
+
+TEST_F(AuthControllerTest, SignUpWithoutNameOrPhoneSendsNoMetadata) {
+    runTask(controller->signUp("plain@example.com", std::nullopt, "secret-pass", std::nullopt));
+    ASSERT_TRUE(state().hasUser());
+    EXPECT_TRUE(state().user->userMetadata.empty());
+    EXPECT_TRUE(client->currentSession().has_value());  // no confirmation asked
+}
+
+TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {
+    runTask(controller->signUp("out@example.com", std::nullopt, "secret-pass", std::nullopt));
+    ASSERT_TRUE(client->currentSession().has_value());
+    int resets = 0, released = 0;
+    AuthController::SignOutSteps steps;
+    steps.resetRepositories = [&] { ++resets; };
+    steps.releasePaymentListeners = [&] { ++released; };
+    steps.unregisterPushToken = []() -> QCoro::Task<void> { throw std::runtime_error("no token service"); co_return; };
+    controller->setSignOutSteps(steps);
+
+    runTask(controller->signOut());
+    EXPECT_FALSE(client->currentSession().has_value());
+    EXPECT_TRUE(state().kind == AuthState::Kind::data && !state().user);  // a failing token step does not fail it
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(controller->takeDiscardUnsent());
+
+    runTask(controller->signIn("out@example.com", "secret-pass"));
+    runTask(controller->signOut(true));
+    EXPECT_TRUE(controller->takeDiscardUnsent());
+    EXPECT_FALSE(controller->takeDiscardUnsent());  // read once
+}
+
+// ---- the login screen's lock against real refusals ----
+
+class LoginLockTest : public AuthControllerTest {
+protected:
+    void SetUp() override {
+        AuthControllerTest::SetUp();
+        signUp(*client, "lock@example.com");
+        runTask(client->signOut());
+        deps.controller = controller.get();
+        deps.client = client.get();
+        deps.online = [] { return true; };
+        deps.now = [this] { return now; };
+        deps.nav.go = [this](const QString& l) { went << l; };
+        deps.nav.push = [this](const QString& l) { went << l; };
+        deps.nav.pop = [] { return false; };
+    }
+    void press(LoginScreen& s, const QString& password) {
+        s.emailField()->setText("lock@example.com");
+        s.passwordField()->setText(password);
+        runTask(s.signIn());
+    }
+    AuthScreenDeps deps;
+    Instant now = Instant::utc(2026, 3, 1, 9);
+    QStringList went;
+};
+
+TEST_F(LoginLockTest, FiveRefusalsLockTheButtonForThirtySeconds) {
+    LoginScreen screen(deps);
+    for (int i = 0; i < 5; ++i) {
+        press(screen, "wrong");
+        EXPECT_EQ(controller->state().errorKey, "auth.invalid_credentials");
+    }
+    ASSERT_TRUE(screen.lock().isLocked());
+    const int before = server->requestCount();
+    press(screen, "secret-pass");
+    EXPECT_EQ(server->requestCount(), before);  // nothing sent while locked
+    EXPECT_FALSE(client->currentSession().has_value());
+
+    now = now.addSeconds(30);
+    press(screen, "secret-pass");
+    EXPECT_TRUE(client->currentSession().has_value());
+    EXPECT_EQ(screen.lock().failedAttempts(), 0);
+}
+
+TEST_F(LoginLockTest, OfflineAndEmptyInputSendNothing) {
+    LoginScreen screen(deps);
+    const int before = server->requestCount();
+    screen.emailField()->setText("");
+    screen.passwordField()->setText("x");
+    runTask(screen.signIn());
+    deps.online = [] { return false; };
+    LoginScreen offline(deps);
+    press(offline, "secret-pass");
+    EXPECT_EQ(server->requestCount(), before);
+    EXPECT_EQ(offline.lock().failedAttempts(), 0);  // not counted
+}
+
+TEST_F(LoginLockTest, UnconfirmedAddressOpensVerificationWithEncodedEmail) {
+    server->setRequireEmailConfirmation(true);
+    runTask(controller->signUp("a+b@example.com", std::nullopt, "secret-pass", std::nullopt));
+    LoginScreen screen(deps);
+    screen.emailField()->setText(" a+b@example.com ");
+    screen.passwordField()->setText("secret-pass");
+    runTask(screen.signIn());
+    ASSERT_FALSE(went.isEmpty());
+    EXPECT_EQ(went.last(), "/email-verification?email=a%2Bb%40example.com");
+}
+
+// ---- the verification screen against the stand-in ----
+
+TEST_F(LoginLockTest, VerificationScreenMovesOnOnceConfirmed) {
+    server->setRequireEmailConfirmation(true);
+    runTask(controller->signUp("v@example.com", std::nullopt, "secret-pass", std::nullopt));
+    ASSERT_TRUE(controller->hasPendingCredentials());
+    ManualTimerSource timers;
+    deps.timers = &timers;
+    EmailVerificationParams p;
+    p.email = "v@example.com";
+    EmailVerificationScreen screen(p, deps);
+    ASSERT_TRUE(testing::waitUntil([&] { return !screen.isChecking(); }));
+    EXPECT_EQ(screen.checksStarted(), 1);
+    EXPECT_TRUE(went.isEmpty());
+    EXPECT_FALSE(screen.cooldown().canResend());
+
+    ASSERT_TRUE(server->confirmEmail("v@example.com"));
+    timers.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went.last(), "/dashboard");
+    EXPECT_TRUE(client->currentSession().has_value());
+    EXPECT_FALSE(screen.poller().pending());
+}
+
+TEST_F(LoginLockTest, ConfirmedWithoutPendingCredentialsGoesToLogin) {
+    server->setRequireEmailConfirmation(true);
+    runTask(client->signUp("late@example.com", "secret-pass"));
+    ASSERT_TRUE(server->confirmEmail("late@example.com"));
+    ManualTimerSource timers;
+    deps.timers = &timers;
+    EmailVerificationParams p;
+    p.email = "late@example.com";
+    EmailVerificationScreen screen(p, deps);
+    ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went.last(), "/login");
+}
+
+TEST_F(LoginLockTest, VerificationWithNothingToAskMakesNoCalls) {
+    ManualTimerSource timers;
+    deps.timers = &timers;
+    const int before = server->requestCount();
+    EmailVerificationScreen screen(EmailVerificationParams{}, deps);
+    timers.advance(std::chrono::seconds(2000));
+    EXPECT_EQ(screen.checksStarted(), 60);
+    EXPECT_EQ(server->requestCount(), before);
+}
+
+}  // namespace
+}  // namespace qw

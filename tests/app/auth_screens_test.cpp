@@ -1,0 +1,246 @@
+// The signed-out screens as widgets: what they show in both themes, the
+// phone code limit and the welcome intro. With QW_AUTH_SHOTS_DIR set, each
+// screen is also written there as a PNG to look at.
+#include "app/auth/auth_controller.h"
+#include "app/auth/email_verification_screen.h"
+#include "app/auth/login_screen.h"
+#include "app/auth/phone_verification_screen.h"
+#include "app/auth/sign_up_screen.h"
+#include "app/auth/welcome_screen.h"
+#include "backend/backend_fixture.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/form_text_field.h"
+#include "ui/theme_service.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+using testing::runTask;
+
+class AuthScreensTest : public testing::BackendFixture {
+protected:
+    void SetUp() override {
+        BackendFixture::SetUp();
+        controller = std::make_unique<AuthController>(client.get());
+        controller->setDeviceDescriber([] { return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")}; });
+        AuthController::setInstance(controller.get());
+        deps.controller = controller.get();
+        deps.client = client.get();
+        deps.online = [] { return true; };
+        deps.timers = &timers;
+        deps.nav.go = [this](const QString& l) { went << l; };
+        deps.nav.push = [this](const QString& l) { went << l; };
+        deps.nav.pop = [] { return false; };
+        deps.nav.hasSession = [this] { return client->currentSession().has_value(); };
+    }
+    void TearDown() override {
+        ThemeService::instance().setMode(ThemeMode::dark);
+        AuthController::setInstance(nullptr);
+        controller.reset();
+        BackendFixture::TearDown();
+    }
+
+    // Shows the screen at a desktop size; checks every visible text was
+    // translated and writes a PNG when asked.
+    void look(QWidget* screen, const QString& name, std::function<void()> perTheme = {}, QSize size = {1280, 860}) {
+        for (const bool dark : {true, false}) {
+            ThemeService::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+            if (perTheme) perTheme();
+            screen->resize(size);
+            screen->show();
+            QCoreApplication::processEvents();
+            static const QRegularExpression key(QStringLiteral("^(auth|common|errors|welcome|settings)\\.[a-z_.0-9]+$"));
+            for (QLabel* l : screen->findChildren<QLabel*>())
+                if (l->isVisibleTo(screen)) EXPECT_FALSE(key.match(l->text()).hasMatch()) << name.toStdString() << ": " << l->text().toStdString();
+            for (AppButton* b : screen->findChildren<AppButton*>())
+                if (b->isVisibleTo(screen)) EXPECT_FALSE(key.match(b->label()).hasMatch()) << b->label().toStdString();
+            const QString dir = qEnvironmentVariable("QW_AUTH_SHOTS_DIR");
+            if (!dir.isEmpty()) {
+                // Let the colour fades of the buttons finish before the picture.
+                testing::waitUntil([] { return false; }, 400);
+                QDir().mkpath(dir);
+                screen->grab().save(dir + "/" + name + (dark ? "_dark.png" : "_light.png"));
+            }
+        }
+        screen->hide();
+    }
+
+    std::unique_ptr<AuthController> controller;
+    ManualTimerSource timers;
+    AuthScreenDeps deps;
+    QStringList went;
+};
+
+TEST_F(AuthScreensTest, EverySignedOutScreenShowsTranslatedTexts) {
+    {
+        LoginScreen s(deps);
+        timers.advance(std::chrono::seconds(1));
+        look(&s, "login");
+    }
+    {
+        ForgotPasswordScreen s(deps);
+        look(&s, "forgot_password");
+        s.emailField()->setText("me@example.com");
+        runTask(s.sendReset());
+        ASSERT_TRUE(s.emailSent());
+        EXPECT_EQ(s.resendButton()->label(), "Resend in 60 s");
+        EXPECT_FALSE(s.resendButton()->isActive());
+        look(&s, "forgot_password_sent");
+        timers.advance(std::chrono::seconds(60));
+        EXPECT_TRUE(s.resendButton()->isActive());
+    }
+    {
+        SignUpScreen s(deps);
+        look(&s, "sign_up");
+    }
+    {
+        EmailVerificationParams p;
+        p.email = "new@example.com";
+        EmailVerificationScreen s(p, deps);
+        look(&s, "email_verification");
+    }
+    {
+        PhoneVerificationScreen s(QStringLiteral("+491701234567"), deps);
+        EXPECT_TRUE(s.sendButton()->isActive());
+        look(&s, "phone_verification");
+    }
+    {
+        PhoneVerificationScreen s(std::nullopt, deps);  // no number known
+        EXPECT_FALSE(s.sendButton()->isActive());
+    }
+    {
+        // Shown on the sheet's surface at the size the sheet gives it.
+        ChangePhoneDialog d("+491701234567", deps.supportEmail, {});
+        d.setAutoFillBackground(true);
+        look(&d, "change_phone_dialog", [&d] {
+            QPalette pal = d.palette();
+            pal.setColor(QPalette::Window, AppColors::surface());
+            d.setPalette(pal);
+        }, QSize(480, d.sizeHint().height()));
+    }
+    {
+        WelcomeScreen s(deps);
+        s.finishTyping();
+        look(&s, "welcome");
+    }
+}
+
+TEST_F(AuthScreensTest, SignUpValidatesBeforeSending) {
+    SignUpScreen s(deps);
+    const int before = server->requestCount();
+    s.fullNameField()->setText("Ada");
+    s.emailField()->setText("ada@example");
+    s.passwordField()->setText("secret-pass");
+    s.confirmField()->setText("secret-pass");
+    runTask(s.signUp());
+    EXPECT_EQ(server->requestCount(), before);  // bad e-mail
+    s.emailField()->setText("ada@example.com");
+    s.confirmField()->setText("secret-pasS");
+    runTask(s.signUp());
+    EXPECT_EQ(server->requestCount(), before);  // confirmation differs
+    s.confirmField()->setText("secret-pass");
+    runTask(s.signUp());
+    EXPECT_TRUE(client->currentSession().has_value());
+    ASSERT_FALSE(went.isEmpty());
+    EXPECT_EQ(went.last(), "/dashboard");
+}
+
+TEST_F(AuthScreensTest, SignUpNeedingConfirmationOpensVerificationRoute) {
+    server->setRequireEmailConfirmation(true);
+    bool setupOwed = false;
+    deps.markSetupOwed = [&] { setupOwed = true; };
+    SignUpScreen s(deps);
+    s.fullNameField()->setText("Ada");
+    s.emailField()->setText("a+1@example.com");
+    s.phoneField()->setText("+49 170 1234567");
+    s.phoneField()->input()->textEdited("+49 170 1234567");
+    s.passwordField()->setText("secret-pass");
+    s.confirmField()->setText("secret-pass");
+    runTask(s.signUp());
+    ASSERT_FALSE(went.isEmpty());
+    const QString id = *server->userIdForEmail("a+1@example.com");
+    EXPECT_EQ(went.last(), "/email-verification?email=a%2B1%40example.com&userId=" + id + "&phone=%2B49%20170%201234567");
+    EXPECT_TRUE(setupOwed);
+}
+
+TEST_F(AuthScreensTest, ThirdWrongCodeSignsOutTwoSecondsLater) {
+    signUp(*client, "phone@example.com");
+    PhoneVerificationScreen s(QStringLiteral("+491701234567"), deps);
+    EXPECT_TRUE(s.sendButton()->isActive());
+    runTask(s.sendCode());
+    ASSERT_TRUE(s.codeSent()) << controller->state().errorKey.toStdString();
+    EXPECT_EQ(s.resendCountdown(), 60);
+    for (int i = 1; i <= 3; ++i) {
+        s.codeField()->setText("000000");
+        runTask(s.verify());
+        EXPECT_EQ(s.failedCodeAttempts(), i);
+    }
+    EXPECT_FALSE(s.verifyButton()->isActive());
+    ASSERT_TRUE(s.signOutScheduled());
+    EXPECT_TRUE(client->currentSession().has_value());
+    timers.advance(std::chrono::milliseconds(1999));
+    EXPECT_TRUE(client->currentSession().has_value());
+    timers.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went.last(), "/login");
+    EXPECT_FALSE(client->currentSession().has_value());
+}
+
+TEST_F(AuthScreensTest, MalformedCodeIsRefusedWithoutCounting) {
+    signUp(*client, "code@example.com");
+    PhoneVerificationScreen s(QStringLiteral("+491701234568"), deps);
+    runTask(s.sendCode());
+    ASSERT_TRUE(s.codeSent());
+    const int before = server->requestCount();
+    for (const char* code : {"123 456", "12345", "12a456"}) {
+        s.codeField()->setText(code);
+        runTask(s.verify());
+    }
+    EXPECT_EQ(s.failedCodeAttempts(), 0);
+    EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
+    QTemporaryDir dir;
+    QSettings prefs(dir.path() + "/prefs.ini", QSettings::IniFormat);
+    WelcomeIntroStore::instance().setStore(&prefs);
+    WelcomeScreen s(deps);
+    runTask(s.tap());
+    EXPECT_EQ(s.currentPage(), 0);  // still typing
+    EXPECT_FALSE(s.swipeTo(1));
+    timers.advance(std::chrono::seconds(30));
+    ASSERT_TRUE(s.pageReady());
+    EXPECT_FALSE(s.typedHint().isEmpty());
+    runTask(s.tap());
+    EXPECT_EQ(s.currentPage(), 1);
+    EXPECT_FALSE(s.pageReady());
+    EXPECT_TRUE(s.typedLines().isEmpty());  // types from the start
+    timers.advance(std::chrono::seconds(30));
+    EXPECT_TRUE(s.swipeTo(0));  // back again: typed anew
+    EXPECT_FALSE(s.pageReady());
+    timers.advance(std::chrono::seconds(30));
+    runTask(s.tap());
+    timers.advance(std::chrono::seconds(30));
+    runTask(s.tap());
+    EXPECT_EQ(s.currentPage(), 2);
+    EXPECT_FALSE(WelcomeIntroStore::instance().hasSeen());
+    timers.advance(std::chrono::seconds(30));
+    runTask(s.tap());
+    EXPECT_TRUE(WelcomeIntroStore::instance().hasSeen());
+    ASSERT_FALSE(went.isEmpty());
+    EXPECT_EQ(went.last(), "/login");
+    WelcomeIntroStore::instance().setStore(nullptr);
+}
+
+}  // namespace
+}  // namespace qw

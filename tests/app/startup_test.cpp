@@ -1,0 +1,102 @@
+#include "app/app_root.h"
+#include "app/page_not_found_screen.h"
+#include "app/startup.h"
+#include "ui/app_button.h"
+#include "ui/theme_service.h"
+
+#include <QApplication>
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
+    QTemporaryDir dir;
+    struct Row {
+        const char* name;
+        const char* content;  // nullptr: no file
+        const char* errorPart;  // nullptr: loads
+    } rows[] = {
+        {"no_file", nullptr, "No .env file found"},
+        {"empty_file", "\n  \n", "is empty"},
+        {"anon_key_empty", "SUPABASE_URL=http://127.0.0.1:5\nSUPABASE_ANON_KEY=\n", "must both be set"},
+        {"url_missing", "SUPABASE_ANON_KEY=abc\n", "must both be set"},
+        {"both_set", "SUPABASE_URL=http://127.0.0.1:5/\nSUPABASE_ANON_KEY=abc\n", nullptr},
+    };
+    for (const Row& r : rows) {
+        QString path;
+        if (r.content) {
+            path = dir.filePath(QString::fromUtf8(r.name) + ".env");
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(r.content);
+        }
+        if (r.errorPart) {
+            try {
+                loadStartupConfig(path);
+                ADD_FAILURE() << r.name << ": no error";
+            } catch (const StartupError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(r.errorPart))) << r.name << ": "
+                                                                                   << e.what();
+            }
+        } else {
+            const BackendConfig c = loadStartupConfig(path);
+            EXPECT_EQ(c.url, "http://127.0.0.1:5");
+            EXPECT_EQ(c.anonKey, "abc");
+        }
+    }
+}
+
+TEST(StartupErrorReporter, SecondInstallChangesNothing) {
+    const bool first = ErrorReporterHook::install();
+    EXPECT_TRUE(ErrorReporterHook::installed());
+    EXPECT_FALSE(ErrorReporterHook::install());
+    (void)first;
+    QStringList seen;
+    ErrorReporterHook::setSink([&](const QString& t) { seen << t; });
+    ErrorReporterHook::report("boom");
+    ErrorReporterHook::setSink({});
+    EXPECT_EQ(seen, QStringList{"boom"});
+}
+
+TEST(PageNotFound, BackHomeGoesToTheDashboardAndTheMissingLogoShowsTheHelpIcon) {
+    int home = 0;
+    PageNotFoundScreen screen([&] { ++home; });
+    EXPECT_FALSE(screen.showsLogoImage());
+    EXPECT_TRUE(screen.homeButton()->isActive());
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QTest::mouseClick(screen.homeButton(), Qt::LeftButton);
+    EXPECT_EQ(home, 1);
+}
+
+TEST(PendingScreen, SaysWhichRouteItStandsFor) {
+    PendingScreenPage page("/login");
+    auto* body = page.findChild<QLabel*>("placeholderBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->text().contains("/login")) << body->text().toStdString();
+}
+
+TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
+    AppRoot root;
+    root.start(QString());
+    EXPECT_EQ(root.navigator()->currentLocation(), "/");
+    root.navigator()->go("/clients");
+    EXPECT_EQ(root.navigator()->currentLocation(), "/login");
+    EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::LoginScreen");
+    root.navigator()->go("/setup");  // no screen for it in this build: the marked placeholder
+    EXPECT_NE(qobject_cast<PendingScreenPage*>(root.router()->currentPage()), nullptr);
+    root.navigator()->go("/update-required");  // without update information the splash decides again
+    EXPECT_EQ(root.navigator()->currentLocation(), "/update-required");
+    EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+}
+
+}  // namespace
+}  // namespace qw
