@@ -1,0 +1,68 @@
+#pragma once
+// What every feature repository reads: the signed-in user through its backend
+// client, the local database, and the settings and language that shape a list
+// search. Each part can be swapped so tests run without process-wide state.
+#include "data/app_database.h"
+#include "core/timestamps.h"
+#include "data/queries/select_statement.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <QStringList>
+#include <optional>
+
+namespace qw {
+
+class BackendClient;
+class SettingsService;
+
+class FeatureRepo {
+public:
+    struct Deps {
+        // The session of this client tells who is signed in; BackendClient::instance() when unset.
+        BackendClient* client = nullptr;
+        // AppDatabase::instance() when unset.
+        AppDatabase* database = nullptr;
+        // SettingsService::instance() when unset.
+        SettingsService* settings = nullptr;
+        // Translation lookup; qw::translate when unset.
+        std::function<QString(const QString&)> translate;
+        // Local "now" for date words; the clock when unset.
+        std::function<QDateTime()> now;
+    };
+
+    FeatureRepo();
+    explicit FeatureRepo(Deps deps);
+    virtual ~FeatureRepo() = default;
+
+    const Deps& deps() const { return deps_; }
+    BackendClient* client() const;
+    AppDatabase& database() const;
+    SettingsService& settings() const;
+
+    // The signed-in user's id, or none.
+    std::optional<QString> currentUserId() const;
+    QString tr(const QString& key) const;
+    std::function<QString(const QString&)> translator() const;
+    // Fixed when a list is created: the day-first reading of the user's date
+    // format, the translation lookup and the clock.
+    SearchSettings searchSettings() const;
+
+private:
+    Deps deps_;
+};
+
+}  // namespace qw
+
+namespace qw {
+
+// A stored JSON list of texts: each element's text form; empty, unreadable or
+// non-list JSON gives an empty list.
+QStringList textListFromJson(const std::optional<QString>& stored);
+// A stored timestamp read as local time; none when empty or unreadable.
+std::optional<Instant> storedTime(const std::optional<QString>& stored);
+// created_at: the current time when empty or unreadable.
+Instant storedTimeOrNow(const std::optional<QString>& stored);
+
+}  // namespace qw

@@ -1,0 +1,88 @@
+#pragma once
+// A document (invoice, quote, credit note or receipt) as the screens read it.
+#include "core/json.h"
+#include "core/timestamps.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace qw {
+
+// One stored line of a document.
+struct InvoiceLineItem {
+    QString id;
+    QString description;
+    double quantity = 1;
+    QString unit = QStringLiteral("pcs");
+    double unitPrice = 0;
+    double amount = 0;
+    double taxRate = 0;
+    double lineTotal = 0;
+    double costPerItem = 0;
+
+    // Missing or null values take the defaults above; numbers may be integers.
+    // Throws std::invalid_argument when the value is not an object.
+    static InvoiceLineItem fromJson(const Json& map);
+    Json toJson() const;
+    bool operator==(const InvoiceLineItem&) const = default;
+};
+
+struct Invoice {
+    QString id;
+    QString userId;
+    QString invoiceNo;
+    std::optional<QString> jobId;
+    QString jobTitle;
+    std::optional<QString> clientId;
+    QString clientName;
+    QString clientEmail;
+    QString clientPhone;
+    QString clientAddress;
+    QString clientTaxId;
+    QString clientCompany;
+    std::optional<QString> vehicleId;
+    QString vehicleInfo;
+    std::optional<QString> propertyId;
+    QString propertyInfo;
+    std::optional<Instant> invoiceDate;
+    std::optional<Instant> dueDate;
+    std::optional<Instant> paidDate;
+    std::optional<Instant> sentDate;
+    QString status;
+    QString documentType;
+    std::optional<QString> creditNoteOf;
+    // Stock item id -> whole quantity put back by a refund.
+    QMap<QString, qint64> refundRestock;
+    QList<InvoiceLineItem> lineItems;
+    double subtotal = 0;
+    double taxRate = 0;
+    double taxAmount = 0;
+    QString taxMode;
+    double discount = 0;
+    QString discountType;
+    double total = 0;
+    QString currencyCode;
+    QString currencySymbol;
+    QString paymentMethod;
+    QString paymentReference;
+    QString notes;
+    QString terms;
+    QString internalNotes;
+    QString companyName;
+    QString companyAddress;
+    QString companyEmail;
+    QString companyPhone;
+    QString companyTaxId;
+    std::optional<QString> documentSnapshot;
+    QString userEmail;
+    Instant createdAt;
+    std::optional<Instant> updatedAt;
+};
+
+// refund_restock as stored: entries whose whole part is above 0; anything
+// unreadable gives an empty map.
+QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored);
+
+}  // namespace qw

@@ -1,0 +1,152 @@
+#include "features/invoices/invoice_repo.h"
+
+#include "core/log.h"
+#include "data/queries/invoices_dao.h"
+
+#include <memory>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<InvoiceRepo>& slot()
+{
+    static std::unique_ptr<InvoiceRepo> repo;
+    return repo;
+}
+
+QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r)
+{
+    QList<InvoiceLineItem> lines;
+    try {
+        const Json v = Json::parse(r.lineItems.toStdString());
+        if (!v.is_array())
+            throw std::invalid_argument("line_items is not a list");
+        for (const Json& e : v)
+            lines << InvoiceLineItem::fromJson(e);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[InvoiceRepo] WARNING: line_items JSON parse failed for invoice ") + r.id +
+                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        lines.clear();
+    }
+    return lines;
+}
+
+}  // namespace
+
+InvoiceRepo& InvoiceRepo::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<InvoiceRepo>();
+    return *slot();
+}
+
+void InvoiceRepo::reset()
+{
+    slot().reset();
+}
+
+Invoice InvoiceRepo::fromRow(const InvoicesTableData& r)
+{
+    const QString none;
+    Invoice i;
+    i.id = r.id;
+    i.userId = r.userId;
+    i.invoiceNo = r.invoiceNo;
+    i.jobId = r.jobId;
+    i.jobTitle = r.jobTitle.value_or(none);
+    i.clientId = r.clientId;
+    i.clientName = r.clientName.value_or(none);
+    i.clientEmail = r.clientEmail.value_or(none);
+    i.clientPhone = r.clientPhone.value_or(none);
+    i.clientAddress = r.clientAddress.value_or(none);
+    i.clientTaxId = r.clientTaxId.value_or(none);
+    i.clientCompany = r.clientCompany.value_or(none);
+    i.vehicleId = r.vehicleId;
+    i.vehicleInfo = r.vehicleInfo.value_or(none);
+    i.propertyId = r.propertyId;
+    i.propertyInfo = r.propertyInfo.value_or(none);
+    i.invoiceDate = storedTime(r.invoiceDate);
+    i.dueDate = storedTime(r.dueDate);
+    i.paidDate = storedTime(r.paidDate);
+    i.sentDate = storedTime(r.sentDate);
+    i.status = r.status;
+    i.documentType = r.documentType;
+    i.creditNoteOf = r.creditNoteOf;
+    i.refundRestock = parseRefundRestock(r.refundRestock);
+    i.lineItems = readLineItems(r);
+    i.subtotal = r.subtotal;
+    i.taxRate = r.taxRate;
+    i.taxAmount = r.taxAmount;
+    i.taxMode = r.taxMode;
+    i.discount = r.discount;
+    i.discountType = r.discountType;
+    i.total = r.total;
+    i.currencyCode = r.currencyCode;
+    i.currencySymbol = r.currencySymbol;
+    i.paymentMethod = r.paymentMethod.value_or(none);
+    i.paymentReference = r.paymentReference.value_or(none);
+    i.notes = r.notes.value_or(none);
+    i.terms = r.terms.value_or(none);
+    i.internalNotes = r.internalNotes.value_or(none);
+    i.companyName = r.companyName.value_or(none);
+    i.companyAddress = r.companyAddress.value_or(none);
+    i.companyEmail = r.companyEmail.value_or(none);
+    i.companyPhone = r.companyPhone.value_or(none);
+    i.companyTaxId = r.companyTaxId.value_or(none);
+    i.documentSnapshot = r.documentSnapshot;
+    i.userEmail = r.userEmail.value_or(none);
+    i.createdAt = storedTimeOrNow(r.createdAt);
+    i.updatedAt = storedTime(r.updatedAt);
+    return i;
+}
+
+ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filters) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return ListStream<Invoice>::just({});
+    InvoiceListQuery q;
+    q.userId = *userId;
+    q.limit = limit;
+    q.clientId = std::move(filters.clientId);
+    q.documentType = std::move(filters.documentType);
+    const SortOrder<InvoiceSortColumn> order = invoiceSortOrder(filters.sort);
+    q.sortColumn = order.column;
+    q.descending = order.descending;
+    q.dateFrom = toUtcIsoOrNull(filters.dateFrom);
+    q.dateTo = toUtcIsoOrNull(filters.dateTo);
+    q.status = std::move(filters.status);
+    q.searchText = std::move(filters.searchText);
+    q.settings = searchSettings();
+    return database().dao<InvoicesDao>().watchForList(q).map(&InvoiceRepo::fromRow);
+}
+
+QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<InvoicesTableData>> task = database().dao<InvoicesDao>().findById(std::move(id));
+    const std::optional<InvoicesTableData> row = co_await std::move(task);
+    if (!row || row->userId != *userId)
+        co_return std::nullopt;
+    co_return fromRow(*row);
+}
+
+QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return std::vector<Invoice>{};
+    QCoro::Task<std::vector<InvoicesTableData>> task =
+        database().dao<InvoicesDao>().creditNotesQuery(*userId, std::move(invoiceId));
+    const std::vector<InvoicesTableData> rows = co_await std::move(task);
+    std::vector<Invoice> out;
+    out.reserve(rows.size());
+    for (const InvoicesTableData& r : rows)
+        out.push_back(fromRow(r));
+    co_return out;
+}
+
+}  // namespace qw

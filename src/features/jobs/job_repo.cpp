@@ -1,0 +1,69 @@
+#include "features/jobs/job_repo.h"
+
+#include "data/queries/jobs_dao.h"
+#include "features/jobs/job_row.h"
+#include "search/relevance.h"
+
+#include <memory>
+
+namespace qw {
+
+namespace {
+std::unique_ptr<JobRepo>& slot()
+{
+    static std::unique_ptr<JobRepo> repo;
+    return repo;
+}
+}  // namespace
+
+JobRepo& JobRepo::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<JobRepo>();
+    return *slot();
+}
+
+void JobRepo::reset()
+{
+    slot().reset();
+}
+
+ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return ListStream<Job>::just({});
+
+    JobListQuery q;
+    q.userId = *userId;
+    q.limit = limit;
+    const SortOrder<JobSortColumn> order = jobSortOrder(filters.sort);
+    q.sortColumn = order.column;
+    q.descending = order.descending;
+    q.settings = searchSettings();
+    const auto translate = q.settings.translate;
+    q.quickTitleMatches = matchQuickJobTitles(searchText, quickJobTitlesFrom(settings()),
+                                              [translate](const QString& t) { return jobTitleLabel(t, translate); });
+    q.searchText = std::move(searchText);
+    q.status = std::move(filters.status);
+    q.clientId = std::move(filters.clientId);
+    q.vehicleId = std::move(filters.vehicleId);
+    q.refunded = filters.refunded;
+    q.dateFrom = toUtcIsoOrNull(filters.dateFrom);
+    q.dateTo = toUtcIsoOrNull(filters.dateTo);
+    return database().dao<JobsDao>().watchForList(q).map(&jobFromRow);
+}
+
+QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<JobsTableData>> task = database().dao<JobsDao>().findById(std::move(id));
+    const std::optional<JobsTableData> row = co_await std::move(task);
+    if (!row || row->userId != *userId)
+        co_return std::nullopt;
+    co_return jobFromRow(*row);
+}
+
+}  // namespace qw

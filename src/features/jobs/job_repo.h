@@ -1,0 +1,46 @@
+#pragma once
+// The job repository: the jobs list and the look-up of one job, both limited
+// to the signed-in user's records.
+#include "core/enums.h"
+#include "core/job.h"
+#include "core/timestamps.h"
+#include "data/queries/list_stream.h"
+#include "features/feature_repo.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+namespace qw {
+
+// The optional filters of the jobs list; an absent one adds no condition.
+struct JobListFilters {
+    std::optional<QString> status;
+    std::optional<QString> clientId;
+    std::optional<QString> vehicleId;
+    // true: only refunded jobs; false: only jobs without a refund.
+    std::optional<bool> refunded;
+    // Inclusive bounds on the scheduled date, compared exactly as given.
+    std::optional<Instant> dateFrom;
+    std::optional<Instant> dateTo;
+    JobSort sort = JobSort::recent;
+};
+
+class JobRepo : public FeatureRepo {
+public:
+    using FeatureRepo::FeatureRepo;
+
+    static JobRepo& instance();
+    // Sign-out and tests: the next instance() is a fresh repository.
+    static void reset();
+
+    // The signed-in user's jobs that are not deleted, live. Nobody signed in:
+    // one empty list and no query. User, quick-title matches, record prefix
+    // and date reading are fixed here; another search or filter needs a new stream.
+    ListStream<Job> watchJobs(qint64 limit, std::optional<QString> searchText = {}, JobListFilters filters = {}) const;
+
+    // The signed-in user's job with this id unless it is deleted; none for
+    // another user's id or when nobody is signed in.
+    QCoro::Task<std::optional<Job>> getJob(QString id) const;
+};
+
+}  // namespace qw

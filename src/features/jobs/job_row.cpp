@@ -1,0 +1,117 @@
+#include "features/jobs/job_row.h"
+
+#include "core/translations.h"
+#include "features/feature_repo.h"
+#include "settings/settings_service.h"
+
+namespace qw {
+
+namespace {
+
+Json decoded(const std::optional<QString>& text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return Json();
+    Json v = Json::parse(text->toStdString(), nullptr, false);
+    return v.is_discarded() ? Json() : v;
+}
+
+const QStringList& plainTypeWords()
+{
+    static const QStringList words = {QStringLiteral("quick"), QStringLiteral("scheduled"), QStringLiteral("recurring"),
+                                      QStringLiteral("project")};
+    return words;
+}
+
+}  // namespace
+
+Job jobFromRow(const JobsTableData& r)
+{
+    Job j;
+    j.id = r.id;
+    j.recordNo = r.recordNo;
+    j.userId = r.userId;
+    j.title = r.title;
+    j.description = r.description.value_or(QString());
+    j.status = r.status.toUpper();
+    j.unit = r.unit;
+    j.clientId = r.clientId;
+    j.clientName = r.clientName.value_or(QString());
+    j.vehicleId = r.vehicleId;
+    j.vehicleInfo = r.vehicleInfo.value_or(QString());
+    j.propertyId = r.propertyId;
+    j.propertyInfo = r.propertyInfo.value_or(QString());
+    j.price = r.price.value_or(0);
+    j.cost = r.cost.value_or(0);
+    j.manualCost = r.manualCost;
+    j.manualCostTaxRate = r.manualCostTaxRate;
+    // A malformed element must not cost the whole row: the list is dropped instead.
+    try {
+        j.usedItems = parseUsedItems(decoded(r.usedItems));
+    } catch (...) {
+        j.usedItems.clear();
+    }
+    try {
+        j.deductedAmounts = parseDeductedAmounts(decoded(r.deductedAmounts));
+    } catch (...) {
+        j.deductedAmounts.clear();
+    }
+    j.taxDeductible = r.taxDeductible;
+    j.taxRate = r.taxRate.value_or(0);
+    j.taxAmount = r.taxAmount.value_or(0);
+    j.taxMode = r.taxMode;
+    j.paymentMethod = r.paymentMethod.value_or(QString());
+    j.scheduledDate = storedTime(r.scheduledDate);
+    j.completedDate = storedTime(r.completedDate);
+    j.notes = r.notes.value_or(QString());
+    j.images = textListFromJson(r.images);
+    j.pdfs = textListFromJson(r.pdfs);
+    j.signatureUrl = r.signatureUrl.value_or(QString());
+    j.signedAt = storedTime(r.signedAt);
+    j.refundedAt = storedTime(r.refundedAt);
+    j.refundedAmount = r.refundedAmount;
+    j.refundedTax = r.refundedTax;
+    j.createdAt = storedTimeOrNow(r.createdAt);
+    j.updatedAt = storedTime(r.updatedAt);
+    return j;
+}
+
+QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate)
+{
+    auto t = [&translate](const QString& key) { return translate ? translate(key) : qw::translate(key); };
+    if (title.isEmpty())
+        return title;
+    if (title.startsWith(QLatin1String("custom_")))
+        return title.mid(7);
+    if (title.startsWith(QLatin1String("quick_title_"))) {
+        const QString key = QStringLiteral("jobs.") + title;
+        const QString text = t(key);
+        return text != key ? text : title.mid(12);
+    }
+    if (title.startsWith(QLatin1String("jobs."))) {
+        const QString text = t(title);
+        if (text != title)
+            return text;
+        const QString rest = title.mid(5);
+        if (plainTypeWords().contains(rest.toLower())) {
+            const QString key = QStringLiteral("jobs.type_") + rest.toLower();
+            const QString typed = t(key);
+            return typed != key ? typed : rest;
+        }
+        return rest;
+    }
+    if (plainTypeWords().contains(title.toLower())) {
+        const QString key = QStringLiteral("jobs.type_") + title.toLower();
+        const QString typed = t(key);
+        if (typed != key)
+            return typed;
+    }
+    return title;
+}
+
+QStringList quickJobTitlesFrom(const SettingsService& settings)
+{
+    return settings.listSetting(QStringLiteral("quick_job_titles"));
+}
+
+}  // namespace qw

@@ -1,0 +1,25 @@
+#pragma once
+// The job model read from a local jobs row, and the display of stored job titles.
+#include "core/job.h"
+#include "data/tables/jobs_table.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qw {
+
+class SettingsService;
+
+// Never fails on column content: unreadable JSON gives empty values, an
+// unreadable date none (created_at: the current time); the status is upper-cased.
+Job jobFromRow(const JobsTableData& row);
+
+// The display text of a stored title ("custom_...", "quick_title_...",
+// "jobs.<key>" or plain text); translate defaults to the current language.
+QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate = {});
+
+// The user's quick job titles, or the built-in list when the setting is missing.
+QStringList quickJobTitlesFrom(const SettingsService& settings);
+
+}  // namespace qw

@@ -1,0 +1,73 @@
+#include "features/properties/property_repo.h"
+
+#include "data/queries/properties_dao.h"
+#include "settings/settings_service.h"
+
+#include <memory>
+
+namespace qw {
+
+namespace {
+std::unique_ptr<PropertyRepo>& slot()
+{
+    static std::unique_ptr<PropertyRepo> repo;
+    return repo;
+}
+}  // namespace
+
+QStringList propertyTypesFrom(const SettingsService& settings)
+{
+    if (!settings.rawSetting(QStringLiteral("property_types")))
+        return defaultPropertyTypes();
+    return settings.listSetting(QStringLiteral("property_types"));
+}
+
+PropertyRepo& PropertyRepo::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<PropertyRepo>();
+    return *slot();
+}
+
+void PropertyRepo::reset()
+{
+    slot().reset();
+}
+
+QMap<QString, QStringList> PropertyRepo::matchingPropertyTypeKeys(const std::optional<QString>& searchText) const
+{
+    return qw::matchingPropertyTypeKeys(searchText, propertyTypesFrom(settings()), translator());
+}
+
+ListStream<Property> PropertyRepo::watchProperties(qint64 limit, std::optional<QString> searchText, PropertySort sort,
+                                                   std::optional<QString> propertyType) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return ListStream<Property>::just({});
+    PropertyListQuery q;
+    q.userId = *userId;
+    q.limit = limit;
+    const SortOrder<PropertySortColumn> order = propertySortOrder(sort);
+    q.sortColumn = order.column;
+    q.descending = order.descending;
+    q.propertyType = std::move(propertyType);
+    q.typeKeyMatches = matchingPropertyTypeKeys(searchText);
+    q.searchText = std::move(searchText);
+    q.settings = searchSettings();
+    return database().dao<PropertiesDao>().watchForList(q).map(&Property::fromRow);
+}
+
+QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<PropertiesTableData>> task = database().dao<PropertiesDao>().findById(std::move(id));
+    const std::optional<PropertiesTableData> row = co_await std::move(task);
+    if (!row || row->userId != *userId)
+        co_return std::nullopt;
+    co_return Property::fromRow(*row);
+}
+
+}  // namespace qw

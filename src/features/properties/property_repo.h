@@ -1,0 +1,38 @@
+#pragma once
+// The property repository: the properties list and the look-up of one
+// property, limited to the signed-in user's records.
+#include "core/enums.h"
+#include "data/queries/list_stream.h"
+#include "features/feature_repo.h"
+#include "features/properties/property.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+namespace qw {
+
+// The user's property types: the setting, or the built-in list when it is missing.
+QStringList propertyTypesFrom(const SettingsService& settings);
+
+class PropertyRepo : public FeatureRepo {
+public:
+    using FeatureRepo::FeatureRepo;
+
+    static PropertyRepo& instance();
+    static void reset();
+
+    // Search word -> the user's property types whose label holds it.
+    QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& searchText) const;
+
+    // The signed-in user's properties that are not deleted, live; propertyType
+    // compares exactly. Nobody signed in: one empty list, no query.
+    ListStream<Property> watchProperties(qint64 limit, std::optional<QString> searchText = {},
+                                         PropertySort sort = PropertySort::recent,
+                                         std::optional<QString> propertyType = {}) const;
+
+    // The signed-in user's property with this id unless it is deleted; none
+    // for another user's id or when nobody is signed in.
+    QCoro::Task<std::optional<Property>> getProperty(QString id) const;
+};
+
+}  // namespace qw

@@ -1,0 +1,60 @@
+#include "features/todos/todo_repo.h"
+
+#include "data/queries/todos_dao.h"
+#include "features/todos/todo_list_query.h"
+#include "search/relevance.h"
+
+#include <memory>
+
+namespace qw {
+
+namespace {
+std::unique_ptr<TodoRepo>& slot()
+{
+    static std::unique_ptr<TodoRepo> repo;
+    return repo;
+}
+}  // namespace
+
+TodoRepo& TodoRepo::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<TodoRepo>();
+    return *slot();
+}
+
+void TodoRepo::reset()
+{
+    slot().reset();
+}
+
+QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const
+{
+    const auto translate = translator();
+    return matchWordsToTitles(quickTaskTemplateKeys(), searchText,
+                              [translate](const QString& key) { return translateIfTodoKey(key, translate); });
+}
+
+ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optional<QString> searchText,
+                                      std::optional<Instant> dueFrom, std::optional<Instant> dueUntil,
+                                      TodoSort sort) const
+{
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return ListStream<Todo>::just({});
+    TodoListQuery q;
+    q.userId = *userId;
+    q.completed = completed;
+    q.limit = limit;
+    const SortOrder<TodoSortColumn> order = todoSortOrder(sort, completed);
+    q.sortColumn = order.column;
+    q.descending = order.descending;
+    q.templateMatches = templateMatches(searchText);
+    q.searchText = std::move(searchText);
+    q.dueFrom = toUtcIsoOrNull(dueFrom);
+    q.dueUntil = toUtcIsoOrNull(dueUntil);
+    q.settings = searchSettings();
+    return watchTodoList(database(), q).map(&Todo::fromRow);
+}
+
+}  // namespace qw

@@ -1,0 +1,186 @@
+#pragma once
+// The feature repositories over a real temporary database (watch timers moved
+// by hand), the local stand-in backend started in-process for a real signed-in
+// session, and the settings service reading that user's settings.
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "data/database_accessor.h"
+#include "data/engine_support.h"
+#include "data/queries/list_stream.h"
+#include "data/tables/all_tables.h"
+#include "devbackend/dev_backend.h"
+#include "features/feature_repo.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_service.h"
+#include "settings/user_settings_api.h"
+
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QSettings>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace qw::test {
+
+// Switches the process time zone for one scope and restores it after.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The texts the repositories see instead of the delivered translations.
+inline QString featureTranslate(const QString& key)
+{
+    static const QMap<QString, QString> texts = {
+        {QStringLiteral("common.record_prefix_job"), QStringLiteral("JB")},
+        {QStringLiteral("common.record_prefix_vehicle"), QStringLiteral("VH")},
+        {QStringLiteral("jobs.quick_title_lockout"), QStringLiteral("Locked out")},
+        {QStringLiteral("properties.type_office"), QStringLiteral("Workspace")},
+        {QStringLiteral("properties.type_residential"), QStringLiteral("Home")},
+        {QStringLiteral("todo.quick_task_templates.order_supplies"), QStringLiteral("Buy stock")},
+        {QStringLiteral("todo.quick_task_templates.return_call"), QStringLiteral("Phone back")},
+    };
+    return texts.value(key, key);
+}
+
+using Cells = std::initializer_list<std::pair<const char*, SqlValue>>;
+
+class FeaturesTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        dev::DevBackend::Options o;
+        o.dataDir = dir_.path() + QStringLiteral("/dev");
+        o.passwordIterations = 1000;
+        server_ = std::make_unique<dev::DevBackend>(o);
+        server_->start();
+        client_ = makeClient();
+        BackendClient::setInstance(client_.get());
+        monitor_ = std::make_unique<ConnectivityMonitor>();
+        ConnectivityMonitor::setInstance(monitor_.get());
+        prefs_ = std::make_unique<QSettings>(dir_.path() + QStringLiteral("/prefs.ini"), QSettings::IniFormat);
+        SettingsService::resetInstanceForTesting();
+        SettingsService::Deps d;
+        d.cache = std::make_shared<SqlSettingsCacheStore>(db());
+        d.userId = [this] { return currentUserIdOf(client_.get()); };
+        d.isOnline = [this] { return online_; };
+        d.enqueue = [](QueuedOperation) -> QCoro::Task<void> { co_return; };
+        d.deviceLanguage = [] { return QStringLiteral("en"); };
+        d.preferences = [this] { return prefs_.get(); };
+        SettingsService::instance().configure(d);
+    }
+
+    void TearDown() override
+    {
+        SettingsService::resetInstanceForTesting();
+        BackendClient::setInstance(nullptr);
+        ConnectivityMonitor::setInstance(nullptr);
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<BackendClient> makeClient()
+    {
+        auto c = std::make_unique<BackendClient>(BackendConfig{server_->url(), server_->anonKey()},
+                                                 std::make_shared<MemorySessionStore>());
+        c->setAutoRefresh(false);
+        return c;
+    }
+
+    // Signs the fixture's client up (and in); returns the user id.
+    QString signIn(const QString& email = QStringLiteral("owner@example.test"))
+    {
+        const AuthResponse r = await(client_->signUp(email, QStringLiteral("secret-pass"), Json::object()));
+        EXPECT_TRUE(r.session.has_value());
+        return r.session ? r.session->user.id : QString();
+    }
+
+    // Stores a settings row for the signed-in user on the backend and loads it.
+    void loadSettings(Json row)
+    {
+        row["user_id"] = currentUserIdOf(client_.get()).value_or(QString()).toStdString();
+        await(client_->from("user_settings").insert(row).execute());
+        online_ = false;
+        await(SettingsService::instance().init(std::make_shared<UserSettingsApi>(client_.get())));
+        online_ = true;
+        await(SettingsService::instance().refreshSettingsFromRemote());
+    }
+
+    // Repository dependencies: this database, this client, the fixture texts.
+    FeatureRepo::Deps deps()
+    {
+        FeatureRepo::Deps d;
+        d.client = client_.get();
+        d.database = &db();
+        d.settings = &SettingsService::instance();
+        d.translate = featureTranslate;
+        return d;
+    }
+
+    void insert(const char* table, Cells cells)
+    {
+        ColumnMap m;
+        for (const auto& [name, value] : cells)
+            m.insert(QString::fromLatin1(name), value);
+        db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
+    }
+
+    template <class Pred>
+    bool waitUntil(Pred pred, int maxMs = 5000)
+    {
+        QDeadlineTimer deadline(maxMs);
+        while (!pred()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    template <class T>
+    static QStringList idsOf(const std::vector<T>& items)
+    {
+        QStringList ids;
+        for (const T& i : items)
+            ids << i.id;
+        return ids;
+    }
+
+    template <class T>
+    QStringList firstIds(ListStream<T> stream)
+    {
+        return idsOf(await(firstList(std::move(stream))));
+    }
+
+    std::unique_ptr<dev::DevBackend> server_;
+    std::unique_ptr<BackendClient> client_;
+    std::unique_ptr<ConnectivityMonitor> monitor_;
+    std::unique_ptr<QSettings> prefs_;
+    bool online_ = true;
+};
+
+inline std::string joined(const QStringList& ids)
+{
+    return ids.join(u',').toStdString();
+}
+
+}  // namespace qw::test
