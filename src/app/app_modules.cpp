@@ -5,52 +5,6 @@
 
 namespace qw {
 
-namespace AppModules {
-
-const QStringList& optionalModules() {
-    static const QStringList ids = {"pos", "tv", "inbound", "vault", "vehicles", "properties"};
-    return ids;
-}
-
-namespace {
-// Switched off means exactly the boolean false; anything else leaves it on.
-bool switchedOff(const Json& modules, const QString& id) {
-    const std::string key = id.toStdString();
-    return modules.is_object() && modules.contains(key) && modules[key].is_boolean() &&
-           !modules[key].get<bool>();
-}
-}  // namespace
-
-bool isEnabledIn(const Json& onboarding, const QString& moduleId) {
-    if (!optionalModules().contains(moduleId)) return true;
-    if (!isSetupDoneIn(onboarding)) return true;
-    const Json modules = setupModulesOf(onboarding);
-    if (!switchedOff(modules, moduleId)) return true;
-    if (moduleId != QLatin1String("vehicles") && moduleId != QLatin1String("properties")) return false;
-    // One of the two asset modules always stays: with both off, vehicles counts as on.
-    const QString other = moduleId == QLatin1String("vehicles") ? QStringLiteral("properties")
-                                                                 : QStringLiteral("vehicles");
-    if (!switchedOff(modules, other)) return false;
-    return moduleId == QLatin1String("vehicles");
-}
-
-bool isEnabled(const QString& moduleId) {
-    return isEnabledIn(SettingsService::instance().onboardingState(), moduleId);
-}
-
-std::optional<QString> moduleOfNotificationKey(const QString& key) {
-    if (key == QLatin1String("notifications.pref_calendar_inbound")) return QStringLiteral("inbound");
-    const int dot = key.indexOf(QLatin1Char('.'));
-    if (dot <= 0) return std::nullopt;
-    const QString head = key.left(dot);
-    if (optionalModules().contains(head)) return head;
-    const QString rest = key.mid(dot + 1);
-    if (optionalModules().contains(rest)) return rest;
-    return std::nullopt;
-}
-
-}  // namespace AppModules
-
 const QList<MenuItem>& menuTable() {
     static const QList<MenuItem> table = {
         {"menu.dashboard", "dashboard_outlined", "/dashboard", true},

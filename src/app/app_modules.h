@@ -1,22 +1,13 @@
 #pragma once
 // Which optional modules are on, and the sidebar's menu table filtered by them.
 #include "core/json.h"
+#include "settings/app_modules.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
 
 namespace qw {
-
-namespace AppModules {
-// The optional modules in their fixed order: pos, tv, inbound, vault, vehicles, properties.
-const QStringList& optionalModules();
-// Against a given onboarding object (the settings row's "onboarding").
-bool isEnabledIn(const Json& onboarding, const QString& moduleId);
-// Against the signed-in user's settings.
-bool isEnabled(const QString& moduleId);
-std::optional<QString> moduleOfNotificationKey(const QString& key);
-}  // namespace AppModules
 
 struct MenuItem {
     QString labelKey;

@@ -33,6 +33,23 @@ AppModules& AppModules::instance() {
 
 void AppModules::resetInstanceForTesting() { slot().reset(); }
 
+const QStringList& AppModules::optionalModules() { return optionalModuleIds(); }
+
+bool AppModules::isEnabledIn(const Json& onboarding, const QString& moduleId) {
+    return isModuleEnabledIn(onboarding, moduleId);
+}
+
+std::optional<QString> AppModules::moduleOfNotificationKey(const QString& key) {
+    if (key == QLatin1String("notifications.pref_calendar_inbound")) return QStringLiteral("inbound");
+    const int dot = key.indexOf(QLatin1Char('.'));
+    if (dot <= 0) return std::nullopt;
+    const QString head = key.left(dot);
+    if (optionalModules().contains(head)) return head;
+    const QString rest = key.mid(dot + 1);
+    if (optionalModules().contains(rest)) return rest;
+    return std::nullopt;
+}
+
 Json AppModules::setupSection() const {
     return setupSectionOf(SettingsService::instance().onboardingState());
 }

@@ -5,6 +5,8 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
+#include <optional>
 #include <QObject>
 #include <QString>
 
@@ -14,6 +16,12 @@ class AppModules : public QObject {
     Q_OBJECT
 public:
     static AppModules& instance();
+    // The optional modules in their fixed order: pos, tv, inbound, vault, vehicles, properties.
+    static const QStringList& optionalModules();
+    // Against a given onboarding object (the settings row's "onboarding").
+    static bool isEnabledIn(const Json& onboarding, const QString& moduleId);
+    // The optional module a notification-preference key belongs to, if any.
+    static std::optional<QString> moduleOfNotificationKey(const QString& key);
     static void resetInstanceForTesting();
 
     // The setup section of the current onboarding object (a copy).

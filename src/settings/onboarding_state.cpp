@@ -61,8 +61,16 @@ QString modulesSignatureOf(const Json& onboarding) {
 }
 
 bool isModuleEnabledIn(const Json& onboarding, const QString& moduleId) {
+    if (!optionalModuleIds().contains(moduleId)) return true;
     if (!isSetupDoneIn(onboarding)) return true;
-    return !switchedOff(setupModulesOf(onboarding), moduleId);
+    const Json modules = setupModulesOf(onboarding);
+    if (!switchedOff(modules, moduleId)) return true;
+    if (moduleId != QLatin1String("vehicles") && moduleId != QLatin1String("properties")) return false;
+    // One of the two asset modules always stays: with both off, vehicles counts as on.
+    const QString other = moduleId == QLatin1String("vehicles") ? QStringLiteral("properties")
+                                                                 : QStringLiteral("vehicles");
+    if (!switchedOff(modules, other)) return false;
+    return moduleId == QLatin1String("vehicles");
 }
 
 Json applySetupPatch(Json section, const Json& patch) {
