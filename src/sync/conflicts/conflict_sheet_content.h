@@ -1,0 +1,174 @@
+#pragma once
+// What the conflict, renumbering and duplicate-invoice sheets show, as plain
+// values: the screens draw them and translate the keys. Display helpers that
+// live in feature code (status labels, key humanising, date texts) come in
+// through ConflictValueLabels so this layer stays below the features.
+#include "core/json.h"
+#include "core/timestamps.h"
+#include "sync/conflicts/conflict_detection.h"
+#include "sync/conflicts/renumber_pieces.h"
+#include "sync/conflicts/sync_conflict.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+inline constexpr int kSideBySideMinWidth = 440;
+inline const QString kMaskedSecret = QStringLiteral("••••••••");
+
+// A translation key with its positional arguments.
+struct TextKey {
+    QString key;
+    QStringList args;
+    bool operator==(const TextKey&) const = default;
+};
+
+using TextMapper = std::function<QString(const QString&)>;
+
+// Label helpers owned by other layers; each defaults to showing the text as it is.
+struct ConflictValueLabels {
+    TextMapper humanizeKey;
+    TextMapper jobTitleLabel;
+    TextMapper translateIfTodoKey;
+    TextMapper paymentMethodLabel;
+    TextMapper jobStatusLabel;
+    TextMapper invoiceStatusLabel;
+    TextMapper fileNameFromStorageUrl;
+    std::function<QString(int)> todoPriorityLabel;
+    std::function<QString(double)> formatMoney;    // default: the current document settings
+    std::function<QString(double)> formatTaxRate;  // default: the number and "%"
+    std::function<QString(const Instant&)> formatShortDate;
+    std::function<QString(const Instant&)> shortDateTimeText;
+    // make, model, plate, year -> one line
+    std::function<QString(const QString&, const QString&, const QString&, const QString&)> vehicleLabel;
+
+    static ConflictValueLabels& current();
+};
+
+bool isEmptyConflictValue(const Json& value);
+std::optional<double> toDoubleOrNull(const Json& value);
+QString translateOr(const QString& key, const QString& fallback);
+std::optional<QString> summarizeLineItems(const Json& value, const ConflictValueLabels& labels = ConflictValueLabels::current());
+QString formatConflictValue(const ConflictFieldSpec& spec, const Json& value,
+                            const ConflictValueLabels& labels = ConflictValueLabels::current());
+QString conflictRecordLabel(const QString& table, const Json& remote,
+                            const ConflictValueLabels& labels = ConflictValueLabels::current());
+
+// ---- conflict sheet ----
+
+struct ConflictValueCardContent {
+    QString labelKey;  // "sync.conflict_this_device" / "sync.conflict_other_device"
+    QString value;
+    bool isThisDevice = false;
+    std::optional<QString> imageUrl;  // one file: its thumbnail
+};
+
+struct ConflictFieldRowContent {
+    ConflictFieldDiff diff;
+    QString labelKey;
+    bool secret = false;  // offers the show/hide button
+    bool revealed = false;
+    ConflictValueCardContent thisDevice;
+    ConflictValueCardContent otherDevice;
+    bool showLockNote = false;  // "sync.conflict_locked_field"
+    // Built again with the row's flag flipped by its button.
+    ConflictFieldRowContent withRevealed(bool revealed, const ConflictValueLabels& labels = ConflictValueLabels::current()) const;
+};
+ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed = false,
+                                              const ConflictValueLabels& labels = ConflictValueLabels::current());
+// Cards side by side from this width on, else stacked (this device first).
+bool conflictCardsSideBySide(int width);
+
+struct ConflictSheetContent {
+    std::vector<ConflictFieldDiff> diffs;  // the ones asked about (auto-kept left out)
+    bool partial = false;
+    bool anyApplicable = false;
+    bool infoOnly = false;
+    bool showNothingApplicable = false;
+    int position = 1;
+    int total = 1;
+    std::optional<TextKey> counter;  // only when total > 1
+    QStringList bodyKeys;            // joined with one space when shown
+    std::optional<Instant> thisDeviceTime;
+    std::optional<Instant> otherDeviceTime;
+    bool showVersionCards = false;
+    std::vector<ConflictFieldRowContent> rows;
+    QString titleKey;    // the record kind
+    QString recordLabel;
+};
+ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
+                                               int position, int total,
+                                               const ConflictValueLabels& labels = ConflictValueLabels::current());
+
+// The two buttons: enabled while no side is chosen; busy on the chosen one.
+struct ConflictActionState {
+    bool useThisEnabled = false;
+    bool useThisBusy = false;
+    bool useOtherEnabled = false;
+    bool useOtherBusy = false;
+};
+ConflictActionState conflictActionState(std::optional<bool> choice);
+
+// ---- renumbering and duplicate-invoice sheets ----
+
+QString documentKindLabelKey(const RenumberDocumentSummary& document);
+std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& document);
+
+struct RenumberChoiceCardContent {
+    bool thisDevice = false;
+    RenumberDocumentSummary document;
+    bool selected = false;
+    bool keepsNumber = false;
+    std::optional<TextKey> outcome;
+    bool tappable = false;
+    QString sideLabelKey;
+    QString kindLabelKey;
+    std::optional<QString> statusLabelKey;
+};
+
+// The state the renumbering host keeps while its sheet is open.
+class RenumberSheetState {
+public:
+    RenumberSheetState(QString clashingNumber, QString candidateNumber, RenumberDocumentSummary thisDocument,
+                       RenumberDocumentSummary otherDocument, bool online);
+    // A pick while the renumbering runs is ignored; false then.
+    bool choose(bool thisDeviceKeeps);
+    void setBusy(bool busy) { busy_ = busy; }
+    bool busy() const { return busy_; }
+    bool online() const { return online_; }
+    std::optional<bool> selection() const { return selection_; }
+    bool applyEnabled() const { return online_ && selection_.has_value() && !busy_; }
+
+    TextKey bodyText() const;
+    bool showOfflineLine() const { return !online_; }
+    RenumberChoiceCardContent card(bool thisDevice) const;
+
+private:
+    QString clashing_;
+    QString candidate_;
+    RenumberDocumentSummary this_;
+    RenumberDocumentSummary other_;
+    bool online_ = false;
+    bool busy_ = false;
+    std::optional<bool> selection_;
+};
+
+struct DuplicateJobTileContent {
+    DuplicateInvoiceSummary document;
+    bool tappable = false;  // shows the open line
+    bool showSentPill = false;
+};
+struct DuplicateJobSheetContent {
+    QString bodyKey;
+    bool sideBySide = false;
+    std::vector<DuplicateJobTileContent> tiles;
+};
+DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents, int width);
+// Where opening a document leads.
+QString duplicateInvoiceRoute(const QString& invoiceId);
+
+}  // namespace qw
