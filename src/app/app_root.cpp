@@ -1,10 +1,14 @@
 #include "app/app_root.h"
 
+#include "app/app_wiring.h"
 #include "app/auth/auth_routes.h"
+#include "app/auth/record_owner_guard.h"
+#include "app/auth/session_lifecycle.h"
 #include "app/force_logout_watch.h"
 #include "app/main_layout.h"
 #include "app/page_not_found_screen.h"
 #include "app/progress_overlay.h"
+#include "app/record_route_gate.h"
 #include "app/splash_decision.h"
 #include "app/splash_screen.h"
 #include "backend/backend_client.h"
@@ -16,7 +20,10 @@
 #include "platform/update_service.h"
 #include "settings/onboarding_state.h"
 #include "settings/settings_service.h"
+#include "sync/conflicts/sync_conflict.h"
+#include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
+#include "data/app_database.h"
 #include "ui/app_text_styles.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -141,23 +148,21 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
                       "[AppRoot] resume catch-up: ");
     };
     hooks.checkSession = [] { runLogged(checkSession(), "[AppRoot] session check: "); };
+    // The one owner of the "force-logout:" channel; the lifecycle only asks it to open and close.
     auto* forceLogout = new ForceLogoutWatch(BackendClient::instance(), this);
     hooks.subscribeForceLogout = [forceLogout] { forceLogout->subscribe(); };
     hooks.cancelForceLogout = [forceLogout] { forceLogout->cancel(); };
-    hooks.signOutResets = [] {
-        SettingsService::instance().clearForLogout();
+    hooks.refreshRealtimeOnResume = [] { appRealtimeFeed().refreshRealtimeOnResume(); };
+    hooks.signOutResets = [this] {
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
-        QTimer::singleShot(0, [] {
-            if (SyncEngine::instance().initialized())
-                runLogged(SyncEngine::instance().reset(false), QString::fromUtf8("❌ Logout cleanup error: "));
-        });
+        if (lifecycle_) lifecycle_->runSignOutSteps();
     };
-    hooks.signInStart = [forceLogout] {
-        forceLogout->subscribe();
-        runLogged(SettingsService::instance().reloadForUser(), "[AppRoot] settings reload: ");
-        runLogged(SyncEngine::instance().init(), "[AppRoot] sync start: ");
+    hooks.signInStart = [this] {
+        SyncConflictStore::instance().load(currentUserId());
+        if (lifecycle_ && !lifecycle_->signInRunning())
+            runLogged(lifecycle_->runSignInStart(), "[AppRoot] sign-in start: ");
     };
     hooks.revertToDeviceLanguage = [] {
         const QString code = supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
@@ -165,6 +170,11 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         debugLog(QString::fromUtf8("🌐 Reverted to device locale: ") + code);
     };
     state_ = new AppRootState(hooks, this);
+    SessionWiring wiring;
+    wiring.state = state_;
+    wiring.watch = forceLogout;
+    wiring.go = [nav = navigator_](const QString& location, const QVariant& extra) { nav->goWithExtra(location, extra); };
+    lifecycle_ = new SessionLifecycle(makeSessionServices(wiring), this);
     if (hasSession()) state_->hooks().subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
 
@@ -218,7 +228,22 @@ void AppRoot::registerRoutes() {
     }
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound](const RouteMatch& m) -> QWidget* {
-            return new MainLayout(notFound(), m.location, nav);
+            auto* page = new MainLayout(notFound(), m.location, nav);
+            if (recordRouteFor(m.location)) {
+                QPointer<AppNavigator> navGuard(nav);
+                const QString location = m.location;
+                auto gate = gateRecordPage(page->screen(), location, currentUserId(),
+                                           localRecordOwnerLookup(AppDatabase::instance()),
+                                           [navGuard, location](QString list) {
+                                               // Only while the user is still on that record.
+                                               QTimer::singleShot(0, navGuard, [navGuard, location, list] {
+                                                   if (navGuard && navGuard->currentLocation() == location)
+                                                       navGuard->go(list);
+                                               });
+                                           });
+                Q_UNUSED(gate);
+            }
+            return page;
         });
     router_->setNotFoundPage([nav, notFound](const RouteMatch& m) -> QWidget* {
         if (hasSession()) return new MainLayout(notFound(), m.location, nav);
@@ -236,7 +261,8 @@ void AppRoot::start(const QString& initialLink) {
 
 void AppRoot::startAfterFirstFrame() {
     runLogged(ConnectivityMonitor::instance().start(), "[AppRoot] connectivity: ");
-    if (hasSession()) runLogged(SyncEngine::instance().init(), "[AppRoot] sync start: ");
+    // A kept session signs in without an auth event: the same start as a fresh sign-in.
+    if (hasSession()) state_->hooks().signInStart();
 }
 
 void AppRoot::onAuthEvent(AuthEvent event) {

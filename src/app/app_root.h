@@ -14,6 +14,7 @@ class QStackedWidget;
 namespace qw {
 
 class ProgressOverlay;
+class SessionLifecycle;
 
 // The guard's inputs from the process-wide state.
 RedirectInputs currentRedirectInputs(const QString& link, const QString& path);
@@ -32,6 +33,7 @@ public:
     DeepLinkHandler* deepLinks() const { return deepLinks_; }
     KeyboardLayer* keyboard() const { return keyboard_; }
     ProgressOverlay* progressOverlay() const { return overlay_; }
+    SessionLifecycle* sessionLifecycle() const { return lifecycle_; }
 
     // Starts at "/" and handles the link the program was started with.
     void start(const QString& initialLink);
@@ -59,6 +61,7 @@ private:
     DeepLinkHandler* deepLinks_;
     KeyboardLayer* keyboard_;
     ProgressOverlay* overlay_;
+    SessionLifecycle* lifecycle_ = nullptr;
     bool started_ = false;
 };
 

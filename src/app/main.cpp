@@ -1,6 +1,7 @@
 // Quillworth: start-up, then the app root.
 #include "app/app_info.h"
 #include "app/app_root.h"
+#include "app/app_wiring.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "backend/backend_client.h"
@@ -9,6 +10,7 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
@@ -70,7 +72,8 @@ QCoro::Task<void> signInForScreenshot(qw::BackendClient* client, QString email) 
     // The password comes from the environment only; it is never logged or stored by us.
     const QString password = qEnvironmentVariable("QUILLWORTH_PASSWORD");
     try {
-        co_await client->signInWithPassword(email, password);
+        auto task = client->signInWithPassword(email, password);
+        co_await std::move(task);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillworth: sign-in failed: %s\n", e.what());
     }
@@ -87,8 +90,14 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         Translations::instance().start();
         auto* client = new BackendClient(config, std::make_shared<KeychainSessionStore>(), qApp);
         BackendClient::setInstance(client);
-        co_await client->restoreSession();
-        if (!options.signInEmail.isEmpty()) co_await signInForScreenshot(client, options.signInEmail);
+        {
+            auto restore = client->restoreSession();
+            co_await std::move(restore);
+        }
+        if (!options.signInEmail.isEmpty()) {
+            auto signIn = signInForScreenshot(client, options.signInEmail);
+            co_await std::move(signIn);
+        }
 
         // Steps 12 to 14: settings over the local database.
         auto api = std::make_shared<UserSettingsApi>(client);
@@ -96,10 +105,17 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         SettingsService::Deps deps;
         deps.cache = std::make_shared<SqlSettingsCacheStore>(db);
         deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        // Changes made offline wait in the sync queue.
+        wireOfflineSettingsQueue();
+        deps.enqueue = registeredOfflineEnqueue();
         SettingsService::instance().configure(deps);
-        co_await SettingsService::instance().init(api);
-        SyncEngine::instance().setDatabase(&db);
-        SyncEngine::instance().setBackend(client);
+        wireThemeSettings();
+        {
+            auto init = SettingsService::instance().init(api);
+            co_await std::move(init);
+        }
+        // Pull, settings push, realtime feed and conflicts hang off the sync engine.
+        wireSyncServices(db, client);
 
         if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
         if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);

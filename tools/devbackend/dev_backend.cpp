@@ -1,6 +1,7 @@
 #include "dev_backend.h"
 
 #include "dev_realtime.h"
+#include "dev_sync_procedures.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>
@@ -1132,6 +1133,8 @@ void DevBackend::registerDefaults() {
         m_store->insert("devices", ctx.caller, Json::array({row}), true, false, {});
         return nullptr;
     });
+    // Stock and job procedures, so local runs can push those operations.
+    registerSyncProcedures(*this);
 }
 
 }  // namespace qw::dev

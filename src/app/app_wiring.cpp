@@ -1,0 +1,196 @@
+#include "app/app_wiring.h"
+
+#include "app/app_root_state.h"
+#include "app/auth/auth_controller.h"
+#include "app/force_logout_watch.h"
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/supabase_call.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
+#include "data/app_database.h"
+#include "data/sync_dao.h"
+#include "platform/update_service.h"
+#include "settings/offline_operation.h"
+#include "settings/settings_service.h"
+#include "settings/theme_mode_sync.h"
+#include "sync/conflicts/conflict_engine_hooks.h"
+#include "sync/conflicts/sync_conflict.h"
+#include "sync/initial_sync.h"
+#include "sync/offline_queue.h"
+#include "sync/realtime_feed.h"
+#include "sync/settings_row_sync.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_timer.h"
+#include "ui/theme_service.h"
+
+#include <QPointer>
+
+namespace qw {
+
+namespace {
+
+void runDetached(QCoro::Task<void> task, QString prefix) {
+    [](QCoro::Task<void> t, QString p) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            debugLog(p + exceptionText(std::current_exception()));
+        }
+    }(std::move(task), std::move(prefix));
+}
+
+QCoro::Task<void> pushSettingsRows(AppDatabase* db, QPointer<BackendClient> client) {
+    if (!db || !client) co_return;
+    auto task = settingsrowsync::pushUnsyncedSettings(*db, *client);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> pullEverything(bool reconcile, SyncProgress progress) {
+    auto task = InitialSync::instance().pullAll(std::move(progress), reconcile);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> enqueueOffline(QueuedOperation op) {
+    auto task = OfflineQueue::instance().enqueue(op.operation, op.payload, op.recordId, op.table, op.userId);
+    co_await std::move(task);
+}
+
+QCoro::Task<bool> firstSyncMarker(AppDatabase* db, QString userId) {
+    SyncDao dao(db ? *db : AppDatabase::instance());
+    auto task = dao.findMeta(QStringLiteral("_sync_complete"), userId);
+    const std::optional<SyncMetaTableData> row = co_await std::move(task);
+    co_return row.has_value();
+}
+
+QCoro::Task<void> pullWithProgress(std::function<void(int, int)> progress) {
+    auto task = InitialSync::instance().pullAll(std::move(progress));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> reloadSettings() {
+    auto task = SettingsService::instance().reloadForUser();
+    co_await std::move(task);
+}
+
+QCoro::Task<void> resetEngine(bool discard) {
+    SyncEngine& engine = SyncEngine::instance();
+    if (!engine.initialized()) co_return;
+    auto task = engine.reset(discard);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> signOutForced() {
+    BackendClient* client = BackendClient::instance();
+    if (!client) co_return;
+    auto task = client->signOut(SignOutReason::forcedLogout);
+    co_await std::move(task);
+}
+
+}  // namespace
+
+RealtimeFeed& appRealtimeFeed() {
+    static RealtimeFeed feed;
+    return feed;
+}
+
+void wireSyncServices(AppDatabase& db, BackendClient* client) {
+    SyncEngine& engine = SyncEngine::instance();
+    engine.setDatabase(&db);
+    engine.setBackend(client);
+    InitialSync::instance().setDatabase(&db);
+    InitialSync::instance().setBackend(client);
+    OfflineQueue::instance().setDatabase(&db);
+
+    SyncHooks& h = engine.hooks();
+    h.pullAll = [](bool reconcile, SyncProgress progress) { return pullEverything(reconcile, std::move(progress)); };
+    QPointer<BackendClient> guarded(client);
+    AppDatabase* dbp = &db;
+    h.pushUnsyncedSettings = [dbp, guarded] { return pushSettingsRows(dbp, guarded); };
+
+    RealtimeFeed& feed = appRealtimeFeed();
+    feed.setDatabase(&db);
+    feed.setBackend(client);
+    feed.setTimerFactory(&makeQtSyncTimer);
+    // The engine's own online test is private; it reads the same monitor.
+    feed.setOnline([] { return ConnectivityMonitor::instance().isOnline(); });
+    feed.setEngineInitialised([] { return SyncEngine::instance().initialized(); });
+    feed.setSyncRunning([] { return SyncEngine::instance().fullSyncRunning(); });
+    feed.setCatchUpSync([] { runDetached(SyncEngine::instance().syncAll(true), QStringLiteral("[Realtime] catch-up: ")); });
+    feed.setNotifyLowStock([](QString name, qint64 quantity) {
+        auto& hooks = SyncEngine::instance().hooks();
+        if (hooks.notifyLowStock) runDetached(hooks.notifyLowStock(name, quantity), QStringLiteral("[Realtime] low stock: "));
+    });
+    feed.schemaDrift().setUpdateProbe([] {
+        auto check = [](QCoro::Task<std::optional<UpdateInfo>> t) -> QCoro::Task<void> { co_await std::move(t); };
+        runDetached(check(UpdateService::instance().checkForUpdate(true)), QStringLiteral("[Realtime] update probe: "));
+    });
+    h.startRealtime = [] { appRealtimeFeed().subscribeRealtime(); };
+    h.stopRealtime = [] { appRealtimeFeed().stop(); };
+    h.realtimeWatchdogTick = [] { appRealtimeFeed().realtimeWatchdogTick(); };
+
+    installConflictHooks(engine);
+    SyncConflictStore::instance().setPreferences(std::make_shared<SettingsConflictPreferences>(
+        [] { return SettingsService::instance().preferencesStore(); }));
+}
+
+void wireOfflineSettingsQueue() {
+    registerOfflineEnqueue([](QueuedOperation op) { return enqueueOffline(std::move(op)); });
+}
+
+void wireThemeSettings() {
+    ThemeService::instance().setStoreHook([](const QString& modeText) {
+        SettingsService& settings = SettingsService::instance();
+        if (!settings.hasSignedInUser()) return;
+        runDetached(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())),
+                    QStringLiteral("[Theme] store: "));
+    });
+}
+
+SessionServices makeSessionServices(const SessionWiring& w) {
+    SessionServices ss;
+    // The account's theme mode is applied at sign-in (a device choice is written back).
+    ss.loadTheme = [] {
+        static ThemeModeSync themeSync(ThemeModeSync::Hooks{
+            [] { return themeModeText(ThemeService::instance().mode()); },
+            [](const QString& text) { return ThemeService::instance().applyStoredText(text); },
+            {}});
+        runDetached(themeSync.load(SettingsService::instance().settingsRepo()), QStringLiteral("[Theme] load: "));
+    };
+    // The settings service mirrors the display name itself after this load.
+    ss.loadSettings = [] { return reloadSettings(); };
+    QPointer<ForceLogoutWatch> watch(w.watch);
+    ss.subscribeForceLogout = [watch] {
+        if (watch) watch->subscribe();
+    };
+    ss.cancelForceLogout = [watch] {
+        if (watch) watch->cancel();
+    };
+    ss.currentUserId = [] { return currentUserId(); };
+    AppDatabase* db = w.db;
+    ss.hasFirstSyncMarker = [db](QString userId) { return firstSyncMarker(db, std::move(userId)); };
+    ss.pullAll = [](std::function<void(int, int)> progress) { return pullWithProgress(std::move(progress)); };
+    ss.startSync = [] { runDetached(SyncEngine::instance().init(), QStringLiteral("[AppRoot] sync start: ")); };
+    QPointer<AppRootState> state(w.state);
+    ss.showOverlay = [state] {
+        if (state) state->showProgressOverlay();
+    };
+    ss.updateOverlay = [state](int done, int total) {
+        if (state) state->updateProgressOverlay(done, total);
+    };
+    ss.hideOverlay = [state] {
+        if (state) state->hideProgressOverlay();
+    };
+    if (w.checkForUpdate) ss.checkForUpdate = [] { return UpdateService::instance().checkForUpdate(); };
+    ss.go = w.go;
+    ss.resetUserServices = [] {
+        SettingsService::instance().clearForLogout();
+        SyncConflictStore::instance().load(std::nullopt);
+    };
+    ss.resetSync = [](bool discard) { return resetEngine(discard); };
+    ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };
+    ss.signOutBackend = [] { return signOutForced(); };
+    return ss;
+}
+
+}  // namespace qw

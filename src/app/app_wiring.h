@@ -1,0 +1,44 @@
+#pragma once
+// Start-up wiring of the per-process services: the sync engine's hooks (pull,
+// settings push, realtime feed, conflicts), the settings' offline queue and the
+// theme's store. Kept apart from main() so tests can run the same wiring.
+#include "app/auth/session_lifecycle.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace qw {
+
+class AppDatabase;
+class BackendClient;
+class RealtimeFeed;
+class AppRootState;
+class ForceLogoutWatch;
+
+// The app's one realtime feed (changes of the signed-in user's rows).
+RealtimeFeed& appRealtimeFeed();
+
+// Fills the sync engine's hooks and points the feed, the pull and the queue at
+// db and client. Running it again rewires to the given pair.
+void wireSyncServices(AppDatabase& db, BackendClient* client);
+
+// Settings changes made offline go to the sync queue.
+void wireOfflineSettingsQueue();
+
+// The theme's choice is stored in the signed-in user's settings.
+void wireThemeSettings();
+
+// Signing in and out: the pieces the session lifecycle calls. The force-logout
+// channel is owned by `watch` alone.
+struct SessionWiring {
+    AppRootState* state = nullptr;
+    ForceLogoutWatch* watch = nullptr;
+    AppDatabase* db = nullptr;  // none: the process-wide database
+    std::function<void(QString location, QVariant extra)> go;
+    // Skipped in tests that have no update source.
+    bool checkForUpdate = true;
+};
+SessionServices makeSessionServices(const SessionWiring& w);
+
+}  // namespace qw

@@ -1,0 +1,230 @@
+// The app's start-up wiring against a real local database and the in-process
+// stand-in: sign-in starts the per-user services and the first download,
+// sign-out resets sync without losing unsent changes, offline settings changes
+// reach the sync queue, and another account's record page is never shown.
+#include "app/app_wiring.h"
+#include "app/force_logout_watch.h"
+#include "app/record_route_gate.h"
+#include "settings/offline_operation.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_service.h"
+#include "settings/user_settings_api.h"
+#include "sync/initial_sync.h"
+#include "sync/sync_fixture.h"
+#include "ui/theme_service.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QWidget>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+using synctest::waitUntil;
+
+class AppWiringTest : public synctest::SyncFixture {
+public:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        InitialSync::resetInstanceForTesting();
+        SettingsService::resetInstanceForTesting();
+        ThemeService::reset();
+        wireSyncServices(*db, client.get());
+        SettingsService::Deps deps;
+        deps.cache = std::make_shared<SqlSettingsCacheStore>(*db);
+        deps.isOnline = [this] { return state == ConnectivityState::online; };
+        deps.preferences = [this] { return &prefs; };
+        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        wireOfflineSettingsQueue();
+        deps.enqueue = registeredOfflineEnqueue();
+        SettingsService::instance().configure(deps);
+        // Offline here so init leaves no remote refresh running behind the test.
+        state = ConnectivityState::offline;
+        await(SettingsService::instance().init(std::make_shared<UserSettingsApi>(client.get())));
+        state = ConnectivityState::online;
+    }
+
+    void TearDown() override {
+        waitUntil([] { return !InitialSync::instance().isPulling(); }, 20000);
+        // Settings work started by the test ends before the service goes.
+        waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
+                  20000);
+        synctest::pumpEvents(20);
+        registerOfflineEnqueue({});
+        ThemeService::reset();
+        SettingsService::resetInstanceForTesting();
+        InitialSync::resetInstanceForTesting();
+        SyncFixture::TearDown();
+    }
+
+    SessionServices services() {
+        SessionWiring w;
+        w.db = db.get();
+        w.checkForUpdate = false;
+        w.go = [this](QString location, QVariant) { visited << location; };
+        SessionServices ss = makeSessionServices(w);
+        ss.afterFrame = [](std::function<void()> step) { step(); };
+        return ss;
+    }
+
+    int queuedFor(const QString& table) {
+        int n = 0;
+        for (const SyncQueueTableData& row : queue()) n += row.tableName_ == table ? 1 : 0;
+        return n;
+    }
+
+    QSettings prefs{dir.path() + "/prefs.ini", QSettings::IniFormat};
+    QStringList visited;
+};
+
+TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
+    serverInsert("clients", Json{{"id", "C1"}, {"user_id", userId.toStdString()}, {"name", "Ada"}});
+    SessionLifecycle lifecycle(services());
+    await(lifecycle.runSignInStart());
+
+    // The first download ran (row and completion marker are local) ...
+    ASSERT_EQ(query("SELECT name FROM clients WHERE id = 'C1'").rowCount(), 1);
+    EXPECT_EQ(query("SELECT 1 FROM sync_meta WHERE table_name = '_sync_complete' AND user_id = ?", {userId}).rowCount(), 1);
+    // ... and then the engine started for the signed-in user.
+    ASSERT_TRUE(waitUntil([] { return engine().initialized(); }, 20000));
+    ASSERT_TRUE(engine().userId().has_value());
+    EXPECT_EQ(*engine().userId(), userId);
+}
+
+TEST_F(AppWiringTest, EnginePullHookReachesTheBackend) {
+    serverInsert("clients", Json{{"id", "C2"}, {"user_id", userId.toStdString()}, {"name", "Bo"}});
+    ASSERT_TRUE(bool(engine().hooks().pullAll));
+    ASSERT_TRUE(bool(engine().hooks().pushUnsyncedSettings));
+    ASSERT_TRUE(bool(engine().hooks().startRealtime));
+    ASSERT_TRUE(bool(engine().hooks().recordStaleConflict));
+    await(engine().hooks().pullAll(false, {}));
+    EXPECT_EQ(query("SELECT 1 FROM clients WHERE id = 'C2'").rowCount(), 1);
+}
+
+TEST_F(AppWiringTest, SignOutResetsTheEngineAndKeepsUnsentChangesUnlessDiscarded) {
+    struct Case {
+        bool discard;
+        int left;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        SCOPED_TRACE(c.discard ? "discard" : "keep");
+        exec("DELETE FROM sync_queue");
+        initEngine();
+        ASSERT_TRUE(engine().initialized());
+        state = ConnectivityState::offline;  // the change cannot leave
+        await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "X"}, {"name", "n"}}, "X", "clients", userId, false));
+        ASSERT_EQ(queuedFor("clients"), 1);
+
+        SessionServices ss = services();
+        const bool discard = c.discard;
+        ss.takeDiscardUnsent = [discard] { return discard; };
+        SessionLifecycle lifecycle(ss);
+        QSignalSpy finished(&lifecycle, &SessionLifecycle::signOutStepsFinished);
+        lifecycle.runSignOutSteps();
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 20000));
+        EXPECT_FALSE(engine().initialized());
+        EXPECT_EQ(queuedFor("clients"), c.left);
+        state = ConnectivityState::online;
+    }
+}
+
+TEST_F(AppWiringTest, OfflineSettingsChangeReachesTheSyncQueue) {
+    state = ConnectivityState::offline;
+    await(SettingsService::instance().updateSetting("currency_symbol", Json("£")));
+    ASSERT_TRUE(waitUntil([&] { return queuedFor("user_settings") > 0; }));
+    const std::vector<SyncQueueTableData> rows = queue();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().tableName_, "user_settings");
+    EXPECT_EQ(rows.back().userId, userId);
+}
+
+TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
+    wireThemeSettings();
+    state = ConnectivityState::offline;
+    ThemeService::instance().setMode(ThemeMode::dark);
+    ThemeService::instance().toggleFromSettings();  // dark -> light, stored
+    ASSERT_TRUE(waitUntil([&] { return queuedFor("user_settings") > 0; }));
+    const Json payload = payloadOf(queue().back());
+    ASSERT_TRUE(payload.contains("theme_mode")) << payload.dump();
+    EXPECT_EQ(payload["theme_mode"], "light");
+}
+
+TEST_F(AppWiringTest, ForceLogoutChannelIsOpenedAndClosedThroughTheOneWatch) {
+    ForceLogoutWatch watch(client.get());
+    SessionWiring w;
+    w.watch = &watch;
+    SessionServices ss = makeSessionServices(w);
+    ss.subscribeForceLogout();
+    EXPECT_EQ(watch.channelName(), "force-logout:" + userId);
+    ss.subscribeForceLogout();  // a second start reuses the same channel
+    EXPECT_EQ(watch.channelName(), "force-logout:" + userId);
+    ss.cancelForceLogout();
+    EXPECT_TRUE(watch.channelName().isEmpty());
+}
+
+// ---- the record page gate ----
+
+struct GateCase {
+    const char* name;
+    QString location;
+    std::optional<QString> owner;  // the row's user_id; none: not on this device
+    RecordAccess access;
+    bool shown;
+    QString redirect;  // empty: none
+};
+
+TEST(RecordRouteGate, ShowsOnlyTheSignedInUsersRecords) {
+    const QString me = "user-a";
+    const std::vector<GateCase> cases = {
+        {"own record", "/jobs/j1", me, RecordAccess::allowed, true, {}},
+        {"other account", "/jobs/j1", QString("user-b"), RecordAccess::foreign, false, "/jobs"},
+        {"other account, query", "/clients/c9?tab=history", QString("user-b"), RecordAccess::foreign, false, "/clients"},
+        {"not on this device", "/vehicles/v1", std::nullopt, RecordAccess::missing, true, {}},
+        {"list page", "/jobs", QString("user-b"), RecordAccess::notARecord, true, {}},
+        {"new record page", "/jobs/new", QString("user-b"), RecordAccess::notARecord, true, {}},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget screen;
+        screen.show();
+        QString redirectedTo;
+        std::optional<QString> owner = c.owner;
+        RecordOwnerLookup lookup = [owner](RecordRoute) -> QCoro::Task<std::optional<QString>> { co_return owner; };
+        const RecordAccess access = await(gateRecordPage(&screen, c.location, me, lookup,
+                                                         [&](QString list) { redirectedTo = list; }));
+        EXPECT_EQ(access, c.access);
+        EXPECT_EQ(screen.isVisible(), c.shown);
+        EXPECT_EQ(redirectedTo, c.redirect);
+    }
+}
+
+TEST(RecordRouteGate, FailedOwnerCheckKeepsTheRecordHidden) {
+    QWidget screen;
+    screen.show();
+    QString redirectedTo;
+    RecordOwnerLookup lookup = [](RecordRoute) -> QCoro::Task<std::optional<QString>> {
+        throw std::runtime_error("disk I/O error");
+        co_return std::nullopt;
+    };
+    const RecordAccess access =
+        await(gateRecordPage(&screen, "/invoices/i1", QString("user-a"), lookup, [&](QString l) { redirectedTo = l; }));
+    EXPECT_EQ(access, RecordAccess::foreign);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(redirectedTo, "/invoices");
+}
+
+TEST(RecordRouteGate, NobodySignedInSeesNoRecord) {
+    QWidget screen;
+    screen.show();
+    QString redirectedTo;
+    RecordOwnerLookup lookup = [](RecordRoute) -> QCoro::Task<std::optional<QString>> { co_return QString("user-a"); };
+    const RecordAccess access =
+        await(gateRecordPage(&screen, "/jobs/j1", std::nullopt, lookup, [&](QString l) { redirectedTo = l; }));
+    EXPECT_EQ(access, RecordAccess::foreign);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(redirectedTo, "/jobs");
+}
+
+}  // namespace
+}  // namespace qw
