@@ -1,5 +1,10 @@
 #include "app/app_wiring.h"
 
+#include "sync/encrypt_service.h"
+#include "sync/keychain_encrypt_key_store.h"
+
+#include <QTimer>
+
 #include "app/app_root_state.h"
 #include "app/auth/auth_controller.h"
 #include "app/force_logout_watch.h"
@@ -128,6 +133,18 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     h.startRealtime = [] { appRealtimeFeed().subscribeRealtime(); };
     h.stopRealtime = [] { appRealtimeFeed().stop(); };
     h.realtimeWatchdogTick = [] { appRealtimeFeed().realtimeWatchdogTick(); };
+
+    // The vault key comes from the keyring once the window is up; without it the
+    // vault's secrets stay unreadable for this run and pulled secrets are held back.
+    QTimer::singleShot(0, [] {
+        try {
+            static KeychainEncryptKeyStore store;
+            if (!EncryptService::instance().init(store))
+                debugLog(QStringLiteral("[AppRoot] vault key not available"));
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[AppRoot] vault key not available: ") + QString::fromUtf8(e.what()));
+        }
+    });
 
     installConflictHooks(engine);
     SyncConflictStore::instance().setPreferences(std::make_shared<SettingsConflictPreferences>(

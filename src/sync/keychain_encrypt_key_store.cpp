@@ -34,8 +34,10 @@ std::optional<QByteArray> KeychainEncryptKeyStore::read(const QString& name)
     if (job.error() == QKeychain::EntryNotFound)
         return std::nullopt;
     if (job.error() != QKeychain::NoError) {
+        // Not "no key": answering nothing here would make the caller create a new
+        // key and lose every secret encrypted with the stored one.
         debugLog(QStringLiteral("[EncryptService] keyring read failed: ") + job.errorString());
-        return std::nullopt;
+        throw KeyringUnavailable(job.errorString());
     }
     return job.binaryData();
 }
