@@ -19,6 +19,8 @@ if [ ! -f assets/.env ] && [ -z "${QUILLWORTH_ENV:-}" ]; then
   for _ in $(seq 100); do [ -s "$DEV_DATA/.env" ] && break; sleep 0.1; done
   [ -s "$DEV_DATA/.env" ] || { echo "The local stand-in backend did not start; see $DEV_DATA/devbackend.log" >&2; exit 1; }
   export QUILLWORTH_ENV="$DEV_DATA/.env"
+  # The stand-in is on loopback: resolving it is the connectivity check that matters here.
+  export QUILLWORTH_PROBE_HOSTS="${QUILLWORTH_PROBE_HOSTS:-localhost}"
 fi
 
 build-release/src/app/quillworth "$@"

@@ -139,6 +139,9 @@ bool BackendClient::isSessionExpired() const {
 }
 
 // ---------------------------------------------------------------------------
+// GCC 12 mishandles temporaries inside a co_await expression, so every call
+// below builds its arguments and task in statements of their own and then
+// awaits the named task.
 
 QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery, QByteArray body,
                                             QList<QPair<QByteArray, QByteArray>> headers,
@@ -326,10 +329,12 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
 }
 
 QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
-    const HttpResult r =
-        co_await request(Api::auth, QString::fromUtf8("POST"),
-                         QString::fromUtf8("/auth/v1/token?grant_type=") + encodeParam(grant),
-                         QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target = QString::fromUtf8("/auth/v1/token?grant_type=") + encodeParam(grant);
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
     co_return *s;
@@ -340,8 +345,11 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password,
     QString path = QString::fromUtf8("/auth/v1/signup");
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     const Json body = signUpBody(email, password, data);
-    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("POST"), path,
-                                          QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     const Json j = parseJsonOr(r.body, Json::object());
     AuthResponse out;
     if (auto s = AuthSession::fromJson(j, m_nowSecs())) {
@@ -409,8 +417,12 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::doRefresh() {
 
 QCoro::Task<AuthUser> BackendClient::getUser() {
     if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
-    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("GET"),
-                                          QString::fromUtf8("/auth/v1/user"), {}, {});
+    const QString verb = QString::fromUtf8("GET");
+    const QString target = QString::fromUtf8("/auth/v1/user");
+    const QByteArray payload;
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
     if (m_session) {
         m_session->user = u;
@@ -421,9 +433,12 @@ QCoro::Task<AuthUser> BackendClient::getUser() {
 
 QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes) {
     if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
-    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("PUT"),
-                                          QString::fromUtf8("/auth/v1/user"),
-                                          QByteArray::fromStdString(attributes.dump()), {});
+    const QString verb = QString::fromUtf8("PUT");
+    const QString target = QString::fromUtf8("/auth/v1/user");
+    const QByteArray payload = QByteArray::fromStdString(attributes.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
     if (m_session) {
         m_session->user = u;
@@ -439,8 +454,11 @@ QCoro::Task<void> BackendClient::signOut(SignOutReason reason) {
         QList<QPair<QByteArray, QByteArray>> headers;
         headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_session->accessToken.toUtf8()));
         try {
-            co_await request(Api::auth, QString::fromUtf8("POST"),
-                             QString::fromUtf8("/auth/v1/logout?scope=local"), {}, headers);
+            const QString verb = QString::fromUtf8("POST");
+            const QString target = QString::fromUtf8("/auth/v1/logout?scope=local");
+            const QByteArray payload;
+            auto task = request(Api::auth, verb, target, payload, headers);
+            co_await std::move(task);
         } catch (const std::exception& e) {
             debugLog(QString::fromUtf8("[BackendClient] server sign-out failed (local session "
                                     "removed anyway): ") + QString::fromUtf8(e.what()));
@@ -454,30 +472,44 @@ QCoro::Task<void> BackendClient::resetPasswordForEmail(QString email, QString re
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     Json body = Json::object();
     body["email"] = email.toStdString();
-    co_await request(Api::auth, QString::fromUtf8("POST"), path,
-                     QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    co_await std::move(task);
 }
 
 QCoro::Task<void> BackendClient::resend(QString type, QString emailOrPhone, QString redirectTo) {
     QString path = QString::fromUtf8("/auth/v1/resend");
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     const Json body = contactBody(type, emailOrPhone, QString());
-    co_await request(Api::auth, QString::fromUtf8("POST"), path, QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    co_await std::move(task);
 }
 
 QCoro::Task<void> BackendClient::signInWithOtp(QString phone, bool createUser) {
     Json body = Json::object();
     body["phone"] = phone.toStdString();
     body["create_user"] = createUser;
-    co_await request(Api::auth, QString::fromUtf8("POST"), QString::fromUtf8("/auth/v1/otp"),
-                     QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target = QString::fromUtf8("/auth/v1/otp");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    co_await std::move(task);
 }
 
 QCoro::Task<AuthSession> BackendClient::verifyOtp(QString type, QString emailOrPhone, QString token) {
     const Json body = contactBody(type, emailOrPhone, token);
-    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("POST"),
-                                          QString::fromUtf8("/auth/v1/verify"),
-                                          QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target = QString::fromUtf8("/auth/v1/verify");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
     adoptSession(s, eventOfVerify(type));
@@ -485,8 +517,12 @@ QCoro::Task<AuthSession> BackendClient::verifyOtp(QString type, QString emailOrP
 }
 
 QCoro::Task<Json> BackendClient::health() {
-    const HttpResult r = co_await request(Api::auth, QString::fromUtf8("GET"),
-                                          QString::fromUtf8("/auth/v1/health"), {}, {});
+    const QString verb = QString::fromUtf8("GET");
+    const QString target = QString::fromUtf8("/auth/v1/health");
+    const QByteArray payload;
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json::object());
 }
 
@@ -500,7 +536,11 @@ QCoro::Task<QueryResult> BackendClient::runQuery(QueryBuilder q) {
     QueryResult out;
     HttpResult r;
     try {
-        r = co_await request(Api::rest, q.method(), path, q.body(), q.headers());
+        const QString verb = q.method();
+        const QByteArray payload = q.body();
+        const QList<QPair<QByteArray, QByteArray>> extraHeaders = q.headers();
+        auto task = request(Api::rest, verb, path, payload, extraHeaders);
+        r = co_await std::move(task);
     } catch (const RestError& e) {
         // Maybe-single: no row is an answer, not an error.
         if (!(q.isMaybeSingle() && e.code() == QLatin1String("PGRST116") &&
@@ -525,7 +565,10 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params) {
     if (params.is_null()) params = Json::object();
     const QByteArray body = QByteArray::fromStdString(params.dump());
     const QString path = QString::fromUtf8("/rest/v1/rpc/") + encodeParam(name);
-    const HttpResult r = co_await request(Api::rest, QString::fromUtf8("POST"), path, body, {});
+    const QString verb = QString::fromUtf8("POST");
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::rest, verb, path, body, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     Json answer = parseJsonOr(r.body, Json());
     co_return answer;
 }
@@ -541,10 +584,11 @@ QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteAr
     QByteArray upsertFlag("false");
     if (options.upsert) upsertFlag = "true";
     headers.append(qMakePair(QByteArray("x-upsert"), upsertFlag));
-    const HttpResult r = co_await request(
-        Api::storage, QString::fromUtf8("POST"),
-        QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket) + '/' + encodePath(path), data,
-        headers);
+    const QString verb = QString::fromUtf8("POST");
+    const QString target =
+        QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket) + '/' + encodePath(path);
+    auto task = request(Api::storage, verb, target, data, headers);
+    const HttpResult r = co_await std::move(task);
     const Json j = parseJsonOr(r.body, Json::object());
     QString key = jtext(j, "Key");
     if (key.isEmpty()) key = bucket + '/' + path;
@@ -552,11 +596,13 @@ QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteAr
 }
 
 QCoro::Task<QByteArray> BackendClient::download(QString bucket, QString path) {
-    const HttpResult r = co_await request(
-        Api::storage, QString::fromUtf8("GET"),
-        QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) + '/' +
-            encodePath(path),
-        {}, {});
+    const QString verb = QString::fromUtf8("GET");
+    const QString target = QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) +
+                           '/' + encodePath(path);
+    const QByteArray payload;
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::storage, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     co_return r.body;
 }
 
@@ -565,18 +611,23 @@ QCoro::Task<Json> BackendClient::removeObjects(QString bucket, QStringList paths
     for (const QString& p : paths) prefixes.push_back(p.toStdString());
     Json body = Json::object();
     body["prefixes"] = prefixes;
-    const HttpResult r = co_await request(
-        Api::storage, QString::fromUtf8("DELETE"), QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket),
-        QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("DELETE");
+    const QString target = QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket);
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::storage, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json::array());
 }
 
 QCoro::Task<Json> BackendClient::listObjects(QString bucket, QString prefix, ListOptions options) {
     const Json body = listBody(prefix, options);
-    const HttpResult r = co_await request(
-        Api::storage, QString::fromUtf8("POST"),
-        QString::fromUtf8("/storage/v1/object/list/") + encodeParam(bucket),
-        QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target = QString::fromUtf8("/storage/v1/object/list/") + encodeParam(bucket);
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::storage, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json::array());
 }
 
@@ -588,10 +639,13 @@ QString BackendClient::publicUrl(const QString& bucket, const QString& path) con
 QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path, int expiresInSecs) {
     Json expiry = Json::object();
     expiry["expiresIn"] = expiresInSecs;
-    const HttpResult r = co_await request(
-        Api::storage, QString::fromUtf8("POST"),
-        QString::fromUtf8("/storage/v1/object/sign/") + encodeParam(bucket) + '/' + encodePath(path),
-        QByteArray::fromStdString(expiry.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target =
+        QString::fromUtf8("/storage/v1/object/sign/") + encodeParam(bucket) + '/' + encodePath(path);
+    const QByteArray payload = QByteArray::fromStdString(expiry.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::storage, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     const QString signedPath = jtext(parseJsonOr(r.body, Json::object()), "signedURL");
     if (signedPath.isEmpty()) throw StorageError(r.status, QString::fromUtf8("no signed URL in the answer"));
     QString full = m_config.url + QString::fromUtf8("/storage/v1") + signedPath;
@@ -602,9 +656,12 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
 // Functions
 
 QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
-    const HttpResult r = co_await request(
-        Api::functions, QString::fromUtf8("POST"), QString::fromUtf8("/functions/v1/") + encodeParam(name),
-        QByteArray::fromStdString(body.dump()), {});
+    const QString verb = QString::fromUtf8("POST");
+    const QString target = QString::fromUtf8("/functions/v1/") + encodeParam(name);
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    auto task = request(Api::functions, verb, target, payload, extraHeaders);
+    const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json(r.body.toStdString()));
 }
 

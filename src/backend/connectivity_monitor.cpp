@@ -50,6 +50,9 @@ ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent)
             BackendClient* c = BackendClient::instance();
             return c ? c->restUrl() : QString();
         };
+    // The names to resolve can be set for closed networks (e.g. a local backend).
+    if (m_deps.hosts.isEmpty())
+        m_deps.hosts = qEnvironmentVariable("QUILLWORTH_PROBE_HOSTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (m_deps.hosts.isEmpty())
         m_deps.hosts = {QString::fromUtf8("one.one.one.one"), QString::fromUtf8("dns.google"),
                         QString::fromUtf8("www.wikipedia.org")};
