@@ -110,6 +110,27 @@ QCoro::Task<std::optional<QString>> UserSettingsApi::fetchThemeMode(QString user
     co_return QString::fromStdString(it->get<std::string>());
 }
 
+namespace {
+// One update of the user's row carrying expected_updated_at; a refusal comes back
+// rather than being thrown, so the caller can re-read and try again.
+QCoro::Task<std::pair<Json, std::exception_ptr>> sendGuardedUpdate(BackendClient* c, QString userId, Json update) {
+    try {
+        std::function<QCoro::Task<Json>()> call = [c, userId, update] {
+            return c->from(kTable)
+                .update(update)
+                .eq(QStringLiteral("user_id"), userId.toStdString())
+                .select()
+                .maybeSingle()
+                .execute();
+        };
+        Json back = co_await supabaseCall<Json>(std::move(call));
+        co_return std::pair<Json, std::exception_ptr>(std::move(back), nullptr);
+    } catch (...) {
+        co_return std::pair<Json, std::exception_ptr>(Json(), std::current_exception());
+    }
+}
+}  // namespace
+
 QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
     QString userId, QString key, std::optional<Json> addedItem, std::optional<Json> removedItem) {
     const std::string k = key.toStdString();
@@ -131,21 +152,8 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
         patch[k] = list;
         patch["updated_at"] = nowUtcIso().toStdString();
         patch["expected_updated_at"] = row->value("updated_at", Json(nullptr));
-        std::exception_ptr failure;
-        Json back;
-        try {
-            std::function<QCoro::Task<Json>()> call = [c, userId, patch] {
-                return c->from(kTable)
-                    .update(patch)
-                    .eq(QStringLiteral("user_id"), userId.toStdString())
-                    .select()
-                    .maybeSingle()
-                    .execute();
-            };
-            back = co_await supabaseCall<Json>(std::move(call));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto send = sendGuardedUpdate(c, userId, patch);
+        auto [back, failure] = co_await std::move(send);
         if (!failure) {
             const auto stored = rowOrNone(back);
             if (stored)
@@ -170,21 +178,8 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString 
         update["onboarding"] = merged;
         update["updated_at"] = nowUtcIso().toStdString();
         update["expected_updated_at"] = row->value("updated_at", Json(nullptr));
-        std::exception_ptr failure;
-        Json back;
-        try {
-            std::function<QCoro::Task<Json>()> call = [c, userId, update] {
-                return c->from(kTable)
-                    .update(update)
-                    .eq(QStringLiteral("user_id"), userId.toStdString())
-                    .select()
-                    .maybeSingle()
-                    .execute();
-            };
-            back = co_await supabaseCall<Json>(std::move(call));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto send = sendGuardedUpdate(c, userId, update);
+        auto [back, failure] = co_await std::move(send);
         if (!failure) {
             const auto stored = rowOrNone(back);
             if (stored)
