@@ -328,12 +328,14 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
     co_return restored;
 }
 
+// Not a coroutine: the temporaries here live until request() has copied them.
+QCoro::Task<HttpResult> BackendClient::postJson(Api api, QString path, const Json& body) {
+    return request(api, QStringLiteral("POST"), std::move(path), QByteArray::fromStdString(body.dump()), {});
+}
+
 QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
-    const QString verb = QString::fromUtf8("POST");
     const QString target = QString::fromUtf8("/auth/v1/token?grant_type=") + encodeParam(grant);
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    auto task = postJson(Api::auth, target, body);
     const HttpResult r = co_await std::move(task);
     auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
@@ -345,10 +347,7 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password,
     QString path = QString::fromUtf8("/auth/v1/signup");
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     const Json body = signUpBody(email, password, data);
-    const QString verb = QString::fromUtf8("POST");
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    auto task = postJson(Api::auth, path, body);
     const HttpResult r = co_await std::move(task);
     const Json j = parseJsonOr(r.body, Json::object());
     AuthResponse out;
@@ -472,10 +471,7 @@ QCoro::Task<void> BackendClient::resetPasswordForEmail(QString email, QString re
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     Json body = Json::object();
     body["email"] = email.toStdString();
-    const QString verb = QString::fromUtf8("POST");
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    auto task = postJson(Api::auth, path, body);
     co_await std::move(task);
 }
 
@@ -483,10 +479,7 @@ QCoro::Task<void> BackendClient::resend(QString type, QString emailOrPhone, QStr
     QString path = QString::fromUtf8("/auth/v1/resend");
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     const Json body = contactBody(type, emailOrPhone, QString());
-    const QString verb = QString::fromUtf8("POST");
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, path, payload, extraHeaders);
+    auto task = postJson(Api::auth, path, body);
     co_await std::move(task);
 }
 
@@ -494,21 +487,15 @@ QCoro::Task<void> BackendClient::signInWithOtp(QString phone, bool createUser) {
     Json body = Json::object();
     body["phone"] = phone.toStdString();
     body["create_user"] = createUser;
-    const QString verb = QString::fromUtf8("POST");
     const QString target = QString::fromUtf8("/auth/v1/otp");
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    auto task = postJson(Api::auth, target, body);
     co_await std::move(task);
 }
 
 QCoro::Task<AuthSession> BackendClient::verifyOtp(QString type, QString emailOrPhone, QString token) {
     const Json body = contactBody(type, emailOrPhone, token);
-    const QString verb = QString::fromUtf8("POST");
     const QString target = QString::fromUtf8("/auth/v1/verify");
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::auth, verb, target, payload, extraHeaders);
+    auto task = postJson(Api::auth, target, body);
     const HttpResult r = co_await std::move(task);
     auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
@@ -622,11 +609,8 @@ QCoro::Task<Json> BackendClient::removeObjects(QString bucket, QStringList paths
 
 QCoro::Task<Json> BackendClient::listObjects(QString bucket, QString prefix, ListOptions options) {
     const Json body = listBody(prefix, options);
-    const QString verb = QString::fromUtf8("POST");
     const QString target = QString::fromUtf8("/storage/v1/object/list/") + encodeParam(bucket);
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::storage, verb, target, payload, extraHeaders);
+    auto task = postJson(Api::storage, target, body);
     const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json::array());
 }
@@ -656,11 +640,8 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
 // Functions
 
 QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
-    const QString verb = QString::fromUtf8("POST");
     const QString target = QString::fromUtf8("/functions/v1/") + encodeParam(name);
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    const QList<QPair<QByteArray, QByteArray>> extraHeaders;
-    auto task = request(Api::functions, verb, target, payload, extraHeaders);
+    auto task = postJson(Api::functions, target, body);
     const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json(r.body.toStdString()));
 }

@@ -138,6 +138,7 @@ private:
     enum class Api { auth, rest, storage, functions };
     QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery,
                                     QByteArray body, QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<HttpResult> postJson(Api api, QString path, const Json& body);
     QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
     QCoro::Task<std::optional<AuthSession>> doRefresh();
     QCoro::Task<QString> bearerFor(Api api);
