@@ -1,3 +1,4 @@
+#include "support/time_zone_scope.h"
 #include "core/timestamps.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,7 @@ namespace qw {
 namespace {
 
 // Switches the process zone for one test and puts the old one back.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = std::string(old);
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using ScopedTz = ::qw::test::TimeZoneScope;
 
 QString iso(const std::optional<Instant>& i) { return i ? toUtcIso(*i) : QStringLiteral("<none>"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the list and look-up query tests: one fixture database
 // over the real tables, a translation table, a fixed clock and a time-zone scope.
+#include "support/time_zone_scope.h"
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
@@ -18,27 +19,7 @@
 namespace qw::test {
 
 // Switches the process time zone for one scope and restores it after.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using ZoneScope = ::qw::test::TimeZoneScope;
 
 // The labels the fixture's searches see instead of the delivered translations.
 inline QString fixtureTranslate(const QString& key)

@@ -2,6 +2,7 @@
 // The feature repositories over a real temporary database (watch timers moved
 // by hand), the local stand-in backend started in-process for a real signed-in
 // session, and the settings service reading that user's settings.
+#include "support/time_zone_scope.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
@@ -25,27 +26,7 @@
 namespace qw::test {
 
 // Switches the process time zone for one scope and restores it after.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZoneScope()
-    {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using ::qw::test::TimeZoneScope;
 
 // The texts the repositories see instead of the delivered translations.
 inline QString featureTranslate(const QString& key)

@@ -1,6 +1,7 @@
 #pragma once
 // Small SQLite helpers for the search tests: a connection with the search SQL
 // functions, statements run with bound parameters, and a time-zone switch.
+#include "support/time_zone_scope.h"
 #include "search/search_filter_builder.h"
 #include "search/search_sql_functions.h"
 #include "search/sql_param.h"
@@ -92,21 +93,6 @@ private:
 };
 
 // Switches the process time zone for one scope and restores it after.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old) setenv("TZ", m_old->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using ScopedTimeZone = ::qw::test::TimeZoneScope;
 
 }  // namespace qw::test
