@@ -241,6 +241,10 @@ TEST_F(SettingsFeedsTest, CurrentLanguageCodeFollowsTheAppLanguageElseThePlatfor
     online = false;
     run(service().init(std::make_shared<UserSettingsApi>(client.get())));
     const QString platform = supportedLanguageOf(platformLocale()).value_or(QStringLiteral("en"));
+    // A language that is not text is written back to the cache as the device's
+    // language, and that row may be read back before the check; on a real
+    // device that is the platform language.
+    deviceLanguage = platform;
     struct Case {
         const char* name;
         Json language;

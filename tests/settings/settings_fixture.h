@@ -72,7 +72,7 @@ protected:
             co_return;
         };
         d.applyThemeMode = [this](const QString& mode) { appliedThemes << mode; };
-        d.deviceLanguage = [] { return QStringLiteral("de"); };
+        d.deviceLanguage = [this] { return deviceLanguage; };
         d.preferences = [this] { return prefs.get(); };
         service().configure(d);
     }
@@ -139,6 +139,8 @@ protected:
     std::unique_ptr<AppDatabase> db;
     std::shared_ptr<SqlSettingsCacheStore> cache;
     std::unique_ptr<QSettings> prefs;
+    // What the service takes for the interface language of this device.
+    QString deviceLanguage = QStringLiteral("de");
     QStringList serverLog;
     QStringList logs;
     bool online = true;
