@@ -434,14 +434,14 @@ TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers)
         const char* id;
         bool found;
     };
-    const std::vector<Case> table = {{"live", true}, {"gone", false}, {"theirs", true}, {"missing", false}};
+    const std::vector<Case> table = {{"live", true}, {"gone", false}, {"theirs", false}, {"missing", false}};
     for (const Case& c : table) {
         SCOPED_TRACE(c.id);
         const QString id = QString::fromLatin1(c.id);
-        const auto j = await(db().dao<JobsDao>().findById(id));
-        const auto i = await(db().dao<InvoicesDao>().findById(id));
-        const auto s = await(db().dao<InventoryDao>().findById(id));
-        const auto p = await(db().dao<PropertiesDao>().findById(id));
+        const auto j = await(db().dao<JobsDao>().findById(QStringLiteral("u1"), id));
+        const auto i = await(db().dao<InvoicesDao>().findById(QStringLiteral("u1"), id));
+        const auto s = await(db().dao<InventoryDao>().findById(QStringLiteral("u1"), id));
+        const auto p = await(db().dao<PropertiesDao>().findById(QStringLiteral("u1"), id));
         EXPECT_EQ(j.has_value(), c.found);
         EXPECT_EQ(i.has_value(), c.found);
         EXPECT_EQ(s.has_value(), c.found);
@@ -521,7 +521,7 @@ TEST_F(QueriesListTest, UpsertInsertsAndReplacesByIdInPlace)
     InvoicesTableCompanion again = document("a", "u1", "INV-1");
     again.total = 42.0;
     EXPECT_EQ(await(dao.upsert(again)), rowid);
-    const auto stored = await(dao.findById(QStringLiteral("a")));
+    const auto stored = await(dao.findById(QStringLiteral("u1"), QStringLiteral("a")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->total, 42.0);
     EXPECT_EQ(stored->status, QStringLiteral("draft"));
@@ -557,13 +557,13 @@ TEST_F(QueriesListTest, UpsertWithAnotherDocumentsNumberFailsAndKeepsIt)
         } catch (const SqliteException& e) {
             EXPECT_EQ(e.extendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
         }
-        const auto a = await(dao.findById(QStringLiteral("a")));
+        const auto a = await(dao.findById(QStringLiteral("u1"), QStringLiteral("a")));
         ASSERT_TRUE(a);
         EXPECT_EQ(a->total, 250.0);
-        const auto b = await(dao.findById(QStringLiteral("b")));
+        const auto b = await(dao.findById(QStringLiteral("u1"), QStringLiteral("b")));
         ASSERT_TRUE(b);
         EXPECT_EQ(b->invoiceNo, QStringLiteral("INV-2"));
-        EXPECT_FALSE(await(dao.findById(QStringLiteral("new"))));
+        EXPECT_FALSE(await(dao.findById(QStringLiteral("u1"), QStringLiteral("new"))));
     }
 }
 
@@ -573,7 +573,7 @@ TEST_F(QueriesListTest, UpsertOfAnIncompleteRowIsRefusedBeforeAnySql)
     c.id = QStringLiteral("x");
     c.userId = QStringLiteral("u1");
     EXPECT_THROW(await(db().dao<InvoicesDao>().upsert(c)), InvalidRowException);
-    EXPECT_FALSE(await(db().dao<InvoicesDao>().findById(QStringLiteral("x"))));
+    EXPECT_FALSE(await(db().dao<InvoicesDao>().findById(QStringLiteral("u1"), QStringLiteral("x"))));
 }
 
 }  // namespace

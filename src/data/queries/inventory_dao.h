@@ -9,7 +9,9 @@ class InventoryDao : public TableDao<InventoryTable> {
 public:
     using TableDao::TableDao;
     // The stock item with this id unless it is deleted; any user's.
-    QCoro::Task<std::optional<InventoryTableData>> findById(QString id);
+    // Only the given user's record: what one account left on the device stays out of
+    // the next account's reach.
+    QCoro::Task<std::optional<InventoryTableData>> findById(QString userId, QString id);
 };
 
 }  // namespace qw

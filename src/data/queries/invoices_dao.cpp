@@ -114,10 +114,10 @@ ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& 
                                        });
 }
 
-QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString id)
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString userId, QString id)
 {
     return selectFirstOrNull<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND deleted_at IS NULL"), {std::move(id)});
+        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), {std::move(id), std::move(userId)});
 }
 
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QString userId, QString invoiceId)

@@ -46,7 +46,9 @@ public:
                                                     bool includeInternalNotes = true,
                                                     const std::vector<WordPredicate>& extraPredicates = {});
 
-    QCoro::Task<std::optional<InvoicesTableData>> findById(QString id);
+    // Only the given user's record: what one account left on the device stays out of
+    // the next account's reach.
+    QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
     // The user's documents that credit this invoice, not deleted.
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
 

@@ -77,10 +77,10 @@ ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query)
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return JobsTable::query(c, sql, params); });
 }
 
-QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString id)
+QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id)
 {
-    return selectFirstOrNull<JobsTable>(QStringLiteral("SELECT * FROM jobs WHERE id = ? AND deleted_at IS NULL"),
-                                        {std::move(id)});
+    return selectFirstOrNull<JobsTable>(QStringLiteral("SELECT * FROM jobs WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                                        {std::move(id), std::move(userId)});
 }
 
 }  // namespace qw

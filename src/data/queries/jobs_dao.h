@@ -49,7 +49,9 @@ public:
                                                     const SearchSettings& settings = {});
 
     // The job with this id unless it is deleted; any user's.
-    QCoro::Task<std::optional<JobsTableData>> findById(QString id);
+    // Only the given user's record: what one account left on the device stays out of
+    // the next account's reach.
+    QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
 };
 
 }  // namespace qw

@@ -89,10 +89,10 @@ ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQu
                                          });
 }
 
-QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString id)
+QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString userId, QString id)
 {
     return selectFirstOrNull<PropertiesTable>(
-        QStringLiteral("SELECT * FROM properties WHERE id = ? AND deleted_at IS NULL"), {std::move(id)});
+        QStringLiteral("SELECT * FROM properties WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), {std::move(id), std::move(userId)});
 }
 
 }  // namespace qw

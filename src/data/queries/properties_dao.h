@@ -48,7 +48,9 @@ public:
                                                     const QMap<QString, QStringList>& typeKeyMatches,
                                                     const SearchSettings& settings = {});
 
-    QCoro::Task<std::optional<PropertiesTableData>> findById(QString id);
+    // Only the given user's record: what one account left on the device stays out of
+    // the next account's reach.
+    QCoro::Task<std::optional<PropertiesTableData>> findById(QString userId, QString id);
 };
 
 }  // namespace qw

@@ -127,7 +127,7 @@ QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         co_return std::nullopt;
-    QCoro::Task<std::optional<InvoicesTableData>> task = database().dao<InvoicesDao>().findById(std::move(id));
+    QCoro::Task<std::optional<InvoicesTableData>> task = database().dao<InvoicesDao>().findById(*userId, std::move(id));
     const std::optional<InvoicesTableData> row = co_await std::move(task);
     if (!row || row->userId != *userId)
         co_return std::nullopt;

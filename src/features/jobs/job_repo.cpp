@@ -59,7 +59,7 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         co_return std::nullopt;
-    QCoro::Task<std::optional<JobsTableData>> task = database().dao<JobsDao>().findById(std::move(id));
+    QCoro::Task<std::optional<JobsTableData>> task = database().dao<JobsDao>().findById(*userId, std::move(id));
     const std::optional<JobsTableData> row = co_await std::move(task);
     if (!row || row->userId != *userId)
         co_return std::nullopt;

@@ -63,7 +63,7 @@ QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         co_return std::nullopt;
-    QCoro::Task<std::optional<PropertiesTableData>> task = database().dao<PropertiesDao>().findById(std::move(id));
+    QCoro::Task<std::optional<PropertiesTableData>> task = database().dao<PropertiesDao>().findById(*userId, std::move(id));
     const std::optional<PropertiesTableData> row = co_await std::move(task);
     if (!row || row->userId != *userId)
         co_return std::nullopt;
