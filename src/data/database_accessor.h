@@ -7,10 +7,11 @@
 //   class ClientsDao : public TableDao<ClientsTable> {
 //   public:
 //       using TableDao::TableDao;
+//       // Not a coroutine: it hands back the query's own task.
 //       QCoro::Task<std::optional<ClientsTableData>> findById(QString userId, QString id) {
-//           co_return co_await selectFirstOrNull<ClientsTable>(
+//           return selectFirstOrNull<ClientsTable>(
 //               QStringLiteral("SELECT * FROM clients WHERE user_id = ? AND id = ? AND deleted_at IS NULL"),
-//               {userId, id});
+//               {std::move(userId), std::move(id)});
 //       }
 //   };
 //   db.dao<ClientsDao>().upsertAll(rows);   // batch upsert comes with TableDao
