@@ -4,6 +4,7 @@
 // operations per second and the client's share of CPU time over the run.
 // QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
 // stand-in program (default: the build tree's tools/devbackend).
+#include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "data/app_database.h"
@@ -31,44 +32,18 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-QString standInProgram()
-{
-    const QString given = qEnvironmentVariable("QW_DEVBACKEND");
-    if (!given.isEmpty())
-        return given;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/devbackend/quillworth-devbackend");
-}
-
 void BM_DrainQueuedOperations(benchmark::State& state)
 {
     const int total = qEnvironmentVariableIsSet("QW_BENCH_SYNC_OPS") ? qEnvironmentVariableIntValue("QW_BENCH_SYNC_OPS")
                                                                       : 10000;
-    const QString program = standInProgram();
-    if (!QFile::exists(program)) {
-        state.SkipWithError("stand-in program not built (quillworth-devbackend)");
-        return;
-    }
     QTemporaryDir dir;
-    QProcess server;
-    server.start(program, {"--port", "0", "--data", dir.path() + "/server"});
-    if (!server.waitForStarted(10000)) {
-        state.SkipWithError("stand-in did not start");
+    qw::bench::StandIn standIn(dir);
+    if (!standIn.error.isEmpty()) {
+        state.SkipWithError(standIn.error.toUtf8().constData());
         return;
     }
-    const QString env = dir.path() + "/server/.env";
-    for (int i = 0; i < 200 && !QFile::exists(env); ++i)
-        QThread::msleep(50);
-    if (!QFile::exists(env)) {
-        state.SkipWithError("stand-in wrote no .env");
-        return;
-    }
-    qw::BackendClient client(qw::BackendConfig::fromEnvFile(env), std::make_shared<qw::MemorySessionStore>());
-    client.setAutoRefresh(false);
-    qw::BackendClient::setInstance(&client);
-    qw::ConnectivityMonitor monitor;
-    qw::ConnectivityMonitor::setInstance(&monitor);
-    const auto signedUp = QCoro::waitFor(client.signUp("bench@example.com", "secret-pass-1"));
-    const QString user = signedUp.session ? signedUp.session->user.id : QString();
+    qw::BackendClient& client = *standIn.client;
+    const QString user = standIn.userId;
 
     qw::AppDatabase db(qw::AppDatabaseOptions{dir.path() + "/local"});
     qw::SyncEngine& engine = qw::SyncEngine::instance();
@@ -119,8 +94,8 @@ void BM_DrainQueuedOperations(benchmark::State& state)
     qw::SyncEngine::resetInstanceForTesting();
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);
-    server.terminate();
-    server.waitForFinished(5000);
+    standIn.server.terminate();
+    standIn.server.waitForFinished(5000);
 }
 BENCHMARK(BM_DrainQueuedOperations)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 

@@ -5,6 +5,7 @@
 // so the peak must not grow with the size of the account.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
+#include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "data/app_database.h"
@@ -22,14 +23,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-QString standInProgram()
-{
-    const QString given = qEnvironmentVariable("QW_DEVBACKEND");
-    if (!given.isEmpty())
-        return given;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/devbackend/quillworth-devbackend");
-}
 
 // Peak resident set size of this process so far, in MiB.
 double peakRssMiB()
@@ -69,32 +62,14 @@ void BM_InitialPull(benchmark::State& state)
 {
     const int total = qEnvironmentVariableIsSet("QW_BENCH_PULL_ROWS") ? qEnvironmentVariableIntValue("QW_BENCH_PULL_ROWS")
                                                                        : 100000;
-    const QString program = standInProgram();
-    if (!QFile::exists(program)) {
-        state.SkipWithError("stand-in program not built (quillworth-devbackend)");
-        return;
-    }
     QTemporaryDir dir;
-    QProcess server;
-    server.start(program, {"--port", "0", "--data", dir.path() + "/server"});
-    if (!server.waitForStarted(10000)) {
-        state.SkipWithError("stand-in did not start");
+    qw::bench::StandIn standIn(dir);
+    if (!standIn.error.isEmpty()) {
+        state.SkipWithError(standIn.error.toUtf8().constData());
         return;
     }
-    const QString env = dir.path() + "/server/.env";
-    for (int i = 0; i < 200 && !QFile::exists(env); ++i)
-        QThread::msleep(50);
-    if (!QFile::exists(env)) {
-        state.SkipWithError("stand-in wrote no .env");
-        return;
-    }
-    qw::BackendClient client(qw::BackendConfig::fromEnvFile(env), std::make_shared<qw::MemorySessionStore>());
-    client.setAutoRefresh(false);
-    qw::BackendClient::setInstance(&client);
-    qw::ConnectivityMonitor monitor;
-    qw::ConnectivityMonitor::setInstance(&monitor);
-    const auto signedUp = QCoro::waitFor(client.signUp("bench@example.com", "secret-pass-1"));
-    const QString user = signedUp.session ? signedUp.session->user.id : QString();
+    qw::BackendClient& client = *standIn.client;
+    const QString user = standIn.userId;
 
     // The account: 30% clients, 20% jobs, 10% inventory, 10% invoices, 10% todos, 20% client history.
     const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3}, {"jobs", 0.2},  {"inventory", 0.1},
@@ -132,8 +107,8 @@ void BM_InitialPull(benchmark::State& state)
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);
-    server.terminate();
-    server.waitForFinished(5000);
+    standIn.server.terminate();
+    standIn.server.waitForFinished(5000);
 }
 BENCHMARK(BM_InitialPull)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 

@@ -1,0 +1,65 @@
+#pragma once
+// The stand-in backend as its own process, signed up with one bench user: the
+// sync benchmarks measure the client against a server that is not in their process.
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/session_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace qw::bench {
+
+inline QString standInProgram()
+{
+    const QString given = qEnvironmentVariable("QW_DEVBACKEND");
+    if (!given.isEmpty())
+        return given;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/devbackend/quillworth-devbackend");
+}
+
+// Starts the stand-in with its data under `dir`, installs a signed-up client and a
+// connectivity monitor as the process-wide ones. `error` is set when it could not.
+struct StandIn {
+    QProcess server;
+    std::unique_ptr<BackendClient> client;
+    std::unique_ptr<ConnectivityMonitor> monitor;
+    QString userId;
+    QString error;
+
+    explicit StandIn(const QTemporaryDir& dir)
+    {
+        const QString program = standInProgram();
+        if (!QFile::exists(program)) {
+            error = QStringLiteral("stand-in program not built (quillworth-devbackend)");
+            return;
+        }
+        server.start(program, {"--port", "0", "--data", dir.path() + "/server"});
+        if (!server.waitForStarted(10000)) {
+            error = QStringLiteral("stand-in did not start");
+            return;
+        }
+        const QString env = dir.path() + "/server/.env";
+        for (int i = 0; i < 200 && !QFile::exists(env); ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(env)) {
+            error = QStringLiteral("stand-in wrote no .env");
+            return;
+        }
+        client = std::make_unique<BackendClient>(BackendConfig::fromEnvFile(env), std::make_shared<MemorySessionStore>());
+        client->setAutoRefresh(false);
+        BackendClient::setInstance(client.get());
+        monitor = std::make_unique<ConnectivityMonitor>();
+        ConnectivityMonitor::setInstance(monitor.get());
+        const auto signedUp = QCoro::waitFor(client->signUp("bench@example.com", "secret-pass-1"));
+        userId = signedUp.session ? signedUp.session->user.id : QString();
+    }
+};
+
+}  // namespace qw::bench
