@@ -8,6 +8,7 @@
 #include "backend/supabase_call.h"
 #include "data/database_accessor.h"
 #include "data/engine_support.h"
+#include "data/queries_fixture.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/all_tables.h"
 #include "devbackend/dev_backend.h"
@@ -43,9 +44,7 @@ inline QString featureTranslate(const QString& key)
     return texts.value(key, key);
 }
 
-using Cells = std::initializer_list<std::pair<const char*, SqlValue>>;
-
-class FeaturesTest : public EngineTest {
+class FeaturesTest : public QueriesTest {
 protected:
     void SetUp() override
     {
@@ -117,51 +116,11 @@ protected:
         return d;
     }
 
-    void insert(const char* table, Cells cells)
-    {
-        ColumnMap m;
-        for (const auto& [name, value] : cells)
-            m.insert(QString::fromLatin1(name), value);
-        db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
-    }
-
-    template <class Pred>
-    bool waitUntil(Pred pred, int maxMs = 5000)
-    {
-        QDeadlineTimer deadline(maxMs);
-        while (!pred()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
-    template <class T>
-    static QStringList idsOf(const std::vector<T>& items)
-    {
-        QStringList ids;
-        for (const T& i : items)
-            ids << i.id;
-        return ids;
-    }
-
-    template <class T>
-    QStringList firstIds(ListStream<T> stream)
-    {
-        return idsOf(await(firstList(std::move(stream))));
-    }
-
     std::unique_ptr<dev::DevBackend> server_;
     std::unique_ptr<BackendClient> client_;
     std::unique_ptr<ConnectivityMonitor> monitor_;
     std::unique_ptr<QSettings> prefs_;
     bool online_ = true;
 };
-
-inline std::string joined(const QStringList& ids)
-{
-    return ids.join(u',').toStdString();
-}
 
 }  // namespace qw::test
