@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/translations.h"
+#include "gallery_shots.h"
 #include "gallery_window.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption theme("theme", "Start in this theme (dark or light).", "mode", "dark");
-    QCommandLineOption open("open", "Open an overlay: toast, toast-error, confirm, date, datetime, time, action.", "what");
+    QCommandLineOption open("open", "Open an overlay (toast, toast-error, confirm, date, datetime, time, action) or a registered shot.", "what");
     QCommandLineOption screenshot("screenshot", "Save the window to this PNG and quit.", "file");
     QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.", "dir");
     QCommandLineOption scrollTo("scroll", "Scroll the page to this section before the screenshot.", "section");
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
                 while (auto* sheet = qw::topSheet(&window)) sheet->closeWithoutValue();
                 pump(400);
             }
+            for (const auto& shot : qw::gallery::shots()) {
+                QWidget* target = shot.show(&window);
+                pump(700);
+                if (target) written += saveGrab(target, dir.filePath(shot.name + "-" + mode + ".png"));
+                while (auto* sheet = qw::topSheet(&window)) sheet->closeWithoutValue();
+                if (target && target != &window) delete target;
+                pump(400);
+            }
         }
         qInfo("wrote %d images to %s", written, qPrintable(dir.absolutePath()));
         return written > 0 ? 0 : 1;
@@ -73,7 +82,14 @@ int main(int argc, char** argv) {
             if (name == parser.value(scrollTo)) window.scroll()->ensureWidgetVisible(widget, 0, 0), window.scroll()->verticalScrollBar()->setValue(widget->y() - 16);
     }
     if (parser.isSet(open)) {
-        QTimer::singleShot(300, &window, [&] { window.openOverlay(parser.value(open)); });
+        QTimer::singleShot(300, &window, [&] {
+            for (const auto& shot : qw::gallery::shots())
+                if (shot.name == parser.value(open)) {
+                    shot.show(&window);
+                    return;
+                }
+            window.openOverlay(parser.value(open));
+        });
     }
     if (parser.isSet(screenshot)) {
         pump(parser.isSet(open) ? 1400 : 600);

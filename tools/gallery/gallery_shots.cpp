@@ -1,0 +1,10 @@
+#include "gallery_shots.h"
+
+namespace qw::gallery {
+
+QList<Shot>& shots() {
+    static QList<Shot> list;
+    return list;
+}
+
+}  // namespace qw::gallery
