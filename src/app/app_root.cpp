@@ -9,6 +9,10 @@
 #include "app/page_not_found_screen.h"
 #include "app/progress_overlay.h"
 #include "app/record_route_gate.h"
+#include "app/spark_overlay.h"
+#include "app/tap_catcher.h"
+#include "app/theme_cross_fade.h"
+#include "app/local_time_zone.h"
 #include "app/splash_decision.h"
 #include "app/splash_screen.h"
 #include "backend/backend_client.h"
@@ -17,13 +21,20 @@
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
+#include "platform/local_attachment_cache.h"
+#include "platform/notification_center.h"
 #include "platform/update_service.h"
+#include "settings/currencies.h"
 #include "settings/onboarding_state.h"
 #include "settings/settings_service.h"
 #include "sync/conflicts/sync_conflict.h"
+#include "sync/force_resync.h"
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "data/app_database.h"
+#include "features/sync/sync_question_host.h"
+#include "ui/bottom_sheet.h"
+#include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -131,12 +142,20 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     OverlayHost::setRoot(OverlayHost::install(this));
     keyboard_ = new KeyboardLayer(this);
     keyboard_->setRouter(router_);
-    keyboard_->setSparkHandler([] {
-        if (auto open = sparkOverlayOpener()) open();
-    });
+    keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
+    new TapCatcher(this);
     overlay_ = new ProgressOverlay(central);
     overlay_->hide();
+
+    // Sync's questions are asked only over the main layout, never over sign-in or the welcome intro.
+    SyncQuestionDeps questionDeps;
+    questionDeps.isCovered = [this] {
+        return topSheet(this) != nullptr || router_->depth() > 1 ||
+               qobject_cast<MainLayout*>(router_->currentPage()) == nullptr;
+    };
+    questions_ = new SyncQuestionHost(std::move(questionDeps), central);
+    questions_->attach(&SyncEngine::instance(), BackendClient::instance(), &ConnectivityMonitor::instance());
 
     AppRootState::Hooks hooks;
     hooks.signedIn = [] { return hasSession(); };
@@ -169,6 +188,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         Translations::instance().setLanguage(code);
         debugLog(QString::fromUtf8("🌐 Reverted to device locale: ") + code);
     };
+    hooks.online = [] { return ConnectivityMonitor::instance().isOnline(); };
+    hooks.forceFullResync = [](std::function<void(int, int)> progress) {
+        return SyncEngine::instance().forceFullResync(std::move(progress));
+    };
     state_ = new AppRootState(hooks, this);
     SessionWiring wiring;
     wiring.state = state_;
@@ -177,6 +200,19 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     lifecycle_ = new SessionLifecycle(makeSessionServices(wiring), this);
     if (hasSession()) state_->hooks().subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
+
+    // A tapped notification opens its route like a link: at once when start-up has
+    // chosen the first screen, else kept for the splash (a tap before the root existed
+    // was kept by the centre and arrives here now).
+    QPointer<DeepLinkHandler> links(deepLinks_);
+    NotificationCenter::instance().setTapHandler([links](const QString& route) {
+        if (links) links->openRoute(route);
+    });
+    QPointer<AppRootState> stateGuard(state_);
+    ResyncTrigger::instance().setAction([stateGuard]() -> QCoro::Task<void> {
+        if (!stateGuard) return []() -> QCoro::Task<void> { co_return; }();
+        return stateGuard->resync();
+    });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         switch (s) {
@@ -195,6 +231,8 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
 
 AppRoot::~AppRoot() {
     deepLinks_->stop();
+    NotificationCenter::instance().setTapHandler({});
+    ResyncTrigger::instance().clear();
     if (rootNavigatorKey().router == router_) rootNavigatorKey().router = nullptr;
 }
 
@@ -256,11 +294,43 @@ void AppRoot::start(const QString& initialLink) {
     started_ = true;
     navigator_->go(QStringLiteral("/"));
     deepLinks_->start(initialLink);
-    QTimer::singleShot(0, this, &AppRoot::startAfterFirstFrame);
+    QTimer::singleShot(0, this, [this] {
+        auto task = startAfterFirstFrame();
+        Q_UNUSED(task);
+    });
 }
 
-void AppRoot::startAfterFirstFrame() {
-    runLogged(ConnectivityMonitor::instance().start(), "[AppRoot] connectivity: ");
+QCoro::Task<void> AppRoot::startAfterFirstFrame() {
+    QPointer<AppRoot> self(this);
+    LocalAttachmentCache::instance().prepareFolder();  // logs its own failure
+    try {
+        auto connectivity = ConnectivityMonitor::instance().start();
+        co_await std::move(connectivity);
+    } catch (...) {
+        debugLog(QStringLiteral("[AppRoot] connectivity: ") + exceptionText(std::current_exception()));
+    }
+    if (!self) co_return;
+    try {
+        if (!NotificationCenter::instance().initialized()) {
+            auto notifications = NotificationCenter::instance().init();
+            co_await std::move(notifications);
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("[NotificationCenter] init failed: ") + exceptionText(std::current_exception()));
+    }
+    if (!self) co_return;
+    if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
+    initLocalTimeZoneOrDefault();
+    // Hidden amounts are found next to any currency's symbol, not only the business currency's.
+    auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
+        auto read = loadCurrencies();
+        const std::vector<CurrencyEntry> currencies = co_await std::move(read);
+        QStringList list;
+        for (const CurrencyEntry& c : currencies) list << c.symbol;
+        co_return list;
+    });
+    co_await std::move(symbols);
+    if (!self) co_return;
     // A kept session signs in without an auth event: the same start as a fresh sign-in.
     if (hasSession()) state_->hooks().signInStart();
 }
@@ -275,6 +345,11 @@ void AppRoot::onAuthEvent(AuthEvent event) {
 
 void AppRoot::applyTheme() {
     const bool dark = ThemeService::instance().isDark();
+    if (themeApplied_ && themeAppliedDark_ == dark) return;
+    // The old colours fade out over the new ones; the page and its state stay.
+    if (themeApplied_ && isVisible()) ThemeCrossFade::start(centralWidget());
+    themeApplied_ = true;
+    themeAppliedDark_ = dark;
     qApp->setPalette(themePalette(dark));
     qApp->setStyleSheet(themeStyleSheet(dark));
     update();

@@ -14,6 +14,7 @@ class QStackedWidget;
 namespace qw {
 
 class ProgressOverlay;
+class SyncQuestionHost;
 class SessionLifecycle;
 
 // The guard's inputs from the process-wide state.
@@ -52,7 +53,7 @@ private:
     void applyTheme();
     void syncOverlay();
     void onAuthEvent(AuthEvent event);
-    void startAfterFirstFrame();
+    QCoro::Task<void> startAfterFirstFrame();
 
     QStackedWidget* stack_;
     AppRouter* router_;
@@ -61,8 +62,11 @@ private:
     DeepLinkHandler* deepLinks_;
     KeyboardLayer* keyboard_;
     ProgressOverlay* overlay_;
+    SyncQuestionHost* questions_ = nullptr;
     SessionLifecycle* lifecycle_ = nullptr;
     bool started_ = false;
+    bool themeApplied_ = false;
+    bool themeAppliedDark_ = false;
 };
 
 }  // namespace qw

@@ -1,6 +1,9 @@
 #include "app/app_root_state.h"
 
 #include "core/log.h"
+#include "core/startup_pieces.h"
+
+#include <QPointer>
 
 #include <QTimer>
 
@@ -24,6 +27,7 @@ AppRootState::AppRootState(Hooks hooks, QObject* parent) : QObject(parent), hook
     orNothing(hooks_.signInStart);
     orNothing(hooks_.revertToDeviceLanguage);
     if (!hooks_.afterFrame) hooks_.afterFrame = [](std::function<void()> f) { QTimer::singleShot(0, std::move(f)); };
+    if (!hooks_.online) hooks_.online = [] { return false; };
     if (!hooks_.timers) hooks_.timers = &TimerSource::real();
     resumeTimer_ = hooks_.timers->create();
 }
@@ -64,6 +68,34 @@ void AppRootState::onAuthStateChange(AuthEvent event) {
     hooks_.cancelForceLogout();
     hooks_.signOutResets();
     hooks_.afterFrame(hooks_.revertToDeviceLanguage);
+}
+
+QCoro::Task<void> AppRootState::resync() {
+    if (resyncRunning_ || !hooks_.signedIn() || !hooks_.online() || overlay_.visible || !hooks_.forceFullResync)
+        co_return;
+    // Held from the check on: the overlay only shows after the next frame, and a second
+    // request in between must not start a second pass.
+    resyncRunning_ = true;
+    QPointer<AppRootState> self(this);
+    auto afterFrame = hooks_.afterFrame;
+    afterFrame([self] {
+        if (self) self->showProgressOverlay(QStringLiteral("settings.resync_started"), QString());
+    });
+    try {
+        auto task = hooks_.forceFullResync([self, afterFrame](int done, int total) {
+            afterFrame([self, done, total] {
+                if (self && self->overlay_.visible) self->updateProgressOverlay(done, total);
+            });
+        });
+        co_await std::move(task);
+    } catch (...) {
+        debugLog(QStringLiteral("[Resync] error: ") + exceptionText(std::current_exception()));
+    }
+    afterFrame([self] {
+        if (!self) return;
+        self->hideProgressOverlay();
+        self->resyncRunning_ = false;
+    });
 }
 
 void AppRootState::showProgressOverlay(std::optional<QString> titleKey, std::optional<QString> descriptionKey) {

@@ -5,6 +5,8 @@
 #include "backend/timer_source.h"
 #include "core/timestamps.h"
 
+#include <QCoroTask>
+
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -39,6 +41,10 @@ public:
         std::function<void()> revertToDeviceLanguage;
         // Runs a step after the next frame.
         std::function<void(std::function<void()>)> afterFrame;
+        // The forced full resync: every pull watermark of the user forgotten, then a
+        // full pass with reconciliation that reports its progress.
+        std::function<bool()> online;
+        std::function<QCoro::Task<void>(std::function<void(int done, int total)> progress)> forceFullResync;
         TimerSource* timers = nullptr;
     };
 
@@ -47,6 +53,10 @@ public:
     const Hooks& hooks() const { return hooks_; }
 
     void onLifecycleChange(AppLifecycle state);
+    // The settings' forced resync, under the progress overlay. Does nothing when
+    // signed out, not online, or while the overlay (or another resync) is up.
+    QCoro::Task<void> resync();
+    bool resyncRunning() const { return resyncRunning_; }
     void onAuthStateChange(AuthEvent event);
 
     std::optional<Instant> pausedAt() const { return pausedAt_; }
@@ -78,6 +88,7 @@ private:
     std::unique_ptr<OneShotTimer> resumeTimer_;
     std::optional<QString> lastAppliedLanguage_;
     Overlay overlay_;
+    bool resyncRunning_ = false;
 };
 
 }  // namespace qw

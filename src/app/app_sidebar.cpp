@@ -1,5 +1,6 @@
 #include "app/app_sidebar.h"
 
+#include "app/auth/sign_out_flow.h"
 #include "core/translations.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -234,6 +235,11 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
         spark->setObjectName(QStringLiteral("spark-kenar"));
         actions->addWidget(spark, 1);
     }
+    // Signing out from inside the app; it asks first and warns about unsent changes.
+    auto* signOut = new FooterAction(QStringLiteral("logout"), translate(QStringLiteral("menu.sign_out")),
+                                     [this] { confirmSignOut(QPointer<QWidget>(this)); }, this);
+    signOut->setObjectName(QStringLiteral("sidebarSignOut"));
+    actions->addWidget(signOut, 1);
     col->addLayout(actions);
 }
 
@@ -282,9 +288,27 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     listCol->addStretch(1);
     scroll->setWidget(list);
     col->addWidget(scroll, 1);
+    statusSlot_ = new QWidget(this);
+    statusColumn_ = new QVBoxLayout(statusSlot_);
+    statusColumn_->setContentsMargins(0, 0, 0, 0);
+    statusColumn_->setSpacing(0);
+    statusColumn_->addWidget(divider(statusSlot_));
+    statusSlot_->hide();
+    col->addWidget(statusSlot_);
     col->addWidget(divider(this));
     footer_ = new SidebarFooter(userName, actions.settings, actions.spark, this);
     col->addWidget(footer_);
+}
+
+void AppSidebar::setStatusWidget(QWidget* widget) {
+    if (status_ == widget) return;
+    if (status_) {
+        statusColumn_->removeWidget(status_);
+        status_->deleteLater();
+    }
+    status_ = widget;
+    if (widget) statusColumn_->insertWidget(1, widget);
+    statusSlot_->setVisible(widget != nullptr);
 }
 
 QWidget* AppSidebar::focusTarget() const {

@@ -122,6 +122,10 @@ public:
     int selectedIndex() const { return selected_; }
     QList<SidebarEntry*> entries() const { return entries_; }
     SidebarFooter* footer() const { return footer_; }
+    // The sync status sits between two dividers above the footer; the slot stays
+    // empty (no dividers) until a widget is put in. A new widget replaces the old one.
+    void setStatusWidget(QWidget* widget);
+    QWidget* statusWidget() const { return status_; }
     // The entry the keyboard focuses first when it enters the menu.
     QWidget* focusTarget() const;
 
@@ -133,6 +137,9 @@ private:
     int selected_;
     QList<SidebarEntry*> entries_;
     SidebarFooter* footer_ = nullptr;
+    QWidget* statusSlot_ = nullptr;
+    QVBoxLayout* statusColumn_ = nullptr;
+    QPointer<QWidget> status_;
 };
 
 }  // namespace qw

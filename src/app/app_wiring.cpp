@@ -15,7 +15,12 @@
 #include "core/startup_pieces.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "platform/app_intents.h"
+#include "platform/notification_center.h"
+#include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
+#include "settings/device_token_repo.h"
+#include "app/local_time_zone.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_service.h"
 #include "settings/theme_mode_sync.h"
@@ -29,6 +34,7 @@
 #include "sync/sync_timer.h"
 #include "ui/theme_service.h"
 
+#include <QDBusError>
 #include <QPointer>
 
 namespace qw {
@@ -204,10 +210,45 @@ SessionServices makeSessionServices(const SessionWiring& w) {
         SettingsService::instance().clearForLogout();
         SyncConflictStore::instance().load(std::nullopt);
     };
+    ss.registerDeviceForUser = [](QString userId) {
+        static DeviceTokenRepo repo(nullptr, [] { return localTimeZoneName(); });
+        runDetached(repo.registerForUser(std::move(userId)), QStringLiteral("[AppRoot] device registration: "));
+    };
+    // Nothing starts the reminders yet (the calendar is not built); the stop still
+    // clears any timer a signed-out user would otherwise keep.
+    ss.stopReminders = [] {
+        runDetached(RemindersSyncer::instance().stop(), QStringLiteral("[Reminders] stop: "));
+    };
+    ss.notificationsSignOut = [] {
+        runDetached(NotificationCenter::instance().onSignOut(), QStringLiteral("[NotificationCenter] sign-out: "));
+    };
     ss.resetSync = [](bool discard) { return resetEngine(discard); };
     ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };
     ss.signOutBackend = [] { return signOutForced(); };
     return ss;
+}
+
+bool startAppIntents(QDBusConnection bus) {
+    static AppIntentsService service;
+    static bool initialised = false;
+    AppIntentsBridge& bridge = AppIntentsBridge::instance();
+    if (!initialised) {
+        initialised = true;
+        service.initialize(bridge);
+    }
+    if (!bus.isConnected()) {
+        debugLog(QStringLiteral("[AppIntents] no session bus; intents are not served"));
+        return false;
+    }
+    if (!bridge.installOn(bus)) {
+        debugLog(QStringLiteral("[AppIntents] the intents object path is taken"));
+        return false;
+    }
+    if (!bus.registerService(QLatin1String(AppIntentsBridge::kServiceName))) {
+        debugLog(QStringLiteral("[AppIntents] service name not registered: ") + bus.lastError().message());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qw

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <QCoroTask>
+#include <QDBusConnection>
 #include <functional>
 
 namespace qw {
@@ -40,5 +42,10 @@ struct SessionWiring {
     bool checkForUpdate = true;
 };
 SessionServices makeSessionServices(const SessionWiring& w);
+
+// Serves the app intents on the bus (the session bus by default): the handlers are
+// registered, then the object and the service name are put on the bus. False (logged)
+// without a bus or when the bus refuses; the program goes on without intents.
+bool startAppIntents(QDBusConnection bus = QDBusConnection::sessionBus());
 
 }  // namespace qw

@@ -176,17 +176,23 @@ void DeepLinkHandler::handleUri(const QUrl& link) {
     lastLinkAt_ = now;
     const std::optional<QString> route = mapLinkToRoute(link);
     if (!route) return;
+    openRoute(*route);
+}
+
+void DeepLinkHandler::openRoute(const QString& route) {
+    // Only in-app locations; anything else would not be a route of ours.
+    if (stopped_ || !route.startsWith(QLatin1Char('/')) || route.startsWith(QLatin1String("//"))) return;
     DeepLinkState& state = deepLinkState();
     if (state.deepLinksReady) {
-        debugLog(QStringLiteral("[DeepLinkHandler] Deep link (warm): navigating to ") + *route);
+        debugLog(QStringLiteral("[DeepLinkHandler] Deep link (warm): navigating to ") + route);
         state.deepLinkNavigating = true;
-        navigator_->openDeepLink(*route);
+        navigator_->openDeepLink(route);
         QTimer::singleShot(0, [] { deepLinkState().deepLinkNavigating = false; });
     } else {
         state.deepLinkNavigating = true;
-        debugLog(QStringLiteral("[DeepLinkHandler] Deep link (cold): deferring route ") + *route +
+        debugLog(QStringLiteral("[DeepLinkHandler] Deep link (cold): deferring route ") + route +
                  QStringLiteral(" until session ready"));
-        state.pendingDeepLinkRoute = *route;
+        state.pendingDeepLinkRoute = route;
     }
 }
 

@@ -70,6 +70,9 @@ public:
     void handleUri(const QUrl& link);
     // A text received from another launch of the program.
     void handleText(const QString& text) { handleUri(QUrl(text)); }
+    // An in-app location from elsewhere (a tapped notification): opened at once once
+    // start-up has chosen the first screen, kept until then like a cold link.
+    void openRoute(const QString& route);
 
 private:
     LinkNavigator* navigator_;

@@ -2,8 +2,10 @@
 #include "app/app_info.h"
 #include "app/app_root.h"
 #include "app/app_wiring.h"
+#include "app/asset_licences.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/terminal_slot.h"
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
 #include "core/log.h"
@@ -117,6 +119,9 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         // Pull, settings push, realtime feed and conflicts hang off the sync engine.
         wireSyncServices(db, client);
 
+        // Step 15: the card terminal saved on this device.
+        restoreTerminalConfig(*SettingsService::instance().preferencesStore());
+
         if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
         if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);
 
@@ -133,11 +138,16 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         if (options.exitAfterFirstFrame) root->installEventFilter(new FirstFrameExit(root));
         root->prepareAndShow();
         root->start(options.link);
-        if (!options.route.isEmpty()) {
+        if (!options.route.isEmpty() || !options.theme.isEmpty()) {
             const QString route = options.route;
+            const QString theme = options.theme;
             QPointer<AppRoot> guard(root);
-            QTimer::singleShot(options.screenshotDelayMs / 2, root, [guard, route] {
-                if (guard) guard->navigator()->go(route);
+            QTimer::singleShot(options.screenshotDelayMs / 2, root, [guard, route, theme] {
+                if (!guard) return;
+                // Again after the sign-in start, which applies the account's own theme.
+                if (theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
+                if (theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);
+                if (!route.isEmpty()) guard->navigator()->go(route);
             });
         }
         if (!options.screenshot.isEmpty()) {
@@ -167,6 +177,8 @@ int main(int argc, char** argv) {
     qw::log::setPrinting(false);
 #endif
     QApplication app(argc, argv);
+    // Preferences live in ~/.config/Quillworth/ rather than under "Unknown Organization".
+    QApplication::setOrganizationName(QStringLiteral(QW_APP_NAME));
     QApplication::setApplicationName(QStringLiteral(QW_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
     QApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
@@ -209,6 +221,8 @@ int main(int argc, char** argv) {
 
     // Step 3: uncaught failures reach the error reporter.
     qw::ErrorReporterHook::install();
+    // Step 4: the licence texts of what we ship, read when the licences page asks.
+    qw::registerAssetLicences();
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;

@@ -1,8 +1,10 @@
 #include "app/main_layout.h"
 
 #include "app/app_sidebar.h"
+#include "app/auth/auth_controller.h"
 #include "app/deep_link_handler.h"
 #include "app/keyboard_layer.h"
+#include "app/spark_overlay.h"
 #include "backend/connectivity_monitor.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
@@ -19,16 +21,37 @@ namespace qw {
 
 namespace {
 bool g_posFullScreen = false;
-std::function<void()>& sparkOpener() {
-    static std::function<void()> f;
+QList<LayoutWidgetFactory>& bannerFactories() {
+    static QList<LayoutWidgetFactory> list;
+    return list;
+}
+LayoutWidgetFactory& offlineFactory() {
+    static LayoutWidgetFactory f;
+    return f;
+}
+LayoutWidgetFactory& statusFactory() {
+    static LayoutWidgetFactory f;
     return f;
 }
 }  // namespace
 
 bool posFullScreen() { return g_posFullScreen; }
 void setPosFullScreen(bool on) { g_posFullScreen = on; }
-void setSparkOverlayOpener(std::function<void()> open) { sparkOpener() = std::move(open); }
-std::function<void()> sparkOverlayOpener() { return sparkOpener(); }
+std::function<void()> sparkOverlayOpener() {
+    if (!sparkOverlayAvailable()) return {};
+    return [] { showSparkOverlay(); };
+}
+
+void addTopBannerFactory(LayoutWidgetFactory make) {
+    if (make) bannerFactories().append(std::move(make));
+}
+void setSidebarStatusFactory(LayoutWidgetFactory make) { statusFactory() = std::move(make); }
+void setOfflineBannerFactory(LayoutWidgetFactory make) { offlineFactory() = std::move(make); }
+void clearLayoutWidgetFactories() {
+    bannerFactories().clear();
+    offlineFactory() = {};
+    statusFactory() = {};
+}
 
 MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* navigator, QWidget* parent)
     : QWidget(parent), location_(location), navigator_(navigator), screen_(screen) {
@@ -38,21 +61,28 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
 
     content_ = new QWidget(this);
     auto* col = new QVBoxLayout(content_);
+    column_ = col;
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    offline_ = new QLabel(translate(QStringLiteral("common.offline_mode")), content_);
-    offline_->setAlignment(Qt::AlignCenter);
-    offline_->setContentsMargins(12, 8, 12, 8);
-    offline_->setAutoFillBackground(true);
-    QPalette pal = offline_->palette();
-    pal.setColor(QPalette::Window, AppColors::warning());
-    pal.setColor(QPalette::WindowText, QColor(0x0F, 0x17, 0x2A));
-    offline_->setPalette(pal);
-    applyTextStyle(offline_, AppTextStyles::bodyMediumStrong().withColor(QColor(0x0F, 0x17, 0x2A)));
+    if (const LayoutWidgetFactory& make = offlineFactory()) offline_ = make(content_);
+    if (!offline_) {
+        ownOffline_ = new QLabel(translate(QStringLiteral("common.offline_mode")), content_);
+        ownOffline_->setAlignment(Qt::AlignCenter);
+        ownOffline_->setContentsMargins(12, 8, 12, 8);
+        ownOffline_->setAutoFillBackground(true);
+        QPalette pal = ownOffline_->palette();
+        pal.setColor(QPalette::Window, AppColors::warning());
+        pal.setColor(QPalette::WindowText, QColor(0x0F, 0x17, 0x2A));
+        ownOffline_->setPalette(pal);
+        applyTextStyle(ownOffline_, AppTextStyles::bodyMediumStrong().withColor(QColor(0x0F, 0x17, 0x2A)));
+        offline_ = ownOffline_;
+    }
     col->addWidget(offline_);
     screen_->setParent(content_);
     col->addWidget(screen_, 1);
     registerKeyboardZone(content_, KeyboardZoneKind::ekran);
+    for (const LayoutWidgetFactory& make : bannerFactories())
+        if (QWidget* banner = make(content_)) addTopBanner(banner);
 
     visible_ = visibleMenuItems();
     userName_ = SettingsService::instance().displayName();
@@ -75,9 +105,30 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
     });
     connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
             [this] { updateOfflineBanner(); });
+    // The name can also come from the account's own data (a user update).
+    connect(&AuthController::instance(), &AuthController::stateChanged, this, [this] { refreshUserName(); });
 }
 
-void MainLayout::updateOfflineBanner() { offline_->setVisible(!ConnectivityMonitor::instance().isOnline()); }
+void MainLayout::addTopBanner(QWidget* banner) {
+    if (!banner) return;
+    banner->setParent(content_);
+    // Offline banner first, then the banners in the order they came, then the screen.
+    const int at = column_->indexOf(screen_);
+    column_->insertWidget(at < 0 ? column_->count() : at, banner);
+    banners_.append(banner);
+}
+
+QList<QWidget*> MainLayout::topBanners() const {
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& b : banners_)
+        if (b) out << b.data();
+    return out;
+}
+
+void MainLayout::updateOfflineBanner() {
+    // A mounted banner follows the connection itself.
+    if (ownOffline_) ownOffline_->setVisible(!ConnectivityMonitor::instance().isOnline());
+}
 
 void MainLayout::rebuildSidebar() {
     if (sidebar_) {
@@ -91,6 +142,7 @@ void MainLayout::rebuildSidebar() {
     actions.settings = [this] { openSettings(); };
     actions.spark = sparkOverlayOpener();
     sidebar_ = new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, this);
+    if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));
     row_->insertWidget(0, sidebar_);
     QPointer<AppSidebar> bar(sidebar_);
     registerKeyboardZone(sidebar_, KeyboardZoneKind::menu, [bar]() -> QWidget* {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 
 namespace qw {
@@ -20,9 +21,21 @@ class LinkNavigator;
 bool posFullScreen();
 void setPosFullScreen(bool on);
 
-// Opens the command overlay from the sidebar and the keyboard (none until that overlay exists).
-void setSparkOverlayOpener(std::function<void()> open);
+// What the sidebar's search button runs: opens the command overlay; none (no
+// button) while the search feature has not registered its overlay.
 std::function<void()> sparkOverlayOpener();
+
+// Widgets that other parts mount in every main layout. A layout is built for each
+// page, so they are given as factories; each runs once per layout (banners) or once
+// per sidebar build (the status widget, as the sidebar is rebuilt on theme and language).
+using LayoutWidgetFactory = std::function<QWidget*(QWidget* parent)>;
+void addTopBannerFactory(LayoutWidgetFactory make);
+// The offline banner at the very top; without a factory a plain strip of our own
+// (shown while not online) stands in.
+void setOfflineBannerFactory(LayoutWidgetFactory make);
+void setSidebarStatusFactory(LayoutWidgetFactory make);
+// Drops all of them (tests).
+void clearLayoutWidgetFactories();
 
 class MainLayout : public QWidget {
     Q_OBJECT
@@ -33,6 +46,11 @@ public:
     QWidget* screen() const { return screen_; }
     QWidget* offlineBanner() const { return offline_; }
     QString location() const { return location_; }
+
+    // A banner above the screen, below the offline banner and the banners added before it.
+    // The layout takes ownership; a banner hides itself when it has nothing to say.
+    void addTopBanner(QWidget* banner);
+    QList<QWidget*> topBanners() const;
 
     // `AppSidebarState`: the visible entries, the shown name and the selection.
     void selectItem(int index);
@@ -51,7 +69,10 @@ private:
     QPointer<AppSidebar> sidebar_;
     QWidget* content_;
     QWidget* screen_;
-    QLabel* offline_;
+    QWidget* offline_ = nullptr;
+    QLabel* ownOffline_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QList<QPointer<QWidget>> banners_;
     QList<MenuItem> visible_;
     QString userName_;
 };

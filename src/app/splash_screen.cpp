@@ -7,10 +7,16 @@
 #include "core/startup_pieces.h"
 #include "platform/update_service.h"
 #include "settings/settings_service.h"
+#include "core/translations.h"
+#include "ui/app_text_styles.h"
+#include "ui/motion.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
 #include <QSettings>
 #include <QTimer>
 #include <QTimerEvent>
@@ -34,8 +40,30 @@ SplashScreen::SplashScreen(Deps deps, QWidget* parent)
         };
     if (!deps_.checkForUpdate) deps_.checkForUpdate = [] { return UpdateService::instance().checkForUpdate(); };
     if (!deps_.emailVerified) deps_.emailVerified = [](QString id) { return askEmailVerified(id); };
+    if (!deps_.sleep) deps_.sleep = [](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); };
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
-    spinTimer_ = startTimer(16);
+    if (!deps_.animated) spinTimer_ = startTimer(16);
+}
+
+void SplashScreen::reveal() {
+    if (revealed_) return;
+    revealed_ = true;
+    if (!deps_.animated) return;
+    if (Motion::reduced()) {
+        progress_ = 1.0;
+        update();
+        return;
+    }
+    // Played once from the start; it holds its last frame.
+    auto* play = new QVariantAnimation(this);
+    play->setStartValue(0.0);
+    play->setEndValue(1.0);
+    play->setDuration(kAnimationMs);
+    connect(play, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+    play->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 SplashScreen::~SplashScreen() { *alive_ = false; }
@@ -69,8 +97,24 @@ QCoro::Task<void> SplashScreen::decideStartRoute() {
     const std::shared_ptr<bool> alive = alive_;
     const DeepLinkState& links = deepLinkState();
     if (links.deepLinksReady && links.deepLinkNavigating) co_return;
-    if (deps_.hold.count() > 0) co_await QCoro::sleepFor(deps_.hold);
+    // The decision starts now (the first frame). The drawn animation shows at once;
+    // the still logo counts as shown only after the fallback delay.
+    std::chrono::milliseconds revealAt{0};
+    if (deps_.animated) {
+        reveal();
+    } else {
+        revealAt = kFallbackReveal;
+        auto wait = deps_.sleep(kFallbackReveal);
+        co_await std::move(wait);
+        if (!*alive) co_return;
+        reveal();
+    }
+    {
+        auto wait = deps_.sleep(testsBeginAt(revealAt) - revealAt);
+        co_await std::move(wait);
+    }
     if (!*alive) co_return;
+    if (links.deepLinksReady && links.deepLinkNavigating) co_return;
 
     SplashFacts facts;
     facts.deepLinksReady = links.deepLinksReady;
@@ -127,7 +171,106 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeService::instance().isDark();
     p.fillRect(rect(), dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
-    // The fallback logo (200 wide) above a spinner in the brand blue; empty space without the image.
+    if (deps_.animated) paintAnimation(p, dark);
+    else paintFallback(p, dark);
+}
+
+namespace {
+// 0..1 of the stretch [from, to] of the whole animation.
+double phase(double t, double from, double to) { return std::clamp((t - from) / (to - from), 0.0, 1.0); }
+double easeOut(double x) { return 1.0 - std::pow(1.0 - x, 3.0); }
+double easeOutBack(double x) {
+    const double c1 = 1.70158, c3 = c1 + 1.0;
+    return 1.0 + c3 * std::pow(x - 1.0, 3.0) + c1 * std::pow(x - 1.0, 2.0);
+}
+}  // namespace
+
+void SplashScreen::paintAnimation(QPainter& p, bool dark) {
+    if (!revealed_) return;
+    // A square box, 80 % of the width, limited by the height; drawn in units of 1/100 of it.
+    const double side = std::min(width() * 0.8, double(height()));
+    if (side <= 0) return;
+    p.save();
+    p.translate((width() - side) / 2.0, (height() - side) / 2.0);
+    p.scale(side / 100.0, side / 100.0);
+    const double t = progress_;
+
+    // The brand tile grows in.
+    const double tile = phase(t, 0.0, 0.35);
+    if (tile > 0) {
+        p.save();
+        p.translate(50, 42);
+        const double scale = 0.3 + 0.7 * easeOutBack(tile);
+        p.scale(scale, scale);
+        p.setOpacity(std::min(1.0, tile * 2.0));
+        QLinearGradient fill(-14, -14, 14, 14);
+        fill.setColorAt(0, QColor(0x25, 0x63, 0xEB));
+        fill.setColorAt(1, QColor(0x8B, 0x5C, 0xF6));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(-14, -14, 28, 28), 7, 7);
+        p.restore();
+    }
+
+    // A padlock draws itself on the tile, then its shackle lifts: unlocked.
+    const double lock = phase(t, 0.25, 0.6);
+    if (lock > 0) {
+        p.save();
+        p.translate(50, 42);
+        p.setOpacity(std::min(1.0, lock * 3.0));
+        const QColor white(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.setBrush(white);
+        p.drawRoundedRect(QRectF(-7, -1.5, 14, 10.5), 2, 2);
+        // The keyhole.
+        p.setBrush(QColor(0x25, 0x63, 0xEB));
+        p.drawEllipse(QPointF(0, 2.5), 1.6, 1.6);
+        p.drawRect(QRectF(-0.6, 2.5, 1.2, 3.2));
+        // The shackle, traced, then lifted and turned open.
+        const double lift = easeOut(phase(t, 0.6, 0.8));
+        p.save();
+        p.translate(4.5, -1.5 - 2.5 * lift);
+        p.rotate(-25.0 * lift);
+        p.translate(-4.5, 0);
+        QPen pen(white, 2.2, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath shackle;
+        shackle.moveTo(-4.5, 0);
+        shackle.lineTo(-4.5, -4);
+        shackle.arcTo(QRectF(-4.5, -8.5, 9, 9), 180, -180);
+        shackle.lineTo(4.5, 0);
+        const double traced = easeOut(lock);
+        QPainterPath part;
+        const int steps = 48;
+        for (int i = 0; i <= steps * traced; ++i) {
+            const QPointF pt = shackle.pointAtPercent(double(i) / steps);
+            if (i == 0) part.moveTo(pt);
+            else part.lineTo(pt);
+        }
+        p.drawPath(part);
+        p.restore();
+        p.restore();
+    }
+
+    // The name rises in below.
+    const double name = easeOut(phase(t, 0.65, 1.0));
+    if (name > 0) {
+        p.save();
+        p.setOpacity(name);
+        QFont f = AppTextStyles::displaySmall().font();
+        f.setPixelSize(9);
+        p.setFont(f);
+        p.setPen(dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A));
+        p.drawText(QRectF(0, 62 + 4 * (1 - name), 100, 14), Qt::AlignHCenter | Qt::AlignVCenter,
+                   translate(QStringLiteral("app_name")));
+        p.restore();
+    }
+    p.restore();
+}
+
+void SplashScreen::paintFallback(QPainter& p, bool dark) {
+    // The still logo (200 wide) above a spinner in the brand blue; empty space without the image.
     const QPixmap logo(uiAssetPath(dark ? QStringLiteral("auth_logo.png") : QStringLiteral("auth_logo_2.png")));
     const int logoH = logo.isNull() ? 80 : int(200.0 * logo.height() / std::max(1, logo.width()));
     const int total = logoH + 24 + 36;

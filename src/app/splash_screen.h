@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <QCoroTask>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(qw::UpdateInfo)
+
+class QPainter;
 
 namespace qw {
 
@@ -30,10 +33,22 @@ public:
         // Go to a location, with the update information for "/update-required".
         std::function<void(const QString& location, const QVariant& extra)> go;
         LinkNavigator* navigator = nullptr;
-        // Time from the first frame until the checks begin (the animation file is missing, so
-        // the reveal comes 2 s after the first frame and the checks 4 s after it).
-        std::chrono::milliseconds hold{4000};
+        // Waits for a while (tests drive time instead). Default: a real timer.
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+        // The brand animation, drawn; off: the still logo above a spinner, revealed later.
+        bool animated = true;
     };
+
+    // Timeline from the first frame: the animation shows at once (the still logo
+    // counts as shown after kFallbackReveal); the route tests begin kAfterReveal after
+    // that, but never later than kLatestTests.
+    static constexpr std::chrono::milliseconds kFallbackReveal{2000};
+    static constexpr std::chrono::milliseconds kAfterReveal{3000};
+    static constexpr std::chrono::milliseconds kLatestTests{4000};
+    static constexpr int kAnimationMs = 1800;
+    static std::chrono::milliseconds testsBeginAt(std::chrono::milliseconds revealAt) {
+        return std::min(revealAt + kAfterReveal, kLatestTests);
+    }
 
     explicit SplashScreen(Deps deps, QWidget* parent = nullptr);
     ~SplashScreen() override;
@@ -45,6 +60,9 @@ public:
     // Runs once after the first frame; public so tests can run it.
     QCoro::Task<void> decideStartRoute();
     bool decided() const { return decided_; }
+    bool revealed() const { return revealed_; }
+    // Progress of the brand animation, 0 to 1.
+    double animationProgress() const { return progress_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,9 +73,14 @@ private:
     bool scheduled_ = false;
     bool decided_ = false;
     std::shared_ptr<bool> alive_;
+    bool revealed_ = false;
+    double progress_ = 0.0;
     int spinAngle_ = 0;
     int spinTimer_ = 0;
+    void reveal();
     void timerEvent(QTimerEvent*) override;
+    void paintAnimation(QPainter& p, bool dark);
+    void paintFallback(QPainter& p, bool dark);
 };
 
 }  // namespace qw

@@ -88,6 +88,15 @@ public:
     static QString artifactFileName(const QString& url, const QString& version);
 
     void setCloseDatabase(std::function<QCoro::Task<void>()> f) { m_deps.closeDatabase = std::move(f); }
+    // The gallery and widget tests: a state as a pass would leave it, without running one.
+    void setStateForTesting(AutoUpdateStatus status, std::optional<QString> stagedPath,
+                            std::optional<QString> stagedVersion, std::optional<QString> manualUrl = std::nullopt) {
+        m_stagedPath = std::move(stagedPath);
+        m_stagedVersion = std::move(stagedVersion);
+        m_manualUrl = std::move(manualUrl);
+        m_status = status;
+        emit changed();
+    }
 
 signals:
     void changed();

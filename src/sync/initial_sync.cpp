@@ -39,20 +39,28 @@ QString idText(const Json& row)
     return QString::fromStdString(it->dump());
 }
 
-using PageWriter = std::function<QCoro::Task<int>(AppDatabase&, QString, std::vector<Json>)>;
+using PageWriter = std::function<QCoro::Task<InitialSync::PageWrite>(AppDatabase&, QString, std::vector<Json>)>;
+
+// Passes over the refused rows of one page before they are left for later.
+constexpr int kRetryPasses = 3;
 
 // Maps every row (skipping the ones that cannot be mapped) and stores them in
-// one batch; when the batch fails, row by row, so one bad row costs only itself.
+// one batch. When the batch fails, row by row, so one bad row costs only
+// itself; refused rows are tried again once the rest is stored, since a row
+// may wait for another of the same page to give up a unique value (an invoice
+// renumbered, a SKU moved). What is still refused goes back to the caller.
 template <class Table>
-QCoro::Task<int> writeRows(AppDatabase& db, QString table, std::vector<Json> rows)
+QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, std::vector<Json> rows)
 {
+    InitialSync::PageWrite out;
     std::vector<typename Table::Companion> mapped;
-    std::vector<QString> ids;
+    std::vector<Json> sources;
     mapped.reserve(rows.size());
-    for (const Json& row : rows) {
+    sources.reserve(rows.size());
+    for (Json& row : rows) {
         try {
             mapped.push_back(Table::Companion::fromColumns(mapRemoteColumns(table, row)));
-            ids.push_back(idText(row));
+            sources.push_back(std::move(row));
         } catch (const std::exception& e) {
             syncLog(table + QStringLiteral(": skipped row ") + idText(row) + QStringLiteral(" (cannot map): ") +
                     QString::fromUtf8(e.what()));
@@ -60,7 +68,7 @@ QCoro::Task<int> writeRows(AppDatabase& db, QString table, std::vector<Json> row
     }
     rows.clear();
     if (mapped.empty())
-        co_return 0;
+        co_return out;
     TableDao<Table> dao(db);
     bool batchFailed = false;
     QString batchError;
@@ -71,23 +79,65 @@ QCoro::Task<int> writeRows(AppDatabase& db, QString table, std::vector<Json> row
         batchFailed = true;
         batchError = QString::fromUtf8(e.what());
     }
-    if (!batchFailed)
-        co_return int(mapped.size());
-    syncLog(table + QStringLiteral(": batch write failed, storing rows one by one: ") + batchError);
-    int written = 0;
-    for (size_t i = 0; i < mapped.size(); ++i) {
-        QString error;
-        try {
-            QCoro::Task<void> one = dao.upsertAll({mapped[i]});
-            co_await std::move(one);
-            ++written;
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (!error.isEmpty())
-            syncLog(table + QStringLiteral(": skipped row ") + ids[i] + QStringLiteral(" (cannot store): ") + error);
+    if (!batchFailed) {
+        out.written = int(mapped.size());
+        co_return out;
     }
-    co_return written;
+    syncLog(table + QStringLiteral(": batch write failed, storing rows one by one: ") + batchError);
+    std::vector<size_t> pending(mapped.size());
+    for (size_t i = 0; i < pending.size(); ++i)
+        pending[i] = i;
+    std::vector<QString> errors(mapped.size());
+    int stored = 0;
+    // One transaction; each row runs in its own savepoint inside it, so a
+    // refused row is undone alone. A pass that stores nothing ends the
+    // retries: the next would fail the same way.
+    QString transactionError;
+    try {
+        QCoro::Task<void> rowByRow = db.transaction([&db, &mapped, &pending, &errors, &stored](Transaction& tx)
+                                                        -> QCoro::Task<void> {
+            TableDao<Table> inTx(db, &tx);
+            for (int pass = 0; pass < kRetryPasses && !pending.empty(); ++pass) {
+                std::vector<size_t> refused;
+                for (const size_t i : pending) {
+                    bool ok = false;
+                    try {
+                        QCoro::Task<void> one = inTx.upsertAll({mapped[i]});
+                        co_await std::move(one);
+                        ok = true;
+                    } catch (const std::exception& e) {
+                        errors[i] = QString::fromUtf8(e.what());
+                    }
+                    if (ok)
+                        ++stored;
+                    else
+                        refused.push_back(i);
+                }
+                const bool progress = refused.size() < pending.size();
+                pending = std::move(refused);
+                if (!progress)
+                    break;
+            }
+        });
+        co_await std::move(rowByRow);
+    } catch (const std::exception& e) {
+        transactionError = QString::fromUtf8(e.what());
+    }
+    if (!transactionError.isEmpty()) {
+        // Nothing of the page was kept: all of it comes back for another try.
+        stored = 0;
+        pending.resize(mapped.size());
+        for (size_t i = 0; i < pending.size(); ++i) {
+            pending[i] = i;
+            errors[i] = transactionError;
+        }
+    }
+    out.written = stored;
+    for (const size_t i : pending) {
+        out.unstored.push_back(std::move(sources[i]));
+        out.errors << errors[i];
+    }
+    co_return out;
 }
 
 const std::map<QString, PageWriter>& writers()
@@ -224,13 +274,39 @@ QCoro::Task<QSet<QString>> InitialSync::protectedLocalIds(QString table, QString
     co_return ids;
 }
 
-QCoro::Task<int> InitialSync::writePage(QString table, std::vector<Json> rows)
+QCoro::Task<InitialSync::PageWrite> InitialSync::writePage(QString table, std::vector<Json> rows)
 {
     const auto it = writers().find(table);
     if (it == writers().end())
         throw std::invalid_argument(("no table pull for " + table).toStdString());
-    QCoro::Task<int> task = it->second(db(), table, std::move(rows));
-    co_return co_await std::move(task);
+    QCoro::Task<PageWrite> task = it->second(db(), table, std::move(rows));
+    PageWrite result = co_await std::move(task);
+    co_return result;
+}
+
+bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId, const Json& row,
+                                     const QString& column)
+{
+    const QString id = idText(row);
+    const auto at = row.find(column.toStdString());
+    const QString version = at == row.end() || at->is_null()
+                                ? QString()
+                                : (at->is_string() ? QString::fromStdString(at->get<std::string>())
+                                                   : QString::fromStdString(at->dump()));
+    StoreFailure& failure = storeFailures_[userId + QStringLiteral("::") + table + QStringLiteral("::") + id];
+    // A new server version of the row starts its count again.
+    if (failure.version != version || failure.attempts == 0) {
+        failure.version = version;
+        failure.attempts = 0;
+    }
+    ++failure.attempts;
+    if (failure.attempts < kMaxStoreAttempts)
+        return true;
+    if (failure.attempts == kMaxStoreAttempts)
+        syncLog(table + QStringLiteral(": giving up on row ") + id + QStringLiteral(" after ") +
+                QString::number(kMaxStoreAttempts) +
+                QStringLiteral(" pulls that could not store it; it comes again when it changes on the server"));
+    return false;
 }
 
 QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
@@ -255,6 +331,11 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
     // memory. Each page starts after the last id of the one before: an offset
     // would skip a row whenever one before it goes away between two pages.
     std::optional<Json> afterId;
+    // Rows the database refused so far; tried again after the last page.
+    std::vector<Json> unstored;
+    // Ids of rows that failed in an earlier pull and came again in this one.
+    QSet<QString> failedBefore;
+    const QString failureKeyPrefix = userId + QStringLiteral("::") + table + QStringLiteral("::");
     for (;;) {
         std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, afterId]() {
             QueryBuilder q = c->from(table);
@@ -310,16 +391,58 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
                     continue;
                 }
             }
+            if (!storeFailures_.isEmpty() && storeFailures_.contains(failureKeyPrefix + id))
+                failedBefore.insert(id);
             keep.push_back(std::move(row));
         }
         page = Json();
         if (!keep.empty()) {
-            QCoro::Task<int> w = writePage(table, std::move(keep));
-            written += co_await std::move(w);
+            QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
+            PageWrite result = co_await std::move(w);
+            written += result.written;
+            for (Json& r : result.unstored)
+                unstored.push_back(std::move(r));
         }
         if (received < kPageSize || !afterId)
             break;
     }
+    QStringList unstoredErrors;
+    if (!unstored.empty()) {
+        // A later page may have moved what these rows collided with.
+        QCoro::Task<PageWrite> w = writePage(table, std::move(unstored));
+        PageWrite result = co_await std::move(w);
+        written += result.written;
+        unstored = std::move(result.unstored);
+        unstoredErrors = std::move(result.errors);
+    }
+    // A row still refused keeps the watermark at or before its own time, so
+    // the next pull fetches it again, until it has failed too often.
+    std::optional<Instant> holdAt;
+    bool holdAll = false;
+    int givenUp = 0;
+    QSet<QString> stillRefused;
+    for (size_t i = 0; i < unstored.size(); ++i) {
+        const Json& row = unstored[i];
+        const QString id = idText(row);
+        stillRefused.insert(id);
+        syncLog(table + QStringLiteral(": skipped row ") + id + QStringLiteral(" (cannot store): ") +
+                unstoredErrors.value(int(i)));
+        if (!holdForUnstoredRow(table, userId, row, column)) {
+            ++givenUp;
+            continue;
+        }
+        const auto at = row.find(column.toStdString());
+        std::optional<Instant> t;
+        if (at != row.end() && at->is_string())
+            t = parseUtcDateTime(QString::fromStdString(at->get<std::string>()));
+        if (!t)
+            holdAll = true;  // only a pull without a watermark fetches it
+        else if (!holdAt || *t < *holdAt)
+            holdAt = t;
+    }
+    for (const QString& id : std::as_const(failedBefore))
+        if (!stillRefused.contains(id))
+            storeFailures_.remove(failureKeyPrefix + id);
     if (protectedCount > 0)
         syncLog(table + QStringLiteral(": protected ") + QString::number(protectedCount) +
                 QStringLiteral(" unsynced/queued local rows from remote overwrite"));
@@ -327,17 +450,20 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
         syncLog(table + QStringLiteral(": held back ") + QString::number(heldBack) +
                 QStringLiteral(" rows whose secrets cannot be encrypted yet"));
     const bool quiet = table == QLatin1String("payment_connections");
-    if (written == 0) {
-        if (!quiet && table != QLatin1String("job_payments"))
+    if (written == 0 && givenUp == 0) {
+        if (!quiet && table != QLatin1String("job_payments") && unstored.empty())
             syncLog(table + QStringLiteral(": no new rows"));
         co_return;
     }
     // Held-back rows must come again: the watermark waits for them.
-    if (heldBack == 0 && newest) {
-        const QString mark = toUtcIso(newest->addSeconds(-kWatermarkMarginSecs));
+    if (heldBack == 0 && !holdAll && newest) {
+        const Instant upTo = holdAt && *holdAt < *newest ? *holdAt : *newest;
+        const QString mark = toUtcIso(upTo.addSeconds(-kWatermarkMarginSecs));
         QCoro::Task<qint64> save = sync.saveMeta(table, userId, mark);
         co_await std::move(save);
     }
+    if (written == 0)
+        co_return;
     if (table == QLatin1String("job_payments"))
         syncLog(QStringLiteral("job_payments: ") + QString::number(written) + QStringLiteral(" rows"));
     else if (!quiet)

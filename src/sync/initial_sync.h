@@ -42,6 +42,13 @@ class InitialSync {
 public:
     using Progress = std::function<void(int done, int total)>;
     using TablePull = std::function<QCoro::Task<void>(QString userId)>;
+    // What storing one page left: rows written, and the rows the database
+    // refused (with why), to be tried again.
+    struct PageWrite {
+        int written = 0;
+        std::vector<Json> unstored;
+        QStringList errors;  // one per unstored row
+    };
 
     static constexpr int kPageSize = 500;
     static constexpr int kReconcilePageSize = 1000;
@@ -49,6 +56,9 @@ public:
     static constexpr int kMaxSelfHealAttempts = 3;
     static constexpr int kTotalSteps = 24;
     static constexpr qint64 kWatermarkMarginSecs = 60;
+    // Pulls in a row that a row of the table may fail to store before the
+    // watermark is let past it anyway (per process, per server version of the row).
+    static constexpr int kMaxStoreAttempts = 3;
 
     InitialSync(AppDatabase* db = nullptr, BackendClient* client = nullptr);
     // The process-wide instance (uses the process-wide database and client).
@@ -118,14 +128,22 @@ private:
     BackendClient& client() const;
     std::optional<QString> signedInUser() const;
     QCoro::Task<void> runStep(QString table, QString startUser, Progress& onProgress, int& done);
-    // Maps and stores one page; returns rows written. Bad rows are skipped and logged.
-    QCoro::Task<int> writePage(QString table, std::vector<Json> rows);
+    // Maps and stores one page. Rows that cannot be mapped are skipped and
+    // logged; rows the database refuses come back in the result.
+    QCoro::Task<PageWrite> writePage(QString table, std::vector<Json> rows);
+    // Whether the watermark must stay at or before this refused row (logs a give-up).
+    bool holdForUnstoredRow(const QString& table, const QString& userId, const Json& row, const QString& column);
     QCoro::Task<std::vector<QString>> listRemoteIds(QString table, QString userId);
 
     AppDatabase* db_ = nullptr;
     BackendClient* client_ = nullptr;
     bool isPulling_ = false;
     QHash<QString, int> selfHealAttempts_;
+    struct StoreFailure {
+        QString version;  // the row's watermark column value when it failed
+        int attempts = 0;
+    };
+    QHash<QString, StoreFailure> storeFailures_;
     std::function<void(QString)> afterComplete_;
 };
 

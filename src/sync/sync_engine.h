@@ -25,6 +25,7 @@ namespace qw {
 class AppDatabase;
 class BackendClient;
 class SyncQueueStore;
+struct TakiliKayit;
 
 using SyncProgress = std::function<void(int done, int total)>;
 
@@ -164,6 +165,9 @@ public:
     // when the server has none. Fails when the server cannot be read.
     QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
     QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base);
+    // The backend's row of a synced table by id (nothing is written locally);
+    // none for another table or when the row is gone. Errors propagate.
+    QCoro::Task<std::optional<Json>> fetchRemoteRow(QString table, QString recordId);
 
     // ---- stock and job answers ----
     QCoro::Task<void> applyInventoryResult(QString itemId, Json answer);
@@ -174,6 +178,28 @@ public:
     // ---- storage cleanup (never throw) ----
     QCoro::Task<void> removeStorageUrl(QString url);
     QCoro::Task<void> removeStorageObject(QString bucket, QString path);
+
+    // ---- stuck records and repairs (stuck_records.cpp, force_resync.cpp) ----
+    // A full run marked in progress for more than ten minutes.
+    bool isRunStuck() const;
+    // Forgets the user's pull watermarks and runs a full sync with reconciliation.
+    QCoro::Task<void> forceFullResync(SyncProgress onProgress = {});
+    // Drops every queued change and upload of the record and the local row.
+    QCoro::Task<void> discardLocalRecord(QString table, QString recordId);
+    // Drops the record's queued DELETE and brings the local row back.
+    QCoro::Task<void> cancelLocalDelete(QString table, QString recordId);
+    QCoro::Task<void> cancelDelete(QString table, QString recordId) { return cancelLocalDelete(table, recordId); }
+    // Takes the server's row and then drops the queued updates; none on
+    // success, else why nothing was changed ("offline" or the pull's error).
+    QCoro::Task<std::optional<QString>> revertToServer(QString table, QString recordId);
+    // Drops the record's stuck uploads and their references in the parent row.
+    QCoro::Task<void> discardStuckFiles(QString table, QString recordId);
+    // One more upload pass for the record's files; none or the failure text.
+    QCoro::Task<std::optional<QString>> retryStuckFiles(QString table, QString recordId);
+    // Applies the record's queued operations now, oldest first; none or the first error.
+    QCoro::Task<std::optional<QString>> retryStuckOps(QString table, QString recordId);
+    // The files' or the operations' retry, by the stuck record's kind.
+    QCoro::Task<std::optional<QString>> retryStuckRecord(TakiliKayit stuck);
 
     AppDatabase& database() const;
     BackendClient& backend() const;

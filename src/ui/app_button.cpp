@@ -84,7 +84,13 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVar
     label_engine_->setAlignment(Qt::AlignCenter);
     label_engine_->setStyle(appButtonSizeSpec(size_).label);
     label_engine_->setText(label_);
+    label_engine_->setContext(this);
     connect(label_engine_, &MarqueeEngine::frame, this, [this] { update(); });
+    connect(label_engine_, &MarqueeEngine::displayChanged, this, [this] {
+        updateGeometry();
+        resizeEvent(nullptr);
+        update();
+    });
 
     ring_ = new FocusRingAnimator(this);
     connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
@@ -270,7 +276,7 @@ void AppButton::paintEvent(QPaintEvent*) {
             p.drawArc(iconRect.adjusted(1, 1, -1, -1), -start, 270 * 16);
             p.restore();
         } else {
-            AppIcons::paint(p, iconRect, icon_, fg);
+            AppIcons::paint(p, iconRect, icon_, fg, layoutDirection());
         }
         x += leadW;
     }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -52,6 +53,31 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
     renderer.render(&painter, rect);
+    painter.restore();
+}
+
+bool mirrorsInRightToLeft(const QString& name) {
+    static const QStringList directional = {
+        QStringLiteral("arrow_back"),    QStringLiteral("arrow_forward"), QStringLiteral("chevron_left"),
+        QStringLiteral("chevron_right"), QStringLiteral("send"),          QStringLiteral("logout"),
+        QStringLiteral("login"),
+    };
+    QString base = name;
+    for (const char* suffix : {"_rounded", "_outlined", "_outline", "_sharp"})
+        if (base.endsWith(QLatin1String(suffix))) base.chop(int(qstrlen(suffix)));
+    return directional.contains(base);
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
+           Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft || !mirrorsInRightToLeft(name)) {
+        paint(painter, rect, name, color);
+        return;
+    }
+    painter.save();
+    painter.translate(rect.center().x() * 2, 0);
+    painter.scale(-1, 1);
+    paint(painter, rect, name, color);
     painter.restore();
 }
 

@@ -16,6 +16,11 @@ QString path(const QString& name);
 bool has(const QString& name);
 // Draws the icon into rect in the given colour; an unknown name draws nothing.
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
+// The same, mirrored in right-to-left text when the icon points along the reading direction
+// (arrows, chevrons, send, logout).
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
+           Qt::LayoutDirection direction);
+bool mirrorsInRightToLeft(const QString& name);
 QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 }  // namespace AppIcons
 

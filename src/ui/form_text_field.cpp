@@ -7,9 +7,14 @@
 #include "ui/theme_service.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
@@ -43,6 +48,10 @@ QMargins formFieldContentPadding(bool hasPrefix, int maxLines) {
     const int h = hasPrefix ? 0 : 16;
     const int v = maxLines < 2 ? 14 : 16;
     return QMargins(h, v, h, v);
+}
+
+bool formFieldIsMultiLine(const FormTextFieldOptions& o) {
+    return !o.obscure && (o.maxLines > 1 || o.keyboard == FieldKeyboard::multiline);
 }
 
 QString applyCapitalisation(const QString& text, FieldCapitalisation mode) {
@@ -234,6 +243,8 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     row->setContentsMargins(4 + pad.left(), 2 + pad.top(), 4 + std::max(pad.right(), options_.suffix ? 0 : 12),
                             6 + pad.bottom());
     row->setSpacing(0);
+    const bool multiLineBox = formFieldIsMultiLine(options_);
+    const int firstLine = int(std::ceil(QFontMetricsF(AppTextStyles::bodyMedium().font()).lineSpacing()));
     if (!options_.prefixIcon.isEmpty()) {
         prefixIcon_ = new PrefixIcon(options_.prefixIcon, [this] {
             if (focused_) return kBlue;
@@ -241,37 +252,48 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         }, box_);
         // The slot is 44 x 44; it overlaps the vertical padding.
         row->setContentsMargins(4 + pad.left(), 2, 4 + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
-        row->addWidget(prefixIcon_);
+        if (multiLineBox) {
+            // Beside the first line of a taller box.
+            prefixIcon_->setFixedHeight(firstLine);
+            row->addWidget(prefixIcon_, 0, Qt::AlignTop);
+        } else {
+            row->addWidget(prefixIcon_);
+        }
     } else if (!options_.prefixText.isEmpty()) {
         row->addSpacing(16);
     }
     if (!options_.prefixText.isEmpty()) {
         prefixText_ = new QLabel(options_.prefixText, box_);
         prefixText_->setObjectName(QStringLiteral("prefixText"));
-        row->addWidget(prefixText_);
+        row->addWidget(prefixText_, 0, multiLineBox ? Qt::AlignTop : Qt::Alignment());
         row->addSpacing(4);
     }
-    edit_ = new QLineEdit(box_);
-    edit_->setObjectName(QStringLiteral("fieldInput"));
-    edit_->setFrame(false);
-    // The box paints the field; the input itself stays see-through in every state.
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    edit_->setStyle(passwordDotStyle());
-    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    edit_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
-    edit_->setEchoMode(options_.obscure ? QLineEdit::Password : QLineEdit::Normal);
-    edit_->setReadOnly(options_.readOnly);
-    edit_->setEnabled(options_.enabled);
-    if (options_.maxLength) edit_->setMaxLength(*options_.maxLength);
-    QValidator* filter = options_.inputFilter ? options_.inputFilter : keyboardFilter(options_.keyboard, edit_);
-    if (options_.capitalisation != FieldCapitalisation::none)
-        filter = new CapitalisingValidator(options_.capitalisation, filter, edit_);
-    if (filter) edit_->setValidator(filter);
-    if (options_.keyboard == FieldKeyboard::email || options_.keyboard == FieldKeyboard::url)
-        edit_->setInputMethodHints(options_.keyboard == FieldKeyboard::email ? Qt::ImhEmailCharactersOnly
-                                                                             : Qt::ImhUrlCharactersOnly);
-    edit_->installEventFilter(this);
-    row->addWidget(edit_, 1);
+    if (multiLineBox) {
+        buildMultiLine();
+        row->addWidget(multi_, 1);
+    } else {
+        edit_ = new QLineEdit(box_);
+        edit_->setObjectName(QStringLiteral("fieldInput"));
+        edit_->setFrame(false);
+        // The box paints the field; the input itself stays see-through in every state.
+        edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+        edit_->setStyle(passwordDotStyle());
+        edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+        edit_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
+        edit_->setEchoMode(options_.obscure ? QLineEdit::Password : QLineEdit::Normal);
+        edit_->setReadOnly(options_.readOnly);
+        edit_->setEnabled(options_.enabled);
+        if (options_.maxLength) edit_->setMaxLength(*options_.maxLength);
+        QValidator* filter = options_.inputFilter ? options_.inputFilter : keyboardFilter(options_.keyboard, edit_);
+        if (options_.capitalisation != FieldCapitalisation::none)
+            filter = new CapitalisingValidator(options_.capitalisation, filter, edit_);
+        if (filter) edit_->setValidator(filter);
+        if (options_.keyboard == FieldKeyboard::email || options_.keyboard == FieldKeyboard::url)
+            edit_->setInputMethodHints(options_.keyboard == FieldKeyboard::email ? Qt::ImhEmailCharactersOnly
+                                                                                 : Qt::ImhUrlCharactersOnly);
+        edit_->installEventFilter(this);
+        row->addWidget(edit_, 1);
+    }
     if (options_.suffix) {
         auto* slot = new QWidget(box_);
         slot->setMinimumSize(44, 44);
@@ -280,7 +302,17 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         options_.suffix->setParent(slot);
         sl->addWidget(options_.suffix, 0, Qt::AlignCenter);
         row->setContentsMargins(row->contentsMargins().left(), 2, 4, 6);
-        row->addWidget(slot);
+        if (multiLineBox) {
+            slot->setMinimumSize(44, firstLine);
+            row->addWidget(slot, 0, Qt::AlignTop);
+        } else {
+            row->addWidget(slot);
+        }
+    }
+    // A taller box keeps its padding above the first line and below the last.
+    if (multiLineBox) {
+        const QMargins m = row->contentsMargins();
+        row->setContentsMargins(m.left(), 2 + pad.top(), m.right(), 6 + pad.bottom());
     }
     col->addWidget(box_);
 
@@ -295,20 +327,90 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     fade_->setCurrentTime(0);
     connect(fade_, &QVariantAnimation::valueChanged, bottom_, [this] { bottom_->update(); });
 
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (options_.onChanged) options_.onChanged(t);
-        emit textChanged(t);
-    });
-    connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        if (options_.onSubmitted) options_.onSubmitted(edit_->text());
-    });
+    if (edit_) {
+        connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (options_.onChanged) options_.onChanged(t);
+            emit textChanged(t);
+        });
+        connect(edit_, &QLineEdit::returnPressed, this, [this] {
+            if (options_.onSubmitted) options_.onSubmitted(edit_->text());
+        });
+    }
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { refresh(); });
-    if (options_.autofocus) QTimer::singleShot(0, edit_, [e = edit_] { e->setFocus(Qt::OtherFocusReason); });
+    if (options_.autofocus) QTimer::singleShot(0, editor(), [e = editor()] { e->setFocus(Qt::OtherFocusReason); });
     refresh();
 }
 
-QString FormTextField::text() const { return edit_->text(); }
-void FormTextField::setText(const QString& t) { edit_->setText(t); }
+void FormTextField::buildMultiLine() {
+    multi_ = new QPlainTextEdit(box_);
+    multi_->setObjectName(QStringLiteral("fieldInput"));
+    multi_->setFrameShape(QFrame::NoFrame);
+    multi_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; }"));
+    multi_->viewport()->setAutoFillBackground(false);
+    multi_->document()->setDocumentMargin(0);
+    multi_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    multi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    multi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab moves through the form as in the one-line fields; Enter makes a new line.
+    multi_->setTabChangesFocus(true);
+    multi_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
+    multi_->setReadOnly(options_.readOnly);
+    multi_->setEnabled(options_.enabled);
+    multi_->setFont(AppTextStyles::bodyMedium().font());
+    // As tall as its lines; longer text scrolls inside.
+    const int lines = std::max(1, options_.maxLines);
+    multi_->setFixedHeight(int(std::ceil(lines * QFontMetricsF(multi_->font()).lineSpacing())));
+    multi_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    multiFilter_ = options_.inputFilter ? options_.inputFilter : keyboardFilter(options_.keyboard, multi_);
+    multi_->installEventFilter(this);
+    multi_->viewport()->installEventFilter(this);
+    connect(multi_, &QPlainTextEdit::textChanged, this, &FormTextField::multiLineEdited);
+}
+
+// The one-line input's filters, applied after the fact: capitalisation, the character filter
+// (an edit it refuses is undone) and the length limit (the excess typed or pasted is dropped).
+void FormTextField::multiLineEdited() {
+    if (multiFixing_) return;
+    const QString typed = multi_->toPlainText();
+    int cursor = multi_->textCursor().position();
+    QString fixed = applyCapitalisation(typed, options_.capitalisation);
+    if (multiFilter_) {
+        QString probe = fixed;
+        int pos = cursor;
+        if (multiFilter_->validate(probe, pos) == QValidator::Invalid) fixed = multiAccepted_;
+    }
+    if (options_.maxLength && fixed.size() > *options_.maxLength) {
+        const int excess = int(fixed.size()) - *options_.maxLength;
+        const int cut = std::clamp(cursor - excess, 0, *options_.maxLength);
+        fixed.remove(cut, excess);
+    }
+    if (fixed != typed) {
+        cursor = std::clamp(cursor - int(typed.size() - fixed.size()), 0, int(fixed.size()));
+        multiFixing_ = true;
+        multi_->setPlainText(fixed);
+        QTextCursor c = multi_->textCursor();
+        c.setPosition(cursor);
+        multi_->setTextCursor(c);
+        multiFixing_ = false;
+    }
+    if (fixed == multiAccepted_) return;
+    multiAccepted_ = fixed;
+    if (options_.onChanged) options_.onChanged(fixed);
+    emit textChanged(fixed);
+}
+
+QWidget* FormTextField::editor() const {
+    if (multi_) return multi_;
+    return edit_;
+}
+
+QString FormTextField::text() const { return multi_ ? multi_->toPlainText() : edit_->text(); }
+void FormTextField::setText(const QString& t) {
+    if (multi_)
+        multi_->setPlainText(t);
+    else
+        edit_->setText(t);
+}
 
 std::optional<QString> FormTextField::errorMessage() const {
     if (!options_.errorText.isEmpty()) return options_.errorText;
@@ -318,7 +420,7 @@ std::optional<QString> FormTextField::errorMessage() const {
 
 std::optional<QString> FormTextField::validate() {
     if (!options_.validator) return std::nullopt;
-    const std::optional<QString> result = options_.validator(edit_->text());
+    const std::optional<QString> result = options_.validator(text());
     QPointer<FormTextField> self(this);
     QTimer::singleShot(0, this, [self, result] {
         if (!self) return;
@@ -343,7 +445,7 @@ void FormTextField::setHighlighted(bool on) {
 }
 void FormTextField::setFieldEnabled(bool on) {
     options_.enabled = on;
-    edit_->setEnabled(on);
+    editor()->setEnabled(on);
     refresh();
 }
 
@@ -372,8 +474,9 @@ void FormTextField::refresh() {
         applyTextStyle(label_, s.withColor(labelColor()));
     }
     const TextStyle body = AppTextStyles::bodyMedium();
-    edit_->setFont(body.font());
-    QPalette pal = edit_->palette();
+    QWidget* input = editor();
+    input->setFont(body.font());
+    QPalette pal = input->palette();
     const QColor text = options_.enabled ? (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55))
                                          : (dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1));
     pal.setColor(QPalette::Text, text);
@@ -382,7 +485,7 @@ void FormTextField::refresh() {
     pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::PlaceholderText, dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
     pal.setColor(QPalette::Highlight, withAlpha(kBlue, 0.35));
-    edit_->setPalette(pal);
+    input->setPalette(pal);
     if (prefixText_) {
         applyTextStyle(prefixText_, body.withColor(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B)));
         prefixText_->setVisible(!options_.prefixOnlyWhenFocused || focused_);
@@ -405,7 +508,17 @@ void FormTextField::refresh() {
 }
 
 bool FormTextField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edit_) {
+    if (multi_ && watched == multi_->viewport() && event->type() == QEvent::MouseButtonPress && options_.onTap)
+        options_.onTap();
+    if (multi_ && watched == multi_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            if (options_.onSubmitted) options_.onSubmitted(multi_->toPlainText());
+            return true;
+        }
+    }
+    if (watched == editor()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             focused_ = event->type() == QEvent::FocusIn;
             refresh();

@@ -10,11 +10,12 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QValidator;
 
 namespace qw {
 
-enum class FieldKeyboard { text, number, signedNumber, decimal, signedDecimal, phone, email, url };
+enum class FieldKeyboard { text, number, signedNumber, decimal, signedDecimal, phone, email, url, multiline };
 enum class FieldCapitalisation { none, words, sentences, characters };
 
 using FieldValidator = std::function<std::optional<QString>(const QString& text)>;
@@ -35,6 +36,8 @@ struct FormTextFieldOptions {
     bool highlighted = false;
     FieldValidator validator;
     bool readOnly = false;
+    // Above 1 (or with the multiline keyboard) the box is that many lines tall, wraps and
+    // scrolls; Enter starts a new line and Ctrl+Enter submits. Hidden text stays one line.
     int maxLines = 1;
     std::optional<int> maxLength;
     bool autofocus = false;
@@ -57,6 +60,8 @@ FieldBorder formFieldBorder(bool enabled, bool focused, bool highlighted, bool e
 QColor formFieldLabelColor(bool error, bool focusedOrHighlighted, bool dark);
 // Inner padding of the box when the caller gives none.
 QMargins formFieldContentPadding(bool hasPrefix, int maxLines);
+// Whether the options ask for the multi-line box.
+bool formFieldIsMultiLine(const FormTextFieldOptions& options);
 // Text typed under a capitalisation rule.
 QString applyCapitalisation(const QString& text, FieldCapitalisation mode);
 
@@ -69,7 +74,12 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    // The one-line input; null for a multi-line field (see multiLineInput()).
     QLineEdit* input() const { return edit_; }
+    QPlainTextEdit* multiLineInput() const { return multi_; }
+    // Whichever of the two the field uses.
+    QWidget* editor() const;
+    bool multiLine() const { return multi_ != nullptr; }
     const FormTextFieldOptions& options() const { return options_; }
 
     // The wrapped validator the form calls: the caller's answer at once; the field's red look
@@ -102,12 +112,18 @@ protected:
 
 private:
     void refresh();
+    void buildMultiLine();
+    void multiLineEdited();
     FormTextFieldOptions options_;
     QLabel* label_ = nullptr;
     QWidget* box_ = nullptr;
     QWidget* prefixIcon_ = nullptr;
     QLabel* prefixText_ = nullptr;
     QLineEdit* edit_ = nullptr;
+    QPlainTextEdit* multi_ = nullptr;
+    QValidator* multiFilter_ = nullptr;
+    QString multiAccepted_;  // last text the filters let through
+    bool multiFixing_ = false;
     QWidget* bottom_ = nullptr;
     QVariantAnimation* fade_;
     bool focused_ = false;

@@ -1,8 +1,10 @@
 #include "ui/marquee_text.h"
 
+#include "ui/amount_mask.h"
 #include "ui/app_colors.h"
 #include "ui/motion.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -37,13 +39,39 @@ MarqueeEngine::MarqueeEngine(QObject* parent) : QObject(parent) {
     controller_->setDuration(1000);
     controller_->setLoopCount(-1);
     connect(controller_, &QVariantAnimation::valueChanged, this, [this] { emit frame(); });
+    connect(AmountMaskScope::notifier(), &AmountMaskNotifier::scopeChanged, this, &MarqueeEngine::refreshDisplay);
 }
 
 void MarqueeEngine::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
+    if (text != source_) {
+        source_ = text;
+        measured_ = 0;
+        resetController();
+    }
+    refreshDisplay();
+}
+
+void MarqueeEngine::setContext(QWidget* context) {
+    if (context_) context_->removeEventFilter(this);
+    context_ = context;
+    if (context_) context_->installEventFilter(this);
+    refreshDisplay();
+}
+
+void MarqueeEngine::refreshDisplay() {
+    const QString shown = maskAmountsInText(context_, source_);
+    if (shown == text_) return;
+    text_ = shown;
     measured_ = 0;
     resetController();
+    emit displayChanged();
+}
+
+bool MarqueeEngine::eventFilter(QObject* watched, QEvent* event) {
+    // Moved under another scope, or shown there for the first time.
+    if (watched == context_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+        refreshDisplay();
+    return QObject::eventFilter(watched, event);
 }
 
 void MarqueeEngine::setStyle(const TextStyle& style) {
@@ -143,7 +171,13 @@ MarqueeText::MarqueeText(const QString& text, const TextStyle& style, QWidget* p
     : QWidget(parent), engine_(new MarqueeEngine(this)), style_(style) {
     engine_->setStyle(style);
     engine_->setText(text);
+    engine_->setContext(this);
     connect(engine_, &MarqueeEngine::frame, this, [this] { update(); });
+    connect(engine_, &MarqueeEngine::displayChanged, this, [this] {
+        updateGeometry();
+        engine_->layout(unbounded_ ? std::numeric_limits<double>::infinity() : width());
+        update();
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

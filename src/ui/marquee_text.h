@@ -24,12 +24,18 @@ double marqueeOffset(const MarqueeTiming& timing, double t, Qt::LayoutDirection 
 bool marqueeShouldScroll(double measuredWidth, double maxWidth, bool reducedMotion);
 
 // The text layout and loop of a marquee, painted by its owner (MarqueeText, AppButton).
+// What it shows is the text with money amounts masked while a scope above its context hides
+// them.
 class MarqueeEngine : public QObject {
     Q_OBJECT
 public:
     explicit MarqueeEngine(QObject* parent = nullptr);
 
     void setText(const QString& text);
+    // The widget whose amount-hiding scope applies (the owner).
+    void setContext(QWidget* context);
+    // Recomputes the masked text; a different result is measured anew and restarts the loop.
+    void refreshDisplay();
     void setStyle(const TextStyle& style);
     void setGap(double gap) { gap_ = gap; }
     void setSpeed(double speed) { speed_ = speed; }
@@ -37,7 +43,9 @@ public:
     void setAlignment(Qt::Alignment a) { align_ = a; }
     void setDirection(Qt::LayoutDirection d) { direction_ = d; }
 
+    // The text as shown (masked when amounts are hidden) and as given.
     QString text() const { return text_; }
+    QString sourceText() const { return source_; }
     // Runs the layout steps for an offered width (infinity: unbounded).
     void layout(double maxWidth);
     double measuredWidth() const { return measured_; }
@@ -54,12 +62,19 @@ public:
 
 signals:
     void frame();
+    // The shown text changed: owners lay out again.
+    void displayChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void resetController();
     void measure();
 
+    QString source_;
     QString text_;
+    QPointer<QWidget> context_;
     TextStyle style_;
     double gap_ = 40;
     double speed_ = 30;

@@ -190,22 +190,37 @@ QRectF ToastCard::cardRect() const {
     return QRectF(kShadowMargin, kShadowMargin + slideOffset(), cardWidth_, cardHeight_);
 }
 
+// The row runs from the start edge: mirrored inside the card for right-to-left text.
+QRectF ToastCard::inRow(const QRectF& leftToRight) const {
+    if (layoutDirection() != Qt::RightToLeft) return leftToRight;
+    const QRectF c = cardRect();
+    QRectF r = leftToRight;
+    r.moveLeft(c.left() + c.right() - leftToRight.right());
+    return r;
+}
+
 QRectF ToastCard::closeButtonRect() const {
     const QRectF c = cardRect();
-    return QRectF(c.right() - kPadH - kClose, c.center().y() - kClose / 2, kClose, kClose);
+    return inRow(QRectF(c.right() - kPadH - kClose, c.center().y() - kClose / 2, kClose, kClose));
 }
 
 QRectF ToastCard::actionButtonRect() const {
     if (actionLabel_.isEmpty()) return {};
-    const QRectF close = closeButtonRect();
+    const QRectF c = cardRect();
     const double h = 32;
-    return QRectF(close.left() - kGap - actionWidth_, cardRect().center().y() - h / 2, actionWidth_, h);
+    const double closeLeft = c.right() - kPadH - kClose;
+    return inRow(QRectF(closeLeft - kGap - actionWidth_, c.center().y() - h / 2, actionWidth_, h));
+}
+
+QRectF ToastCard::iconBoxRect() const {
+    const QRectF c = cardRect();
+    return inRow(QRectF(c.left() + kPadH, c.center().y() - kIconBox / 2, kIconBox, kIconBox));
 }
 
 QRectF ToastCard::messageRect() const {
     const QRectF c = cardRect();
     const double h = lines_.size() * lineHeight_;
-    return QRectF(c.left() + kPadH + kIconBox + kGap, c.center().y() - h / 2, textWidth_, h);
+    return inRow(QRectF(c.left() + kPadH + kIconBox + kGap, c.center().y() - h / 2, textWidth_, h));
 }
 
 int ToastCard::messageLineCount() const { return int(lines_.size()); }
@@ -234,7 +249,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
     // Icon box.
-    const QRectF iconBox(card.left() + kPadH, card.center().y() - kIconBox / 2, kIconBox, kIconBox);
+    const QRectF iconBox = iconBoxRect();
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(accent, 0.12));
     p.drawRoundedRect(iconBox, 8, 8);
@@ -245,9 +260,10 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.setFont(msgStyle.font());
     p.setPen(msgStyle.colorOr(AppColors::textPrimary()));
     const QRectF msg = messageRect();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (int i = 0; i < lines_.size(); ++i)
-        p.drawText(QRectF(msg.left(), msg.top() + i * lineHeight_, msg.width() + 4, lineHeight_),
-                   Qt::AlignLeft | Qt::AlignVCenter, lines_.at(i));
+        p.drawText(QRectF(msg.left() - (rtl ? 4 : 0), msg.top() + i * lineHeight_, msg.width() + 4, lineHeight_),
+                   Qt::AlignLeading | Qt::AlignVCenter, lines_.at(i));
 
     // Action.
     if (!actionLabel_.isEmpty()) {

@@ -50,6 +50,7 @@ public:
     QRectF closeButtonRect() const;
     QRectF actionButtonRect() const;
     QRectF messageRect() const;
+    QRectF iconBoxRect() const;
     int messageLineCount() const;
 
     void placeInOverlay(const QRect& windowRect) override;
@@ -64,6 +65,7 @@ protected:
 
 private:
     void layoutContent(double cardWidth);
+    QRectF inRow(const QRectF& leftToRight) const;
     void startCountdown();
 
     QString message_;

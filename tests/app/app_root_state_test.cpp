@@ -1,8 +1,11 @@
 #include "app/app_root_state.h"
 #include "app/progress_overlay.h"
+#include "core/log.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -30,6 +33,8 @@ protected:
         h.signInStart = [this] { calls << "signin-start"; };
         h.revertToDeviceLanguage = [this] { calls << "revert-language"; };
         h.afterFrame = [this](std::function<void()> f) { deferred << f; };
+        h.online = [this] { return online; };
+        h.forceFullResync = [this](std::function<void(int, int)> progress) { return fakeResync(std::move(progress)); };
         h.timers = &timers;
         state = std::make_unique<AppRootState>(h);
     }
@@ -41,8 +46,28 @@ protected:
         return out;
     }
 
+    // The resync reports 1 of 4, then waits for the gate's name to change when asked to.
+    QCoro::Task<void> fakeResync(std::function<void(int, int)> progress) {
+        ++resyncRuns;
+        progress(1, 4);
+        if (holdResync) co_await qCoro(&gate, &QObject::objectNameChanged);
+        if (failResync) throw std::runtime_error("pull failed");
+    }
+    void release() {
+        gate.setObjectName(gate.objectName() + "x");
+        QCoreApplication::processEvents();
+    }
+    void runDeferred() {
+        while (!deferred.isEmpty()) deferred.takeFirst()();
+    }
+
     Instant t0;
     bool signedIn = true;
+    bool online = true;
+    int resyncRuns = 0;
+    bool holdResync = false;
+    bool failResync = false;
+    QObject gate;
     QStringList calls;
     QList<std::function<void()>> deferred;
     ManualTimerSource timers;
@@ -137,6 +162,72 @@ TEST_F(AppRootStateTest, OverlayFields) {
     EXPECT_FALSE(state->overlay().visible);
     EXPECT_FALSE(state->overlay().titleKey.has_value());
     EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(AppRootStateTest, ResyncShowsTheOverlayWithProgressAndHidesItAfterwards) {
+    holdResync = true;
+    auto task = state->resync();
+    EXPECT_EQ(resyncRuns, 1);
+    runDeferred();
+    const AppRootState::Overlay& o = state->overlay();
+    EXPECT_TRUE(o.visible);
+    EXPECT_EQ(o.titleKey, QStringLiteral("settings.resync_started"));
+    EXPECT_EQ(o.descriptionKey, QString());  // an empty key: no description line
+    EXPECT_EQ(o.done, 1);
+    EXPECT_EQ(o.total, 4);
+    release();
+    runDeferred();
+    EXPECT_FALSE(state->overlay().visible);
+    EXPECT_FALSE(state->overlay().titleKey.has_value());
+    EXPECT_FALSE(state->overlay().descriptionKey.has_value());
+    EXPECT_FALSE(state->resyncRunning());
+}
+
+TEST_F(AppRootStateTest, ResyncRunsOnlySignedInOnlineAndOneAtATime) {
+    struct Row {
+        const char* name;
+        bool signedIn, online, overlayUp;
+        int runs;
+    } rows[] = {
+        {"signed in and online", true, true, false, 1},
+        {"signed out", false, true, false, 0},
+        {"offline", true, false, false, 0},
+        {"overlay already up (first sync)", true, true, true, 0},
+    };
+    for (const Row& r : rows) {
+        resyncRuns = 0;
+        signedIn = r.signedIn;
+        online = r.online;
+        if (r.overlayUp) state->showProgressOverlay();
+        auto task = state->resync();
+        runDeferred();
+        EXPECT_EQ(resyncRuns, r.runs) << r.name;
+        state->hideProgressOverlay();
+    }
+    // A second request before the overlay of the first has even shown starts nothing.
+    signedIn = online = true;
+    holdResync = true;
+    resyncRuns = 0;
+    auto first = state->resync();
+    auto second = state->resync();
+    EXPECT_EQ(resyncRuns, 1);
+    release();
+    runDeferred();
+    auto third = state->resync();
+    EXPECT_EQ(resyncRuns, 2);
+}
+
+TEST_F(AppRootStateTest, AFailedResyncIsLoggedAndStillHidesTheOverlay) {
+    failResync = true;
+    log::clearRing();
+    auto task = state->resync();
+    runDeferred();
+    EXPECT_FALSE(state->overlay().visible);
+    EXPECT_FALSE(state->resyncRunning());
+    const QStringList lines = log::recentLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.contains("[Resync] error: ") && l.contains("pull failed"); }))
+        << lines.join('\n').toStdString();
 }
 
 TEST(ProgressOverlay, PercentAndProgress) {

@@ -4,6 +4,7 @@
 // reach the sync queue, and another account's record page is never shown.
 #include "app/app_wiring.h"
 #include "app/force_logout_watch.h"
+#include "app/local_time_zone.h"
 #include "app/record_route_gate.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
@@ -90,6 +91,19 @@ TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
     ASSERT_TRUE(waitUntil([] { return engine().initialized(); }, 20000));
     ASSERT_TRUE(engine().userId().has_value());
     EXPECT_EQ(*engine().userId(), userId);
+}
+
+TEST_F(AppWiringTest, SignInRecordsTheDevicesTimeZoneInTheProfile) {
+    serverInsert("profiles", Json{{"id", userId.toStdString()}});
+    initLocalTimeZone([] { return QByteArray("Europe/Berlin"); });
+    SessionLifecycle lifecycle(services());
+    await(lifecycle.runSignInStart());
+    const bool recorded = waitUntil([this] {
+        const std::vector<Json> rows = serverRows("profiles");
+        return rows.size() == 1 && rows[0].value("timezone", std::string()) == "Europe/Berlin";
+    }, 20000);
+    resetLocalTimeZone();
+    EXPECT_TRUE(recorded);
 }
 
 TEST_F(AppWiringTest, EnginePullHookReachesTheBackend) {

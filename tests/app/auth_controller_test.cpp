@@ -2,6 +2,8 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/email_verification_screen.h"
 #include "app/auth/login_screen.h"
+#include "app/auth/sign_out_flow.h"
+#include "core/translations.h"
 #include "backend/backend_fixture.h"
 #include "core/log.h"
 #include "ui/app_button.h"
@@ -119,6 +121,89 @@ TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {
     runTask(controller->signOut(true));
     EXPECT_TRUE(controller->takeDiscardUnsent());
     EXPECT_FALSE(controller->takeDiscardUnsent());  // read once
+}
+
+// The in-app sign-out: only a warned-about count of unsent changes is consent to drop them.
+TEST_F(AuthControllerTest, InAppSignOutAsksAndDropsUnsentChangesOnlyWhenWarned) {
+    struct Case {
+        const char* name;
+        int pending;  // -1: counting fails
+        std::optional<bool> answer;
+        bool signsOut;
+        bool discards;
+    };
+    const Case cases[] = {
+        {"nothing pending", 0, true, true, false},
+        {"three pending", 3, true, true, true},
+        {"count failed", -1, true, true, false},
+        {"cancelled", 3, false, false, false},
+        {"dismissed", 3, std::nullopt, false, false},
+    };
+    runTask(controller->signUp("leave@example.com", std::nullopt, "secret-pass", std::nullopt));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client->currentSession()) runTask(controller->signIn("leave@example.com", "secret-pass"));
+        ASSERT_TRUE(client->currentSession().has_value());
+        QWidget page;
+        QStringList went, asked;
+        SignOutFlowDeps deps;
+        deps.controller = controller.get();
+        deps.nav.go = [&](const QString& l) { went << l; };
+        const int pending = c.pending;
+        deps.pendingCount = [pending]() -> QCoro::Task<int> {
+            if (pending < 0) throw std::runtime_error("database closed");
+            co_return pending;
+        };
+        const std::optional<bool> answer = c.answer;
+        deps.ask = [&, answer](QWidget*, QString title, QString message) -> QCoro::Task<std::optional<bool>> {
+            asked << title << message;
+            co_return answer;
+        };
+        QStringList dropped;
+        deps.dropUnsent = [&](QString user) -> QCoro::Task<void> {
+            dropped << user;
+            co_return;
+        };
+        const QString user = client->currentSession()->user.id;
+        const bool signedOut = runTask(confirmSignOut(&page, deps));
+        EXPECT_EQ(signedOut, c.signsOut);
+        EXPECT_EQ(client->currentSession().has_value(), !c.signsOut);
+        EXPECT_EQ(controller->takeDiscardUnsent(), c.discards);
+        EXPECT_EQ(went, c.signsOut ? QStringList{"/login"} : QStringList{});
+        // The user who agreed loses their queue even when the sync engine had not started yet.
+        EXPECT_EQ(dropped, c.discards ? QStringList{user} : QStringList{});
+        ASSERT_EQ(asked.size(), 2);
+        if (c.pending > 0) {
+            EXPECT_EQ(asked[0], translate("menu.sign_out_pending_title"));
+            EXPECT_TRUE(asked[1].contains(QString::number(c.pending))) << asked[1].toStdString();
+        } else {
+            EXPECT_EQ(asked[0], translate("menu.sign_out"));
+            EXPECT_EQ(asked[1], translate("menu.sign_out_confirm"));
+        }
+    }
+}
+
+TEST_F(AuthControllerTest, InAppSignOutPressedAgainWhileAskingAsksOnce) {
+    runTask(controller->signUp("twice@example.com", std::nullopt, "secret-pass", std::nullopt));
+    QWidget page;
+    int questions = 0;
+    bool secondSignedOut = true;
+    SignOutFlowDeps deps;
+    deps.controller = controller.get();
+    deps.nav.go = [](const QString&) {};
+    deps.pendingCount = []() -> QCoro::Task<int> { co_return 0; };
+    deps.ask = [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++questions;
+        // The button is pressed again while this question is open.
+        SignOutFlowDeps again = deps;
+        auto second = confirmSignOut(&page, again);
+        secondSignedOut = co_await std::move(second);
+        co_return true;
+    };
+    EXPECT_TRUE(runTask(confirmSignOut(&page, deps)));
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(secondSignedOut);
+    EXPECT_FALSE(client->currentSession().has_value());
 }
 
 // ---- the login screen's lock against real refusals ----

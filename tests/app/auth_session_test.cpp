@@ -1,5 +1,5 @@
-// The sign-in start, the sign-out steps, the display-name mirror and the
-// record-page guard, against recording fakes of the services.
+// The sign-in start, the sign-out steps and the record-page guard, against
+// recording fakes of the services.
 #include "app/auth/record_owner_guard.h"
 #include "app/auth/session_lifecycle.h"
 #include "backend/backend_fixture.h"
@@ -147,35 +147,6 @@ TEST_F(LifecycleTest, ForceLogoutCancelsChannelAndSignsOut) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(signedOut, 1);
     EXPECT_TRUE(log::recentLines().join('\n').contains("[ForceLogout] signOut error: net down"));
-}
-
-TEST(DisplayNameMirror, SendsOnlyADifferentName) {
-    int metadata = 0, profile = 0;
-    std::optional<QString> settingsName = QStringLiteral("Ada");
-    std::optional<QString> authName = QStringLiteral("Ada");
-    bool online = true;
-    DisplayNameMirror m;
-    m.signedIn = [] { return true; };
-    m.online = [&] { return online; };
-    m.settingsFullName = [&] { return settingsName; };
-    m.metadataFullName = [&] { return authName; };
-    m.updateMetadata = [&](QString) -> QCoro::Task<void> { ++metadata; co_return; };
-    m.updateProfile = [&](QString) -> QCoro::Task<void> { ++profile; co_return; };
-    EXPECT_FALSE(runTask(m.run()));
-    settingsName = "Ada L.";
-    online = false;
-    EXPECT_FALSE(runTask(m.run()));
-    online = true;
-    EXPECT_TRUE(runTask(m.run()));
-    EXPECT_EQ(metadata, 1);
-    EXPECT_EQ(profile, 1);
-    settingsName = "";
-    EXPECT_FALSE(runTask(m.run()));
-    // A failure is logged and leaves the guard open for the next trigger.
-    settingsName = "Grace";
-    m.updateProfile = [](QString) -> QCoro::Task<void> { throw std::runtime_error("503"); co_return; };
-    EXPECT_FALSE(runTask(m.run()));
-    EXPECT_FALSE(m.running());
 }
 
 // ---- the record page guard ----

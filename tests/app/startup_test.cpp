@@ -1,6 +1,10 @@
 #include "app/app_root.h"
 #include "app/page_not_found_screen.h"
+#include "sync/force_resync.h"
+#include "platform/notification_center.h"
 #include "app/startup.h"
+#include "app/theme_cross_fade.h"
+#include "ui/motion.h"
 #include "ui/app_button.h"
 #include "ui/theme_service.h"
 
@@ -96,6 +100,67 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
     EXPECT_EQ(root.navigator()->currentLocation(), "/update-required");
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+}
+
+TEST(AppRootWindow, AThemeSwitchCrossFadesAndKeepsThePage) {
+    Motion::setReducedSource([] { return false; });
+    ThemeService& theme = ThemeService::instance();
+    const ThemeMode before = theme.mode();
+    theme.setMode(ThemeMode::light);
+    AppRoot root;
+    root.resize(1100, 800);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    root.navigator()->go("/login");
+    QWidget* page = root.router()->currentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(root.centralWidget()->findChildren<ThemeCrossFade*>().isEmpty());
+
+    theme.setMode(ThemeMode::dark);
+    const QList<ThemeCrossFade*> fades = root.centralWidget()->findChildren<ThemeCrossFade*>();
+    ASSERT_EQ(fades.size(), 1);
+    EXPECT_EQ(fades.first()->geometry(), root.centralWidget()->rect());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x0A, 0x0F, 0x1A));
+    EXPECT_EQ(root.router()->currentPage(), page);
+    EXPECT_EQ(root.navigator()->currentLocation(), "/login");
+    fades.first()->animation()->setCurrentTime(ThemeCrossFade::kDurationMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(root.centralWidget()->findChildren<ThemeCrossFade*>().isEmpty());
+    theme.setMode(before);
+    Motion::setReducedSource({});
+}
+
+TEST(AppRootWindow, NotificationTapsWaitForTheFirstScreenLikeLinks) {
+    resetDeepLinkState();
+    NotificationCenter& centre = NotificationCenter::instance();
+    centre.setTapHandler({});
+    centre.onClick(QStringLiteral("/calendar"));  // before the root exists: the centre keeps it
+    {
+        AppRoot root;
+        root.start(QString());
+        // Handed to the root at once, and held like a cold link until start-up has chosen.
+        EXPECT_FALSE(centre.pendingRoute().has_value());
+        EXPECT_EQ(deepLinkState().pendingDeepLinkRoute.value_or(""), "/calendar");
+        EXPECT_EQ(root.navigator()->currentLocation(), "/");
+        EXPECT_TRUE(ResyncTrigger::instance().hasAction());
+
+        // Once the first screen is chosen a tap navigates at once (signed out: the guard sends it to login).
+        deepLinkState().deepLinksReady = true;
+        deepLinkState().pendingDeepLinkRoute.reset();
+        centre.onClick(QStringLiteral("/jobs"));
+        EXPECT_EQ(root.navigator()->currentLocation(), "/login");
+        // Outside input that is not an in-app location goes nowhere.
+        root.navigator()->go("/");
+        centre.onClick(QStringLiteral("//evil.example/x"));
+        EXPECT_EQ(root.navigator()->currentLocation(), "/");
+    }
+    // The root is gone: taps are kept by the centre again and the resync slot is empty.
+    EXPECT_FALSE(ResyncTrigger::instance().hasAction());
+    centre.onClick(QStringLiteral("/todo"));
+    EXPECT_EQ(centre.pendingRoute().value_or(""), "/todo");
+    centre.setTapHandler([](const QString&) {});  // takes the kept tap out
+    centre.setTapHandler({});
+    resetDeepLinkState();
 }
 
 }  // namespace

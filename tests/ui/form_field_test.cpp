@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <cmath>
 
 #include "ui/form_text_field.h"
 #include "ui_test_support.h"
@@ -182,6 +185,159 @@ TEST_F(FormFieldTest, ChangeAndSubmitCallbacks) {
     EXPECT_EQ(changes.last(), "AB");
     test::keyPress(f.input(), Qt::Key_Return);
     EXPECT_EQ(submitted, "AB");
+}
+
+void typeInto(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent e(QEvent::KeyPress, c == u'\n' ? Qt::Key_Return : 0, Qt::NoModifier, c == u'\n' ? QString() : QString(c));
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+TEST_F(FormFieldTest, MultiLineBoxIsAsTallAsItsLinesAndScrollsBeyond) {
+    FormTextFieldOptions one;
+    FormTextField single(one, window.get());
+    FormTextFieldOptions three;
+    three.maxLines = 3;
+    FormTextField multi(three, window.get());
+    single.show();
+    multi.show();
+    clock->settle();
+    ASSERT_TRUE(multi.multiLine());
+    EXPECT_EQ(multi.input(), nullptr);
+    EXPECT_FALSE(single.multiLine());
+    const double line = QFontMetricsF(multi.multiLineInput()->font()).lineSpacing();
+    EXPECT_EQ(multi.multiLineInput()->height(), int(std::ceil(3 * line)));
+    // Two more lines plus the taller padding (16 instead of 14 above and below).
+    auto* singleBox = single.findChild<QWidget*>("fieldBox");
+    auto* multiBox = multi.findChild<QWidget*>("fieldBox");
+    EXPECT_GE(multiBox->height() - singleBox->height(), int(2 * line));
+
+    const int before = multiBox->height();
+    typeInto(multi.multiLineInput(), "1\n2\n3\n4\n5\n6");
+    clock->settle();
+    EXPECT_EQ(multi.text(), "1\n2\n3\n4\n5\n6");
+    EXPECT_EQ(multiBox->height(), before);  // the box keeps its lines, the text scrolls
+    EXPECT_GT(multi.multiLineInput()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(FormFieldTest, MultiLineEnterMakesNewLineCtrlEnterSubmits) {
+    QString submitted;
+    QStringList changes;
+    FormTextFieldOptions o;
+    o.maxLines = 4;
+    o.onSubmitted = [&](const QString& t) { submitted = t; };
+    o.onChanged = [&](const QString& t) { changes << t; };
+    FormTextField f(o, window.get());
+    f.show();
+    typeInto(f.multiLineInput(), "ab\nc");
+    EXPECT_EQ(f.text(), "ab\nc");
+    EXPECT_TRUE(submitted.isEmpty());
+    EXPECT_EQ(changes.last(), "ab\nc");
+    test::keyPress(f.multiLineInput(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(submitted, "ab\nc");
+    EXPECT_EQ(f.text(), "ab\nc");  // no line added by the submit
+}
+
+TEST_F(FormFieldTest, MultiLineKeepsLengthLimitFilterAndCapitalisation) {
+    FormTextFieldOptions limited;
+    limited.maxLines = 3;
+    limited.maxLength = 5;
+    FormTextField f(limited, window.get());
+    f.show();
+    typeInto(f.multiLineInput(), "abc\ndef");
+    EXPECT_EQ(f.text(), "abc\nd");
+    // A paste in the middle loses what does not fit, not the text after it.
+    f.setText("ab");
+    QTextCursor c = f.multiLineInput()->textCursor();
+    c.setPosition(1);
+    f.multiLineInput()->setTextCursor(c);
+    f.multiLineInput()->insertPlainText("XYZW");
+    EXPECT_EQ(f.text(), "aXYZb");
+    EXPECT_EQ(f.multiLineInput()->textCursor().position(), 4);
+
+    FormTextFieldOptions numbers;
+    numbers.maxLines = 2;
+    numbers.keyboard = FieldKeyboard::number;
+    QStringList changes;
+    numbers.onChanged = [&](const QString& t) { changes << t; };
+    FormTextField n(numbers, window.get());
+    n.show();
+    typeInto(n.multiLineInput(), "1a2");
+    EXPECT_EQ(n.text(), "12");
+    EXPECT_EQ(changes, QStringList({"1", "12"}));  // the refused key reports nothing
+
+    FormTextFieldOptions sentences;
+    sentences.maxLines = 2;
+    sentences.capitalisation = FieldCapitalisation::sentences;
+    FormTextField s(sentences, window.get());
+    s.show();
+    typeInto(s.multiLineInput(), "hi. there");
+    EXPECT_EQ(s.text(), "Hi. There");
+}
+
+TEST_F(FormFieldTest, WhichInputTheOptionsGive) {
+    struct Case {
+        const char* name;
+        int maxLines;
+        FieldKeyboard keyboard;
+        bool obscure;
+        bool multi;
+    };
+    const std::vector<Case> cases = {
+        {"default", 1, FieldKeyboard::text, false, false},
+        {"three lines", 3, FieldKeyboard::text, false, true},
+        {"multiline keyboard", 1, FieldKeyboard::multiline, false, true},
+        {"hidden text stays one line", 3, FieldKeyboard::text, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormTextFieldOptions o;
+        o.maxLines = c.maxLines;
+        o.keyboard = c.keyboard;
+        o.obscure = c.obscure;
+        EXPECT_EQ(formFieldIsMultiLine(o), c.multi);
+        FormTextField f(o, window.get());
+        EXPECT_EQ(f.multiLine(), c.multi);
+        EXPECT_EQ(f.input() == nullptr, c.multi);
+        EXPECT_NE(f.editor(), nullptr);
+    }
+}
+
+TEST_F(FormFieldTest, MultiLineFieldValidatesItsOwnText) {
+    QStringList seen;
+    FormTextFieldOptions o;
+    o.maxLines = 3;
+    o.validator = [&](const QString& t) -> std::optional<QString> {
+        seen << t;
+        if (t.trimmed().isEmpty()) return QString("Required");
+        return std::nullopt;
+    };
+    auto* f = new FormTextField(o, window.get());
+    f->show();
+    AppForm form;
+    form.add(f);
+    EXPECT_FALSE(form.validate());
+    clock->advance(16);
+    EXPECT_TRUE(f->validationFailed());
+    f->setText("first line\nsecond line");
+    EXPECT_TRUE(form.validate());
+    EXPECT_EQ(seen, QStringList({"", "first line\nsecond line"}));
+    clock->advance(16);
+    EXPECT_FALSE(f->hasError());
+}
+
+TEST_F(FormFieldTest, MultiLineFollowsEnabledAndReadOnly) {
+    FormTextFieldOptions o;
+    o.maxLines = 2;
+    o.readOnly = true;
+    FormTextField f(o, window.get());
+    f.setText("kept");
+    typeInto(f.multiLineInput(), "x");
+    EXPECT_EQ(f.text(), "kept");
+    f.setFieldEnabled(false);
+    EXPECT_FALSE(f.multiLineInput()->isEnabled());
+    EXPECT_EQ(f.multiLineInput()->palette().color(QPalette::Disabled, QPalette::Text).name(), "#4b5563");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <QDBusVariant>
 
+#include <QImage>
+#include <QPainter>
+
 #include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/theme_service.h"
 #include "ui_test_support.h"
@@ -206,6 +210,54 @@ TEST(ThemeModeText, RoundTrip) {
 TEST(AppFonts, BundledFamilyRegisters) {
     const QStringList families = registerAppFonts();
     EXPECT_TRUE(families.contains("Manrope")) << families.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+QImage iconImage(const QString& name, Qt::LayoutDirection direction) {
+    QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    AppIcons::paint(p, QRectF(4, 4, 40, 40), name, Qt::black, direction);
+    return img;
+}
+
+// Largest alpha difference between two images of one size (antialiasing of a flipped path
+// may differ by a little along the edges).
+int maxAlphaDiff(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            worst = std::max(worst, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+    return worst;
+}
+
+TEST(AppIconsDirection, DirectionalIconsMirrorInRightToLeftOnly) {
+    struct Case {
+        const char* name;
+        bool mirrors;
+    };
+    for (const Case& c : {Case{"send", true}, Case{"arrow_back_rounded", true}, Case{"chevron_right", true},
+                          Case{"logout", true}, Case{"search", false}, Case{"person", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppIcons::mirrorsInRightToLeft(c.name), c.mirrors);
+        const QImage ltr = iconImage(c.name, Qt::LeftToRight);
+        const QImage rtl = iconImage(c.name, Qt::RightToLeft);
+        QImage blank(48, 48, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        ASSERT_NE(ltr, blank);  // the icon exists and drew something
+        if (c.mirrors) {
+            EXPECT_LE(maxAlphaDiff(rtl, ltr.mirrored(true, false)), 64);  // same box, flipped
+            EXPECT_GT(maxAlphaDiff(rtl, ltr), 128);
+        } else {
+            EXPECT_EQ(rtl, ltr);
+        }
+    }
 }
 
 }  // namespace

@@ -106,6 +106,29 @@ TEST_F(ToastTest, CloseButtonTwiceDismissesOnce) {
     EXPECT_EQ(card->phase(), ToastCard::Phase::gone);
 }
 
+TEST_F(ToastTest, RightToLeftRowStartsAtTheRightEdge) {
+    window->setLayoutDirection(Qt::RightToLeft);
+    int actions = 0;
+    int dismissed = 0;
+    auto* card = new ToastCard(QString::fromUtf8("تم الحفظ"), QWToastType::success, 3000, QString::fromUtf8("تراجع"),
+                               [&] { ++actions; }, [&] { ++dismissed; });
+    host->insert(card);
+    clock->advance(500);
+    ASSERT_EQ(card->layoutDirection(), Qt::RightToLeft);
+    const QRectF c = card->cardRect();
+    // Icon at the start (right), then the message, the action, and the close button at the left.
+    EXPECT_NEAR(card->iconBoxRect().right(), c.right() - 16, 0.5);
+    EXPECT_NEAR(card->closeButtonRect().left(), c.left() + 16, 0.5);
+    EXPECT_LT(card->messageRect().right(), card->iconBoxRect().left());
+    EXPECT_LT(card->actionButtonRect().right(), card->messageRect().left() + 1);
+    EXPECT_LT(card->closeButtonRect().right(), card->actionButtonRect().left());
+    // Hit tests follow the mirrored places.
+    click(card, card->actionButtonRect().center());
+    EXPECT_EQ(actions, 1);
+    clock->advance(1000);
+    EXPECT_EQ(dismissed, 1);
+}
+
 TEST_F(ToastTest, ActionRunsThenDismisses) {
     int actions = 0;
     int dismissed = 0;

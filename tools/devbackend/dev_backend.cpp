@@ -331,8 +331,10 @@ void DevBackend::process(const std::shared_ptr<PendingRequest>& req) {
     try {
         if (req->method == "OPTIONS") return reply(req, 204, {});
         // Public object reads carry no key: the address itself is the permission.
+        // So are the links of the e-mails, opened in a browser: their one-time token is the permission.
         const bool keyless = path.startsWith("/storage/v1/object/public/") ||
-                             (path.startsWith("/storage/v1/object/sign/") && req->method == "GET");
+                             (path.startsWith("/storage/v1/object/sign/") && req->method == "GET") ||
+                             (path == QLatin1String("/auth/v1/verify") && req->method == "GET");
         if (!keyless) {
             QString key = req->header("apikey");
             if (key.isEmpty()) key = req->param("apikey");

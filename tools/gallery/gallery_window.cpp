@@ -1,5 +1,6 @@
 #include "gallery_window.h"
 
+#include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -19,6 +20,7 @@
 #include "ui/toast.h"
 #include "ui/two_column_flow_layout.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -93,7 +95,9 @@ QWidget* labelled(const QString& caption, QWidget* w) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     l->addWidget(w, 0, Qt::AlignHCenter);
-    l->addWidget(text(caption, AppTextStyles::caption()), 0, Qt::AlignHCenter);
+    auto* label = text(caption, AppTextStyles::caption());
+    label->setAlignment(Qt::AlignHCenter);  // two-line captions centred line by line
+    l->addWidget(label, 0, Qt::AlignHCenter);
     return box;
 }
 
@@ -172,6 +176,7 @@ void GalleryWindow::rebuild() {
     col->addWidget(section("fields", "Form text field", fields()));
     col->addWidget(section("overlays", "Toasts and sheets", overlays()));
     col->addWidget(section("marquee", "Marquee text", marquee()));
+    col->addWidget(section("scripts", "Arabic and Japanese", scripts()));
     col->addWidget(section("surfaces", "Tappable surfaces, focus ring and glow", surfaces()));
     col->addWidget(section("painters", "Painters", painters()));
     col->addWidget(section("flow", "Two-column flow", flow()));
@@ -360,6 +365,22 @@ QWidget* GalleryWindow::fields() {
     search.prefixIcon = QStringLiteral("search");
     search.hint = QStringLiteral("Search clients, jobs, invoices");
     g->addWidget(new FormTextField(search), 2, 1);
+
+    FormTextFieldOptions notes;
+    notes.label = QStringLiteral("Notes");
+    notes.maxLines = 3;
+    notes.helperText = QStringLiteral("Three lines; longer notes scroll");
+    auto* notesField = new FormTextField(notes);
+    notesField->setText(QStringLiteral(
+        "Spare key cut from code. Customer brings the second remote on Friday; battery replaced in both fobs."));
+    g->addWidget(notesField, 3, 0);
+
+    FormTextFieldOptions address;
+    address.label = QStringLiteral("Address");
+    address.maxLines = 4;
+    address.prefixIcon = QStringLiteral("home");
+    address.hint = QStringLiteral("Street, number\nPostcode and town");
+    g->addWidget(new FormTextField(address), 3, 1);
     return w;
 }
 
@@ -379,6 +400,72 @@ QWidget* GalleryWindow::marquee() {
         AppTextStyles::bodyMediumStrong());
     bl->addWidget(longer);
     l->addWidget(box);
+    // The same kind of text while amounts are hidden above it.
+    auto* hiddenBox = new QWidget();
+    hiddenBox->setFixedWidth(520);
+    auto* hl = new QVBoxLayout(hiddenBox);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(8);
+    AmountMaskScope::install(hiddenBox)->setHidden(true);
+    hl->addWidget(new MarqueeText(QStringLiteral("Amounts hidden: open 1.234,50 € of 2.000,00 € — paid 765,50 €"),
+                                  AppTextStyles::bodyMedium()));
+    hl->addWidget(new AppButton(QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::success, QWButtonSize::small),
+                  0, Qt::AlignLeft);
+    l->addWidget(hiddenBox);
+    return w;
+}
+
+QWidget* GalleryWindow::scripts() {
+    auto* w = new QWidget();
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(20);
+    g->setVerticalSpacing(12);
+    struct Sample {
+        QString name, button, label, hint, text, longText;
+        Qt::LayoutDirection direction;
+    };
+    const QList<Sample> samples = {
+        {QStringLiteral("Arabic"), QString::fromUtf8("إرسال الفاتورة"), QString::fromUtf8("اسم العميل"),
+         QString::fromUtf8("مثال: أحمد علي"), QString::fromUtf8("مفتاح السيارة جاهز للاستلام"),
+         QString::fromUtf8("برمجة مفتاح التحكم عن بعد لسيارة فولكس فاجن جولف مع شفرتين احتياطيتين وبطارية جديدة"),
+         Qt::RightToLeft},
+        {QStringLiteral("Japanese"), QString::fromUtf8("請求書を送信"), QString::fromUtf8("顧客名"),
+         QString::fromUtf8("例：山田太郎"), QString::fromUtf8("車の鍵の準備ができました"),
+         QString::fromUtf8("フォルクスワーゲン・ゴルフのリモコンキーのプログラミング、予備のブレード二本と新しい電池"),
+         Qt::LeftToRight},
+    };
+    int row = 0;
+    for (const Sample& s : samples) {
+        g->addWidget(text(s.name, AppTextStyles::overline()), row, 0, 1, 3);
+        ++row;
+        auto* group = new QWidget();
+        group->setLayoutDirection(s.direction);
+        auto* gl = new QHBoxLayout(group);
+        gl->setContentsMargins(0, 0, 0, 0);
+        gl->setSpacing(16);
+        auto* b = new AppButton(s.button, [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+        b->setIcon(QStringLiteral("send"));
+        gl->addWidget(b, 0, Qt::AlignTop);
+        FormTextFieldOptions o;
+        o.label = s.label;
+        o.hint = s.hint;
+        o.prefixIcon = QStringLiteral("person");
+        auto* field = new FormTextField(o);
+        field->setMinimumWidth(280);
+        gl->addWidget(field, 1);
+        auto* texts = new QWidget();
+        auto* tl = new QVBoxLayout(texts);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(8);
+        tl->addWidget(text(s.text, AppTextStyles::titleMedium()));
+        auto* m = new MarqueeText(s.longText, AppTextStyles::bodyMedium());
+        m->setFixedWidth(300);
+        tl->addWidget(m);
+        gl->addWidget(texts, 1, Qt::AlignTop);
+        g->addWidget(group, row, 0, 1, 3);
+        ++row;
+    }
     return w;
 }
 
@@ -494,6 +581,7 @@ QWidget* GalleryWindow::flow() {
         l->setContentsMargins(16, 14, 16, 14);
         l->addWidget(text(title, AppTextStyles::titleMedium()));
         for (int i = 0; i < lines; ++i) l->addWidget(text(QStringLiteral("Line %1 of details").arg(i + 1), AppTextStyles::bodySmall()));
+        l->addStretch(1);  // a stretched block keeps its lines at the top
         return c;
     };
     lay->addWidget(block(QStringLiteral("Client header"), 7));
@@ -548,6 +636,17 @@ void GalleryWindow::openOverlay(const QString& which) {
                   ToastOptions{3000, QStringLiteral("UNDO"), [] {}});
     } else if (which == "toast-error") {
         showErrorToast(this, QStringLiteral("No internet connection. Your changes are kept and will sync later."));
+    } else if (which == "rtl") {
+        // Right-to-left as an Arabic user sees it: the toast and a sheet mirrored.
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        showToast(this, QString::fromUtf8("تم حفظ الفاتورة وإرسالها إلى العميل"), QWToastType::success,
+                  ToastOptions{3000, QString::fromUtf8("تراجع"), [] {}});
+        ConfirmOptions o;
+        o.showCancel = true;
+        o.confirmLabel = QString::fromUtf8("حذف");
+        o.cancelLabel = QString::fromUtf8("إلغاء");
+        auto t = showConfirmSheet(this, QString::fromUtf8("ستتم إزالة المهمة وصورها من جميع الأجهزة."),
+                                  QString::fromUtf8("حذف هذه المهمة؟"), o);
     } else if (which == "confirm") {
         ConfirmOptions o;
         o.showCancel = true;

@@ -18,7 +18,8 @@ public:
     void rebuild();
     QScrollArea* scroll() const { return scroll_; }
 
-    // Opens one of the overlays: "toast", "toast-error", "confirm", "date", "datetime", "time", "action".
+    // Opens one of the overlays: "toast", "toast-error", "confirm", "date", "datetime", "time", "action",
+    // "rtl" (an Arabic toast and sheet, right to left; the caller sets the direction back).
     void openOverlay(const QString& which);
 
 protected:
@@ -32,6 +33,7 @@ private:
     QWidget* buttons();
     QWidget* fields();
     QWidget* marquee();
+    QWidget* scripts();
     QWidget* painters();
     QWidget* surfaces();
     QWidget* flow();

@@ -6,13 +6,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <qcoro/qcorotask.h>
 
 #include "core/translations.h"
 #include "gallery_shots.h"
 #include "gallery_window.h"
+#include "settings/currencies.h"
+#include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/theme_service.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
 
 namespace {
 
@@ -37,13 +42,21 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption theme("theme", "Start in this theme (dark or light).", "mode", "dark");
-    QCommandLineOption open("open", "Open an overlay (toast, toast-error, confirm, date, datetime, time, action) or a registered shot.", "what");
+    QCommandLineOption open("open", "Open an overlay (toast, toast-error, confirm, date, datetime, time, action, rtl) or a registered shot.", "what");
     QCommandLineOption screenshot("screenshot", "Save the window to this PNG and quit.", "file");
     QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.", "dir");
     QCommandLineOption scrollTo("scroll", "Scroll the page to this section before the screenshot.", "section");
     parser.addOptions({theme, open, screenshot, shots, scrollTo});
     parser.process(app);
 
+    // Symbols of the currency list, so hidden amounts are found next to any of them.
+    QCoro::waitFor(qw::AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
+        auto task = qw::loadCurrencies();
+        const auto currencies = co_await std::move(task);
+        QStringList symbols;
+        for (const auto& c : currencies) symbols << c.symbol;
+        co_return symbols;
+    }));
     qw::ThemeService::instance().applyStoredText(parser.value(theme));
     qw::GalleryWindow window;
     window.resize(1400, 900);
@@ -58,12 +71,15 @@ int main(int argc, char** argv) {
             pump(200);
             for (const auto& [name, widget] : window.sections())
                 written += saveGrab(widget, dir.filePath(name + "-" + mode + ".png"));
-            for (const char* overlay : {"toast", "toast-error", "confirm", "date", "datetime", "time", "action"}) {
+            for (const char* overlay : {"toast", "toast-error", "confirm", "date", "datetime", "time", "action", "rtl"}) {
                 window.openOverlay(QString::fromLatin1(overlay));
                 pump(700);
                 written += saveGrab(&window, dir.filePath(QString::fromLatin1(overlay) + "-" + mode + ".png"));
                 while (auto* sheet = qw::topSheet(&window)) sheet->closeWithoutValue();
-                pump(400);
+                // Each overlay on its own: a toast left over would sit on the next shot.
+                if (auto* toast = qw::currentToastEntry()) toast->dismiss();
+                pump(500);
+                QApplication::setLayoutDirection(Qt::LeftToRight);
             }
             for (const auto& shot : qw::gallery::shots()) {
                 QWidget* target = shot.show(&window);

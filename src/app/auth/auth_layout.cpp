@@ -85,9 +85,9 @@ QImage stillLogoImage(bool dark) {
     return dark ? darkImg : lightImg;
 }
 
-// The emblem (a key bow with a quill cut) and the word mark, laid out in a
-// horizontal band of the given rectangle.
-void paintLockup(QPainter& p, const QRectF& band, bool dark) {
+}  // namespace
+
+void paintAuthLockup(QPainter& p, const QRectF& band, bool dark) {
     const QString word = QStringLiteral("Quillworth");
     QFont font = AppTextStyles::headlineMedium().font();
     font.setWeight(QFont::Bold);
@@ -136,8 +136,6 @@ void paintLockup(QPainter& p, const QRectF& band, bool dark) {
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, word);
     p.restore();
 }
-
-}  // namespace
 
 AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(animated) {
     reveal_ = new QVariantAnimation(this);
@@ -194,7 +192,7 @@ void AuthLogo::paintEvent(QPaintEvent*) {
             p.drawEllipse(c, r * 1.6, r);
         }
     }
-    paintLockup(p, QRectF(area.left(), area.center().y() - stillH / 2, side_, stillH), dark);
+    paintAuthLockup(p, QRectF(area.left(), area.center().y() - stillH / 2, side_, stillH), dark);
 }
 
 // ---- corner buttons and card ----

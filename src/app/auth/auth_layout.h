@@ -3,12 +3,15 @@
 // the screen's content, a back button on the left and a light/dark switch on
 // the right.
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QCoroTask>
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 class QScrollArea;
 class QVBoxLayout;
@@ -54,6 +57,10 @@ struct AuthLayoutOptions {
     bool fillHeight = false;
     bool animatedLogo = false;
 };
+
+// The emblem (a key bow with a quill cut) and the word mark, laid out in a
+// horizontal band of the given rectangle; what stands in for the logo image.
+void paintAuthLockup(QPainter& p, const QRectF& band, bool dark);
 
 // Draws the product logo: the image asset of the theme when it is there,
 // else the emblem and the word mark. `revealHeight` crops it to a centred window.

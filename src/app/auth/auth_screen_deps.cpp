@@ -10,13 +10,19 @@
 
 namespace qw {
 
+namespace {
+TimerSource* g_defaultTimers = nullptr;
+}
+
+void AuthScreenDeps::setDefaultTimers(TimerSource* timers) { g_defaultTimers = timers; }
+
 AuthScreenDeps AuthScreenDeps::resolved() const {
     AuthScreenDeps d = *this;
     if (!d.controller) d.controller = &AuthController::instance();
     if (!d.client) d.client = BackendClient::instance();
     if (!d.nav.go && !d.nav.push && !d.nav.pop) d.nav = AuthNav::fromRoot();
     if (!d.online) d.online = [] { return ConnectivityMonitor::instance().isOnline(); };
-    if (!d.timers) d.timers = &TimerSource::real();
+    if (!d.timers) d.timers = g_defaultTimers ? g_defaultTimers : &TimerSource::real();
     if (!d.now) d.now = [] { return Clock::nowUtc(); };
     if (!d.markSetupOwed)
         d.markSetupOwed = [] {

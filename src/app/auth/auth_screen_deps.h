@@ -29,6 +29,9 @@ struct AuthScreenDeps {
 
     // Fills the empty entries with the defaults.
     AuthScreenDeps resolved() const;
+    // Tests of the whole window: the timer source the screens get when they
+    // name none (nullptr: real timers).
+    static void setDefaultTimers(TimerSource* timers);
     bool isOnline() const { return online ? online() : true; }
 };
 

@@ -79,6 +79,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     col->addWidget(checking);
     col->addSpacing(6);
     resend_ = new AppButton(QString(), {}, QWButtonVariant::primary, QWButtonSize::medium, content);
+    resend_->setObjectName(QStringLiteral("resendEmail"));
     resend_->setFullWidth(true);
     col->addWidget(resend_);
     QPushButton* other = authTextButton(translate(QStringLiteral("auth.use_different_account")), [this] { switchAccount(); },

@@ -62,6 +62,8 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     password_ = new FormTextField(p, content);
     QObject::connect(email_->input(), &QLineEdit::returnPressed, password_->input(),
                      [this] { password_->input()->setFocus(); });
+    email_->input()->setObjectName(QStringLiteral("loginEmail"));
+    password_->input()->setObjectName(QStringLiteral("loginPassword"));
     form_->add(email_);
     form_->add(password_);
     col->addWidget(email_);
@@ -78,6 +80,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
 
     button_ = new AppButton(translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, QWButtonVariant::primary,
                             QWButtonSize::medium, content);
+    button_->setObjectName(QStringLiteral("signInButton"));
     button_->setFullWidth(true);
     col->addWidget(button_);
     col->addSpacing(12);

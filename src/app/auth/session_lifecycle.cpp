@@ -134,27 +134,4 @@ QCoro::Task<void> SessionLifecycle::forceLogout() {
     }
 }
 
-QCoro::Task<bool> DisplayNameMirror::run() {
-    if (running_ || !signedIn || !signedIn() || !online || !online()) co_return false;
-    const std::optional<QString> name = settingsFullName ? settingsFullName() : std::nullopt;
-    if (!name || name->isEmpty()) co_return false;
-    const std::optional<QString> current = metadataFullName ? metadataFullName() : std::nullopt;
-    if (current && *current == *name) co_return false;
-    running_ = true;
-    bool sent = false;
-    try {
-        if (updateMetadata) { auto task_ = updateMetadata(*name); co_await std::move(task_); }
-        if (updateProfile) { auto task_ = updateProfile(*name); co_await std::move(task_); }
-        if (notifyListeners) notifyListeners();
-        debugLog(QString::fromUtf8("✅ Görünen ad auth metadata + profiles mirror'ına yazıldı"));
-        sent = true;
-    } catch (...) {
-        debugLog(QString::fromUtf8("⚠️ İsim mirror-sync başarısız (reconnect'te tekrar denenecek): ") +
-                 exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: mirrorDisplayName"));
-    }
-    running_ = false;
-    co_return sent;
-}
-
 }  // namespace qw

@@ -79,24 +79,4 @@ private:
     bool signInRunning_ = false;
 };
 
-// Copies the settings' display name into the auth metadata and the public
-// profile when they differ. One at a time; a failure is logged and the next
-// trigger tries again.
-struct DisplayNameMirror {
-    std::function<bool()> signedIn;
-    std::function<bool()> online;
-    std::function<std::optional<QString>()> settingsFullName;
-    std::function<std::optional<QString>()> metadataFullName;
-    std::function<QCoro::Task<void>(QString name)> updateMetadata;
-    std::function<QCoro::Task<void>(QString name)> updateProfile;
-    std::function<void()> notifyListeners;
-
-    bool running() const { return running_; }
-    // Whether it sent the name.
-    QCoro::Task<bool> run();
-
-private:
-    bool running_ = false;
-};
-
 }  // namespace qw

@@ -140,6 +140,11 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     c.onSubmitted = [this](const QString&) { signUp(); };
     confirm_ = new FormTextField(c, content);
 
+    fullName_->input()->setObjectName(QStringLiteral("signUpFullName"));
+    email_->input()->setObjectName(QStringLiteral("signUpEmail"));
+    phone_->input()->setObjectName(QStringLiteral("signUpPhone"));
+    password_->input()->setObjectName(QStringLiteral("signUpPassword"));
+    confirm_->input()->setObjectName(QStringLiteral("signUpConfirm"));
     const QList<FormTextField*> order{fullName_, email_, phone_, password_, confirm_};
     for (int i = 0; i < order.size(); ++i) {
         form_->add(order[i]);
@@ -172,6 +177,7 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
 
     button_ = new AppButton(translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, QWButtonVariant::primary,
                             QWButtonSize::medium, content);
+    button_->setObjectName(QStringLiteral("signUpButton"));
     button_->setFullWidth(true);
     col->addWidget(button_);
     col->addSpacing(8);

@@ -205,9 +205,12 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         p.setFont(styles[i].font());
         p.setPen(styles[i].colorOr(AppColors::textPrimary()));
         int consumed = 0;
+        // Where the typed text ends: the caret stands there.
+        QPointF caret(left, y);
         for (const QString& row : blocks[i].lines) {
             const int take = std::clamp<int>(int(shown.size()) - consumed, 0, int(row.size()));
             p.drawText(QRectF(left, y, maxW, blocks[i].lineHeight), Qt::AlignLeft | Qt::AlignVCenter, row.left(take));
+            if (take > 0 || consumed == 0) caret = QPointF(left + p.fontMetrics().horizontalAdvance(row.left(take)), y);
             consumed += int(row.size());
             // Skip the space the wrap swallowed.
             if (consumed < shown.size() && shown.at(consumed).isSpace()) ++consumed;
@@ -215,7 +218,8 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         }
         const bool typingThis = !typingHint_ && i == typed_.size() - 1 && !ready_;
         if (typingThis) {
-            p.fillRect(QRectF(left + 2, y - blocks[i].lineHeight * 0.8, 2, blocks[i].lineHeight * 0.6), AppColors::primary());
+            const double h = blocks[i].lineHeight;
+            p.fillRect(QRectF(caret.x() + 2, caret.y() + h * 0.2, 2, h * 0.6), AppColors::primary());
         }
         y += 14;
     }
@@ -232,12 +236,10 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
             const QSizeF s = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
         } else {
-            // The word mark stands in for the image.
-            QFont f = AppTextStyles::displaySmall().font();
-            f.setWeight(QFont::Bold);
-            p.setFont(f);
-            p.setPen(AppColors::primary());
-            p.drawText(box, Qt::AlignCenter, QStringLiteral("Quillworth"));
+            // The same lockup the login screen shows, so the intro hands over to it.
+            const double h = std::min(box.height(), w * 0.369);
+            paintAuthLockup(p, QRectF(box.left(), box.center().y() - h / 2, box.width(), h),
+                            ThemeService::instance().isDark());
         }
         p.restore();
     }

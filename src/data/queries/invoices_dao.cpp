@@ -127,6 +127,26 @@ QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QStrin
         {std::move(userId), std::move(invoiceId)});
 }
 
+QCoro::Task<std::map<QString, std::vector<InvoicesTableData>>> InvoicesDao::duplicateJobInvoices(QString userId)
+{
+    // "+user_id" keeps SQLite on a plain scan: through the number index every
+    // row of the user would be looked up one by one, which is slower here.
+    // The job list is built once and probed per row; only the duplicates are
+    // sorted and read whole.
+    static const QString active = QStringLiteral(
+        "+user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' "
+        "AND COALESCE(internal_notes, '') != '__pos__' AND LOWER(status) != 'cancelled'");
+    const QString sql = QStringLiteral("SELECT * FROM invoices WHERE ") + active +
+                        QStringLiteral(" AND job_id IN (SELECT job_id FROM invoices WHERE ") + active +
+                        QStringLiteral(" GROUP BY job_id HAVING COUNT(*) > 1) ORDER BY job_id, created_at");
+    QCoro::Task<std::vector<InvoicesTableData>> task = selectRecords<InvoicesTable>(sql, {userId, userId});
+    const std::vector<InvoicesTableData> rows = co_await std::move(task);
+    std::map<QString, std::vector<InvoicesTableData>> groups;
+    for (const InvoicesTableData& r : rows)
+        groups[r.jobId.value_or(QString())].push_back(r);
+    co_return groups;
+}
+
 QString InvoicesDao::upsertSql(const ColumnMap& columns)
 {
     QStringList names, marks;

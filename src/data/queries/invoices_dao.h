@@ -6,6 +6,8 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/invoices_table.h"
 
+#include <map>
+
 namespace qw {
 
 // The documents list's sort choice and what it means for the query.
@@ -51,6 +53,10 @@ public:
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
     // The user's documents that credit this invoice, not deleted.
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
+    // The user's active job invoices (not deleted, kind invoice, with a job, not a
+    // counter sale, not cancelled) of jobs that have more than one, by job id,
+    // each group oldest first. One pass over the user's invoices finds the jobs.
+    QCoro::Task<std::map<QString, std::vector<InvoicesTableData>>> duplicateJobInvoices(QString userId);
 
     // Writes the whole row with the companion's id: a new id is inserted; a
     // stored one gets the companion's values, absent columns their defaults.

@@ -6,6 +6,7 @@
 #include "data/tables/invoices_table.h"
 #include "features/feature_repo.h"
 #include "features/invoices/invoice.h"
+#include "features/invoices/invoice_renumber.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -47,6 +48,30 @@ public:
 
     // The signed-in user's documents that credit this invoice; empty when nobody is signed in.
     QCoro::Task<std::vector<Invoice>> creditNotesOf(QString invoiceId) const;
+
+    // ---- number clashes (invoice_renumber.cpp) ----
+    // The engine whose connectivity and queue the clash operations use; SyncEngine::instance() when unset.
+    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
+    SyncEngine& syncEngine() const;
+    // None without a user, without a local number, or when the clash is gone
+    // on the backend (then the document's upload is retried at once).
+    QCoro::Task<std::optional<RenumberPlan>> buildRenumberPlan(QString invoiceId) const;
+    // The next free number of the series, formatted; throws when the backend cannot be read.
+    QCoro::Task<QString> nextFreeNumber(QString kind, std::optional<QString> series, bool readBackend) const;
+    // renumberOther false: this document takes the new number; true: the other one does.
+    QCoro::Task<RenumberResult> applyRenumber(RenumberPlan plan, bool renumberOther) const;
+    // Another active invoice of the job on the backend (document map plus status), or none.
+    QCoro::Task<std::optional<Json>> findOtherJobInvoice(QString jobId, QString invoiceId) const;
+    QCoro::Task<QStringList> usedNumbersLocally(QString kind) const;
+    QCoro::Task<QStringList> usedNumbersOnServer(QString kind, QString prefix) const;
+    // The "number_reassigned" history entry, stored here and queued for upload.
+    QCoro::Task<void> addRenumberHistory(QString invoiceId, QString oldNumber, QString newNumber) const;
+
+private:
+    bool isOnline() const;
+    QCoro::Task<RenumberResult> uploadRenumbered(QString invoiceId, QString number) const;
+
+    SyncEngine* syncEngine_ = nullptr;
 };
 
 }  // namespace qw

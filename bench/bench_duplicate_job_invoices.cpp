@@ -1,0 +1,101 @@
+// The duplicate job invoices look-up over 100k invoices of one user (most
+// jobs with one invoice, a few hundred with two or three), read through the
+// access object like the sync questions do after every wake-up.
+#include "data/app_database.h"
+#include "data/queries/invoices_dao.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace qw;
+
+constexpr int kRows = 100000;
+
+template <class T>
+T await(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        result.emplace(co_await std::move(task));
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = runner();
+    if (!done)
+        loop.exec();
+    return std::move(*result);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+
+    Fixture()
+    {
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+        db->runBlocking([](SqlConnection& c) {
+            std::mt19937 rng(7);
+            char id[64], no[64], job[64];
+            c.executeScript(QStringLiteral("BEGIN"));
+            const QString sql = QStringLiteral(
+                "INSERT INTO invoices (id, user_id, invoice_no, job_id, invoice_date, due_date, status, document_type, "
+                "internal_notes, created_at) VALUES (?, ?, ?, ?, '2026-01-01', '2026-01-15', ?, ?, ?, ?)");
+            for (int i = 0; i < kRows; ++i) {
+                std::snprintf(id, sizeof id, "inv-%06d", i);
+                std::snprintf(no, sizeof no, "INV-%06d", i);
+                // Every 200th job gets a second invoice; a tenth have no job; some are receipts or cancelled.
+                const int jobNo = i % 200 == 1 ? i - 1 : i;
+                std::snprintf(job, sizeof job, "job-%06d", jobNo);
+                const unsigned r = rng() % 20;
+                SqlParams p{QString::fromLatin1(id), QStringLiteral("user-1"), QString::fromLatin1(no),
+                            r == 0 ? SqlValue() : SqlValue(QString::fromLatin1(job)),
+                            r == 1 ? QStringLiteral("cancelled") : QStringLiteral("sent"),
+                            r == 2 ? QStringLiteral("receipt") : QStringLiteral("invoice"),
+                            r == 3 ? SqlValue(QStringLiteral("__pos__")) : SqlValue(),
+                            QStringLiteral("2026-01-01T10:%1:00.000Z").arg(i % 60, 2, 10, QLatin1Char('0'))};
+                c.execute(sql, p);
+            }
+            c.executeScript(QStringLiteral("COMMIT"));
+            return 0;
+        });
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_DuplicateJobInvoices(benchmark::State& state)
+{
+    InvoicesDao& dao = fixture().db->dao<InvoicesDao>();
+    size_t groups = 0;
+    for (auto _ : state) {
+        const auto result = await(dao.duplicateJobInvoices(QStringLiteral("user-1")));
+        groups = result.size();
+        benchmark::DoNotOptimize(groups);
+    }
+    state.counters["groups"] = double(groups);
+}
+BENCHMARK(BM_DuplicateJobInvoices)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Quick actions left by the desktop's shortcut snippets (mark a job done,
+// send an invoice, tick a task ...), applied in order through the job,
+// invoice and todo records of the signed-in user. One failing action never
+// stops the next one; each gets an outcome with the intent error codes.
+#include "core/json.h"
+#include "features/feature_repo.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class JobRepo;
+class InvoiceRepo;
+
+enum class SnippetActionOutcome {
+    applied,    // a record was written
+    unchanged,  // the record was already in the asked state
+    skipped,    // unknown action or missing fields: nothing was tried
+    failed,     // the record is missing or the write was refused
+};
+
+struct SnippetActionResult {
+    QString action;
+    SnippetActionOutcome outcome = SnippetActionOutcome::skipped;
+    // Empty unless skipped or failed: "handlerNotFound" (unknown action),
+    // "INVALID_ARGS" (a required field is missing or not text),
+    // "execution_error" (missing record, refused status, failed write).
+    QString code;
+    QString message;
+};
+
+// The reads and writes the actions need. The default goes through the
+// repositories for reads and writes the local row (unsynced) plus one queued
+// update for the sync engine.
+class SnippetActionWriter {
+public:
+    struct Deps {
+        FeatureRepo::Deps repo;  // database, signed-in user
+        JobRepo* jobs = nullptr;          // JobRepo::instance() when unset
+        InvoiceRepo* invoices = nullptr;  // InvoiceRepo::instance() when unset
+        // Queues one update (payload, record id, table, user id); OfflineQueue when unset.
+        std::function<QCoro::Task<void>(Json, QString, QString, QString)> enqueueUpdate;
+        // UTC ISO-8601 "now"; the clock when unset.
+        std::function<QString()> nowIso;
+    };
+
+    SnippetActionWriter();
+    explicit SnippetActionWriter(Deps deps);
+    virtual ~SnippetActionWriter() = default;
+
+    // None when the record is missing, deleted or another user's.
+    virtual QCoro::Task<std::optional<QString>> jobStatus(QString jobId);
+    virtual QCoro::Task<std::optional<QString>> invoiceStatus(QString invoiceId);
+    virtual QCoro::Task<bool> todoExists(QString todoId);
+    // Throws std::runtime_error for a missing job or a status word no job can have.
+    virtual QCoro::Task<void> changeJobStatus(QString jobId, QString status);
+    // `changes` holds only invoice columns chosen by the caller.
+    virtual QCoro::Task<void> updateInvoice(QString invoiceId, Json changes);
+    virtual QCoro::Task<void> toggleTodoComplete(QString todoId);
+
+    QString now() const;
+
+    // The job status words a job can be moved to.
+    static bool isKnownJobStatus(const QString& status);
+
+private:
+    QCoro::Task<void> updateRow(QString table, QString id, Json changes);
+
+    Deps deps_;
+    FeatureRepo repo_;
+};
+
+// Statuses a "set_invoice_status" action may set (compared in lower case).
+bool isSnippetInvoiceStatus(const QString& status);
+
+// Runs every action in order; never throws.
+QCoro::Task<QList<SnippetActionResult>> runSnippetActions(QList<QVariantMap> actions, SnippetActionWriter& writer);
+
+}  // namespace qw

@@ -1,0 +1,47 @@
+#pragma once
+// Writes the values a conflict answer keeps through the record kind's
+// ordinary update path: stamped, with a fresh base copy and the expected
+// server stamp, written locally and queued for upload.
+#include "core/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace qw {
+
+class AppDatabase;
+
+// A table the conflict answers know nothing about.
+class UnknownConflictTableError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+using ConflictEnqueue =
+    std::function<QCoro::Task<void>(QString operation, Json payload, QString recordId, QString table, QString userId)>;
+
+// Where the generic update path writes; each part falls back to the process-wide one.
+struct ConflictWriteTarget {
+    AppDatabase* database = nullptr;     // the sync engine's database
+    std::optional<QString> userId;       // the sync engine's signed-in user
+    ConflictEnqueue enqueue;             // the offline queue, pushed at once
+};
+
+// The update operation of one record kind (record id, changed columns).
+using ConflictUpdateOperation = std::function<QCoro::Task<void>(QString recordId, Json changes)>;
+
+// A repository hands in its own update operation for its table; an empty
+// one puts the table back on the generic path.
+void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation);
+
+// Routes the changes of one conflict answer. Unknown table: UnknownConflictTableError
+// "bilinmeyen tablo: <table>". An empty change map does nothing.
+QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json changes, ConflictWriteTarget target = {});
+
+// The local-update-and-queue path the repositories use, for tables whose
+// repository has no update operation of its own.
+QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Json changes, ConflictWriteTarget target);
+
+}  // namespace qw

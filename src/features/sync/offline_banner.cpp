@@ -1,0 +1,65 @@
+#include "features/sync/offline_banner.h"
+
+#include "backend/connectivity_monitor.h"
+#include "core/translations.h"
+#include "features/sync/sync_status_indicator.h"
+#include "ui/app_text_styles.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace qw {
+
+OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+    // A layout item, so the icon follows the reading direction to the leading side.
+    icon_ = new QLabel(this);
+    icon_->setPixmap(syncIconPixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
+    icon_->setFixedSize(kIconSize, kIconSize);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    label_ = new QLabel(translate(QStringLiteral("common.offline_mode")), this);
+    label_->setWordWrap(true);
+    applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(Qt::white));
+    row->addWidget(label_, 1);
+    connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this, [this] { refresh(); });
+    connect(&Translations::instance(), &Translations::languageChanged, this,
+            [this] { label_->setText(translate(QStringLiteral("common.offline_mode"))); });
+    refresh();
+}
+
+void OfflineBanner::setStateSource(std::function<ConnectivityState()> state)
+{
+    state_ = std::move(state);
+    refresh();
+}
+
+void OfflineBanner::refresh()
+{
+    const ConnectivityState s = state_ ? state_() : ConnectivityMonitor::instance().state();
+    shown_ = s != ConnectivityState::online;
+    // Hidden widgets take no room in their layout: no gap is left behind.
+    // Without a parent, showing would open a window: wait for the parent.
+    if (parentWidget() || !shown_)
+        setVisible(shown_);
+}
+
+void OfflineBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kOfflineBannerColor);
+}
+
+void OfflineBanner::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        refresh();
+    QWidget::changeEvent(e);
+}
+
+}  // namespace qw

@@ -1,0 +1,40 @@
+#pragma once
+// The orange strip above every page while the backend cannot be reached
+// (offline or limited); it takes no space at all while online.
+#include "core/enums.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace qw {
+
+class OfflineBanner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kIconSize = 18;
+
+    // Watches the process-wide connectivity monitor.
+    explicit OfflineBanner(QWidget* parent = nullptr);
+    // Reads the state from `state` instead; call refresh() after it changes.
+    void setStateSource(std::function<ConnectivityState()> state);
+    void refresh();
+
+    bool shown() const { return shown_; }
+    QLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    QLabel* icon_;
+    std::function<ConnectivityState()> state_;
+    QLabel* label_;
+    bool shown_ = false;
+};
+
+inline const QColor kOfflineBannerColor{0xEF, 0x6C, 0x00};
+
+}  // namespace qw

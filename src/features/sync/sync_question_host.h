@@ -1,0 +1,129 @@
+#pragma once
+// The host in the main shell that puts sync's open questions to the user one
+// at a time: kept conflicts first, then jobs with several invoices, then
+// invoice numbers taken on another device. Wake-ups while a flow runs fold
+// into one more pass; nothing is asked while a sheet is open or another view
+// covers the shell.
+#include "core/enums.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "features/sync/conflict_dialog.h"
+#include "sync/conflicts/job_conflict_lock.h"
+#include "sync/conflicts/renumber_pieces.h"
+#include "sync/conflicts/sync_conflict.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+class AppDatabase;
+class BackendClient;
+class ConnectivityMonitor;
+class SyncEngine;
+
+// The active invoices of one job that has more than one, oldest first.
+struct DuplicateJobGroup {
+    QString jobId;
+    QString jobTitle;    // of the first invoice; empty when absent
+    QString clientName;  // of the first invoice; empty when absent
+    std::vector<DuplicateInvoiceSummary> invoices;
+};
+
+// The user's jobs with more than one active invoice, from the local database.
+QCoro::Task<std::vector<DuplicateJobGroup>> readDuplicateJobGroups(AppDatabase& db, QString userId);
+
+// What the host reads and opens; each part left empty falls back to the app's own.
+struct SyncQuestionDeps {
+    SyncConflictStore* store = nullptr;  // the process-wide store
+    std::function<std::optional<QString>()> userId;
+    std::function<bool()> isOnline;
+    using RemoteRowReader = std::function<QCoro::Task<std::optional<Json>>(QString table, QString recordId)>;
+    RemoteRowReader fetchRemoteRow;
+    std::function<QCoro::Task<bool>(QString table, QString recordId)> hasPendingOp;
+    std::function<QCoro::Task<JobConflictLock>(QString table, Json otherRow)> jobLock;
+    std::function<QCoro::Task<void>(QString table, QString recordId, Json changes)> applyChanges;
+    std::function<QCoro::Task<void>(SyncConflict conflict, QWidget* screen, std::vector<ConflictFieldDiff> shown,
+                                    ConflictAnswerAction answer, int position, int count, bool partial)>
+        showConflictDialog;
+    std::function<QCoro::Task<void>(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries, QString jobTitle,
+                                    QString clientName)>
+        showDuplicateJobDialog;
+    std::function<QCoro::Task<bool>(QWidget* screen, QString invoiceId)> askNumberClash;
+    std::function<QCoro::Task<std::vector<TakiliKayit>>(QString userId)> stuckRecords;
+    std::function<QCoro::Task<std::vector<DuplicateJobGroup>>(QString userId)> duplicateGroups;
+    // Another page or sheet lies over the shell.
+    std::function<bool()> isCovered;
+    std::function<void(QWToastType kind, QString message)> toast;
+    // Runs after the next frame.
+    std::function<void(std::function<void()>)> postFrame;
+};
+
+class SyncQuestionHost : public QWidget {
+    Q_OBJECT
+public:
+    using Deps = SyncQuestionDeps;
+
+    explicit SyncQuestionHost(Deps deps = {}, QWidget* parent = nullptr);
+    ~SyncQuestionHost() override;
+
+    // Listens to everything that can bring a question and wakes once after the first frame.
+    void attach(SyncEngine* engine = nullptr, BackendClient* client = nullptr, ConnectivityMonitor* monitor = nullptr);
+    // A wake-up: starts the flow, or asks for one more pass while it runs.
+    void schedule();
+    void onConnectivityChanged();
+    // Stops asking; a running flow ends at its next step.
+    void unmount();
+    bool mounted() const { return mounted_; }
+
+    QCoro::Task<void> runQuestions();
+    QCoro::Task<bool> askKeptConflicts();
+    QCoro::Task<bool> askConflict(SyncConflict conflict, int position, int count);
+    QCoro::Task<void> applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
+                                          bool useThisDevice, bool silent = false);
+    QCoro::Task<void> onConflictAnswer(SyncConflict conflict, Json otherRowSeen, std::vector<ConflictFieldDiff> diffsSeen,
+                                       bool useThisDevice);
+    QCoro::Task<bool> warnDuplicateJobs();
+    QCoro::Task<void> askNumberClash();
+
+    bool dialogOpen() const { return dialogOpen_; }
+    bool flowRunning() const { return flowRunning_; }
+    bool rerunRequested() const { return rerunRequested_; }
+    int answeredCount() const { return answeredCount_; }
+    int passCount() const { return passes_; }
+    const QSet<QString>& askedNumberClashes() const { return askedNumberClashes_; }
+    const QSet<QString>& warnedDuplicateJobs() const { return warnedDuplicateJobs_; }
+    // Conflicts whose chosen change could not be written; asked again once the connection returns.
+    const QSet<QString>& putOffConflicts() const { return putOff_; }
+
+private:
+    SyncConflictStore& store() const;
+    std::optional<QString> currentUser() const;
+    bool covered() const;
+    bool canAsk() const { return mounted_ && !dialogOpen_ && !covered(); }
+    void wakeAfterFrame();
+    // Drops the conflict only while the store still holds this very version:
+    // a newer one kept meanwhile under the same key is asked in its turn.
+    void forget(const SyncConflict& conflict);
+    void toast(QWToastType kind, const QString& key);
+
+    Deps deps_;
+    bool mounted_ = true;
+    bool dialogOpen_ = false;
+    bool flowRunning_ = false;
+    bool rerunRequested_ = false;
+    int answeredCount_ = 0;
+    int passes_ = 0;
+    bool wasOnline_ = false;
+    QSet<QString> askedNumberClashes_;
+    QSet<QString> warnedDuplicateJobs_;
+    QSet<QString> putOff_;
+    std::optional<QString> lastUser_;
+};
+
+}  // namespace qw

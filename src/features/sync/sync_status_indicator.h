@@ -1,0 +1,98 @@
+#pragma once
+// The sync state at a glance: an icon chosen from the engine's status and its
+// pending and failed counts, with a count badge; a tap retries the queue or
+// offers a full resync.
+#include "core/enums.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QVariantAnimation;
+
+namespace qw {
+
+class SyncEngine;
+
+// Icons of the sync elements; names the shared set lacks are drawn from our own outlines.
+void paintSyncIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
+bool hasSyncIcon(const QString& name);
+QPixmap syncIconPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// What the indicator shows.
+struct SyncStatusVisual {
+    bool spinner = false;     // a small circular progress in place of the icon
+    QString icon;             // icon name (empty with the spinner)
+    QColor color;
+    std::optional<int> badge; // count shown on the badge
+    bool failedBadge = false; // the badge is the red failed-count badge
+    bool operator==(const SyncStatusVisual&) const = default;
+};
+
+inline const QColor kSyncSpinnerColor{0x06, 0xB6, 0xD4};
+inline const QColor kSyncErrorColor{0xEF, 0x44, 0x44};
+inline const QColor kSyncWarnColor{0xF5, 0x9E, 0x0B};
+inline const QColor kSyncDoneColor{0x10, 0xB9, 0x81};
+
+// pending = queued operations + queued uploads; failed = stuck operations.
+SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed);
+
+// The indicator's tap: the sync section's action with the current status and
+// pending count. Settings may replace it; the default is runSyncStatusAction.
+using SyncStatusTapAction = std::function<void(QWidget* context, SyncStatus status, int pending)>;
+void setSyncStatusTapAction(SyncStatusTapAction action);
+SyncStatusTapAction syncStatusTapAction();
+
+// The default tap: with an error or nothing pending, asks and starts a full
+// resync (not while offline or limited); otherwise retries the queue now and
+// reports how it went.
+void runSyncStatusAction(QWidget* context, SyncStatus status, int pending);
+
+class SyncStatusButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kIconSize = 24;
+    static constexpr int kSide = 40;
+
+    // Watches the given engine (the process-wide one when null).
+    explicit SyncStatusButton(QWidget* parent = nullptr, SyncEngine* engine = nullptr);
+
+    const SyncStatusVisual& visual() const { return visual_; }
+    // Reads the engine's current values again.
+    void refresh();
+    // Fixed values instead of an engine (previews).
+    void showValues(SyncStatus status, int pending, int failed);
+    // Spinner angle in degrees (the running animation moves it).
+    double spinnerAngle() const { return angle_; }
+    QVariantAnimation* spinnerAnimation() const { return spin_; }
+
+    QSize sizeHint() const override { return {kSide, kSide}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    void apply(SyncStatus status, int pending, int failed);
+    void tap();
+
+    QPointer<SyncEngine> engine_;
+    bool fixed_ = false;
+    SyncStatus status_ = SyncStatus::idle;
+    int pending_ = 0;
+    SyncStatusVisual visual_;
+    QVariantAnimation* spin_;
+    double angle_ = 0;
+    bool keyboardFocus_ = false;
+};
+
+}  // namespace qw

@@ -1,0 +1,234 @@
+#include <stdexcept>
+#include "app/app_sidebar.h"
+#include "app/main_layout.h"
+#include "app/spark_overlay.h"
+#include "app/theme_cross_fade.h"
+#include "ui/motion.h"
+#include "ui/theme_service.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+class MainLayoutSlots : public ::testing::Test {
+protected:
+    void SetUp() override { clearLayoutWidgetFactories(); }
+    void TearDown() override {
+        clearLayoutWidgetFactories();
+        ThemeService::instance().setMode(startMode);
+    }
+    // The content column's widgets from the top: offline banner, banners, screen.
+    static QList<QWidget*> column(MainLayout& layout) {
+        QList<QWidget*> out;
+        auto* col = qobject_cast<QVBoxLayout*>(layout.screen()->parentWidget()->layout());
+        for (int i = 0; col && i < col->count(); ++i)
+            if (QWidget* w = col->itemAt(i)->widget()) out << w;
+        return out;
+    }
+    ThemeMode startMode = ThemeService::instance().mode();
+};
+
+TEST_F(MainLayoutSlots, BannersSitBetweenTheOfflineBannerAndTheScreenInTheOrderGiven) {
+    int made = 0;
+    addTopBannerFactory([&](QWidget* parent) -> QWidget* {
+        ++made;
+        auto* l = new QLabel("stuck", parent);
+        l->setObjectName("stuck");
+        return l;
+    });
+    addTopBannerFactory([](QWidget*) -> QWidget* { return nullptr; });  // nothing to mount here
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    auto* update = new QLabel("update");
+    layout.addTopBanner(update);
+    const QList<QWidget*> col = column(layout);
+    ASSERT_EQ(col.size(), 4);
+    EXPECT_EQ(col[0], layout.offlineBanner());
+    EXPECT_EQ(col[1]->objectName(), "stuck");
+    EXPECT_EQ(col[2], update);
+    EXPECT_EQ(col[3], layout.screen());
+    EXPECT_EQ(layout.topBanners().size(), 2);
+    EXPECT_EQ(update->parentWidget(), layout.screen()->parentWidget());
+
+    // Each layout gets its own banner; a banner that goes away leaves the order intact.
+    MainLayout second(new QLabel("screen"), "/clients", nullptr);
+    EXPECT_EQ(made, 2);
+    delete col[1];
+    layout.addTopBanner(new QLabel("later"));
+    const QList<QWidget*> after = column(layout);
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[1], update);
+    EXPECT_EQ(after[2]->property("text").toString(), "later");
+    EXPECT_EQ(after[3], layout.screen());
+    EXPECT_EQ(layout.topBanners().size(), 2);
+}
+
+TEST_F(MainLayoutSlots, AMountedOfflineBannerTakesThePlaceOfTheBuiltInStrip) {
+    MainLayout plain(new QLabel("screen"), "/jobs", nullptr);
+    EXPECT_NE(qobject_cast<QLabel*>(plain.offlineBanner()), nullptr);  // the built-in strip
+
+    setOfflineBannerFactory([](QWidget* parent) -> QWidget* {
+        auto* w = new QWidget(parent);
+        w->setObjectName("mountedOffline");
+        return w;
+    });
+    addTopBannerFactory([](QWidget* parent) -> QWidget* { return new QLabel("stuck", parent); });
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    const QList<QWidget*> col = column(layout);
+    ASSERT_EQ(col.size(), 3);  // one offline banner only, then the other banner, then the screen
+    EXPECT_EQ(col[0]->objectName(), "mountedOffline");
+    EXPECT_EQ(layout.offlineBanner(), col[0]);
+    EXPECT_EQ(col[2], layout.screen());
+}
+
+TEST_F(MainLayoutSlots, TheSidebarStatusIsMadeAgainWhenTheSidebarIsRebuilt) {
+    int made = 0;
+    setSidebarStatusFactory([&](QWidget* parent) -> QWidget* {
+        ++made;
+        return new QLabel("synced", parent);
+    });
+    ThemeService::instance().setMode(ThemeMode::light);
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    ASSERT_NE(layout.sidebar(), nullptr);
+    QPointer<QWidget> first = layout.sidebar()->statusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(layout.sidebar()->isAncestorOf(first));
+    EXPECT_EQ(made, 1);
+    ThemeService::instance().setMode(ThemeMode::dark);  // a theme change builds the sidebar afresh
+    EXPECT_EQ(made, 2);
+    ASSERT_NE(layout.sidebar()->statusWidget(), nullptr);
+    EXPECT_NE(layout.sidebar()->statusWidget(), first.data());
+}
+
+TEST_F(MainLayoutSlots, WithoutAStatusWidgetTheSlotAndItsDividerStayHidden) {
+    QList<MenuItem> items = visibleMenuItems();
+    AppSidebar bar(items, 0, "Ada", {});
+    bar.resize(250, 700);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_EQ(bar.statusWidget(), nullptr);
+    auto* status = new QLabel("Synced");
+    bar.setStatusWidget(status);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(status->isVisible());
+    // The status sits above the footer.
+    EXPECT_LT(status->mapTo(&bar, QPoint(0, 0)).y(), bar.footer()->mapTo(&bar, QPoint(0, 0)).y());
+    QPointer<QLabel> old(status);
+    bar.setStatusWidget(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(bar.statusWidget(), nullptr);
+}
+
+// ---- the command overlay ----
+
+class SparkGuard : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setSparkOverlayFactory({});
+        delete open.data();
+    }
+    QPointer<QWidget> open;
+};
+
+TEST_F(SparkGuard, OnlyOneOverlayAtATimeAndTheGuardIsReleasedWhenItCloses) {
+    EXPECT_FALSE(sparkOverlayAvailable());
+    EXPECT_EQ(showSparkOverlay(), nullptr);  // nothing registered: nothing opens
+    EXPECT_FALSE(sparkOverlayOpener());       // and the sidebar shows no search button
+
+    QWidget window;
+    QStringList texts;
+    setSparkOverlayFactory([&](QWidget* w, const QString& text) -> QWidget* {
+        texts << text;
+        return new QWidget(w);
+    });
+    EXPECT_TRUE(sparkOverlayOpener());
+    open = showSparkOverlay(&window, "inv");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->parentWidget(), &window);
+    EXPECT_TRUE(sparkOverlayOpen());
+    EXPECT_EQ(showSparkOverlay(&window), nullptr);  // a second request while open
+    EXPECT_EQ(texts, QStringList{"inv"});
+
+    open->close();  // closing deletes it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+    EXPECT_FALSE(sparkOverlayOpen());
+    open = showSparkOverlay(&window);
+    EXPECT_NE(open, nullptr);
+    EXPECT_EQ(texts.size(), 2);
+}
+
+TEST_F(SparkGuard, AFactoryThatThrowsDoesNotBlockTheNextOpen) {
+    QWidget window;
+    bool fail = true;
+    setSparkOverlayFactory([&](QWidget* w, const QString&) -> QWidget* {
+        if (fail) throw std::runtime_error("index not ready");
+        return new QWidget(w);
+    });
+    EXPECT_THROW(showSparkOverlay(&window), std::runtime_error);
+    EXPECT_FALSE(sparkOverlayOpen());
+    fail = false;
+    open = showSparkOverlay(&window);
+    EXPECT_NE(open, nullptr);
+}
+
+TEST_F(SparkGuard, ARequestFromInsideTheFactoryOpensNothingMore) {
+    QWidget window;
+    int made = 0;
+    setSparkOverlayFactory([&](QWidget* w, const QString&) -> QWidget* {
+        ++made;
+        EXPECT_EQ(showSparkOverlay(w), nullptr);
+        return new QWidget(w);
+    });
+    open = showSparkOverlay(&window);
+    EXPECT_EQ(made, 1);
+}
+
+// ---- the theme cross-fade ----
+
+TEST(ThemeCrossFadeTest, FadesThePictureOfTheOldThemeOutAndRemovesItself) {
+    Motion::setReducedSource([] { return false; });
+    QWidget target;
+    target.resize(400, 300);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    QPointer<ThemeCrossFade> fade = ThemeCrossFade::start(&target);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->geometry(), target.rect());
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(fade->animation()->duration(), 150);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+    fade->animation()->setCurrentTime(75);
+    EXPECT_NEAR(fade->opacity(), 0.5, 0.01);
+
+    // A second switch during the fade replaces it instead of stacking pictures.
+    QPointer<ThemeCrossFade> second = ThemeCrossFade::start(&target);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fade.isNull());
+    ASSERT_NE(second, nullptr);
+    second->animation()->setCurrentTime(150);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(target.findChildren<ThemeCrossFade*>().isEmpty());
+    Motion::setReducedSource({});
+}
+
+TEST(ThemeCrossFadeTest, ReducedMotionOrNoSizeSwitchesAtOnce) {
+    QWidget target;
+    Motion::setReducedSource([] { return false; });
+    target.resize(0, 0);
+    EXPECT_EQ(ThemeCrossFade::start(&target), nullptr);  // nothing to picture
+    target.resize(200, 100);
+    Motion::setReducedSource([] { return true; });
+    EXPECT_EQ(ThemeCrossFade::start(&target), nullptr);
+    Motion::setReducedSource({});
+}
+
+}  // namespace
+}  // namespace qw
