@@ -1,6 +1,7 @@
-// The duplicate job invoices look-up over 100k invoices of one user (most
-// jobs with one invoice, a few hundred with two or three), read through the
-// access object like the sync questions do after every wake-up.
+// The duplicate job invoices look-up over 100k invoices of one user, read
+// through the access object like the sync questions do after every wake-up:
+// with a few hundred jobs that have two invoices (arg 1), and with none (arg 0),
+// the usual case, which must stay well under 20 ms.
 #include "data/app_database.h"
 #include "data/queries/invoices_dao.h"
 
@@ -39,10 +40,10 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
 
-    Fixture()
+    explicit Fixture(bool withDuplicates)
     {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        db->runBlocking([](SqlConnection& c) {
+        db->runBlocking([withDuplicates](SqlConnection& c) {
             std::mt19937 rng(7);
             char id[64], no[64], job[64];
             c.executeScript(QStringLiteral("BEGIN"));
@@ -53,7 +54,7 @@ struct Fixture {
                 std::snprintf(id, sizeof id, "inv-%06d", i);
                 std::snprintf(no, sizeof no, "INV-%06d", i);
                 // Every 200th job gets a second invoice; a tenth have no job; some are receipts or cancelled.
-                const int jobNo = i % 200 == 1 ? i - 1 : i;
+                const int jobNo = withDuplicates && i % 200 == 1 ? i - 1 : i;
                 std::snprintf(job, sizeof job, "job-%06d", jobNo);
                 const unsigned r = rng() % 20;
                 SqlParams p{QString::fromLatin1(id), QStringLiteral("user-1"), QString::fromLatin1(no),
@@ -70,24 +71,44 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+Fixture& fixture(bool withDuplicates)
 {
-    static Fixture f;
+    if (withDuplicates) {
+        static Fixture f(true);
+        return f;
+    }
+    static Fixture f(false);
     return f;
 }
 
+// duplicates: a few hundred jobs with two invoices (1) or none (0).
+// written: a row is written before every call (1), as after a sync, so the
+// look-up reads the index again; or nothing changes between calls (0), as
+// on a plain wake-up, and the previous answer stands.
 void BM_DuplicateJobInvoices(benchmark::State& state)
 {
-    InvoicesDao& dao = fixture().db->dao<InvoicesDao>();
+    AppDatabase& db = *fixture(state.range(0) != 0).db;
+    InvoicesDao& dao = db.dao<InvoicesDao>();
+    const bool written = state.range(1) != 0;
     size_t groups = 0;
+    int touch = 0;
     for (auto _ : state) {
+        if (written) {
+            state.PauseTiming();
+            db.executeBlocking(QStringLiteral("UPDATE invoices SET notes = ? WHERE id = 'inv-000007'"),
+                               {QString::number(++touch)});
+            state.ResumeTiming();
+        }
         const auto result = await(dao.duplicateJobInvoices(QStringLiteral("user-1")));
         groups = result.size();
         benchmark::DoNotOptimize(groups);
     }
     state.counters["groups"] = double(groups);
 }
-BENCHMARK(BM_DuplicateJobInvoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicateJobInvoices)
+    ->ArgNames({"duplicates", "written"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

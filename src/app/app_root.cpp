@@ -21,6 +21,7 @@
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
+#include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
 #include "platform/update_service.h"
@@ -33,6 +34,7 @@
 #include "sync/sync_engine.h"
 #include "data/app_database.h"
 #include "features/sync/sync_question_host.h"
+#include "features/updates/update_required_screen.h"
 #include "ui/bottom_sheet.h"
 #include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
@@ -253,10 +255,10 @@ void AppRoot::registerRoutes() {
         if (pattern == QLatin1String("/")) {
             router_->addRoute(pattern, [splash](const RouteMatch&) { return splash(); });
         } else if (pattern == QLatin1String("/update-required")) {
-            router_->addRoute(pattern, [nav, splash](const RouteMatch& m) -> QWidget* {
+            router_->addRoute(pattern, [nav, splash](const RouteMatch&) -> QWidget* {
                 // Without the update information the splash decides again.
                 if (!nav->extra().canConvert<UpdateInfo>()) return splash();
-                return new PendingScreenPage(m.location);
+                return new UpdateRequiredScreen(nav->extra().value<UpdateInfo>());
             });
         } else if (auto auth = authPageFactory(pattern, authDeps)) {
             router_->addRoute(pattern, *auth);
@@ -321,6 +323,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     if (!self) co_return;
     if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
     initLocalTimeZoneOrDefault();
+    AutoUpdateService::instance().start();  // first check 45 s from now; nothing outside an AppImage
     // Hidden amounts are found next to any currency's symbol, not only the business currency's.
     auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
         auto read = loadCurrencies();

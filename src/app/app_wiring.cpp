@@ -3,9 +3,16 @@
 #include "sync/encrypt_service.h"
 #include "sync/keychain_encrypt_key_store.h"
 
+#include <QHBoxLayout>
 #include <QTimer>
 
 #include "app/app_root_state.h"
+#include "app/deep_link_handler.h"
+#include "app/main_layout.h"
+#include "features/sync/offline_banner.h"
+#include "features/updates/update_banner.h"
+#include "features/sync/stuck_banner.h"
+#include "features/sync/sync_status_indicator.h"
 #include "app/auth/auth_controller.h"
 #include "app/force_logout_watch.h"
 #include "backend/backend_client.h"
@@ -16,6 +23,7 @@
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "platform/app_intents.h"
+#include "platform/auto_update_service.h"
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
@@ -40,6 +48,36 @@
 namespace qw {
 
 namespace {
+
+// The offline and stuck-record banners above every page and the sync status in the
+// sidebar. The stuck banner's button goes through its own layout's navigator.
+void mountSyncWidgets() {
+    setOfflineBannerFactory([](QWidget* parent) -> QWidget* { return new OfflineBanner(parent); });
+    setSidebarStatusFactory([](QWidget* parent) -> QWidget* {
+        // Indented so the icon lines up with the menu's icons.
+        auto* row = new QWidget(parent);
+        auto* box = new QHBoxLayout(row);
+        box->setContentsMargins(11, 0, 0, 0);
+        box->addWidget(new SyncStatusButton(row), 0, Qt::AlignLeft);
+        return row;
+    });
+    static bool bannerAdded = false;
+    if (bannerAdded) return;
+    bannerAdded = true;
+    addTopBannerFactory([](QWidget* parent) -> QWidget* {
+        auto* banner = new StuckRecordBanner(parent);
+        banner->setNavigate([banner](QString location) {
+            for (QWidget* w = banner; w; w = w->parentWidget())
+                if (auto* layout = qobject_cast<MainLayout*>(w)) {
+                    if (LinkNavigator* nav = layout->navigator()) nav->go(location);
+                    return;
+                }
+        });
+        return banner;
+    });
+    // Hidden until a verified update is staged (or only a manual download is offered).
+    addTopBannerFactory([](QWidget* parent) -> QWidget* { return new UpdateReadyBanner(nullptr, parent); });
+}
 
 void runDetached(QCoro::Task<void> task, QString prefix) {
     [](QCoro::Task<void> t, QString p) -> QCoro::Task<void> {
@@ -155,6 +193,12 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     installConflictHooks(engine);
     SyncConflictStore::instance().setPreferences(std::make_shared<SettingsConflictPreferences>(
         [] { return SettingsService::instance().preferencesStore(); }));
+    // Before the updated program starts, everything written so far goes into the main file.
+    AutoUpdateService::instance().setCloseDatabase([dbp]() -> QCoro::Task<void> {
+        auto checkpoint = dbp->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        co_await std::move(checkpoint);
+    });
+    mountSyncWidgets();
 }
 
 void wireOfflineSettingsQueue() {

@@ -46,6 +46,7 @@ public:
     QWidget* screen() const { return screen_; }
     QWidget* offlineBanner() const { return offline_; }
     QString location() const { return location_; }
+    LinkNavigator* navigator() const { return navigator_; }
 
     // A banner above the screen, below the offline banner and the banners added before it.
     // The layout takes ownership; a banner hides itself when it has nothing to say.

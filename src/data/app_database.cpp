@@ -107,6 +107,7 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection()
         createAllTables(*connection);
     else if (stored != schemaVersion)
         onUpgrade(*connection, stored, schemaVersion);
+    createLookupIndexes(*connection);
     beforeOpen(*connection);
     if (stored != schemaVersion)
         connection->setUserVersion(schemaVersion);
@@ -124,7 +125,7 @@ void AppDatabase::createAllTables(SqlConnection& connection)
             connection.executeScript(table->createStatement());
         }
         // The same unique indexes as an upgraded file.
-        for (const QString& index : schemaIndexStatements())
+        for (const QString& index : uniqueIndexStatements())
             connection.executeScript(index);
     });
 }

@@ -1,6 +1,7 @@
 // The sync elements on screen: the status indicator's states and tap, the
 // offline and stuck-record banners (shown, hidden without a gap), the
 // stuck-record marker's dimming and taps, and the deleted-elsewhere scene.
+#include "ui/app_icons.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "core/timestamps.h"
@@ -74,7 +75,7 @@ TEST_P(SyncStatusVisualTable, StatusAndCountsPickIconColourAndBadge)
     EXPECT_EQ(v.badge, c.badge);
     EXPECT_EQ(v.failedBadge, c.failedBadge);
     if (!v.spinner)
-        EXPECT_TRUE(hasSyncIcon(v.icon)) << "every icon the indicator names can be drawn";
+        EXPECT_TRUE(AppIcons::has(v.icon)) << "every icon the indicator names can be drawn";
 }
 
 const QColor kRed(0xEF, 0x44, 0x44), kAmber(0xF5, 0x9E, 0x0B), kGreen(0x10, 0xB9, 0x81), kCyan(0x06, 0xB6, 0xD4);

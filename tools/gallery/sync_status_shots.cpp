@@ -1,6 +1,7 @@
 // Shots of the sync elements: the offline banner, the stuck-record banner
 // with dimmed tiles, the sync status indicator in each state and frames of
 // the deleted-elsewhere animation.
+#include "ui/app_icons.h"
 #include "gallery_shots.h"
 
 #include "features/sync/deleted_elsewhere.h"
@@ -171,7 +172,7 @@ protected:
                                    QStringLiteral("content_copy"), QStringLiteral("refresh")};
         double x = 24;
         for (const QString& n : names) {
-            paintSyncIcon(p, QRectF(x, 24, 64, 64), n, AppColors::textPrimary());
+            AppIcons::paint(p, QRectF(x, 24, 64, 64), n, AppColors::textPrimary());
             p.setPen(AppColors::textSecondary());
             p.drawText(QRectF(x - 10, 96, 84, 20), Qt::AlignHCenter, n);
             x += 90;

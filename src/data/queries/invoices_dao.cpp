@@ -3,6 +3,12 @@
 #include "search/search_normalizer.h"
 #include "search/search_predicates.h"
 
+#include "core/json.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace qw {
 
 namespace {
@@ -127,24 +133,115 @@ QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QStrin
         {std::move(userId), std::move(invoiceId)});
 }
 
-QCoro::Task<std::map<QString, std::vector<InvoicesTableData>>> InvoicesDao::duplicateJobInvoices(QString userId)
+namespace {
+
+// The user's job invoices that are neither deleted nor of another kind. The
+// terms are those of the job index's WHERE, written the same way, so SQLite
+// reads that index alone.
+const QString& jobInvoiceTerms()
 {
-    // "+user_id" keeps SQLite on a plain scan: through the number index every
-    // row of the user would be looked up one by one, which is slower here.
-    // The job list is built once and probed per row; only the duplicates are
-    // sorted and read whole.
-    static const QString active = QStringLiteral(
-        "+user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' "
-        "AND COALESCE(internal_notes, '') != '__pos__' AND LOWER(status) != 'cancelled'");
-    const QString sql = QStringLiteral("SELECT * FROM invoices WHERE ") + active +
-                        QStringLiteral(" AND job_id IN (SELECT job_id FROM invoices WHERE ") + active +
-                        QStringLiteral(" GROUP BY job_id HAVING COUNT(*) > 1) ORDER BY job_id, created_at");
-    QCoro::Task<std::vector<InvoicesTableData>> task = selectRecords<InvoicesTable>(sql, {userId, userId});
-    const std::vector<InvoicesTableData> rows = co_await std::move(task);
-    std::map<QString, std::vector<InvoicesTableData>> groups;
-    for (const InvoicesTableData& r : rows)
-        groups[r.jobId.value_or(QString())].push_back(r);
-    co_return groups;
+    static const QString terms = QStringLiteral(
+        "user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != ''");
+    return terms;
+}
+
+bool isCancelled(const unsigned char* status, int bytes)
+{
+    static constexpr char kCancelled[] = "cancelled";
+    if (!status || bytes != int(sizeof kCancelled) - 1)
+        return false;
+    for (int i = 0; i < bytes; ++i) {
+        unsigned char ch = status[i];
+        if (ch >= 'A' && ch <= 'Z')
+            ch = ch - 'A' + 'a';
+        if (ch != static_cast<unsigned char>(kCancelled[i]))
+            return false;
+    }
+    return true;
+}
+
+// Jobs with two or more job invoices that are not cancelled, found in one pass
+// over the job index in job order (no sort, no table row read). Counter-sale
+// invoices are not told apart here: the caller's full query drops them.
+QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId)
+{
+    static const QString sql = QStringLiteral("SELECT job_id, status FROM invoices WHERE ") + jobInvoiceTerms() +
+                               QStringLiteral(" ORDER BY job_id");
+    sqlite3_stmt* stmt = c.prepared(sql);
+    c.resetStatement(stmt);
+    c.bindText(stmt, 1, userId);
+    QStringList jobs;
+    std::string current;  // reused: most jobs differ from the one before
+    int active = 0;
+    const auto close = [&] {
+        if (active > 1)
+            jobs << QString::fromUtf8(current.data(), qsizetype(current.size()));
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const char* job = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const size_t jobBytes = size_t(sqlite3_column_bytes(stmt, 0));
+        if (current.size() != jobBytes || std::memcmp(current.data(), job, jobBytes) != 0) {
+            close();
+            current.assign(job, jobBytes);
+            active = 0;
+        }
+        if (!isCancelled(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)))
+            ++active;
+    }
+    const int extended = sqlite3_extended_errcode(c.handle());
+    const QString message = QString::fromUtf8(sqlite3_errmsg(c.handle()));
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw SqliteException(rc, extended, message, sql);
+    close();
+    return jobs;
+}
+
+}  // namespace
+
+QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices(QString userId)
+{
+    // Runs on every wake-up of the sync questions, mostly finding nothing: a
+    // cheap pass over the job index names the candidate jobs, and only their
+    // rows are read whole and checked against every rule.
+    return executor().run([userId = std::move(userId), memo = duplicateJobsMemo_](SqlConnection& c) {
+        // Row changes of this connection, commits of any other: unchanged
+        // counters mean unchanged rows. Inside a transaction the rows may
+        // still be rolled back, so no answer is kept or reused there.
+        const bool settled = sqlite3_get_autocommit(c.handle()) != 0;
+        qint64 changes = -1, version = -1;
+        if (settled) {
+            changes = qint64(sqlite3_total_changes64(c.handle()));
+            version = c.select(QStringLiteral("PRAGMA data_version")).at(0, 0).toInteger();
+            if (memo->userId == userId && memo->totalChanges == changes && memo->dataVersion == version)
+                return memo->groups;
+        }
+        DuplicateJobInvoices groups;
+        const QStringList jobs = jobsWithSeveralInvoices(c, userId);
+        if (!jobs.isEmpty()) {
+            Json list = Json::array();
+            for (const QString& job : jobs)
+                list.push_back(job.toStdString());
+            // The candidate list drives the join (CROSS JOIN keeps it outside),
+            // so each job is one look-up in the job index.
+            static const QString sql =
+                QStringLiteral("SELECT invoices.* FROM json_each(?) AS wanted CROSS JOIN invoices WHERE ") +
+                jobInvoiceTerms() +
+                QStringLiteral(" AND job_id = wanted.value AND COALESCE(internal_notes, '') != '__pos__' AND "
+                               "LOWER(status) != 'cancelled' ORDER BY job_id, created_at, id");
+            const std::vector<InvoicesTableData> rows =
+                InvoicesTable::query(c, sql, {QString::fromStdString(list.dump()), userId}, QString());
+            for (const InvoicesTableData& r : rows)
+                groups[r.jobId.value_or(QString())].push_back(r);
+            // A candidate whose second invoice is a counter sale has one left.
+            for (auto it = groups.begin(); it != groups.end();)
+                it = it->second.size() > 1 ? std::next(it) : groups.erase(it);
+        }
+        if (settled)
+            *memo = DuplicateJobsMemo{userId, changes, version, groups};
+        return groups;
+    });
 }
 
 QString InvoicesDao::upsertSql(const ColumnMap& columns)

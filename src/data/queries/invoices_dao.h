@@ -7,6 +7,7 @@
 #include "data/tables/invoices_table.h"
 
 #include <map>
+#include <memory>
 
 namespace qw {
 
@@ -55,8 +56,11 @@ public:
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
     // The user's active job invoices (not deleted, kind invoice, with a job, not a
     // counter sale, not cancelled) of jobs that have more than one, by job id,
-    // each group oldest first. One pass over the user's invoices finds the jobs.
-    QCoro::Task<std::map<QString, std::vector<InvoicesTableData>>> duplicateJobInvoices(QString userId);
+    // each group oldest first. One pass over the job index finds the jobs; when
+    // nothing was written to the database since the last call for the same
+    // user, that call's answer is given again without reading anything.
+    using DuplicateJobInvoices = std::map<QString, std::vector<InvoicesTableData>>;
+    QCoro::Task<DuplicateJobInvoices> duplicateJobInvoices(QString userId);
 
     // Writes the whole row with the companion's id: a new id is inserted; a
     // stored one gets the companion's values, absent columns their defaults.
@@ -65,6 +69,17 @@ public:
     // Returns the row id of the written row.
     QCoro::Task<qint64> upsert(InvoicesTableCompanion row);
     static QString upsertSql(const ColumnMap& columns);
+
+private:
+    // The last duplicate look-up and the database's change counters at that
+    // moment. Read and written only on the database worker.
+    struct DuplicateJobsMemo {
+        QString userId;
+        qint64 totalChanges = -1;  // this connection's row changes
+        qint64 dataVersion = -1;   // commits of other connections
+        DuplicateJobInvoices groups;
+    };
+    std::shared_ptr<DuplicateJobsMemo> duplicateJobsMemo_ = std::make_shared<DuplicateJobsMemo>();
 };
 
 }  // namespace qw

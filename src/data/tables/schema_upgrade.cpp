@@ -1,5 +1,6 @@
 #include "data/tables/schema_upgrade.h"
 
+#include "core/log.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "data/tables/all_tables.h"
@@ -117,7 +118,7 @@ std::vector<UpgradeStep> buildSteps()
         stops(notificationPreferencesCacheStatement()),
     };
 
-    const QStringList indexes = schemaIndexStatements();
+    const QStringList indexes = uniqueIndexStatements();
 
     return {
         step(2, {stops(QStringLiteral("ALTER TABLE sync_queue ADD COLUMN user_id TEXT NOT NULL DEFAULT ''")),
@@ -189,7 +190,18 @@ std::vector<UpgradeStep> buildSteps()
 
 }  // namespace
 
-const QStringList& schemaIndexStatements()
+const QStringList& lookupIndexStatements()
+{
+    // The duplicate job invoices check reads this alone (job order, status).
+    static const QStringList statements = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_job ON invoices (user_id, job_id, status) "
+                       "WHERE deleted_at IS NULL AND document_type = 'invoice' "
+                       "AND job_id IS NOT NULL AND job_id != ''"),
+    };
+    return statements;
+}
+
+const QStringList& uniqueIndexStatements()
 {
     static const QStringList statements = {
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_invoices_user_invoice_no ON invoices (user_id, invoice_no)"),
@@ -197,6 +209,24 @@ const QStringList& schemaIndexStatements()
                        "WHERE sku IS NOT NULL AND sku != '' "),
     };
     return statements;
+}
+
+const QStringList& schemaIndexStatements()
+{
+    static const QStringList statements = uniqueIndexStatements() + lookupIndexStatements();
+    return statements;
+}
+
+void createLookupIndexes(SqlConnection& c)
+{
+    for (const QString& statement : lookupIndexStatements()) {
+        try {
+            c.executeScript(statement);
+        } catch (const std::exception& e) {
+            // Only reads get slower without it; the file still opens.
+            debugLog(QStringLiteral("[AppDatabase] index not created: ") + QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 const std::vector<UpgradeStep>& upgradeSteps()

@@ -28,7 +28,16 @@ const std::vector<UpgradeStep>& upgradeSteps();
 // The unique indexes of the schema. Upgraded files get them from steps 6 and 7;
 // a new file runs the same statements right after creating its tables, so both
 // end with the same schema.
+const QStringList& uniqueIndexStatements();
+
+// Indexes that only speed up reads. They belong to no version step: every
+// file, new or upgraded, gets them when it opens (createLookupIndexes).
+const QStringList& lookupIndexStatements();
+
+// Every index an open file has: the unique ones, then the lookup ones.
 const QStringList& schemaIndexStatements();
+// Creates the lookup indexes a file lacks; a failure is logged, not thrown.
+void createLookupIndexes(SqlConnection& connection);
 
 // An upgrade that stopped. The file is left exactly as it was before the
 // upgrade began (same tables, rows and stored version), so opening it again

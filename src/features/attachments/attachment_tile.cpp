@@ -1,7 +1,7 @@
 #include "features/attachments/attachment_tile.h"
 
 #include "core/log.h"
-#include "features/attachments/feature_glyphs.h"
+#include "ui/app_icons.h"
 #include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
@@ -371,7 +371,7 @@ void AttachmentTile::paintEvent(QPaintEvent*)
         p.fillRect(box, brokenColor(dark));
         const double side = std::clamp(std::min(box.width(), box.height()) * 0.4, 12.0, 48.0);
         p.setRenderHint(QPainter::Antialiasing);
-        paintFeatureGlyph(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+        AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
                           QStringLiteral("image_not_supported"), brokenIconColor(dark));
         return;
     }

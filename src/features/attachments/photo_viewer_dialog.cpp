@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
-#include "features/attachments/feature_glyphs.h"
+#include "ui/app_icons.h"
 #include "platform/file_export.h"
 #include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
@@ -46,7 +46,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintFeatureGlyph(p, QRectF(rect()), name_, color_);
+        AppIcons::paint(p, QRectF(rect()), name_, color_);
     }
 
 private:

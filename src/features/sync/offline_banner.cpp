@@ -1,3 +1,4 @@
+#include "ui/app_icons.h"
 #include "features/sync/offline_banner.h"
 
 #include "backend/connectivity_monitor.h"
@@ -20,7 +21,7 @@ OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent)
     row->setSpacing(10);
     // A layout item, so the icon follows the reading direction to the leading side.
     icon_ = new QLabel(this);
-    icon_->setPixmap(syncIconPixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
+    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
     icon_->setFixedSize(kIconSize, kIconSize);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(translate(QStringLiteral("common.offline_mode")), this);

@@ -1,3 +1,4 @@
+#include "ui/app_icons.h"
 #include "features/sync/stuck_banner.h"
 
 #include "core/log.h"
@@ -74,7 +75,7 @@ QString reasonText(const TakiliKayit& stuck, const StuckReason& reason)
 QWidget* sheetIcon(const QString& name, const QColor& color)
 {
     auto* l = new QLabel;
-    l->setPixmap(syncIconPixmap(name, 22, color, qApp ? qApp->devicePixelRatio() : 1.0));
+    l->setPixmap(AppIcons::pixmap(name, 22, color, qApp ? qApp->devicePixelRatio() : 1.0));
     l->setFixedSize(22, 22);
     return l;
 }
@@ -215,7 +216,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     row->setContentsMargins(16, 6, 8, 6);
     row->setSpacing(10);
     icon_ = new QLabel(this);
-    icon_->setPixmap(syncIconPixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
+    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
     icon_->setFixedSize(kIconSize, kIconSize);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(this);

@@ -17,52 +17,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QVariantAnimation>
 
 namespace qw {
 
 namespace {
-
-// Outlines on the 24-unit grid of the shared icon set, for names it lacks.
-const QString kCloud = QStringLiteral("M7 18.5h10.5a4 4 0 0 0 .6-7.96A6 6 0 0 0 6.4 9.1 4.7 4.7 0 0 0 7 18.5z");
-
-QByteArray svgOf(const QString& paths)
-{
-    return (QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
-                           "stroke=\"currentColor\" stroke-width=\"2\" stroke-linecap=\"round\" "
-                           "stroke-linejoin=\"round\">") +
-            paths + QStringLiteral("</svg>"))
-        .toUtf8();
-}
-
-QString pathEl(const QString& d)
-{
-    return QStringLiteral("<path d=\"") + d + QStringLiteral("\"/>");
-}
-
-const QHash<QString, QByteArray>& ownIcons()
-{
-    static const QHash<QString, QByteArray> icons = {
-        {QStringLiteral("cloud_off"),
-         svgOf(pathEl(QStringLiteral("M8.5 6.6A6 6 0 0 1 18.1 10.54a4 4 0 0 1 2.6 6.3")) +
-               pathEl(QStringLiteral("M17 18.5H7a4.7 4.7 0 0 1-.6-9.4")) + pathEl(QStringLiteral("M3 3l18 18")))},
-        {QStringLiteral("cloud_done"), svgOf(pathEl(kCloud) + pathEl(QStringLiteral("M9.2 13.6l2 2 3.8-3.8")))},
-        {QStringLiteral("cloud_queue"), svgOf(pathEl(kCloud) + pathEl(QStringLiteral("M9.5 14.5h5")))},
-        {QStringLiteral("sync_problem"),
-         svgOf(pathEl(QStringLiteral("M19.5 9A8 8 0 0 0 5 7.5M4.5 15a8 8 0 0 0 14.5 1.5")) +
-               pathEl(QStringLiteral("M19.5 4v5h-5M4.5 20v-5h5")) + pathEl(QStringLiteral("M12 9.6v2.6")) +
-               pathEl(QStringLiteral("M12 15v.1")))},
-        {QStringLiteral("undo"), svgOf(pathEl(QStringLiteral("M9 14L4 9l5-5")) +
-                                       pathEl(QStringLiteral("M4 9h10.5a5.5 5.5 0 0 1 0 11H11")))},
-        {QStringLiteral("content_copy"),
-         svgOf(QStringLiteral("<rect x=\"9\" y=\"9\" width=\"12\" height=\"12\" rx=\"2\"/>") +
-               pathEl(QStringLiteral("M5 15H4a2 2 0 0 1-2-2V4a2 2 0 0 1 2-2h9a2 2 0 0 1 2 2v1")))},
-        {QStringLiteral("refresh"), svgOf(pathEl(QStringLiteral("M19.5 9A8 8 0 0 0 5 7.5M4.5 15a8 8 0 0 0 14.5 1.5")) +
-                                          pathEl(QStringLiteral("M19.5 4v5h-5M4.5 20v-5h5")))},
-    };
-    return icons;
-}
 
 SyncStatusTapAction& tapActionSlot()
 {
@@ -126,41 +85,6 @@ QCoro::Task<void> retryQueueNow(QPointer<QWidget> context)
 
 }  // namespace
 
-bool hasSyncIcon(const QString& name)
-{
-    return AppIcons::has(name) || ownIcons().contains(name);
-}
-
-void paintSyncIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
-{
-    if (AppIcons::has(name)) {
-        AppIcons::paint(painter, rect, name, color);
-        return;
-    }
-    const auto it = ownIcons().constFind(name);
-    if (it == ownIcons().constEnd())
-        return;
-    QByteArray svg = *it;
-    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return;
-    painter.save();
-    painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, rect);
-    painter.restore();
-}
-
-QPixmap syncIconPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
-{
-    QPixmap pm(QSize(size, size) * devicePixelRatio);
-    pm.setDevicePixelRatio(devicePixelRatio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintSyncIcon(p, QRectF(0, 0, size, size), name, color);
-    return pm;
-}
 
 SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed)
 {
@@ -293,7 +217,7 @@ void SyncStatusButton::paintEvent(QPaintEvent*)
         p.drawArc(ring, int((90 - angle_) * 16), -100 * 16);
         return;
     }
-    paintSyncIcon(p, icon, visual_.icon, visual_.color);
+    AppIcons::paint(p, icon, visual_.icon, visual_.color);
     if (!visual_.badge)
         return;
     // Red for failures; the usual badge colour (the brand's error red with white text) otherwise.

@@ -20,11 +20,6 @@ namespace qw {
 
 class SyncEngine;
 
-// Icons of the sync elements; names the shared set lacks are drawn from our own outlines.
-void paintSyncIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
-bool hasSyncIcon(const QString& name);
-QPixmap syncIconPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
-
 // What the indicator shows.
 struct SyncStatusVisual {
     bool spinner = false;     // a small circular progress in place of the icon

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/attachments/feature_glyphs.h"
+#include "ui/app_icons.h"
 #include "platform/auto_update_service.h"
 #include "platform/desktop_opener.h"
 #include "ui/app_text_styles.h"
@@ -33,7 +33,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintFeatureGlyph(p, QRectF(rect()), QStringLiteral("system_update"), Qt::white);
+        AppIcons::paint(p, QRectF(rect()), QStringLiteral("system_update"), Qt::white);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/attachments/feature_glyphs.h"
+#include "ui/app_icons.h"
 #include "platform/update_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -36,7 +36,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintFeatureGlyph(p, QRectF(rect()), name_, color_);
+        AppIcons::paint(p, QRectF(rect()), name_, color_);
     }
 
 private:
