@@ -197,6 +197,8 @@ const QStringList& lookupIndexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_job ON invoices (user_id, job_id, status) "
                        "WHERE deleted_at IS NULL AND document_type = 'invoice' "
                        "AND job_id IS NOT NULL AND job_id != ''"),
+        // A job's payments (the conflict lock and the job screens sum them per job).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_job ON job_payments (user_id, job_id)"),
     };
     return statements;
 }
