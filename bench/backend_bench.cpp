@@ -1,5 +1,6 @@
 // Rows per second through the client against the in-process stand-in:
 // 1,000 sequential single-row inserts, and one 1,000-row upsert.
+#include "bench_support.h"
 #include "backend/backend_client.h"
 #include "devbackend/dev_backend.h"
 
@@ -66,10 +67,4 @@ BENCHMARK(BM_BulkUpsert1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseR
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -1,6 +1,7 @@
 // Time from starting the program to its first painted frame, with a local
 // database of 100k jobs. The program runs as its own process (offscreen), so
 // the figure includes loading, start-up and the first layout and paint.
+#include "bench_support.h"
 #include "data/app_database.h"
 
 #include <QCoreApplication>
@@ -106,10 +107,4 @@ BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -1,5 +1,6 @@
 // Conflict comparison must stay cheap when a sync refuses many edits at once,
 // and the kept list must save and load quickly when it grows.
+#include "bench_support.h"
 #include "sync/conflicts/conflict_detection.h"
 #include "sync/conflicts/sync_conflict.h"
 
@@ -87,11 +88,4 @@ BENCHMARK(BM_SameValueByKind)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -1,6 +1,7 @@
 // 100k rows written through the database worker in one transaction (batch
 // upsert) and read back as records, against a bare sqlite3 loop doing the same
 // statements on the same schema, so the engine's overhead can be read as a ratio.
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "data/database_accessor.h"
 #include "data/sync_tables.h"
@@ -20,28 +21,7 @@ using namespace qw;
 
 constexpr int kRows = 100000;
 
-template <class T>
-T awaitTask(QCoro::Task<T>&& task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            result = true;
-        } else {
-            result.emplace(co_await std::move(task));
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = runner();
-    if (!done)
-        loop.exec();
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
+using qw::bench::await;
 
 struct RowText {
     std::string tableName, recordId, operation, payload, opId, createdAt, userId;
@@ -99,8 +79,8 @@ void BM_WorkerUpsertAndRead(benchmark::State& state)
         db.executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
         auto batch = companions;
         state.ResumeTiming();
-        awaitTask(dao.upsertAll(std::move(batch)));
-        auto back = awaitTask(dao.readAll());
+        await(dao.upsertAll(std::move(batch)));
+        auto back = await(dao.readAll());
         if (back.size() != size_t(kRows))
             state.SkipWithError("row count mismatch");
         benchmark::DoNotOptimize(back.data());
@@ -186,11 +166,4 @@ BENCHMARK(BM_BareSqliteUpsertAndRead)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -2,6 +2,7 @@
 // through the access object like the sync questions do after every wake-up:
 // with a few hundred jobs that have two invoices (arg 1), and with none (arg 0),
 // the usual case, which must stay well under 20 ms.
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/invoices_dao.h"
 
@@ -19,22 +20,7 @@ using namespace qw;
 
 constexpr int kRows = 100000;
 
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        result.emplace(co_await std::move(task));
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = runner();
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
+using qw::bench::await;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -112,11 +98,4 @@ BENCHMARK(BM_DuplicateJobInvoices)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

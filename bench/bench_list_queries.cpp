@@ -3,6 +3,7 @@
 // into records, list delivered on this thread), against the same statement
 // prepared once on a plain SQLite connection that only steps the ids.
 // The difference is what the list layer adds on top of SQLite's own work.
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/list_stream.h"
@@ -26,29 +27,7 @@ using namespace qw;
 
 constexpr int kRows = 100000;
 
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using qw::bench::await;
 
 struct Fixture {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // Every formatted amount asks the settings service for the document settings;
 // formatting a long list must not decode the business profile per row.
+#include "bench_support.h"
 #include "core/money.h"
 #include "settings/settings_service.h"
 
@@ -76,10 +77,4 @@ BENCHMARK(BM_DecodeInvoiceSettings);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

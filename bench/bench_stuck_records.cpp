@@ -1,6 +1,7 @@
 // The stuck-record listing over a queue of 100k waiting changes and 20k
 // waiting uploads of one user (a few dozen of them stuck), read like the
 // banner does after every queue change.
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "sync/stuck_records.h"
 
@@ -18,22 +19,7 @@ using namespace qw;
 constexpr int kOps = 100000;
 constexpr int kUploads = 20000;
 
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        result.emplace(co_await std::move(task));
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = runner();
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
+using qw::bench::await;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -92,11 +78,4 @@ BENCHMARK(BM_StuckRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

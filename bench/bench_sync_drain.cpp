@@ -4,6 +4,7 @@
 // operations per second and the client's share of CPU time over the run.
 // QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
 // stand-in program (default: the build tree's tools/devbackend).
+#include "bench_support.h"
 #include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
@@ -101,11 +102,4 @@ BENCHMARK(BM_DrainQueuedOperations)->Unit(benchmark::kSecond)->Iterations(1)->Us
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -5,6 +5,7 @@
 // so the peak must not grow with the size of the account.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
+#include "bench_support.h"
 #include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
@@ -114,11 +115,4 @@ BENCHMARK(BM_InitialPull)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTim
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

@@ -1,4 +1,5 @@
 // Lookup cost of translated texts: every label on every screen goes through it.
+#include "bench_support.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,10 +72,4 @@ BENCHMARK(BM_EnumPrintableForm);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

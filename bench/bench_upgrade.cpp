@@ -1,5 +1,6 @@
 // Opening a version-26 file of 50k rows: the upgrade to the current schema,
 // run through the database's own open path on a fresh copy each time.
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 
@@ -86,11 +87,4 @@ BENCHMARK(BM_UpgradeVersion26With50kRows)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()

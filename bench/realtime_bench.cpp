@@ -1,5 +1,6 @@
 // Row changes from writes reaching one realtime subscriber: events per second
 // and the median time from a write to its event.
+#include "bench_support.h"
 #include "backend/backend_client.h"
 #include "backend/realtime_client.h"
 #include "devbackend/dev_backend.h"
@@ -74,10 +75,4 @@ BENCHMARK(BM_RowChangesToOneSubscriber)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT()
