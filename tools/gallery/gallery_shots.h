@@ -3,9 +3,12 @@
 // registers its own with a static GalleryShotRegistration; main() shows each in
 // both themes and writes "<name>-<theme>.png".
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+class QLabel;
 
 namespace qw::gallery {
 
@@ -18,6 +21,11 @@ struct Shot {
 };
 
 QList<Shot>& shots();
+
+// A top-level page in the theme's background colour, for a screen's shot.
+QWidget* page(QSize size);
+// A secondary caption under a sample.
+QLabel* caption(const QString& text, QWidget* parent);
 
 struct GalleryShotRegistration {
     GalleryShotRegistration(const QString& name, std::function<QWidget*(QWidget*)> show) {

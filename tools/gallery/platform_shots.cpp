@@ -67,24 +67,8 @@ QString silentUrl()
     return QStringLiteral("http://127.0.0.1:%1/job-files/u/waiting.jpg").arg(server->serverPort());
 }
 
-QWidget* page(QSize size)
-{
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, AppColors::background());
-    w->setPalette(pal);
-    w->resize(size);
-    return w;
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    applyTextStyle(l, AppTextStyles::caption().withColor(AppColors::textSecondary()));
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
+using gallery::caption;
+using gallery::page;
 
 UpdateInfo sampleInfo()
 {

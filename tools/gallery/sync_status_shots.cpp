@@ -21,24 +21,8 @@ namespace {
 
 using namespace qw;
 
-QWidget* page(QSize size)
-{
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, AppColors::background());
-    w->setPalette(pal);
-    w->resize(size);
-    return w;
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    applyTextStyle(l, AppTextStyles::caption().withColor(AppColors::textSecondary()));
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
+using gallery::caption;
+using gallery::page;
 
 // A list tile standing in for a record row.
 QWidget* tile(const QString& title, const QString& subtitle, QWidget* parent)
