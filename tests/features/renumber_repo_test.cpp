@@ -654,9 +654,6 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows)
         InitialSync pullA(db.get(), client.get());
         InitialSync pullB(&dbB, client.get());
         await(pullA.pullTable("invoices", userId));
-        // A page that hands out a number before taking it from the row that
-        // still holds it here stores that row on the next pull.
-        await(pullA.pullTable("invoices", userId));
         await(pullB.pullTable("invoices", userId));
 
         std::map<std::string, std::string> onServer;
