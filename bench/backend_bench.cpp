@@ -1,7 +1,7 @@
 // Rows per second through the client against the in-process stand-in:
 // 1,000 sequential single-row inserts, and one 1,000-row upsert.
-#include "bench_support.h"
 #include "backend/backend_client.h"
+#include "bench_support.h"
 #include "devbackend/dev_backend.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,8 @@ void BM_SequentialSingleInserts(benchmark::State& state) {
         ++g_batch;
         for (int i = 0; i < 1000; ++i) {
             const qw::Json row{{"id", QString("s%1-%2").arg(g_batch).arg(i).toStdString()},
-                               {"name", "Client"}, {"phone", "+49 151 000"}};
+                               {"name", "Client"},
+                               {"phone", "+49 151 000"}};
             QCoro::waitFor(e.client->from("clients").insert(row).execute());
         }
     }
@@ -57,7 +58,8 @@ void BM_BulkUpsert1000(benchmark::State& state) {
         qw::Json rows = qw::Json::array();
         for (int i = 0; i < 1000; ++i)
             rows.push_back(qw::Json{{"id", QString("u%1-%2").arg(g_batch % 2).arg(i).toStdString()},
-                                    {"name", "Client"}, {"batch", g_batch}});
+                                    {"name", "Client"},
+                                    {"batch", g_batch}});
         QCoro::waitFor(e.client->from("clients").upsert(rows).execute());
     }
     state.counters["rows_per_second"] =

@@ -13,8 +13,7 @@ using namespace qw;
 
 namespace {
 
-Json jobRow(int i, const char* title, double price)
-{
+Json jobRow(int i, const char* title, double price) {
     return Json{{"id", "job-" + std::to_string(i)},
                 {"status", "PENDING"},
                 {"title", title},
@@ -28,18 +27,15 @@ Json jobRow(int i, const char* title, double price)
                 {"notes", "n"}};
 }
 
-void BM_BuildConflictDiffsJob(benchmark::State& state)
-{
+void BM_BuildConflictDiffsJob(benchmark::State& state) {
     const Json local = jobRow(1, "Rekey", 120);
     const Json remote = jobRow(1, "Rekey front door", 120.0);
     const Json base = Json{{"title", "Rekey (old)"}, {"price", 100}};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(buildConflictDiffs("jobs", local, remote, base));
+    for (auto _ : state) benchmark::DoNotOptimize(buildConflictDiffs("jobs", local, remote, base));
 }
 BENCHMARK(BM_BuildConflictDiffsJob);
 
-void BM_ConflictStoreSaveAndLoad(benchmark::State& state)
-{
+void BM_ConflictStoreSaveAndLoad(benchmark::State& state) {
     QTemporaryDir dir;
     auto settings = std::make_shared<QSettings>(dir.filePath("p.ini"), QSettings::IniFormat);
     auto prefs = std::make_shared<SettingsConflictPreferences>([settings] { return settings.get(); });
@@ -63,8 +59,7 @@ void BM_ConflictStoreSaveAndLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ConflictStoreSaveAndLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void BM_SameValueByKind(benchmark::State& state)
-{
+void BM_SameValueByKind(benchmark::State& state) {
     const auto kind = ConflictFieldKind(state.range(0));
     Json a = Json("2024-05-01T10:00:00Z"), b = Json("2024-05-01T11:00:00+01:00");
     if (kind == ConflictFieldKind::para) {
@@ -77,8 +72,7 @@ void BM_SameValueByKind(benchmark::State& state)
         a = Json("Ann");
         b = Json(" Ann ");
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(sameValueByKind(a, b, kind));
+    for (auto _ : state) benchmark::DoNotOptimize(sameValueByKind(a, b, kind));
 }
 BENCHMARK(BM_SameValueByKind)
     ->Arg(int(ConflictFieldKind::metin))

@@ -27,21 +27,20 @@ struct RowText {
     std::string tableName, recordId, operation, payload, opId, createdAt, userId;
 };
 
-std::vector<RowText> makeRows()
-{
+std::vector<RowText> makeRows() {
     std::vector<RowText> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         const std::string n = std::to_string(i);
         rows.push_back({"jobs", "rec-" + n, "UPDATE",
-                        R"({"title":"Replace key )" + n + R"(","status":"open","price":12.5,"updated_at":"2026-01-01T00:00:00.000Z"})",
+                        R"({"title":"Replace key )" + n +
+                            R"(","status":"open","price":12.5,"updated_at":"2026-01-01T00:00:00.000Z"})",
                         "op-" + n, "2026-01-01T00:00:00.000Z", "user-1"});
     }
     return rows;
 }
 
-const std::vector<RowText>& rows()
-{
+const std::vector<RowText>& rows() {
     static const std::vector<RowText> r = makeRows();
     return r;
 }
@@ -49,14 +48,12 @@ const std::vector<RowText>& rows()
 class QueueReader : public TableDao<SyncQueueTable> {
 public:
     using TableDao::TableDao;
-    QCoro::Task<std::vector<SyncQueueTableData>> readAll()
-    {
+    QCoro::Task<std::vector<SyncQueueTableData>> readAll() {
         return selectRecords<SyncQueueTable>(QStringLiteral("SELECT * FROM sync_queue ORDER BY id"));
     }
 };
 
-void BM_WorkerUpsertAndRead(benchmark::State& state)
-{
+void BM_WorkerUpsertAndRead(benchmark::State& state) {
     QTemporaryDir dir;
     AppDatabase db(AppDatabaseOptions{dir.path()});
     std::vector<SyncQueueTableCompanion> companions;
@@ -81,24 +78,23 @@ void BM_WorkerUpsertAndRead(benchmark::State& state)
         state.ResumeTiming();
         await(dao.upsertAll(std::move(batch)));
         auto back = await(dao.readAll());
-        if (back.size() != size_t(kRows))
-            state.SkipWithError("row count mismatch");
+        if (back.size() != size_t(kRows)) state.SkipWithError("row count mismatch");
         benchmark::DoNotOptimize(back.data());
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void check(int rc, sqlite3* db, benchmark::State& state)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        state.SkipWithError(sqlite3_errmsg(db));
+void check(int rc, sqlite3* db, benchmark::State& state) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) state.SkipWithError(sqlite3_errmsg(db));
 }
 
-void BM_BareSqliteUpsertAndRead(benchmark::State& state)
-{
+void BM_BareSqliteUpsertAndRead(benchmark::State& state) {
     QTemporaryDir dir;
     // The same file layout and schema as the engine's database.
-    { AppDatabase init(AppDatabaseOptions{dir.path()}); init.selectBlocking(QStringLiteral("SELECT 1")); }
+    {
+        AppDatabase init(AppDatabaseOptions{dir.path()});
+        init.selectBlocking(QStringLiteral("SELECT 1"));
+    }
     sqlite3* db = nullptr;
     sqlite3_open((dir.path() + QStringLiteral("/quillworth_v2.sqlite")).toUtf8().constData(), &db);
     const char* insertSql =
@@ -148,12 +144,10 @@ void BM_BareSqliteUpsertAndRead(benchmark::State& state)
         while (sqlite3_step(sel) == SQLITE_ROW) {
             back.push_back(Back{sqlite3_column_int64(sel, 0), sqlite3_column_int64(sel, 8),
                                 sqlite3_column_int64(sel, 9), text(sel, 1), text(sel, 2), text(sel, 3), text(sel, 4),
-                                text(sel, 5), text(sel, 6), text(sel, 7), text(sel, 10), text(sel, 11),
-                                text(sel, 12)});
+                                text(sel, 5), text(sel, 6), text(sel, 7), text(sel, 10), text(sel, 11), text(sel, 12)});
         }
         sqlite3_finalize(sel);
-        if (back.size() != size_t(kRows))
-            state.SkipWithError("row count mismatch");
+        if (back.size() != size_t(kRows)) state.SkipWithError("row count mismatch");
         benchmark::DoNotOptimize(back.data());
     }
     sqlite3_close(db);

@@ -26,8 +26,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
 
-    explicit Fixture(bool withDuplicates)
-    {
+    explicit Fixture(bool withDuplicates) {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         db->runBlocking([withDuplicates](SqlConnection& c) {
             std::mt19937 rng(7);
@@ -43,7 +42,9 @@ struct Fixture {
                 const int jobNo = withDuplicates && i % 200 == 1 ? i - 1 : i;
                 std::snprintf(job, sizeof job, "job-%06d", jobNo);
                 const unsigned r = rng() % 20;
-                SqlParams p{QString::fromLatin1(id), QStringLiteral("user-1"), QString::fromLatin1(no),
+                SqlParams p{QString::fromLatin1(id),
+                            QStringLiteral("user-1"),
+                            QString::fromLatin1(no),
                             r == 0 ? SqlValue() : SqlValue(QString::fromLatin1(job)),
                             r == 1 ? QStringLiteral("cancelled") : QStringLiteral("sent"),
                             r == 2 ? QStringLiteral("receipt") : QStringLiteral("invoice"),
@@ -57,8 +58,7 @@ struct Fixture {
     }
 };
 
-Fixture& fixture(bool withDuplicates)
-{
+Fixture& fixture(bool withDuplicates) {
     if (withDuplicates) {
         static Fixture f(true);
         return f;
@@ -71,8 +71,7 @@ Fixture& fixture(bool withDuplicates)
 // written: a row is written before every call (1), as after a sync, so the
 // look-up reads the index again; or nothing changes between calls (0), as
 // on a plain wake-up, and the previous answer stands.
-void BM_DuplicateJobInvoices(benchmark::State& state)
-{
+void BM_DuplicateJobInvoices(benchmark::State& state) {
     AppDatabase& db = *fixture(state.range(0) != 0).db;
     InvoicesDao& dao = db.dao<InvoicesDao>();
     const bool written = state.range(1) != 0;

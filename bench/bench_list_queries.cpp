@@ -34,21 +34,21 @@ struct Fixture {
     std::unique_ptr<AppDatabase> db;
     sqlite3* raw = nullptr;
 
-    Fixture()
-    {
+    Fixture() {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         db->runBlocking([](SqlConnection& c) {
-            const char* names[] = {"Ali Yılmaz", "Çağrı Öztürk", "Hans Müller", "Zoë Martin", "Ayşe Kaya",
+            const char* names[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
                                    "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
-            const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair", "Safe opening",
-                                    "Car programming", "Rekeying", "Emergency door", "Lock installation"};
+            const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair",    "Safe opening",
+                                    "Car programming",     "Rekeying",        "Emergency door", "Lock installation"};
             const char* makes[] = {"Mercedes-Benz", "Volkswagen", "Škoda", "Renault", "Fiat", "Ford", "Toyota"};
             const char* models[] = {"Sprinter", "Golf", "Octavia", "Clio", "Doblò", "Transit", "Corolla"};
             std::mt19937 rng(42);
             char buf[256];
             auto iso = [&rng]() {
                 const qint64 secs = 1640995200LL + qint64(rng() % (3LL * 365 * 86400));
-                return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
+                return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)
+                    .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
             };
             c.executeScript(QStringLiteral("BEGIN"));
             const QString jobSql = QStringLiteral(
@@ -108,27 +108,20 @@ struct Fixture {
             throw std::runtime_error("cannot open the benchmark database");
         registerSearchSqlFunctions(raw);
     }
-    ~Fixture()
-    {
-        sqlite3_close(raw);
-    }
+    ~Fixture() { sqlite3_close(raw); }
 };
 
-Fixture& fixture()
-{
+Fixture& fixture() {
     static Fixture f;
     return f;
 }
 
-SearchSettings settings()
-{
+SearchSettings settings() {
     SearchSettings s;
     s.dayFirst = true;
     s.translate = [](const QString& key) {
-        if (key == QLatin1String("common.record_prefix_job"))
-            return QStringLiteral("J-");
-        if (key == QLatin1String("common.record_prefix_vehicle"))
-            return QStringLiteral("V-");
+        if (key == QLatin1String("common.record_prefix_job")) return QStringLiteral("J-");
+        if (key == QLatin1String("common.record_prefix_vehicle")) return QStringLiteral("V-");
         return key;
     };
     s.now = QDateTime(QDate(2024, 5, 17), QTime(9, 0), Qt::LocalTime);
@@ -159,55 +152,44 @@ const Case kCases[] = {
     {"vehicles", "ab-cd", int(VehicleSortColumn::updatedAt), true, 30},
 };
 
-bool isJobs(const Case& c)
-{
-    return QLatin1String(c.table) == QLatin1String("jobs");
-}
+bool isJobs(const Case& c) { return QLatin1String(c.table) == QLatin1String("jobs"); }
 
-JobListQuery jobQuery(const Case& c)
-{
+JobListQuery jobQuery(const Case& c) {
     JobListQuery q;
     q.userId = QStringLiteral("u1");
     q.limit = c.limit;
     q.descending = c.descending;
     q.sortColumn = JobSortColumn(c.sort);
-    if (*c.text)
-        q.searchText = QString::fromUtf8(c.text);
+    if (*c.text) q.searchText = QString::fromUtf8(c.text);
     q.quickTitleMatches = matchQuickJobTitles(q.searchText, {}, [](const QString& t) { return t; });
     q.settings = settings();
     return q;
 }
 
-VehicleListQuery vehicleQuery(const Case& c)
-{
+VehicleListQuery vehicleQuery(const Case& c) {
     VehicleListQuery q;
     q.userId = QStringLiteral("u1");
     q.limit = c.limit;
     q.descending = c.descending;
     q.sortColumn = VehicleSortColumn(c.sort);
-    if (*c.text)
-        q.searchText = QString::fromUtf8(c.text);
+    if (*c.text) q.searchText = QString::fromUtf8(c.text);
     q.settings = settings();
     return q;
 }
 
 // Everything a list screen pays: matches, condition, worker, records.
-QStringList listIds(const Case& c)
-{
+QStringList listIds(const Case& c) {
     Fixture& f = fixture();
     QStringList ids;
     if (isJobs(c)) {
-        for (const auto& r : await(firstList(f.db->dao<JobsDao>().watchForList(jobQuery(c)))))
-            ids << r.id;
+        for (const auto& r : await(firstList(f.db->dao<JobsDao>().watchForList(jobQuery(c))))) ids << r.id;
     } else {
-        for (const auto& r : await(firstList(f.db->dao<VehiclesDao>().watchForList(vehicleQuery(c)))))
-            ids << r.id;
+        for (const auto& r : await(firstList(f.db->dao<VehiclesDao>().watchForList(vehicleQuery(c))))) ids << r.id;
     }
     return ids;
 }
 
-QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params)
-{
+QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params) {
     sqlite3_reset(st);
     for (size_t i = 0; i < params.size(); ++i) {
         const SqlValue& v = params[i];
@@ -225,35 +207,29 @@ QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
     return ids;
 }
 
-SelectStatement statementOf(const Case& c)
-{
+SelectStatement statementOf(const Case& c) {
     SelectStatement s = isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
     s.columns = QStringLiteral("id");
     return s;
 }
 
-std::string labelOf(const Case& c)
-{
+std::string labelOf(const Case& c) {
     return std::string(c.table) + " '" + c.text + "' limit " + (c.limit == kAllRowsLimit ? "all" : "30");
 }
 
-void BM_ListQuery(benchmark::State& state)
-{
+void BM_ListQuery(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     QStringList ids;
-    for (auto _ : state)
-        ids = listIds(c);
+    for (auto _ : state) ids = listIds(c);
     state.counters["rows"] = double(ids.size());
     state.SetLabel(labelOf(c));
 }
 
-void BM_BareSqlite(benchmark::State& state)
-{
+void BM_BareSqlite(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     Fixture& f = fixture();
     const SelectStatement s = statementOf(c);
@@ -270,19 +246,18 @@ void BM_BareSqlite(benchmark::State& state)
         sqlite3_finalize(st);
         return;
     }
-    for (auto _ : state)
-        ids = bareIds(f.raw, st, params);
+    for (auto _ : state) ids = bareIds(f.raw, st, params);
     sqlite3_finalize(st);
     state.counters["rows"] = double(ids.size());
     state.SetLabel(labelOf(c));
 }
 
 // The list layer's own share before any SQL runs: title matches and the statement.
-void BM_BuildStatement(benchmark::State& state)
-{
+void BM_BuildStatement(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     for (auto _ : state) {
-        SelectStatement s = isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+        SelectStatement s =
+            isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
         benchmark::DoNotOptimize(s);
     }
     state.SetLabel(labelOf(c));
@@ -296,12 +271,10 @@ BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     fixture();  // 200k rows written once, outside any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

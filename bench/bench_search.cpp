@@ -37,19 +37,22 @@ sqlite3* db() {
               scheduled_date TEXT NOT NULL, completed_date TEXT);
             CREATE TABLE vehicles (id TEXT PRIMARY KEY, record_no INTEGER, make TEXT, model TEXT,
               license_plate TEXT, vin TEXT, color TEXT, notes TEXT, created_at TEXT);
-        )sql", nullptr, nullptr, nullptr);
-        const char* names[] = {"Ali Yılmaz", "Çağrı Öztürk", "Hans Müller", "Zoë Martin", "Ayşe Kaya",
+        )sql",
+                     nullptr, nullptr, nullptr);
+        const char* names[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
                                "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
-        const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair", "Safe opening",
-                                "Car programming", "Rekeying", "Emergency door", "Lock installation"};
+        const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair",    "Safe opening",
+                                "Car programming",     "Rekeying",        "Emergency door", "Lock installation"};
         const char* makes[] = {"Mercedes-Benz", "Volkswagen", "Škoda", "Renault", "Fiat", "Ford", "Toyota"};
         const char* models[] = {"Sprinter", "Golf", "Octavia", "Clio", "Doblò", "Transit", "Corolla"};
         std::mt19937 rng(42);
         sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* j = nullptr;
-        sqlite3_prepare_v2(d, "INSERT INTO jobs (id, record_no, title, client_name, vehicle_info, notes, "
-                              "used_items, price, manual_cost, scheduled_date, completed_date) "
-                              "VALUES (?,?,?,?,?,?,?,?,?,?,?)", -1, &j, nullptr);
+        sqlite3_prepare_v2(d,
+                           "INSERT INTO jobs (id, record_no, title, client_name, vehicle_info, notes, "
+                           "used_items, price, manual_cost, scheduled_date, completed_date) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &j, nullptr);
         char buf[256];
         for (int i = 0; i < kRows; ++i) {
             std::snprintf(buf, sizeof buf, "job-%06d", i);
@@ -62,15 +65,18 @@ sqlite3* db() {
             sqlite3_bind_text(j, 5, buf, -1, SQLITE_TRANSIENT);
             std::snprintf(buf, sizeof buf, "Visit %u, customer notes", unsigned(rng() % 1000));
             sqlite3_bind_text(j, 6, buf, -1, SQLITE_TRANSIENT);
-            std::snprintf(buf, sizeof buf, "[{\"name\":\"Cylinder %u\"},{\"name\":\"Key blank\"}]", unsigned(rng() % 50));
+            std::snprintf(buf, sizeof buf, "[{\"name\":\"Cylinder %u\"},{\"name\":\"Key blank\"}]",
+                          unsigned(rng() % 50));
             sqlite3_bind_text(j, 7, buf, -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(j, 8, double(rng() % 50000) / 100.0);
             sqlite3_bind_double(j, 9, double(rng() % 100));
             const long long secs = 1640995200LL + (long long)(rng() % (3LL * 365 * 86400));
             const QString iso = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODateWithMs);
             sqlite3_bind_text(j, 10, iso.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            if (rng() % 2) sqlite3_bind_text(j, 11, iso.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            else sqlite3_bind_null(j, 11);
+            if (rng() % 2)
+                sqlite3_bind_text(j, 11, iso.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(j, 11);
             sqlite3_step(j);
             sqlite3_reset(j);
         }
@@ -115,8 +121,7 @@ std::optional<SearchFilter> jobsFilter(const QString& text) {
     o.extraPredicates = {
         dateWordPredicate({QStringLiteral("scheduled_date"), QStringLiteral("completed_date")}, true),
         amountWordPredicate({QStringLiteral("price"), QStringLiteral("manual_cost")}),
-        titleInPredicate(QStringLiteral("title"),
-                         matchQuickJobTitles(text, {}, [](const QString& t) { return t; })),
+        titleInPredicate(QStringLiteral("title"), matchQuickJobTitles(text, {}, [](const QString& t) { return t; })),
     };
     o.now = kNow;
     return buildSearchFilter({QStringLiteral("title"), QStringLiteral("client_name"), QStringLiteral("vehicle_info"),
@@ -141,9 +146,8 @@ std::optional<SearchFilter> vehiclesFilter(const QString& text) {
 QString selectFor(bool jobs, const SearchFilter& f) {
     return jobs ? QStringLiteral("SELECT id FROM jobs WHERE ") + f.sql +
                       QStringLiteral(" ORDER BY scheduled_date DESC, id LIMIT 1073741824")
-                : QStringLiteral("SELECT id FROM vehicles WHERE ") + f.sql +
-                      QStringLiteral(" ORDER BY ") + foldedLowerColumn(QStringLiteral("COALESCE(make, '')")) +
-                      QStringLiteral(", id LIMIT 1073741824");
+                : QStringLiteral("SELECT id FROM vehicles WHERE ") + f.sql + QStringLiteral(" ORDER BY ") +
+                      foldedLowerColumn(QStringLiteral("COALESCE(make, '')")) + QStringLiteral(", id LIMIT 1073741824");
 }
 
 int runIds(const QByteArray& sql, const std::vector<SqlParam>& params) {

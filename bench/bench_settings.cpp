@@ -37,9 +37,12 @@ void startService() {
     profile["company_name"] = "Schlüsseldienst Beispiel GmbH";
     profile["currency_position"] = "after";
     profile["unit_configs"] = qw::Json::array({{{"id", "pcs"}, {"name", ""}, {"label", "Stk"}}});
-    qw::Json row = {{"id", "u1"},           {"user_id", "u1"},
-                    {"currency", "EUR"},    {"currency_symbol", "€"},
-                    {"invoice_settings", profile.dump()}, {"is_synced", true}};
+    qw::Json row = {{"id", "u1"},
+                    {"user_id", "u1"},
+                    {"currency", "EUR"},
+                    {"currency_symbol", "€"},
+                    {"invoice_settings", profile.dump()},
+                    {"is_synced", true}};
     qw::SettingsService::Deps deps;
     deps.cache = std::make_shared<OneRowStore>(row);
     deps.userId = [] { return std::optional<QString>(QStringLiteral("u1")); };
@@ -55,8 +58,8 @@ void BM_FormatMoney100kWithCurrentSettings(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kAmounts; ++i) benchmark::DoNotOptimize(qw::formatMoney(i * 1.37));
     }
-    state.counters["per_amount"] = benchmark::Counter(
-        double(state.iterations()) * kAmounts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_amount"] = benchmark::Counter(double(state.iterations()) * kAmounts,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(qw::formatMoney(1234.5).toStdString());
 }
 BENCHMARK(BM_FormatMoney100kWithCurrentSettings)->Unit(benchmark::kMillisecond);

@@ -25,8 +25,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
 
-    Fixture()
-    {
+    Fixture() {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         db->runBlocking([](SqlConnection& c) {
             char id[64];
@@ -57,14 +56,12 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
-{
+Fixture& fixture() {
     static Fixture f;
     return f;
 }
 
-void BM_StuckRecords(benchmark::State& state)
-{
+void BM_StuckRecords(benchmark::State& state) {
     AppDatabase& db = *fixture().db;
     size_t n = 0;
     for (auto _ : state) {

@@ -13,12 +13,11 @@ using qw::test::await;
 
 }  // namespace qw::bench
 
-#define QW_BENCHMARK_MAIN_WITH_QT()                 \
-    int main(int argc, char** argv)                 \
-    {                                               \
-        QCoreApplication app(argc, argv);           \
-        benchmark::Initialize(&argc, argv);         \
-        benchmark::RunSpecifiedBenchmarks();        \
-        benchmark::Shutdown();                      \
-        return 0;                                   \
+#define QW_BENCHMARK_MAIN_WITH_QT()                                                                                    \
+    int main(int argc, char** argv) {                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
     }

@@ -4,12 +4,12 @@
 // operations per second and the client's share of CPU time over the run.
 // QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
 // stand-in program (default: the build tree's tools/devbackend).
-#include "bench_support.h"
-#include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
+#include "bench_support.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "standin_process.h"
 #include "sync/sync_engine.h"
 
 #include <QCoreApplication>
@@ -26,17 +26,15 @@
 
 namespace {
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_DrainQueuedOperations(benchmark::State& state)
-{
-    const int total = qEnvironmentVariableIsSet("QW_BENCH_SYNC_OPS") ? qEnvironmentVariableIntValue("QW_BENCH_SYNC_OPS")
-                                                                      : 10000;
+void BM_DrainQueuedOperations(benchmark::State& state) {
+    const int total =
+        qEnvironmentVariableIsSet("QW_BENCH_SYNC_OPS") ? qEnvironmentVariableIntValue("QW_BENCH_SYNC_OPS") : 10000;
     QTemporaryDir dir;
     qw::bench::StandIn standIn(dir);
     if (!standIn.error.isEmpty()) {

@@ -5,11 +5,11 @@
 // so the peak must not grow with the size of the account.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
-#include "bench_support.h"
-#include "standin_process.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
+#include "bench_support.h"
 #include "data/app_database.h"
+#include "standin_process.h"
 #include "sync/initial_sync.h"
 
 #include <QCoreApplication>
@@ -26,32 +26,33 @@
 namespace {
 
 // Peak resident set size of this process so far, in MiB.
-double peakRssMiB()
-{
+double peakRssMiB() {
     QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
 }
 
-qw::Json rowFor(const QString& table, const QString& user, int i)
-{
+qw::Json rowFor(const QString& table, const QString& user, int i) {
     const std::string tag = QString::number(i).toStdString();
     qw::Json r{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                {"user_id", user.toStdString()}};
     if (table == "clients")
         r.update(qw::Json{{"name", "Client " + tag}, {"phone", "0612" + tag}, {"total_revenue", i * 1.5}});
     else if (table == "jobs")
-        r.update(qw::Json{{"title", "Job " + tag}, {"scheduled_date", "2026-01-01"}, {"price", 120.5},
+        r.update(qw::Json{{"title", "Job " + tag},
+                          {"scheduled_date", "2026-01-01"},
+                          {"price", 120.5},
                           {"used_items", qw::Json::array({qw::Json{{"id", "x"}, {"q", 1}}})}});
     else if (table == "inventory")
         r.update(qw::Json{{"name", "Key blank " + tag}, {"sku", "SKU-" + tag}, {"quantity", i % 40}});
     else if (table == "invoices")
-        r.update(qw::Json{{"invoice_no", "INV-" + tag}, {"invoice_date", "2026-01-01"}, {"due_date", "2026-01-15"},
-                          {"total", 99.0}, {"line_items", qw::Json::array({qw::Json{{"d", "Key"}, {"p", 99}}})}});
+        r.update(qw::Json{{"invoice_no", "INV-" + tag},
+                          {"invoice_date", "2026-01-01"},
+                          {"due_date", "2026-01-15"},
+                          {"total", 99.0},
+                          {"line_items", qw::Json::array({qw::Json{{"d", "Key"}, {"p", 99}}})}});
     else if (table == "todos")
         r.update(qw::Json{{"task", "Call back " + tag}, {"due_date", "2026-02-01"}});
     else
@@ -59,10 +60,9 @@ qw::Json rowFor(const QString& table, const QString& user, int i)
     return r;
 }
 
-void BM_InitialPull(benchmark::State& state)
-{
-    const int total = qEnvironmentVariableIsSet("QW_BENCH_PULL_ROWS") ? qEnvironmentVariableIntValue("QW_BENCH_PULL_ROWS")
-                                                                       : 100000;
+void BM_InitialPull(benchmark::State& state) {
+    const int total =
+        qEnvironmentVariableIsSet("QW_BENCH_PULL_ROWS") ? qEnvironmentVariableIntValue("QW_BENCH_PULL_ROWS") : 100000;
     QTemporaryDir dir;
     qw::bench::StandIn standIn(dir);
     if (!standIn.error.isEmpty()) {
@@ -73,15 +73,14 @@ void BM_InitialPull(benchmark::State& state)
     const QString user = standIn.userId;
 
     // The account: 30% clients, 20% jobs, 10% inventory, 10% invoices, 10% todos, 20% client history.
-    const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3}, {"jobs", 0.2},  {"inventory", 0.1},
+    const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3},  {"jobs", 0.2},  {"inventory", 0.1},
                                                             {"invoices", 0.1}, {"todos", 0.1}, {"client_history", 0.2}};
     int seeded = 0;
     for (const auto& [table, share] : shares) {
         const int n = int(total * share);
         for (int from = 0; from < n; from += 1000) {
             qw::Json batch = qw::Json::array();
-            for (int i = from; i < std::min(n, from + 1000); ++i)
-                batch.push_back(rowFor(table, user, seeded + i));
+            for (int i = from; i < std::min(n, from + 1000); ++i) batch.push_back(rowFor(table, user, seeded + i));
             QCoro::waitFor(client.from(table).insert(batch).execute());
         }
         seeded += n;
@@ -103,8 +102,7 @@ void BM_InitialPull(benchmark::State& state)
         state.counters["rows_per_second"] = double(stored) / secs;
         state.counters["peak_rss_mib_before"] = peakBefore;
         state.counters["peak_rss_mib_after"] = peakRssMiB();
-        if (stored != seeded)
-            state.SkipWithError("not every seeded row was pulled");
+        if (stored != seeded) state.SkipWithError("not every seeded row was pulled");
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);

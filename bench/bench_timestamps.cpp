@@ -21,8 +21,8 @@ std::vector<QString> backendTexts(int n) {
     out.reserve(size_t(n));
     const qw::Instant start = qw::Instant::utc(2024, 1, 1);
     for (int i = 0; i < n; ++i) {
-        out.push_back(qw::toUtcIso(start.addMicros(int64_t(i) * 3'600'123'457LL)).replace(
-            QLatin1Char('Z'), QStringLiteral("+00:00")));
+        out.push_back(qw::toUtcIso(start.addMicros(int64_t(i) * 3'600'123'457LL))
+                          .replace(QLatin1Char('Z'), QStringLiteral("+00:00")));
     }
     return out;
 }

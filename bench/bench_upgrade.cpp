@@ -18,28 +18,32 @@ using namespace qw;
 constexpr int kRowsPerTable = 10000;  // five tables: 50k rows
 
 // What arrived after version 26, taken away from a new file.
-void makeVersion26(SqlConnection& c)
-{
+void makeVersion26(SqlConnection& c) {
     AppDatabase::createAllTables(c);
     c.executeScript(QStringLiteral("DROP TABLE job_payments"));
     c.executeScript(QStringLiteral("DROP TABLE payment_connections"));
     const char* columns[][2] = {
-        {"inventory", "price_2"},          {"invoices", "document_snapshot"},
-        {"todos", "linked_type"},          {"todos", "linked_id"},
-        {"todos", "linked_name"},          {"expenses", "exclude_from_reports"},
-        {"user_settings_cache", "purchase_basis"}, {"inventory", "purchase_basis"},
-        {"inventory", "purchase_tax_rate"}, {"expenses", "linked_inbound_order_id"},
-        {"clients", "record_no"},          {"vehicles", "record_no"},
-        {"properties", "record_no"},       {"jobs", "record_no"},
+        {"inventory", "price_2"},
+        {"invoices", "document_snapshot"},
+        {"todos", "linked_type"},
+        {"todos", "linked_id"},
+        {"todos", "linked_name"},
+        {"expenses", "exclude_from_reports"},
+        {"user_settings_cache", "purchase_basis"},
+        {"inventory", "purchase_basis"},
+        {"inventory", "purchase_tax_rate"},
+        {"expenses", "linked_inbound_order_id"},
+        {"clients", "record_no"},
+        {"vehicles", "record_no"},
+        {"properties", "record_no"},
+        {"jobs", "record_no"},
         {"clients", "extra_phones"},
     };
-    for (const auto& tc : columns)
-        c.executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(tc[0], tc[1]));
+    for (const auto& tc : columns) c.executeScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(tc[0], tc[1]));
     c.setUserVersion(26);
 }
 
-void fill(SqlConnection& c)
-{
+void fill(SqlConnection& c) {
     c.executeScript(QStringLiteral("BEGIN"));
     for (int i = 0; i < kRowsPerTable; ++i) {
         const QString id = QString::number(i);
@@ -48,9 +52,10 @@ void fill(SqlConnection& c)
         c.insert(QStringLiteral("INSERT INTO jobs (id, user_id, title, scheduled_date, client_id, price) "
                                 "VALUES (?, 'u1', ?, '2026-01-01T09:00:00.000Z', ?, 120.5)"),
                  {id, QStringLiteral("custom_Job %1").arg(i), id});
-        c.insert(QStringLiteral("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, line_items, total) "
-                                "VALUES (?, 'u1', ?, '2026-01-01', '2026-01-15', '[{\"id\":\"l1\"}]', 99.0)"),
-                 {id, QStringLiteral("INV-%1").arg(i)});
+        c.insert(
+            QStringLiteral("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, line_items, total) "
+                           "VALUES (?, 'u1', ?, '2026-01-01', '2026-01-15', '[{\"id\":\"l1\"}]', 99.0)"),
+            {id, QStringLiteral("INV-%1").arg(i)});
         c.insert(QStringLiteral("INSERT INTO inventory (id, user_id, name, sku, quantity) VALUES (?, 'u1', ?, ?, 3)"),
                  {id, QStringLiteral("Blank %1").arg(i), QStringLiteral("SKU-%1").arg(i)});
         c.insert(QStringLiteral("INSERT INTO expenses (id, user_id, title, date, amount) "
@@ -60,8 +65,7 @@ void fill(SqlConnection& c)
     c.executeScript(QStringLiteral("COMMIT"));
 }
 
-void BM_UpgradeVersion26With50kRows(benchmark::State& state)
-{
+void BM_UpgradeVersion26With50kRows(benchmark::State& state) {
     QTemporaryDir source;
     const QString original = QDir(source.path()).filePath(QStringLiteral("v26.sqlite"));
     {

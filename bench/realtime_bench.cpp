@@ -1,8 +1,8 @@
 // Row changes from writes reaching one realtime subscriber: events per second
 // and the median time from a write to its event.
-#include "bench_support.h"
 #include "backend/backend_client.h"
 #include "backend/realtime_client.h"
+#include "bench_support.h"
 #include "devbackend/dev_backend.h"
 
 #include <QCoreApplication>

@@ -16,11 +16,9 @@
 
 namespace qw::bench {
 
-inline QString standInProgram()
-{
+inline QString standInProgram() {
     const QString given = qEnvironmentVariable("QW_DEVBACKEND");
-    if (!given.isEmpty())
-        return given;
+    if (!given.isEmpty()) return given;
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/devbackend/quillworth-devbackend");
 }
 
@@ -33,8 +31,7 @@ struct StandIn {
     QString userId;
     QString error;
 
-    explicit StandIn(const QTemporaryDir& dir)
-    {
+    explicit StandIn(const QTemporaryDir& dir) {
         const QString program = standInProgram();
         if (!QFile::exists(program)) {
             error = QStringLiteral("stand-in program not built (quillworth-devbackend)");
@@ -46,13 +43,13 @@ struct StandIn {
             return;
         }
         const QString env = dir.path() + "/server/.env";
-        for (int i = 0; i < 200 && !QFile::exists(env); ++i)
-            QThread::msleep(50);
+        for (int i = 0; i < 200 && !QFile::exists(env); ++i) QThread::msleep(50);
         if (!QFile::exists(env)) {
             error = QStringLiteral("stand-in wrote no .env");
             return;
         }
-        client = std::make_unique<BackendClient>(BackendConfig::fromEnvFile(env), std::make_shared<MemorySessionStore>());
+        client =
+            std::make_unique<BackendClient>(BackendConfig::fromEnvFile(env), std::make_shared<MemorySessionStore>());
         client->setAutoRefresh(false);
         BackendClient::setInstance(client.get());
         monitor = std::make_unique<ConnectivityMonitor>();

@@ -38,9 +38,7 @@ QList<MenuItem> visibleMenuItemsFor(const Json& onboarding) {
     return out;
 }
 
-QList<MenuItem> visibleMenuItems() {
-    return visibleMenuItemsFor(SettingsService::instance().onboardingState());
-}
+QList<MenuItem> visibleMenuItems() { return visibleMenuItemsFor(SettingsService::instance().onboardingState()); }
 
 int menuIndexForRoute(const QString& location, const QList<MenuItem>& visible) {
     for (int i = 0; i < visible.size(); ++i)

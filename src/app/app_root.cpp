@@ -5,22 +5,25 @@
 #include "app/auth/record_owner_guard.h"
 #include "app/auth/session_lifecycle.h"
 #include "app/force_logout_watch.h"
+#include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/page_not_found_screen.h"
 #include "app/progress_overlay.h"
 #include "app/record_route_gate.h"
 #include "app/spark_overlay.h"
-#include "app/tap_catcher.h"
-#include "app/theme_cross_fade.h"
-#include "app/local_time_zone.h"
 #include "app/splash_decision.h"
 #include "app/splash_screen.h"
+#include "app/tap_catcher.h"
+#include "app/theme_cross_fade.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
+#include "data/app_database.h"
+#include "features/sync/sync_question_host.h"
+#include "features/updates/update_required_screen.h"
 #include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
@@ -32,12 +35,9 @@
 #include "sync/force_resync.h"
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
-#include "data/app_database.h"
-#include "features/sync/sync_question_host.h"
-#include "features/updates/update_required_screen.h"
-#include "ui/bottom_sheet.h"
 #include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
+#include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
 
@@ -121,12 +121,11 @@ QPalette AppRoot::themePalette(bool dark) {
 
 QString AppRoot::themeStyleSheet(bool dark) {
     const QString thumb = dark ? QStringLiteral("#374151") : QStringLiteral("#CBD5E1");
-    return QStringLiteral(
-               "QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
-               "QScrollBar:horizontal{height:8px;background:transparent;margin:0;}"
-               "QScrollBar::handle{background:%1;border-radius:4px;min-height:24px;min-width:24px;}"
-               "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"
-               "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+    return QStringLiteral("QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
+                          "QScrollBar:horizontal{height:8px;background:transparent;margin:0;}"
+                          "QScrollBar::handle{background:%1;border-radius:4px;min-height:24px;min-width:24px;}"
+                          "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"
+                          "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
         .arg(thumb);
 }
 
@@ -198,7 +197,9 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     SessionWiring wiring;
     wiring.state = state_;
     wiring.watch = forceLogout;
-    wiring.go = [nav = navigator_](const QString& location, const QVariant& extra) { nav->goWithExtra(location, extra); };
+    wiring.go = [nav = navigator_](const QString& location, const QVariant& extra) {
+        nav->goWithExtra(location, extra);
+    };
     lifecycle_ = new SessionLifecycle(makeSessionServices(wiring), this);
     if (hasSession()) state_->hooks().subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
@@ -263,7 +264,8 @@ void AppRoot::registerRoutes() {
         } else if (auto auth = authPageFactory(pattern, authDeps)) {
             router_->addRoute(pattern, *auth);
         } else {
-            router_->addRoute(pattern, [](const RouteMatch& m) -> QWidget* { return new PendingScreenPage(m.location); });
+            router_->addRoute(pattern,
+                              [](const RouteMatch& m) -> QWidget* { return new PendingScreenPage(m.location); });
         }
     }
     for (const QString& pattern : shellRoutePatterns())
@@ -272,15 +274,14 @@ void AppRoot::registerRoutes() {
             if (recordRouteFor(m.location)) {
                 QPointer<AppNavigator> navGuard(nav);
                 const QString location = m.location;
-                auto gate = gateRecordPage(page->screen(), location, currentUserId(),
-                                           localRecordOwnerLookup(AppDatabase::instance()),
-                                           [navGuard, location](QString list) {
-                                               // Only while the user is still on that record.
-                                               QTimer::singleShot(0, navGuard, [navGuard, location, list] {
-                                                   if (navGuard && navGuard->currentLocation() == location)
-                                                       navGuard->go(list);
-                                               });
-                                           });
+                auto gate =
+                    gateRecordPage(page->screen(), location, currentUserId(),
+                                   localRecordOwnerLookup(AppDatabase::instance()), [navGuard, location](QString list) {
+                                       // Only while the user is still on that record.
+                                       QTimer::singleShot(0, navGuard, [navGuard, location, list] {
+                                           if (navGuard && navGuard->currentLocation() == location) navGuard->go(list);
+                                       });
+                                   });
                 Q_UNUSED(gate);
             }
             return page;

@@ -119,8 +119,10 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = Qt::transparent;
-    if (selected_) fill = withAlpha(kBrand, isDark() ? 0.18 : 0.10);
-    else if (hovered_) fill = withAlpha(textPrimary(), 0.06);
+    if (selected_)
+        fill = withAlpha(kBrand, isDark() ? 0.18 : 0.10);
+    else if (hovered_)
+        fill = withAlpha(textPrimary(), 0.06);
     if (fill.alpha() > 0) {
         QPainterPath path;
         path.addRoundedRect(box, 10, 10);
@@ -209,8 +211,8 @@ void FooterAction::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSettings,
-                             std::function<void()> onSpark, QWidget* parent)
+SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSettings, std::function<void()> onSpark,
+                             QWidget* parent)
     : QWidget(parent), name_(userName) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 12);
@@ -236,8 +238,9 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
         actions->addWidget(spark, 1);
     }
     // Signing out from inside the app; it asks first and warns about unsent changes.
-    auto* signOut = new FooterAction(QStringLiteral("logout"), translate(QStringLiteral("menu.sign_out")),
-                                     [this] { confirmSignOut(QPointer<QWidget>(this)); }, this);
+    auto* signOut = new FooterAction(
+        QStringLiteral("logout"), translate(QStringLiteral("menu.sign_out")),
+        [this] { confirmSignOut(QPointer<QWidget>(this)); }, this);
     signOut->setObjectName(QStringLiteral("sidebarSignOut"));
     actions->addWidget(signOut, 1);
     col->addLayout(actions);
@@ -279,9 +282,12 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     listCol->setSpacing(4);
     for (int i = 0; i < items_.size(); ++i) {
         auto select = actions.select;
-        auto* entry = new SidebarEntry(items_[i], i == selected_, [select, i] {
-            if (select) select(i);
-        }, list);
+        auto* entry = new SidebarEntry(
+            items_[i], i == selected_,
+            [select, i] {
+                if (select) select(i);
+            },
+            list);
         entries_ << entry;
         listCol->addWidget(entry);
     }

@@ -7,14 +7,11 @@
 #include <QTimer>
 
 #include "app/app_root_state.h"
-#include "app/deep_link_handler.h"
-#include "app/main_layout.h"
-#include "features/sync/offline_banner.h"
-#include "features/updates/update_banner.h"
-#include "features/sync/stuck_banner.h"
-#include "features/sync/sync_status_indicator.h"
 #include "app/auth/auth_controller.h"
+#include "app/deep_link_handler.h"
 #include "app/force_logout_watch.h"
+#include "app/local_time_zone.h"
+#include "app/main_layout.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
@@ -22,13 +19,16 @@
 #include "core/startup_pieces.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "features/sync/offline_banner.h"
+#include "features/sync/stuck_banner.h"
+#include "features/sync/sync_status_indicator.h"
+#include "features/updates/update_banner.h"
 #include "platform/app_intents.h"
 #include "platform/auto_update_service.h"
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
 #include "settings/device_token_repo.h"
-#include "app/local_time_zone.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_service.h"
 #include "settings/theme_mode_sync.h"
@@ -165,10 +165,12 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     feed.setOnline([] { return ConnectivityMonitor::instance().isOnline(); });
     feed.setEngineInitialised([] { return SyncEngine::instance().initialized(); });
     feed.setSyncRunning([] { return SyncEngine::instance().fullSyncRunning(); });
-    feed.setCatchUpSync([] { runDetached(SyncEngine::instance().syncAll(true), QStringLiteral("[Realtime] catch-up: ")); });
+    feed.setCatchUpSync(
+        [] { runDetached(SyncEngine::instance().syncAll(true), QStringLiteral("[Realtime] catch-up: ")); });
     feed.setNotifyLowStock([](QString name, qint64 quantity) {
         auto& hooks = SyncEngine::instance().hooks();
-        if (hooks.notifyLowStock) runDetached(hooks.notifyLowStock(name, quantity), QStringLiteral("[Realtime] low stock: "));
+        if (hooks.notifyLowStock)
+            runDetached(hooks.notifyLowStock(name, quantity), QStringLiteral("[Realtime] low stock: "));
     });
     feed.schemaDrift().setUpdateProbe([] {
         auto check = [](QCoro::Task<std::optional<UpdateInfo>> t) -> QCoro::Task<void> { co_await std::move(t); };
@@ -183,16 +185,15 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     QTimer::singleShot(0, [] {
         try {
             static KeychainEncryptKeyStore store;
-            if (!EncryptService::instance().init(store))
-                debugLog(QStringLiteral("[AppRoot] vault key not available"));
+            if (!EncryptService::instance().init(store)) debugLog(QStringLiteral("[AppRoot] vault key not available"));
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[AppRoot] vault key not available: ") + QString::fromUtf8(e.what()));
         }
     });
 
     installConflictHooks(engine);
-    SyncConflictStore::instance().setPreferences(std::make_shared<SettingsConflictPreferences>(
-        [] { return SettingsService::instance().preferencesStore(); }));
+    SyncConflictStore::instance().setPreferences(
+        std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.
     AutoUpdateService::instance().setCloseDatabase([dbp]() -> QCoro::Task<void> {
         auto checkpoint = dbp->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -218,10 +219,10 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     SessionServices ss;
     // The account's theme mode is applied at sign-in (a device choice is written back).
     ss.loadTheme = [] {
-        static ThemeModeSync themeSync(ThemeModeSync::Hooks{
-            [] { return themeModeText(ThemeService::instance().mode()); },
-            [](const QString& text) { return ThemeService::instance().applyStoredText(text); },
-            {}});
+        static ThemeModeSync themeSync(
+            ThemeModeSync::Hooks{[] { return themeModeText(ThemeService::instance().mode()); },
+                                 [](const QString& text) { return ThemeService::instance().applyStoredText(text); },
+                                 {}});
         runDetached(themeSync.load(SettingsService::instance().settingsRepo()), QStringLiteral("[Theme] load: "));
     };
     // The settings service mirrors the display name itself after this load.
@@ -260,9 +261,7 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     };
     // Nothing starts the reminders yet (the calendar is not built); the stop still
     // clears any timer a signed-out user would otherwise keep.
-    ss.stopReminders = [] {
-        runDetached(RemindersSyncer::instance().stop(), QStringLiteral("[Reminders] stop: "));
-    };
+    ss.stopReminders = [] { runDetached(RemindersSyncer::instance().stop(), QStringLiteral("[Reminders] stop: ")); };
     ss.notificationsSignOut = [] {
         runDetached(NotificationCenter::instance().onSignOut(), QStringLiteral("[NotificationCenter] sign-out: "));
     };

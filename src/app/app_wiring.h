@@ -4,10 +4,10 @@
 // theme's store. Kept apart from main() so tests can run the same wiring.
 #include "app/auth/session_lifecycle.h"
 
-#include <QString>
-#include <QVariant>
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace qw {

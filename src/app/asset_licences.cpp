@@ -39,17 +39,20 @@ const QList<LicenceSource>& assetLicenceSources() {
         QList<LicenceSource> list;
         list.append({QStringLiteral("Twemoji (flag emoji)"), QStringLiteral("licenses/twemoji.txt")});
         list.append({QStringLiteral("Noto Sans / Noto Sans Arabic"), QStringLiteral("licenses/noto_sans.txt")});
-        const QStringList fonts = {"Outfit",  "Manrope",    "JetBrains Mono", "Noto Sans JP", "Lato",  "Montserrat",
-                                   "Nunito",  "Open Sans",  "Poppins",        "Raleway",      "Roboto"};
+        const QStringList fonts = {"Outfit", "Manrope",   "JetBrains Mono", "Noto Sans JP", "Lato",  "Montserrat",
+                                   "Nunito", "Open Sans", "Poppins",        "Raleway",      "Roboto"};
         for (const QString& font : fonts) {
             QString stem = font;
             stem.remove(QLatin1Char(' '));
-            list.append({font + QStringLiteral(" (font)"), QStringLiteral("fonts/") + stem + QStringLiteral("-LICENSE.txt")});
+            list.append(
+                {font + QStringLiteral(" (font)"), QStringLiteral("fonts/") + stem + QStringLiteral("-LICENSE.txt")});
         }
-        list.append({QStringLiteral("Segment Anything 2.1 (base plus)"), QStringLiteral("licenses/sam2_1_base_plus.txt")});
+        list.append(
+            {QStringLiteral("Segment Anything 2.1 (base plus)"), QStringLiteral("licenses/sam2_1_base_plus.txt")});
         list.append({QStringLiteral("Segment Anything 2.1 (Core ML)"), QStringLiteral("licenses/sam2_1_coreml.txt")});
         list.append({QStringLiteral("MobileSAM (Android)"), QStringLiteral("licenses/mobile_sam.txt")});
-        list.append({QStringLiteral("MobileSAM ONNX conversion (Android)"), QStringLiteral("licenses/mobile_sam_onnx.txt")});
+        list.append(
+            {QStringLiteral("MobileSAM ONNX conversion (Android)"), QStringLiteral("licenses/mobile_sam_onnx.txt")});
         list.append({QStringLiteral("ONNX Runtime"), QStringLiteral("licenses/onnxruntime.txt")});
         list.append({QStringLiteral("BiRefNet (Windows, Linux)"), QStringLiteral("licenses/birefnet.txt")});
         return list;

@@ -85,9 +85,7 @@ const QMap<QString, QString>& idActions() {
     return m;
 }
 
-QString encodeComponent(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+QString encodeComponent(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 QMap<QString, QString> queryMap(const QUrl& link) {
     QMap<QString, QString> out;
@@ -137,9 +135,9 @@ std::optional<QString> mapLinkToRoute(const QUrl& link) {
         if (!id.isEmpty()) return idActions().value(action) + encodeComponent(id);
     }
     if (action == QLatin1String("open")) {
-        static const QStringList modules = {"dashboard", "inventory", "inbound", "clients",  "vehicles",
-                                            "properties", "jobs",     "invoices", "expenses", "reports",
-                                            "todo",       "calendar", "settings", "vault",    "tv-management"};
+        static const QStringList modules = {"dashboard",  "inventory", "inbound",  "clients",  "vehicles",
+                                            "properties", "jobs",      "invoices", "expenses", "reports",
+                                            "todo",       "calendar",  "settings", "vault",    "tv-management"};
         if (segments.isEmpty()) return QStringLiteral("/dashboard");
         if (modules.contains(segments.first())) return QStringLiteral("/") + segments.first();
         debugLog(QStringLiteral("[DeepLink] unknown route: ") + segments.first() + QStringLiteral(" → dashboard"));
@@ -155,8 +153,7 @@ std::optional<QString> mapLinkToRoute(const QUrl& link) {
     return QStringLiteral("/dashboard");
 }
 
-DeepLinkHandler::DeepLinkHandler(LinkNavigator* navigator, QObject* parent)
-    : QObject(parent), navigator_(navigator) {}
+DeepLinkHandler::DeepLinkHandler(LinkNavigator* navigator, QObject* parent) : QObject(parent), navigator_(navigator) {}
 
 void DeepLinkHandler::start(const QString& initialLink) {
     stopped_ = false;
@@ -167,8 +164,7 @@ void DeepLinkHandler::handleUri(const QUrl& link) {
     if (stopped_ || link.scheme() != QLatin1String("quillworth")) return;
     const QString text = link.toString();
     const Instant now = Clock::now();
-    if (lastLink_ && *lastLink_ == text && lastLinkAt_ &&
-        (now - *lastLinkAt_).count() < kDuplicateWindowMicros) {
+    if (lastLink_ && *lastLink_ == text && lastLinkAt_ && (now - *lastLinkAt_).count() < kDuplicateWindowMicros) {
         debugLog(QStringLiteral("[DeepLinkHandler] Duplicate deep link suppressed: ") + text);
         return;
     }

@@ -205,8 +205,8 @@ bool KeyboardLayer::moveFocus(MoveDirection dir) {
     if (!focus) return false;
     if (!moveFocusEnabled(dir)) return false;
     const bool rtl = rightToLeft(focus);
-    const bool forward = dir == MoveDirection::down || (dir == MoveDirection::right && !rtl) ||
-                         (dir == MoveDirection::left && rtl);
+    const bool forward =
+        dir == MoveDirection::down || (dir == MoveDirection::right && !rtl) || (dir == MoveDirection::left && rtl);
     const bool horizontal = dir == MoveDirection::left || dir == MoveDirection::right;
     QWidget* grid = gridAreaOf(focus);
     QWidget* target = nullptr;
@@ -303,12 +303,12 @@ bool KeyboardLayer::escape() {
         return dialog && dialog->property("qwDismissible").isValid() && !dialog->property("qwDismissible").toBool();
     }
     case EscapeMode::kapat:
-        if (auto* dialog = qobject_cast<QDialog*>(focus->window())) dialog->reject();
-        else focus->window()->close();
+        if (auto* dialog = qobject_cast<QDialog*>(focus->window()))
+            dialog->reject();
+        else
+            focus->window()->close();
         return true;
-    case EscapeMode::geri:
-        router_->popWithoutValue();
-        return true;
+    case EscapeMode::geri: router_->popWithoutValue(); return true;
     case EscapeMode::kutudanCik: {
         QWidget* back = previousFocus_;
         if (back && back != focus && canTakeFocus(back) && back->window() == focus->window())

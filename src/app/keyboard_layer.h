@@ -13,7 +13,6 @@
 
 namespace qw {
 
-
 enum class KeyboardZoneKind { menu, ekran };
 enum class EscapeMode { yok, kutudanCik, geri, kapat };
 

@@ -22,13 +22,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QCoroTask>
 #include <cstdio>
 
 namespace {
@@ -157,7 +157,8 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
                 if (!guard) return;
                 const bool ok = guard->grab().save(file);
                 std::fprintf(stderr, "quillworth: screenshot %s %s (at %s)\n", ok ? "saved to" : "FAILED for",
-                             file.toLocal8Bit().constData(), guard->navigator()->currentLocation().toLocal8Bit().constData());
+                             file.toLocal8Bit().constData(),
+                             guard->navigator()->currentLocation().toLocal8Bit().constData());
                 QCoreApplication::exit(ok ? 0 : 1);
             });
         }
@@ -194,8 +195,8 @@ int main(int argc, char** argv) {
     parser.addOption({"screenshot-delay", "Milliseconds from start to the screenshot (default 6000).", "MS"});
     parser.addOption({"theme", "Start in the light or dark theme.", "light|dark"});
     parser.addOption({"route", "Navigate to this location half way to the screenshot.", "LOCATION"});
-    parser.addOption({"screenshot-sign-in",
-                      "For screenshots: sign in as EMAIL (password from QUILLWORTH_PASSWORD).", "EMAIL"});
+    parser.addOption(
+        {"screenshot-sign-in", "For screenshots: sign in as EMAIL (password from QUILLWORTH_PASSWORD).", "EMAIL"});
     parser.addOption({"exit-after-first-frame", "Quit as soon as the window has painted (start-up timing)."});
     parser.addOption({"instance-name", "Name of the single-instance socket.", "NAME"});
     parser.process(app);
@@ -209,8 +210,8 @@ int main(int argc, char** argv) {
     options.route = parser.value("route");
     options.exitAfterFirstFrame = parser.isSet("exit-after-first-frame");
     if (!options.screenshot.isEmpty()) options.signInEmail = parser.value("screenshot-sign-in");
-    options.instanceName = parser.isSet("instance-name") ? parser.value("instance-name")
-                                                          : qw::SingleInstance::defaultServerName();
+    options.instanceName =
+        parser.isSet("instance-name") ? parser.value("instance-name") : qw::SingleInstance::defaultServerName();
 
     // A running instance takes the link and this launch ends.
     qw::SingleInstance instance(options.instanceName);

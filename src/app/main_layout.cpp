@@ -145,9 +145,8 @@ void MainLayout::rebuildSidebar() {
     if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));
     row_->insertWidget(0, sidebar_);
     QPointer<AppSidebar> bar(sidebar_);
-    registerKeyboardZone(sidebar_, KeyboardZoneKind::menu, [bar]() -> QWidget* {
-        return bar ? bar->focusTarget() : nullptr;
-    });
+    registerKeyboardZone(sidebar_, KeyboardZoneKind::menu,
+                         [bar]() -> QWidget* { return bar ? bar->focusTarget() : nullptr; });
 }
 
 void MainLayout::selectItem(int index) {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace qw {
 

@@ -16,9 +16,7 @@
 namespace qw {
 
 namespace {
-QColor primaryText() {
-    return ThemeService::instance().isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
-}
+QColor primaryText() { return ThemeService::instance().isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A); }
 QColor secondaryText() {
     return ThemeService::instance().isDark() ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
 }
@@ -54,19 +52,19 @@ PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* pa
     logo->setFixedSize(72, 72);
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap image(uiAssetPath(ThemeService::instance().isDark() ? QStringLiteral("app_logo.png")
-                                                                     : QStringLiteral("app_logo_2.png")));
+                                                                      : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
-    logo->setPixmap(hasLogo_ ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                             : AppIcons::pixmap(QStringLiteral("help_outline"), 72, secondaryText(),
-                                                devicePixelRatioF()));
+    logo->setPixmap(hasLogo_
+                        ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : AppIcons::pixmap(QStringLiteral("help_outline"), 72, secondaryText(), devicePixelRatioF()));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_title")),
                                 AppTextStyles::titleLarge().withColor(primaryText()), column));
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_body")),
                                 AppTextStyles::bodyMedium().withColor(secondaryText()), column));
     col->addSpacing(8);
-    button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome),
-                            QWButtonVariant::primary, QWButtonSize::medium, column);
+    button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome), QWButtonVariant::primary,
+                            QWButtonSize::medium, column);
     button_->setIcon(QStringLiteral("home"));
     button_->setFullWidth(true);
     col->addWidget(button_);

@@ -77,10 +77,10 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     const QFontMetrics tm(titleStyle.font());
     const QFontMetrics bm(bodyStyle.font());
     const int titleH = tm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter, title).height();
-    const int descH = description.isEmpty()
-                          ? 0
-                          : 8 + bm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter,
-                                                description).height();
+    const int descH =
+        description.isEmpty()
+            ? 0
+            : 8 + bm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter, description).height();
     const int height = 32 + 48 + 16 + titleH + descH + 24 + 6 + 8 + 20 + 32;
     const QRect card((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth, height);
 

@@ -7,7 +7,7 @@
 namespace qw {
 
 bool isAuthPage(const QString& path) {
-    static const QStringList pages = {"/login", "/signup", "/forgot-password", "/email-verification",
+    static const QStringList pages = {"/login",          "/signup",          "/forgot-password", "/email-verification",
                                       "/privacy-policy", "/terms-of-service"};
     return pages.contains(path);
 }
@@ -51,13 +51,34 @@ const QStringList& topLevelRoutePatterns() {
 }
 
 const QStringList& shellRoutePatterns() {
-    static const QStringList p = {"/dashboard",      "/inventory",  "/inventory/:id", "/inbound",
-                                  "/inbound/:id",    "/clients",    "/clients/:id",   "/vehicles",
-                                  "/vehicles/:id",   "/properties", "/properties/:id", "/jobs",
-                                  "/jobs/:id",       "/invoices",   "/invoices/:id",  "/expenses",
-                                  "/expenses/:id",   "/reports",    "/todo",          "/todo/:id",
-                                  "/calendar",       "/pos",        "/pos/history",   "/vault",
-                                  "/vault/:id",      "/invoice-settings", "/settings", "/tv-management",
+    static const QStringList p = {"/dashboard",
+                                  "/inventory",
+                                  "/inventory/:id",
+                                  "/inbound",
+                                  "/inbound/:id",
+                                  "/clients",
+                                  "/clients/:id",
+                                  "/vehicles",
+                                  "/vehicles/:id",
+                                  "/properties",
+                                  "/properties/:id",
+                                  "/jobs",
+                                  "/jobs/:id",
+                                  "/invoices",
+                                  "/invoices/:id",
+                                  "/expenses",
+                                  "/expenses/:id",
+                                  "/reports",
+                                  "/todo",
+                                  "/todo/:id",
+                                  "/calendar",
+                                  "/pos",
+                                  "/pos/history",
+                                  "/vault",
+                                  "/vault/:id",
+                                  "/invoice-settings",
+                                  "/settings",
+                                  "/tv-management",
                                   "/tv-management/display/:displayId"};
     return p;
 }

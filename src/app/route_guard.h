@@ -13,8 +13,8 @@ struct RedirectInputs {
     bool signedIn = false;
     // The signed-in user's address is known to be unverified (the start-up check said so).
     bool emailUnverified = false;
-    bool setupPending = false;  // the process-wide flag
-    bool setupDone = false;     // the onboarding state's setup.done
+    bool setupPending = false;    // the process-wide flag
+    bool setupDone = false;       // the onboarding state's setup.done
     bool updateRequired = false;  // a cached, still fresh update requirement
     bool deepLinkNavigating = false;
     bool deepLinksReady = false;

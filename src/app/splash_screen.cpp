@@ -5,9 +5,9 @@
 #include "backend/with_timeout.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
+#include "core/translations.h"
 #include "platform/update_service.h"
 #include "settings/settings_service.h"
-#include "core/translations.h"
 #include "ui/app_text_styles.h"
 #include "ui/motion.h"
 #include "ui/theme_service.h"
@@ -15,11 +15,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
-#include <cmath>
 #include <QSettings>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QVariantAnimation>
+#include <cmath>
 #include <qcoro/qcorotimer.h>
 
 namespace qw {
@@ -40,7 +40,8 @@ SplashScreen::SplashScreen(Deps deps, QWidget* parent)
         };
     if (!deps_.checkForUpdate) deps_.checkForUpdate = [] { return UpdateService::instance().checkForUpdate(); };
     if (!deps_.emailVerified) deps_.emailVerified = [](QString id) { return askEmailVerified(id); };
-    if (!deps_.sleep) deps_.sleep = [](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); };
+    if (!deps_.sleep)
+        deps_.sleep = [](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); };
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     if (!deps_.animated) spinTimer_ = startTimer(16);
 }
@@ -156,8 +157,10 @@ QCoro::Task<void> SplashScreen::decideStartRoute() {
     if (decision.outcome == SplashOutcome::emailVerification) setEmailVerificationPending(true);
     if (decision.clearsPendingLink) state.pendingDeepLinkRoute.reset();
     state.deepLinksReady = true;
-    if (deps_.go) deps_.go(decision.route, extra);
-    else if (deps_.navigator) deps_.navigator->go(decision.route);
+    if (deps_.go)
+        deps_.go(decision.route, extra);
+    else if (deps_.navigator)
+        deps_.navigator->go(decision.route);
 }
 
 void SplashScreen::timerEvent(QTimerEvent* e) {
@@ -171,8 +174,10 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeService::instance().isDark();
     p.fillRect(rect(), dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
-    if (deps_.animated) paintAnimation(p, dark);
-    else paintFallback(p, dark);
+    if (deps_.animated)
+        paintAnimation(p, dark);
+    else
+        paintFallback(p, dark);
 }
 
 namespace {
@@ -245,8 +250,10 @@ void SplashScreen::paintAnimation(QPainter& p, bool dark) {
         const int steps = 48;
         for (int i = 0; i <= steps * traced; ++i) {
             const QPointF pt = shackle.pointAtPercent(double(i) / steps);
-            if (i == 0) part.moveTo(pt);
-            else part.lineTo(pt);
+            if (i == 0)
+                part.moveTo(pt);
+            else
+                part.lineTo(pt);
         }
         p.drawPath(part);
         p.restore();
@@ -275,8 +282,7 @@ void SplashScreen::paintFallback(QPainter& p, bool dark) {
     const int logoH = logo.isNull() ? 80 : int(200.0 * logo.height() / std::max(1, logo.width()));
     const int total = logoH + 24 + 36;
     int y = (height() - total) / 2;
-    if (!logo.isNull())
-        p.drawPixmap(QRect((width() - 200) / 2, y, 200, logoH), logo);
+    if (!logo.isNull()) p.drawPixmap(QRect((width() - 200) / 2, y, 200, logoH), logo);
     y += logoH + 24;
     const QRectF ring((width() - 36) / 2.0, y, 36, 36);
     p.setPen(QPen(QColor(0x25, 0x63, 0xEB), 4, Qt::SolidLine, Qt::RoundCap));

@@ -5,11 +5,11 @@
 #include "backend/auth_session.h"
 #include "core/errors.h"
 
+#include <QCoroTask>
 #include <QMetaType>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,8 +25,8 @@ class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     struct Deps {
-        std::function<bool()> hasSeenWelcome;                  // default: the device preference
-        std::function<std::optional<AuthUser>()> sessionUser;  // default: the backend client's
+        std::function<bool()> hasSeenWelcome;                                    // default: the device preference
+        std::function<std::optional<AuthUser>()> sessionUser;                    // default: the backend client's
         std::function<QCoro::Task<std::optional<UpdateInfo>>()> checkForUpdate;  // default: UpdateService
         // None when no answer came in time.
         std::function<QCoro::Task<std::optional<bool>>(QString userId)> emailVerified;

@@ -11,9 +11,9 @@ namespace qw {
 
 BackendConfig loadStartupConfig(const QString& envPath) {
     if (envPath.isEmpty())
-        throw StartupError(QStringLiteral(
-            "No .env file found. Put SUPABASE_URL and SUPABASE_ANON_KEY into assets/.env, or point "
-            "QUILLWORTH_ENV at a .env file."));
+        throw StartupError(
+            QStringLiteral("No .env file found. Put SUPABASE_URL and SUPABASE_ANON_KEY into assets/.env, or point "
+                           "QUILLWORTH_ENV at a .env file."));
     QFile file(envPath);
     if (!file.open(QIODevice::ReadOnly)) throw StartupError(QStringLiteral("Cannot read the .env file ") + envPath);
     const QByteArray text = file.readAll();
@@ -42,8 +42,7 @@ void onTerminate() {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
             text = QString::fromUtf8(ex.what());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     report(text);
     std::fprintf(stderr, "quillworth: %s\n", text.toLocal8Bit().constData());

@@ -55,7 +55,9 @@ std::optional<TerminalConfig> TerminalConfig::parse(const std::optional<QString>
             c.password = *password;
         }
         if (obj.contains("n")) c.name = textForm(obj["n"]).value_or(QString());
-        auto flag = [&obj](const char* key) { return !obj.contains(key) || !obj[key].is_boolean() || obj[key].get<bool>(); };
+        auto flag = [&obj](const char* key) {
+            return !obj.contains(key) || !obj[key].is_boolean() || obj[key].get<bool>();
+        };
         c.receiptOnDevice = flag("fis");
         c.defaultForPos = flag("vp");
         c.defaultForJobs = flag("vi");

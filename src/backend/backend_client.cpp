@@ -15,9 +15,7 @@ namespace qw {
 namespace {
 BackendClient* g_instance = nullptr;
 
-QString encodePath(const QString& path) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
-}
+QString encodePath(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")); }
 
 QString encodeParam(const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); }
 
@@ -48,9 +46,7 @@ Json signUpBody(const QString& email, const QString& password, const Json& data)
     return body;
 }
 
-AuthUser userOfAnswer(const Json& j) {
-    return AuthUser::fromJson(j.is_object() && j.contains("user") ? j["user"] : j);
-}
+AuthUser userOfAnswer(const Json& j) { return AuthUser::fromJson(j.is_object() && j.contains("user") ? j["user"] : j); }
 
 Json contactBody(const QString& type, const QString& emailOrPhone, const QString& token) {
     const bool phone = type == QLatin1String("sms") || type == QLatin1String("phone_change");
@@ -72,8 +68,7 @@ Json listBody(const QString& prefix, const ListOptions& options) {
     body["prefix"] = prefix.toStdString();
     body["limit"] = options.limit;
     body["offset"] = options.offset;
-    body["sortBy"] = Json{{"column", options.sortColumn.toStdString()},
-                          {"order", options.ascending ? "asc" : "desc"}};
+    body["sortBy"] = Json{{"column", options.sortColumn.toStdString()}, {"order", options.ascending ? "asc" : "desc"}};
     body["search"] = options.search.toStdString();
     return body;
 }
@@ -91,8 +86,7 @@ QByteArray HttpResult::header(const QByteArray& name) const {
     return {};
 }
 
-BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store,
-                             QObject* parent)
+BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store, QObject* parent)
     : QObject(parent),
       m_config(std::move(config)),
       m_store(std::move(store)),
@@ -134,9 +128,7 @@ std::optional<AuthUser> BackendClient::currentUser() const {
     return m_session->user;
 }
 
-bool BackendClient::isSessionExpired() const {
-    return m_session && m_session->isExpired(m_nowSecs());
-}
+bool BackendClient::isSessionExpired() const { return m_session && m_session->isExpired(m_nowSecs()); }
 
 // ---------------------------------------------------------------------------
 // GCC 12 mishandles temporaries inside a co_await expression, so every call
@@ -152,8 +144,7 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     // An empty POST must still say so, or the server waits for a body.
     if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
         req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        m_nam.sendCustomRequest(req, method.toLatin1(), body));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_nam.sendCustomRequest(req, method.toLatin1(), body));
     const auto bound = timeout.value_or(m_requestTimeout);
     bool timedOut = false;
     QTimer timer;
@@ -169,14 +160,12 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     co_await reply.get();
     timer.stop();
     const QString where = method + QLatin1Char(' ') + url.path();
-    if (timedOut)
-        throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
+    if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
     HttpResult r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.body = reply->readAll();
     r.headers = reply->rawHeaderPairs();
-    if (r.status == 0)
-        throw NetworkException(reply->error(), reply->errorString(), url.toString(QUrl::RemoveQuery));
+    if (r.status == 0) throw NetworkException(reply->error(), reply->errorString(), url.toString(QUrl::RemoveQuery));
     co_return r;
 }
 
@@ -204,8 +193,7 @@ bool hasHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const char* 
 }
 
 QList<QPair<QByteArray, QByteArray>> assembleHeaders(QList<QPair<QByteArray, QByteArray>> headers,
-                                                     const QString& anonKey, const QString& bearer,
-                                                     bool hasBody) {
+                                                     const QString& anonKey, const QString& bearer, bool hasBody) {
     headers.append(qMakePair(QByteArray("apikey"), anonKey.toUtf8()));
     if (!bearer.isEmpty())
         headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + bearer.toUtf8()));
@@ -215,8 +203,7 @@ QList<QPair<QByteArray, QByteArray>> assembleHeaders(QList<QPair<QByteArray, QBy
 }
 }  // namespace
 
-QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString pathAndQuery,
-                                               QByteArray body,
+QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString pathAndQuery, QByteArray body,
                                                QList<QPair<QByteArray, QByteArray>> headers) {
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
@@ -245,8 +232,7 @@ void BackendClient::throwFor(Api api, const HttpResult& r) const {
         if (msg.isEmpty()) msg = jtext(j, "error");
         if (msg.isEmpty()) msg = QString::fromUtf8(r.body.left(300));
         QString code = jtext(j, "error_code");
-        if (code.isEmpty() && j.is_object() && j.contains("error") && j["error"].is_string())
-            code = jtext(j, "error");
+        if (code.isEmpty() && j.is_object() && j.contains("error") && j["error"].is_string()) code = jtext(j, "error");
         throw AuthError(r.status, msg, code);
     }
     case Api::rest: {
@@ -263,8 +249,7 @@ void BackendClient::throwFor(Api api, const HttpResult& r) const {
         if (msg.isEmpty()) msg = QString::fromUtf8(r.body.left(300));
         throw StorageError(status, msg, jtext(j, "error"));
     }
-    case Api::functions:
-        throw FunctionError(r.status, r.body);
+    case Api::functions: throw FunctionError(r.status, r.body);
     }
     throw FunctionError(r.status, r.body);
 }
@@ -299,9 +284,7 @@ void BackendClient::adoptSession(std::optional<AuthSession> session, AuthEvent e
     emit authStateChanged(event);
 }
 
-void BackendClient::setSession(const AuthSession& session, AuthEvent event) {
-    adoptSession(session, event);
-}
+void BackendClient::setSession(const AuthSession& session, AuthEvent event) { adoptSession(session, event); }
 
 QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
     std::optional<QByteArray> data;
@@ -342,8 +325,7 @@ QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
     co_return *s;
 }
 
-QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password, Json data,
-                                                QString redirectTo) {
+QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password, Json data, QString redirectTo) {
     QString path = QString::fromUtf8("/auth/v1/signup");
     if (!redirectTo.isEmpty()) path += QString::fromUtf8("?redirect_to=") + encodeParam(redirectTo);
     const Json body = signUpBody(email, password, data);
@@ -460,7 +442,8 @@ QCoro::Task<void> BackendClient::signOut(SignOutReason reason) {
             co_await std::move(task);
         } catch (const std::exception& e) {
             debugLog(QString::fromUtf8("[BackendClient] server sign-out failed (local session "
-                                    "removed anyway): ") + QString::fromUtf8(e.what()));
+                                       "removed anyway): ") +
+                     QString::fromUtf8(e.what()));
         }
     }
     adoptSession(std::nullopt, AuthEvent::signedOut);
@@ -563,8 +546,7 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params) {
 // ---------------------------------------------------------------------------
 // Storage
 
-QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteArray data,
-                                           UploadOptions options) {
+QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteArray data, UploadOptions options) {
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(qMakePair(QByteArray("Content-Type"), options.contentType.toUtf8()));
     headers.append(qMakePair(QByteArray("cache-control"), QByteArray("max-age=") + options.cacheControl.toUtf8()));
@@ -572,8 +554,7 @@ QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteAr
     if (options.upsert) upsertFlag = "true";
     headers.append(qMakePair(QByteArray("x-upsert"), upsertFlag));
     const QString verb = QString::fromUtf8("POST");
-    const QString target =
-        QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket) + '/' + encodePath(path);
+    const QString target = QString::fromUtf8("/storage/v1/object/") + encodeParam(bucket) + '/' + encodePath(path);
     auto task = request(Api::storage, verb, target, data, headers);
     const HttpResult r = co_await std::move(task);
     const Json j = parseJsonOr(r.body, Json::object());
@@ -584,8 +565,8 @@ QCoro::Task<QString> BackendClient::upload(QString bucket, QString path, QByteAr
 
 QCoro::Task<QByteArray> BackendClient::download(QString bucket, QString path) {
     const QString verb = QString::fromUtf8("GET");
-    const QString target = QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) +
-                           '/' + encodePath(path);
+    const QString target =
+        QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) + '/' + encodePath(path);
     const QByteArray payload;
     const QList<QPair<QByteArray, QByteArray>> extraHeaders;
     auto task = request(Api::storage, verb, target, payload, extraHeaders);
@@ -624,8 +605,7 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
     Json expiry = Json::object();
     expiry["expiresIn"] = expiresInSecs;
     const QString verb = QString::fromUtf8("POST");
-    const QString target =
-        QString::fromUtf8("/storage/v1/object/sign/") + encodeParam(bucket) + '/' + encodePath(path);
+    const QString target = QString::fromUtf8("/storage/v1/object/sign/") + encodeParam(bucket) + '/' + encodePath(path);
     const QByteArray payload = QByteArray::fromStdString(expiry.dump());
     const QList<QPair<QByteArray, QByteArray>> extraHeaders;
     auto task = request(Api::storage, verb, target, payload, extraHeaders);

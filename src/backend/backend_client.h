@@ -9,12 +9,12 @@
 #include "backend/postgrest_query.h"
 #include "backend/session_store.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -55,8 +55,7 @@ enum class SignOutReason { userRequested, sessionInvalid, forcedLogout, other };
 class BackendClient : public QObject {
     Q_OBJECT
 public:
-    BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store,
-                  QObject* parent = nullptr);
+    BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store, QObject* parent = nullptr);
     ~BackendClient() override;
 
     // The process-wide client (none until set).
@@ -109,8 +108,7 @@ public:
     QCoro::Task<Json> rpc(QString name, Json params = Json::object());
 
     // ---- storage ----
-    QCoro::Task<QString> upload(QString bucket, QString path, QByteArray data,
-                                UploadOptions options = {});
+    QCoro::Task<QString> upload(QString bucket, QString path, QByteArray data, UploadOptions options = {});
     QCoro::Task<QByteArray> download(QString bucket, QString path);
     QCoro::Task<Json> removeObjects(QString bucket, QStringList paths);
     QCoro::Task<Json> listObjects(QString bucket, QString prefix, ListOptions options = {});
@@ -136,8 +134,8 @@ signals:
 
 private:
     enum class Api { auth, rest, storage, functions };
-    QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery,
-                                    QByteArray body, QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery, QByteArray body,
+                                    QList<QPair<QByteArray, QByteArray>> headers);
     QCoro::Task<HttpResult> postJson(Api api, QString path, const Json& body);
     QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
     QCoro::Task<std::optional<AuthSession>> doRefresh();

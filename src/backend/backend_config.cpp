@@ -19,8 +19,8 @@ QMap<QString, QString> BackendConfig::parseEnv(const QByteArray& text) {
         if (eq <= 0) continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
-                                  (value.startsWith('\'') && value.endsWith('\''))))
+        if (value.size() >= 2 &&
+            ((value.startsWith('"') && value.endsWith('"')) || (value.startsWith('\'') && value.endsWith('\''))))
             value = value.mid(1, value.size() - 2);
         else if (const int hash = value.indexOf(QLatin1String(" #")); hash >= 0)
             value = value.left(hash).trimmed();
@@ -35,15 +35,13 @@ BackendConfig BackendConfig::fromEnv(const QMap<QString, QString>& env) {
     while (c.url.endsWith('/')) c.url.chop(1);
     c.anonKey = env.value(QStringLiteral("SUPABASE_ANON_KEY")).trimmed();
     if (c.url.isEmpty()) throw BackendConfigError(QStringLiteral("SUPABASE_URL is empty in .env"));
-    if (c.anonKey.isEmpty())
-        throw BackendConfigError(QStringLiteral("SUPABASE_ANON_KEY is empty in .env"));
+    if (c.anonKey.isEmpty()) throw BackendConfigError(QStringLiteral("SUPABASE_ANON_KEY is empty in .env"));
     return c;
 }
 
 BackendConfig BackendConfig::fromEnvFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw BackendConfigError(QStringLiteral("cannot read the .env file ") + path);
+    if (!f.open(QIODevice::ReadOnly)) throw BackendConfigError(QStringLiteral("cannot read the .env file ") + path);
     return fromEnv(parseEnv(f.readAll()));
 }
 

@@ -25,16 +25,14 @@ RestError::RestError(QString code, QString message, QString details, QString hin
       httpStatus_(httpStatus) {}
 
 StorageError::StorageError(std::optional<int> status, QString message, QString error)
-    : AppException(QStringLiteral("StorageError(%1): %2")
-                       .arg(status ? QString::number(*status) : QStringLiteral("-"), message)),
+    : AppException(
+          QStringLiteral("StorageError(%1): %2").arg(status ? QString::number(*status) : QStringLiteral("-"), message)),
       status_(status),
       message_(std::move(message)),
       error_(std::move(error)) {}
 
 FunctionError::FunctionError(int status, QByteArray body)
-    : AppException(QStringLiteral("FunctionError(%1): %2")
-                       .arg(status)
-                       .arg(QString::fromUtf8(body.left(500)))),
+    : AppException(QStringLiteral("FunctionError(%1): %2").arg(status).arg(QString::fromUtf8(body.left(500)))),
       status_(status),
       body_(std::move(body)) {}
 

@@ -32,16 +32,14 @@ QCoro::Task<bool> lookupHost(QString host) {
 QCoro::Task<bool> boundedLookup(QString host) {
     try {
         co_return co_await withTimeout<bool>(lookupHost(host), std::chrono::seconds(8));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     co_return false;
 }
 }  // namespace
 
 ConnectivityMonitor::ConnectivityMonitor(QObject* parent) : ConnectivityMonitor(Deps{}, parent) {}
 
-ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {
+ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
     if (!m_deps.timers) m_deps.timers = &TimerSource::real();
     if (!m_deps.interfaces) m_deps.interfaces = &ConnectivityMonitor::systemInterfaces;
     if (!m_deps.resolve) m_deps.resolve = [](QString host) { return boundedLookup(std::move(host)); };
@@ -153,8 +151,8 @@ QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
     }
     m_state = next;
     if (next != old) {
-        debugLog(QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) +
-                 QString::fromUtf8(" → ") + toString(next));
+        debugLog(QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) + QString::fromUtf8(" → ") +
+                 toString(next));
         emit stateChanged(old, next);
     }
     rearmRecheck();
@@ -168,8 +166,7 @@ QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {
     for (auto& t : lookups) {
         try {
             if (co_await std::move(t)) any = true;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     co_return any;
 }
@@ -180,8 +177,7 @@ QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
     const QUrl url(healthUrlFor(base));
     QNetworkRequest req(url);
     QNetworkReply* reply = m_nam.get(req);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
@@ -201,8 +197,10 @@ QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
     QPointer<ConnectivityMonitor> self(this);
     co_await recheck();
     if (!self) co_return;
-    if (m_state == ConnectivityState::online || !m_foreground) cancelRecheck();
-    else scheduleRecheck();
+    if (m_state == ConnectivityState::online || !m_foreground)
+        cancelRecheck();
+    else
+        scheduleRecheck();
 }
 
 void ConnectivityMonitor::rearmRecheck() {

@@ -4,13 +4,13 @@
 #include "backend/timer_source.h"
 #include "core/enums.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,11 +27,11 @@ class ConnectivityMonitor : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        TimerSource* timers = nullptr;                               // default: real timers
-        std::function<QList<InterfaceKind>()> interfaces;            // default: the OS list
-        std::function<QCoro::Task<bool>(QString host)> resolve;      // default: DNS, 8 s bound
-        std::function<QString()> restBaseUrl;                        // default: the backend client's
-        QStringList hosts;                                           // default: three public names
+        TimerSource* timers = nullptr;                           // default: real timers
+        std::function<QList<InterfaceKind>()> interfaces;        // default: the OS list
+        std::function<QCoro::Task<bool>(QString host)> resolve;  // default: DNS, 8 s bound
+        std::function<QString()> restBaseUrl;                    // default: the backend client's
+        QStringList hosts;                                       // default: three public names
         std::chrono::milliseconds probeTimeout{8000};
     };
 

@@ -7,8 +7,7 @@
 
 namespace qw {
 
-QueryBuilder::QueryBuilder(BackendClient* client, QString table)
-    : m_client(client), m_table(std::move(table)) {}
+QueryBuilder::QueryBuilder(BackendClient* client, QString table) : m_client(client), m_table(std::move(table)) {}
 
 QString QueryBuilder::valueText(const Json& value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -156,8 +155,10 @@ QueryBuilder& QueryBuilder::remove() {
 QString QueryBuilder::queryString() const {
     QStringList parts;
     auto enc = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s, "(),.:*")); };
-    if (m_select) parts << QStringLiteral("select=") + enc(*m_select);
-    else if (m_method == QLatin1String("GET")) parts << QStringLiteral("select=*");
+    if (m_select)
+        parts << QStringLiteral("select=") + enc(*m_select);
+    else if (m_method == QLatin1String("GET"))
+        parts << QStringLiteral("select=*");
     for (const auto& [k, v] : m_params) parts << enc(k) + '=' + enc(v);
     return parts.join('&');
 }

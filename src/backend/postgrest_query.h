@@ -5,11 +5,11 @@
 // that execute() copies, so a temporary builder is safe to run.
 #include "core/json.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <optional>
 #include <vector>
 
@@ -18,8 +18,8 @@ namespace qw {
 class BackendClient;
 
 struct QueryResult {
-    Json data;                   // list of rows, one row (single), or null (maybe-single, none)
-    std::optional<qint64> count; // with count(): the total number of matching rows
+    Json data;                    // list of rows, one row (single), or null (maybe-single, none)
+    std::optional<qint64> count;  // with count(): the total number of matching rows
     int status = 0;
 };
 
@@ -45,8 +45,7 @@ public:
     QueryBuilder& or_(const QString& filters);
     QueryBuilder& filter(const QString& column, const QString& op, const QString& rawValue);
 
-    QueryBuilder& order(const QString& column, bool ascending = true,
-                        std::optional<bool> nullsFirst = std::nullopt);
+    QueryBuilder& order(const QString& column, bool ascending = true, std::optional<bool> nullsFirst = std::nullopt);
     QueryBuilder& limit(qint64 n);
     QueryBuilder& offset(qint64 n);
     QueryBuilder& range(qint64 from, qint64 to);  // inclusive
@@ -55,8 +54,7 @@ public:
     QueryBuilder& count();  // exact count in QueryResult::count
 
     QueryBuilder& insert(const Json& rows);
-    QueryBuilder& upsert(const Json& rows, const QString& onConflict = {},
-                         bool ignoreDuplicates = false);
+    QueryBuilder& upsert(const Json& rows, const QString& onConflict = {}, bool ignoreDuplicates = false);
     QueryBuilder& update(const Json& patch);
     QueryBuilder& remove();
 

@@ -27,13 +27,11 @@ QString realtimeStatusName(RealtimeStatus s) {
 
 // ---------------------------------------------------------------------------
 
-RealtimeChannel::RealtimeChannel(RealtimeClient* client, QString name, bool broadcastSelf,
-                                 bool broadcastAck)
+RealtimeChannel::RealtimeChannel(RealtimeClient* client, QString name, bool broadcastSelf, bool broadcastAck)
     : m_client(client), m_name(std::move(name)), m_broadcastSelf(broadcastSelf), m_broadcastAck(broadcastAck) {}
 
-RealtimeChannel& RealtimeChannel::onPostgresChanges(const QString& event, const QString& table,
-                                                    const QString& filter, RowCallback callback,
-                                                    const QString& schema) {
+RealtimeChannel& RealtimeChannel::onPostgresChanges(const QString& event, const QString& table, const QString& filter,
+                                                    RowCallback callback, const QString& schema) {
     m_rows.push_back({event, schema, table, filter, std::move(callback)});
     return *this;
 }
@@ -46,8 +44,7 @@ RealtimeChannel& RealtimeChannel::onBroadcast(const QString& event, BroadcastCal
 Json RealtimeChannel::joinPayload(const QString& token) const {
     Json changes = Json::array();
     for (const RowBinding& b : m_rows) {
-        Json c{{"event", b.event.toStdString()}, {"schema", b.schema.toStdString()},
-               {"table", b.table.toStdString()}};
+        Json c{{"event", b.event.toStdString()}, {"schema", b.schema.toStdString()}, {"table", b.table.toStdString()}};
         if (!b.filter.isEmpty()) c["filter"] = b.filter.toStdString();
         changes.push_back(c);
     }
@@ -148,8 +145,10 @@ void RealtimeClient::ensureConnected() {
     if (m_ws.state() != QAbstractSocket::UnconnectedState) return;
     m_closing = false;
     QString base = m_backend->config().url;
-    if (base.startsWith(QLatin1String("https://"))) base = QStringLiteral("wss://") + base.mid(8);
-    else if (base.startsWith(QLatin1String("http://"))) base = QStringLiteral("ws://") + base.mid(7);
+    if (base.startsWith(QLatin1String("https://")))
+        base = QStringLiteral("wss://") + base.mid(8);
+    else if (base.startsWith(QLatin1String("http://")))
+        base = QStringLiteral("ws://") + base.mid(7);
     const QUrl url(base + QStringLiteral("/realtime/v1/websocket?apikey=") +
                    QString::fromLatin1(QUrl::toPercentEncoding(m_backend->config().anonKey)) +
                    QStringLiteral("&vsn=1.0.0"));
@@ -248,7 +247,9 @@ void RealtimeClient::heartbeatTick() {
         return;
     }
     m_pendingHeartbeat = nextRef();
-    send(Json{{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", Json::object()},
+    send(Json{{"topic", "phoenix"},
+              {"event", "heartbeat"},
+              {"payload", Json::object()},
               {"ref", m_pendingHeartbeat.toStdString()}});
     m_heartbeat->start(heartbeatInterval, [this] { heartbeatTick(); });
 }

@@ -44,9 +44,8 @@ public:
     bool isJoined() const { return m_joined; }
 
     // event: "*", INSERT, UPDATE or DELETE; filter such as "user_id=eq.<id>".
-    RealtimeChannel& onPostgresChanges(const QString& event, const QString& table,
-                                       const QString& filter, RowCallback callback,
-                                       const QString& schema = QStringLiteral("public"));
+    RealtimeChannel& onPostgresChanges(const QString& event, const QString& table, const QString& filter,
+                                       RowCallback callback, const QString& schema = QStringLiteral("public"));
     RealtimeChannel& onBroadcast(const QString& event, BroadcastCallback callback);
     void subscribe(StatusCallback onStatus = {});
     void sendBroadcast(const QString& event, const Json& payload);
@@ -76,7 +75,7 @@ private:
     std::vector<RowBinding> m_rows;
     std::vector<BroadcastBinding> m_broadcasts;
     StatusCallback m_onStatus;
-    bool m_wanted = false;   // subscribe() called and not left
+    bool m_wanted = false;  // subscribe() called and not left
     bool m_joined = false;
     QString m_joinRef;
     std::unique_ptr<OneShotTimer> m_joinTimer;
@@ -85,8 +84,7 @@ private:
 class RealtimeClient : public QObject {
     Q_OBJECT
 public:
-    explicit RealtimeClient(BackendClient* backend, TimerSource* timers = nullptr,
-                            QObject* parent = nullptr);
+    explicit RealtimeClient(BackendClient* backend, TimerSource* timers = nullptr, QObject* parent = nullptr);
     ~RealtimeClient() override;
 
     struct ChannelOptions {

@@ -3,9 +3,9 @@
 // It is a secret: the keyring in the program, memory in tests; never a plain
 // preference file and never a log line.
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <optional>
-#include <QCoroTask>
 
 namespace qw {
 

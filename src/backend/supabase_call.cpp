@@ -2,8 +2,7 @@
 
 namespace qw {
 
-std::chrono::milliseconds chooseCallTimeout(std::optional<std::chrono::milliseconds> given,
-                                            ConnectivityState state) {
+std::chrono::milliseconds chooseCallTimeout(std::optional<std::chrono::milliseconds> given, ConnectivityState state) {
     using namespace std::chrono_literals;
     if (given) return *given;
     switch (state) {
@@ -54,8 +53,7 @@ ExpiryProbe expiryProbeOf(const std::exception_ptr& error) {
         p.applies = true;
         if (e.status()) p.code = QString::number(*e.status());
         p.message = e.message();
-    } catch (...) {
-    }
+    } catch (...) {}
     return p;
 }
 
@@ -88,8 +86,7 @@ std::optional<QString> currentUserDisplayNameOf(const BackendClient* client) {
     for (const char* key : {"display_name", "full_name"}) {
         if (!meta.is_object() || !meta.contains(key) || meta[key].is_null()) continue;
         const Json& v = meta[key];
-        return v.is_string() ? QString::fromStdString(v.get<std::string>())
-                             : QString::fromStdString(v.dump());
+        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
     }
     return std::nullopt;
 }
@@ -132,8 +129,7 @@ QCoro::Task<void> checkSession() {
              QString::fromUtf8(") — signing out."));
     try {
         co_await client->signOut(SignOutReason::sessionInvalid);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<void> signOutByUser() {

@@ -15,8 +15,7 @@
 namespace qw {
 
 // The caller's time-out as given; otherwise 15 s online, 30 s limited, 5 s offline.
-std::chrono::milliseconds chooseCallTimeout(std::optional<std::chrono::milliseconds> given,
-                                            ConnectivityState state);
+std::chrono::milliseconds chooseCallTimeout(std::optional<std::chrono::milliseconds> given, ConnectivityState state);
 
 bool isExpiredSessionError(const std::optional<QString>& code, const QString& message);
 
@@ -57,11 +56,9 @@ QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
         first = std::current_exception();
     }
     const detail::ExpiryProbe probe = detail::expiryProbeOf(first);
-    if (!probe.applies || !isExpiredSessionError(probe.code, probe.message))
-        std::rethrow_exception(first);
+    if (!probe.applies || !isExpiredSessionError(probe.code, probe.message)) std::rethrow_exception(first);
     // Another call may have renewed the token while this one was out.
-    bool renewed = detail::currentAccessToken() != tokenBefore &&
-                   !detail::currentAccessToken().isEmpty();
+    bool renewed = detail::currentAccessToken() != tokenBefore && !detail::currentAccessToken().isEmpty();
     if (!renewed) renewed = co_await refreshSessionOnce();
     if (!renewed) std::rethrow_exception(first);
     if constexpr (std::is_void_v<T>) {

@@ -87,9 +87,9 @@ void ManualTimerSource::advance(std::chrono::milliseconds by) {
         if (f) f();
     }
     m_now = target;
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [](const auto& e) { return e.use_count() == 1; }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.use_count() == 1; }),
+        m_entries.end());
 }
 
 int ManualTimerSource::activeCount() const {

@@ -3,10 +3,10 @@
 // background when the time runs out; its late result is dropped.
 #include "core/errors.h"
 
-#include <QObject>
-#include <QTimer>
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -23,8 +23,7 @@ signals:
 };
 
 namespace detail {
-template <typename T>
-struct TimedState {
+template <typename T> struct TimedState {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     std::optional<Value> value;
     std::exception_ptr error;
@@ -32,8 +31,7 @@ struct TimedState {
     CallGate gate;
 };
 
-template <typename T>
-QCoro::Task<void> runTimed(QCoro::Task<T> task, std::shared_ptr<TimedState<T>> st) {
+template <typename T> QCoro::Task<void> runTimed(QCoro::Task<T> task, std::shared_ptr<TimedState<T>> st) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
@@ -50,8 +48,7 @@ QCoro::Task<void> runTimed(QCoro::Task<T> task, std::shared_ptr<TimedState<T>> s
 }  // namespace detail
 
 template <typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout,
-                           QString what = {}) {
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout, QString what = {}) {
     auto st = std::make_shared<detail::TimedState<T>>();
     {
         QCoro::Task<void> runner = detail::runTimed<T>(std::move(task), st);
@@ -66,8 +63,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
         co_await qCoro(gate, &CallGate::opened);
     }
     if (!st->finished)
-        throw TimeoutException(what.isEmpty() ? QString::fromUtf8("backend call") : what,
-                               int64_t(timeout.count()));
+        throw TimeoutException(what.isEmpty() ? QString::fromUtf8("backend call") : what, int64_t(timeout.count()));
     if (st->error) std::rethrow_exception(st->error);
     if constexpr (!std::is_void_v<T>) co_return std::move(*st->value);
 }

@@ -17,9 +17,9 @@ QStringList splitMembers(const char* list) {
 
 QString storedValue(PaymentMethod method) {
     switch (method) {
-        case PaymentMethod::cash: return QStringLiteral("CASH");
-        case PaymentMethod::card: return QStringLiteral("CARD");
-        case PaymentMethod::transfer: return QStringLiteral("TRANSFER");
+    case PaymentMethod::cash: return QStringLiteral("CASH");
+    case PaymentMethod::card: return QStringLiteral("CARD");
+    case PaymentMethod::transfer: return QStringLiteral("TRANSFER");
     }
     return {};
 }
@@ -31,45 +31,39 @@ std::optional<PaymentMethod> paymentMethodFromStored(const QString& stored) {
     return std::nullopt;
 }
 
-QString storedValue(PaymentStatus status) {
-    return memberName(status);
-}
+QString storedValue(PaymentStatus status) { return memberName(status); }
 
 std::optional<PaymentStatus> paymentStatusFromStored(const QString& stored) {
     return enumFromName<PaymentStatus>(stored);
 }
 
-QString storedValue(TaxMode mode) {
-    return memberName(mode);
-}
+QString storedValue(TaxMode mode) { return memberName(mode); }
 
-std::optional<TaxMode> taxModeFromStored(const QString& stored) {
-    return enumFromName<TaxMode>(stored);
-}
+std::optional<TaxMode> taxModeFromStored(const QString& stored) { return enumFromName<TaxMode>(stored); }
 
 QString keyLetter(InfoSheetKind kind) {
     switch (kind) {
-        case InfoSheetKind::productCost: return QStringLiteral("a");
-        case InfoSheetKind::expenseSwitches: return QStringLiteral("b");
-        case InfoSheetKind::createExpense: return QStringLiteral("c");
+    case InfoSheetKind::productCost: return QStringLiteral("a");
+    case InfoSheetKind::expenseSwitches: return QStringLiteral("b");
+    case InfoSheetKind::createExpense: return QStringLiteral("c");
     }
     return {};
 }
 
 QString iconName(InfoSheetKind kind) {
     switch (kind) {
-        case InfoSheetKind::productCost: return QStringLiteral("shopping_cart");
-        case InfoSheetKind::expenseSwitches: return QStringLiteral("receipt");
-        case InfoSheetKind::createExpense: return QStringLiteral("add_card");
+    case InfoSheetKind::productCost: return QStringLiteral("shopping_cart");
+    case InfoSheetKind::expenseSwitches: return QStringLiteral("receipt");
+    case InfoSheetKind::createExpense: return QStringLiteral("add_card");
     }
     return {};
 }
 
 int pageCount(InfoSheetKind kind) {
     switch (kind) {
-        case InfoSheetKind::productCost: return 6;
-        case InfoSheetKind::expenseSwitches: return 4;
-        case InfoSheetKind::createExpense: return 4;
+    case InfoSheetKind::productCost: return 6;
+    case InfoSheetKind::expenseSwitches: return 4;
+    case InfoSheetKind::createExpense: return 4;
     }
     return 0;
 }
@@ -98,12 +92,12 @@ std::optional<InfoSheetKind> infoSheetKindFromLetter(const QString& letter) {
 
 QString labelKey(PosSaleFilter filter) {
     switch (filter) {
-        case PosSaleFilter::none: return QStringLiteral(QW_TR_KEY("common.all"));
-        case PosSaleFilter::pending: return QStringLiteral(QW_TR_KEY("pos.filter_pending"));
-        case PosSaleFilter::unpaid: return QStringLiteral(QW_TR_KEY("pos.filter_unpaid"));
-        case PosSaleFilter::refund: return QStringLiteral(QW_TR_KEY("pos.filter_refund"));
-        case PosSaleFilter::cash: return QStringLiteral(QW_TR_KEY("jobs.payment_cash"));
-        case PosSaleFilter::card: return QStringLiteral(QW_TR_KEY("jobs.payment_card"));
+    case PosSaleFilter::none: return QStringLiteral(QW_TR_KEY("common.all"));
+    case PosSaleFilter::pending: return QStringLiteral(QW_TR_KEY("pos.filter_pending"));
+    case PosSaleFilter::unpaid: return QStringLiteral(QW_TR_KEY("pos.filter_unpaid"));
+    case PosSaleFilter::refund: return QStringLiteral(QW_TR_KEY("pos.filter_refund"));
+    case PosSaleFilter::cash: return QStringLiteral(QW_TR_KEY("jobs.payment_cash"));
+    case PosSaleFilter::card: return QStringLiteral(QW_TR_KEY("jobs.payment_card"));
     }
     return {};
 }

@@ -15,8 +15,7 @@
 namespace qw {
 
 // Filled in for each enumeration by QW_ENUM.
-template <typename E>
-struct EnumInfo;
+template <typename E> struct EnumInfo;
 
 template <typename E>
 concept QwEnum = requires {
@@ -30,38 +29,26 @@ QStringList splitMembers(const char* list);
 }  // namespace enum_detail
 
 // Member names in declaration order.
-template <QwEnum E>
-const QStringList& memberNames() {
+template <QwEnum E> const QStringList& memberNames() {
     static const QStringList names = enum_detail::splitMembers(EnumInfo<E>::memberList);
     return names;
 }
 
-template <QwEnum E>
-QString enumTypeName() {
-    return QString::fromUtf8(EnumInfo<E>::typeName);
-}
+template <QwEnum E> QString enumTypeName() { return QString::fromUtf8(EnumInfo<E>::typeName); }
 
 // Position of the member in declaration order.
-template <QwEnum E>
-int enumIndex(E value) {
-    return static_cast<int>(value);
-}
+template <QwEnum E> int enumIndex(E value) { return static_cast<int>(value); }
 
-template <QwEnum E>
-QString memberName(E value) {
+template <QwEnum E> QString memberName(E value) {
     const auto& names = memberNames<E>();
     const int i = enumIndex(value);
     return i >= 0 && i < names.size() ? names.at(i) : QString::number(i);
 }
 
 // Printable form used in logs and diagnostics: "TypeName.member".
-template <QwEnum E>
-QString toString(E value) {
-    return enumTypeName<E>() + QLatin1Char('.') + memberName(value);
-}
+template <QwEnum E> QString toString(E value) { return enumTypeName<E>() + QLatin1Char('.') + memberName(value); }
 
-template <QwEnum E>
-std::vector<E> enumValues() {
+template <QwEnum E> std::vector<E> enumValues() {
     std::vector<E> out;
     const auto n = memberNames<E>().size();
     out.reserve(static_cast<size_t>(n));
@@ -70,15 +57,13 @@ std::vector<E> enumValues() {
 }
 
 // Exact member name -> value; nothing for any other text.
-template <QwEnum E>
-std::optional<E> enumFromName(const QString& name) {
+template <QwEnum E> std::optional<E> enumFromName(const QString& name) {
     const int i = static_cast<int>(memberNames<E>().indexOf(name));
     if (i < 0) return std::nullopt;
     return static_cast<E>(i);
 }
 
-template <QwEnum E>
-QDebug operator<<(QDebug dbg, E value) {
+template <QwEnum E> QDebug operator<<(QDebug dbg, E value) {
     QDebugStateSaver saver(dbg);
     dbg.noquote() << toString(value);
     return dbg;
@@ -86,12 +71,11 @@ QDebug operator<<(QDebug dbg, E value) {
 
 // PrintName is the type name as printed (some types print with a leading
 // underscore, which C++ reserves, so their C++ name drops it).
-#define QW_ENUM_NAMED(Type, PrintName, ...)                          \
-    enum class Type { __VA_ARGS__ };                                 \
-    template <>                                                      \
-    struct EnumInfo<Type> {                                          \
-        static constexpr const char* typeName = PrintName;           \
-        static constexpr const char* memberList = #__VA_ARGS__;      \
+#define QW_ENUM_NAMED(Type, PrintName, ...)                                                                            \
+    enum class Type { __VA_ARGS__ };                                                                                   \
+    template <> struct EnumInfo<Type> {                                                                                \
+        static constexpr const char* typeName = PrintName;                                                             \
+        static constexpr const char* memberList = #__VA_ARGS__;                                                        \
     };
 #define QW_ENUM(Type, ...) QW_ENUM_NAMED(Type, #Type, __VA_ARGS__)
 
@@ -137,28 +121,24 @@ QW_ENUM(CalendarEventType, job, todo, invoiceDue, expense, inboundExpected, recu
 
 // TV signage.
 QW_ENUM(ShopStatusType, open, closed, onService)
-QW_ENUM(TvSlideType, product, productGrid, campaign, service, qr, statusMessage, customMessage,
-        jobExample, vibe)
+QW_ENUM(TvSlideType, product, productGrid, campaign, service, qr, statusMessage, customMessage, jobExample, vibe)
 
 // Vehicle key knowledge base.
-QW_ENUM(KeyType, remote, remoteKey, smartKey, transponderKey, slotKey, mechanicalKey, resistorKey,
-        keyIr, transponderIr)
+QW_ENUM(KeyType, remote, remoteKey, smartKey, transponderKey, slotKey, mechanicalKey, resistorKey, keyIr, transponderIr)
 QW_ENUM(JobMethod, eeprom, obd)
 
 // Shell, notifications, printing, updates.
 QW_ENUM(BildirimIzni, verildi)
-QW_ENUM(NotificationType, invoiceOverdue, invoiceDueSoon, lowStock, formSubmission,
-        calendarJobReminder, calendarTodoReminder, calendarInvoiceReminder,
-        calendarExpenseReminder, calendarInboundReminder, adminFeedback, adminSuggestion,
-        feedbackReply, test)
+QW_ENUM(NotificationType, invoiceOverdue, invoiceDueSoon, lowStock, formSubmission, calendarJobReminder,
+        calendarTodoReminder, calendarInvoiceReminder, calendarExpenseReminder, calendarInboundReminder, adminFeedback,
+        adminSuggestion, feedbackReply, test)
 QW_ENUM(PrintOutcome, basildi, kagitAzaldi, gonderildi, kagitYok, ulasilamadi, desteklenmiyor)
 QW_ENUM(PrinterRole, cekmece, fis, belge, etiket)
 QW_ENUM(PrinterTransport, ag, ble, usb, sistem)
 QW_ENUM(PrinterCutter, yok, yarim, tam)
 QW_ENUM(AutoUpdateStatus, idle, downloading, ready, applying, failed)
 QW_ENUM(FileExportResult, saved, cancelled, failed)
-QW_ENUM(RefundEligibility, alreadyRefunded, notPayable, posOrigin, posConverted, job,
-        jobNotCompleted, documentOnly)
+QW_ENUM(RefundEligibility, alreadyRefunded, notPayable, posOrigin, posConverted, job, jobNotCompleted, documentOnly)
 QW_ENUM(UpdatePlatform, linux)
 
 // Card terminal.
@@ -189,16 +169,15 @@ QW_ENUM(PrinterKind, dymo, niimbot)
 QW_ENUM(EraserBrush, erase, restore)
 
 // Jobs and onboarding.
-QW_ENUM(JobBlockReason, refunded, hasInvoice, hasPayment, cancelled, invalidTransition,
-        notApplicable)
+QW_ENUM(JobBlockReason, refunded, hasInvoice, hasPayment, cancelled, invalidTransition, notApplicable)
 QW_ENUM(JobDeleteGate, proceed, blocked, cancelled)
 QW_ENUM(TurSecim, bitir, altEkran, sonraki)
 
 // Payments.
 QW_ENUM(PaymentMethod, cash, card, transfer)
 QW_ENUM(PaymentStatus, pending, confirmed, failed, refunded)
-QW_ENUM(PaymentBlockReason, invalidAmount, notConnected, currencyMismatch, disabledRemotely,
-        appNotInstalled, unsupportedPlatform)
+QW_ENUM(PaymentBlockReason, invalidAmount, notConnected, currencyMismatch, disabledRemotely, appNotInstalled,
+        unsupportedPlatform)
 QW_ENUM(PaymentResult, success, failed, cancelled, unknown)
 QW_ENUM(AyrikKarar, geriBagla, sonraTekrarSor, birDahaSorma)
 QW_ENUM(PaymentOrigin, job, quick, pos)
@@ -206,20 +185,19 @@ QW_ENUM(InvoiceBlockKind, partial, exceedsCollected)
 QW_ENUM(SettlementAction, confirm, fail, keepPending, refunded)
 QW_ENUM(UnlockSonrasi, durumDegisir, isKalir, isSilinir)
 QW_ENUM(SaglayiciTuru, yok, sumup, terminal)
-QW_ENUM(PaymentOutcomeAction, confirmedBySumUp, recordedManually, paymentLinkSent,
-        markReceivedAnyway, createInvoice, retry)
+QW_ENUM(PaymentOutcomeAction, confirmedBySumUp, recordedManually, paymentLinkSent, markReceivedAnyway, createInvoice,
+        retry)
 QW_ENUM(OutcomeRow, retry, disputeExpander, markReceivedAnyway, fixLinkCode)
 QW_ENUM(PosOutcomeApplied, finalized, partial, stillOpen, linkSaved, retry, dropped)
 
 // Global search, quick add and the command overlay.
 QW_ENUM(QuickFlowEntity, client, vehicle, property, job)
 QW_ENUM_NAMED(AssetKind, "_AssetKind", vehicle, property)
-QW_ENUM(SparkModule, client, job, invoice, vehicle, property, inventory, expense, inbound, vault,
-        todo)
+QW_ENUM(SparkModule, client, job, invoice, vehicle, property, inventory, expense, inbound, vault, todo)
 QW_ENUM(SparkKind, kayit, ayar, hesap, dahaFazla, komut)
 QW_ENUM_NAMED(Tur, "_Tur", sayi, islec, solParantez)
-QW_ENUM(VkFieldType, text, textList, tokenList, keyList, enumToken, catalogText, catalogTextList,
-        intNum, boolean, tri, freqList)
+QW_ENUM(VkFieldType, text, textList, tokenList, keyList, enumToken, catalogText, catalogTextList, intNum, boolean, tri,
+        freqList)
 
 // ---- Stored values ----------------------------------------------------
 

@@ -13,27 +13,24 @@ namespace qw {
 
 namespace {
 
-template <typename Enum>
-QString qtEnumName(Enum value) {
+template <typename Enum> QString qtEnumName(Enum value) {
     const char* key = QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value));
     return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(value));
 }
 
 QString hexByte(int v) { return QString::number(v, 16).rightJustified(2, QLatin1Char('0')); }
 
-QString optionalText(const std::optional<int64_t>& v) {
-    return v ? QString::number(*v) : QStringLiteral("null");
-}
+QString optionalText(const std::optional<int64_t>& v) { return v ? QString::number(*v) : QStringLiteral("null"); }
 
 // Texts that name a connection failure when the error's type is not known
 // (for example a failure that was wrapped into another error's message).
 const QStringList& networkPhrases() {
     static const QStringList phrases = {
-        QStringLiteral("SocketException"),        QStringLiteral("ClientException"),
-        QStringLiteral("Failed host lookup"),     QStringLiteral("Network is unreachable"),
-        QStringLiteral("Connection refused"),     QStringLiteral("Connection closed"),
-        QStringLiteral("Connection reset"),       QStringLiteral("TimeoutException"),
-        QStringLiteral("XMLHttpRequest error"),   QStringLiteral("Failed to fetch"),
+        QStringLiteral("SocketException"),      QStringLiteral("ClientException"),
+        QStringLiteral("Failed host lookup"),   QStringLiteral("Network is unreachable"),
+        QStringLiteral("Connection refused"),   QStringLiteral("Connection closed"),
+        QStringLiteral("Connection reset"),     QStringLiteral("TimeoutException"),
+        QStringLiteral("XMLHttpRequest error"), QStringLiteral("Failed to fetch"),
     };
     return phrases;
 }
@@ -101,8 +98,8 @@ bool NetworkException::isConnectionFailure(QNetworkReply::NetworkError error) {
 
 SocketException::SocketException(QAbstractSocket::SocketError error, QString message)
     : AppException(QStringLiteral("SocketException: ") +
-                   (message.isEmpty() ? qtEnumName(error) : message + QStringLiteral(" (") + qtEnumName(error) +
-                                                                QStringLiteral(")"))),
+                   (message.isEmpty() ? qtEnumName(error)
+                                      : message + QStringLiteral(" (") + qtEnumName(error) + QStringLiteral(")"))),
       error_(error),
       message_(std::move(message)) {}
 

@@ -302,11 +302,9 @@ QString pickErrorMessageKey(const E& error, const QString& key, const QString& n
 
 // Logs "[Hata] <key>: <error text>" and returns the translation of the key to
 // show. Never throws.
-QString errorMessageFor(const std::exception& error, const QString& key,
-                        const QString& networkKey = kNoConnectionKey);
+QString errorMessageFor(const std::exception& error, const QString& key, const QString& networkKey = kNoConnectionKey);
 QString errorMessageFor(const std::exception_ptr& error, const QString& key,
                         const QString& networkKey = kNoConnectionKey);
-QString errorMessageFor(const QString& errorText, const QString& key,
-                        const QString& networkKey = kNoConnectionKey);
+QString errorMessageFor(const QString& errorText, const QString& key, const QString& networkKey = kNoConnectionKey);
 
 }  // namespace qw

@@ -20,8 +20,7 @@ QHash<QString, InvoiceDocStrings::TextMap>& sectionCache() {
 InvoiceDocStrings::TextMap readSection(const QString& code, const QString& section) {
     const QString path = translationsDir() + QLatin1Char('/') + code + QStringLiteral(".json");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot open " + path).toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot open " + path).toStdString());
     const QByteArray bytes = file.readAll();
     const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     if (!root.is_object()) throw std::runtime_error("not a JSON object");
@@ -32,8 +31,7 @@ InvoiceDocStrings::TextMap readSection(const QString& code, const QString& secti
     InvoiceDocStrings::TextMap out;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it.value().is_string())
-            out.insert(QString::fromStdString(it.key()),
-                       QString::fromStdString(it.value().get<std::string>()));
+            out.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
     }
     return out;
 }
@@ -79,8 +77,7 @@ QString InvoiceDocStrings::call(const QString& key) const {
     return key;
 }
 
-JobTitleTranslator makeJobTitleTranslator(InvoiceDocStrings::TextMap current,
-                                          InvoiceDocStrings::TextMap english) {
+JobTitleTranslator makeJobTitleTranslator(InvoiceDocStrings::TextMap current, InvoiceDocStrings::TextMap english) {
     return [current = std::move(current), english = std::move(english)](const QString& stored) {
         static const QString prefix = QStringLiteral("jobs.");
         const QString key = stored.startsWith(prefix) ? stored.mid(prefix.size()) : stored;

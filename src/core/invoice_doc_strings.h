@@ -20,8 +20,7 @@ public:
     // read gives an empty map, which is cached too.
     static TextMap load(const QString& code, const QString& section = QStringLiteral("invoice_doc"));
     // The pair for a document language (normalised onto the supported list).
-    static InvoiceDocStrings forLanguage(const QString& code,
-                                         const QString& section = QStringLiteral("invoice_doc"));
+    static InvoiceDocStrings forLanguage(const QString& code, const QString& section = QStringLiteral("invoice_doc"));
     static void clearCache();
 
     // The language's text, else the English text, else the key itself.
@@ -40,8 +39,7 @@ using JobTitleTranslator = std::function<QString(const QString& storedTitle)>;
 
 // From the "jobs" sections of the current language and of English: a stored
 // title "jobs.<entry>" or "<entry>" becomes the entry's text, else stays as stored.
-JobTitleTranslator makeJobTitleTranslator(InvoiceDocStrings::TextMap current,
-                                          InvoiceDocStrings::TextMap english);
+JobTitleTranslator makeJobTitleTranslator(InvoiceDocStrings::TextMap current, InvoiceDocStrings::TextMap english);
 JobTitleTranslator jobTitleTranslator(const QString& language);
 
 }  // namespace qw

@@ -20,10 +20,8 @@ struct DecodeContext {
     bool strict = false;
     QStringList errors;
 
-    template <typename T>
-    void fail(const char* key, T& out, const T& def, const char* why) {
-        if (strict)
-            throw InvoiceSettingsDecodeError(std::string(key) + ": " + why);
+    template <typename T> void fail(const char* key, T& out, const T& def, const char* why) {
+        if (strict) throw InvoiceSettingsDecodeError(std::string(key) + ": " + why);
         out = def;
         errors.append(QLatin1String(key));
     }
@@ -85,8 +83,8 @@ void readFlag(const Json& o, const char* key, bool& out, const bool& def, Decode
         ctx.fail(key, out, def, "not a flag");
 }
 
-void readOpt(const Json& o, const char* key, std::optional<QString>& out,
-             const std::optional<QString>& def, DecodeContext& ctx) {
+void readOpt(const Json& o, const char* key, std::optional<QString>& out, const std::optional<QString>& def,
+             DecodeContext& ctx) {
     const Json* v = find(o, key);
     if (!v || v->is_null())
         out = def;
@@ -96,8 +94,8 @@ void readOpt(const Json& o, const char* key, std::optional<QString>& out,
         ctx.fail(key, out, def, "not a text");
 }
 
-void readLogo(const Json& o, const char* key, std::optional<QString>& out,
-              const std::optional<QString>& def, DecodeContext& ctx) {
+void readLogo(const Json& o, const char* key, std::optional<QString>& out, const std::optional<QString>& def,
+              DecodeContext& ctx) {
     readOpt(o, key, out, def, ctx);
     if (out && out->isEmpty()) out.reset();
 }
@@ -170,9 +168,7 @@ Json writePlaces(int v) { return v; }
 Json writeFlag(bool v) { return v; }
 Json writeReal(double v) { return v; }
 Json writeOpt(const std::optional<QString>& v) { return v ? str(*v) : Json(nullptr); }
-Json writeLogo(const std::optional<QString>& v) {
-    return v && !v->isEmpty() ? str(*v) : Json(nullptr);
-}
+Json writeLogo(const std::optional<QString>& v) { return v && !v->isEmpty() ? str(*v) : Json(nullptr); }
 Json writeUnits(const std::optional<std::vector<UnitConfig>>& v) {
     if (!v) return nullptr;
     Json list = Json::array();
@@ -214,9 +210,7 @@ UnitConfig UnitConfig::fromJson(const Json& json) {
     return u;
 }
 
-Json UnitConfig::toJson() const {
-    return Json{{"id", str(id)}, {"name", str(name)}, {"label", str(label)}};
-}
+Json UnitConfig::toJson() const { return Json{{"id", str(id)}, {"name", str(name)}, {"label", str(label)}}; }
 
 PaymentMethodConfig PaymentMethodConfig::fromJson(const Json& json) {
     PaymentMethodConfig m;
@@ -281,8 +275,8 @@ Json InvoiceSettings::toJson() const {
     Json j = raw.is_object() ? raw : Json::object();
     // A field that could not be read and still holds its default keeps the
     // stored value, so a save never replaces data this program could not read.
-#define QW_WRITE_FIELD(rule, type, member, key, def)                                   \
-    if (!(decodeErrors.contains(QLatin1String(key)) && member == type(def) && j.contains(key))) \
+#define QW_WRITE_FIELD(rule, type, member, key, def)                                                                   \
+    if (!(decodeErrors.contains(QLatin1String(key)) && member == type(def) && j.contains(key)))                        \
         j[key] = write##rule(member);
     QW_INVOICE_SETTINGS_FIELDS(QW_WRITE_FIELD)
 #undef QW_WRITE_FIELD
@@ -299,7 +293,8 @@ InvoiceSettings InvoiceSettings::copyWith(const Json& changes) const {
     DecodeContext ctx;
     InvoiceSettings out = decode(next, ctx);
     for (const auto& [key, value] : changes.items()) {
-        if (out.decodeErrors.contains(QString::fromStdString(key)) && !decodeErrors.contains(QString::fromStdString(key)))
+        if (out.decodeErrors.contains(QString::fromStdString(key)) &&
+            !decodeErrors.contains(QString::fromStdString(key)))
             throw InvoiceSettingsDecodeError(key + ": value of the wrong kind");
     }
     return out;
@@ -355,14 +350,11 @@ InvoiceSettings InvoiceSettings::withCurrency(const std::optional<QString>& code
     InvoiceSettings out = *this;
     out.currencyCode = c;
     out.currencySymbol = s;
-    if (const auto places = decimalsForCurrency(c))
-        out.decimalPlaces = std::clamp(*places, 0, kMaxDecimalPlaces);
+    if (const auto places = decimalsForCurrency(c)) out.decimalPlaces = std::clamp(*places, 0, kMaxDecimalPlaces);
     return out;
 }
 
-bool InvoiceSettings::operator==(const InvoiceSettings& other) const {
-    return toJson() == other.toJson();
-}
+bool InvoiceSettings::operator==(const InvoiceSettings& other) const { return toJson() == other.toJson(); }
 
 namespace {
 

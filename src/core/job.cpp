@@ -9,21 +9,21 @@ namespace {
 
 const char* kindName(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "bool";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "int";
-        case Json::value_t::number_float: return "double";
-        case Json::value_t::string: return "String";
-        case Json::value_t::array: return "List";
-        case Json::value_t::object: return "Map";
-        default: return "unknown";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "int";
+    case Json::value_t::number_float: return "double";
+    case Json::value_t::string: return "String";
+    case Json::value_t::array: return "List";
+    case Json::value_t::object: return "Map";
+    default: return "unknown";
     }
 }
 
 [[noreturn]] void wrongKind(const std::string& key, const Json& v, const char* expected) {
-    throw TypeError("type '" + std::string(kindName(v)) + "' is not a subtype of type '" + expected +
-                    "' of '" + key + "'");
+    throw TypeError("type '" + std::string(kindName(v)) + "' is not a subtype of type '" + expected + "' of '" + key +
+                    "'");
 }
 
 const Json* valueAt(const Json& map, const char* key) {
@@ -55,9 +55,7 @@ std::optional<double> optDouble(const Json& map, const char* key) {
     return numberOf(key, *v);
 }
 
-double dbl(const Json& map, const char* key, double fallback = 0) {
-    return optDouble(map, key).value_or(fallback);
-}
+double dbl(const Json& map, const char* key, double fallback = 0) { return optDouble(map, key).value_or(fallback); }
 
 qint64 truncatedInt(const std::string& key, const Json& v) {
     if (v.is_number_integer()) return v.get<qint64>();

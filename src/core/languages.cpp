@@ -11,22 +11,18 @@ namespace {
 // their preferred values (the same table platform locale types apply).
 const QHash<QString, QString>& deprecatedLanguages() {
     static const QHash<QString, QString> table = {
-        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},
-        {"aam", "aas"}, {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"},
-        {"bjd", "drl"}, {"ccq", "rki"}, {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"},
-        {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"}, {"drw", "prs"}, {"gav", "dev"},
-        {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"}, {"hrr", "jal"},
-        {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
-        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"},
-        {"kxe", "tvd"}, {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"},
-        {"meg", "cir"}, {"mst", "mry"}, {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"},
-        {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"}, {"oun", "vaj"}, {"pcr", "adx"},
-        {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"}, {"pry", "prt"},
-        {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
-        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"},
-        {"tne", "kak"}, {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"},
-        {"xia", "acn"}, {"xkh", "waw"}, {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"},
-        {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},   {"aam", "aas"}, {"adp", "dz"},
+        {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"}, {"bjd", "drl"}, {"ccq", "rki"}, {"cjr", "mom"}, {"cka", "cmr"},
+        {"cmk", "xch"}, {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"}, {"drw", "prs"}, {"gav", "dev"}, {"gfx", "vaj"},
+        {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"}, {"hrr", "jal"}, {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"},
+        {"kgc", "tdf"}, {"kgh", "kml"}, {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"},
+        {"kxe", "tvd"}, {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"}, {"meg", "cir"}, {"mst", "mry"},
+        {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"}, {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"}, {"oun", "vaj"},
+        {"pcr", "adx"}, {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"}, {"pry", "prt"}, {"puz", "pub"},
+        {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"}, {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"},
+        {"tlw", "weo"}, {"tmp", "tyj"}, {"tne", "kak"}, {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"},
+        {"xia", "acn"}, {"xkh", "waw"}, {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"}, {"ymt", "mtm"}, {"yos", "zom"},
+        {"yuu", "yug"},
     };
     return table;
 }
@@ -43,17 +39,11 @@ std::optional<Locale> platformOverride;
 
 }  // namespace
 
-QString canonicalLanguageSubtag(const QString& language) {
-    return deprecatedLanguages().value(language, language);
-}
+QString canonicalLanguageSubtag(const QString& language) { return deprecatedLanguages().value(language, language); }
 
-QString canonicalRegionSubtag(const QString& region) {
-    return deprecatedRegions().value(region, region);
-}
+QString canonicalRegionSubtag(const QString& region) { return deprecatedRegions().value(region, region); }
 
-QString Locale::languageCode() const {
-    return canonicalLanguageSubtag(language_);
-}
+QString Locale::languageCode() const { return canonicalLanguageSubtag(language_); }
 
 std::optional<QString> Locale::countryCode() const {
     if (!country_) return std::nullopt;
@@ -66,15 +56,13 @@ bool Locale::operator==(const Locale& other) const {
 
 const QStringList& supportedLanguageCodes() {
     static const QStringList codes = {
-        "en", "tr", "ar", "bg", "cs", "da", "de", "el", "es", "et", "fi", "fr", "hr", "hu",
+        "en", "tr", "ar", "bg", "cs", "da", "de", "el",    "es", "et", "fi", "fr", "hr", "hu",
         "it", "lt", "lv", "nl", "no", "pl", "pt", "pt-BR", "ro", "ru", "sk", "sl", "sv", "ja",
     };
     return codes;
 }
 
-bool isSupportedLanguageCode(const QString& code) {
-    return supportedLanguageCodes().contains(code);
-}
+bool isSupportedLanguageCode(const QString& code) { return supportedLanguageCodes().contains(code); }
 
 Locale parseLocaleTag(const QString& tag) {
     const qsizetype dash = tag.indexOf(QLatin1Char('-'));
@@ -93,8 +81,7 @@ std::optional<QString> supportedLanguageOf(const Locale& locale) {
     if (isSupportedLanguageCode(tag)) return tag;
     QString language = locale.languageCode();
     // Bokmål and Nynorsk share one Norwegian translation.
-    if (language == QLatin1String("nb") || language == QLatin1String("nn"))
-        language = QStringLiteral("no");
+    if (language == QLatin1String("nb") || language == QLatin1String("nn")) language = QStringLiteral("no");
     if (isSupportedLanguageCode(language)) return language;
     return std::nullopt;
 }
@@ -128,9 +115,7 @@ void setPlatformLocaleOverride(std::optional<Locale> locale) {
     platformOverride = std::move(locale);
 }
 
-QString deviceLanguageCode() {
-    return supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
-}
+QString deviceLanguageCode() { return supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage); }
 
 const QList<Locale>& supportedLocales() {
     static const QList<Locale> locales = [] {

@@ -16,7 +16,7 @@ public:
     explicit Locale(QString language, std::optional<QString> country = std::nullopt)
         : language_(std::move(language)), country_(std::move(country)) {}
 
-    QString languageCode() const;               // canonical
+    QString languageCode() const;                // canonical
     std::optional<QString> countryCode() const;  // canonical
     const QString& rawLanguageCode() const { return language_; }
     const std::optional<QString>& rawCountryCode() const { return country_; }

@@ -38,12 +38,10 @@ std::string fixedText(double magnitude, int places) {
     std::array<char, 1500> buf;
     const int bits = fractionBits(magnitude);
     if (bits <= places) {
-        auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
-                               std::chars_format::fixed, places);
+        auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, places);
         return std::string(buf.data(), r.ptr);
     }
-    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
-                           std::chars_format::fixed, bits);
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, bits);
     std::string exact(buf.data(), r.ptr);
     const auto point = exact.find('.');
     const char next = exact[point + 1 + places];
@@ -88,12 +86,22 @@ bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // byte-order mark that pasted text sometimes carries.
 bool isAmountSpace(char16_t c) {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -192,8 +200,7 @@ QString InvoiceSettings::formatMoney(double amount) const {
     const size_t wholeLen = point == std::string::npos ? text.size() : point;
 
     QString number;
-    number.reserve(qsizetype(text.size() + wholeLen / 3 * thousandsSeparator.size() +
-                             decimalSeparator.size()));
+    number.reserve(qsizetype(text.size() + wholeLen / 3 * thousandsSeparator.size() + decimalSeparator.size()));
     for (size_t i = 0; i < wholeLen; ++i) {
         if (i > 0 && (wholeLen - i) % 3 == 0) number += thousandsSeparator;
         number += QLatin1Char(text[i]);
@@ -225,9 +232,7 @@ QString InvoiceSettings::formatNumber(double value) const {
     return out;
 }
 
-QString formatMoney(double amount) {
-    return currentInvoiceSettings()->formatMoney(amount);
-}
+QString formatMoney(double amount) { return currentInvoiceSettings()->formatMoney(amount); }
 
 double roundTo(double value, int places) {
     if (!std::isfinite(value)) return value;
@@ -241,9 +246,7 @@ double roundTo(double value, int places) {
     return value < 0 ? -rounded : rounded;
 }
 
-bool hasThousandsGrouping(const QString& text, const QString& separator) {
-    return groupedInThrees(text, separator);
-}
+bool hasThousandsGrouping(const QString& text, const QString& separator) { return groupedInThrees(text, separator); }
 
 QString normalizeAmountText(const QString& text) {
     QString s;
@@ -291,8 +294,6 @@ std::optional<double> parseAmount(const QString& text) {
     return readDecimal(normalizeAmountText(trimmed));
 }
 
-double parseAmountOrZero(const QString& text) {
-    return parseAmount(text).value_or(0.0);
-}
+double parseAmountOrZero(const QString& text) { return parseAmount(text).value_or(0.0); }
 
 }  // namespace qw

@@ -29,8 +29,7 @@ QCoro::Task<void> guardedSound(std::function<QCoro::Task<void>()> action) {
     try {
         co_await action();
     } catch (...) {
-        debugLog(QStringLiteral("[Splash] Splash sfx (non-fatal): ") +
-                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[Splash] Splash sfx (non-fatal): ") + exceptionText(std::current_exception()));
     }
 }
 
@@ -38,19 +37,14 @@ QCoro::Task<void> guardedStartedSound(QCoro::Task<void> started) {
     try {
         co_await std::move(started);
     } catch (...) {
-        debugLog(QStringLiteral("[Splash] Splash sfx (non-fatal): ") +
-                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[Splash] Splash sfx (non-fatal): ") + exceptionText(std::current_exception()));
     }
 }
 }  // namespace
 
-bool isSessionReady() {
-    return sessionReadyFlag.load();
-}
+bool isSessionReady() { return sessionReadyFlag.load(); }
 
-void setSessionReady(bool ready) {
-    sessionReadyFlag.store(ready);
-}
+void setSessionReady(bool ready) { sessionReadyFlag.store(ready); }
 
 void setPendingActionsHandler(PendingActionsHandler handler) {
     QMutexLocker lock(&handlerMutex);
@@ -93,13 +87,9 @@ void SharedListStore::setBackend(std::unique_ptr<Backend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<EmptyBackend>();
 }
 
-QCoro::Task<QList<PendingAction>> SharedListStore::pendingActions() {
-    co_return co_await backend_->pendingActions();
-}
+QCoro::Task<QList<PendingAction>> SharedListStore::pendingActions() { co_return co_await backend_->pendingActions(); }
 
-QCoro::Task<void> SharedListStore::clearPendingActions() {
-    co_await backend_->clearPendingActions();
-}
+QCoro::Task<void> SharedListStore::clearPendingActions() { co_await backend_->clearPendingActions(); }
 
 QCoro::Task<void> SharedListStore::shareList(const QString& kind, const QList<Json>& records) {
     co_await backend_->shareList(kind, records);
@@ -112,8 +102,7 @@ QCoro::Task<void> SharedListStore::processPendingActions() {
     try {
         const QList<PendingAction> actions = co_await pendingActions();
         if (actions.isEmpty()) co_return;
-        debugLog(QStringLiteral("[SharedListStore] Processing %1 pending snippet actions")
-                     .arg(actions.size()));
+        debugLog(QStringLiteral("[SharedListStore] Processing %1 pending snippet actions").arg(actions.size()));
         co_await handler(actions);
         co_await clearPendingActions();
     } catch (...) {
@@ -126,12 +115,8 @@ void SharedListStore::onApplicationStateChanged(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) processPendingActions();
 }
 
-void runSoundSafely(std::function<QCoro::Task<void>()> action) {
-    guardedSound(std::move(action));
-}
+void runSoundSafely(std::function<QCoro::Task<void>()> action) { guardedSound(std::move(action)); }
 
-void runSoundSafely(QCoro::Task<void>&& started) {
-    guardedStartedSound(std::move(started));
-}
+void runSoundSafely(QCoro::Task<void>&& started) { guardedStartedSound(std::move(started)); }
 
 }  // namespace qw

@@ -56,8 +56,8 @@ int64_t wallMicros(int64_t year, int month, int day, int hour, int minute, int s
     year += floorDiv(m0, 12);
     m0 = floorMod(m0, 12);
     const int64_t days = daysFromCivil(year, m0 + 1, 1) + (day - 1);
-    return days * kMicrosPerDay + (static_cast<int64_t>(hour) * 3600 + int64_t(minute) * 60 + second) * kMicrosPerSecond +
-           micro;
+    return days * kMicrosPerDay +
+           (static_cast<int64_t>(hour) * 3600 + int64_t(minute) * 60 + second) * kMicrosPerSecond + micro;
 }
 
 // Offset east of UTC (seconds) of the process's local zone at an instant.

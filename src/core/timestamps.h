@@ -45,12 +45,12 @@ public:
     static Instant fromTimePoint(TimePoint tp, bool utc = true);
     // A UTC wall-clock time. Fields out of range roll over (month 13 is January
     // of the next year), as date arithmetic expects.
-    static Instant utc(int64_t year, int month = 1, int day = 1, int hour = 0, int minute = 0,
-                       int second = 0, int microsecond = 0);
+    static Instant utc(int64_t year, int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0,
+                       int microsecond = 0);
     // A wall-clock time in the local zone. A time skipped by a daylight-saving
     // change moves forward by the gap; a repeated time takes its first occurrence.
-    static Instant local(int64_t year, int month = 1, int day = 1, int hour = 0, int minute = 0,
-                         int second = 0, int microsecond = 0);
+    static Instant local(int64_t year, int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0,
+                         int microsecond = 0);
     // Invalid QDateTime gives nothing.
     static std::optional<Instant> fromQDateTime(const QDateTime& dt);
 

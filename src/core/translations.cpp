@@ -22,9 +22,7 @@ namespace {
 
 const QString kLocaleSettingKey = QStringLiteral("translations/locale");
 
-bool isTranslationsFolder(const QString& dir) {
-    return QFileInfo(dir + QStringLiteral("/translations")).isDir();
-}
+bool isTranslationsFolder(const QString& dir) { return QFileInfo(dir + QStringLiteral("/translations")).isDir(); }
 
 const QSet<QString>& pluralCategories() {
     static const QSet<QString> cats = {"zero", "one", "two", "few", "many", "other"};
@@ -50,8 +48,7 @@ void flatten(const Json& node, const QString& prefix, TranslationTable& out) {
         } else if (isPluralObject(value)) {
             QHash<QString, QString> forms;
             for (auto f = value.begin(); f != value.end(); ++f)
-                forms.insert(QString::fromStdString(f.key()),
-                             QString::fromStdString(f.value().get<std::string>()));
+                forms.insert(QString::fromStdString(f.key()), QString::fromStdString(f.value().get<std::string>()));
             out.plurals.insert(key, forms);
         } else if (value.is_object()) {
             flatten(value, key, out);
@@ -82,9 +79,7 @@ QString assetsDir() {
     return QDir::cleanPath(QStringLiteral(QW_SOURCE_DIR "/assets"));
 }
 
-QString translationsDir() {
-    return assetsDir() + QStringLiteral("/translations");
-}
+QString translationsDir() { return assetsDir() + QStringLiteral("/translations"); }
 
 TranslationTable parseTranslationJson(const QByteArray& json) {
     const Json root = Json::parse(json.constData(), json.constData() + json.size());
@@ -128,7 +123,7 @@ void Translations::start() {
     const Locale locale = resolveStartLocale(savedLocale(), platformLocale());
     const QString code = languageTagOf(locale);
     {
-    QMutexLocker lock(&mutex_);
+        QMutexLocker lock(&mutex_);
         table(kFallbackLanguage);
         table(code);
         if (code == current_) return;
@@ -146,7 +141,7 @@ void Translations::setLanguage(const QString& code) {
     const QString normalized = normalizeLanguageCode(code);
     saveLocale(normalized);
     {
-    QMutexLocker lock(&mutex_);
+        QMutexLocker lock(&mutex_);
         table(normalized);
         if (normalized == current_) return;
         current_ = normalized;
@@ -171,14 +166,12 @@ std::optional<Locale> Translations::savedLocale() const {
     return parseLocaleTag(tag);
 }
 
-void Translations::saveLocale(const QString& code) const {
-    openSettings()->setValue(kLocaleSettingKey, code);
-}
+void Translations::saveLocale(const QString& code) const { openSettings()->setValue(kLocaleSettingKey, code); }
 
 void Translations::reset() {
     bool changed = false;
     {
-    QMutexLocker lock(&mutex_);
+        QMutexLocker lock(&mutex_);
         loaded_.clear();
         reportedMissing_.clear();
         changed = current_ != kFallbackLanguage;
@@ -239,8 +232,7 @@ QString Translations::pluralCategory(const QString& language, double count) {
     return QString(reinterpret_cast<const QChar*>(keyword.getBuffer()), keyword.length());
 }
 
-QString Translations::translatePlural(const QString& key, double count,
-                                      const QMap<QString, QString>& namedArgs) const {
+QString Translations::translatePlural(const QString& key, double count, const QMap<QString, QString>& namedArgs) const {
     QMutexLocker lock(&mutex_);
     QMap<QString, QString> args = namedArgs;
     const QString number = countText(count);
@@ -267,8 +259,7 @@ QString Translations::translatePlural(const QString& key, double count,
     return fillPlaceholders(lookup(key), {number}, args);
 }
 
-QString fillPlaceholders(QString text, const QStringList& args,
-                         const QMap<QString, QString>& namedArgs) {
+QString fillPlaceholders(QString text, const QStringList& args, const QMap<QString, QString>& namedArgs) {
     if (args.isEmpty() && namedArgs.isEmpty()) return text;
     // One pass, so an argument's own text is never substituted again.
     QString out;
@@ -302,8 +293,7 @@ QString translate(const QString& key, const QMap<QString, QString>& namedArgs) {
     return Translations::instance().translate(key, namedArgs);
 }
 
-QString translateArgs(const QString& key, const QStringList& args,
-                      const QMap<QString, QString>& namedArgs) {
+QString translateArgs(const QString& key, const QStringList& args, const QMap<QString, QString>& namedArgs) {
     return Translations::instance().translateArgs(key, args, namedArgs);
 }
 
@@ -311,12 +301,8 @@ QString translatePlural(const QString& key, double count, const QMap<QString, QS
     return Translations::instance().translatePlural(key, count, namedArgs);
 }
 
-QString currentLanguage() {
-    return Translations::instance().currentLanguage();
-}
+QString currentLanguage() { return Translations::instance().currentLanguage(); }
 
-void setCurrentLanguage(const QString& code) {
-    Translations::instance().setLanguage(code);
-}
+void setCurrentLanguage(const QString& code) { Translations::instance().setLanguage(code); }
 
 }  // namespace qw

@@ -65,8 +65,7 @@ public:
     QString translate(const QString& key, const QMap<QString, QString>& namedArgs = {}) const;
     QString translateArgs(const QString& key, const QStringList& args,
                           const QMap<QString, QString>& namedArgs = {}) const;
-    QString translatePlural(const QString& key, double count,
-                            const QMap<QString, QString>& namedArgs = {}) const;
+    QString translatePlural(const QString& key, double count, const QMap<QString, QString>& namedArgs = {}) const;
     // Whether the current language or English has the key.
     bool contains(const QString& key) const;
 
@@ -102,15 +101,12 @@ private:
 
 // Shorthands over Translations::instance().
 QString translate(const QString& key, const QMap<QString, QString>& namedArgs = {});
-QString translateArgs(const QString& key, const QStringList& args,
-                      const QMap<QString, QString>& namedArgs = {});
-QString translatePlural(const QString& key, double count,
-                        const QMap<QString, QString>& namedArgs = {});
+QString translateArgs(const QString& key, const QStringList& args, const QMap<QString, QString>& namedArgs = {});
+QString translatePlural(const QString& key, double count, const QMap<QString, QString>& namedArgs = {});
 QString currentLanguage();
 void setCurrentLanguage(const QString& code);
 
 // Fills "{name}" placeholders, then each "{}" in turn from args.
-QString fillPlaceholders(QString text, const QStringList& args,
-                         const QMap<QString, QString>& namedArgs);
+QString fillPlaceholders(QString text, const QStringList& args, const QMap<QString, QString>& namedArgs);
 
 }  // namespace qw

@@ -13,91 +13,69 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<AppDatabase>& instanceSlot()
-{
+std::unique_ptr<AppDatabase>& instanceSlot() {
     static std::unique_ptr<AppDatabase> slot;
     return slot;
 }
 
 // SQLite's temporary files go to the platform's temporary directory; set once
 // per process, before the first connection.
-void setSqliteTempDirectoryOnce()
-{
+void setSqliteTempDirectoryOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         QByteArray dir = qgetenv("TMPDIR");
-        if (dir.isEmpty())
-            dir = "/tmp";
+        if (dir.isEmpty()) dir = "/tmp";
         sqlite3_temp_directory = sqlite3_mprintf("%s", dir.constData());
     });
 }
 
-QString ensureFolder(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        throw std::runtime_error(("cannot create the database folder " + path).toStdString());
+QString ensureFolder(const QString& path) {
+    if (!QDir().mkpath(path)) throw std::runtime_error(("cannot create the database folder " + path).toStdString());
     return QDir(path).absolutePath();
 }
 
 }  // namespace
 
-void Transaction::post(DatabaseWorker::Job job)
-{
+void Transaction::post(DatabaseWorker::Job job) {
     job.lane = lane_;
     db_.postToWorker(std::move(job));
 }
 
-QObject* Transaction::resumeContext()
-{
-    return &db_;
-}
+QObject* Transaction::resumeContext() { return &db_; }
 
-QString AppDatabase::databaseFolder()
-{
+QString AppDatabase::databaseFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty())
-        throw std::runtime_error("the platform reports no application-support directory");
+    if (base.isEmpty()) throw std::runtime_error("the platform reports no application-support directory");
     return ensureFolder(QDir(base).filePath(QStringLiteral("Quillworth")));
 }
 
-QString AppDatabase::databaseFile()
-{
-    return QDir(databaseFolder()).filePath(fileName());
-}
+QString AppDatabase::databaseFile() { return QDir(databaseFolder()).filePath(fileName()); }
 
-AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(options))
-{
+AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(options)) {
     tables_.resize(tableRegistry().size());
-    worker_ = std::make_unique<DatabaseWorker>(
-        [this] { return openConnection(); },
-        [this](QSet<QString> tables) {
-            QMetaObject::invokeMethod(
-                this, [this, tables] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
-        });
+    worker_ = std::make_unique<DatabaseWorker>([this] { return openConnection(); },
+                                               [this](QSet<QString> tables) {
+                                                   QMetaObject::invokeMethod(
+                                                       this, [this, tables] { emit tablesUpdated(tables); },
+                                                       Qt::QueuedConnection);
+                                               });
 }
 
-AppDatabase::~AppDatabase()
-{
+AppDatabase::~AppDatabase() {
     // Finish queued work while the table objects still exist.
     worker_.reset();
     daos_.clear();
 }
 
-AppDatabase& AppDatabase::instance()
-{
+AppDatabase& AppDatabase::instance() {
     auto& slot = instanceSlot();
-    if (!slot)
-        slot = std::make_unique<AppDatabase>();
+    if (!slot) slot = std::make_unique<AppDatabase>();
     return *slot;
 }
 
-void AppDatabase::setInstanceForTesting(std::unique_ptr<AppDatabase> db)
-{
-    instanceSlot() = std::move(db);
-}
+void AppDatabase::setInstanceForTesting(std::unique_ptr<AppDatabase> db) { instanceSlot() = std::move(db); }
 
-std::unique_ptr<SqlConnection> AppDatabase::openConnection()
-{
+std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
     setSqliteTempDirectoryOnce();
     const QString folder = options_.folder.isEmpty() ? databaseFolder() : ensureFolder(options_.folder);
     auto connection = std::make_unique<SqlConnection>(QDir(folder).filePath(fileName()));
@@ -109,15 +87,13 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection()
         onUpgrade(*connection, stored, schemaVersion);
     createLookupIndexes(*connection);
     beforeOpen(*connection);
-    if (stored != schemaVersion)
-        connection->setUserVersion(schemaVersion);
+    if (stored != schemaVersion) connection->setUserVersion(schemaVersion);
     // Opening is no change anybody watches.
     connection->clearChangedTables();
     return connection;
 }
 
-void AppDatabase::createAllTables(SqlConnection& connection)
-{
+void AppDatabase::createAllTables(SqlConnection& connection) {
     // One transaction: a new file gets all of its tables or none.
     connection.inSavepoint([&] {
         for (const auto& reg : tableRegistry()) {
@@ -125,54 +101,42 @@ void AppDatabase::createAllTables(SqlConnection& connection)
             connection.executeScript(table->createStatement());
         }
         // The same unique indexes as an upgraded file.
-        for (const QString& index : uniqueIndexStatements())
-            connection.executeScript(index);
+        for (const QString& index : uniqueIndexStatements()) connection.executeScript(index);
     });
 }
 
-void AppDatabase::beforeOpen(SqlConnection& connection)
-{
+void AppDatabase::beforeOpen(SqlConnection& connection) {
     connection.executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
-void AppDatabase::post(DatabaseWorker::Job job)
-{
+void AppDatabase::post(DatabaseWorker::Job job) {
     job.lane = 0;
     postToWorker(std::move(job));
 }
 
-void AppDatabase::postToWorker(DatabaseWorker::Job job)
-{
-    worker_->post(std::move(job));
-}
+void AppDatabase::postToWorker(DatabaseWorker::Job job) { worker_->post(std::move(job)); }
 
-TableBase* AppDatabase::tableAt(int index)
-{
+TableBase* AppDatabase::tableAt(int index) {
     if (index < 0 || size_t(index) >= tables_.size())
         throw std::logic_error("table class is not in the table registry");
     auto& slot = tables_[size_t(index)];
-    if (!slot)
-        slot = tableRegistry()[size_t(index)].create(this);
+    if (!slot) slot = tableRegistry()[size_t(index)].create(this);
     return slot.get();
 }
 
-std::vector<TableBase*> AppDatabase::allTables()
-{
+std::vector<TableBase*> AppDatabase::allTables() {
     std::vector<TableBase*> out;
     out.reserve(tables_.size());
-    for (size_t i = 0; i < tables_.size(); ++i)
-        out.push_back(tableAt(int(i)));
+    for (size_t i = 0; i < tables_.size(); ++i) out.push_back(tableAt(int(i)));
     return out;
 }
 
-TableBase* AppDatabase::tableBySqlName(QStringView sqlName)
-{
+TableBase* AppDatabase::tableBySqlName(QStringView sqlName) {
     const int i = tableRegistryIndex(sqlName);
     return i < 0 ? nullptr : tableAt(i);
 }
 
-QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Transaction& tx)> body)
-{
+QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Transaction& tx)> body) {
     using Step = std::function<void(SqlConnection&)>;
     const quint64 lane = nextLane_++;
     Transaction tx(*this, lane);
@@ -200,13 +164,11 @@ QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Trans
             Awaiter<void, Step> rollingBack(
                 &tx,
                 [](SqlConnection& c) {
-                    if (c.inTransaction())
-                        c.executeScript(QString::fromLatin1("ROLLBACK"));
+                    if (c.inTransaction()) c.executeScript(QString::fromLatin1("ROLLBACK"));
                 },
                 std::move(end));
             co_await rollingBack;
-        } catch (...) {
-        }
+        } catch (...) {}
         std::rethrow_exception(failure);
     }
     Awaiter<void, Step> committing(
@@ -215,8 +177,7 @@ QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Trans
             try {
                 c.executeScript(QString::fromLatin1("COMMIT"));
             } catch (...) {
-                if (c.inTransaction())
-                    c.executeScript(QString::fromLatin1("ROLLBACK"));
+                if (c.inTransaction()) c.executeScript(QString::fromLatin1("ROLLBACK"));
                 throw;
             }
         },
@@ -224,8 +185,7 @@ QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Trans
     co_await committing;
 }
 
-std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, std::chrono::milliseconds debounce)
-{
+std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, std::chrono::milliseconds debounce) {
     QStringList unknown;
     QSet<QString> kept;
     for (const QString& name : tables) {
@@ -242,29 +202,23 @@ std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, 
                                         timerFactory_ ? timerFactory_ : WatchTimerFactory(&makeQtWatchTimer));
 }
 
-void AppDatabase::notifyTablesUpdated(const QSet<QString>& tables)
-{
-    if (tables.isEmpty())
-        return;
+void AppDatabase::notifyTablesUpdated(const QSet<QString>& tables) {
+    if (tables.isEmpty()) return;
     QMetaObject::invokeMethod(
         this, [this, tables] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
 }
 
-int tableRegistryIndex(const std::type_index& type)
-{
+int tableRegistryIndex(const std::type_index& type) {
     const auto& reg = tableRegistry();
     for (size_t i = 0; i < reg.size(); ++i)
-        if (reg[i].type == type)
-            return int(i);
+        if (reg[i].type == type) return int(i);
     return -1;
 }
 
-int tableRegistryIndex(QStringView sqlName)
-{
+int tableRegistryIndex(QStringView sqlName) {
     const auto& reg = tableRegistry();
     for (size_t i = 0; i < reg.size(); ++i)
-        if (reg[i].spec().sqlName == sqlName)
-            return int(i);
+        if (reg[i].spec().sqlName == sqlName) return int(i);
     return -1;
 }
 

@@ -72,21 +72,16 @@ public:
     // The table objects in registry order; the same objects on every call.
     std::vector<TableBase*> allTables();
     // The one unaliased table object of a table class.
-    template <class T>
-    T& table()
-    {
+    template <class T> T& table() {
         static const int index = tableRegistryIndex(std::type_index(typeid(T)));
         return static_cast<T&>(*tableAt(index));
     }
     TableBase* tableBySqlName(QStringView sqlName);
 
     // The access object of a class, created on first use and kept.
-    template <class D>
-    D& dao()
-    {
+    template <class D> D& dao() {
         auto& slot = daos_[std::type_index(typeid(D))];
-        if (!slot)
-            slot = std::make_unique<D>(*this);
+        if (!slot) slot = std::make_unique<D>(*this);
         return static_cast<D&>(*slot);
     }
 
@@ -139,11 +134,7 @@ private:
 };
 
 // The shared database for callers that are handed a context they do not use.
-template <class Context>
-AppDatabase& appDatabaseProvider(const Context&)
-{
-    return AppDatabase::instance();
-}
+template <class Context> AppDatabase& appDatabaseProvider(const Context&) { return AppDatabase::instance(); }
 
 // Registers SQL functions on a freshly opened connection (search helpers).
 void installConnectionFunctions(SqlConnection& connection);

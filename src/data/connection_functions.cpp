@@ -8,11 +8,9 @@
 namespace qw {
 
 // Every connection gets the SQL functions that the search conditions call.
-void installConnectionFunctions(SqlConnection& connection)
-{
+void installConnectionFunctions(SqlConnection& connection) {
     const int rc = registerSearchSqlFunctions(connection.handle());
-    if (rc != SQLITE_OK)
-        throw SqliteException(rc, rc, QStringLiteral("cannot register the search SQL functions"));
+    if (rc != SQLITE_OK) throw SqliteException(rc, rc, QStringLiteral("cannot register the search SQL functions"));
 }
 
 }  // namespace qw

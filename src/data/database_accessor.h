@@ -43,13 +43,11 @@ SqlParams valuesOf(const ColumnMap& columns);
 // rows; several rows are no error (the statement's order decides).
 template <class Table>
 QCoro::Task<std::optional<typename Table::Data>> selectFirstOrNull(SqlExecutor& executor, QString sql,
-                                                                   SqlParams params = {})
-{
+                                                                   SqlParams params = {}) {
     return executor.run(
         [sql = std::move(sql), params = std::move(params)](SqlConnection& c) -> std::optional<typename Table::Data> {
             const SqlResult r = c.select(sql, params);
-            if (r.isEmpty())
-                return std::nullopt;
+            if (r.isEmpty()) return std::nullopt;
             return Table::Data::read(r, 0, detail::resolveColumns(Table::Schema::spec(), r, QString()), QString());
         });
 }
@@ -60,9 +58,7 @@ QCoro::Task<std::optional<SqlResult>> selectFirstRowOrNull(SqlExecutor& executor
 class DatabaseAccessor {
 public:
     explicit DatabaseAccessor(AppDatabase& db, SqlExecutor* executor = nullptr)
-        : db_(db), executor_(executor ? executor : &db)
-    {
-    }
+        : db_(db), executor_(executor ? executor : &db) {}
     virtual ~DatabaseAccessor() = default;
 
     AppDatabase& attachedDatabase() const { return db_; }
@@ -70,52 +66,41 @@ public:
     bool boundToTransaction() const { return executor_ != &db_; }
 
     // The database's own table object.
-    template <class T>
-    T& table() const
-    {
-        return db_.table<T>();
-    }
+    template <class T> T& table() const { return db_.table<T>(); }
 
 protected:
     template <class Table>
     QCoro::Task<std::vector<typename Table::Data>> selectRecords(QString sql, SqlParams params = {},
-                                                                 QString tablePrefix = {})
-    {
-        return executor_->run(
-            [sql = std::move(sql), params = std::move(params), prefix = std::move(tablePrefix)](SqlConnection& c) {
-                return Table::query(c, sql, params, prefix);
-            });
+                                                                 QString tablePrefix = {}) {
+        return executor_->run([sql = std::move(sql), params = std::move(params), prefix = std::move(tablePrefix)](
+                                  SqlConnection& c) { return Table::query(c, sql, params, prefix); });
     }
 
     template <class Table>
-    QCoro::Task<std::optional<typename Table::Data>> selectFirstOrNull(QString sql, SqlParams params = {})
-    {
+    QCoro::Task<std::optional<typename Table::Data>> selectFirstOrNull(QString sql, SqlParams params = {}) {
         return ::qw::selectFirstOrNull<Table>(*executor_, std::move(sql), std::move(params));
     }
 
     // Checked insert of one partial update; returns the new row id.
     template <class Table>
-    QCoro::Task<qint64> insertRow(const typename Table::Companion& row, InsertMode mode = InsertMode::Insert)
-    {
+    QCoro::Task<qint64> insertRow(const typename Table::Companion& row, InsertMode mode = InsertMode::Insert) {
         Table& t = table<Table>();
         checkRow(t, row, true);
         const ColumnMap cols = row.toColumns();
-        QCoro::Task<qint64> task = executor_->insert(sqlgen::insertSql(t.sqlName(), cols, mode), sqlgen::valuesOf(cols));
+        QCoro::Task<qint64> task =
+            executor_->insert(sqlgen::insertSql(t.sqlName(), cols, mode), sqlgen::valuesOf(cols));
         co_return co_await std::move(task);
     }
 
     // Checked update of the present columns of the rows matching `where`; returns rows changed.
     template <class Table>
-    QCoro::Task<int> updateRows(const typename Table::Companion& row, QString where, SqlParams whereParams = {})
-    {
+    QCoro::Task<int> updateRows(const typename Table::Companion& row, QString where, SqlParams whereParams = {}) {
         Table& t = table<Table>();
         checkRow(t, row, false);
         const ColumnMap cols = row.toColumns();
-        if (cols.isEmpty())
-            co_return 0;
+        if (cols.isEmpty()) co_return 0;
         SqlParams params = sqlgen::valuesOf(cols);
-        for (auto& p : whereParams)
-            params.push_back(std::move(p));
+        for (auto& p : whereParams) params.push_back(std::move(p));
         QCoro::Task<int> task = executor_->execute(sqlgen::updateSql(t.sqlName(), cols, where), std::move(params));
         co_return co_await std::move(task);
     }
@@ -123,18 +108,14 @@ protected:
     // Batch upsert: one statement per row, in list order, all in one
     // transaction (joining the caller's when there is one); any failure undoes
     // every row of the call. Rows are checked as inserts before any SQL runs.
-    template <class Table>
-    QCoro::Task<void> upsertRows(std::vector<typename Table::Companion> rows)
-    {
-        if (rows.empty())
-            co_return;
+    template <class Table> QCoro::Task<void> upsertRows(std::vector<typename Table::Companion> rows) {
+        if (rows.empty()) co_return;
         // The rows are checked on the worker, before its first statement: the
         // UI thread does no per-row work for a large pull.
         QCoro::Task<void> task = executor_->run([rows = std::move(rows)](SqlConnection& c) {
             for (const auto& row : rows) {
                 RowValidation v = row.validate(true);
-                if (!v.isEmpty())
-                    throw InvalidRowException(row.toString(), std::move(v));
+                if (!v.isEmpty()) throw InvalidRowException(row.toString(), std::move(v));
             }
             runUpsertBatch<Table>(c, rows);
         });
@@ -142,18 +123,15 @@ protected:
     }
 
     template <class Table>
-    static void checkRow(const Table& t, const typename Table::Companion& row, bool isInserting)
-    {
+    static void checkRow(const Table& t, const typename Table::Companion& row, bool isInserting) {
         RowValidation v = t.validateRow(row, isInserting);
-        if (!v.isEmpty())
-            throw InvalidRowException(row.toString(), std::move(v));
+        if (!v.isEmpty()) throw InvalidRowException(row.toString(), std::move(v));
     }
 
     // Binds each row's present values straight from the partial update; rows
     // with the same present columns share one prepared statement.
     template <class Table>
-    static void runUpsertBatch(SqlConnection& c, const std::vector<typename Table::Companion>& rows)
-    {
+    static void runUpsertBatch(SqlConnection& c, const std::vector<typename Table::Companion>& rows) {
         const TableSpec& spec = Table::Schema::spec();
         std::vector<int> shape, present;
         QString sql;
@@ -164,8 +142,7 @@ protected:
                 row.visitPresent([&](int index, const auto&) { present.push_back(index); });
                 if (!stmt || present != shape) {
                     ColumnMap names;
-                    for (int i : present)
-                        names.insert(spec.columnNames[i], SqlValue());
+                    for (int i : present) names.insert(spec.columnNames[i], SqlValue());
                     sql = sqlgen::upsertSql(spec.sqlName, names, spec.primaryKey);
                     stmt = c.prepared(sql);
                     shape = present;
@@ -185,13 +162,11 @@ private:
 };
 
 // Access object of one table, with its batch upsert.
-template <class Table>
-class TableDao : public DatabaseAccessor {
+template <class Table> class TableDao : public DatabaseAccessor {
 public:
     using DatabaseAccessor::DatabaseAccessor;
     Table& mainTable() const { return table<Table>(); }
-    QCoro::Task<void> upsertAll(std::vector<typename Table::Companion> rows)
-    {
+    QCoro::Task<void> upsertAll(std::vector<typename Table::Companion> rows) {
         return upsertRows<Table>(std::move(rows));
     }
 };

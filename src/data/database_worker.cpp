@@ -5,13 +5,11 @@
 namespace qw {
 
 DatabaseWorker::DatabaseWorker(Opener opener, Notifier notifier)
-    : opener_(std::move(opener)), notifier_(std::move(notifier))
-{
+    : opener_(std::move(opener)), notifier_(std::move(notifier)) {
     thread_ = std::thread([this] { loop(); });
 }
 
-DatabaseWorker::~DatabaseWorker()
-{
+DatabaseWorker::~DatabaseWorker() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -20,8 +18,7 @@ DatabaseWorker::~DatabaseWorker()
     thread_.join();
 }
 
-void DatabaseWorker::post(Job job)
-{
+void DatabaseWorker::post(Job job) {
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));
@@ -29,8 +26,7 @@ void DatabaseWorker::post(Job job)
     cv_.notify_all();
 }
 
-bool DatabaseWorker::takeNext(Job& out)
-{
+bool DatabaseWorker::takeNext(Job& out) {
     std::unique_lock lock(mutex_);
     for (;;) {
         for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -41,14 +37,12 @@ bool DatabaseWorker::takeNext(Job& out)
                 return true;
             }
         }
-        if (stopping_)
-            return false;
+        if (stopping_) return false;
         cv_.wait(lock);
     }
 }
 
-void DatabaseWorker::loop()
-{
+void DatabaseWorker::loop() {
     Job job;
     while (takeNext(job)) {
         std::exception_ptr error;
@@ -62,26 +56,21 @@ void DatabaseWorker::loop()
                     openError_ = std::current_exception();
                 }
             }
-            if (openError_)
-                std::rethrow_exception(openError_);
+            if (openError_) std::rethrow_exception(openError_);
             job.work(*connection_);
         } catch (...) {
             error = std::current_exception();
         }
         if (connection_ && !connection_->inTransaction()) {
             QSet<QString> changed = connection_->takeChangedTables();
-            if (!changed.isEmpty() && notifier_)
-                notifier_(std::move(changed));
+            if (!changed.isEmpty() && notifier_) notifier_(std::move(changed));
         }
         {
             std::lock_guard lock(mutex_);
-            if (job.opensLane && !error)
-                activeLane_ = job.opensLane;
-            if (job.closesLane)
-                activeLane_ = 0;
+            if (job.opensLane && !error) activeLane_ = job.opensLane;
+            if (job.closesLane) activeLane_ = 0;
         }
-        if (job.done)
-            job.done(error);
+        if (job.done) job.done(error);
         job = Job();
     }
     connection_.reset();

@@ -19,8 +19,8 @@ class SqlConnection;
 class DatabaseWorker {
 public:
     struct Job {
-        quint64 lane = 0;        // 0: outside any transaction
-        quint64 opensLane = 0;   // set on the BEGIN job of a transaction
+        quint64 lane = 0;         // 0: outside any transaction
+        quint64 opensLane = 0;    // set on the BEGIN job of a transaction
         bool closesLane = false;  // set on its COMMIT/ROLLBACK job
         std::function<void(SqlConnection&)> work;
         // Runs on the worker after the change notification was handed on.

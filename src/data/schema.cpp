@@ -4,8 +4,7 @@
 
 namespace qw {
 
-QString sqlTypeName(ColumnKind kind)
-{
+QString sqlTypeName(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Text: return QStringLiteral("TEXT");
     case ColumnKind::Integer: return QStringLiteral("INTEGER");
@@ -20,87 +19,66 @@ TableSpec::TableSpec(const char* sqlName_, const char* classPrefix_, std::vector
     : sqlName(QString::fromLatin1(sqlName_)),
       classPrefix(QString::fromLatin1(classPrefix_)),
       columns(std::move(columns_)),
-      rowidField(rowidField_)
-{
+      rowidField(rowidField_) {
     for (const auto& c : columns) {
         columnNames << QString::fromLatin1(c.sqlName);
         fieldNames << QString::fromLatin1(c.fieldName);
     }
-    for (const char* k : primaryKey_)
-        primaryKey << QString::fromLatin1(k);
+    for (const char* k : primaryKey_) primaryKey << QString::fromLatin1(k);
     for (const auto& c : columns) {
         const bool autoIncrement = c.constraint && QByteArray(c.constraint).contains("AUTOINCREMENT");
         requiredOnInsert.push_back(!c.nullable && !c.defaultSql && !autoIncrement);
     }
 }
 
-int TableSpec::columnIndex(QStringView name) const
-{
+int TableSpec::columnIndex(QStringView name) const {
     for (int i = 0; i < columnNames.size(); ++i)
-        if (columnNames[i] == name)
-            return i;
+        if (columnNames[i] == name) return i;
     return -1;
 }
 
-std::optional<QString> TableColumn::defaultSql() const
-{
-    if (!spec_->defaultSql)
-        return std::nullopt;
+std::optional<QString> TableColumn::defaultSql() const {
+    if (!spec_->defaultSql) return std::nullopt;
     return QString::fromUtf8(spec_->defaultSql);
 }
 
-std::optional<QString> TableColumn::constraintText() const
-{
-    if (!spec_->constraint)
-        return std::nullopt;
+std::optional<QString> TableColumn::constraintText() const {
+    if (!spec_->constraint) return std::nullopt;
     return QString::fromUtf8(spec_->constraint);
 }
 
-bool TableColumn::autoIncrement() const
-{
+bool TableColumn::autoIncrement() const {
     return spec_->constraint && QByteArray(spec_->constraint).contains("AUTOINCREMENT");
 }
 
-QString TableColumn::definitionSql() const
-{
+QString TableColumn::definitionSql() const {
     QString s = QLatin1Char('"') + name_ + QStringLiteral("\" ") + sqlType();
     s += nullable() ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
-    if (spec_->defaultSql)
-        s += QStringLiteral(" DEFAULT ") + QString::fromUtf8(spec_->defaultSql);
-    if (spec_->constraint)
-        s += QLatin1Char(' ') + QString::fromUtf8(spec_->constraint);
-    if (spec_->kind == ColumnKind::Boolean)
-        s += QStringLiteral(" CHECK (\"") + name_ + QStringLiteral("\" IN (0, 1))");
+    if (spec_->defaultSql) s += QStringLiteral(" DEFAULT ") + QString::fromUtf8(spec_->defaultSql);
+    if (spec_->constraint) s += QLatin1Char(' ') + QString::fromUtf8(spec_->constraint);
+    if (spec_->kind == ColumnKind::Boolean) s += QStringLiteral(" CHECK (\"") + name_ + QStringLiteral("\" IN (0, 1))");
     return s;
 }
 
-QString TableColumn::qualifiedName() const
-{
+QString TableColumn::qualifiedName() const {
     return QLatin1Char('"') + tableName_ + QStringLiteral("\".\"") + name_ + QLatin1Char('"');
 }
 
-std::optional<QString> RowValidation::messageFor(QStringView field) const
-{
+std::optional<QString> RowValidation::messageFor(QStringView field) const {
     for (const auto& e : entries_)
-        if (e.first == field)
-            return e.second;
+        if (e.first == field) return e.second;
     return std::nullopt;
 }
 
-QString RowValidation::nullMessage()
-{
+QString RowValidation::nullMessage() {
     return QStringLiteral(
         "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
 }
 
-QString RowValidation::requiredMessage()
-{
-    return QStringLiteral("This value was required, but isn't present");
-}
+QString RowValidation::requiredMessage() { return QStringLiteral("This value was required, but isn't present"); }
 
 InvalidRowException::InvalidRowException(const QString& rowText, RowValidation validation)
-    : validation_(std::move(validation))
-{
+    : validation_(std::move(validation)) {
     message_ = QStringLiteral("Sorry, ") + rowText + QStringLiteral(" cannot be used for that because: \n");
     for (const auto& [field, msg] : validation_.entries())
         message_ += QStringLiteral("• ") + field + QStringLiteral(": ") + msg + QLatin1Char('\n');
@@ -108,8 +86,7 @@ InvalidRowException::InvalidRowException(const QString& rowText, RowValidation v
 }
 
 RowReadException::RowReadException(Kind kind, QString column, QString detail)
-    : kind_(kind), column_(std::move(column)), message_(std::move(detail))
-{
+    : kind_(kind), column_(std::move(column)), message_(std::move(detail)) {
     QString w;
     switch (kind_) {
     case Kind::NullValue: w = QStringLiteral("Null value in required column ") + column_; break;
@@ -120,14 +97,11 @@ RowReadException::RowReadException(Kind kind, QString column, QString detail)
 }
 
 TableBase::TableBase(AppDatabase* db, std::optional<QString> alias, const TableSpec& spec)
-    : db_(db), alias_(std::move(alias)), spec_(spec)
-{
-}
+    : db_(db), alias_(std::move(alias)), spec_(spec) {}
 
 TableBase::~TableBase() = default;
 
-const std::vector<TableColumn>& TableBase::columns() const
-{
+const std::vector<TableColumn>& TableBase::columns() const {
     if (columns_.empty()) {
         columns_.reserve(spec_.columns.size());
         const QString owner = queryName();
@@ -137,35 +111,29 @@ const std::vector<TableColumn>& TableBase::columns() const
     return columns_;
 }
 
-const TableColumn* TableBase::columnByName(QStringView name) const
-{
+const TableColumn* TableBase::columnByName(QStringView name) const {
     const int i = spec_.columnIndex(name);
     return i < 0 ? nullptr : &column(i);
 }
 
-bool TableBase::hasAutoIncrementKey() const
-{
+bool TableBase::hasAutoIncrementKey() const {
     for (const auto& c : columns())
-        if (c.autoIncrement())
-            return true;
+        if (c.autoIncrement()) return true;
     return false;
 }
 
-QString TableBase::createStatement() const
-{
+QString TableBase::createStatement() const {
     QString s = QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + queryName() + QStringLiteral("\" (");
     bool first = true;
     for (const auto& c : columns()) {
-        if (!first)
-            s += QStringLiteral(", ");
+        if (!first) s += QStringLiteral(", ");
         first = false;
         s += c.definitionSql();
     }
     if (!primaryKey().isEmpty() && !hasAutoIncrementKey()) {
         s += QStringLiteral(", PRIMARY KEY (");
         for (int i = 0; i < primaryKey().size(); ++i) {
-            if (i)
-                s += QStringLiteral(", ");
+            if (i) s += QStringLiteral(", ");
             s += QLatin1Char('"') + primaryKey()[i] + QLatin1Char('"');
         }
         s += QLatin1Char(')');
@@ -174,13 +142,11 @@ QString TableBase::createStatement() const
     return s;
 }
 
-RowValidation TableBase::validateColumns(const ColumnMap& map, bool isInserting) const
-{
+RowValidation TableBase::validateColumns(const ColumnMap& map, bool isInserting) const {
     return ::qw::validateColumns(spec_, map, isInserting);
 }
 
-RowValidation validateColumns(const TableSpec& spec, const ColumnMap& map, bool isInserting)
-{
+RowValidation validateColumns(const TableSpec& spec, const ColumnMap& map, bool isInserting) {
     RowValidation result;
     for (size_t i = 0; i < spec.columns.size(); ++i) {
         if (const SqlValue* v = map.find(spec.columnNames[qsizetype(i)])) {
@@ -193,36 +159,27 @@ RowValidation validateColumns(const TableSpec& spec, const ColumnMap& map, bool 
     return result;
 }
 
-size_t qHash(const TableBase& t, size_t seed)
-{
-    return ::qHash(t.queryName(), seed) * 31 + ::qHash(t.sqlName(), seed);
-}
+size_t qHash(const TableBase& t, size_t seed) { return ::qHash(t.queryName(), seed) * 31 + ::qHash(t.sqlName(), seed); }
 
 namespace detail {
 
-const SqlValue& nullSqlValue()
-{
+const SqlValue& nullSqlValue() {
     static const SqlValue v;
     return v;
 }
 
-QString columnKey(const QString& prefix, const QString& column)
-{
+QString columnKey(const QString& prefix, const QString& column) {
     // A null prefix means none; an empty one still gives ".column".
     return prefix.isNull() ? column : prefix + QLatin1Char('.') + column;
 }
 
-std::optional<QString> readText(const SqlValue& v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    if (v.isText())
-        return v.text();
+std::optional<QString> readText(const SqlValue& v) {
+    if (v.isNull()) return std::nullopt;
+    if (v.isText()) return v.text();
     return v.toText();
 }
 
-std::optional<qint64> readInteger(const SqlValue& v, const QString& prefix, const QString& name)
-{
+std::optional<qint64> readInteger(const SqlValue& v, const QString& prefix, const QString& name) {
     switch (v.type()) {
     case SqlValue::Type::Null: return std::nullopt;
     case SqlValue::Type::Integer: return v.integer();
@@ -240,22 +197,19 @@ std::optional<qint64> readInteger(const SqlValue& v, const QString& prefix, cons
     return std::nullopt;
 }
 
-std::optional<double> readReal(const SqlValue& v, const QString& prefix, const QString& name)
-{
+std::optional<double> readReal(const SqlValue& v, const QString& prefix, const QString& name) {
     switch (v.type()) {
     case SqlValue::Type::Null: return std::nullopt;
     case SqlValue::Type::Integer: return double(v.integer());
     case SqlValue::Type::Real: return v.real();
     case SqlValue::Type::Text:
         throw RowReadException(RowReadException::Kind::Type, columnKey(prefix, name),
-                               QStringLiteral("text found where a number was expected in ") +
-                                   columnKey(prefix, name));
+                               QStringLiteral("text found where a number was expected in ") + columnKey(prefix, name));
     }
     return std::nullopt;
 }
 
-std::optional<bool> readBoolean(const SqlValue& v)
-{
+std::optional<bool> readBoolean(const SqlValue& v) {
     switch (v.type()) {
     case SqlValue::Type::Null: return std::nullopt;
     case SqlValue::Type::Integer: return v.integer() != 0;
@@ -264,7 +218,6 @@ std::optional<bool> readBoolean(const SqlValue& v)
     }
     return std::nullopt;
 }
-
 
 }  // namespace detail
 

@@ -222,11 +222,8 @@ size_t qHash(const TableBase& t, size_t seed = 0);
 namespace detail {
 
 // Record / partial-update text forms.
-template <class T>
-void appendFieldText(QString& s, bool& first, const char* name, const T& v)
-{
-    if (!first)
-        s += QStringLiteral(", ");
+template <class T> void appendFieldText(QString& s, bool& first, const char* name, const T& v) {
+    if (!first) s += QStringLiteral(", ");
     first = false;
     s += QLatin1String(name);
     s += QStringLiteral(": ");
@@ -237,33 +234,16 @@ void appendFieldText(QString& s, bool& first, const char* name, const T& v)
 }
 
 // A record used for a write: NOT NULL columns always, nullable ones only when set.
-template <class T>
-void putRecordField(ColumnMap& m, const QString& name, const T& v)
-{
-    m.insert(name, SqlValue(v));
+template <class T> void putRecordField(ColumnMap& m, const QString& name, const T& v) { m.insert(name, SqlValue(v)); }
+template <class T> void putRecordField(ColumnMap& m, const QString& name, const std::optional<T>& v) {
+    if (v) m.insert(name, SqlValue(*v));
 }
-template <class T>
-void putRecordField(ColumnMap& m, const QString& name, const std::optional<T>& v)
-{
-    if (v)
-        m.insert(name, SqlValue(*v));
+template <class T> void putCompanionField(ColumnMap& m, const QString& name, const Value<T>& v) {
+    if (v.present()) m.insert(name, v.toSql());
 }
-template <class T>
-void putCompanionField(ColumnMap& m, const QString& name, const Value<T>& v)
-{
-    if (v.present())
-        m.insert(name, v.toSql());
-}
-template <class T>
-Value<T> toCompanionValue(const T& v, bool)
-{
-    return Value<T>(v);
-}
-template <class T>
-Value<T> toCompanionValue(const std::optional<T>& v, bool nullToAbsent)
-{
-    if (!v && nullToAbsent)
-        return Value<T>::absent();
+template <class T> Value<T> toCompanionValue(const T& v, bool) { return Value<T>(v); }
+template <class T> Value<T> toCompanionValue(const std::optional<T>& v, bool nullToAbsent) {
+    if (!v && nullToAbsent) return Value<T>::absent();
     return Value<T>(v);
 }
 
@@ -271,9 +251,7 @@ inline size_t hashField(size_t seed, const QString& v) { return ::qHash(v, seed)
 inline size_t hashField(size_t seed, qint64 v) { return ::qHash(v, seed) ^ (seed * 31 + 7); }
 inline size_t hashField(size_t seed, double v) { return ::qHash(v, seed) ^ (seed * 31 + 7); }
 inline size_t hashField(size_t seed, bool v) { return ::qHash(int(v), seed) ^ (seed * 31 + 7); }
-template <class T>
-size_t hashField(size_t seed, const std::optional<T>& v)
-{
+template <class T> size_t hashField(size_t seed, const std::optional<T>& v) {
     return v ? hashField(seed, *v) : (seed * 31 + 3);
 }
 
@@ -282,11 +260,7 @@ inline Json jsonValue(const QString& v) { return Json(v.toStdString()); }
 inline Json jsonValue(qint64 v) { return Json(v); }
 inline Json jsonValue(double v) { return Json(v); }
 inline Json jsonValue(bool v) { return Json(v); }
-template <class T>
-Json jsonValue(const std::optional<T>& v)
-{
-    return v ? jsonValue(*v) : Json(nullptr);
-}
+template <class T> Json jsonValue(const std::optional<T>& v) { return v ? jsonValue(*v) : Json(nullptr); }
 
 // Stored value -> field value by column kind; nullopt for NULL.
 std::optional<QString> readText(const SqlValue& v);
@@ -296,8 +270,7 @@ std::optional<double> readReal(const SqlValue& v, const QString& prefix, const Q
 std::optional<bool> readBoolean(const SqlValue& v);
 
 template <ColumnKind K>
-std::optional<KindType<K>> readCell(const SqlValue& v, const QString& prefix, const QString& name)
-{
+std::optional<KindType<K>> readCell(const SqlValue& v, const QString& prefix, const QString& name) {
     if constexpr (K == ColumnKind::Text)
         return readText(v);
     else if constexpr (K == ColumnKind::Integer)
@@ -313,29 +286,23 @@ QString columnKey(const QString& prefix, const QString& column);
 
 // Src: SqlResult (stored rows) or SqlCursor (the row a statement is on).
 template <ColumnKind K, class F, class Src>
-void readField(F& out, const Src& r, int row, int index, const QString& prefix, const QString& name)
-{
+void readField(F& out, const Src& r, int row, int index, const QString& prefix, const QString& name) {
     auto value = index < 0 ? std::optional<KindType<K>>() : readCell<K>(r.at(row, index), prefix, name);
     if constexpr (std::is_same_v<F, std::optional<KindType<K>>>) {
         out = std::move(value);
     } else {
-        if (!value)
-            throw RowReadException(RowReadException::Kind::NullValue, columnKey(prefix, name), QString());
+        if (!value) throw RowReadException(RowReadException::Kind::NullValue, columnKey(prefix, name), QString());
         out = std::move(*value);
     }
 }
 
-template <ColumnKind K>
-Value<KindType<K>> companionValue(const SqlValue& v, const QString& name)
-{
-    if (v.isNull())
-        return Value<KindType<K>>::null();
+template <ColumnKind K> Value<KindType<K>> companionValue(const SqlValue& v, const QString& name) {
+    if (v.isNull()) return Value<KindType<K>>::null();
     return Value<KindType<K>>(*readCell<K>(v, QString(), name));
 }
 
 template <class T>
-void validateField(RowValidation& r, const TableSpec& spec, int index, const Value<T>& v, bool isInserting)
-{
+void validateField(RowValidation& r, const TableSpec& spec, int index, const Value<T>& v, bool isInserting) {
     if (v.present()) {
         if (v.isNull() && !spec.columns[size_t(index)].nullable)
             r.add(spec.fieldNames[index], RowValidation::nullMessage());
@@ -344,9 +311,7 @@ void validateField(RowValidation& r, const TableSpec& spec, int index, const Val
     }
 }
 
-template <class T>
-void bindValue(SqlConnection& c, sqlite3_stmt* s, int index, const Value<T>& v)
-{
+template <class T> void bindValue(SqlConnection& c, sqlite3_stmt* s, int index, const Value<T>& v) {
     if (!v.hasValue())
         c.bindNull(s, index);
     else if constexpr (std::is_same_v<T, QString>)
@@ -358,13 +323,10 @@ void bindValue(SqlConnection& c, sqlite3_stmt* s, int index, const Value<T>& v)
 }
 
 // Result column index of every table column, under "prefix.column" when a prefix is given.
-template <class Src>
-std::vector<int> resolveColumns(const TableSpec& spec, const Src& r, const QString& prefix)
-{
+template <class Src> std::vector<int> resolveColumns(const TableSpec& spec, const Src& r, const QString& prefix) {
     std::vector<int> idx(size_t(spec.columnNames.size()), -1);
     for (qsizetype i = 0; i < spec.columnNames.size(); ++i)
-        idx[size_t(i)] =
-            r.columnIndex(columnKey(prefix, spec.columnNames[i]));  // null prefix: bare names
+        idx[size_t(i)] = r.columnIndex(columnKey(prefix, spec.columnNames[i]));  // null prefix: bare names
     return idx;
 }
 
@@ -376,206 +338,173 @@ std::vector<int> resolveColumns(const TableSpec& spec, const Src& r, const QStri
 
 // ---- generator internals -------------------------------------------------
 #define QW_X_ENUM(field, sql, Kind, Null, def, cons) c_##field,
-#define QW_X_SPEC(field, sql, Kind, Null, def, cons)                                                  \
-    ::qw::ColumnSpec{sql, #field, ::qw::ColumnKind::Kind,                                             \
-                     ::qw::Nullability::Null == ::qw::Nullability::Nullable, def, cons},
-#define QW_X_DATA_FIELD(field, sql, Kind, Null, def, cons) \
+#define QW_X_SPEC(field, sql, Kind, Null, def, cons)                                                                   \
+    ::qw::ColumnSpec{sql, #field, ::qw::ColumnKind::Kind, ::qw::Nullability::Null == ::qw::Nullability::Nullable,      \
+                     def, cons},
+#define QW_X_DATA_FIELD(field, sql, Kind, Null, def, cons)                                                             \
     ::qw::FieldType<::qw::ColumnKind::Kind, ::qw::Nullability::Null> field{};
 #define QW_X_COMP_FIELD(field, sql, Kind, Null, def, cons) ::qw::Value<::qw::KindType<::qw::ColumnKind::Kind>> field{};
 #define QW_X_TEXT(field, ...) ::qw::detail::appendFieldText(s_, first_, #field, field);
 #define QW_X_RECORD_COLS(field, ...) ::qw::detail::putRecordField(m_, names_[Schema::c_##field], field);
 #define QW_X_COMP_COLS(field, ...) ::qw::detail::putCompanionField(m_, names_[Schema::c_##field], field);
-#define QW_X_FROM_COLS(field, sql, Kind, Null, def, cons)                          \
-    if (const ::qw::SqlValue* v_ = m.find(names_[Schema::c_##field]))              \
+#define QW_X_FROM_COLS(field, sql, Kind, Null, def, cons)                                                              \
+    if (const ::qw::SqlValue* v_ = m.find(names_[Schema::c_##field]))                                                  \
         c_.field = ::qw::detail::companionValue<::qw::ColumnKind::Kind>(*v_, names_[Schema::c_##field]);
-#define QW_X_VISIT(field, ...) \
-    if (field.present())        \
-        f(int(Schema::c_##field), field);
+#define QW_X_VISIT(field, ...)                                                                                         \
+    if (field.present()) f(int(Schema::c_##field), field);
 #define QW_X_VALIDATE(field, ...) ::qw::detail::validateField(r_, spec_, int(Schema::c_##field), field, isInserting);
 #define QW_X_TO_COMP(field, ...) c_.field = ::qw::detail::toCompanionValue(field, nullToAbsent);
 #define QW_X_JSON(field, ...) j_[#field] = ::qw::detail::jsonValue(field);
 #define QW_X_HASH(field, ...) seed_ = ::qw::detail::hashField(seed_, r.field);
-#define QW_X_READ(field, sql, Kind, Null, def, cons)                                                   \
-    ::qw::detail::readField<::qw::ColumnKind::Kind>(d_.field, r_, row_, idx_[Schema::c_##field], prefix_, \
+#define QW_X_READ(field, sql, Kind, Null, def, cons)                                                                   \
+    ::qw::detail::readField<::qw::ColumnKind::Kind>(d_.field, r_, row_, idx_[Schema::c_##field], prefix_,              \
                                                     names_[Schema::c_##field]);
-#define QW_X_ACCESSOR(field, ...) \
+#define QW_X_ACCESSOR(field, ...)                                                                                      \
     const ::qw::TableColumn& field() const { return column(Schema::c_##field); }
 
 #define QW_ROWID_FIELD_WithRowid ::qw::Value<qint64> rowid{};
 #define QW_ROWID_FIELD_NoRowid
 #define QW_ROWID_TEXT_WithRowid ::qw::detail::appendFieldText(s_, first_, "rowid", rowid);
 #define QW_ROWID_TEXT_NoRowid
-#define QW_ROWID_COLS_WithRowid \
-    if (rowid.present())        \
-        m_.insert(QStringLiteral("rowid"), rowid.toSql());
+#define QW_ROWID_COLS_WithRowid                                                                                        \
+    if (rowid.present()) m_.insert(QStringLiteral("rowid"), rowid.toSql());
 #define QW_ROWID_COLS_NoRowid
-#define QW_ROWID_FROM_WithRowid                                    \
-    if (const ::qw::SqlValue* v_ = m.find(u"rowid"))               \
+#define QW_ROWID_FROM_WithRowid                                                                                        \
+    if (const ::qw::SqlValue* v_ = m.find(u"rowid"))                                                                   \
         c_.rowid = ::qw::detail::companionValue<::qw::ColumnKind::Integer>(*v_, QStringLiteral("rowid"));
 #define QW_ROWID_FROM_NoRowid
 #define QW_ROWID_BOOL_WithRowid true
 #define QW_ROWID_BOOL_NoRowid false
 
 // ---- the generator -------------------------------------------------------
-#define QW_DECLARE_TABLE(Prefix, sqlNameLit, COLUMNS, ROWID, ...)                                      \
-    namespace qw {                                                                                     \
-    struct Prefix##TableSchema {                                                                       \
-        enum Column : int { COLUMNS(QW_X_ENUM) kColumnCount };                                         \
-        static const ::qw::TableSpec& spec()                                                           \
-        {                                                                                              \
-            static const ::qw::TableSpec s(sqlNameLit, #Prefix, {COLUMNS(QW_X_SPEC)}, {__VA_ARGS__},   \
-                                           QW_ROWID_BOOL_##ROWID);                                     \
-            return s;                                                                                  \
-        }                                                                                              \
-    };                                                                                                 \
-    struct Prefix##TableCompanion {                                                                    \
-        using Schema = Prefix##TableSchema;                                                            \
-        COLUMNS(QW_X_COMP_FIELD)                                                                       \
-        QW_ROWID_FIELD_##ROWID                                                                         \
-        QString toString() const                                                                       \
-        {                                                                                              \
-            QString s_ = QStringLiteral(#Prefix "TableCompanion(");                                    \
-            bool first_ = true;                                                                        \
-            COLUMNS(QW_X_TEXT)                                                                         \
-            QW_ROWID_TEXT_##ROWID                                                                      \
-            (void)first_;                                                                              \
-            return s_ + QLatin1Char(')');                                                              \
-        }                                                                                              \
-        ::qw::ColumnMap toColumns() const                                                              \
-        {                                                                                              \
-            const QStringList& names_ = Schema::spec().columnNames;                                    \
-            ::qw::ColumnMap m_;                                                                        \
-            m_.reserve(Schema::kColumnCount + 1);                                                      \
-            COLUMNS(QW_X_COMP_COLS)                                                                    \
-            QW_ROWID_COLS_##ROWID                                                                      \
-            return m_;                                                                                 \
-        }                                                                                              \
-        /* Present exactly for the map's columns (NULL gives present-null); unknown keys are ignored. */ \
-        static Prefix##TableCompanion fromColumns(const ::qw::ColumnMap& m)                            \
-        {                                                                                              \
-            const QStringList& names_ = Schema::spec().columnNames;                                    \
-            Prefix##TableCompanion c_;                                                                 \
-            COLUMNS(QW_X_FROM_COLS)                                                                    \
-            QW_ROWID_FROM_##ROWID                                                                      \
-            return c_;                                                                                 \
-        }                                                                                              \
-        /* Calls f(columnIndex, value) for every present column, in column order (rowid excluded). */ \
-        template <class F>                                                                             \
-        void visitPresent(F&& f) const                                                                 \
-        {                                                                                              \
-            COLUMNS(QW_X_VISIT)                                                                        \
-        }                                                                                              \
-        /* The integrity check without building a column map. */                                      \
-        ::qw::RowValidation validate(bool isInserting) const                                           \
-        {                                                                                              \
-            const ::qw::TableSpec& spec_ = Schema::spec();                                             \
-            ::qw::RowValidation r_;                                                                    \
-            COLUMNS(QW_X_VALIDATE)                                                                     \
-            return r_;                                                                                 \
-        }                                                                                              \
-        bool operator==(const Prefix##TableCompanion& o) const { return toColumns() == o.toColumns(); } \
-        friend size_t qHash(const Prefix##TableCompanion& c, size_t seed = 0)                          \
-        {                                                                                              \
-            return ::qw::qHash(c.toColumns(), seed);                                                   \
-        }                                                                                              \
-    };                                                                                                 \
-    struct Prefix##TableData {                                                                         \
-        using Schema = Prefix##TableSchema;                                                            \
-        COLUMNS(QW_X_DATA_FIELD)                                                                       \
-        bool operator==(const Prefix##TableData&) const = default;                                     \
-        QString toString() const                                                                       \
-        {                                                                                              \
-            QString s_ = QStringLiteral(#Prefix "TableData(");                                         \
-            bool first_ = true;                                                                        \
-            COLUMNS(QW_X_TEXT)                                                                         \
-            return s_ + QLatin1Char(')');                                                              \
-        }                                                                                              \
-        /* For writes: NOT NULL columns always, nullable ones only when set. */                        \
-        ::qw::ColumnMap toColumns() const                                                              \
-        {                                                                                              \
-            const QStringList& names_ = Schema::spec().columnNames;                                    \
-            ::qw::ColumnMap m_;                                                                        \
-            m_.reserve(Schema::kColumnCount);                                                          \
-            COLUMNS(QW_X_RECORD_COLS)                                                                  \
-            return m_;                                                                                 \
-        }                                                                                              \
-        /* camelCase field name -> value, every field in order, null where unset. */                   \
-        ::qw::Json toJson() const                                                                      \
-        {                                                                                              \
-            ::qw::Json j_ = ::qw::Json::object();                                                      \
-            COLUMNS(QW_X_JSON)                                                                         \
-            return j_;                                                                                 \
-        }                                                                                              \
-        /* By default an unset optional stays absent, so a replace keeps the stored value. */           \
-        Prefix##TableCompanion toCompanion(bool nullToAbsent = true) const                             \
-        {                                                                                              \
-            Prefix##TableCompanion c_;                                                                 \
-            COLUMNS(QW_X_TO_COMP)                                                                      \
-            return c_;                                                                                 \
-        }                                                                                              \
-        /* Reads row `row_` of a result; idx_ from ::qw::detail::resolveColumns. */                    \
-        template <class Src_>                                                                          \
-        static Prefix##TableData read(const Src_& r_, int row_, const std::vector<int>& idx_,          \
-                                      const QString& prefix_)                                          \
-        {                                                                                              \
-            const QStringList& names_ = Schema::spec().columnNames;                                    \
-            Prefix##TableData d_;                                                                      \
-            COLUMNS(QW_X_READ)                                                                         \
-            return d_;                                                                                 \
-        }                                                                                              \
-        friend size_t qHash(const Prefix##TableData& r, size_t seed = 0)                               \
-        {                                                                                              \
-            size_t seed_ = seed;                                                                       \
-            COLUMNS(QW_X_HASH)                                                                         \
-            return seed_;                                                                              \
-        }                                                                                              \
-    };                                                                                                 \
-    class Prefix##Table : public ::qw::TableBase {                                                     \
-    public:                                                                                            \
-        using Schema = Prefix##TableSchema;                                                            \
-        using Data = Prefix##TableData;                                                                \
-        using Companion = Prefix##TableCompanion;                                                      \
-        explicit Prefix##Table(::qw::AppDatabase* db, std::optional<QString> alias = std::nullopt)     \
-            : ::qw::TableBase(db, std::move(alias), Schema::spec())                                    \
-        {                                                                                              \
-        }                                                                                              \
-        COLUMNS(QW_X_ACCESSOR)                                                                         \
-        ::qw::RowValidation validateRow(const Companion& row, bool isInserting) const                  \
-        {                                                                                              \
-            return validateColumns(row.toColumns(), isInserting);                                      \
-        }                                                                                              \
-        Data map(const ::qw::SqlRowRef& row, const QString& tablePrefix = QString()) const             \
-        {                                                                                              \
-            return Data::read(*row.result, row.row,                                                    \
-                              ::qw::detail::resolveColumns(Schema::spec(), *row.result, tablePrefix),   \
-                              tablePrefix);                                                            \
-        }                                                                                              \
-        static std::vector<Data> mapAll(const ::qw::SqlResult& r, const QString& tablePrefix = QString()) \
-        {                                                                                              \
-            const auto idx = ::qw::detail::resolveColumns(Schema::spec(), r, tablePrefix);             \
-            std::vector<Data> out;                                                                     \
-            out.reserve(size_t(r.rowCount()));                                                         \
-            for (int i = 0; i < r.rowCount(); ++i)                                                     \
-                out.push_back(Data::read(r, i, idx, tablePrefix));                                     \
-            return out;                                                                                \
-        }                                                                                              \
-        /* Runs a select on the worker's connection and reads every row straight into records. */    \
-        static std::vector<Data> query(::qw::SqlConnection& c, const QString& sql,                     \
-                                       const ::qw::SqlParams& params = {},                             \
-                                       const QString& tablePrefix = QString())                         \
-        {                                                                                              \
-            std::vector<Data> out;                                                                     \
-            std::vector<int> idx;                                                                      \
-            c.forEachRow(sql, params, [&](const ::qw::SqlCursor& cur) {                                \
-                if (idx.empty())                                                                       \
-                    idx = ::qw::detail::resolveColumns(Schema::spec(), cur, tablePrefix);              \
-                out.push_back(Data::read(cur, 0, idx, tablePrefix));                                   \
-            });                                                                                        \
-            return out;                                                                                \
-        }                                                                                              \
-        std::unique_ptr<::qw::TableBase> createAlias(const QString& alias) const override              \
-        {                                                                                              \
-            return std::make_unique<Prefix##Table>(attachedDatabase(), alias);                         \
-        }                                                                                              \
-    };                                                                                                 \
+#define QW_DECLARE_TABLE(Prefix, sqlNameLit, COLUMNS, ROWID, ...)                                                      \
+    namespace qw {                                                                                                     \
+    struct Prefix##TableSchema {                                                                                       \
+        enum Column : int { COLUMNS(QW_X_ENUM) kColumnCount };                                                         \
+        static const ::qw::TableSpec& spec() {                                                                         \
+            static const ::qw::TableSpec s(sqlNameLit, #Prefix, {COLUMNS(QW_X_SPEC)}, {__VA_ARGS__},                   \
+                                           QW_ROWID_BOOL_##ROWID);                                                     \
+            return s;                                                                                                  \
+        }                                                                                                              \
+    };                                                                                                                 \
+    struct Prefix##TableCompanion {                                                                                    \
+        using Schema = Prefix##TableSchema;                                                                            \
+        COLUMNS(QW_X_COMP_FIELD)                                                                                       \
+        QW_ROWID_FIELD_##ROWID QString toString() const {                                                              \
+            QString s_ = QStringLiteral(#Prefix "TableCompanion(");                                                    \
+            bool first_ = true;                                                                                        \
+            COLUMNS(QW_X_TEXT)                                                                                         \
+            QW_ROWID_TEXT_##ROWID(void) first_;                                                                        \
+            return s_ + QLatin1Char(')');                                                                              \
+        }                                                                                                              \
+        ::qw::ColumnMap toColumns() const {                                                                            \
+            const QStringList& names_ = Schema::spec().columnNames;                                                    \
+            ::qw::ColumnMap m_;                                                                                        \
+            m_.reserve(Schema::kColumnCount + 1);                                                                      \
+            COLUMNS(QW_X_COMP_COLS)                                                                                    \
+            QW_ROWID_COLS_##ROWID return m_;                                                                           \
+        }                                                                                                              \
+        /* Present exactly for the map's columns (NULL gives present-null); unknown keys are ignored. */               \
+        static Prefix##TableCompanion fromColumns(const ::qw::ColumnMap& m) {                                          \
+            const QStringList& names_ = Schema::spec().columnNames;                                                    \
+            Prefix##TableCompanion c_;                                                                                 \
+            COLUMNS(QW_X_FROM_COLS)                                                                                    \
+            QW_ROWID_FROM_##ROWID return c_;                                                                           \
+        }                                                                                                              \
+        /* Calls f(columnIndex, value) for every present column, in column order (rowid excluded). */                  \
+        template <class F> void visitPresent(F&& f) const { COLUMNS(QW_X_VISIT) }                                      \
+        /* The integrity check without building a column map. */                                                       \
+        ::qw::RowValidation validate(bool isInserting) const {                                                         \
+            const ::qw::TableSpec& spec_ = Schema::spec();                                                             \
+            ::qw::RowValidation r_;                                                                                    \
+            COLUMNS(QW_X_VALIDATE)                                                                                     \
+            return r_;                                                                                                 \
+        }                                                                                                              \
+        bool operator==(const Prefix##TableCompanion& o) const { return toColumns() == o.toColumns(); }                \
+        friend size_t qHash(const Prefix##TableCompanion& c, size_t seed = 0) {                                        \
+            return ::qw::qHash(c.toColumns(), seed);                                                                   \
+        }                                                                                                              \
+    };                                                                                                                 \
+    struct Prefix##TableData {                                                                                         \
+        using Schema = Prefix##TableSchema;                                                                            \
+        COLUMNS(QW_X_DATA_FIELD)                                                                                       \
+        bool operator==(const Prefix##TableData&) const = default;                                                     \
+        QString toString() const {                                                                                     \
+            QString s_ = QStringLiteral(#Prefix "TableData(");                                                         \
+            bool first_ = true;                                                                                        \
+            COLUMNS(QW_X_TEXT)                                                                                         \
+            return s_ + QLatin1Char(')');                                                                              \
+        }                                                                                                              \
+        /* For writes: NOT NULL columns always, nullable ones only when set. */                                        \
+        ::qw::ColumnMap toColumns() const {                                                                            \
+            const QStringList& names_ = Schema::spec().columnNames;                                                    \
+            ::qw::ColumnMap m_;                                                                                        \
+            m_.reserve(Schema::kColumnCount);                                                                          \
+            COLUMNS(QW_X_RECORD_COLS)                                                                                  \
+            return m_;                                                                                                 \
+        }                                                                                                              \
+        /* camelCase field name -> value, every field in order, null where unset. */                                   \
+        ::qw::Json toJson() const {                                                                                    \
+            ::qw::Json j_ = ::qw::Json::object();                                                                      \
+            COLUMNS(QW_X_JSON)                                                                                         \
+            return j_;                                                                                                 \
+        }                                                                                                              \
+        /* By default an unset optional stays absent, so a replace keeps the stored value. */                          \
+        Prefix##TableCompanion toCompanion(bool nullToAbsent = true) const {                                           \
+            Prefix##TableCompanion c_;                                                                                 \
+            COLUMNS(QW_X_TO_COMP)                                                                                      \
+            return c_;                                                                                                 \
+        }                                                                                                              \
+        /* Reads row `row_` of a result; idx_ from ::qw::detail::resolveColumns. */                                    \
+        template <class Src_>                                                                                          \
+        static Prefix##TableData read(const Src_& r_, int row_, const std::vector<int>& idx_,                          \
+                                      const QString& prefix_) {                                                        \
+            const QStringList& names_ = Schema::spec().columnNames;                                                    \
+            Prefix##TableData d_;                                                                                      \
+            COLUMNS(QW_X_READ)                                                                                         \
+            return d_;                                                                                                 \
+        }                                                                                                              \
+        friend size_t qHash(const Prefix##TableData& r, size_t seed = 0) {                                             \
+            size_t seed_ = seed;                                                                                       \
+            COLUMNS(QW_X_HASH)                                                                                         \
+            return seed_;                                                                                              \
+        }                                                                                                              \
+    };                                                                                                                 \
+    class Prefix##Table : public ::qw::TableBase {                                                                     \
+    public:                                                                                                            \
+        using Schema = Prefix##TableSchema;                                                                            \
+        using Data = Prefix##TableData;                                                                                \
+        using Companion = Prefix##TableCompanion;                                                                      \
+        explicit Prefix##Table(::qw::AppDatabase* db, std::optional<QString> alias = std::nullopt)                     \
+            : ::qw::TableBase(db, std::move(alias), Schema::spec()) {}                                                 \
+        COLUMNS(QW_X_ACCESSOR)                                                                                         \
+        ::qw::RowValidation validateRow(const Companion& row, bool isInserting) const {                                \
+            return validateColumns(row.toColumns(), isInserting);                                                      \
+        }                                                                                                              \
+        Data map(const ::qw::SqlRowRef& row, const QString& tablePrefix = QString()) const {                           \
+            return Data::read(*row.result, row.row,                                                                    \
+                              ::qw::detail::resolveColumns(Schema::spec(), *row.result, tablePrefix), tablePrefix);    \
+        }                                                                                                              \
+        static std::vector<Data> mapAll(const ::qw::SqlResult& r, const QString& tablePrefix = QString()) {            \
+            const auto idx = ::qw::detail::resolveColumns(Schema::spec(), r, tablePrefix);                             \
+            std::vector<Data> out;                                                                                     \
+            out.reserve(size_t(r.rowCount()));                                                                         \
+            for (int i = 0; i < r.rowCount(); ++i) out.push_back(Data::read(r, i, idx, tablePrefix));                  \
+            return out;                                                                                                \
+        }                                                                                                              \
+        /* Runs a select on the worker's connection and reads every row straight into records. */                      \
+        static std::vector<Data> query(::qw::SqlConnection& c, const QString& sql, const ::qw::SqlParams& params = {}, \
+                                       const QString& tablePrefix = QString()) {                                       \
+            std::vector<Data> out;                                                                                     \
+            std::vector<int> idx;                                                                                      \
+            c.forEachRow(sql, params, [&](const ::qw::SqlCursor& cur) {                                                \
+                if (idx.empty()) idx = ::qw::detail::resolveColumns(Schema::spec(), cur, tablePrefix);                 \
+                out.push_back(Data::read(cur, 0, idx, tablePrefix));                                                   \
+            });                                                                                                        \
+            return out;                                                                                                \
+        }                                                                                                              \
+        std::unique_ptr<::qw::TableBase> createAlias(const QString& alias) const override {                            \
+            return std::make_unique<Prefix##Table>(attachedDatabase(), alias);                                         \
+        }                                                                                                              \
+    };                                                                                                                 \
     }  // namespace qw

@@ -10,20 +10,17 @@ constexpr int kMaxCachedStatements = 256;
 }
 
 SqliteException::SqliteException(int resultCode, int extendedCode, QString message, QString sql)
-    : code_(resultCode), extended_(extendedCode), message_(std::move(message)), sql_(std::move(sql))
-{
+    : code_(resultCode), extended_(extendedCode), message_(std::move(message)), sql_(std::move(sql)) {
     what_ = message_.toUtf8();
 }
 
-SqlConnection::SqlConnection(const QString& path)
-{
+SqlConnection::SqlConnection(const QString& path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         const int ext = db_ ? sqlite3_extended_errcode(db_) : rc;
-        if (db_)
-            sqlite3_close_v2(db_);
+        if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
         throw SqliteException(rc, ext, msg);
     }
@@ -32,47 +29,38 @@ SqlConnection::SqlConnection(const QString& path)
     sqlite3_rollback_hook(db_, &SqlConnection::rollbackHook, this);
 }
 
-SqlConnection::~SqlConnection()
-{
-    for (sqlite3_stmt* s : std::as_const(cache_))
-        sqlite3_finalize(s);
+SqlConnection::~SqlConnection() {
+    for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
     cache_.clear();
-    if (db_)
-        sqlite3_close_v2(db_);
+    if (db_) sqlite3_close_v2(db_);
 }
 
-void SqlConnection::updateHook(void* self, int, const char*, const char* table, long long)
-{
+void SqlConnection::updateHook(void* self, int, const char*, const char* table, long long) {
     auto* c = static_cast<SqlConnection*>(self);
     // Bulk writes hit the same table row after row: skip the set insert then.
-    if (c->lastTable_ == table && !c->changed_.isEmpty())
-        return;
+    if (c->lastTable_ == table && !c->changed_.isEmpty()) return;
     c->lastTable_ = table;
     c->changed_.insert(QString::fromUtf8(table));
 }
 
-void SqlConnection::rollbackHook(void* self)
-{
+void SqlConnection::rollbackHook(void* self) {
     auto* c = static_cast<SqlConnection*>(self);
     c->changed_.clear();
     c->lastTable_.clear();
 }
 
-QSet<QString> SqlConnection::takeChangedTables()
-{
+QSet<QString> SqlConnection::takeChangedTables() {
     lastTable_.clear();
     return std::exchange(changed_, {});
 }
 
-void SqlConnection::fail(int rc, const QString& sql)
-{
+void SqlConnection::fail(int rc, const QString& sql) {
     Q_UNUSED(rc);
     throw SqliteException(sqlite3_errcode(db_), sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
                           sql);
 }
 
-sqlite3_stmt* SqlConnection::prepare(const QString& sql)
-{
+sqlite3_stmt* SqlConnection::prepare(const QString& sql) {
     auto it = cache_.constFind(sql);
     if (it != cache_.constEnd()) {
         sqlite3_stmt* s = it.value();
@@ -81,16 +69,14 @@ sqlite3_stmt* SqlConnection::prepare(const QString& sql)
         return s;
     }
     if (cache_.size() >= kMaxCachedStatements) {
-        for (sqlite3_stmt* s : std::as_const(cache_))
-            sqlite3_finalize(s);
+        for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
         cache_.clear();
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    if (rc != SQLITE_OK)
-        fail(rc, sql);
+    if (rc != SQLITE_OK) fail(rc, sql);
     if (!stmt)  // empty text
         throw SqliteException(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty SQL statement"), sql);
     if (tail && *tail) {
@@ -106,16 +92,14 @@ sqlite3_stmt* SqlConnection::prepare(const QString& sql)
     return stmt;
 }
 
-void SqlConnection::checkParameterCount(sqlite3_stmt* stmt, size_t given, const QString& sql)
-{
+void SqlConnection::checkParameterCount(sqlite3_stmt* stmt, size_t given, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(given))
         throw SqliteException(SQLITE_RANGE, SQLITE_RANGE,
                               QStringLiteral("statement expects %1 parameters, got %2").arg(expected).arg(given), sql);
 }
 
-void SqlConnection::bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql)
-{
+void SqlConnection::bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql) {
     int rc = SQLITE_OK;
     switch (v.type()) {
     case SqlValue::Type::Null: rc = sqlite3_bind_null(stmt, index); break;
@@ -123,31 +107,19 @@ void SqlConnection::bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, co
     case SqlValue::Type::Real: rc = sqlite3_bind_double(stmt, index, v.real()); break;
     case SqlValue::Type::Text: bindText(stmt, index, v.text()); break;
     }
-    if (rc != SQLITE_OK)
-        fail(rc, sql);
+    if (rc != SQLITE_OK) fail(rc, sql);
 }
 
-void SqlConnection::bindNull(sqlite3_stmt* stmt, int index)
-{
-    sqlite3_bind_null(stmt, index);
-}
+void SqlConnection::bindNull(sqlite3_stmt* stmt, int index) { sqlite3_bind_null(stmt, index); }
 
-void SqlConnection::bindInteger(sqlite3_stmt* stmt, int index, qint64 v)
-{
-    sqlite3_bind_int64(stmt, index, v);
-}
+void SqlConnection::bindInteger(sqlite3_stmt* stmt, int index, qint64 v) { sqlite3_bind_int64(stmt, index, v); }
 
-void SqlConnection::bindReal(sqlite3_stmt* stmt, int index, double v)
-{
-    sqlite3_bind_double(stmt, index, v);
-}
+void SqlConnection::bindReal(sqlite3_stmt* stmt, int index, double v) { sqlite3_bind_double(stmt, index, v); }
 
-void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v)
-{
+void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v) {
     // The file is UTF-8: encode into a buffer of our own (kept per parameter and
     // reused) so SQLite neither copies nor converts the text.
-    if (size_t(index) > textScratch_.size())
-        textScratch_.resize(size_t(index));
+    if (size_t(index) > textScratch_.size()) textScratch_.resize(size_t(index));
     std::vector<char>& buf = textScratch_[size_t(index) - 1];
     QStringEncoder encoder(QStringEncoder::Utf8);
     buf.resize(size_t(encoder.requiredSpace(v.size())) + 1);
@@ -155,26 +127,19 @@ void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v)
     sqlite3_bind_text(stmt, index, buf.data(), int(end - buf.data()), SQLITE_STATIC);
 }
 
-void SqlConnection::resetStatement(sqlite3_stmt* stmt)
-{
-    sqlite3_reset(stmt);
-}
+void SqlConnection::resetStatement(sqlite3_stmt* stmt) { sqlite3_reset(stmt); }
 
-int SqlConnection::stepStatement(sqlite3_stmt* stmt, const QString& sql)
-{
+int SqlConnection::stepStatement(sqlite3_stmt* stmt, const QString& sql) {
     step(stmt, sql);
     return sqlite3_changes(db_);
 }
 
-void SqlConnection::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
-{
+void SqlConnection::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
     checkParameterCount(stmt, params.size(), sql);
-    for (size_t i = 0; i < params.size(); ++i)
-        bindOne(stmt, int(i) + 1, params[i], sql);
+    for (size_t i = 0; i < params.size(); ++i) bindOne(stmt, int(i) + 1, params[i], sql);
 }
 
-int SqlConnection::executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, const QString& sql)
-{
+int SqlConnection::executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, const QString& sql) {
     sqlite3_reset(stmt);
     checkParameterCount(stmt, size_t(values.size()), sql);
     int i = 0;
@@ -186,16 +151,13 @@ int SqlConnection::executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, 
     return sqlite3_changes(db_);
 }
 
-int SqlCursor::columnIndex(QStringView label) const
-{
+int SqlCursor::columnIndex(QStringView label) const {
     for (int i = 0; i < labels_.size(); ++i)
-        if (labels_[i] == label)
-            return i;
+        if (labels_[i] == label) return i;
     return -1;
 }
 
-SqlValue SqlCursor::at(int, int column) const
-{
+SqlValue SqlCursor::at(int, int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt_, column)));
     case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt_, column));
@@ -208,20 +170,17 @@ SqlValue SqlCursor::at(int, int column) const
 }
 
 void SqlConnection::forEachRow(const QString& sql, const SqlParams& params,
-                               const std::function<void(const SqlCursor&)>& fn)
-{
+                               const std::function<void(const SqlCursor&)>& fn) {
     sqlite3_stmt* stmt = prepare(sql);
     bindAll(stmt, params, sql);
     const int n = sqlite3_column_count(stmt);
     QStringList labels;
     labels.reserve(n);
-    for (int i = 0; i < n; ++i)
-        labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    for (int i = 0; i < n; ++i) labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
     const SqlCursor cursor(stmt, labels);
     int rc;
     try {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            fn(cursor);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) fn(cursor);
     } catch (...) {
         sqlite3_reset(stmt);
         throw;
@@ -233,11 +192,9 @@ void SqlConnection::forEachRow(const QString& sql, const SqlParams& params,
     sqlite3_reset(stmt);
 }
 
-void SqlConnection::step(sqlite3_stmt* stmt, const QString& sql)
-{
+void SqlConnection::step(sqlite3_stmt* stmt, const QString& sql) {
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) {
         sqlite3_reset(stmt);
         fail(rc, sql);
@@ -245,15 +202,13 @@ void SqlConnection::step(sqlite3_stmt* stmt, const QString& sql)
     sqlite3_reset(stmt);
 }
 
-SqlResult SqlConnection::select(const QString& sql, const SqlParams& params)
-{
+SqlResult SqlConnection::select(const QString& sql, const SqlParams& params) {
     sqlite3_stmt* stmt = prepare(sql);
     bindAll(stmt, params, sql);
     const int n = sqlite3_column_count(stmt);
     QStringList cols;
     cols.reserve(n);
-    for (int i = 0; i < n; ++i)
-        cols << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    for (int i = 0; i < n; ++i) cols << QString::fromUtf8(sqlite3_column_name(stmt, i));
     SqlResult result(cols);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -279,29 +234,25 @@ SqlResult SqlConnection::select(const QString& sql, const SqlParams& params)
     return result;
 }
 
-int SqlConnection::execute(const QString& sql, const SqlParams& params)
-{
+int SqlConnection::execute(const QString& sql, const SqlParams& params) {
     return executePrepared(prepare(sql), params, sql);
 }
 
-int SqlConnection::executePrepared(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
-{
+int SqlConnection::executePrepared(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
     sqlite3_reset(stmt);
     bindAll(stmt, params, sql);
     step(stmt, sql);
     return sqlite3_changes(db_);
 }
 
-qint64 SqlConnection::insert(const QString& sql, const SqlParams& params)
-{
+qint64 SqlConnection::insert(const QString& sql, const SqlParams& params) {
     sqlite3_stmt* stmt = prepare(sql);
     bindAll(stmt, params, sql);
     step(stmt, sql);
     return sqlite3_last_insert_rowid(db_);
 }
 
-void SqlConnection::executeScript(const QString& sql)
-{
+void SqlConnection::executeScript(const QString& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -311,31 +262,20 @@ void SqlConnection::executeScript(const QString& sql)
     }
 }
 
-int SqlConnection::userVersion()
-{
+int SqlConnection::userVersion() {
     const SqlResult r = select(QStringLiteral("PRAGMA user_version"));
     return r.isEmpty() ? 0 : int(r.at(0, 0).toInteger());
 }
 
-void SqlConnection::setUserVersion(int version)
-{
+void SqlConnection::setUserVersion(int version) {
     // PRAGMA takes no bound parameters; the value is our own integer.
     executeScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-bool SqlConnection::inTransaction() const
-{
-    return sqlite3_get_autocommit(db_) == 0;
-}
+bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-qint64 SqlConnection::lastInsertRowId() const
-{
-    return sqlite3_last_insert_rowid(db_);
-}
+qint64 SqlConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
-int SqlConnection::changes() const
-{
-    return sqlite3_changes(db_);
-}
+int SqlConnection::changes() const { return sqlite3_changes(db_); }
 
 }  // namespace qw

@@ -84,23 +84,19 @@ public:
     // Tables written since the last take (filled by SQLite's update hook).
     QSet<QString> takeChangedTables();
     QSet<QString> changedTables() const { return changed_; }
-    void restoreChangedTables(QSet<QString> tables)
-    {
+    void restoreChangedTables(QSet<QString> tables) {
         changed_ = std::move(tables);
         lastTable_.clear();
     }
     void noteChanged(const QString& table) { changed_.insert(table); }
-    void clearChangedTables()
-    {
+    void clearChangedTables() {
         changed_.clear();
         lastTable_.clear();
     }
 
     // Runs fn inside a savepoint: joins an open transaction, or is its own
     // transaction when none is open. Any failure undoes all of fn and rethrows.
-    template <class F>
-    auto inSavepoint(F&& fn) -> decltype(fn())
-    {
+    template <class F> auto inSavepoint(F&& fn) -> decltype(fn()) {
         const QSet<QString> before = changed_;
         executeScript(QStringLiteral("SAVEPOINT qw_batch"));
         try {
@@ -116,8 +112,7 @@ public:
             try {
                 executeScript(QStringLiteral("ROLLBACK TO qw_batch"));
                 executeScript(QStringLiteral("RELEASE qw_batch"));
-            } catch (...) {
-            }
+            } catch (...) {}
             restoreChangedTables(before);
             throw;
         }

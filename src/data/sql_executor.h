@@ -26,13 +26,11 @@ public:
 
     // Runs fn(SqlConnection&) on the worker; the awaiting coroutine resumes on
     // the thread of the database object with the result, or the error rethrown.
-    template <class F>
-    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, SqlConnection&>>;
+    template <class F> auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, SqlConnection&>>;
 
     // The same, waiting on this thread (tests, tools). Never call it from the
     // worker, nor from inside a transaction body with the database as executor.
-    template <class F>
-    auto runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&>;
+    template <class F> auto runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&>;
 
     QCoro::Task<SqlResult> select(QString sql, SqlParams params = {});
     QCoro::Task<int> execute(QString sql, SqlParams params = {});
@@ -49,26 +47,21 @@ protected:
     // Object on the caller's thread through which coroutines are resumed.
     virtual QObject* resumeContext() = 0;
 
-    template <class R>
-    struct CallState {
+    template <class R> struct CallState {
         std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
         std::exception_ptr error;
     };
 
-    template <class R, class F>
-    struct Awaiter {
+    template <class R, class F> struct Awaiter {
         Awaiter(SqlExecutor* executor_, F fn_, DatabaseWorker::Job base_ = {})
-            : executor(executor_), fn(std::move(fn_)), base(std::move(base_))
-        {
-        }
+            : executor(executor_), fn(std::move(fn_)), base(std::move(base_)) {}
         SqlExecutor* executor;
         F fn;
         DatabaseWorker::Job base;  // carries the transaction flags
         std::shared_ptr<CallState<R>> state = std::make_shared<CallState<R>>();
 
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h)
-        {
+        void await_suspend(std::coroutine_handle<> h) {
             QObject* ctx = executor->resumeContext();
             DatabaseWorker::Job job = std::move(base);
             job.work = [st = state, fn = std::move(fn)](SqlConnection& c) mutable {
@@ -81,32 +74,26 @@ protected:
             };
             job.done = [st = state, h, ctx](std::exception_ptr e) {
                 st->error = e;
-                QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    ctx, [h] { h.resume(); }, Qt::QueuedConnection);
             };
             executor->post(std::move(job));
         }
-        R await_resume()
-        {
-            if (state->error)
-                std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<R>)
-                return std::move(*state->value);
+        R await_resume() {
+            if (state->error) std::rethrow_exception(state->error);
+            if constexpr (!std::is_void_v<R>) return std::move(*state->value);
         }
     };
 };
 
-template <class F>
-auto SqlExecutor::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, SqlConnection&>>
-{
+template <class F> auto SqlExecutor::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, SqlConnection&>> {
     using R = std::invoke_result_t<F&, SqlConnection&>;
     // The awaiter is named: GCC 12 destroys temporaries of a co_await expression twice.
     Awaiter<R, F> awaiter(this, std::move(fn));
     co_return co_await awaiter;
 }
 
-template <class F>
-auto SqlExecutor::runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&>
-{
+template <class F> auto SqlExecutor::runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&> {
     using R = std::invoke_result_t<F&, SqlConnection&>;
     auto state = std::make_shared<CallState<R>>();
     auto finished = std::make_shared<std::promise<void>>();
@@ -126,10 +113,8 @@ auto SqlExecutor::runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&>
     };
     post(std::move(job));
     future.wait();
-    if (state->error)
-        std::rethrow_exception(state->error);
-    if constexpr (!std::is_void_v<R>)
-        return std::move(*state->value);
+    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<R>) return std::move(*state->value);
 }
 
 }  // namespace qw

@@ -23,17 +23,13 @@ public:
     SqlValue(std::nullopt_t) {}
     SqlValue(bool v) : v_(qint64(v ? 1 : 0)) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    SqlValue(I v) : v_(qint64(v)) {}
+    requires(!std::same_as<I, bool>) SqlValue(I v) : v_(qint64(v)) {}
     SqlValue(double v) : v_(v) {}
     SqlValue(const QString& v) : v_(v) {}
     SqlValue(QString&& v) : v_(std::move(v)) {}
     SqlValue(const char* v) : v_(QString::fromUtf8(v)) {}
-    template <class T>
-    SqlValue(const std::optional<T>& v)
-    {
-        if (v)
-            *this = SqlValue(*v);
+    template <class T> SqlValue(const std::optional<T>& v) {
+        if (v) *this = SqlValue(*v);
     }
 
     Type type() const { return Type(v_.index()); }
@@ -99,17 +95,12 @@ inline QString valueText(const QString& v) { return v; }
 inline QString valueText(qint64 v) { return QString::number(v); }
 inline QString valueText(double v) { return realText(v); }
 inline QString valueText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-template <class T>
-QString valueText(const std::optional<T>& v)
-{
-    return v ? valueText(*v) : QStringLiteral("null");
-}
+template <class T> QString valueText(const std::optional<T>& v) { return v ? valueText(*v) : QStringLiteral("null"); }
 }  // namespace detail
 
 // One field of a partial update: absent (leave the column alone / let the
 // default apply), present with a value, or present with NULL.
-template <class T>
-class Value {
+template <class T> class Value {
 public:
     enum class State { Absent, Null, Present };
 
@@ -117,13 +108,11 @@ public:
     Value(const T& v) : state_(State::Present), value_(v) {}
     Value(T&& v) : state_(State::Present), value_(std::move(v)) {}
     template <class U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Value> &&
-                 !std::is_same_v<std::decay_t<U>, T> && !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::decay_t<U>, std::nullptr_t> &&
-                 !std::is_same_v<std::decay_t<U>, std::optional<T>>)
-    Value(U&& v) : state_(State::Present), value_(T(std::forward<U>(v)))
-    {
-    }
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Value> &&
+             !std::is_same_v<std::decay_t<U>, T> && !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
+             !std::is_same_v<std::decay_t<U>, std::nullptr_t> && !std::is_same_v<std::decay_t<U>, std::optional<T>>)
+        Value(U&& v)
+        : state_(State::Present), value_(T(std::forward<U>(v))) {}
     Value(std::nullopt_t) : state_(State::Null) {}
     Value(const std::optional<T>& v) : state_(v ? State::Present : State::Null), value_(v.value_or(T{})) {}
 
@@ -140,8 +129,7 @@ public:
 
     SqlValue toSql() const { return hasValue() ? SqlValue(value_) : SqlValue(); }
 
-    QString toString() const
-    {
+    QString toString() const {
         switch (state_) {
         case State::Absent: return QStringLiteral("Value.absent()");
         case State::Null: return QStringLiteral("Value(null)");
@@ -150,8 +138,7 @@ public:
         return QStringLiteral("Value(") + detail::valueText(value_) + QLatin1Char(')');
     }
 
-    bool operator==(const Value& o) const
-    {
+    bool operator==(const Value& o) const {
         return state_ == o.state_ && (state_ != State::Present || value_ == o.value_);
     }
 

@@ -8,86 +8,63 @@ namespace qw {
 
 namespace {
 
-SyncDao::TrackedFieldsLookup& trackedFieldsLookup()
-{
+SyncDao::TrackedFieldsLookup& trackedFieldsLookup() {
     static SyncDao::TrackedFieldsLookup lookup;
     return lookup;
 }
 
-std::optional<Json> decodeObject(const QString& text)
-{
+std::optional<Json> decodeObject(const QString& text) {
     try {
         Json j = Json::parse(text.toStdString());
-        if (j.is_object())
-            return j;
-    } catch (...) {
-    }
+        if (j.is_object()) return j;
+    } catch (...) {}
     return std::nullopt;
 }
 
-QString encode(const Json& j)
-{
-    return QString::fromStdString(j.dump());
-}
+QString encode(const Json& j) { return QString::fromStdString(j.dump()); }
 
-bool touchesTrackedFields(const Json& payload, const std::optional<QString>& tableName)
-{
-    if (!tableName || !trackedFieldsLookup())
-        return true;
+bool touchesTrackedFields(const Json& payload, const std::optional<QString>& tableName) {
+    if (!tableName || !trackedFieldsLookup()) return true;
     const std::optional<QSet<QString>> tracked = trackedFieldsLookup()(*tableName);
-    if (!tracked)
-        return true;
+    if (!tracked) return true;
     for (auto it = payload.begin(); it != payload.end(); ++it)
-        if (tracked->contains(QString::fromStdString(it.key())))
-            return true;
+        if (tracked->contains(QString::fromStdString(it.key()))) return true;
     return false;
 }
 
-QString selectAllFrom(const char* table)
-{
-    return QString::fromLatin1("SELECT * FROM %1").arg(QLatin1String(table));
-}
+QString selectAllFrom(const char* table) { return QString::fromLatin1("SELECT * FROM %1").arg(QLatin1String(table)); }
 
 }  // namespace
 
 SyncDao::SyncDao(AppDatabase& db) : DatabaseAccessor(db), inFlight_(std::make_shared<QSet<qint64>>()) {}
 
 SyncDao::SyncDao(AppDatabase& db, SqlExecutor& executor)
-    : DatabaseAccessor(db, &executor), inFlight_(db.dao<SyncDao>().inFlight_)
-{
-}
+    : DatabaseAccessor(db, &executor), inFlight_(db.dao<SyncDao>().inFlight_) {}
 
-void SyncDao::setTrackedFieldsLookup(TrackedFieldsLookup lookup)
-{
-    trackedFieldsLookup() = std::move(lookup);
-}
+void SyncDao::setTrackedFieldsLookup(TrackedFieldsLookup lookup) { trackedFieldsLookup() = std::move(lookup); }
 
-QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::nextBatch()
-{
+QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::nextBatch() {
     SqlParams params{kDeadLetterRetries, kBatchSize};
-    QString sql =
-        selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE retry_count < ? ORDER BY priority ASC, id ASC LIMIT ?");
+    QString sql = selectAllFrom("sync_queue") +
+                  QString::fromLatin1(" WHERE retry_count < ? ORDER BY priority ASC, id ASC LIMIT ?");
     auto task = selectRecords<SyncQueueTable>(std::move(sql), std::move(params));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::deadLetterOperations()
-{
+QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::deadLetterOperations() {
     SqlParams params{kDeadLetterRetries};
     QString sql = selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE retry_count >= ? ORDER BY id ASC");
     auto task = selectRecords<SyncQueueTable>(std::move(sql), std::move(params));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<int> SyncDao::deleteOperation(qint64 id)
-{
+QCoro::Task<int> SyncDao::deleteOperation(qint64 id) {
     SqlParams params{id};
     auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_queue WHERE id = ?"), std::move(params));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<int> SyncDao::countPendingSyncOps()
-{
+QCoro::Task<int> SyncDao::countPendingSyncOps() {
     SqlParams params{kDeadLetterRetries};
     auto task = executor().select(QString::fromLatin1("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?"),
                                   std::move(params));
@@ -95,28 +72,23 @@ QCoro::Task<int> SyncDao::countPendingSyncOps()
     co_return int(r.value(0, u"c").toInteger());
 }
 
-QCoro::Task<std::optional<SyncMetaTableData>> SyncDao::findMeta(QString tableName, QString userId)
-{
+QCoro::Task<std::optional<SyncMetaTableData>> SyncDao::findMeta(QString tableName, QString userId) {
     SqlParams params{tableName, userId};
     QString sql = selectAllFrom("sync_meta") + QString::fromLatin1(" WHERE table_name = ? AND user_id = ?");
     auto task = selectRecords<SyncMetaTable>(std::move(sql), std::move(params));
     const auto rows = co_await std::move(task);
-    if (rows.size() > 1)
-        throw std::logic_error("Too many elements");
-    if (rows.empty())
-        co_return std::nullopt;
+    if (rows.size() > 1) throw std::logic_error("Too many elements");
+    if (rows.empty()) co_return std::nullopt;
     co_return rows.front();
 }
 
-QCoro::Task<qint64> SyncDao::saveMeta(QString tableName, QString userId, QString lastSyncAt)
-{
+QCoro::Task<qint64> SyncDao::saveMeta(QString tableName, QString userId, QString lastSyncAt) {
     SyncMetaTableCompanion row{.tableName_ = tableName, .lastSyncAt = lastSyncAt, .userId = userId};
     auto task = insertRow<SyncMetaTable>(row, InsertMode::InsertOrReplace);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<int> SyncDao::deleteMeta(QString tableName, QString userId)
-{
+QCoro::Task<int> SyncDao::deleteMeta(QString tableName, QString userId) {
     SqlParams params{tableName, userId};
     auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_meta WHERE table_name = ? AND user_id = ?"),
                                    std::move(params));
@@ -124,19 +96,16 @@ QCoro::Task<int> SyncDao::deleteMeta(QString tableName, QString userId)
 }
 
 QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& incoming,
-                                     const std::optional<QString>& tableName)
-{
+                                     const std::optional<QString>& tableName) {
     try {
         const std::optional<Json> oldP = decodeObject(pending);
         const std::optional<Json> newP = decodeObject(incoming);
-        if (!oldP || !newP)
-            return incoming;
+        if (!oldP || !newP) return incoming;
         const Json& o = *oldP;
         const Json& n = *newP;
 
         Json merged = o;
-        for (auto it = n.begin(); it != n.end(); ++it)
-            merged[it.key()] = it.value();
+        for (auto it = n.begin(); it != n.end(); ++it) merged[it.key()] = it.value();
 
         static const std::string kBase = "__taban";
         const bool oldBase = o.contains(kBase) && o[kBase].is_object();
@@ -144,8 +113,7 @@ QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& inco
         if (oldBase && newBase) {
             // The older base values win: they are what the first edit started from.
             Json base = n[kBase];
-            for (auto it = o[kBase].begin(); it != o[kBase].end(); ++it)
-                base[it.key()] = it.value();
+            for (auto it = o[kBase].begin(); it != o[kBase].end(); ++it) base[it.key()] = it.value();
             merged[kBase] = base;
         } else if (oldBase) {
             if (!touchesTrackedFields(n, tableName))
@@ -177,8 +145,7 @@ QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& inco
     }
 }
 
-QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry)
-{
+QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry) {
     checkRow(syncQueue(), entry, true);
     const QString table = entry.tableName_.value();
     const QString recordId = entry.recordId.value();
@@ -190,27 +157,28 @@ QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry)
     auto task = executor().run([=](SqlConnection& c) -> qint64 {
         return c.inSavepoint([&]() -> qint64 {
             if (operation == QLatin1String("DELETE")) {
-                const SqlResult inserts = c.select(
-                    QString::fromLatin1("SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
-                    {table, recordId, QString::fromLatin1("INSERT")});
+                const SqlResult inserts =
+                    c.select(QString::fromLatin1(
+                                 "SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
+                             {table, recordId, QString::fromLatin1("INSERT")});
                 if (!inserts.isEmpty())
                     c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
-                                             "operation IN (?, ?)"),
+                                                  "operation IN (?, ?)"),
                               {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
             } else if (operation == QLatin1String("UPDATE")) {
                 const SqlResult pending =
                     c.select(QString::fromLatin1("SELECT id, payload, op_id FROM sync_queue WHERE table_name = ? AND "
-                                            "record_id = ? AND operation = ? AND retry_count = 0"),
+                                                 "record_id = ? AND operation = ? AND retry_count = 0"),
                              {table, recordId, QString::fromLatin1("UPDATE")});
                 for (int i = 0; i < pending.rowCount(); ++i) {
                     const qint64 id = pending.at(i, 0).toInteger();
-                    if (inFlight.contains(id))
-                        continue;
+                    if (inFlight.contains(id)) continue;
                     const QString merged =
                         mergeUpdatePayloads(pending.at(i, 1).toText(), cols.value(u"payload").toText(), table);
                     const SqlValue* entryOpId = cols.find(u"op_id");
                     const SqlValue opId = (entryOpId && !entryOpId->isNull()) ? *entryOpId : pending.at(i, 2);
-                    c.execute(QString::fromLatin1("UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
+                    c.execute(QString::fromLatin1(
+                                  "UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
                               {merged, cols.value(u"created_at"), opId, id});
                     return id;
                 }
@@ -222,19 +190,18 @@ QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry)
 }
 
 QCoro::Task<int> SyncDao::carryExpectedUpdatedAt(QString pushedUpdatedAt, QString recordId, QString serverUpdatedAt,
-                                                 QString tableName)
-{
+                                                 QString tableName) {
     const QSet<qint64> inFlight = *inFlight_;
     auto task = executor().run([=](SqlConnection& c) -> int {
-        const SqlResult rows = c.select(QString::fromLatin1("SELECT id, payload FROM sync_queue WHERE table_name = ? AND "
-                                                       "record_id = ? AND operation = ? ORDER BY id ASC"),
-                                        {tableName, recordId, QString::fromLatin1("UPDATE")});
+        const SqlResult rows =
+            c.select(QString::fromLatin1("SELECT id, payload FROM sync_queue WHERE table_name = ? AND "
+                                         "record_id = ? AND operation = ? ORDER BY id ASC"),
+                     {tableName, recordId, QString::fromLatin1("UPDATE")});
         const Json pushed = pushedUpdatedAt.toStdString();
         int changed = 0;
         for (int i = 0; i < rows.rowCount(); ++i) {
             const qint64 id = rows.at(i, 0).toInteger();
-            if (inFlight.contains(id))
-                continue;
+            if (inFlight.contains(id)) continue;
             std::optional<Json> payload = decodeObject(rows.at(i, 1).toText());
             if (!payload || !payload->contains("expected_updated_at") || (*payload)["expected_updated_at"] != pushed)
                 continue;
@@ -247,14 +214,13 @@ QCoro::Task<int> SyncDao::carryExpectedUpdatedAt(QString pushedUpdatedAt, QStrin
     co_return co_await std::move(task);
 }
 
-QCoro::Task<bool> SyncDao::foldUpdateIntoPendingInsert(QString tableName, QString recordId, QString updatePayload)
-{
+QCoro::Task<bool> SyncDao::foldUpdateIntoPendingInsert(QString tableName, QString recordId, QString updatePayload) {
     auto task = executor().run([=](SqlConnection& c) -> bool {
-        const SqlResult rows = c.select(QString::fromLatin1("SELECT id, payload FROM sync_queue WHERE table_name = ? AND "
-                                                       "record_id = ? AND operation = ? ORDER BY id ASC LIMIT 1"),
-                                        {tableName, recordId, QString::fromLatin1("INSERT")});
-        if (rows.isEmpty())
-            return false;
+        const SqlResult rows =
+            c.select(QString::fromLatin1("SELECT id, payload FROM sync_queue WHERE table_name = ? AND "
+                                         "record_id = ? AND operation = ? ORDER BY id ASC LIMIT 1"),
+                     {tableName, recordId, QString::fromLatin1("INSERT")});
+        if (rows.isEmpty()) return false;
         QString merged = mergeUpdatePayloads(rows.at(0, 1).toText(), updatePayload);
         try {
             if (std::optional<Json> obj = decodeObject(merged)) {
@@ -263,8 +229,7 @@ QCoro::Task<bool> SyncDao::foldUpdateIntoPendingInsert(QString tableName, QStrin
                 obj->erase("__taban");
                 merged = encode(*obj);
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         c.execute(QString::fromLatin1("UPDATE sync_queue SET payload = ? WHERE id = ?"), {merged, rows.at(0, 0)});
         return true;
     });

@@ -26,11 +26,10 @@ int tableRegistryIndex(QStringView sqlName);
 }  // namespace qw
 
 // One registry entry: QW_REGISTER_TABLE(SyncQueueTable)
-#define QW_REGISTER_TABLE(TableClass)                                                      \
-    ::qw::TableRegistration                                                                \
-    {                                                                                      \
-        std::type_index(typeid(::qw::TableClass)), &::qw::TableClass::Schema::spec,        \
-            [](::qw::AppDatabase* db) -> std::unique_ptr<::qw::TableBase> {                \
-                return std::make_unique<::qw::TableClass>(db);                             \
-            }                                                                              \
+#define QW_REGISTER_TABLE(TableClass)                                                                                  \
+    ::qw::TableRegistration {                                                                                          \
+        std::type_index(typeid(::qw::TableClass)), &::qw::TableClass::Schema::spec,                                    \
+            [](::qw::AppDatabase* db) -> std::unique_ptr<::qw::TableBase> {                                            \
+                return std::make_unique<::qw::TableClass>(db);                                                         \
+            }                                                                                                          \
     }

@@ -2,14 +2,14 @@
 // What every feature repository reads: the signed-in user through its backend
 // client, the local database, and the settings and language that shape a list
 // search. Each part can be swapped so tests run without process-wide state.
-#include "data/app_database.h"
 #include "core/timestamps.h"
+#include "data/app_database.h"
 #include "data/queries/select_statement.h"
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace qw {

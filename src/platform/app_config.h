@@ -1,8 +1,8 @@
 #pragma once
 // Reads one value of the backend's public `app_config` table straight from
 // its REST interface (no session retry wrapper: these checks fail open).
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <functional>
 #include <optional>
 

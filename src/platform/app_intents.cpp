@@ -61,8 +61,8 @@ QVariant plain(const QVariant& v) {
 }  // namespace
 
 QString AppIntentError::toString() const {
-    return QStringLiteral("AppIntentError(") + m_code + QStringLiteral("): ") + m_message + QStringLiteral(", details: ") +
-           mapText(m_details);
+    return QStringLiteral("AppIntentError(") + m_code + QStringLiteral("): ") + m_message +
+           QStringLiteral(", details: ") + mapText(m_details);
 }
 
 QString IntentExecutionRequest::toString() const {
@@ -77,7 +77,8 @@ public:
     explicit DBusObject(AppIntentsBridge* bridge) : m_bridge(bridge) {}
 
     QString introspect(const QString&) const override {
-        const QString m = QStringLiteral("<method name=\"%1\"><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"%2\" direction=\"out\"/></method>");
+        const QString m = QStringLiteral(
+            "<method name=\"%1\"><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"%2\" direction=\"out\"/></method>");
         return QStringLiteral("<interface name=\"") + QLatin1String(kInterface) + QStringLiteral("\">") +
                m.arg(QStringLiteral("executeIntent"), QStringLiteral("a{sv}")) +
                m.arg(QStringLiteral("queryEntities"), QStringLiteral("av")) +
@@ -95,8 +96,8 @@ public:
     }
 
 private:
-    static QCoro::Task<void> respond(QPointer<AppIntentsBridge> bridge, QDBusMessage message, QDBusConnection connection,
-                                     QString method, QVariantMap args) {
+    static QCoro::Task<void> respond(QPointer<AppIntentsBridge> bridge, QDBusMessage message,
+                                     QDBusConnection connection, QString method, QVariantMap args) {
         QDBusMessage reply;
         try {
             if (!bridge) throw std::runtime_error("shutting down");
@@ -104,7 +105,8 @@ private:
             const QVariant result = co_await std::move(calling);
             reply = message.createReply(result);
         } catch (const AppIntentError& e) {
-            reply = message.createErrorReply(QLatin1String(kInterface) + QStringLiteral(".Error.") + e.code(), e.message());
+            reply =
+                message.createErrorReply(QLatin1String(kInterface) + QStringLiteral(".Error.") + e.code(), e.message());
             reply.setArguments({QVariant::fromValue(e.details())});  // the message goes first by itself
         } catch (const std::exception& e) {
             reply = message.createErrorReply(QLatin1String(kInterface) + QStringLiteral(".Error.internal"),
@@ -134,7 +136,9 @@ void AppIntentsBridge::registerIntent(const QString& identifier, IntentHandler h
     m_intents.insert(identifier, std::move(handler));
 }
 
-void AppIntentsBridge::registerEntityQuery(const QString& type, EntityQuery query) { m_queries.insert(type, std::move(query)); }
+void AppIntentsBridge::registerEntityQuery(const QString& type, EntityQuery query) {
+    m_queries.insert(type, std::move(query));
+}
 
 void AppIntentsBridge::registerSuggestedEntities(const QString& type, EntitySuggestions provider) {
     m_suggestions.insert(type, std::move(provider));
@@ -170,11 +174,13 @@ QCoro::Task<QVariant> AppIntentsBridge::handleCall(QString method, QVariantMap a
         auto t = suggestedEntities(args);
         co_return QVariant(co_await std::move(t));
     }
-    throw IntentPlatformError(QStringLiteral("UNIMPLEMENTED"), QStringLiteral("Method ") + method + QStringLiteral(" is not implemented"));
+    throw IntentPlatformError(QStringLiteral("UNIMPLEMENTED"),
+                              QStringLiteral("Method ") + method + QStringLiteral(" is not implemented"));
 }
 
 QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
-    const QString identifier = requiredText(args, QStringLiteral("identifier"), QStringLiteral("identifier is required"));
+    const QString identifier =
+        requiredText(args, QStringLiteral("identifier"), QStringLiteral("identifier is required"));
     QVariantMap params;
     const QVariant raw = args.value(QStringLiteral("params"));
     if (raw.userType() == QMetaType::QVariantMap) {
@@ -186,7 +192,8 @@ QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
     emit executed(IntentExecutionRequest{identifier, params});
     const auto it = m_intents.constFind(identifier);
     if (it == m_intents.constEnd())
-        throw AppIntentError(QStringLiteral("handlerNotFound"), QStringLiteral("No handler registered for intent: ") + identifier,
+        throw AppIntentError(QStringLiteral("handlerNotFound"),
+                             QStringLiteral("No handler registered for intent: ") + identifier,
                              {{QStringLiteral("identifier"), identifier}});
     const IntentHandler handler = it.value();
     QString error;
@@ -199,12 +206,14 @@ QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
         error = errorText(e);
     }
     debugLog(QStringLiteral("Intent execution error for ") + identifier + QStringLiteral(": ") + error);
-    throw AppIntentError(QStringLiteral("execution_error"), QStringLiteral("An error occurred while executing the intent."),
+    throw AppIntentError(QStringLiteral("execution_error"),
+                         QStringLiteral("An error occurred while executing the intent."),
                          {{QStringLiteral("identifier"), identifier}});
 }
 
 QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
-    const QString type = requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
+    const QString type =
+        requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
     QStringList ids;
     for (const QVariant& v : args.value(QStringLiteral("identifiers")).toList()) ids << v.toString();
     if (args.value(QStringLiteral("identifiers")).userType() == QMetaType::QStringList)
@@ -227,7 +236,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
 }
 
 QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) {
-    const QString type = requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
+    const QString type =
+        requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
     const auto it = m_suggestions.constFind(type);
     if (it == m_suggestions.constEnd()) co_return QVariantList{};
     const EntitySuggestions provider = it.value();
@@ -241,7 +251,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) 
         error = errorText(e);
     }
     debugLog(QStringLiteral("Suggested entities error for ") + type + QStringLiteral(": ") + error);
-    throw AppIntentError(QStringLiteral("query_error"), QStringLiteral("An error occurred while getting suggested entities."),
+    throw AppIntentError(QStringLiteral("query_error"),
+                         QStringLiteral("An error occurred while getting suggested entities."),
                          {{QStringLiteral("entityIdentifier"), type}});
 }
 
@@ -252,15 +263,27 @@ AppIntentsService::AppIntentsService(Deps deps) : m_deps(std::move(deps)) {
     if (!m_deps.decimalPlaces) m_deps.decimalPlaces = [] { return SettingsService::instance().decimalPlaces(); };
 }
 
-SqlExecutor& AppIntentsService::db() { return m_deps.db ? *m_deps.db : static_cast<SqlExecutor&>(AppDatabase::instance()); }
+SqlExecutor& AppIntentsService::db() {
+    return m_deps.db ? *m_deps.db : static_cast<SqlExecutor&>(AppDatabase::instance());
+}
 
 const QList<QPair<QString, QString>>& AppIntentsService::screenEntities() {
     static const QList<QPair<QString, QString>> list = {
-        {"dashboard", "Dashboard"}, {"jobs", "Jobs"},         {"clients", "Clients"},
-        {"invoices", "Invoices"},   {"expenses", "Expenses"}, {"inventory", "Inventory"},
-        {"todo", "To-Do"},          {"calendar", "Calendar"}, {"reports", "Reports"},
-        {"vehicles", "Vehicles"},   {"properties", "Properties"}, {"inbound", "Inbound Orders"},
-        {"vault", "Vault"},         {"tv-management", "TV Management"}, {"settings", "Settings"},
+        {"dashboard", "Dashboard"},
+        {"jobs", "Jobs"},
+        {"clients", "Clients"},
+        {"invoices", "Invoices"},
+        {"expenses", "Expenses"},
+        {"inventory", "Inventory"},
+        {"todo", "To-Do"},
+        {"calendar", "Calendar"},
+        {"reports", "Reports"},
+        {"vehicles", "Vehicles"},
+        {"properties", "Properties"},
+        {"inbound", "Inbound Orders"},
+        {"vault", "Vault"},
+        {"tv-management", "TV Management"},
+        {"settings", "Settings"},
     };
     return list;
 }
@@ -272,9 +295,10 @@ QCoro::Task<QVariantMap> AppIntentsService::count(QString name) {
         const int places = m_deps.decimalPlaces();
         const Instant now = Clock::now().toLocal();
         const QString month = QStringLiteral("%1-%2%").arg(now.year()).arg(now.month(), 2, 10, QLatin1Char('0'));
-        auto selecting = db().select(QStringLiteral("SELECT SUM(amount) FROM expenses WHERE user_id = ? AND deleted_at IS NULL "
-                                                    "AND date LIKE ? AND exclude_from_reports = 0"),
-                                     {SqlValue(*user), SqlValue(month)});
+        auto selecting =
+            db().select(QStringLiteral("SELECT SUM(amount) FROM expenses WHERE user_id = ? AND deleted_at IS NULL "
+                                       "AND date LIKE ? AND exclude_from_reports = 0"),
+                        {SqlValue(*user), SqlValue(month)});
         const SqlResult r = co_await std::move(selecting);
         const double sum = r.rowCount() > 0 && !r.at(0, 0).isNull() ? r.at(0, 0).toReal() : 0.0;
         co_return QVariantMap{{QStringLiteral("total"), QString::number(roundTo(sum, places), 'f', places)}};
@@ -347,10 +371,11 @@ QCoro::Task<QVariantList> AppIntentsService::suggestions(QString type) {
     const std::optional<QString> user = m_deps.userId();
     const auto it = entitySpecs().constFind(type);
     if (!user || it == entitySpecs().constEnd()) co_return out;
-    auto selecting = db().select(QStringLiteral("SELECT ") + QLatin1String(it->columns) + QStringLiteral(" FROM ") +
-                                     QLatin1String(it->table) + QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL") +
-                                     QLatin1String(it->extraWhere) + QStringLiteral(" LIMIT 20"),
-                                 {SqlValue(*user)});
+    auto selecting =
+        db().select(QStringLiteral("SELECT ") + QLatin1String(it->columns) + QStringLiteral(" FROM ") +
+                        QLatin1String(it->table) + QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL") +
+                        QLatin1String(it->extraWhere) + QStringLiteral(" LIMIT 20"),
+                    {SqlValue(*user)});
     const SqlResult r = co_await std::move(selecting);
     for (int i = 0; i < r.rowCount(); ++i) out << entityMap(type, r, i);
     co_return out;
@@ -375,7 +400,8 @@ QCoro::Task<QVariantList> AppIntentsService::query(QString type, QStringList ide
             marks << QStringLiteral("?");
             params.push_back(SqlValue(id));
         }
-        auto selecting = db().select(base + QStringLiteral("id IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), params);
+        auto selecting =
+            db().select(base + QStringLiteral("id IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), params);
         const SqlResult r = co_await std::move(selecting);
         for (int i = 0; i < r.rowCount(); ++i)
             if (r.value(i, QStringLiteral("user_id")).toText() == *user) out << entityMap(type, r, i);
@@ -393,11 +419,13 @@ QCoro::Task<QVariantList> AppIntentsService::query(QString type, QStringList ide
 void AppIntentsService::initialize(AppIntentsBridge& bridge) {
     const QString prefix = QStringLiteral("com.quillworth.");
     auto ack = [](QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
-    for (const char* name : {"ShowScreen", "ShowDashboard", "ShowJobs", "ShowClients", "ShowInvoices", "ShowExpenses",
-                             "ShowInventory", "ShowTodo", "ShowCalendar", "ShowReports", "ShowVehicles", "ShowProperties",
-                             "ShowInbound", "ShowVault", "ShowTvManagement", "ShowSettings", "CreateJob", "CreateClient",
-                             "CreateExpense", "CreateTodo", "CreateInvoice", "CreateVehicle", "CreateProperty",
-                             "CreateInboundOrder", "CreateInventoryItem", "CreateVaultEntry"}) {
+    for (const char* name :
+         {"ShowScreen",      "ShowDashboard",  "ShowJobs",       "ShowClients",        "ShowInvoices",
+          "ShowExpenses",    "ShowInventory",  "ShowTodo",       "ShowCalendar",       "ShowReports",
+          "ShowVehicles",    "ShowProperties", "ShowInbound",    "ShowVault",          "ShowTvManagement",
+          "ShowSettings",    "CreateJob",      "CreateClient",   "CreateExpense",      "CreateTodo",
+          "CreateInvoice",   "CreateVehicle",  "CreateProperty", "CreateInboundOrder", "CreateInventoryItem",
+          "CreateVaultEntry"}) {
         const QString n = QString::fromLatin1(name);
         if (n == QLatin1String("ShowScreen")) {
             bridge.registerIntent(prefix + n, [](QVariantMap p) -> QCoro::Task<QVariantMap> {
@@ -409,8 +437,9 @@ void AppIntentsService::initialize(AppIntentsBridge& bridge) {
             bridge.registerIntent(prefix + n, ack);
         }
     }
-    for (const char* name : {"GetOpenJobsCount", "GetPendingTodosCount", "GetUnpaidInvoicesCount", "GetTodayScheduleCount",
-                             "GetMonthlyExpenseTotal", "GetClientCount", "GetLowStockItemsCount"}) {
+    for (const char* name :
+         {"GetOpenJobsCount", "GetPendingTodosCount", "GetUnpaidInvoicesCount", "GetTodayScheduleCount",
+          "GetMonthlyExpenseTotal", "GetClientCount", "GetLowStockItemsCount"}) {
         const QString n = QString::fromLatin1(name);
         bridge.registerIntent(prefix + n, [this, n](QVariantMap) { return count(n); });
     }
@@ -418,7 +447,8 @@ void AppIntentsService::initialize(AppIntentsBridge& bridge) {
                                       std::pair{"ShowVehicleJobs", "vehicle"}}) {
         const QString key = QString::fromLatin1(param);
         bridge.registerIntent(prefix + QString::fromLatin1(name), [key](QVariantMap p) -> QCoro::Task<QVariantMap> {
-            if (p.value(key).userType() != QMetaType::QString) throw std::invalid_argument(key.toStdString() + " is required");
+            if (p.value(key).userType() != QMetaType::QString)
+                throw std::invalid_argument(key.toStdString() + " is required");
             co_return QVariantMap{};
         });
     }

@@ -3,6 +3,7 @@
 // or automation service asks of the running program, served on D-Bus
 // (object /com/quillworth/AppIntents, methods executeIntent, queryEntities,
 // getSuggestedEntities, each taking one a{sv} argument map).
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QCoroTask>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -98,9 +98,9 @@ private:
 class AppIntentsService {
 public:
     struct Deps {
-        SqlExecutor* db = nullptr;                        // default: the app database
-        std::function<std::optional<QString>()> userId;   // default: the signed-in user
-        std::function<int()> decimalPlaces;               // default: the settings service's
+        SqlExecutor* db = nullptr;                       // default: the app database
+        std::function<std::optional<QString>()> userId;  // default: the signed-in user
+        std::function<int()> decimalPlaces;              // default: the settings service's
     };
     AppIntentsService() : AppIntentsService(Deps{}) {}
     explicit AppIntentsService(Deps deps);

@@ -54,9 +54,7 @@ AttachmentPrefetch::AttachmentPrefetch(SqlExecutor* db, LocalAttachmentCache* ca
 
 SqlExecutor& AttachmentPrefetch::db() { return m_db ? *m_db : static_cast<SqlExecutor&>(AppDatabase::instance()); }
 LocalAttachmentCache& AttachmentPrefetch::cache() { return m_cache ? *m_cache : LocalAttachmentCache::instance(); }
-bool AttachmentPrefetch::isOnline() const {
-    return m_online ? m_online() : ConnectivityMonitor::instance().isOnline();
-}
+bool AttachmentPrefetch::isOnline() const { return m_online ? m_online() : ConnectivityMonitor::instance().isOnline(); }
 
 QCoro::Task<QStringList> AttachmentPrefetch::collectUrls(QString userId) {
     QStringList urls;
@@ -94,7 +92,8 @@ QCoro::Task<QStringList> AttachmentPrefetch::collectUrls(QString userId) {
         } catch (const std::exception& e) {
             error = errorText(e);
         }
-        if (!error.isEmpty()) debugLog(QStringLiteral("[AttachmentPrefetch] skipped ") + table + QStringLiteral(": ") + error);
+        if (!error.isEmpty())
+            debugLog(QStringLiteral("[AttachmentPrefetch] skipped ") + table + QStringLiteral(": ") + error);
     }
     co_return urls;
 }
@@ -112,8 +111,10 @@ QCoro::Task<void> AttachmentPrefetch::run(QString userId) {
             int gone = 0;
             for (const QString& u : urls) {
                 if (c.hasLocalCopy(u)) continue;
-                if (c.isMarkedGone(u)) ++gone;
-                else missing << u;
+                if (c.isMarkedGone(u))
+                    ++gone;
+                else
+                    missing << u;
             }
             if (missing.isEmpty()) {
                 QString line = QStringLiteral("[AttachmentPrefetch] all %1 attachments local").arg(urls.size());
@@ -127,7 +128,8 @@ QCoro::Task<void> AttachmentPrefetch::run(QString userId) {
                 bool paused = false;
                 for (qsizetype i = 0; i < missing.size(); i += kBatch) {
                     if (!isOnline()) {
-                        debugLog(QStringLiteral("[AttachmentPrefetch] connection changed — pausing at %1/%2 (resumes next sync)")
+                        debugLog(QStringLiteral(
+                                     "[AttachmentPrefetch] connection changed — pausing at %1/%2 (resumes next sync)")
                                      .arg(done)
                                      .arg(missing.size()));
                         paused = true;

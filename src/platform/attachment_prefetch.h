@@ -2,9 +2,9 @@
 // Fills the local attachment mirror in the background after a full pull:
 // every attachment URL of the user's live records that has no local copy is
 // downloaded, three at a time, while the connection stays online.
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <functional>
 
 namespace qw {

@@ -8,6 +8,7 @@
 #include "platform/version_compare.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +16,10 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
-#include <QCoroSignal>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace qw {
 
@@ -27,7 +27,6 @@ namespace {
 
 AutoUpdateService* g_override = nullptr;
 QString g_reason;
-
 
 // One streamed GET: status, announced length, size cap, stalls and
 // truncation. The buffer grows as chunks arrive and is handed over whole.
@@ -64,13 +63,11 @@ private:
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) return;  // not the final answer yet
         m_gotHeaders = true;
-        if (status.toInt() != 200)
-            return finish(QStringLiteral("[AutoUpdate] download HTTP %1").arg(status.toInt()));
+        if (status.toInt() != 200) return finish(QStringLiteral("[AutoUpdate] download HTTP %1").arg(status.toInt()));
         const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (len.isValid()) {
             m_length = len.toLongLong();
-            if (m_length > m_cap)
-                return finish(QStringLiteral("[AutoUpdate] artifact too large: %1").arg(m_length));
+            if (m_length > m_cap) return finish(QStringLiteral("[AutoUpdate] artifact too large: %1").arg(m_length));
             if (m_length > 0) m_buffer.reserve(m_length);
         }
         m_timer.start(m_chunkTimeout);
@@ -95,12 +92,10 @@ private:
         if (m_done) return;
         onData();
         if (m_done) return;
-        if (!m_gotHeaders)
-            return finish(QStringLiteral("[AutoUpdate] download failed: ") + m_reply->errorString());
+        if (!m_gotHeaders) return finish(QStringLiteral("[AutoUpdate] download failed: ") + m_reply->errorString());
         if (m_length >= 0 && m_buffer.size() != m_length)
-            return finish(QStringLiteral("[AutoUpdate] truncated: got %1 of %2 bytes")
-                              .arg(m_buffer.size())
-                              .arg(m_length));
+            return finish(
+                QStringLiteral("[AutoUpdate] truncated: got %1 of %2 bytes").arg(m_buffer.size()).arg(m_length));
         if (m_reply->error() != QNetworkReply::NoError)
             return finish(QStringLiteral("[AutoUpdate] download failed: ") + m_reply->errorString());
         m_result = std::move(m_buffer);
@@ -153,14 +148,15 @@ AutoUpdateService::AutoUpdateService(QObject* parent) : AutoUpdateService(Deps{}
 
 AutoUpdateService::AutoUpdateService(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
     if (!m_deps.timers) m_deps.timers = &TimerSource::real();
-    if (!m_deps.appImagePath)
-        m_deps.appImagePath = [] { return QString::fromLocal8Bit(qgetenv("APPIMAGE")); };
+    if (!m_deps.appImagePath) m_deps.appImagePath = [] { return QString::fromLocal8Bit(qgetenv("APPIMAGE")); };
     if (!m_deps.packageInfo) m_deps.packageInfo = &PackageInfo::current;
     if (!m_deps.configReader) m_deps.configReader = &fetchAppConfigValue;
     if (!m_deps.fetch)
         m_deps.fetch = [](QNetworkAccessManager& nam, const QNetworkRequest& req) { return nam.get(req); };
     if (!m_deps.publicKeyPem)
-        m_deps.publicKeyPem = [] { return QSettings().value(QStringLiteral("updates/public_key")).toString().toUtf8(); };
+        m_deps.publicKeyPem = [] {
+            return QSettings().value(QStringLiteral("updates/public_key")).toString().toUtf8();
+        };
     if (!m_deps.startDetached)
         m_deps.startDetached = [](const QString& program) { return QProcess::startDetached(program, {}); };
     if (!m_deps.exitProcess)
@@ -305,7 +301,11 @@ QCoro::Task<void> AutoUpdateService::runPass() {
     const int latestBuild = PackageInfo::parseBuild(pub.build.value_or(QString()));
     const int c = compareVersions(pkg.version, *pub.version);
     if (c > 0 || (c == 0 && pkg.build >= latestBuild)) co_return;
-    debugLog(QStringLiteral("[AutoUpdate] %1+%2 → %3+%4").arg(pkg.version).arg(pkg.build).arg(*pub.version).arg(latestBuild));
+    debugLog(QStringLiteral("[AutoUpdate] %1+%2 → %3+%4")
+                 .arg(pkg.version)
+                 .arg(pkg.build)
+                 .arg(*pub.version)
+                 .arg(latestBuild));
 
     const QString url = *pub.url;
     // Downloaded code is only run when it came over TLS and carries our signature.
@@ -320,11 +320,11 @@ QCoro::Task<void> AutoUpdateService::runPass() {
         fail(QStringLiteral("[AutoUpdate] no update signing key configured — offering manual download only"));
         co_return;
     }
-    const QByteArray signature =
-        QByteArray::fromBase64(pub.signature.value_or(QString()).trimmed().toLatin1());
+    const QByteArray signature = QByteArray::fromBase64(pub.signature.value_or(QString()).trimmed().toLatin1());
     if (signature.isEmpty()) {
         m_manualUrl = url;
-        fail(QStringLiteral("[AutoUpdate] no signature in AUTO_UPDATE_SIGNATURE_LINUX — offering manual download only"));
+        fail(
+            QStringLiteral("[AutoUpdate] no signature in AUTO_UPDATE_SIGNATURE_LINUX — offering manual download only"));
         co_return;
     }
 
@@ -357,7 +357,8 @@ QCoro::Task<void> AutoUpdateService::runPass() {
     Verdict verdict;
     verdict = co_await std::move(checking);
     if (verdict.sha != expected) {
-        fail(QStringLiteral("[AutoUpdate] SHA-256 mismatch — expected ") + expected + QStringLiteral(" got ") + verdict.sha);
+        fail(QStringLiteral("[AutoUpdate] SHA-256 mismatch — expected ") + expected + QStringLiteral(" got ") +
+             verdict.sha);
         co_return;
     }
     if (!verdict.signature.valid) {
@@ -416,8 +417,7 @@ QString AutoUpdateService::artifactFileName(const QString& url, const QString& v
 
 void AutoUpdateService::deleteStaged(const QString& path) {
     QFile f(path);
-    if (f.exists() && !f.remove())
-        debugLog(QStringLiteral("[AutoUpdate] deleteStaged failed: ") + f.errorString());
+    if (f.exists() && !f.remove()) debugLog(QStringLiteral("[AutoUpdate] deleteStaged failed: ") + f.errorString());
 }
 
 std::optional<QString> AutoUpdateService::writeStagedArtifact(const QString& dir, const QString& fileName,
@@ -502,8 +502,7 @@ QCoro::Task<bool> AutoUpdateService::applyAndRestart(QString stagedPath) {
         } catch (...) {
             error = std::current_exception();
         }
-        if (error)
-            debugLog(QStringLiteral("[AutoUpdate] beforeExit failed (continuing to exit): ") + errorText(error));
+        if (error) debugLog(QStringLiteral("[AutoUpdate] beforeExit failed (continuing to exit): ") + errorText(error));
     }
     m_deps.exitProcess(0);
     co_return true;

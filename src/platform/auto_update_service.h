@@ -9,12 +9,12 @@
 #include "platform/package_info.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,16 +28,16 @@ public:
     static constexpr qint64 kSizeCap = 536'870'912;  // 512 MiB; a length equal to it is accepted
 
     struct Deps {
-        TimerSource* timers = nullptr;                 // default: real timers
-        std::function<QString()> appImagePath;         // default: $APPIMAGE
-        std::function<PackageInfo()> packageInfo;      // default: the application version
-        AppConfigReader configReader;                  // default: the backend's app_config
+        TimerSource* timers = nullptr;             // default: real timers
+        std::function<QString()> appImagePath;     // default: $APPIMAGE
+        std::function<PackageInfo()> packageInfo;  // default: the application version
+        AppConfigReader configReader;              // default: the backend's app_config
         // Sends the GET on the download's own client (default: nam.get).
         std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)> fetch;
-        std::function<QByteArray()> publicKeyPem;      // default: the "updates/public_key" setting
+        std::function<QByteArray()> publicKeyPem;                   // default: the "updates/public_key" setting
         std::function<bool(const QString& program)> startDetached;  // default: QProcess
-        std::function<void(int code)> exitProcess;     // default: QCoreApplication::exit + ::exit
-        std::function<QCoro::Task<void>()> closeDatabase;  // set by the app shell
+        std::function<void(int code)> exitProcess;                  // default: QCoreApplication::exit + ::exit
+        std::function<QCoro::Task<void>()> closeDatabase;           // set by the app shell
         qint64 sizeCap = kSizeCap;
         std::chrono::milliseconds firstCheckDelay{45'000};
         std::chrono::milliseconds period{6LL * 3600 * 1000};
@@ -80,8 +80,7 @@ public:
 
     // Pieces of the pass, public for tests.
     QCoro::Task<std::optional<QByteArray>> download(QString url);
-    std::optional<QString> writeStagedArtifact(const QString& dir, const QString& fileName,
-                                               const QByteArray& bytes);
+    std::optional<QString> writeStagedArtifact(const QString& dir, const QString& fileName, const QByteArray& bytes);
     bool applyStagedUpdate(const QString& stagedPath);
     // The staged file's name from the address's last segment, else
     // "Quillworth-<version>-x86_64.AppImage".

@@ -1,18 +1,17 @@
 #pragma once
 // Runs a pure computation on the global thread pool and awaits its result on
 // the caller's event loop.
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
-#include <QCoroFuture>
-#include <QCoroTask>
 #include <functional>
 #include <memory>
 
 namespace qw {
 
-template <typename T>
-QCoro::Task<T> runInBackground(std::function<T()> work) {
+template <typename T> QCoro::Task<T> runInBackground(std::function<T()> work) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();

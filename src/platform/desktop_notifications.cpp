@@ -1,9 +1,9 @@
 #include "platform/desktop_notifications.h"
 
+#include <QCoroDBus>
 #include <QDBusInterface>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QCoroDBus>
 #include <stdexcept>
 
 namespace qw {
@@ -55,8 +55,7 @@ QCoro::Task<void> FreedesktopNotificationClient::cancel(int id) {
     const uint serverId = it.value();
     m_serverIds.erase(it);
     m_payloads.remove(serverId);
-    QDBusMessage msg =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     msg << serverId;
     QDBusPendingReply<> reply = co_await m_bus.asyncCall(msg);
     Q_UNUSED(reply);  // already gone on the desktop is fine
@@ -78,8 +77,10 @@ void FreedesktopNotificationClient::onActionInvoked(uint serverId, const QString
 void FreedesktopNotificationClient::onClosed(uint serverId, uint) {
     m_payloads.remove(serverId);
     for (auto it = m_serverIds.begin(); it != m_serverIds.end();) {
-        if (it.value() == serverId) it = m_serverIds.erase(it);
-        else ++it;
+        if (it.value() == serverId)
+            it = m_serverIds.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -2,11 +2,11 @@
 // The desktop's notification service (org.freedesktop.Notifications on the
 // session bus) behind an interface: show with a click action and payload,
 // close, and clicks coming back.
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -30,8 +30,7 @@ public:
     explicit FreedesktopNotificationClient(QDBusConnection bus = QDBusConnection::sessionBus(),
                                            QObject* parent = nullptr);
 
-    QCoro::Task<void> initialize(QString defaultActionName,
-                                 std::function<void(std::optional<QString>)> onTap) override;
+    QCoro::Task<void> initialize(QString defaultActionName, std::function<void(std::optional<QString>)> onTap) override;
     QCoro::Task<void> show(int id, QString title, QString body, QString payload) override;
     QCoro::Task<void> cancel(int id) override;
 
@@ -47,8 +46,8 @@ private:
     QString m_actionName;
     std::function<void(std::optional<QString>)> m_onTap;
     bool m_initialized = false;
-    QHash<int, uint> m_serverIds;       // our id -> service id
-    QHash<uint, QString> m_payloads;    // service id -> click payload
+    QHash<int, uint> m_serverIds;     // our id -> service id
+    QHash<uint, QString> m_payloads;  // service id -> click payload
 };
 
 }  // namespace qw

@@ -19,8 +19,7 @@ void DesktopOpener::setInstance(DesktopOpener* opener) { g_override = opener; }
 bool SystemDesktopOpener::canOpenUrl(const QUrl& url) {
     if (!url.isValid() || url.isRelative()) return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
-           scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto");
 }
 
 bool SystemDesktopOpener::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }

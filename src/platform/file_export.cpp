@@ -46,8 +46,9 @@ FileSaveDialog& FileSaveDialog::instance() {
 void FileSaveDialog::setInstance(FileSaveDialog* dialog) { g_dialog = dialog; }
 
 std::optional<QString> QtFileSaveDialog::chooseSavePath(const QString& title, const QString& proposedName,
-                                                         const QString& extension) {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + proposedName;
+                                                        const QString& extension) {
+    const QString start =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + proposedName;
     const QString filter = extension.isEmpty() ? QString() : QStringLiteral("*.") + extension;
     const QString path = QFileDialog::getSaveFileName(nullptr, title, start, filter);
     if (path.isEmpty()) return std::nullopt;
@@ -118,7 +119,8 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
                                      std::optional<bool> inApp) {
     QString error;
     try {
-        const bool remote = attachment.startsWith(QLatin1String("http://")) || attachment.startsWith(QLatin1String("https://"));
+        const bool remote =
+            attachment.startsWith(QLatin1String("http://")) || attachment.startsWith(QLatin1String("https://"));
         const bool preview = inApp.value_or(isPdfAttachment(displayName, attachment));
         QString localPath;
         if (remote) {
@@ -178,7 +180,8 @@ QString FileExport::withFileExtension(const QString& fileName, const QString& ex
 }
 
 QCoro::Task<FileExportResult> FileExport::saveWithDialog(QByteArray bytes, QString extension, QString fileName) {
-    const QString proposed = withFileExtension(safeFileName(fileName).isEmpty() ? QStringLiteral("file") : safeFileName(fileName), extension);
+    const QString proposed = withFileExtension(
+        safeFileName(fileName).isEmpty() ? QStringLiteral("file") : safeFileName(fileName), extension);
     const std::optional<QString> target = FileSaveDialog::instance().chooseSavePath(proposed, proposed, extension);
     if (!target) co_return FileExportResult::cancelled;
     writeAllTo(*target, bytes);

@@ -5,10 +5,10 @@
 #include "core/enums.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

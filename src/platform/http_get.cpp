@@ -2,10 +2,10 @@
 
 #include "core/errors.h"
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QCoroNetworkReply>
 #include <memory>
 
 namespace qw {
@@ -19,8 +19,7 @@ QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds t
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw NetworkException(reply->error(), reply->errorString(), url);
+    if (!status.isValid()) throw NetworkException(reply->error(), reply->errorString(), url);
     HttpGetResult out;
     out.status = status.toInt();
     out.body = reply->readAll();

@@ -2,8 +2,8 @@
 // A plain GET with a time-out, for file downloads that must not carry our
 // backend headers. Network failures throw; HTTP statuses are returned.
 #include <QByteArray>
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 #include <functional>
 

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/timestamps.h"
 
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QCoroTimer>
 #include <stdexcept>
 
 namespace qw {
@@ -135,24 +135,21 @@ bool LocalAttachmentCache::isMarkedGone(const QString& url) {
         const qint64 ageMs = Clock::now().millisSinceEpoch() - info.lastModified().toMSecsSinceEpoch();
         if (ageMs < qint64(kDeadMarkerDays) * 24 * 3600 * 1000) return true;
         QFile::remove(marker);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 
 void LocalAttachmentCache::markGone(const QString& url) {
     try {
         writeFlushed(deadMarkerPathFor(url), Clock::now().toLocal().toQDateTime().toString(Qt::ISODateWithMs).toUtf8());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void LocalAttachmentCache::clearGoneMark(const QString& url) {
     try {
         const QString marker = deadMarkerPathFor(url);
         if (QFileInfo::exists(marker)) QFile::remove(marker);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
@@ -189,7 +186,8 @@ QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
         }
         if (!error.isEmpty()) {
             if (attempt == 3) {
-                debugLog(QStringLiteral("[LocalAttachmentCache] prime failed (final) for ") + url + QStringLiteral(": ") + error);
+                debugLog(QStringLiteral("[LocalAttachmentCache] prime failed (final) for ") + url +
+                         QStringLiteral(": ") + error);
                 co_return;
             }
             debugLog(QStringLiteral("[LocalAttachmentCache] prime attempt %1 failed for ").arg(attempt) + url +
@@ -207,7 +205,8 @@ QCoro::Task<std::optional<QByteArray>> LocalAttachmentCache::bytesFor(QString ur
     if (const auto local = localFileFor(url)) {
         QFile f(*local);
         if (f.open(QIODevice::ReadOnly)) co_return f.readAll();
-        debugLog(QStringLiteral("[LocalAttachmentCache] ayna okunamadi ") + url + QStringLiteral(": ") + f.errorString());
+        debugLog(QStringLiteral("[LocalAttachmentCache] ayna okunamadi ") + url + QStringLiteral(": ") +
+                 f.errorString());
     }
     QString error;
     try {

@@ -5,8 +5,8 @@
 #include "platform/http_get.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -19,7 +19,8 @@ QCoro::Task<QString> downloadToTemp(QString url) {
     static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
     auto getting = plainHttpGet(url, std::chrono::milliseconds(20'000));
     const HttpGetResult r = co_await std::move(getting);
-    if (r.status != 200 || r.body.isEmpty()) throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));
+    if (r.status != 200 || r.body.isEmpty())
+        throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));
     const QString path = dir->path() + QLatin1Char('/') + LocalAttachmentCache::keyFor(url);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.body) != r.body.size())
@@ -46,8 +47,7 @@ QCoro::Task<QImage> LocalCopyImage::load() const {
     std::optional<QImage> local;
     try {
         local = decodeFile(file);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (local) co_return *local;
     const FallbackFetch fetch = g_fetch ? g_fetch : FallbackFetch(&downloadToTemp);
     QString error;

@@ -1,12 +1,12 @@
 #pragma once
 // Image loading for attachments: the local copy first, the network fallback
 // when the copy is empty or unreadable; and the tile loader's lookup.
+#include <QCoroTask>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

@@ -7,8 +7,8 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "settings/settings_service.h"
 #include "platform/notification_preferences.h"
+#include "settings/settings_service.h"
 
 #include <QVariantMap>
 #include <exception>
@@ -204,8 +204,10 @@ QCoro::Task<void> NotificationCenter::init() {
 void NotificationCenter::onClick(const std::optional<QString>& payload) {
     const std::optional<QString> route = routeForPayload(payload);
     if (!route) return;
-    if (m_tapHandler) m_tapHandler(*route);
-    else m_pendingRoute = route;
+    if (m_tapHandler)
+        m_tapHandler(*route);
+    else
+        m_pendingRoute = route;
 }
 
 void NotificationCenter::setTapHandler(std::function<void(const QString&)> tapHandler) {

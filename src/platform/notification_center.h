@@ -8,11 +8,11 @@
 #include "platform/desktop_notifications.h"
 #include "platform/notification_types.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,7 +71,8 @@ public:
 class DefaultPreferenceSource : public NotificationPreferenceSource {
 public:
     std::function<bool()> master;  // default: SettingsService::notificationsEnabled
-    std::function<QCoro::Task<std::optional<LocalPreferenceRow>>(QString, QString)> local;  // default: the app database's cache
+    std::function<QCoro::Task<std::optional<LocalPreferenceRow>>(QString, QString)>
+        local;  // default: the app database's cache
 
     bool masterEnabled() override;
     std::optional<QString> currentUserId() override;

@@ -43,13 +43,15 @@ QCoro::Task<QMap<QString, bool>> loadNotificationTypePreferences(SqlExecutor& db
                 if (!row.is_object() || !row.contains("type") || !row["type"].is_string()) continue;
                 const QString type = QString::fromStdString(row["type"].get<std::string>());
                 if (kept.contains(type)) continue;
-                const bool enabled = row.contains("enabled") && row["enabled"].is_boolean() ? row["enabled"].get<bool>() : true;
+                const bool enabled =
+                    row.contains("enabled") && row["enabled"].is_boolean() ? row["enabled"].get<bool>() : true;
                 SqlValue updated;
                 if (row.contains("updated_at") && row["updated_at"].is_string())
                     updated = SqlValue(QString::fromStdString(row["updated_at"].get<std::string>()));
-                auto writing = db.execute(QStringLiteral("INSERT OR REPLACE INTO notification_preferences_cache "
-                                                         "(user_id, type, enabled, updated_at, is_synced) VALUES (?, ?, ?, ?, 1)"),
-                                          {SqlValue(*userId), SqlValue(type), SqlValue(enabled), updated});
+                auto writing =
+                    db.execute(QStringLiteral("INSERT OR REPLACE INTO notification_preferences_cache "
+                                              "(user_id, type, enabled, updated_at, is_synced) VALUES (?, ?, ?, ?, 1)"),
+                               {SqlValue(*userId), SqlValue(type), SqlValue(enabled), updated});
                 co_await std::move(writing);
             }
         } catch (const std::exception& e) {
@@ -59,8 +61,9 @@ QCoro::Task<QMap<QString, bool>> loadNotificationTypePreferences(SqlExecutor& db
         error.clear();
     }
     try {
-        auto selecting = db.select(QStringLiteral("SELECT type, enabled FROM notification_preferences_cache WHERE user_id = ?"),
-                                   {SqlValue(*userId)});
+        auto selecting =
+            db.select(QStringLiteral("SELECT type, enabled FROM notification_preferences_cache WHERE user_id = ?"),
+                      {SqlValue(*userId)});
         const SqlResult r = co_await std::move(selecting);
         for (int i = 0; i < r.rowCount(); ++i) out.insert(r.at(i, 0).toText(), r.at(i, 1).toBool());
     } catch (const std::exception& e) {

@@ -4,9 +4,9 @@
 // changes kept).
 #include "platform/notification_center.h"
 
+#include <QCoroTask>
 #include <QMap>
 #include <QString>
-#include <QCoroTask>
 #include <optional>
 
 namespace qw {

@@ -22,8 +22,6 @@ PackageInfo PackageInfo::parse(const QString& versionText) {
     return info;
 }
 
-PackageInfo PackageInfo::current() {
-    return parse(QCoreApplication::applicationVersion());
-}
+PackageInfo PackageInfo::current() { return parse(QCoreApplication::applicationVersion()); }
 
 }  // namespace qw

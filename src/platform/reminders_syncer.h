@@ -6,9 +6,9 @@
 #include "core/timestamps.h"
 #include "platform/notification_center.h"
 
+#include <QCoroTask>
 #include <QSet>
 #include <QString>
-#include <QCoroTask>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,7 +20,7 @@ struct ReminderEntry {
     CalendarEventType kind = CalendarEventType::job;
     QString sourceId;  // the record id
     QString title;
-    Instant date;      // local date and time of the entry
+    Instant date;  // local date and time of the entry
     std::optional<QString> status;
     bool isForecast = false;
 };

@@ -5,11 +5,11 @@
 #include "core/log.h"
 #include "core/translations.h"
 
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
-#include <QCoroSignal>
-#include <QCoroTimer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -98,8 +98,7 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
             // Wakes the old sound's own task, which then disposes its player.
             emit oldPlayer->completed();
             oldPlayer.reset();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (oldLease) oldLease->release();
     }
     QString error;
@@ -128,8 +127,7 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
         debugLog(QStringLiteral("SfxService.playOnce(") + path + QStringLiteral(") skipped (non-fatal): ") + error);
     try {
         player->stop();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (m_player == player) m_player.reset();
     player.reset();
     lease->release();
@@ -172,8 +170,7 @@ void KeyClickPlayer::playNext() {
         p.setVolume(volume);
         p.stop();
         p.play();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void KeyClickPlayer::dispose() {
@@ -189,10 +186,9 @@ TypewriterText::TypewriterText(std::vector<Line> lines, KeyClickPlayer* clicks, 
     : QObject(parent),
       m_lines(std::move(lines)),
       m_clicks(clicks),
-      m_sleep(sleep ? std::move(sleep)
-                    : Sleeper([](std::chrono::microseconds d) {
-                          return QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(d));
-                      })),
+      m_sleep(sleep ? std::move(sleep) : Sleeper([](std::chrono::microseconds d) {
+          return QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(d));
+      })),
       m_random(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
 
 QCoro::Task<void> TypewriterText::run() {

@@ -4,10 +4,10 @@
 // sounds in flight. Sounds are never essential: failures are logged, never shown.
 #include "backend/timer_source.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,9 +66,9 @@ public:
     SoundPlayer* currentPlayer() const { return m_player.get(); }
 
 private:
-    QCoro::Task<void> playInBackground(std::shared_ptr<SoundPlayer> oldPlayer, std::shared_ptr<SoundEffectLease> oldLease,
-                                       std::shared_ptr<SoundPlayer> player, std::shared_ptr<SoundEffectLease> lease,
-                                       QString path);
+    QCoro::Task<void> playInBackground(std::shared_ptr<SoundPlayer> oldPlayer,
+                                       std::shared_ptr<SoundEffectLease> oldLease, std::shared_ptr<SoundPlayer> player,
+                                       std::shared_ptr<SoundEffectLease> lease, QString path);
     SoundPlayerFactory m_factory;
     TimerSource* m_timers;
     std::shared_ptr<SoundPlayer> m_player;

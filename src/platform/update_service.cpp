@@ -15,8 +15,7 @@ UpdateService* g_override = nullptr;
 
 }  // namespace
 
-UpdateService::UpdateService()
-    : m_packageInfo(&PackageInfo::current), m_reader(&fetchAppConfigValue) {}
+UpdateService::UpdateService() : m_packageInfo(&PackageInfo::current), m_reader(&fetchAppConfigValue) {}
 
 UpdateService& UpdateService::instance() {
     static UpdateService service;
@@ -43,8 +42,7 @@ QCoro::Task<std::optional<QString>> UpdateService::readConfig(QString key) {
     } catch (...) {
         error = std::current_exception();
     }
-    debugLog(QStringLiteral("[UpdateService] readConfig ") + key + QStringLiteral(" error: ") +
-             errorText(error));
+    debugLog(QStringLiteral("[UpdateService] readConfig ") + key + QStringLiteral(" error: ") + errorText(error));
     co_return std::nullopt;
 }
 

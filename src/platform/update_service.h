@@ -6,8 +6,8 @@
 #include "platform/app_config.h"
 #include "platform/package_info.h"
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -12,8 +12,7 @@ QString sha256Hex(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signature,
-                               const QByteArray& publicKeyPem) {
+SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem) {
     SignatureCheck out;
     if (publicKeyPem.trimmed().isEmpty()) {
         out.error = QStringLiteral("no update signing key configured");
@@ -23,14 +22,14 @@ SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signatu
         out.error = QStringLiteral("no signature published");
         return out;
     }
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-        BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())),
+                                                  &BIO_free);
     if (!bio) {
         out.error = QStringLiteral("out of memory");
         return out;
     }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                            &EVP_PKEY_free);
     if (!key) {
         out.error = QStringLiteral("the configured signing key is not a PEM public key");
         return out;
@@ -49,8 +48,7 @@ SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signatu
         return out;
     }
     const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    size_t(signature.size()),
-                                    reinterpret_cast<const unsigned char*>(data.constData()),
+                                    size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
                                     size_t(data.size()));
     out.valid = rc == 1;
     if (!out.valid) out.error = QStringLiteral("signature does not match the file");

@@ -12,8 +12,7 @@ struct SignatureCheck {
     QString error;  // why it is not valid
 };
 
-SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signature,
-                               const QByteArray& publicKeyPem);
+SignatureCheck verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem);
 
 // Lower-case hexadecimal SHA-256 digest.
 QString sha256Hex(const QByteArray& data);

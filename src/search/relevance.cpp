@@ -48,8 +48,7 @@ double relevanceScore(const RelevanceDescriptor& item, const QString& query, con
     return sum / double(words.size()) + recencyBonus(item.date, now);
 }
 
-QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates,
-                                              const std::optional<QString>& text,
+QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,
                                               const std::function<QString(const QString&)>& label) {
     QMap<QString, QStringList> out;
     const QStringList words = splitSearchWords(text.value_or(QString()));
@@ -70,10 +69,10 @@ QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates,
 
 const QStringList& defaultQuickJobTitles() {
     static const QStringList titles{
-        QStringLiteral("quick_title_lockout"),        QStringLiteral("quick_title_key_duplication"),
+        QStringLiteral("quick_title_lockout"),           QStringLiteral("quick_title_key_duplication"),
         QStringLiteral("quick_title_lock_installation"), QStringLiteral("quick_title_lock_repair"),
-        QStringLiteral("quick_title_rekeying"),       QStringLiteral("quick_title_safe_opening"),
-        QStringLiteral("quick_title_car_programming"), QStringLiteral("quick_title_emergency"),
+        QStringLiteral("quick_title_rekeying"),          QStringLiteral("quick_title_safe_opening"),
+        QStringLiteral("quick_title_car_programming"),   QStringLiteral("quick_title_emergency"),
     };
     return titles;
 }
@@ -89,8 +88,7 @@ QStringList quickJobTitleCandidates(const QStringList& userQuickTitles) {
     return out;
 }
 
-QMap<QString, QStringList> matchQuickJobTitles(const std::optional<QString>& text,
-                                               const QStringList& userQuickTitles,
+QMap<QString, QStringList> matchQuickJobTitles(const std::optional<QString>& text, const QStringList& userQuickTitles,
                                                const std::function<QString(const QString&)>& jobLabel) {
     return matchWordsToTitles(quickJobTitleCandidates(userQuickTitles), text, jobLabel);
 }

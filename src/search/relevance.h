@@ -34,10 +34,8 @@ std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, c
     if (query.trimmed().isEmpty() || items.size() < 2) return items;
     std::vector<std::pair<double, size_t>> scored;
     scored.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        scored.emplace_back(relevanceScore(describe(items[i]), query, now), i);
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < items.size(); ++i) scored.emplace_back(relevanceScore(describe(items[i]), query, now), i);
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<T> out;
     out.reserve(items.size());
     for (const auto& s : scored) out.push_back(items[s.second]);
@@ -45,8 +43,7 @@ std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, c
 }
 
 // Map from each word of text to the candidates whose folded label contains it.
-QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates,
-                                              const std::optional<QString>& text,
+QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,
                                               const std::function<QString(const QString&)>& label);
 
 // The built-in quick job title keys.
@@ -55,8 +52,7 @@ const QStringList& defaultQuickJobTitles();
 QStringList quickJobTitleCandidates(const QStringList& userQuickTitles);
 // matchWordsToTitles over the quick job title candidates, labelled by jobLabel
 // (the jobs module's title label function).
-QMap<QString, QStringList> matchQuickJobTitles(const std::optional<QString>& text,
-                                               const QStringList& userQuickTitles,
+QMap<QString, QStringList> matchQuickJobTitles(const std::optional<QString>& text, const QStringList& userQuickTitles,
                                                const std::function<QString(const QString&)>& jobLabel);
 
 }  // namespace qw

@@ -31,15 +31,13 @@ QString placeholders(qsizetype n) {
 
 // Balanced nesting keeps the expression shallow for long queries (SQLite
 // refuses trees deeper than 1000).
-SearchFilter joinRange(const std::vector<SearchFilter>& parts, size_t from, size_t to,
-                       const QString& op) {
+SearchFilter joinRange(const std::vector<SearchFilter>& parts, size_t from, size_t to, const QString& op) {
     if (to - from == 1) return parts[from];
     const size_t mid = from + (to - from) / 2;
     const SearchFilter left = joinRange(parts, from, mid, op);
     const SearchFilter right = joinRange(parts, mid, to, op);
     SearchFilter out;
-    out.sql = QLatin1Char('(') + left.sql + QLatin1Char(')') + op + QLatin1Char('(') + right.sql +
-              QLatin1Char(')');
+    out.sql = QLatin1Char('(') + left.sql + QLatin1Char(')') + op + QLatin1Char('(') + right.sql + QLatin1Char(')');
     out.params = left.params;
     out.params.insert(out.params.end(), right.params.begin(), right.params.end());
     return out;
@@ -74,30 +72,24 @@ QString foldTurkishI(const QString& s) {
 }
 
 // One phone entry of a JSON phone list: the "phone" of an object, or a plain text.
-const QString kPhoneEntry = QStringLiteral(
-    "(CASE WHEN type = 'object' THEN json_extract(value, '$.phone') "
-    "WHEN type = 'text' THEN value ELSE '' END)");
+const QString kPhoneEntry = QStringLiteral("(CASE WHEN type = 'object' THEN json_extract(value, '$.phone') "
+                                           "WHEN type = 'text' THEN value ELSE '' END)");
 
 QString jsonEachOf(const QString& column) {
     return QStringLiteral("json_each(CASE WHEN json_valid(%1) THEN %1 ELSE '[]' END)").arg(column);
 }
 
 QString trunkTrimmedSql(const QString& s) {
-    return QStringLiteral(
-               "(CASE WHEN substr(%1, 1, 2) = '00' AND length(%1) > 9 THEN substr(%1, 3) "
-               "WHEN substr(%1, 1, 1) = '0' AND length(%1) > 7 THEN substr(%1, 2) ELSE %1 END)")
+    return QStringLiteral("(CASE WHEN substr(%1, 1, 2) = '00' AND length(%1) > 9 THEN substr(%1, 3) "
+                          "WHEN substr(%1, 1, 1) = '0' AND length(%1) > 7 THEN substr(%1, 2) ELSE %1 END)")
         .arg(s);
 }
 
 }  // namespace
 
-SearchFilter andFilters(const std::vector<SearchFilter>& parts) {
-    return joinFilters(parts, QStringLiteral(" AND "));
-}
+SearchFilter andFilters(const std::vector<SearchFilter>& parts) { return joinFilters(parts, QStringLiteral(" AND ")); }
 
-SearchFilter orFilters(const std::vector<SearchFilter>& parts) {
-    return joinFilters(parts, QStringLiteral(" OR "));
-}
+SearchFilter orFilters(const std::vector<SearchFilter>& parts) { return joinFilters(parts, QStringLiteral(" OR ")); }
 
 QString sqlQuote(const QString& text) {
     QString t = text;
@@ -119,9 +111,7 @@ QString stripSeparatorsSql(const QString& columnExpression) {
     return e;
 }
 
-QString trimPhoneTrunkPrefixSql(const QString& columnExpression) {
-    return trunkTrimmedSql(columnExpression);
-}
+QString trimPhoneTrunkPrefixSql(const QString& columnExpression) { return trunkTrimmedSql(columnExpression); }
 
 SearchFilter isNotEmptyText(const QString& column) {
     return {column + QStringLiteral(" IS NOT ?"), {QString(QLatin1String(""))}};
@@ -131,9 +121,7 @@ WordPredicate titleInPredicate(const QString& column, const QMap<QString, QStrin
     return [column, matches](const QString& word) {
         const QStringList titles = matches.value(word);
         if (titles.isEmpty()) return SearchFilter::constantFalse();
-        SearchFilter f{column + QStringLiteral(" IN (") + placeholders(titles.size()) +
-                           QLatin1Char(')'),
-                       {}};
+        SearchFilter f{column + QStringLiteral(" IN (") + placeholders(titles.size()) + QLatin1Char(')'), {}};
         for (const QString& t : titles) f.params.emplace_back(t);
         return f;
     };
@@ -180,9 +168,8 @@ std::optional<qint64> prefixedRecordNumber(const QString& text, const std::optio
     return m.captured(1).toLongLong();
 }
 
-std::optional<std::pair<QDate, QDate>> dateTokenRange(
-    const QString& text, const QDateTime& now,
-    const std::function<QString(const QString&)>& translate) {
+std::optional<std::pair<QDate, QDate>> dateTokenRange(const QString& text, const QDateTime& now,
+                                                      const std::function<QString(const QString&)>& translate) {
     const QString q = searchTokens(text.trimmed());
     if (q.isEmpty()) return std::nullopt;
     const QDate today = now.toLocalTime().date();
@@ -204,8 +191,7 @@ std::optional<std::pair<QDate, QDate>> dateTokenRange(
     };
     for (const Word& w : words) {
         if (translate) {
-            const QString label =
-                searchTokens(translate(QStringLiteral("search_dates.") + QLatin1String(w.key)));
+            const QString label = searchTokens(translate(QStringLiteral("search_dates.") + QLatin1String(w.key)));
             if (!label.isEmpty() && label == q) return std::make_pair(w.start, w.end);
         }
         if (searchTokens(QLatin1String(w.english)) == q) return std::make_pair(w.start, w.end);
@@ -233,8 +219,7 @@ QString globPatternOf(const QString& word) {
             else
                 out += ch;
         } else {
-            out += QLatin1Char('[') + QString::fromUcs4(&l, 1) + QString::fromUcs4(&u, 1) +
-                   QLatin1Char(']');
+            out += QLatin1Char('[') + QString::fromUcs4(&l, 1) + QString::fromUcs4(&u, 1) + QLatin1Char(']');
         }
     }
     out += QLatin1Char('*');
@@ -279,8 +264,7 @@ QStringList wordGlobPatterns(const QString& word) {
 
 QStringList mergeAmountWords(const QStringList& words) {
     if (words.size() != 2) return words;
-    static const QRegularExpression symbols(
-        QString::fromUtf8("^[^0-9a-zA-ZçğıöşüÇĞİÖŞÜ]+$"));
+    static const QRegularExpression symbols(QString::fromUtf8("^[^0-9a-zA-ZçğıöşüÇĞİÖŞÜ]+$"));
     static const QRegularExpression number(QStringLiteral("^[0-9.,]+$"));
     const QString& a = words[0];
     const QString& b = words[1];
@@ -303,9 +287,8 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
         if (columns.isEmpty()) break;
         // One call tests every column: the pattern is read once per row.
         if (p.toUtf8().size() <= kMaxGlobPatternBytes) {
-            alternatives.push_back({QStringLiteral("search_contains(?, ") + columns.join(QStringLiteral(", ")) +
-                                        QLatin1Char(')'),
-                                    {p}});
+            alternatives.push_back(
+                {QStringLiteral("search_contains(?, ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'), {p}});
         } else {
             for (const QString& column : columns) alternatives.push_back(textMatch(column, p, word));
         }
@@ -319,21 +302,19 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
             } else {
                 for (const QString& key : list.keys) {
                     // Keys come from the caller's fixed list, never from the user.
-                    conds.push_back(textMatch(QStringLiteral("json_extract(value, %1)")
-                                                  .arg(sqlQuote(QStringLiteral("$.") + key)),
-                                              p, word));
+                    conds.push_back(textMatch(
+                        QStringLiteral("json_extract(value, %1)").arg(sqlQuote(QStringLiteral("$.") + key)), p, word));
                 }
             }
             const SearchFilter cond = orFilters(conds);
-            SearchFilter exists{QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(jsonEachOf(list.column), cond.sql),
-                                cond.params};
+            SearchFilter exists{
+                QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(jsonEachOf(list.column), cond.sql),
+                cond.params};
             // Cheap pre-test on the raw text: without a backslash nothing in it
             // is escaped, so an element can only match when the raw text does.
             // Saves the JSON parse on almost every row.
             if (p.toUtf8().size() <= kMaxGlobPatternBytes) {
-                SearchFilter pre{QStringLiteral("instr(%1, '\\') > 0 OR search_contains(?, %1)").arg(list.column),
-                                 {p}};
+                SearchFilter pre{QStringLiteral("instr(%1, '\\') > 0 OR search_contains(?, %1)").arg(list.column), {p}};
                 exists = andFilters({pre, exists});
             }
             alternatives.push_back(exists);
@@ -343,9 +324,8 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
     for (const QString& column : o.phoneListColumns) {
         for (const QString& p : patterns) {
             const SearchFilter cond = textMatch(kPhoneEntry, p, word);
-            alternatives.push_back({QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                                        .arg(jsonEachOf(column), cond.sql),
-                                    cond.params});
+            alternatives.push_back(
+                {QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(jsonEachOf(column), cond.sql), cond.params});
         }
     }
 
@@ -395,14 +375,14 @@ std::optional<SearchFilter> phoneFilter(const QString& text, const SearchFilterO
     }
     for (const QString& column : o.phoneListColumns) {
         // Each entry is stripped once in an inner select, then tested.
-        SearchFilter f{QStringLiteral("EXISTS (SELECT 1 FROM (SELECT %1 AS e FROM %2) WHERE e GLOB ?")
-                           .arg(stripPhonePunctuationSql(QStringLiteral("COALESCE(") + kPhoneEntry +
-                                                         QStringLiteral(", '')")),
-                                jsonEachOf(column)),
-                       {contains}};
+        SearchFilter f{
+            QStringLiteral("EXISTS (SELECT 1 FROM (SELECT %1 AS e FROM %2) WHERE e GLOB ?")
+                .arg(stripPhonePunctuationSql(QStringLiteral("COALESCE(") + kPhoneEntry + QStringLiteral(", '')")),
+                     jsonEachOf(column)),
+            {contains}};
         if (!tails.isEmpty()) {
-            f.sql += QStringLiteral(" OR ") + trunkTrimmedSql(QStringLiteral("e")) +
-                     QStringLiteral(" IN (") + placeholders(tails.size()) + QLatin1Char(')');
+            f.sql += QStringLiteral(" OR ") + trunkTrimmedSql(QStringLiteral("e")) + QStringLiteral(" IN (") +
+                     placeholders(tails.size()) + QLatin1Char(')');
             for (const QString& t : tails) f.params.emplace_back(t);
         }
         f.sql += QLatin1Char(')');
@@ -414,8 +394,7 @@ std::optional<SearchFilter> phoneFilter(const QString& text, const SearchFilterO
 
 }  // namespace
 
-std::optional<SearchFilter> buildSearchFilter(const QStringList& columns,
-                                              const std::optional<QString>& text,
+std::optional<SearchFilter> buildSearchFilter(const QStringList& columns, const std::optional<QString>& text,
                                               const SearchFilterOptions& options) {
     if (options.recordNumberColumn) {
         if (const auto n = hashRecordNumber(text))
@@ -448,8 +427,10 @@ std::optional<SearchFilter> buildSearchFilter(const QStringList& columns,
     if (text) phone = phoneFilter(t, options);
 
     std::optional<SearchFilter> d;
-    if (w && phone) d = orFilters({*w, *phone});
-    else d = w ? w : phone;
+    if (w && phone)
+        d = orFilters({*w, *phone});
+    else
+        d = w ? w : phone;
 
     if (number && d) return orFilters({*number, *d});
     return number ? number : d;

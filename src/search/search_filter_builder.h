@@ -43,7 +43,7 @@ struct SearchFilterOptions {
     std::optional<QString> recordNumberColumn;  // integer record number column
     QStringList compactColumns;                 // plates, VINs, codes
     std::vector<JsonListColumn> jsonListColumns;
-    QStringList phoneListColumns;               // JSON lists of phone entries
+    QStringList phoneListColumns;  // JSON lists of phone entries
     QStringList phoneColumns;
     std::vector<WordPredicate> extraPredicates;
     // Local "now" for date words; the current time when absent.
@@ -55,8 +55,7 @@ struct SearchFilterOptions {
 // The search condition of one table, or none when the text gives nothing to
 // filter by. All column names must come from the caller's fixed lists; every
 // piece of the user's text reaches SQL as a bound parameter.
-std::optional<SearchFilter> buildSearchFilter(const QStringList& columns,
-                                              const std::optional<QString>& text,
+std::optional<SearchFilter> buildSearchFilter(const QStringList& columns, const std::optional<QString>& text,
                                               const SearchFilterOptions& options = {});
 
 // --- pieces of the grammar, also used outside the filter ---
@@ -66,9 +65,8 @@ QString trimPhoneTrunkPrefix(const QString& digits);
 std::optional<qint64> hashRecordNumber(const std::optional<QString>& text);
 std::optional<qint64> prefixedRecordNumber(const QString& text, const std::optional<QString>& prefix);
 // The local calendar range [start, end) of a date word, or none.
-std::optional<std::pair<QDate, QDate>> dateTokenRange(
-    const QString& text, const QDateTime& now,
-    const std::function<QString(const QString&)>& translate = {});
+std::optional<std::pair<QDate, QDate>> dateTokenRange(const QString& text, const QDateTime& now,
+                                                      const std::function<QString(const QString&)>& translate = {});
 QString dateRangeMarker(const QDate& start, const QDate& end);
 QString globPatternOf(const QString& word);
 QStringList wordVariants(const QString& word);

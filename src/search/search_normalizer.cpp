@@ -13,19 +13,13 @@ QList<char32_t> codePoints(const QString& s) {
     return out;
 }
 
-QString fromCodePoint(char32_t c) {
-    return QString::fromUcs4(&c, 1);
-}
+QString fromCodePoint(char32_t c) { return QString::fromUcs4(&c, 1); }
 
 }  // namespace
 
-char32_t SearchNormalizer::lower(char32_t c) {
-    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-}
+char32_t SearchNormalizer::lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 
-char32_t SearchNormalizer::upper(char32_t c) {
-    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
-}
+char32_t SearchNormalizer::upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
 
 QString SearchNormalizer::lowerSimple(const QString& text) {
     QList<uint> ucs = text.toUcs4();
@@ -36,10 +30,10 @@ QString SearchNormalizer::lowerSimple(const QString& text) {
 const QStringList& SearchNormalizer::foldingGroups() {
     static const QStringList groups = [] {
         const char* raw[] = {
-            "aàáâãäåāăą", "cçćčĉ", "dđď", "eèéêëēĕėęě", "gğĝģ", "iìíîïıİīĭį", "kķ",
-            "lłļľĺ", "nñńņň", "oòóôõöøōŏő", "rŕřŗ", "sśšşŝș", "tțťţ", "uùúûüūŭůűų",
-            "yýÿŷ", "zźżž", "ßẞ", "σςΣ", "αά", "εέ", "ηή", "ιίϊ", "οό", "υύϋ", "ωώ",
-            "еёЕЁ", "اأإآٱ", "ةه", "يىئ", "وؤ", "كک",
+            "aàáâãäåāăą", "cçćčĉ",      "dđď",   "eèéêëēĕėęě", "gğĝģ", "iìíîïıİīĭį", "kķ",   "lłļľĺ",
+            "nñńņň",      "oòóôõöøōŏő", "rŕřŗ",  "sśšşŝș",     "tțťţ", "uùúûüūŭůűų", "yýÿŷ", "zźżž",
+            "ßẞ",         "σςΣ",        "αά",    "εέ",         "ηή",   "ιίϊ",        "οό",   "υύϋ",
+            "ωώ",         "еёЕЁ",       "اأإآٱ", "ةه",         "يىئ",  "وؤ",         "كک",
         };
         QStringList list;
         for (const char* g : raw) list << QString::fromUtf8(g);
@@ -146,8 +140,12 @@ QString compactSearchKey(const QString& text) {
     out.reserve(folded.size());
     for (QChar c : folded) {
         switch (c.unicode()) {
-        case u'-': case u'_': case u'.': case u'/': case u'\\': case u' ':
-            break;
+        case u'-':
+        case u'_':
+        case u'.':
+        case u'/':
+        case u'\\':
+        case u' ': break;
         case u'ß': out += QStringLiteral("ss"); break;
         case u'æ': out += QStringLiteral("ae"); break;
         case u'œ': out += QStringLiteral("oe"); break;

@@ -96,8 +96,7 @@ std::optional<double> amountOfWord(const QString& word) {
     QString kept;
     for (QChar c : word) {
         const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || turkish.contains(c))
-            return std::nullopt;
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || turkish.contains(c)) return std::nullopt;
         if ((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'-') kept += c;
     }
     if (kept.isEmpty() || kept == word) return std::nullopt;

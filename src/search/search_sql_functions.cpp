@@ -90,8 +90,10 @@ struct PositionSet {
     std::vector<char32_t> other;
 
     void add(char32_t c) {
-        if (c < 128) ascii[c >> 6] |= std::uint64_t(1) << (c & 63);
-        else other.push_back(c);
+        if (c < 128)
+            ascii[c >> 6] |= std::uint64_t(1) << (c & 63);
+        else
+            other.push_back(c);
     }
     bool empty() const { return !ascii[0] && !ascii[1] && other.empty(); }
     bool has(char32_t c) const {
@@ -143,9 +145,7 @@ ContainsPattern* compilePattern(const unsigned char* p, int len) {
     return pattern;
 }
 
-bool isSeparator(char32_t c) {
-    return c == U'-' || c == U' ' || c == U'.' || c == U'/' || c == U'_';
-}
+bool isSeparator(char32_t c) { return c == U'-' || c == U' ' || c == U'.' || c == U'/' || c == U'_'; }
 
 bool containsMatch(const ContainsPattern& pattern, sqlite3_value* value, bool skipSeparators) {
     const unsigned char* p = sqlite3_value_text(value);
@@ -197,13 +197,13 @@ void containsImpl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool ski
             return;
         }
     }
-    if (anyText) sqlite3_result_int(ctx, 0);
-    else sqlite3_result_null(ctx);
+    if (anyText)
+        sqlite3_result_int(ctx, 0);
+    else
+        sqlite3_result_null(ctx);
 }
 
-void containsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    containsImpl(ctx, argc, argv, false);
-}
+void containsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) { containsImpl(ctx, argc, argv, false); }
 
 void containsCompactFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     containsImpl(ctx, argc, argv, true);
@@ -220,8 +220,10 @@ void dayGlobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const int len = sqlite3_value_bytes(argv[0]);
     char day[11];
     std::string subject;
-    if (text && localDayOfUtcText(text, len, day)) subject.assign(day, 10);
-    else if (text) subject.assign(text, size_t(len));
+    if (text && localDayOfUtcText(text, len, day))
+        subject.assign(day, 10);
+    else if (text)
+        subject.assign(text, size_t(len));
     for (int i = 1; i < argc; ++i) {
         const char* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
         if (pattern && sqlite3_strglob(pattern, subject.c_str()) == 0) {
@@ -236,9 +238,8 @@ void dayGlobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 bool localDayOfUtcText(const char* s, int len, char out[11]) {
     int pos = 0, y = 0, mo = 0, d = 0;
-    if (!readDigits(s, len, pos, 4, y) || !expect(s, len, pos, '-') ||
-        !readDigits(s, len, pos, 2, mo) || !expect(s, len, pos, '-') ||
-        !readDigits(s, len, pos, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
+    if (!readDigits(s, len, pos, 4, y) || !expect(s, len, pos, '-') || !readDigits(s, len, pos, 2, mo) ||
+        !expect(s, len, pos, '-') || !readDigits(s, len, pos, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
         return false;
     if (pos == len) {
         // A calendar date without a time is already a day.
@@ -248,8 +249,7 @@ bool localDayOfUtcText(const char* s, int len, char out[11]) {
     if (s[pos] != 'T' && s[pos] != ' ') return false;
     ++pos;
     int h = 0, mi = 0, sec = 0;
-    if (!readDigits(s, len, pos, 2, h) || !expect(s, len, pos, ':') || !readDigits(s, len, pos, 2, mi))
-        return false;
+    if (!readDigits(s, len, pos, 2, h) || !expect(s, len, pos, ':') || !readDigits(s, len, pos, 2, mi)) return false;
     if (expect(s, len, pos, ':') && !readDigits(s, len, pos, 2, sec)) return false;
     if (expect(s, len, pos, '.')) {
         while (pos < len && s[pos] >= '0' && s[pos] <= '9') ++pos;
@@ -269,8 +269,8 @@ bool localDayOfUtcText(const char* s, int len, char out[11]) {
         }
     }
     if (pos != len || h > 23 || mi > 59 || sec > 60) return false;
-    const std::time_t t = static_cast<std::time_t>(daysFromCivil(y, mo, d) * 86400LL + h * 3600LL +
-                                                   mi * 60LL + sec - offset);
+    const std::time_t t =
+        static_cast<std::time_t>(daysFromCivil(y, mo, d) * 86400LL + h * 3600LL + mi * 60LL + sec - offset);
     std::tm local{};
     if (!localtime_r(&t, &local)) return false;
     writeDay(out, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
@@ -282,19 +282,17 @@ int registerSearchSqlFunctions(sqlite3* db) {
                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                         containsCompactFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_create_function_v2(db, "search_day_glob", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
-                                    dayGlobFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "search_day_glob", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, dayGlobFunction,
+                                    nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_create_function_v2(db, "search_contains", -1,
-                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                        containsFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "search_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, containsFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_create_function_v2(db, "search_fold_key", 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                              nullptr, foldKeyFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "search_fold_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, foldKeyFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    return sqlite3_create_function_v2(db, "search_local_day", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
-                                      nullptr, localDayFunction, nullptr, nullptr, nullptr);
+    return sqlite3_create_function_v2(db, "search_local_day", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                      localDayFunction, nullptr, nullptr, nullptr);
 }
 
 }  // namespace qw

@@ -6,8 +6,8 @@
 
 namespace qw {
 
-SeciciArama::SeciciArama(SearchFunction search, std::function<void()> onChange,
-                         QStringList watchedTables, WatchFunction watch)
+SeciciArama::SeciciArama(SearchFunction search, std::function<void()> onChange, QStringList watchedTables,
+                         WatchFunction watch)
     : m_state(std::make_shared<State>()) {
     m_state->searchFn = std::move(search);
     m_state->onChange = std::move(onChange);
@@ -15,9 +15,7 @@ SeciciArama::SeciciArama(SearchFunction search, std::function<void()> onChange,
     m_state->watch = std::move(watch);
 }
 
-SeciciArama::~SeciciArama() {
-    dispose();
-}
+SeciciArama::~SeciciArama() { dispose(); }
 
 void SeciciArama::dispose() {
     m_state->disposed = true;
@@ -52,9 +50,7 @@ void SeciciArama::setQuery(const QString& text) {
     if (m_state->onChange) m_state->onChange();
 }
 
-QCoro::Task<void> SeciciArama::search() {
-    return run(m_state);
-}
+QCoro::Task<void> SeciciArama::search() { return run(m_state); }
 
 QCoro::Task<void> SeciciArama::run(std::shared_ptr<State> state) {
     const int request = ++state->requestCounter;

@@ -23,8 +23,8 @@ public:
     using WatchFunction =
         std::function<std::function<void()>(const QStringList& tables, std::function<void()> onChange)>;
 
-    SeciciArama(SearchFunction search, std::function<void()> onChange,
-                QStringList watchedTables = {}, WatchFunction watch = {});
+    SeciciArama(SearchFunction search, std::function<void()> onChange, QStringList watchedTables = {},
+                WatchFunction watch = {});
     ~SeciciArama();
     SeciciArama(const SeciciArama&) = delete;
     SeciciArama& operator=(const SeciciArama&) = delete;

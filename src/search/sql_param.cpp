@@ -16,8 +16,7 @@ int bindSqlParams(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int f
             rc = sqlite3_bind_double(stmt, index, *d);
         } else {
             const QString& s = std::get<QString>(p);
-            rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) return rc;
         ++index;

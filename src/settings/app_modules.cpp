@@ -50,17 +50,11 @@ std::optional<QString> AppModules::moduleOfNotificationKey(const QString& key) {
     return std::nullopt;
 }
 
-Json AppModules::setupSection() const {
-    return setupSectionOf(SettingsService::instance().onboardingState());
-}
+Json AppModules::setupSection() const { return setupSectionOf(SettingsService::instance().onboardingState()); }
 
-Json AppModules::setupModules() const {
-    return setupModulesOf(SettingsService::instance().onboardingState());
-}
+Json AppModules::setupModules() const { return setupModulesOf(SettingsService::instance().onboardingState()); }
 
-bool AppModules::isSetupDone() const {
-    return isSetupDoneIn(SettingsService::instance().onboardingState());
-}
+bool AppModules::isSetupDone() const { return isSetupDoneIn(SettingsService::instance().onboardingState()); }
 
 bool AppModules::isEnabled(const QString& moduleId) const {
     return isModuleEnabledIn(SettingsService::instance().onboardingState(), moduleId);
@@ -84,8 +78,7 @@ void AppModules::watchSettings() {
 }
 
 QCoro::Task<void> AppModules::pushOwedSetupMark() {
-    if (!prefs().value(kRemoteOwed, false).toBool() || !SettingsService::instance().hasSignedInUser())
-        co_return;
+    if (!prefs().value(kRemoteOwed, false).toBool() || !SettingsService::instance().hasSignedInUser()) co_return;
     std::exception_ptr failure;
     try {
         Json patch = Json::object();

@@ -5,10 +5,10 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
-#include <QStringList>
-#include <optional>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace qw {
 

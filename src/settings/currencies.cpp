@@ -30,14 +30,10 @@ QString field(const Json& o, const char* key) {
 
 const std::vector<CurrencyEntry>& fallbackCurrencies() {
     static const std::vector<CurrencyEntry> list = {
-        {QStringLiteral("TRY"), QStringLiteral(QW_TR_KEY("settings.currency_try")),
-         QStringLiteral("₺"), 2},
-        {QStringLiteral("USD"), QStringLiteral(QW_TR_KEY("settings.currency_usd")),
-         QStringLiteral("$"), 2},
-        {QStringLiteral("EUR"), QStringLiteral(QW_TR_KEY("settings.currency_eur")),
-         QStringLiteral("€"), 2},
-        {QStringLiteral("GBP"), QStringLiteral(QW_TR_KEY("settings.currency_gbp")),
-         QStringLiteral("£"), 2},
+        {QStringLiteral("TRY"), QStringLiteral(QW_TR_KEY("settings.currency_try")), QStringLiteral("₺"), 2},
+        {QStringLiteral("USD"), QStringLiteral(QW_TR_KEY("settings.currency_usd")), QStringLiteral("$"), 2},
+        {QStringLiteral("EUR"), QStringLiteral(QW_TR_KEY("settings.currency_eur")), QStringLiteral("€"), 2},
+        {QStringLiteral("GBP"), QStringLiteral(QW_TR_KEY("settings.currency_gbp")), QStringLiteral("£"), 2},
     };
     return list;
 }
@@ -56,8 +52,7 @@ std::vector<CurrencyEntry> currenciesFromObjects(const JsonObjectList& objects) 
         e.symbol = field(o, "symbol");
         if (const auto it = o.find("decimals"); it != o.end() && !it->is_null()) {
             if (!it->is_number())
-                throw JsonFormatError("currency " + e.code.toStdString() +
-                                      ": \"decimals\" is not a number");
+                throw JsonFormatError("currency " + e.code.toStdString() + ": \"decimals\" is not a number");
             // A count that makes no sense leaves the places unknown.
             const double d = it->get<double>();
             if (std::isfinite(d) && d >= 0 && d <= 20 && d == std::trunc(d)) e.decimals = int(d);

@@ -11,8 +11,8 @@
 namespace qw {
 
 struct CurrencyEntry {
-    QString code;    // as stored (the decimals table uses it upper-cased)
-    QString name;    // shown by the pickers; a translation key in the built-in list
+    QString code;  // as stored (the decimals table uses it upper-cased)
+    QString name;  // shown by the pickers; a translation key in the built-in list
     QString symbol;
     std::optional<int> decimals;
 

@@ -10,7 +10,7 @@ namespace qw {
 
 // The fields of the user's card-payment connection the lock reads.
 struct PaymentConnectionInfo {
-    QString status;                        // "connected" when connected
+    QString status;  // "connected" when connected
     std::optional<QString> accountCurrency;
 };
 

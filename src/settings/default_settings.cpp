@@ -57,9 +57,8 @@ bool isEmptySettingValue(const Json& value) {
 
 const QStringList& seedableSettingKeys() {
     static const QStringList keys = {
-        "key_types",         "immobilizer_types",         "vault_categories",
-        "tax_rates",         "quick_job_titles",          "inventory_structure",
-        "inventory_structure_order", "vehicle_makes",     "property_types"};
+        "key_types",           "immobilizer_types",         "vault_categories", "tax_rates",     "quick_job_titles",
+        "inventory_structure", "inventory_structure_order", "vehicle_makes",    "property_types"};
     return keys;
 }
 
@@ -75,8 +74,7 @@ Json valueOf(const Json& row, const QString& key) {
 
 int emptyNewAccountKeyCount(const Json& row) {
     int count = 0;
-    for (const char* key :
-         {"key_types", "immobilizer_types", "vault_categories", "tax_rates", "quick_job_titles"})
+    for (const char* key : {"key_types", "immobilizer_types", "vault_categories", "tax_rates", "quick_job_titles"})
         if (isEmptySettingValue(valueOf(row, QString::fromLatin1(key)))) ++count;
     return count;
 }
@@ -84,8 +82,7 @@ int emptyNewAccountKeyCount(const Json& row) {
 Json newAccountSettings(const QString& languageCode, const std::optional<QString>& phoneCountry) {
     Json fields = defaultUserSettings();
     fields["language"] = languageCode.toStdString();
-    if (phoneCountry && !phoneCountry->isEmpty())
-        fields["default_phone_country_code"] = phoneCountry->toStdString();
+    if (phoneCountry && !phoneCountry->isEmpty()) fields["default_phone_country_code"] = phoneCountry->toStdString();
     return fields;
 }
 
@@ -97,8 +94,7 @@ Json seedPatchFor(const Json& row, const QString& languageCode) {
         const auto it = defaults.find(key.toStdString());
         patch[key.toStdString()] = it == defaults.end() ? Json(nullptr) : *it;
     }
-    if (isEmptySettingValue(valueOf(row, QStringLiteral("language"))))
-        patch["language"] = languageCode.toStdString();
+    if (isEmptySettingValue(valueOf(row, QStringLiteral("language")))) patch["language"] = languageCode.toStdString();
     return patch;
 }
 

@@ -26,8 +26,7 @@ constexpr int kNewAccountEmptyKeys = 3;
 
 // The fields of the backend row created for an account that has none: the
 // default table, the language and, when known, the phone country.
-Json newAccountSettings(const QString& languageCode,
-                        const std::optional<QString>& phoneCountry);
+Json newAccountSettings(const QString& languageCode, const std::optional<QString>& phoneCountry);
 
 // The fields to write into an existing row: the default of each empty seedable
 // key (null for the two without a default), and the language when it is empty

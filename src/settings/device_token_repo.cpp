@@ -11,8 +11,7 @@ namespace qw {
 
 DeviceTokenRepo::DeviceTokenRepo(BackendClient* client, std::function<QString()> timeZoneName)
     : client_(client), timeZoneName_(std::move(timeZoneName)) {
-    if (!timeZoneName_)
-        timeZoneName_ = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+    if (!timeZoneName_) timeZoneName_ = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
 }
 
 void fireSignal(DeviceTokenRepo& repo) {

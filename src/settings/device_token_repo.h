@@ -15,8 +15,7 @@ class DeviceTokenRepo : public QObject {
 public:
     // The process-wide client when none is given; the platform's IANA zone name
     // when no source is given.
-    explicit DeviceTokenRepo(BackendClient* client = nullptr,
-                             std::function<QString()> timeZoneName = {});
+    explicit DeviceTokenRepo(BackendClient* client = nullptr, std::function<QString()> timeZoneName = {});
 
     bool registrationSettled() const { return settled_; }
     // Completes at once when settled, else when the signal fires.

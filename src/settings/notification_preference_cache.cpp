@@ -2,8 +2,8 @@
 
 namespace qw {
 
-QCoro::Task<void> NotificationPreferenceCacheDao::upsert(QString userId, QString type, bool enabled,
-                                                          QString now, bool isSynced) {
+QCoro::Task<void> NotificationPreferenceCacheDao::upsert(QString userId, QString type, bool enabled, QString now,
+                                                         bool isSynced) {
     NotificationPreferencesCacheTableCompanion row;
     row.userId = userId;
     row.type = type;
@@ -16,8 +16,8 @@ QCoro::Task<void> NotificationPreferenceCacheDao::upsert(QString userId, QString
     co_await std::move(task);
 }
 
-QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> NotificationPreferenceCacheDao::find(
-    QString userId, QString type) {
+QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> NotificationPreferenceCacheDao::find(QString userId,
+                                                                                                       QString type) {
     QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> task =
         selectFirstOrNull<NotificationPreferencesCacheTable>(
             QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? AND type = ?"),

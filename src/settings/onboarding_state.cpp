@@ -20,8 +20,7 @@ Json mergeTopLevel(Json base, const Json& patch) {
 
 Json setupSectionOf(const Json& onboarding) {
     if (onboarding.is_object())
-        if (const auto it = onboarding.find("setup"); it != onboarding.end() && it->is_object())
-            return *it;
+        if (const auto it = onboarding.find("setup"); it != onboarding.end() && it->is_object()) return *it;
     return Json::object();
 }
 
@@ -67,8 +66,8 @@ bool isModuleEnabledIn(const Json& onboarding, const QString& moduleId) {
     if (!switchedOff(modules, moduleId)) return true;
     if (moduleId != QLatin1String("vehicles") && moduleId != QLatin1String("properties")) return false;
     // One of the two asset modules always stays: with both off, vehicles counts as on.
-    const QString other = moduleId == QLatin1String("vehicles") ? QStringLiteral("properties")
-                                                                 : QStringLiteral("vehicles");
+    const QString other =
+        moduleId == QLatin1String("vehicles") ? QStringLiteral("properties") : QStringLiteral("vehicles");
     if (!switchedOff(modules, other)) return false;
     return moduleId == QLatin1String("vehicles");
 }
@@ -95,9 +94,7 @@ Json finishedSetupSection(const QString& trade, const QString& shop, const Json&
                 {"modules", modules.is_object() ? modules : Json::object()}};
 }
 
-QString infoSheetSilencedKey(const QString& sheetId) {
-    return QStringLiteral("info_sheet_silenced_") + sheetId;
-}
+QString infoSheetSilencedKey(const QString& sheetId) { return QStringLiteral("info_sheet_silenced_") + sheetId; }
 
 const QStringList& infoSheetIds() {
     static const QStringList ids = {"a", "b", "c"};

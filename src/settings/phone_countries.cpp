@@ -28,9 +28,8 @@ constexpr Correction kCorrections[] = {
 // The country a number with a shared calling code belongs to by default.
 const QMap<QString, QString>& preferredByDialCode() {
     static const QMap<QString, QString> table = {
-        {"1", "US"},  {"7", "RU"},   {"39", "IT"},  {"44", "GB"},  {"47", "NO"},
-        {"61", "AU"}, {"64", "NZ"},  {"212", "MA"}, {"262", "RE"}, {"358", "FI"},
-        {"500", "FK"}, {"590", "GP"}, {"599", "CW"}, {"672", "NF"},
+        {"1", "US"},   {"7", "RU"},   {"39", "IT"},  {"44", "GB"},  {"47", "NO"},  {"61", "AU"},  {"64", "NZ"},
+        {"212", "MA"}, {"262", "RE"}, {"358", "FI"}, {"500", "FK"}, {"590", "GP"}, {"599", "CW"}, {"672", "NF"},
     };
     return table;
 }
@@ -54,8 +53,7 @@ PhoneCountry rowOf(const Json& o) {
     if (const auto it = o.find("translatedNames"); it != o.end() && it->is_object())
         for (const auto& [lang, name] : it->items())
             if (name.is_string())
-                c.translatedNames.insert(QString::fromStdString(lang),
-                                         QString::fromStdString(name.get<std::string>()));
+                c.translatedNames.insert(QString::fromStdString(lang), QString::fromStdString(name.get<std::string>()));
     return c;
 }
 
@@ -83,8 +81,8 @@ std::vector<PhoneCountry> buildPhoneCountries(const QByteArray& assetJson) {
     } catch (const Json::exception& e) {
         throw std::runtime_error(e.what());
     }
-    if (!doc.is_object() || !doc.contains("base") || !doc["base"].is_array() ||
-        !doc.contains("added") || !doc["added"].is_array())
+    if (!doc.is_object() || !doc.contains("base") || !doc["base"].is_array() || !doc.contains("added") ||
+        !doc["added"].is_array())
         throw std::runtime_error("expected an object with the lists \"base\" and \"added\"");
     std::vector<PhoneCountry> rows;
     try {
@@ -100,8 +98,7 @@ const std::vector<PhoneCountry>& phoneCountries() {
     static const std::vector<PhoneCountry> table = [] {
         QFile file(assetsDir() + QStringLiteral("/phone_countries.json"));
         try {
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(file.errorString().toStdString());
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             return buildPhoneCountries(file.readAll());
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[PhoneCountries] cannot read %1: %2")

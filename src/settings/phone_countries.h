@@ -9,13 +9,13 @@
 namespace qw {
 
 struct PhoneCountry {
-    QString name;                          // English name
+    QString name;                            // English name
     QMap<QString, QString> translatedNames;  // language code -> name
-    QString flag;                          // flag emoji
-    QString isoCode;                       // ISO 3166-1 alpha-2, upper case
-    QString dialCode;                      // digits without "+": "1", "44", "1876"
+    QString flag;                            // flag emoji
+    QString isoCode;                         // ISO 3166-1 alpha-2, upper case
+    QString dialCode;                        // digits without "+": "1", "44", "1876"
     QString auxCode;
-    int minLength = 0;                     // digits of a national number
+    int minLength = 0;  // digits of a national number
     int maxLength = 0;
 };
 
@@ -35,7 +35,7 @@ std::vector<PhoneCountry> buildPhoneCountries(const QByteArray& assetJson);
 
 struct ParsedPhoneNumber {
     const PhoneCountry* country = nullptr;  // a row of phoneCountries(), or none
-    QString number;      // national part, or "+" and the digits when nothing matched
+    QString number;                         // national part, or "+" and the digits when nothing matched
     bool unmatched = false;
 };
 

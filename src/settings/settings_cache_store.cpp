@@ -98,13 +98,12 @@ QCoro::Task<void> SqlSettingsCacheStore::upsert(SettingsCacheRow row) {
     co_await db_.dao<UserSettingsCacheDao>().upsert(companion);
 }
 
-std::unique_ptr<SettingsCacheStore::Watch> SqlSettingsCacheStore::watchRowForUser(
-    QString userId, RowHandler onRow, ErrorHandler) {
+std::unique_ptr<SettingsCacheStore::Watch> SqlSettingsCacheStore::watchRowForUser(QString userId, RowHandler onRow,
+                                                                                  ErrorHandler) {
     auto w = std::make_unique<DaoWatch>();
     w->watch = db_.dao<UserSettingsCacheDao>().watchForUser(userId);
     UserSettingsWatch* watch = w->watch.get();
-    QObject::connect(watch, &UserSettingsWatch::rowChanged, watch,
-                     [watch, onRow] { onRow(rowOf(watch->current())); });
+    QObject::connect(watch, &UserSettingsWatch::rowChanged, watch, [watch, onRow] { onRow(rowOf(watch->current())); });
     return w;
 }
 

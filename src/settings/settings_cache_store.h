@@ -38,8 +38,7 @@ public:
     // The user's row (none when there is none) when the watch starts and again
     // after each change of the table. A failed read goes to onError (when the
     // store can report one) and the watch continues.
-    virtual std::unique_ptr<Watch> watchRowForUser(QString userId, RowHandler onRow,
-                                                   ErrorHandler onError) = 0;
+    virtual std::unique_ptr<Watch> watchRowForUser(QString userId, RowHandler onRow, ErrorHandler onError) = 0;
 };
 
 // The store over the local database's access object for the table.
@@ -48,8 +47,7 @@ public:
     explicit SqlSettingsCacheStore(AppDatabase& db) : db_(db) {}
     QCoro::Task<std::optional<SettingsCacheRow>> rowForUser(QString userId) override;
     QCoro::Task<void> upsert(SettingsCacheRow row) override;
-    std::unique_ptr<Watch> watchRowForUser(QString userId, RowHandler onRow,
-                                           ErrorHandler onError) override;
+    std::unique_ptr<Watch> watchRowForUser(QString userId, RowHandler onRow, ErrorHandler onError) override;
 
     // The columns in table order, with the kind each holds.
     enum class Kind { text, nullableText, flag };

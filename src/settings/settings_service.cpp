@@ -35,8 +35,7 @@ void logFailure(const QString& prefix, const QString& error) {
 QCoro::Task<void> detached(QCoro::Task<void> task) {
     try {
         co_await std::move(task);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 struct KeyDefault {
@@ -97,15 +96,14 @@ bool isSyncedRow(const Json& cacheRow) {
 
 // A text getter: the stored text, the default when absent, and the default
 // with a log line when the stored value is of another kind.
-QString textSetting(const std::optional<Json>& row, const char* key, const QString& fallback,
-                    const char* errorPrefix) {
+QString textSetting(const std::optional<Json>& row, const char* key, const QString& fallback, const char* errorPrefix) {
     const Json* v = findKey(row, key);
     if (!v) return fallback;
     if (v->is_string()) return QString::fromStdString(v->get<std::string>());
     if (errorPrefix)
-        logFailure(QString::fromLatin1(errorPrefix),
-                   QStringLiteral("%1 holds %2, not a text")
-                       .arg(QLatin1String(key), QString::fromStdString(v->dump())));
+        logFailure(
+            QString::fromLatin1(errorPrefix),
+            QStringLiteral("%1 holds %2, not a text").arg(QLatin1String(key), QString::fromStdString(v->dump())));
     return fallback;
 }
 
@@ -146,9 +144,7 @@ const OfflineEnqueue& SettingsService::enqueuer() const {
 
 void SettingsService::configure(Deps deps) { deps_ = std::move(deps); }
 
-std::optional<QString> SettingsService::userId() const {
-    return deps_.userId ? deps_.userId() : currentUserId();
-}
+std::optional<QString> SettingsService::userId() const { return deps_.userId ? deps_.userId() : currentUserId(); }
 
 bool SettingsService::hasSignedInUser() const {
     const auto id = userId();
@@ -215,8 +211,7 @@ Json SettingsService::cacheRowOf(const Json& settings, const QString& uid) const
         const Json v = (it == settings.end()) ? Json(nullptr) : *it;
         const std::string key = d.key;
         if (key == "id") {
-            row[key] = v.is_string() && !v.get<std::string>().empty() ? v.get<std::string>()
-                                                                        : uid.toStdString();
+            row[key] = v.is_string() && !v.get<std::string>().empty() ? v.get<std::string>() : uid.toStdString();
         } else if (key == "user_id") {
             row[key] = uid.toStdString();
         } else if (key == "language") {
@@ -228,18 +223,10 @@ Json SettingsService::cacheRowOf(const Json& settings, const QString& uid) const
             }
         } else {
             switch (d.kind) {
-            case KeyDefault::text:
-                row[key] = v.is_string() ? v : Json(d.fallback);
-                break;
-            case KeyDefault::nullableText:
-                row[key] = v.is_string() ? v : Json(nullptr);
-                break;
-            case KeyDefault::flag:
-                row[key] = v.is_boolean() ? v.get<bool>() : std::string(d.fallback) == "1";
-                break;
-            case KeyDefault::json:
-                row[key] = jsonTextOf(v, QString::fromLatin1(d.fallback)).toStdString();
-                break;
+            case KeyDefault::text: row[key] = v.is_string() ? v : Json(d.fallback); break;
+            case KeyDefault::nullableText: row[key] = v.is_string() ? v : Json(nullptr); break;
+            case KeyDefault::flag: row[key] = v.is_boolean() ? v.get<bool>() : std::string(d.fallback) == "1"; break;
+            case KeyDefault::json: row[key] = jsonTextOf(v, QString::fromLatin1(d.fallback)).toStdString(); break;
             }
         }
     }
@@ -352,9 +339,7 @@ void SettingsService::startWatch() {
         [self](std::optional<Json> row) {
             if (self) self->onCacheRow(row);
         },
-        [](const QString& error) {
-            debugLog(QStringLiteral("❌ Settings cache watch failed: %1").arg(error));
-        });
+        [](const QString& error) { debugLog(QStringLiteral("❌ Settings cache watch failed: %1").arg(error)); });
 }
 
 void SettingsService::clearForLogout() {
@@ -418,14 +403,12 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
         if (!lang.is_string() || lang.get<std::string>().empty() || neverEdited) {
             const QString device = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
             r["language"] = device.toStdString();
-            if (online())
-                detached(repo_->updateRemote(*uid, Json{{"language", device.toStdString()}}));
+            if (online()) detached(repo_->updateRemote(*uid, Json{{"language", device.toStdString()}}));
         }
 
         const int empty = emptyNewAccountKeyCount(r);
         if (!seeding_ && empty >= kNewAccountEmptyKeys) {
-            debugLog(QStringLiteral("🆕 New user detected (%1 empty fields) — seeding default settings")
-                         .arg(empty));
+            debugLog(QStringLiteral("🆕 New user detected (%1 empty fields) — seeding default settings").arg(empty));
             setRow(r, false);
             co_await seedDefaults();
             co_return;
@@ -487,8 +470,7 @@ std::optional<QString> SettingsService::appLanguage() const {
 
 QString SettingsService::displayName() const {
     const Json* v = findKey(settings_, "full_name");
-    if (v && v->is_string() && !v->get<std::string>().empty())
-        return QString::fromStdString(v->get<std::string>());
+    if (v && v->is_string() && !v->get<std::string>().empty()) return QString::fromStdString(v->get<std::string>());
     if (BackendClient* c = BackendClient::instance()) {
         if (const auto user = c->currentUser()) {
             const auto it = user->userMetadata.find("full_name");
@@ -546,8 +528,7 @@ QString currentLanguageCode() {
 
 // ---------------------------------------------------------------- writes
 
-QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
-                                                 std::optional<Json> addedItem,
+QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::optional<Json> addedItem,
                                                  std::optional<Json> removedItem) {
     const auto uid = userId();
     if (!uid || uid->isEmpty()) co_return;
@@ -570,8 +551,7 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
             if (const OfflineEnqueue& enqueue = enqueuer()) {
                 Json payload = Json::object();
                 payload[k] = value;
-                QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"),
-                                   *uid, *uid, payload};
+                QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"), *uid, *uid, payload};
                 co_await enqueue(std::move(op));
             }
             QStringList keys = unsentKeys(*uid);
@@ -580,8 +560,7 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
             if (!addedItem && !removedItem) {
                 co_await repo_->updateColumn(*uid, key, value);
             } else {
-                const auto merged =
-                    co_await repo_->updateListStaleSafe(*uid, key, addedItem, removedItem);
+                const auto merged = co_await repo_->updateListStaleSafe(*uid, key, addedItem, removedItem);
                 if (!merged) {
                     co_await repo_->updateColumn(*uid, key, settings_->value(k, Json(nullptr)));
                 } else {
@@ -615,8 +594,7 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value,
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> SettingsService::setCurrency(QString symbol, std::optional<QString> code,
-                                               std::optional<int> places) {
+QCoro::Task<void> SettingsService::setCurrency(QString symbol, std::optional<QString> code, std::optional<int> places) {
     std::exception_ptr failure;
     try {
         co_await updateSetting(QStringLiteral("currency_symbol"), symbol.toStdString());
@@ -770,9 +748,8 @@ void SettingsService::setUnsentKeys(const QString& uid, const QStringList& keys)
 // ---------------------------------------------------------------- notice flags
 
 const QStringList& SettingsService::noticeFlagNames() {
-    static const QStringList names = {"ai_scan_disclaimer_shown", "fiscal_notice_acked",
-                                      "pos_skip_receipt_screen",  "pos_drawer_with_receipt",
-                                      "pos_drawer_after_card",    "vehicle_db_notice_acked"};
+    static const QStringList names = {"ai_scan_disclaimer_shown", "fiscal_notice_acked",   "pos_skip_receipt_screen",
+                                      "pos_drawer_with_receipt",  "pos_drawer_after_card", "vehicle_db_notice_acked"};
     return names;
 }
 
@@ -886,8 +863,7 @@ std::unique_ptr<SettingFeed> SettingsService::watchListSetting(const QString& ke
     return addFeed([this, key, onList = std::move(onList)] { onList(listSetting(key)); });
 }
 
-std::unique_ptr<SettingFeed> SettingsService::watchTaxRates(
-    std::function<void(const std::vector<double>&)> onRates) {
+std::unique_ptr<SettingFeed> SettingsService::watchTaxRates(std::function<void(const std::vector<double>&)> onRates) {
     return addFeed([this, onRates = std::move(onRates)] { onRates(taxRates()); });
 }
 

@@ -64,13 +64,13 @@ public:
     struct Deps {
         std::shared_ptr<SettingsCacheStore> cache;
         std::function<std::optional<QString>()> userId;  // default: the signed-in user
-        std::function<bool()> isOnline;                   // default: ConnectivityMonitor
-        OfflineEnqueue enqueue;                           // none: the change waits for the settings push
+        std::function<bool()> isOnline;                  // default: ConnectivityMonitor
+        OfflineEnqueue enqueue;                          // none: the change waits for the settings push
         // Hands a stored theme word to the theme service.
         std::function<void(const QString&)> applyThemeMode;
-        std::function<QString()> deviceLanguage;           // default: deviceLanguageCode
+        std::function<QString()> deviceLanguage;               // default: deviceLanguageCode
         std::function<std::optional<QString>()> phoneCountry;  // default: phoneCountryFromAuthUser
-        std::function<QSettings*()> preferences;            // device-local flags
+        std::function<QSettings*()> preferences;               // device-local flags
     };
 
     static SettingsService& instance();
@@ -129,8 +129,7 @@ public:
     QStringList listSetting(const QString& key) const;
     ChoiceLists choiceLists() const;
     // Delivers listSetting(key) at once and after every settings change.
-    std::unique_ptr<SettingFeed> watchListSetting(const QString& key,
-                                                  std::function<void(const QStringList&)> onList);
+    std::unique_ptr<SettingFeed> watchListSetting(const QString& key, std::function<void(const QStringList&)> onList);
     // The tax rates the same way.
     std::unique_ptr<SettingFeed> watchTaxRates(std::function<void(const std::vector<double>&)> onRates);
     // Feeds still following the settings.

@@ -9,15 +9,13 @@ namespace {
 QCoro::Task<void> dropFailures(QCoro::Task<void> task) {
     try {
         co_await std::move(task);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
 
 bool ThemeModeSync::isModeText(const QString& text) {
-    return text == QLatin1String("light") || text == QLatin1String("dark") ||
-           text == QLatin1String("system");
+    return text == QLatin1String("light") || text == QLatin1String("dark") || text == QLatin1String("system");
 }
 
 QCoro::Task<void> ThemeModeSync::load(std::shared_ptr<UserSettingsApi> repo) {

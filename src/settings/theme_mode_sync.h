@@ -15,7 +15,7 @@ namespace qw {
 class ThemeModeSync {
 public:
     struct Hooks {
-        std::function<QString()> currentModeText;          // "light", "dark" or "system"
+        std::function<QString()> currentModeText;           // "light", "dark" or "system"
         std::function<bool(const QString&)> applyModeText;  // true when the mode changed
         std::function<std::optional<QString>()> userId;     // default: the signed-in user
     };

@@ -27,8 +27,7 @@ std::optional<Json> rowOrNone(const Json& data) {
 
 bool isStaleRefusal(const std::exception& error) {
     const auto* rest = dynamic_cast<const RestError*>(&error);
-    return rest && rest->code() == QLatin1String("P0001") &&
-           rest->message().contains(QLatin1String("STALE_UPDATE"));
+    return rest && rest->code() == QLatin1String("P0001") && rest->message().contains(QLatin1String("STALE_UPDATE"));
 }
 
 bool isStaleRefusal(std::exception_ptr error) {
@@ -36,16 +35,13 @@ bool isStaleRefusal(std::exception_ptr error) {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return isStaleRefusal(e);
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
 UserSettingsApi::UserSettingsApi(BackendClient* client) : client_(client) {}
 
-BackendClient* UserSettingsApi::client() const {
-    return client_ ? client_ : BackendClient::instance();
-}
+BackendClient* UserSettingsApi::client() const { return client_ ? client_ : BackendClient::instance(); }
 
 QCoro::Task<std::optional<Json>> UserSettingsApi::fetchRow(QString userId) {
     BackendClient* c = client();
@@ -131,8 +127,9 @@ QCoro::Task<std::pair<Json, std::exception_ptr>> sendGuardedUpdate(BackendClient
 }
 }  // namespace
 
-QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
-    QString userId, QString key, std::optional<Json> addedItem, std::optional<Json> removedItem) {
+QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString userId, QString key,
+                                                                      std::optional<Json> addedItem,
+                                                                      std::optional<Json> removedItem) {
     const std::string k = key.toStdString();
     BackendClient* c = client();
     for (int attempt = 1;; ++attempt) {
@@ -140,8 +137,7 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
         if (!row) co_return std::nullopt;
         Json list = Json::array();
         if (const auto it = row->find(k); it != row->end() && it->is_array()) list = *it;
-        if (addedItem && std::find(list.begin(), list.end(), *addedItem) == list.end())
-            list.push_back(*addedItem);
+        if (addedItem && std::find(list.begin(), list.end(), *addedItem) == list.end()) list.push_back(*addedItem);
         if (removedItem) {
             Json kept = Json::array();
             for (const auto& v : list)
@@ -157,8 +153,7 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(
         if (!failure) {
             const auto stored = rowOrNone(back);
             if (stored)
-                if (const auto it = stored->find(k); it != stored->end() && it->is_array())
-                    co_return *it;
+                if (const auto it = stored->find(k); it != stored->end() && it->is_array()) co_return *it;
             co_return list;
         }
         if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
@@ -183,8 +178,7 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString 
         if (!failure) {
             const auto stored = rowOrNone(back);
             if (stored)
-                if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object())
-                    co_return *it;
+                if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object()) co_return *it;
             co_return merged;
         }
         if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
@@ -208,8 +202,7 @@ QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QSt
     AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
     const QString now = nowUtcIso();
     {
-        QCoro::Task<void> write =
-            db.dao<NotificationPreferenceCacheDao>().upsert(userId, key, enabled, now, false);
+        QCoro::Task<void> write = db.dao<NotificationPreferenceCacheDao>().upsert(userId, key, enabled, now, false);
         co_await std::move(write);
     }
     Json row = Json::object();
@@ -241,8 +234,8 @@ QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QSt
     const OfflineEnqueue& enqueue = local_.enqueue ? local_.enqueue : registeredOfflineEnqueue();
     if (!enqueue) {
         // The row stays unsynced in the cache; nothing else can carry it.
-        debugLog(QStringLiteral("[UserSettingsApi] no offline queue; notification preference %1 kept unsynced")
-                     .arg(key));
+        debugLog(
+            QStringLiteral("[UserSettingsApi] no offline queue; notification preference %1 kept unsynced").arg(key));
         co_return;
     }
     QueuedOperation op{QStringLiteral("NOTIF_PREF_UPSERT"), QStringLiteral("notification_preferences"),

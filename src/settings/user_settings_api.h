@@ -40,9 +40,8 @@ public:
     // Adds or removes one entry of a list setting against the backend's current
     // list, guarded by expected_updated_at and retried on a stale refusal (at
     // most kMaxStaleAttempts tries). The merged list, or none without a row.
-    virtual QCoro::Task<std::optional<Json>> updateListStaleSafe(QString userId, QString key,
-                                                                 std::optional<Json> addedItem,
-                                                                 std::optional<Json> removedItem);
+    virtual QCoro::Task<std::optional<Json>>
+    updateListStaleSafe(QString userId, QString key, std::optional<Json> addedItem, std::optional<Json> removedItem);
     // Merges top-level keys into the stored onboarding object the same way.
     virtual QCoro::Task<std::optional<Json>> mergeOnboardingRemote(QString userId, Json patch);
 

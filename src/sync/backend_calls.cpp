@@ -6,17 +6,13 @@ namespace qw::backendcall {
 
 namespace {
 
-QString memberText(const Json& j, const char* key)
-{
-    if (!j.is_object() || !j.contains(key) || j[key].is_null())
-        return {};
-    if (j[key].is_string())
-        return QString::fromStdString(j[key].get<std::string>());
+QString memberText(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || j[key].is_null()) return {};
+    if (j[key].is_string()) return QString::fromStdString(j[key].get<std::string>());
     return QString::fromStdString(j[key].dump());
 }
 
-QList<QPair<QByteArray, QByteArray>> jsonHeaders(BackendClient* b)
-{
+QList<QPair<QByteArray, QByteArray>> jsonHeaders(BackendClient* b) {
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(qMakePair(QByteArray("apikey"), b->config().anonKey.toUtf8()));
     const QString token = b->currentSession() ? b->currentSession()->accessToken : b->config().anonKey;
@@ -25,8 +21,7 @@ QList<QPair<QByteArray, QByteArray>> jsonHeaders(BackendClient* b)
     return headers;
 }
 
-Json parseAnswer(const QByteArray& body, Json empty)
-{
+Json parseAnswer(const QByteArray& body, Json empty) {
     try {
         return body.isEmpty() ? empty : Json::parse(body.toStdString());
     } catch (...) {
@@ -36,8 +31,7 @@ Json parseAnswer(const QByteArray& body, Json empty)
 
 // A remote procedure call over the client's plain request, answering the
 // backend's error body as a RestError.
-QCoro::Task<Json> callProcedure(BackendClient* b, QString name, Json params)
-{
+QCoro::Task<Json> callProcedure(BackendClient* b, QString name, Json params) {
     const QList<QPair<QByteArray, QByteArray>> headers = jsonHeaders(b);
     const QByteArray body = QByteArray::fromStdString(params.is_null() ? std::string("{}") : params.dump());
     const QString path = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
@@ -46,19 +40,16 @@ QCoro::Task<Json> callProcedure(BackendClient* b, QString name, Json params)
     const Json answer = parseAnswer(r.body, Json());
     if (r.status >= 300) {
         QString message = memberText(answer, "message");
-        if (message.isEmpty() && !answer.is_object())
-            message = QString::fromUtf8(r.body.left(300));
+        if (message.isEmpty() && !answer.is_object()) message = QString::fromUtf8(r.body.left(300));
         throw RestError(memberText(answer, "code"), message, memberText(answer, "details"), memberText(answer, "hint"),
                         r.status);
     }
     co_return answer;
 }
 
-QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList paths)
-{
+QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList paths) {
     Json prefixes = Json::array();
-    for (const QString& p : paths)
-        prefixes.push_back(p.toStdString());
+    for (const QString& p : paths) prefixes.push_back(p.toStdString());
     Json request = Json::object();
     request["prefixes"] = prefixes;
     const QList<QPair<QByteArray, QByteArray>> headers = jsonHeaders(b);
@@ -69,8 +60,7 @@ QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList pat
     const Json answer = parseAnswer(r.body, Json::array());
     if (r.status >= 300) {
         QString message = memberText(answer, "message");
-        if (message.isEmpty())
-            message = QString::fromUtf8(r.body.left(300));
+        if (message.isEmpty()) message = QString::fromUtf8(r.body.left(300));
         throw StorageError(r.status, message, memberText(answer, "error"));
     }
     co_return answer;
@@ -78,19 +68,16 @@ QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList pat
 
 }  // namespace
 
-JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows)
-{
+JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows) {
     return [=]() {
         QueryBuilder q = b->from(table);
         q.upsert(rows, onConflict);
-        if (returnRows)
-            q.select();
+        if (returnRows) q.select();
         return q.execute();
     };
 }
 
-JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value)
-{
+JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value) {
     return [=]() {
         QueryBuilder q = b->from(table);
         q.update(patch).eq(column, value.toStdString()).select();
@@ -98,8 +85,7 @@ JsonCall update(BackendClient* b, QString table, Json patch, QString column, QSt
     };
 }
 
-JsonCall remove(BackendClient* b, QString table, QString column, QString value)
-{
+JsonCall remove(BackendClient* b, QString table, QString column, QString value) {
     return [=]() {
         QueryBuilder q = b->from(table);
         q.remove().eq(column, value.toStdString());
@@ -107,8 +93,7 @@ JsonCall remove(BackendClient* b, QString table, QString column, QString value)
     };
 }
 
-JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit)
-{
+JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit) {
     return [=]() {
         QueryBuilder q = b->from(table);
         q.select(columns).eq(column, value.toStdString()).limit(limit);
@@ -116,19 +101,16 @@ JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString c
     };
 }
 
-JsonCall rpc(BackendClient* b, QString name, Json params)
-{
+JsonCall rpc(BackendClient* b, QString name, Json params) {
     return [=]() { return callProcedure(b, name, params); };
 }
 
-JsonCall removeObjects(BackendClient* b, QString bucket, QStringList paths)
-{
+JsonCall removeObjects(BackendClient* b, QString bucket, QStringList paths) {
     return [=]() { return removeStored(b, bucket, paths); };
 }
 
 std::function<QCoro::Task<QString>()> upload(BackendClient* b, QString bucket, QString path, QByteArray bytes,
-                                             UploadOptions options)
-{
+                                             UploadOptions options) {
     return [=]() { return b->upload(bucket, path, bytes, options); };
 }
 

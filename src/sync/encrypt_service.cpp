@@ -12,8 +12,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<EncryptService>& slot()
-{
+std::unique_ptr<EncryptService>& slot() {
     static std::unique_ptr<EncryptService> s;
     return s;
 }
@@ -23,11 +22,9 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-QByteArray runCipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& in)
-{
+QByteArray runCipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& in) {
     CipherCtx c;
-    if (!c.ctx)
-        throw std::runtime_error("cipher context unavailable");
+    if (!c.ctx) throw std::runtime_error("cipher context unavailable");
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
     if (EVP_CipherInit_ex(c.ctx, EVP_aes_256_cbc(), nullptr, k, v, encrypting ? 1 : 0) != 1)
@@ -43,35 +40,25 @@ QByteArray runCipher(bool encrypting, const QByteArray& key, const QByteArray& i
     return out;
 }
 
-std::optional<QByteArray> strictBase64(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
+std::optional<QByteArray> strictBase64(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
     for (QChar ch : text)
-        if (ch.unicode() > 0x7f)
-            return std::nullopt;
+        if (ch.unicode() > 0x7f) return std::nullopt;
     auto r = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!r)
-        return std::nullopt;
+    if (!r) return std::nullopt;
     return *r;
 }
 
 }  // namespace
 
-EncryptService& EncryptService::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<EncryptService>();
+EncryptService& EncryptService::instance() {
+    if (!slot()) slot() = std::make_unique<EncryptService>();
     return *slot();
 }
 
-void EncryptService::resetInstanceForTesting()
-{
-    slot().reset();
-}
+void EncryptService::resetInstanceForTesting() { slot().reset(); }
 
-bool EncryptService::init(EncryptKeyStore& store)
-{
+bool EncryptService::init(EncryptKeyStore& store) {
     key_.clear();
     initialised_ = false;
     if (std::optional<QByteArray> stored = store.read(kKeyName)) {
@@ -84,8 +71,7 @@ bool EncryptService::init(EncryptKeyStore& store)
         return false;
     }
     QByteArray key(kKeyBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1)
-        return false;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1) return false;
     if (!store.write(kKeyName, key.toBase64())) {
         debugLog(QStringLiteral("[EncryptService] key could not be stored"));
         return false;
@@ -94,20 +80,15 @@ bool EncryptService::init(EncryptKeyStore& store)
     return true;
 }
 
-void EncryptService::setKey(const QByteArray& key)
-{
-    if (key.size() != kKeyBytes)
-        throw std::invalid_argument("key must be 32 bytes");
+void EncryptService::setKey(const QByteArray& key) {
+    if (key.size() != kKeyBytes) throw std::invalid_argument("key must be 32 bytes");
     key_ = key;
     initialised_ = true;
 }
 
-std::optional<QString> EncryptService::encrypt(const QString& plain) const
-{
-    if (!isInitialised())
-        throw EncryptServiceStateError("[EncryptService] Cannot encrypt: service not initialized");
-    if (plain.isEmpty())
-        return std::nullopt;
+std::optional<QString> EncryptService::encrypt(const QString& plain) const {
+    if (!isInitialised()) throw EncryptServiceStateError("[EncryptService] Cannot encrypt: service not initialized");
+    if (plain.isEmpty()) return std::nullopt;
     try {
         QByteArray iv(kIvBytes, Qt::Uninitialized);
         if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvBytes) != 1)
@@ -120,20 +101,15 @@ std::optional<QString> EncryptService::encrypt(const QString& plain) const
     }
 }
 
-std::optional<QString> EncryptService::decrypt(const QString& stored) const
-{
-    if (!isInitialised() || stored.isEmpty())
-        return std::nullopt;
+std::optional<QString> EncryptService::decrypt(const QString& stored) const {
+    if (!isInitialised() || stored.isEmpty()) return std::nullopt;
     const QStringList parts = stored.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return stored;
+    if (parts.size() != 2) return stored;
     try {
         const std::optional<QByteArray> iv = strictBase64(parts[0]);
         const std::optional<QByteArray> cipher = strictBase64(parts[1]);
-        if (!iv || !cipher)
-            throw std::runtime_error("invalid base64");
-        if (iv->size() != kIvBytes)
-            throw std::runtime_error("IV is not 16 bytes");
+        if (!iv || !cipher) throw std::runtime_error("invalid base64");
+        if (iv->size() != kIvBytes) throw std::runtime_error("IV is not 16 bytes");
         if (cipher->isEmpty() || cipher->size() % 16 != 0)
             throw std::runtime_error("cipher text is not a multiple of 16 bytes");
         return QString::fromUtf8(runCipher(false, key_, *iv, *cipher));
@@ -144,44 +120,34 @@ std::optional<QString> EncryptService::decrypt(const QString& stored) const
     }
 }
 
-bool EncryptService::isEncrypted(const QString& text)
-{
+bool EncryptService::isEncrypted(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return false;
+    if (parts.size() != 2) return false;
     return strictBase64(parts[0]).has_value() && strictBase64(parts[1]).has_value();
 }
 
-Json encryptVaultSecrets(const Json& row, bool* heldBack)
-{
-    if (heldBack)
-        *heldBack = false;
-    if (!row.is_object())
-        return row;
+Json encryptVaultSecrets(const Json& row, bool* heldBack) {
+    if (heldBack) *heldBack = false;
+    if (!row.is_object()) return row;
     const EncryptService& service = EncryptService::instance();
     Json out = row;
     for (const char* key : {"password", "pin"}) {
         const auto it = row.find(key);
-        if (it == row.end() || !it->is_string())
-            continue;
+        if (it == row.end() || !it->is_string()) continue;
         const QString value = QString::fromStdString(it->get<std::string>());
-        if (value.isEmpty() || EncryptService::isEncrypted(value))
-            continue;
+        if (value.isEmpty() || EncryptService::isEncrypted(value)) continue;
         // A plain secret is never stored as it came: without a key the row waits.
         if (!service.isInitialised()) {
-            if (heldBack)
-                *heldBack = true;
+            if (heldBack) *heldBack = true;
             continue;
         }
         try {
-            if (const std::optional<QString> enc = service.encrypt(value))
-                out[key] = enc->toStdString();
+            if (const std::optional<QString> enc = service.encrypt(value)) out[key] = enc->toStdString();
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[Vault] ") + QLatin1String(key) +
                      QStringLiteral(" could not be encrypted, row held back until the next pull: ") +
                      QString::fromUtf8(e.what()));
-            if (heldBack)
-                *heldBack = true;
+            if (heldBack) *heldBack = true;
         }
     }
     return out;

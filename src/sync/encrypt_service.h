@@ -21,16 +21,12 @@ public:
 
 class MemoryEncryptKeyStore : public EncryptKeyStore {
 public:
-    std::optional<QByteArray> read(const QString& name) override
-    {
-        if (!values.contains(name))
-            return std::nullopt;
+    std::optional<QByteArray> read(const QString& name) override {
+        if (!values.contains(name)) return std::nullopt;
         return values.value(name);
     }
-    bool write(const QString& name, const QByteArray& value) override
-    {
-        if (failWrites)
-            return false;
+    bool write(const QString& name, const QByteArray& value) override {
+        if (failWrites) return false;
         values.insert(name, value);
         return true;
     }

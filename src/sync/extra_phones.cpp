@@ -6,33 +6,25 @@ namespace qw {
 
 namespace {
 
-QString textOfScalar(const Json& v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
+QString textOfScalar(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
-void keep(QList<ExtraPhone>& out, QSet<QString>& seen, QString phone, QString countryCode)
-{
+void keep(QList<ExtraPhone>& out, QSet<QString>& seen, QString phone, QString countryCode) {
     phone = phone.trimmed();
-    if (phone.isEmpty() || seen.contains(phone))
-        return;
+    if (phone.isEmpty() || seen.contains(phone)) return;
     seen.insert(phone);
     out.append(ExtraPhone{phone, countryCode.trimmed()});
 }
 
 }  // namespace
 
-QList<ExtraPhone> parseExtraPhones(const Json& value)
-{
-    if (value.is_string())
-        return parseExtraPhones(QString::fromStdString(value.get<std::string>()));
+QList<ExtraPhone> parseExtraPhones(const Json& value) {
+    if (value.is_string()) return parseExtraPhones(QString::fromStdString(value.get<std::string>()));
     QList<ExtraPhone> out;
-    if (!value.is_array())
-        return out;
+    if (!value.is_array()) return out;
     QSet<QString> seen;
     for (const Json& e : value) {
         if (e.is_object()) {
@@ -46,36 +38,28 @@ QList<ExtraPhone> parseExtraPhones(const Json& value)
     return out;
 }
 
-QList<ExtraPhone> parseExtraPhones(const QString& text)
-{
+QList<ExtraPhone> parseExtraPhones(const QString& text) {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
+    if (t.isEmpty()) return {};
     Json decoded = Json::parse(t.toStdString(), nullptr, false);
-    if (decoded.is_discarded() || decoded.is_string())
-        return {};
+    if (decoded.is_discarded() || decoded.is_string()) return {};
     return parseExtraPhones(decoded);
 }
 
-QList<ExtraPhone> parseExtraPhones(const std::optional<QString>& text)
-{
+QList<ExtraPhone> parseExtraPhones(const std::optional<QString>& text) {
     return text ? parseExtraPhones(*text) : QList<ExtraPhone>{};
 }
 
-QList<ExtraPhone> parseExtraPhones(const QList<ExtraPhone>& phones)
-{
+QList<ExtraPhone> parseExtraPhones(const QList<ExtraPhone>& phones) {
     QList<ExtraPhone> out;
     QSet<QString> seen;
-    for (const ExtraPhone& p : phones)
-        keep(out, seen, p.phone, p.countryCode);
+    for (const ExtraPhone& p : phones) keep(out, seen, p.phone, p.countryCode);
     return out;
 }
 
-Json extraPhonesToJson(const QList<ExtraPhone>& phones)
-{
+Json extraPhonesToJson(const QList<ExtraPhone>& phones) {
     const QList<ExtraPhone> clean = parseExtraPhones(phones);
-    if (clean.isEmpty())
-        return Json();
+    if (clean.isEmpty()) return Json();
     Json list = Json::array();
     for (const ExtraPhone& p : clean) {
         Json o = Json::object();
@@ -86,11 +70,9 @@ Json extraPhonesToJson(const QList<ExtraPhone>& phones)
     return list;
 }
 
-std::optional<QString> encodeExtraPhones(const QList<ExtraPhone>& phones)
-{
+std::optional<QString> encodeExtraPhones(const QList<ExtraPhone>& phones) {
     const Json j = extraPhonesToJson(phones);
-    if (j.is_null())
-        return std::nullopt;
+    if (j.is_null()) return std::nullopt;
     return QString::fromStdString(j.dump());
 }
 

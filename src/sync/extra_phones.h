@@ -25,16 +25,10 @@ QList<ExtraPhone> parseExtraPhones(const QList<ExtraPhone>& phones);
 
 // The list as the backend keeps it, or null when no phone remains.
 Json extraPhonesToJson(const QList<ExtraPhone>& phones);
-template <class V>
-Json extraPhonesToJson(const V& value)
-{
-    return extraPhonesToJson(parseExtraPhones(value));
-}
+template <class V> Json extraPhonesToJson(const V& value) { return extraPhonesToJson(parseExtraPhones(value)); }
 // The same list as compact JSON text for the local column, or nothing.
 std::optional<QString> encodeExtraPhones(const QList<ExtraPhone>& phones);
-template <class V>
-std::optional<QString> encodeExtraPhones(const V& value)
-{
+template <class V> std::optional<QString> encodeExtraPhones(const V& value) {
     return encodeExtraPhones(parseExtraPhones(value));
 }
 

@@ -23,35 +23,26 @@ namespace {
 
 const QString kTag = QStringLiteral("[FileUpload] ");
 
-QCoro::Task<void> refreshCountsDetached()
-{
+QCoro::Task<void> refreshCountsDetached() {
     try {
         co_await SyncEngine::instance().refreshCounts();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
 
-FileUploadService& FileUploadService::instance()
-{
+FileUploadService& FileUploadService::instance() {
     static FileUploadService service;
     return service;
 }
 
-void FileUploadService::deleteLocalFile(const QString& path)
-{
-    QFile::remove(path);
-}
+void FileUploadService::deleteLocalFile(const QString& path) { QFile::remove(path); }
 
-QCoro::Task<void> FileUploadService::drainQueue()
-{
+QCoro::Task<void> FileUploadService::drainQueue() {
     SyncEngine& engine = SyncEngine::instance();
-    if (engine.connectivity() != ConnectivityState::online)
-        co_return;
+    if (engine.connectivity() != ConnectivityState::online) co_return;
     const std::optional<QString> user = engine.currentUserId();
-    if (!user)
-        co_return;
+    if (!user) co_return;
     std::vector<FileUploadQueueTableData> rows;
     try {
         rows = co_await engine.queueStore().pendingFileUploads(*user);
@@ -59,9 +50,9 @@ QCoro::Task<void> FileUploadService::drainQueue()
         debugLog(kTag + QStringLiteral("queue read failed: ") + errorText(std::current_exception()));
         co_return;
     }
-    if (rows.empty())
-        co_return;
-    debugLog(kTag + QStringLiteral("draining ") + QString::number(rows.size()) + QStringLiteral(" pending file uploads"));
+    if (rows.empty()) co_return;
+    debugLog(kTag + QStringLiteral("draining ") + QString::number(rows.size()) +
+             QStringLiteral(" pending file uploads"));
     SyncQueueStore& store = engine.queueStore();
     for (const FileUploadQueueTableData& row : rows) {
         if (row.retryCount >= SyncQueueStore::kDeadLetterRetries) {
@@ -78,7 +69,8 @@ QCoro::Task<void> FileUploadService::drainQueue()
                 missing = true;
             } else {
                 if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(("cannot read " + row.filePathLocal + ": " + file.errorString()).toStdString());
+                    throw std::runtime_error(
+                        ("cannot read " + row.filePathLocal + ": " + file.errorString()).toStdString());
                 const QByteArray bytes = file.readAll();
                 file.close();
                 UploadOptions options;
@@ -123,19 +115,17 @@ QCoro::Task<void> FileUploadService::drainQueue()
                 co_await store.setFileUploadStatus(row.id, QStringLiteral("failed"));
                 co_await store.incrementFileRetries(row.id);
             } catch (...) {
-                debugLog(kTag + QStringLiteral("failure not recorded for ") + row.filePathRemote + QStringLiteral(": ") +
-                         errorText(std::current_exception()));
+                debugLog(kTag + QStringLiteral("failure not recorded for ") + row.filePathRemote +
+                         QStringLiteral(": ") + errorText(std::current_exception()));
             }
         }
         refreshCountsDetached();
-        if (engine.connectivity() != ConnectivityState::online)
-            break;
+        if (engine.connectivity() != ConnectivityState::online) break;
     }
 }
 
-QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString localPath, QString parentId, QString url,
-                                                  QString parentTable)
-{
+QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString localPath, QString parentId,
+                                                  QString url, QString parentTable) {
     if (!isFileParentTable(parentTable)) {
         debugLog(kTag + QStringLiteral("rejected invalid table name: ") + parentTable);
         co_return;
@@ -147,13 +137,12 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
     SyncEngine& engine = SyncEngine::instance();
     AppDatabase& db = engine.database();
     try {
-        const SqlResult r = co_await sqlcall::select(db,
-                                                     QStringLiteral("SELECT ") + parentColumn +
-                                                         QStringLiteral(", updated_at FROM ") + parentTable +
-                                                         QStringLiteral(" WHERE id = ?"),
-                                                     parentId);
-        if (r.isEmpty())
-            co_return;
+        const SqlResult r =
+            co_await sqlcall::select(db,
+                                     QStringLiteral("SELECT ") + parentColumn + QStringLiteral(", updated_at FROM ") +
+                                         parentTable + QStringLiteral(" WHERE id = ?"),
+                                     parentId);
+        if (r.isEmpty()) co_return;
         const QString current = r.at(0, 0).toText();
         const SqlValue previous = r.at(0, 1);
         const bool isList = current.startsWith(QLatin1Char('['));
@@ -180,8 +169,7 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
         if (isList) {
             try {
                 const Json decoded = Json::parse(next.toStdString());
-                if (decoded.is_array())
-                    value = decoded;
+                if (decoded.is_array()) value = decoded;
             } catch (const std::exception& e) {
                 debugLog(kTag + QStringLiteral("payload decode failed, sending raw: ") + QString::fromUtf8(e.what()));
             }
@@ -189,8 +177,7 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
         Json payload = Json::object();
         payload[parentColumn.toStdString()] = value;
         payload["updated_at"] = now.toStdString();
-        if (!previous.isNull())
-            payload["expected_updated_at"] = previous.toText().toStdString();
+        if (!previous.isNull()) payload["expected_updated_at"] = previous.toText().toStdString();
         const QString user = engine.currentUserId().value_or(QString());
         co_await OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), payload, parentId, parentTable, user);
     } catch (...) {

@@ -2,8 +2,8 @@
 // The queue of attachments waiting for upload: uploads them when online,
 // writes the public URL into the parent row in place of the local path
 // (queueing that change for the backend) and removes the local copy.
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 
 namespace qw {

@@ -18,24 +18,17 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<InitialSync>& slot()
-{
+std::unique_ptr<InitialSync>& slot() {
     static std::unique_ptr<InitialSync> s;
     return s;
 }
 
-void syncLog(const QString& line)
-{
-    debugLog(QStringLiteral("[InitialSync] ") + line);
-}
+void syncLog(const QString& line) { debugLog(QStringLiteral("[InitialSync] ") + line); }
 
-QString idText(const Json& row)
-{
+QString idText(const Json& row) {
     const auto it = row.find("id");
-    if (it == row.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
+    if (it == row.end() || it->is_null()) return {};
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
     return QString::fromStdString(it->dump());
 }
 
@@ -50,8 +43,7 @@ constexpr int kRetryPasses = 3;
 // may wait for another of the same page to give up a unique value (an invoice
 // renumbered, a SKU moved). What is still refused goes back to the caller.
 template <class Table>
-QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, std::vector<Json> rows)
-{
+QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, std::vector<Json> rows) {
     InitialSync::PageWrite out;
     std::vector<typename Table::Companion> mapped;
     std::vector<Json> sources;
@@ -67,8 +59,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
         }
     }
     rows.clear();
-    if (mapped.empty())
-        co_return out;
+    if (mapped.empty()) co_return out;
     TableDao<Table> dao(db);
     bool batchFailed = false;
     QString batchError;
@@ -85,8 +76,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     }
     syncLog(table + QStringLiteral(": batch write failed, storing rows one by one: ") + batchError);
     std::vector<size_t> pending(mapped.size());
-    for (size_t i = 0; i < pending.size(); ++i)
-        pending[i] = i;
+    for (size_t i = 0; i < pending.size(); ++i) pending[i] = i;
     std::vector<QString> errors(mapped.size());
     int stored = 0;
     // One transaction; each row runs in its own savepoint inside it, so a
@@ -94,31 +84,30 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     // retries: the next would fail the same way.
     QString transactionError;
     try {
-        QCoro::Task<void> rowByRow = db.transaction([&db, &mapped, &pending, &errors, &stored](Transaction& tx)
-                                                        -> QCoro::Task<void> {
-            TableDao<Table> inTx(db, &tx);
-            for (int pass = 0; pass < kRetryPasses && !pending.empty(); ++pass) {
-                std::vector<size_t> refused;
-                for (const size_t i : pending) {
-                    bool ok = false;
-                    try {
-                        QCoro::Task<void> one = inTx.upsertAll({mapped[i]});
-                        co_await std::move(one);
-                        ok = true;
-                    } catch (const std::exception& e) {
-                        errors[i] = QString::fromUtf8(e.what());
+        QCoro::Task<void> rowByRow =
+            db.transaction([&db, &mapped, &pending, &errors, &stored](Transaction& tx) -> QCoro::Task<void> {
+                TableDao<Table> inTx(db, &tx);
+                for (int pass = 0; pass < kRetryPasses && !pending.empty(); ++pass) {
+                    std::vector<size_t> refused;
+                    for (const size_t i : pending) {
+                        bool ok = false;
+                        try {
+                            QCoro::Task<void> one = inTx.upsertAll({mapped[i]});
+                            co_await std::move(one);
+                            ok = true;
+                        } catch (const std::exception& e) {
+                            errors[i] = QString::fromUtf8(e.what());
+                        }
+                        if (ok)
+                            ++stored;
+                        else
+                            refused.push_back(i);
                     }
-                    if (ok)
-                        ++stored;
-                    else
-                        refused.push_back(i);
+                    const bool progress = refused.size() < pending.size();
+                    pending = std::move(refused);
+                    if (!progress) break;
                 }
-                const bool progress = refused.size() < pending.size();
-                pending = std::move(refused);
-                if (!progress)
-                    break;
-            }
-        });
+            });
         co_await std::move(rowByRow);
     } catch (const std::exception& e) {
         transactionError = QString::fromUtf8(e.what());
@@ -140,8 +129,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     co_return out;
 }
 
-const std::map<QString, PageWriter>& writers()
-{
+const std::map<QString, PageWriter>& writers() {
     static const std::map<QString, PageWriter> m = {
         {QStringLiteral("clients"), writeRows<ClientsTable>},
         {QStringLiteral("vehicles"), writeRows<VehiclesTable>},
@@ -174,125 +162,98 @@ const std::map<QString, PageWriter>& writers()
 
 InitialSync::InitialSync(AppDatabase* db, BackendClient* client) : db_(db), client_(client) {}
 
-InitialSync& InitialSync::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<InitialSync>();
+InitialSync& InitialSync::instance() {
+    if (!slot()) slot() = std::make_unique<InitialSync>();
     return *slot();
 }
 
-void InitialSync::resetInstanceForTesting()
-{
-    slot().reset();
-}
+void InitialSync::resetInstanceForTesting() { slot().reset(); }
 
-AppDatabase& InitialSync::db() const
-{
-    return db_ ? *db_ : AppDatabase::instance();
-}
+AppDatabase& InitialSync::db() const { return db_ ? *db_ : AppDatabase::instance(); }
 
-BackendClient& InitialSync::client() const
-{
+BackendClient& InitialSync::client() const {
     BackendClient* c = client_ ? client_ : BackendClient::instance();
-    if (!c)
-        throw std::logic_error("no backend client");
+    if (!c) throw std::logic_error("no backend client");
     return *c;
 }
 
-std::optional<QString> InitialSync::signedInUser() const
-{
+std::optional<QString> InitialSync::signedInUser() const {
     const BackendClient* c = client_ ? client_ : BackendClient::instance();
     return c ? currentUserIdOf(c) : std::nullopt;
 }
 
-const QStringList& InitialSync::mainTables()
-{
-    static const QStringList t = {"clients",   "vehicles",   "properties",       "jobs",         "inventory",
-                                  "invoices",  "expenses",   "inbound_orders",   "todos",        "vault",
-                                  "form_links", "form_submissions", "job_payments", "payment_connections"};
+const QStringList& InitialSync::mainTables() {
+    static const QStringList t = {
+        "clients",      "vehicles",           "properties", "jobs",  "inventory",  "invoices",
+        "expenses",     "inbound_orders",     "todos",      "vault", "form_links", "form_submissions",
+        "job_payments", "payment_connections"};
     return t;
 }
 
-const QStringList& InitialSync::historyTables()
-{
+const QStringList& InitialSync::historyTables() {
     static const QStringList t = {"inventory_history", "client_history", "vehicle_history",
                                   "property_history",  "job_history",    "invoice_history",
                                   "expense_history",   "vault_history",  "inbound_order_history"};
     return t;
 }
 
-const QStringList& InitialSync::reconciledTables()
-{
-    static const QStringList t = {"clients",      "vehicles",           "properties", "jobs",
-                                  "invoices",     "expenses",           "inventory",  "inbound_orders",
+const QStringList& InitialSync::reconciledTables() {
+    static const QStringList t = {"clients",      "vehicles",           "properties",       "jobs",
+                                  "invoices",     "expenses",           "inventory",        "inbound_orders",
                                   "vault",        "form_links",         "form_submissions", "todos",
                                   "job_payments", "payment_connections"};
     return t;
 }
 
-QString InitialSync::watermarkColumn(const QString& table)
-{
-    if (table == QLatin1String("form_submissions"))
-        return QStringLiteral("submitted_at");
-    if (table.endsWith(QLatin1String("_history")))
-        return QStringLiteral("created_at");
+QString InitialSync::watermarkColumn(const QString& table) {
+    if (table == QLatin1String("form_submissions")) return QStringLiteral("submitted_at");
+    if (table.endsWith(QLatin1String("_history"))) return QStringLiteral("created_at");
     return QStringLiteral("updated_at");
 }
 
-std::optional<InitialSync::TablePull> InitialSync::tableSyncFn(const QString& table)
-{
-    if (!writers().count(table))
-        return std::nullopt;
+std::optional<InitialSync::TablePull> InitialSync::tableSyncFn(const QString& table) {
+    if (!writers().count(table)) return std::nullopt;
     return TablePull([this, table](QString userId) { return pullTable(table, std::move(userId)); });
 }
 
-QCoro::Task<QSet<QString>> InitialSync::protectedLocalIds(QString table, QString userId)
-{
+QCoro::Task<QSet<QString>> InitialSync::protectedLocalIds(QString table, QString userId) {
     QSet<QString> ids;
-    if (!writers().count(table))
-        co_return ids;  // only our own table names reach SQL
+    if (!writers().count(table)) co_return ids;  // only our own table names reach SQL
     if (!table.endsWith(QLatin1String("_history"))) {
         try {
-            QCoro::Task<SqlResult> q = db().select(
-                QStringLiteral("SELECT id FROM ") + table +
-                    QStringLiteral(" WHERE user_id = ? AND (is_synced = 0 OR deleted_at IS NOT NULL)"),
-                {userId});
+            QCoro::Task<SqlResult> q =
+                db().select(QStringLiteral("SELECT id FROM ") + table +
+                                QStringLiteral(" WHERE user_id = ? AND (is_synced = 0 OR deleted_at IS NOT NULL)"),
+                            {userId});
             const SqlResult r = co_await std::move(q);
-            for (int i = 0; i < r.rowCount(); ++i)
-                ids.insert(r.at(i, 0).toText());
-        } catch (const std::exception&) {
-        }
+            for (int i = 0; i < r.rowCount(); ++i) ids.insert(r.at(i, 0).toText());
+        } catch (const std::exception&) {}
     }
     try {
         QCoro::Task<SqlResult> q = db().select(
             QStringLiteral("SELECT record_id FROM sync_queue WHERE table_name = ? AND user_id = ?"), {table, userId});
         const SqlResult r = co_await std::move(q);
-        for (int i = 0; i < r.rowCount(); ++i)
-            ids.insert(r.at(i, 0).toText());
-    } catch (const std::exception&) {
-    }
+        for (int i = 0; i < r.rowCount(); ++i) ids.insert(r.at(i, 0).toText());
+    } catch (const std::exception&) {}
     co_return ids;
 }
 
-QCoro::Task<InitialSync::PageWrite> InitialSync::writePage(QString table, std::vector<Json> rows)
-{
+QCoro::Task<InitialSync::PageWrite> InitialSync::writePage(QString table, std::vector<Json> rows) {
     const auto it = writers().find(table);
-    if (it == writers().end())
-        throw std::invalid_argument(("no table pull for " + table).toStdString());
+    if (it == writers().end()) throw std::invalid_argument(("no table pull for " + table).toStdString());
     QCoro::Task<PageWrite> task = it->second(db(), table, std::move(rows));
     PageWrite result = co_await std::move(task);
     co_return result;
 }
 
 bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId, const Json& row,
-                                     const QString& column)
-{
+                                     const QString& column) {
     const QString id = idText(row);
     const auto at = row.find(column.toStdString());
-    const QString version = at == row.end() || at->is_null()
-                                ? QString()
-                                : (at->is_string() ? QString::fromStdString(at->get<std::string>())
-                                                   : QString::fromStdString(at->dump()));
+    const QString version =
+        at == row.end() || at->is_null()
+            ? QString()
+            : (at->is_string() ? QString::fromStdString(at->get<std::string>()) : QString::fromStdString(at->dump()));
     StoreFailure& failure = storeFailures_[userId + QStringLiteral("::") + table + QStringLiteral("::") + id];
     // A new server version of the row starts its count again.
     if (failure.version != version || failure.attempts == 0) {
@@ -300,8 +261,7 @@ bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId
         failure.attempts = 0;
     }
     ++failure.attempts;
-    if (failure.attempts < kMaxStoreAttempts)
-        return true;
+    if (failure.attempts < kMaxStoreAttempts) return true;
     if (failure.attempts == kMaxStoreAttempts)
         syncLog(table + QStringLiteral(": giving up on row ") + id + QStringLiteral(" after ") +
                 QString::number(kMaxStoreAttempts) +
@@ -309,16 +269,13 @@ bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId
     return false;
 }
 
-QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
-{
-    if (!writers().count(table))
-        throw std::invalid_argument(("no table pull for " + table).toStdString());
+QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
+    if (!writers().count(table)) throw std::invalid_argument(("no table pull for " + table).toStdString());
     SyncDao& sync = db().dao<SyncDao>();
     QCoro::Task<std::optional<SyncMetaTableData>> metaTask = sync.findMeta(table, userId);
     const std::optional<SyncMetaTableData> meta = co_await std::move(metaTask);
     std::optional<QString> since;
-    if (meta && !meta->lastSyncAt.isEmpty())
-        since = meta->lastSyncAt;
+    if (meta && !meta->lastSyncAt.isEmpty()) since = meta->lastSyncAt;
     const QString column = watermarkColumn(table);
     QCoro::Task<QSet<QString>> protTask = protectedLocalIds(table, userId);
     const QSet<QString> protectedIds = co_await std::move(protTask);
@@ -340,17 +297,14 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
         std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, afterId]() {
             QueryBuilder q = c->from(table);
             q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
-            if (since)
-                q.gte(column, Json(since->toStdString()));
-            if (afterId)
-                q.gt(QStringLiteral("id"), *afterId);
+            if (since) q.gte(column, Json(since->toStdString()));
+            if (afterId) q.gt(QStringLiteral("id"), *afterId);
             q.order(QStringLiteral("id"), true, false).limit(kPageSize);
             return q.execute();
         };
         QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call));
         Json page = co_await std::move(pageTask);
-        if (!page.is_array())
-            throw std::runtime_error(("unexpected answer for " + table).toStdString());
+        if (!page.is_array()) throw std::runtime_error(("unexpected answer for " + table).toStdString());
         const int received = int(page.size());
         if (received > 0) {
             const Json& last = page.back();
@@ -367,12 +321,10 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
             const auto at = row.find(column.toStdString());
             if (at != row.end() && at->is_string()) {
                 if (const std::optional<Instant> t = parseUtcDateTime(QString::fromStdString(at->get<std::string>())))
-                    if (!newest || *t > *newest)
-                        newest = *t;
+                    if (!newest || *t > *newest) newest = *t;
             }
             const QString id = idText(row);
-            if (id.isEmpty())
-                continue;
+            if (id.isEmpty()) continue;
             const auto owner = row.find("user_id");
             if (owner == row.end() || !owner->is_string() ||
                 QString::fromStdString(owner->get<std::string>()) != userId) {
@@ -391,8 +343,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
                     continue;
                 }
             }
-            if (!storeFailures_.isEmpty() && storeFailures_.contains(failureKeyPrefix + id))
-                failedBefore.insert(id);
+            if (!storeFailures_.isEmpty() && storeFailures_.contains(failureKeyPrefix + id)) failedBefore.insert(id);
             keep.push_back(std::move(row));
         }
         page = Json();
@@ -400,11 +351,9 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
             QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
             PageWrite result = co_await std::move(w);
             written += result.written;
-            for (Json& r : result.unstored)
-                unstored.push_back(std::move(r));
+            for (Json& r : result.unstored) unstored.push_back(std::move(r));
         }
-        if (received < kPageSize || !afterId)
-            break;
+        if (received < kPageSize || !afterId) break;
     }
     QStringList unstoredErrors;
     if (!unstored.empty()) {
@@ -433,16 +382,14 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
         }
         const auto at = row.find(column.toStdString());
         std::optional<Instant> t;
-        if (at != row.end() && at->is_string())
-            t = parseUtcDateTime(QString::fromStdString(at->get<std::string>()));
+        if (at != row.end() && at->is_string()) t = parseUtcDateTime(QString::fromStdString(at->get<std::string>()));
         if (!t)
             holdAll = true;  // only a pull without a watermark fetches it
         else if (!holdAt || *t < *holdAt)
             holdAt = t;
     }
     for (const QString& id : std::as_const(failedBefore))
-        if (!stillRefused.contains(id))
-            storeFailures_.remove(failureKeyPrefix + id);
+        if (!stillRefused.contains(id)) storeFailures_.remove(failureKeyPrefix + id);
     if (protectedCount > 0)
         syncLog(table + QStringLiteral(": protected ") + QString::number(protectedCount) +
                 QStringLiteral(" unsynced/queued local rows from remote overwrite"));
@@ -462,16 +409,14 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId)
         QCoro::Task<qint64> save = sync.saveMeta(table, userId, mark);
         co_await std::move(save);
     }
-    if (written == 0)
-        co_return;
+    if (written == 0) co_return;
     if (table == QLatin1String("job_payments"))
         syncLog(QStringLiteral("job_payments: ") + QString::number(written) + QStringLiteral(" rows"));
     else if (!quiet)
         syncLog(table + QStringLiteral(": upserted ") + QString::number(written) + QStringLiteral(" rows"));
 }
 
-QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progress& onProgress, int& done)
-{
+QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progress& onProgress, int& done) {
     try {
         QCoro::Task<void> pull = pullTable(table, startUser);
         co_await std::move(pull);
@@ -481,8 +426,7 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
         syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
     }
     ++done;
-    if (onProgress)
-        onProgress(done, kTotalSteps);
+    if (onProgress) onProgress(done, kTotalSteps);
     const std::optional<QString> now = signedInUser();
     if (!now || *now != startUser)
         throw SyncStateError((QStringLiteral("User changed during sync (was ") + startUser + QStringLiteral(", now ") +
@@ -490,11 +434,9 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
                                  .toStdString());
 }
 
-QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile)
-{
+QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
     const std::optional<QString> user = signedInUser();
-    if (!user || isPulling_)
-        co_return;
+    if (!user || isPulling_) co_return;
     isPulling_ = true;
     int done = 0;
     const QString userId = *user;
@@ -514,8 +456,7 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile)
             syncLog(QStringLiteral("user_settings sync failed (skipping): ") + errorText(e));
         }
         ++done;
-        if (onProgress)
-            onProgress(done, kTotalSteps);
+        if (onProgress) onProgress(done, kTotalSteps);
         if (reconcile) {
             QCoro::Task<void> rec = reconcileAll(userId);
             co_await std::move(rec);
@@ -524,8 +465,7 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile)
             db().dao<SyncDao>().saveMeta(QStringLiteral("_sync_complete"), userId, nowUtcIso());
         co_await std::move(marker);
         syncLog(QStringLiteral("completed for user ") + userId);
-        if (afterComplete_)
-            afterComplete_(userId);
+        if (afterComplete_) afterComplete_(userId);
     } catch (const std::exception& e) {
         syncLog(QStringLiteral("error: ") + errorText(e));
         syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));

@@ -9,8 +9,7 @@ namespace qw {
 
 namespace {
 // Runs a keyring job to its end; a job may also finish inside start().
-void waitFor(QKeychain::Job& job)
-{
+void waitFor(QKeychain::Job& job) {
     bool done = false;
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
@@ -18,21 +17,18 @@ void waitFor(QKeychain::Job& job)
         loop.quit();
     });
     job.start();
-    if (!done)
-        loop.exec();
+    if (!done) loop.exec();
 }
 }  // namespace
 
 KeychainEncryptKeyStore::KeychainEncryptKeyStore(QString service) : service_(std::move(service)) {}
 
-std::optional<QByteArray> KeychainEncryptKeyStore::read(const QString& name)
-{
+std::optional<QByteArray> KeychainEncryptKeyStore::read(const QString& name) {
     QKeychain::ReadPasswordJob job(service_);
     job.setAutoDelete(false);
     job.setKey(name);
     waitFor(job);
-    if (job.error() == QKeychain::EntryNotFound)
-        return std::nullopt;
+    if (job.error() == QKeychain::EntryNotFound) return std::nullopt;
     if (job.error() != QKeychain::NoError) {
         // Not "no key": answering nothing here would make the caller create a new
         // key and lose every secret encrypted with the stored one.
@@ -42,8 +38,7 @@ std::optional<QByteArray> KeychainEncryptKeyStore::read(const QString& name)
     return job.binaryData();
 }
 
-bool KeychainEncryptKeyStore::write(const QString& name, const QByteArray& value)
-{
+bool KeychainEncryptKeyStore::write(const QString& name, const QByteArray& value) {
     QKeychain::WritePasswordJob job(service_);
     job.setAutoDelete(false);
     job.setKey(name);

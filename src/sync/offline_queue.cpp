@@ -11,16 +11,14 @@
 
 namespace qw {
 
-OfflineQueue& OfflineQueue::instance()
-{
+OfflineQueue& OfflineQueue::instance() {
     static OfflineQueue queue;
     return queue;
 }
 
 namespace {
 
-QCoro::Task<void> wakePush()
-{
+QCoro::Task<void> wakePush() {
     try {
         co_await SyncEngine::instance().pushPending();
     } catch (...) {
@@ -31,10 +29,8 @@ QCoro::Task<void> wakePush()
 }  // namespace
 
 QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString recordId, QString tableName,
-                                        QString userId, bool pushNow, std::optional<QString> opId)
-{
-    if (!payload.is_object())
-        throw std::invalid_argument("queued payload must be a JSON object");
+                                        QString userId, bool pushNow, std::optional<QString> opId) {
+    if (!payload.is_object()) throw std::invalid_argument("queued payload must be a JSON object");
     const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);
     SyncQueueTableCompanion entry{
         .userId = userId,
@@ -51,8 +47,7 @@ QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString
     co_await db.dao<SyncDao>().insertCoalesced(std::move(entry));
     debugLog(QStringLiteral("[OfflineQueue] enqueued ") + operation + QStringLiteral(" on ") + tableName +
              QLatin1Char('/') + recordId + QStringLiteral(" (op_id=") + id + QStringLiteral(")"));
-    if (pushNow)
-        wakePush();
+    if (pushNow) wakePush();
 }
 
 }  // namespace qw

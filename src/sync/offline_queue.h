@@ -4,8 +4,8 @@
 // logs the enqueue and wakes the push side.
 #include "core/json.h"
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <optional>
 
 namespace qw {

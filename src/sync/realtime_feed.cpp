@@ -15,28 +15,19 @@ namespace qw {
 
 namespace {
 
-void engineLog(const QString& line)
-{
-    debugLog(QStringLiteral("[SyncEngine] ") + line);
-}
+void engineLog(const QString& line) { debugLog(QStringLiteral("[SyncEngine] ") + line); }
 
-QString textOf(const Json& row, const char* key)
-{
+QString textOf(const Json& row, const char* key) {
     const auto it = row.find(key);
-    if (it == row.end() || it->is_null())
-        return {};
+    if (it == row.end() || it->is_null()) return {};
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-qint64 wholeOf(const Json& row, const char* key)
-{
+qint64 wholeOf(const Json& row, const char* key) {
     const auto it = row.find(key);
-    if (it == row.end() || it->is_null())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_number())
-        return qint64(std::trunc(it->get<double>()));
+    if (it == row.end() || it->is_null()) return 0;
+    if (it->is_number_integer()) return it->get<qint64>();
+    if (it->is_number()) return qint64(std::trunc(it->get<double>()));
     if (it->is_string()) {
         bool ok = false;
         const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
@@ -45,20 +36,13 @@ qint64 wholeOf(const Json& row, const char* key)
     return 0;
 }
 
-SqlValue bindRemoteValue(const Json& v)
-{
-    if (v.is_null())
-        return SqlValue();
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
-    if (v.is_number_float())
-        return v.get<double>();
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
+SqlValue bindRemoteValue(const Json& v) {
+    if (v.is_null()) return SqlValue();
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_unsigned()) return qint64(v.get<quint64>());
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
@@ -66,33 +50,46 @@ SqlValue bindRemoteValue(const Json& v)
 
 RealtimeFeed::RealtimeFeed(QObject* parent) : QObject(parent) {}
 
-RealtimeFeed::~RealtimeFeed()
-{
+RealtimeFeed::~RealtimeFeed() {
     pendingTimers_.clear();
     // The channel's listeners call back into this object: the channel goes with it.
-    if (channel_)
-        dropChannel(QStringLiteral("Realtime: channel close failed: "));
+    if (channel_) dropChannel(QStringLiteral("Realtime: channel close failed: "));
 }
 
-std::chrono::seconds RealtimeFeed::reconnectDelay(int retryCount)
-{
+std::chrono::seconds RealtimeFeed::reconnectDelay(int retryCount) {
     static const int delays[] = {5, 15, 30, 60, 120};
     return std::chrono::seconds(delays[std::clamp(retryCount, 0, 4)]);
 }
 
-const QStringList& RealtimeFeed::channelTables()
-{
-    static const QStringList t = {
-        "clients",          "vehicles",        "properties",       "jobs",          "invoices",
-        "expenses",         "inventory",       "inbound_orders",   "vault",         "form_links",
-        "form_submissions", "todos",           "user_settings",    "client_history", "vehicle_history",
-        "property_history", "job_history",     "inventory_history", "invoice_history", "expense_history",
-        "vault_history",    "inbound_order_history", "job_payments", "payment_connections"};
+const QStringList& RealtimeFeed::channelTables() {
+    static const QStringList t = {"clients",
+                                  "vehicles",
+                                  "properties",
+                                  "jobs",
+                                  "invoices",
+                                  "expenses",
+                                  "inventory",
+                                  "inbound_orders",
+                                  "vault",
+                                  "form_links",
+                                  "form_submissions",
+                                  "todos",
+                                  "user_settings",
+                                  "client_history",
+                                  "vehicle_history",
+                                  "property_history",
+                                  "job_history",
+                                  "inventory_history",
+                                  "invoice_history",
+                                  "expense_history",
+                                  "vault_history",
+                                  "inbound_order_history",
+                                  "job_payments",
+                                  "payment_connections"};
     return t;
 }
 
-const QStringList& RealtimeFeed::writableTables()
-{
+const QStringList& RealtimeFeed::writableTables() {
     static const QStringList t = [] {
         QStringList out = channelTables();
         out.removeAll(QStringLiteral("user_settings"));
@@ -101,43 +98,29 @@ const QStringList& RealtimeFeed::writableTables()
     return t;
 }
 
-QString RealtimeFeed::freshnessColumn(const QString& table)
-{
-    return InitialSync::watermarkColumn(table);
-}
+QString RealtimeFeed::freshnessColumn(const QString& table) { return InitialSync::watermarkColumn(table); }
 
-AppDatabase& RealtimeFeed::db() const
-{
-    return db_ ? *db_ : AppDatabase::instance();
-}
+AppDatabase& RealtimeFeed::db() const { return db_ ? *db_ : AppDatabase::instance(); }
 
-BackendClient* RealtimeFeed::backend() const
-{
-    return client_ ? client_ : BackendClient::instance();
-}
+BackendClient* RealtimeFeed::backend() const { return client_ ? client_ : BackendClient::instance(); }
 
-std::optional<QString> RealtimeFeed::signedInUser() const
-{
+std::optional<QString> RealtimeFeed::signedInUser() const {
     const BackendClient* c = backend();
     return c ? currentUserIdOf(c) : std::nullopt;
 }
 
-int RealtimeFeed::pendingTimerCount() const
-{
+int RealtimeFeed::pendingTimerCount() const {
     int n = 0;
-    for (const auto& t : pendingTimers_)
-        n += t->isActive() ? 1 : 0;
+    for (const auto& t : pendingTimers_) n += t->isActive() ? 1 : 0;
     return n;
 }
 
 // ---------------------------------------------------------------------------
 // Channel life
 
-void RealtimeFeed::subscribeRealtime()
-{
+void RealtimeFeed::subscribeRealtime() {
     const std::optional<QString> user = signedInUser();
-    if (!user || channel_)
-        return;
+    if (!user || channel_) return;
     try {
         BackendClient* c = backend();
         const QString name = QStringLiteral("quillworth_sync_") + *user;
@@ -161,25 +144,20 @@ void RealtimeFeed::subscribeRealtime()
     }
 }
 
-void RealtimeFeed::dropChannel(const QString& closeFailurePrefix)
-{
+void RealtimeFeed::dropChannel(const QString& closeFailurePrefix) {
     QPointer<RealtimeChannel> old = channel_;
     channel_ = nullptr;
     joined_ = false;
-    if (!old)
-        return;
+    if (!old) return;
     try {
-        if (BackendClient* c = backend())
-            c->realtime().removeChannel(old);
+        if (BackendClient* c = backend()) c->realtime().removeChannel(old);
     } catch (const std::exception& e) {
         engineLog(closeFailurePrefix + errorText(e));
     }
 }
 
-void RealtimeFeed::stop()
-{
-    for (auto& t : pendingTimers_)
-        t->stop();
+void RealtimeFeed::stop() {
+    for (auto& t : pendingTimers_) t->stop();
     pendingTimers_.clear();
     dropChannel(QStringLiteral("Realtime stop: channel close failed: "));
     ready_ = false;
@@ -189,8 +167,7 @@ void RealtimeFeed::stop()
     subscribedAt_.reset();
 }
 
-void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus status)
-{
+void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus status) {
     if (!channel || channel != channel_) {
         engineLog(QStringLiteral("Realtime bayat callback yoksayıldı (") + realtimeStatusName(status) +
                   QLatin1Char(')'));
@@ -202,8 +179,7 @@ void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus sta
         ready_ = true;
         if (retryCount_ > 0 || reconnectPending_) {
             engineLog(QStringLiteral("Realtime reconnected, triggering catch-up sync with reconciliation"));
-            if (catchUp_)
-                catchUp_();
+            if (catchUp_) catchUp_();
         }
         reconnectPending_ = false;
         retryCount_ = 0;
@@ -229,31 +205,23 @@ void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus sta
     }
 }
 
-void RealtimeFeed::onRealtimeRetryTimer()
-{
+void RealtimeFeed::onRealtimeRetryTimer() {
     retryPending_ = false;
     std::erase_if(pendingTimers_, [](const std::unique_ptr<SyncTimer>& t) { return !t->isActive(); });
     const bool initialised = !initialised_ || initialised_();
     const bool online = !online_ || online_();
-    if (initialised && online)
-        subscribeRealtime();
+    if (initialised && online) subscribeRealtime();
 }
 
-void RealtimeFeed::realtimeWatchdogTick()
-{
-    if ((initialised_ && !initialised_()) || !ready_ || retryPending_ || (syncRunning_ && syncRunning_()))
-        return;
-    if (!signedInUser())
-        return;
-    if ((foreground_ && !foreground_()) || (online_ && !online_()))
-        return;
+void RealtimeFeed::realtimeWatchdogTick() {
+    if ((initialised_ && !initialised_()) || !ready_ || retryPending_ || (syncRunning_ && syncRunning_())) return;
+    if (!signedInUser()) return;
+    if ((foreground_ && !foreground_()) || (online_ && !online_())) return;
     const BackendClient* c = backend();
     const bool socketOpen = c && const_cast<BackendClient*>(c)->realtime().isConnected();
     const bool hasChannel = bool(channel_);
-    if (hasChannel && joined_ && socketOpen)
-        return;
-    if (hasChannel && subscribedAt_ &&
-        Clock::nowUtc() - *subscribedAt_ < std::chrono::microseconds(kWatchdogGrace))
+    if (hasChannel && joined_ && socketOpen) return;
+    if (hasChannel && subscribedAt_ && Clock::nowUtc() - *subscribedAt_ < std::chrono::microseconds(kWatchdogGrace))
         return;
     reconnectPending_ = true;
     auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
@@ -264,12 +232,9 @@ void RealtimeFeed::realtimeWatchdogTick()
     subscribeRealtime();
 }
 
-void RealtimeFeed::refreshRealtimeOnResume()
-{
-    if ((initialised_ && !initialised_()) || !ready_)
-        return;
-    if (!signedInUser() || (online_ && !online_()) || retryPending_)
-        return;
+void RealtimeFeed::refreshRealtimeOnResume() {
+    if ((initialised_ && !initialised_()) || !ready_) return;
+    if (!signedInUser() || (online_ && !online_()) || retryPending_) return;
     dropChannel(QStringLiteral("dönüş tazeleme: eski kanal kapatılamadı: "));
     engineLog(QStringLiteral("dönüşte realtime kanalı tazeleniyor"));
     subscribeRealtime();
@@ -278,24 +243,20 @@ void RealtimeFeed::refreshRealtimeOnResume()
 // ---------------------------------------------------------------------------
 // Row changes
 
-QCoro::Task<std::optional<qint64>> RealtimeFeed::readLocalQuantity(Json row)
-{
+QCoro::Task<std::optional<qint64>> RealtimeFeed::readLocalQuantity(Json row) {
     const QString id = textOf(row, "id");
-    if (id.isEmpty())
-        co_return std::nullopt;
+    if (id.isEmpty()) co_return std::nullopt;
     try {
         QCoro::Task<SqlResult> q = db().select(QStringLiteral("SELECT quantity FROM inventory WHERE id = ?"), {id});
         const SqlResult r = co_await std::move(q);
-        if (r.isEmpty() || r.at(0, 0).isNull())
-            co_return std::nullopt;
+        if (r.isEmpty() || r.at(0, 0).isNull()) co_return std::nullopt;
         co_return r.at(0, 0).toInteger();
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowChange change)
-{
+QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowChange change) {
     try {
         engineLog(QStringLiteral("Realtime ") + change.eventType + QStringLiteral(" on ") + table);
         const std::optional<QString> user = signedInUser();
@@ -309,8 +270,7 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
         }
         if (change.eventType == QLatin1String("DELETE")) {
             QString id = textOf(change.oldRecord, "id");
-            if (id.isEmpty())
-                id = textOf(change.newRecord, "id");
+            if (id.isEmpty()) id = textOf(change.newRecord, "id");
             if (id.isEmpty() || !writableTables().contains(table)) {
                 engineLog(QStringLiteral("Realtime: DELETE on ") + table + QStringLiteral(" but no id in payload"));
                 co_return;
@@ -324,7 +284,8 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
             QCoro::Task<int> del = db().execute(
                 QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ? AND user_id = ?"), {id, *user});
             co_await std::move(del);
-            engineLog(QStringLiteral("Realtime: deleted ") + table + QLatin1Char('/') + id + QStringLiteral(" locally"));
+            engineLog(QStringLiteral("Realtime: deleted ") + table + QLatin1Char('/') + id +
+                      QStringLiteral(" locally"));
             co_return;
         }
         if ((change.eventType == QLatin1String("INSERT") || change.eventType == QLatin1String("UPDATE")) &&
@@ -343,15 +304,13 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
 }
 
 QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool force, std::optional<QString> event,
-                                                std::optional<qint64> previousQuantity)
-{
+                                                std::optional<qint64> previousQuantity) {
     if (!writableTables().contains(table)) {
         engineLog(QStringLiteral("Realtime upsert rejected invalid table: ") + table);
         co_return;
     }
     try {
-        if (!row.is_object())
-            throw std::invalid_argument("remote row is not an object");
+        if (!row.is_object()) throw std::invalid_argument("remote row is not an object");
         const std::optional<QString> user = signedInUser();
         const QString owner = textOf(row, "user_id");
         if (!user || owner != *user) {
@@ -364,11 +323,11 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         const bool history = table.endsWith(QLatin1String("_history"));
         const QString timeColumn = freshnessColumn(table);
         if (!force && !id.isEmpty()) {
-            QCoro::Task<SqlResult> q = db().select(QStringLiteral("SELECT is_synced, ") + timeColumn +
-                                                       (history ? QString() : QStringLiteral(", deleted_at")) +
-                                                       QStringLiteral(" FROM ") + table +
-                                                       QStringLiteral(" WHERE id = ?"),
-                                                   {id});
+            QCoro::Task<SqlResult> q =
+                db().select(QStringLiteral("SELECT is_synced, ") + timeColumn +
+                                (history ? QString() : QStringLiteral(", deleted_at")) + QStringLiteral(" FROM ") +
+                                table + QStringLiteral(" WHERE id = ?"),
+                            {id});
             const SqlResult local = co_await std::move(q);
             if (!local.isEmpty()) {
                 if (!history && !local.at(0, 2).isNull()) {
@@ -382,13 +341,11 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
                     co_return;
                 }
                 QString remoteTime = textOf(row, "submitted_at");
-                if (remoteTime.isEmpty())
-                    remoteTime = textOf(row, "updated_at");
+                if (remoteTime.isEmpty()) remoteTime = textOf(row, "updated_at");
                 // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
                 const std::optional<Instant> localAt = parseUtcDateTime(local.at(0, 1).toText());
                 const std::optional<Instant> remoteAt = parseUtcDateTime(remoteTime);
-                if (localAt && remoteAt && *localAt >= *remoteAt)
-                    co_return;
+                if (localAt && remoteAt && *localAt >= *remoteAt) co_return;
             }
         }
         Json copy = row;
@@ -407,33 +364,27 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         TableBase* local = db().tableBySqlName(table);
         QStringList known;
         if (local)
-            for (const TableColumn& c : local->columns())
-                known << c.name();
+            for (const TableColumn& c : local->columns()) known << c.name();
         QStringList columns;
         SqlParams values;
         bool drifted = false;
         for (auto it = copy.begin(); it != copy.end(); ++it) {
             const QString key = QString::fromStdString(it.key());
-            if (!SchemaDrift::isSafeColumnName(key))
-                continue;
+            if (!SchemaDrift::isSafeColumnName(key)) continue;
             if (local && !known.contains(key)) {
-                if (!SchemaDrift::isIgnoredKey(key))
-                    drifted = true;
+                if (!SchemaDrift::isIgnoredKey(key)) drifted = true;
                 continue;
             }
             columns << key;
             values.push_back(bindRemoteValue(it.value()));
         }
-        if (drifted)
-            drift_.onSchemaDrift(table);
-        if (columns.isEmpty())
-            co_return;
+        if (drifted) drift_.onSchemaDrift(table);
+        if (columns.isEmpty()) co_return;
         // Present columns only: local-only columns (a cached PDF path) survive.
         QStringList marks, sets;
         for (const QString& c : columns) {
             marks << QStringLiteral("?");
-            if (c != QLatin1String("id"))
-                sets << c + QStringLiteral(" = excluded.") + c;
+            if (c != QLatin1String("id")) sets << c + QStringLiteral(" = excluded.") + c;
         }
         sets << QStringLiteral("is_synced = 1");
         const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(", ") +
@@ -442,16 +393,14 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         QCoro::Task<int> write = db().execute(sql, std::move(values));
         co_await std::move(write);
         engineLog(QStringLiteral("Realtime: upserted ") + table + QLatin1Char('/') + id);
-        if (event)
-            notifyFromRemoteRow(table, copy, *event, previousQuantity);
+        if (event) notifyFromRemoteRow(table, copy, *event, previousQuantity);
     } catch (const std::exception& e) {
         engineLog(QStringLiteral("Realtime upsert fallback for ") + table + QStringLiteral(": ") + errorText(e));
     }
 }
 
 void RealtimeFeed::notifyFromRemoteRow(const QString& table, const Json& row, const QString& event,
-                                       std::optional<qint64> previousQuantity)
-{
+                                       std::optional<qint64> previousQuantity) {
     try {
         if (table == QLatin1String("inventory")) {
             const qint64 quantity = wholeOf(row, "quantity");
@@ -460,10 +409,8 @@ void RealtimeFeed::notifyFromRemoteRow(const QString& table, const Json& row, co
                 lowStock_(textOf(row, "name"), quantity);
         } else if (table == QLatin1String("form_submissions") && event == QLatin1String("INSERT")) {
             QString name = textOf(row, "name");
-            if (name.isEmpty())
-                name = textOf(row, "client_name");
-            if (formSubmission_)
-                formSubmission_(name);
+            if (name.isEmpty()) name = textOf(row, "client_name");
+            if (formSubmission_) formSubmission_(name);
         }
     } catch (const std::exception& e) {
         engineLog(QStringLiteral("Notification trigger error: ") + errorText(e));

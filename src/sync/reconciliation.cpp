@@ -13,23 +13,17 @@ namespace qw {
 
 namespace {
 
-void syncLog(const QString& line)
-{
-    debugLog(QStringLiteral("[InitialSync] ") + line);
-}
+void syncLog(const QString& line) { debugLog(QStringLiteral("[InitialSync] ") + line); }
 
-QString idOf(const Json& row)
-{
+QString idOf(const Json& row) {
     const auto it = row.find("id");
-    if (it == row.end() || it->is_null())
-        return {};
+    if (it == row.end() || it->is_null()) return {};
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
 }  // namespace
 
-QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QString userId)
-{
+QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QString userId) {
     BackendClient* c = &client();
     std::vector<QString> ids;
     // Keyset pages: an offset would skip ids when rows go away mid-listing,
@@ -39,33 +33,27 @@ QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QStr
         std::function<QCoro::Task<Json>()> call = [c, table, userId, afterId]() {
             QueryBuilder q = c->from(table);
             q.select(QStringLiteral("id")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
-            if (afterId)
-                q.gt(QStringLiteral("id"), *afterId);
+            if (afterId) q.gt(QStringLiteral("id"), *afterId);
             q.order(QStringLiteral("id"), true, false).limit(kReconcilePageSize);
             return q.execute();
         };
         // Bounded: a listing that never answers must not leave the run hanging.
         QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call), std::chrono::seconds(30));
         const Json page = co_await std::move(pageTask);
-        if (!page.is_array())
-            throw std::runtime_error(("unexpected listing answer for " + table).toStdString());
+        if (!page.is_array()) throw std::runtime_error(("unexpected listing answer for " + table).toStdString());
         for (const Json& row : page) {
             const QString id = idOf(row);
-            if (!id.isEmpty())
-                ids.push_back(id);
+            if (!id.isEmpty()) ids.push_back(id);
         }
-        if (int(page.size()) < kReconcilePageSize)
-            break;
+        if (int(page.size()) < kReconcilePageSize) break;
         const auto lastId = page.back().find("id");
-        if (lastId == page.back().end() || lastId->is_null())
-            break;
+        if (lastId == page.back().end() || lastId->is_null()) break;
         afterId = *lastId;
     }
     co_return ids;
 }
 
-QCoro::Task<void> InitialSync::reconcileAll(QString userId)
-{
+QCoro::Task<void> InitialSync::reconcileAll(QString userId) {
     for (const QString& table : reconciledTables()) {
         QCoro::Task<void> one = reconcileTable(table, userId);
         co_await std::move(one);
@@ -73,10 +61,8 @@ QCoro::Task<void> InitialSync::reconcileAll(QString userId)
     syncLog(QStringLiteral("reconciliation complete"));
 }
 
-QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
-{
-    if (!reconciledTables().contains(table))
-        co_return;  // only our own table names reach SQL
+QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
+    if (!reconciledTables().contains(table)) co_return;  // only our own table names reach SQL
     try {
         QSet<QString> local, unsynced;
         {
@@ -86,8 +72,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
             for (int i = 0; i < r.rowCount(); ++i) {
                 const QString id = r.at(i, 0).toText();
                 local.insert(id);
-                if (r.at(i, 1).toInteger() == 0)
-                    unsynced.insert(id);
+                if (r.at(i, 1).toInteger() == 0) unsynced.insert(id);
             }
         }
         // The listing must come from this user's session from start to end:
@@ -102,18 +87,16 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
 
         QSet<QString> queued;
         try {
-            QCoro::Task<SqlResult> q = db().select(
-                QStringLiteral("SELECT record_id FROM sync_queue WHERE table_name = ? AND user_id = ?"), {table, userId});
+            QCoro::Task<SqlResult> q =
+                db().select(QStringLiteral("SELECT record_id FROM sync_queue WHERE table_name = ? AND user_id = ?"),
+                            {table, userId});
             const SqlResult r = co_await std::move(q);
-            for (int i = 0; i < r.rowCount(); ++i)
-                queued.insert(r.at(i, 0).toText());
-        } catch (const std::exception&) {
-        }
+            for (int i = 0; i < r.rowCount(); ++i) queued.insert(r.at(i, 0).toText());
+        } catch (const std::exception&) {}
 
         QStringList orphans;
         for (const QString& id : local)
-            if (!remote.contains(id) && !queued.contains(id) && !unsynced.contains(id))
-                orphans << id;
+            if (!remote.contains(id) && !queued.contains(id) && !unsynced.contains(id)) orphans << id;
         if (!orphans.isEmpty()) {
             for (int from = 0; from < orphans.size(); from += kDeleteChunk) {
                 const QStringList chunk = orphans.mid(from, kDeleteChunk);
@@ -125,10 +108,10 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
                 }
                 // Only the user's rows, and only ones still in step with the server.
                 params.push_back(userId);
-                QCoro::Task<int> del = db().execute(QStringLiteral("DELETE FROM ") + table +
-                                                        QStringLiteral(" WHERE id IN (") + marks.join(", ") +
-                                                        QStringLiteral(") AND user_id = ? AND is_synced = 1"),
-                                                    std::move(params));
+                QCoro::Task<int> del =
+                    db().execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id IN (") +
+                                     marks.join(", ") + QStringLiteral(") AND user_id = ? AND is_synced = 1"),
+                                 std::move(params));
                 co_await std::move(del);
             }
             syncLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +
@@ -136,8 +119,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
         }
         QSet<QString> missing;
         for (const QString& id : remote)
-            if (!local.contains(id))
-                missing.insert(id);
+            if (!local.contains(id)) missing.insert(id);
         QCoro::Task<void> heal = selfHeal(table, userId, std::move(missing));
         co_await std::move(heal);
     } catch (const std::exception& e) {
@@ -145,8 +127,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId)
     }
 }
 
-QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QString> missing)
-{
+QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QString> missing) {
     const QString key = userId + QStringLiteral("::") + table;
     if (missing.isEmpty()) {
         selfHealAttempts_.remove(key);
@@ -177,8 +158,7 @@ QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QStr
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!error.isEmpty())
-        syncLog(table + QStringLiteral(" self-heal re-pull failed: ") + error);
+    if (!error.isEmpty()) syncLog(table + QStringLiteral(" self-heal re-pull failed: ") + error);
 }
 
 }  // namespace qw

@@ -16,8 +16,8 @@ namespace {
 enum class Kind {
     IdText,
     IdAny,
-    Text,        // text with a default
-    TextOpt,     // text or null
+    Text,     // text with a default
+    TextOpt,  // text or null
     Whole,
     WholeOpt,
     Real,
@@ -55,31 +55,26 @@ Rule JO(const char* n) { return {n, Kind::JsonOpt}; }
 Rule ID() { return {"id", Kind::IdText}; }
 Rule IDANY() { return {"id", Kind::IdAny}; }
 
-void addTextOpts(Rules& r, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        r.push_back(TO(n));
+void addTextOpts(Rules& r, std::initializer_list<const char*> names) {
+    for (const char* n : names) r.push_back(TO(n));
 }
 
-Rules historyRules(const char* parent, bool statusPair)
-{
+Rules historyRules(const char* parent, bool statusPair) {
     Rules r{ID(), T(parent), T("user_id"), T("type", "updated")};
     addTextOpts(r, {"note", "user_name", "user_email", "created_at"});
     r.push_back(JO("details"));
-    if (statusPair)
-        addTextOpts(r, {"old_status", "new_status"});
+    if (statusPair) addTextOpts(r, {"old_status", "new_status"});
     return r;
 }
 
-const std::map<QString, Rules>& allRules()
-{
+const std::map<QString, Rules>& allRules() {
     static const std::map<QString, Rules> rules = [] {
         std::map<QString, Rules> m;
         {
             Rules r{ID(), WO("record_no"), T("user_id"), T("name")};
-            addTextOpts(r, {"email", "phone", "country_code", "company", "address", "city", "state", "zip_code",
-                            "notes", "tax_number", "user_email", "search_name", "created_at", "last_contact_at",
-                            "updated_at"});
+            addTextOpts(r,
+                        {"email", "phone", "country_code", "company", "address", "city", "state", "zip_code", "notes",
+                         "tax_number", "user_email", "search_name", "created_at", "last_contact_at", "updated_at"});
             r.push_back({"extra_phones", Kind::ExtraPhones});
             r.push_back(W("total_jobs"));
             r.push_back(R("total_revenue"));
@@ -87,15 +82,19 @@ const std::map<QString, Rules>& allRules()
         }
         {
             Rules r{ID(), WO("record_no"), WO("year"), T("user_id"), T("make"), T("model")};
-            addTextOpts(r, {"license_plate", "vin", "color", "key_type", "immobilizer_type", "client_id",
-                            "client_name", "notes", "image_url", "user_email", "search_name", "created_at",
-                            "updated_at"});
+            addTextOpts(r, {"license_plate", "vin", "color", "key_type", "immobilizer_type", "client_id", "client_name",
+                            "notes", "image_url", "user_email", "search_name", "created_at", "updated_at"});
             r.push_back(J("images"));
             r.push_back(J("pdfs"));
             m["vehicles"] = r;
         }
         {
-            Rules r{ID(), WO("record_no"), WO("unit_count"), T("user_id"), T("name"), T("address"),
+            Rules r{ID(),
+                    WO("record_no"),
+                    WO("unit_count"),
+                    T("user_id"),
+                    T("name"),
+                    T("address"),
                     T("property_type", "properties.type_residential")};
             addTextOpts(r, {"city", "state", "zip_code", "client_id", "client_name", "notes", "user_email",
                             "search_name", "created_at", "updated_at"});
@@ -105,17 +104,20 @@ const std::map<QString, Rules>& allRules()
             m["properties"] = r;
         }
         {
-            Rules r{ID(), WO("record_no"), T("user_id"), T("title"), T("scheduled_date"), T("status", "PENDING"),
+            Rules r{ID(),
+                    WO("record_no"),
+                    T("user_id"),
+                    T("title"),
+                    T("scheduled_date"),
+                    T("status", "PENDING"),
                     T("tax_mode", "exclusive")};
             addTextOpts(r, {"description", "unit", "client_id", "client_name", "vehicle_id", "vehicle_info",
                             "property_id", "property_info", "payment_method", "completed_date", "notes",
                             "signature_url", "signed_at", "refunded_at", "created_at", "updated_at"});
-            for (const char* n : {"price", "cost", "tax_rate", "tax_amount"})
-                r.push_back(RO(n));
+            for (const char* n : {"price", "cost", "tax_rate", "tax_amount"}) r.push_back(RO(n));
             for (const char* n : {"manual_cost", "refunded_amount", "refunded_tax", "manual_cost_tax_rate"})
                 r.push_back(R(n));
-            for (const char* n : {"used_items", "images", "pdfs"})
-                r.push_back(J(n));
+            for (const char* n : {"used_items", "images", "pdfs"}) r.push_back(J(n));
             r.push_back(JO("deducted_amounts"));
             r.push_back(B("tax_deductible"));
             m["jobs"] = r;
@@ -127,34 +129,39 @@ const std::map<QString, Rules>& allRules()
             r.push_back(W("quantity"));
             r.push_back(W("critical_quantity", 5));
             r.push_back(R("cost_price"));
-            for (const char* n : {"price", "price_2", "tax_rate", "purchase_tax_rate"})
-                r.push_back(RO(n));
+            for (const char* n : {"price", "price_2", "tax_rate", "purchase_tax_rate"}) r.push_back(RO(n));
             r.push_back(B("pos_enabled"));
             m["inventory"] = r;
         }
         {
-            Rules r{ID(), T("user_id"), T("invoice_no"), T("invoice_date"), T("due_date"), T("status", "draft"),
-                    T("document_type", "invoice"), T("tax_mode", "exclusive"), T("discount_type", "fixed"),
-                    T("currency_code", "EUR"), T("currency_symbol", "\u20ac")};
-            addTextOpts(r, {"job_id", "job_title", "client_id", "client_name", "client_email", "client_phone",
-                            "client_address", "client_tax_id", "client_company", "vehicle_id", "vehicle_info",
-                            "property_id", "property_info", "paid_date", "sent_date", "credit_note_of",
-                            "payment_method", "payment_reference", "notes", "terms", "internal_notes",
-                            "company_name", "company_address", "company_email", "company_phone", "company_tax_id",
-                            "document_snapshot", "user_email", "created_at", "updated_at"});
+            Rules r{ID(),
+                    T("user_id"),
+                    T("invoice_no"),
+                    T("invoice_date"),
+                    T("due_date"),
+                    T("status", "draft"),
+                    T("document_type", "invoice"),
+                    T("tax_mode", "exclusive"),
+                    T("discount_type", "fixed"),
+                    T("currency_code", "EUR"),
+                    T("currency_symbol", "\u20ac")};
+            addTextOpts(r,
+                        {"job_id",         "job_title",         "client_id",         "client_name",    "client_email",
+                         "client_phone",   "client_address",    "client_tax_id",     "client_company", "vehicle_id",
+                         "vehicle_info",   "property_id",       "property_info",     "paid_date",      "sent_date",
+                         "credit_note_of", "payment_method",    "payment_reference", "notes",          "terms",
+                         "internal_notes", "company_name",      "company_address",   "company_email",  "company_phone",
+                         "company_tax_id", "document_snapshot", "user_email",        "created_at",     "updated_at"});
             r.push_back({"refund_restock", Kind::RefundRestock});
             r.push_back(J("line_items"));
-            for (const char* n : {"subtotal", "tax_rate", "tax_amount", "discount", "total"})
-                r.push_back(R(n));
+            for (const char* n : {"subtotal", "tax_rate", "tax_amount", "discount", "total"}) r.push_back(R(n));
             m["invoices"] = r;
         }
         {
-            Rules r{ID(), T("user_id"), T("title"), T("date"), T("search_title"),
-                    T("category", "expenses.cat_other")};
+            Rules r{ID(), T("user_id"), T("title"), T("date"), T("search_title"), T("category", "expenses.cat_other")};
             addTextOpts(r, {"custom_category", "description", "vendor", "recurring_frequency", "parent_recurring_id",
                             "linked_inbound_order_id", "user_email", "created_at", "updated_at"});
-            for (const char* n : {"amount", "tax_deductible_percentage", "tax_deductible_amount"})
-                r.push_back(R(n));
+            for (const char* n : {"amount", "tax_deductible_percentage", "tax_deductible_amount"}) r.push_back(R(n));
             r.push_back(J("image_urls"));
             r.push_back(J("pdf_urls"));
             r.push_back(B("is_recurring"));
@@ -190,8 +197,13 @@ const std::map<QString, Rules>& allRules()
             m["vault"] = r;
         }
         {
-            Rules r{ID(), T("user_id"), T("code"), T("expires_at"), T("language", "en"),
-                    T("phone_country_code", "US"), T("scope", "full")};
+            Rules r{ID(),
+                    T("user_id"),
+                    T("code"),
+                    T("expires_at"),
+                    T("language", "en"),
+                    T("phone_country_code", "US"),
+                    T("scope", "full")};
             addTextOpts(r, {"client_id", "created_at", "updated_at"});
             r.push_back(B("is_used"));
             m["form_links"] = r;
@@ -214,8 +226,7 @@ const std::map<QString, Rules>& allRules()
         }
         {
             Rules r{IDANY(), T("item_id"), T("user_id"), T("type", "edit"), W("change"), WO("new_quantity")};
-            for (const char* n : {"unit_cost", "avg_cost", "new_cost"})
-                r.push_back(RO(n));
+            for (const char* n : {"unit_cost", "avg_cost", "new_cost"}) r.push_back(RO(n));
             addTextOpts(r, {"note", "user_name", "user_email", "linked_inbound_order_id", "order_number",
                             "linked_job_id", "job_title", "created_at"});
             m["inventory_history"] = r;
@@ -229,17 +240,25 @@ const std::map<QString, Rules>& allRules()
         m["invoice_history"] = historyRules("invoice_id", true);
         m["inbound_order_history"] = historyRules("order_id", true);
         {
-            Rules r{IDANY(), T("user_id"), T("currency", "USD"), T("currency_symbol", "$"),
-                    T("tax_mode", "inclusive"), T("purchase_basis", "net"), T("language", "en"),
-                    T("theme_mode", "system"), T("date_format", "dd/MM/yyyy"), T("time_format", "HH:mm"),
-                    B("notifications_enabled", 1), B("show_tutorials", 1), B("ai_assistant_enabled", 1),
+            Rules r{IDANY(),
+                    T("user_id"),
+                    T("currency", "USD"),
+                    T("currency_symbol", "$"),
+                    T("tax_mode", "inclusive"),
+                    T("purchase_basis", "net"),
+                    T("language", "en"),
+                    T("theme_mode", "system"),
+                    T("date_format", "dd/MM/yyyy"),
+                    T("time_format", "HH:mm"),
+                    B("notifications_enabled", 1),
+                    B("show_tutorials", 1),
+                    B("ai_assistant_enabled", 1),
                     B("wake_word_enabled", 0)};
-            for (const char* n : {"vault_categories", "tax_rates", "quick_job_titles", "vehicle_makes",
-                                  "property_types"})
+            for (const char* n :
+                 {"vault_categories", "tax_rates", "quick_job_titles", "vehicle_makes", "property_types"})
                 r.push_back(J(n));
             r.push_back({"inventory_structure", Kind::ObjectJson});
-            for (const char* n : {"inventory_structure_order", "key_types", "immobilizer_types"})
-                r.push_back(J(n));
+            for (const char* n : {"inventory_structure_order", "key_types", "immobilizer_types"}) r.push_back(J(n));
             r.push_back({"invoice_settings", Kind::ObjectJson});
             r.push_back({"onboarding", Kind::ObjectJson});
             r.push_back(T("default_phone_country_code", "US"));
@@ -252,171 +271,124 @@ const std::map<QString, Rules>& allRules()
     return rules;
 }
 
-[[noreturn]] void fail(const QString& table, const char* column, const char* wanted, const Json& v)
-{
+[[noreturn]] void fail(const QString& table, const char* column, const char* wanted, const Json& v) {
     throw RowMappingError(QStringLiteral("%1.%2: expected %3, got %4 (%5)")
-                              .arg(table, QLatin1String(column), QLatin1String(wanted),
-                                   QLatin1String(v.type_name()), QString::fromStdString(v.dump()).left(60))
+                              .arg(table, QLatin1String(column), QLatin1String(wanted), QLatin1String(v.type_name()),
+                                   QString::fromStdString(v.dump()).left(60))
                               .toStdString());
 }
 
-QString anyText(const Json& v)
-{
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
+QString anyText(const Json& v) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
-qint64 truncated(const Json& v)
-{
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
+qint64 truncated(const Json& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_unsigned()) return qint64(v.get<quint64>());
     return qint64(std::trunc(v.get<double>()));
 }
 
-bool isInstantColumn(const char* column)
-{
-    return QLatin1String(column).endsWith(QLatin1String("_at"));
-}
+bool isInstantColumn(const char* column) { return QLatin1String(column).endsWith(QLatin1String("_at")); }
 
-QString textValue(const char* column, const Json& v)
-{
+QString textValue(const char* column, const Json& v) {
     QString s = QString::fromStdString(v.get<std::string>());
     return isInstantColumn(column) ? normaliseInstantText(s) : s;
 }
 
-SqlValue convert(const QString& table, const Rule& rule, const Json& v)
-{
+SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
     const bool missing = v.is_null();
     switch (rule.kind) {
     case Kind::IdText:
-        if (!v.is_string())
-            fail(table, rule.name, "text", v);
+        if (!v.is_string()) fail(table, rule.name, "text", v);
         return QString::fromStdString(v.get<std::string>());
-    case Kind::IdAny:
-        return missing ? QString() : anyText(v);
+    case Kind::IdAny: return missing ? QString() : anyText(v);
     case Kind::Text:
-        if (missing)
-            return QString::fromUtf8(rule.text);
-        if (!v.is_string())
-            fail(table, rule.name, "text", v);
+        if (missing) return QString::fromUtf8(rule.text);
+        if (!v.is_string()) fail(table, rule.name, "text", v);
         return textValue(rule.name, v);
     case Kind::TextOpt:
-        if (missing)
-            return SqlValue();
-        if (!v.is_string())
-            fail(table, rule.name, "text", v);
+        if (missing) return SqlValue();
+        if (!v.is_string()) fail(table, rule.name, "text", v);
         return textValue(rule.name, v);
     case Kind::Whole:
     case Kind::WholeOpt:
-        if (missing)
-            return rule.kind == Kind::Whole ? SqlValue(qint64(rule.number)) : SqlValue();
-        if (!v.is_number())
-            fail(table, rule.name, "number", v);
+        if (missing) return rule.kind == Kind::Whole ? SqlValue(qint64(rule.number)) : SqlValue();
+        if (!v.is_number()) fail(table, rule.name, "number", v);
         return truncated(v);
     case Kind::Real:
     case Kind::RealOpt:
-        if (missing)
-            return rule.kind == Kind::Real ? SqlValue(rule.number) : SqlValue();
-        if (!v.is_number())
-            fail(table, rule.name, "number", v);
+        if (missing) return rule.kind == Kind::Real ? SqlValue(rule.number) : SqlValue();
+        if (!v.is_number()) fail(table, rule.name, "number", v);
         return v.get<double>();
     case Kind::Bool:
     case Kind::BoolOpt:
-        if (missing)
-            return rule.kind == Kind::Bool ? SqlValue(rule.number != 0) : SqlValue();
-        if (!v.is_boolean())
-            fail(table, rule.name, "true or false", v);
+        if (missing) return rule.kind == Kind::Bool ? SqlValue(rule.number != 0) : SqlValue();
+        if (!v.is_boolean()) fail(table, rule.name, "true or false", v);
         return v.get<bool>();
-    case Kind::JsonText:
-        return InitialSync::jsonText(v);
-    case Kind::JsonOpt:
-        return missing ? SqlValue() : SqlValue(InitialSync::jsonText(v));
+    case Kind::JsonText: return InitialSync::jsonText(v);
+    case Kind::JsonOpt: return missing ? SqlValue() : SqlValue(InitialSync::jsonText(v));
     case Kind::ObjectJson:
-        if (missing)
-            return QStringLiteral("{}");
-        if (v.is_string())
-            return QString::fromStdString(v.get<std::string>());
-        if (!v.is_object())
-            fail(table, rule.name, "object", v);
+        if (missing) return QStringLiteral("{}");
+        if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+        if (!v.is_object()) fail(table, rule.name, "object", v);
         return QString::fromStdString(v.dump());
     case Kind::AnyTextOpt:
-        if (missing)
-            return SqlValue();
+        if (missing) return SqlValue();
         return isInstantColumn(rule.name) ? normaliseInstantText(anyText(v)) : anyText(v);
-    case Kind::ExtraPhones:
-        return SqlValue(encodeExtraPhones(v));
-    case Kind::RefundRestock:
-        return SqlValue(InitialSync::refundRestockText(v));
-    case Kind::TrueOnly:
-        return v.is_boolean() && v.get<bool>();
+    case Kind::ExtraPhones: return SqlValue(encodeExtraPhones(v));
+    case Kind::RefundRestock: return SqlValue(InitialSync::refundRestockText(v));
+    case Kind::TrueOnly: return v.is_boolean() && v.get<bool>();
     }
     return SqlValue();
 }
 
-const Rules& rulesFor(const QString& table)
-{
+const Rules& rulesFor(const QString& table) {
     const auto& all = allRules();
     const auto it = all.find(table);
-    if (it == all.end())
-        throw std::invalid_argument(("no row mapping for table " + table).toStdString());
+    if (it == all.end()) throw std::invalid_argument(("no row mapping for table " + table).toStdString());
     return it->second;
 }
 
-template <class Companion>
-Companion mapAs(const char* table, const Json& row)
-{
+template <class Companion> Companion mapAs(const char* table, const Json& row) {
     return Companion::fromColumns(mapRemoteColumns(QString::fromLatin1(table), row));
 }
 
 }  // namespace
 
-QString normaliseInstantText(const QString& text)
-{
+QString normaliseInstantText(const QString& text) {
     // Only zoned date-times: a date alone or a local time is no instant.
     static const QRegularExpression zoned(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?\\s*(Z|z|[+-]\\d{2}(:?\\d{2})?)$"));
     const QString t = text.trimmed();
-    if (!zoned.match(t).hasMatch())
-        return text;
+    if (!zoned.match(t).hasMatch()) return text;
     const std::optional<Instant> at = parseUtcDateTime(t);
     return at ? toUtcIso(*at) : text;
 }
 
-Json normaliseRemoteInstants(const Json& row)
-{
-    if (!row.is_object())
-        return row;
+Json normaliseRemoteInstants(const Json& row) {
+    if (!row.is_object()) return row;
     Json out = row;
     for (auto it = out.begin(); it != out.end(); ++it) {
-        if (!it.value().is_string())
-            continue;
-        if (!QString::fromStdString(it.key()).endsWith(QLatin1String("_at")))
-            continue;
+        if (!it.value().is_string()) continue;
+        if (!QString::fromStdString(it.key()).endsWith(QLatin1String("_at"))) continue;
         it.value() = normaliseInstantText(QString::fromStdString(it.value().get<std::string>())).toStdString();
     }
     return out;
 }
 
-QStringList mappedColumns(const QString& table)
-{
+QStringList mappedColumns(const QString& table) {
     const auto& all = allRules();
     const auto it = all.find(table);
-    if (it == all.end())
-        return {};
+    if (it == all.end()) return {};
     QStringList out;
-    for (const Rule& r : it->second)
-        out << QString::fromLatin1(r.name);
+    for (const Rule& r : it->second) out << QString::fromLatin1(r.name);
     out << QStringLiteral("is_synced");
     return out;
 }
 
-ColumnMap mapRemoteColumns(const QString& table, const Json& row)
-{
-    if (!row.is_object())
-        throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
+ColumnMap mapRemoteColumns(const QString& table, const Json& row) {
+    if (!row.is_object()) throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
     ColumnMap cols;
     for (const Rule& rule : rulesFor(table)) {
         const auto it = row.find(rule.name);
@@ -427,29 +399,23 @@ ColumnMap mapRemoteColumns(const QString& table, const Json& row)
     return cols;
 }
 
-QString InitialSync::jsonText(const Json& value)
-{
-    if (value.is_null())
-        return QStringLiteral("[]");
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
+QString InitialSync::jsonText(const Json& value) {
+    if (value.is_null()) return QStringLiteral("[]");
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
 
-std::optional<QString> InitialSync::refundRestockText(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
+std::optional<QString> InitialSync::refundRestockText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
     if (value.is_string()) {
         const QString s = QString::fromStdString(value.get<std::string>());
-        if (s.trimmed().isEmpty())
-            return std::nullopt;
+        if (s.trimmed().isEmpty()) return std::nullopt;
         return s;
     }
     return QString::fromStdString(value.dump());
 }
 
-#define QW_MAP(Fn, Prefix, table) \
+#define QW_MAP(Fn, Prefix, table)                                                                                      \
     Prefix##TableCompanion InitialSync::Fn(const Json& row) { return mapAs<Prefix##TableCompanion>(table, row); }
 QW_MAP(mapClients, Clients, "clients")
 QW_MAP(mapVehicles, Vehicles, "vehicles")

@@ -6,30 +6,24 @@
 
 namespace qw {
 
-void SchemaDrift::onSchemaDrift(const QString& table)
-{
+void SchemaDrift::onSchemaDrift(const QString& table) {
     const Instant now = Clock::nowUtc();
-    if (lastProbeAt_ && now - *lastProbeAt_ < std::chrono::microseconds(kProbeInterval))
-        return;
+    if (lastProbeAt_ && now - *lastProbeAt_ < std::chrono::microseconds(kProbeInterval)) return;
     lastProbeAt_ = now;
     debugLog(QStringLiteral("[SyncEngine] schema drift detected on table=") + table +
              QStringLiteral(" — probing UpdateService"));
     if (!detected_) {
         detected_ = true;
-        if (onDetected_)
-            onDetected_();
+        if (onDetected_) onDetected_();
     }
-    if (probe_)
-        probe_();
+    if (probe_) probe_();
 }
 
-bool SchemaDrift::isIgnoredKey(const QString& key)
-{
+bool SchemaDrift::isIgnoredKey(const QString& key) {
     return key == QLatin1String("expected_updated_at") || key == QLatin1String("show_on_tv");
 }
 
-bool SchemaDrift::isSafeColumnName(const QString& key)
-{
+bool SchemaDrift::isSafeColumnName(const QString& key) {
     static const QRegularExpression safe(QStringLiteral("^[a-z][a-z0-9_]*$"));
     return safe.match(key).hasMatch();
 }

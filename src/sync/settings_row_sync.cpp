@@ -11,8 +11,7 @@
 
 namespace qw {
 
-QCoro::Task<void> InitialSync::pullUserSettings(QString userId)
-{
+QCoro::Task<void> InitialSync::pullUserSettings(QString userId) {
     try {
         BackendClient* c = &client();
         std::function<QCoro::Task<Json>()> call = [c, userId]() {
@@ -41,10 +40,8 @@ QCoro::Task<void> InitialSync::pullUserSettings(QString userId)
 
 namespace settingsrowsync {
 
-Json decodeSettingsJson(const QString& text, const Json& fallback)
-{
-    if (text.isEmpty())
-        return fallback;
+Json decodeSettingsJson(const QString& text, const Json& fallback) {
+    if (text.isEmpty()) return fallback;
     Json decoded = Json::parse(text.toStdString(), nullptr, false);
     if (decoded.is_discarded()) {
         debugLog(QStringLiteral("[SyncEngine] corrupt JSON in settings field, using fallback"));
@@ -53,8 +50,7 @@ Json decodeSettingsJson(const QString& text, const Json& fallback)
     return decoded;
 }
 
-Json pushBody(const UserSettingsCacheTableData& r)
-{
+Json pushBody(const UserSettingsCacheTableData& r) {
     const Json list = Json::array();
     const Json object = Json::object();
     auto s = [](const QString& v) { return Json(v.toStdString()); };
@@ -82,21 +78,17 @@ Json pushBody(const UserSettingsCacheTableData& r)
     b["immobilizer_types"] = decodeSettingsJson(r.immobilizerTypes, list);
     b["invoice_settings"] = decodeSettingsJson(r.invoiceSettings, object);
     b["default_phone_country_code"] = s(r.defaultPhoneCountryCode);
-    if (r.fullName && !r.fullName->isEmpty())
-        b["full_name"] = s(*r.fullName);
+    if (r.fullName && !r.fullName->isEmpty()) b["full_name"] = s(*r.fullName);
     return b;
 }
 
-QCoro::Task<void> pushUnsyncedSettings(AppDatabase& db, BackendClient& client)
-{
+QCoro::Task<void> pushUnsyncedSettings(AppDatabase& db, BackendClient& client) {
     const std::optional<QString> user = currentUserIdOf(&client);
-    if (!user)
-        co_return;
+    if (!user) co_return;
     try {
         QCoro::Task<std::optional<UserSettingsCacheTableData>> read = db.dao<UserSettingsCacheDao>().getForUser(*user);
         const std::optional<UserSettingsCacheTableData> row = co_await std::move(read);
-        if (!row || row->isSynced)
-            co_return;
+        if (!row || row->isSynced) co_return;
         const Json body = pushBody(*row);
         BackendClient* c = &client;
         const QString uid = *user;
@@ -115,8 +107,7 @@ QCoro::Task<void> pushUnsyncedSettings(AppDatabase& db, BackendClient& client)
     }
 }
 
-QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserId, Json row)
-{
+QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserId, Json row) {
     try {
         const auto owner = row.find("user_id");
         if (signedInUserId.isEmpty() || owner == row.end() || !owner->is_string() ||

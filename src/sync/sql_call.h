@@ -7,15 +7,11 @@
 
 namespace qw::sqlcall {
 
-template <class... A>
-QCoro::Task<SqlResult> select(SqlExecutor& ex, QString sql, A&&... args)
-{
+template <class... A> QCoro::Task<SqlResult> select(SqlExecutor& ex, QString sql, A&&... args) {
     return ex.select(std::move(sql), SqlParams{SqlValue(std::forward<A>(args))...});
 }
 
-template <class... A>
-QCoro::Task<int> execute(SqlExecutor& ex, QString sql, A&&... args)
-{
+template <class... A> QCoro::Task<int> execute(SqlExecutor& ex, QString sql, A&&... args) {
     return ex.execute(std::move(sql), SqlParams{SqlValue(std::forward<A>(args))...});
 }
 

@@ -1,9 +1,9 @@
 #include "sync/stuck_records.h"
 
 #include "core/json.h"
-#include "core/translations.h"
 #include "core/log.h"
 #include "core/timestamps.h"
+#include "core/translations.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "sync/file_upload_service.h"
@@ -37,18 +37,15 @@ const QString kListingSql = QStringLiteral(
     "FROM file_upload_queue WHERE user_id = ? AND retry_count >= ? GROUP BY parent_table, parent_id "
     "ORDER BY oncelik, sira");
 
-QString doubledBackslashes(QString path)
-{
+QString doubledBackslashes(QString path) {
     path.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     return path;
 }
 
 }  // namespace
 
-QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString userId)
-{
-    const SqlResult r =
-        co_await sqlcall::select(db, kListingSql, userId, kStuckRetryCount, userId, kStuckRetryCount);
+QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString userId) {
+    const SqlResult r = co_await sqlcall::select(db, kListingSql, userId, kStuckRetryCount, userId, kStuckRetryCount);
     std::vector<TakiliKayit> out;
     QSet<QString> seen;
     for (int i = 0; i < r.rowCount(); ++i) {
@@ -56,31 +53,26 @@ QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString user
         k.tablo = r.at(i, 1).toText();
         k.kayit = r.at(i, 2).toText();
         k.islem = r.at(i, 3).toText();
-        if (!r.at(i, 4).isNull())
-            k.hata = r.at(i, 4).toText();
+        if (!r.at(i, 4).isNull()) k.hata = r.at(i, 4).toText();
         k.dosyaSayisi = int(r.at(i, 5).toInteger());
         k.pos = r.at(i, 8).toInteger() == 1;
         // Operations come first, so a record with both is listed as its operation.
-        if (seen.contains(k.key()))
-            continue;
+        if (seen.contains(k.key())) continue;
         seen.insert(k.key());
         out.push_back(std::move(k));
     }
     co_return out;
 }
 
-StuckReason stuckReasonFor(const std::optional<QString>& error, const QString& operation)
-{
+StuckReason stuckReasonFor(const std::optional<QString>& error, const QString& operation) {
     const QString text = error.value_or(QString());
-    if (text.isEmpty())
-        return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), std::nullopt};
+    if (text.isEmpty()) return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), std::nullopt};
     static const QRegularExpression codeRe(QStringLiteral("code:\\s*([A-Za-z0-9]+)"));
     const QRegularExpressionMatch m = codeRe.match(text);
     const QString code = m.hasMatch() ? m.captured(1) : QString();
     if (code == QLatin1String("42501")) {
         // An insert the server refuses is not "someone else's record".
-        if (operation != QLatin1String("INSERT"))
-            return {QStringLiteral(QW_TR_KEY("sync.reason_not_yours")), text};
+        if (operation != QLatin1String("INSERT")) return {QStringLiteral(QW_TR_KEY("sync.reason_not_yours")), text};
         return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), text};
     }
     if (code == QLatin1String("23505")) {
@@ -90,41 +82,31 @@ StuckReason stuckReasonFor(const std::optional<QString>& error, const QString& o
             return {QStringLiteral(QW_TR_KEY("sync.reason_payment_ref_taken")), text};
         return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), text};
     }
-    if (code == QLatin1String("23503"))
-        return {QStringLiteral(QW_TR_KEY("sync.reason_missing_parent")), text};
+    if (code == QLatin1String("23503")) return {QStringLiteral(QW_TR_KEY("sync.reason_missing_parent")), text};
     return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), text};
 }
 
-StuckReason stuckReasonOf(const TakiliKayit& stuck)
-{
+StuckReason stuckReasonOf(const TakiliKayit& stuck) {
     if (stuck.islem == QLatin1String("FILE"))
         return {QStringLiteral(QW_TR_KEY("sync.reason_file_failed")), std::nullopt};
     return stuckReasonFor(stuck.hata, stuck.islem);
 }
 
-QString stuckTitleKey(const TakiliKayit& stuck)
-{
-    if (stuck.islem == QLatin1String("FILE"))
-        return QStringLiteral(QW_TR_KEY("sync.stuck_file_title"));
-    if (stuck.islem == QLatin1String("UPDATE"))
-        return QStringLiteral(QW_TR_KEY("sync.stuck_update_title"));
-    if (stuck.islem == QLatin1String("DELETE"))
-        return QStringLiteral(QW_TR_KEY("sync.stuck_delete_title"));
+QString stuckTitleKey(const TakiliKayit& stuck) {
+    if (stuck.islem == QLatin1String("FILE")) return QStringLiteral(QW_TR_KEY("sync.stuck_file_title"));
+    if (stuck.islem == QLatin1String("UPDATE")) return QStringLiteral(QW_TR_KEY("sync.stuck_update_title"));
+    if (stuck.islem == QLatin1String("DELETE")) return QStringLiteral(QW_TR_KEY("sync.stuck_delete_title"));
     return QStringLiteral(QW_TR_KEY("sync.stuck_insert_title"));
 }
 
-bool isInvoiceNumberConflict(const TakiliKayit& stuck)
-{
-    if (stuck.tablo != QLatin1String("invoices") || stuck.islem == QLatin1String("FILE"))
-        return false;
+bool isInvoiceNumberConflict(const TakiliKayit& stuck) {
+    if (stuck.tablo != QLatin1String("invoices") || stuck.islem == QLatin1String("FILE")) return false;
     const QString text = stuck.hata.value_or(QString());
     return text.contains(QLatin1String("23505")) && text.contains(QLatin1String("invoice_no"));
 }
 
-std::optional<QString> stuckRecordRoute(const TakiliKayit& stuck)
-{
-    if (stuck.pos)
-        return QStringLiteral("/pos/history");
+std::optional<QString> stuckRecordRoute(const TakiliKayit& stuck) {
+    if (stuck.pos) return QStringLiteral("/pos/history");
     static const QHash<QString, QString> routes = {
         {QStringLiteral("clients"), QStringLiteral("/clients")},
         {QStringLiteral("vehicles"), QStringLiteral("/vehicles")},
@@ -138,28 +120,26 @@ std::optional<QString> stuckRecordRoute(const TakiliKayit& stuck)
         {QStringLiteral("vault"), QStringLiteral("/vault")},
     };
     const auto it = routes.constFind(stuck.tablo);
-    if (it == routes.constEnd())
-        return std::nullopt;
+    if (it == routes.constEnd()) return std::nullopt;
     return *it;
 }
 
-StuckRecordAction stuckRecordAction(const TakiliKayit& stuck)
-{
+StuckRecordAction stuckRecordAction(const TakiliKayit& stuck) {
     if (stuck.islem == QLatin1String("FILE"))
-        return {StuckRepair::discardFiles, QStringLiteral("delete_outline"), QStringLiteral(QW_TR_KEY("sync.action_delete_local")),
-                false};
+        return {StuckRepair::discardFiles, QStringLiteral("delete_outline"),
+                QStringLiteral(QW_TR_KEY("sync.action_delete_local")), false};
     if (stuck.islem == QLatin1String("UPDATE"))
-        return {StuckRepair::revertToServer, QStringLiteral("undo"), QStringLiteral(QW_TR_KEY("sync.action_revert_server")), false};
+        return {StuckRepair::revertToServer, QStringLiteral("undo"),
+                QStringLiteral(QW_TR_KEY("sync.action_revert_server")), false};
     if (stuck.islem == QLatin1String("DELETE"))
-        return {StuckRepair::cancelDelete, QStringLiteral("undo"), QStringLiteral(QW_TR_KEY("sync.action_cancel_delete")), false};
-    return {StuckRepair::discardLocal, QStringLiteral("delete_outline"), QStringLiteral(QW_TR_KEY("sync.action_delete_local")),
-            true};
+        return {StuckRepair::cancelDelete, QStringLiteral("undo"),
+                QStringLiteral(QW_TR_KEY("sync.action_cancel_delete")), false};
+    return {StuckRepair::discardLocal, QStringLiteral("delete_outline"),
+            QStringLiteral(QW_TR_KEY("sync.action_delete_local")), true};
 }
 
-std::optional<QString> removeFileReference(const std::optional<QString>& value, const QString& localPath)
-{
-    if (localPath.isEmpty())
-        return value;
+std::optional<QString> removeFileReference(const std::optional<QString>& value, const QString& localPath) {
+    if (localPath.isEmpty()) return value;
     const QString text = value.value_or(QString());
     const QString escaped = doubledBackslashes(localPath);
     if (text.trimmed().startsWith(QLatin1Char('['))) {
@@ -168,8 +148,7 @@ std::optional<QString> removeFileReference(const std::optional<QString>& value, 
         try {
             list = Json::parse(text.toStdString());
             decoded = list.is_array();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (decoded) {
             Json kept = Json::array();
             bool dropped = false;
@@ -182,15 +161,12 @@ std::optional<QString> removeFileReference(const std::optional<QString>& value, 
                 }
                 kept.push_back(entry);
             }
-            if (!dropped)
-                return value;
-            if (kept.empty())
-                return std::nullopt;
+            if (!dropped) return value;
+            if (kept.empty()) return std::nullopt;
             return QString::fromStdString(kept.dump());
         }
     }
-    if (value && (text == localPath || text == escaped))
-        return std::nullopt;
+    if (value && (text == localPath || text == escaped)) return std::nullopt;
     return value;
 }
 
@@ -202,46 +178,38 @@ namespace {
 const QString kEngineTag = QStringLiteral("[SyncEngine] ");
 const QString kStuckTag = QStringLiteral("[StuckRecords] ");
 
-bool tableHasColumn(AppDatabase& db, const QString& table, const QString& column)
-{
+bool tableHasColumn(AppDatabase& db, const QString& table, const QString& column) {
     TableBase* t = db.tableBySqlName(table);
-    if (!t)
-        return false;
+    if (!t) return false;
     for (const TableColumn& c : t->columns())
-        if (c.name() == column)
-            return true;
+        if (c.name() == column) return true;
     return false;
 }
 
-bool columnNullable(AppDatabase& db, const QString& table, const QString& column)
-{
+bool columnNullable(AppDatabase& db, const QString& table, const QString& column) {
     if (TableBase* t = db.tableBySqlName(table))
         for (const TableColumn& c : t->columns())
-            if (c.name() == column)
-                return c.nullable();
+            if (c.name() == column) return c.nullable();
     return true;
 }
 
 // Takes a failed upload's local path out of its parent row and queues that change.
-QCoro::Task<void> dropFileReference(SyncEngine& engine, FileUploadQueueTableData file)
-{
+QCoro::Task<void> dropFileReference(SyncEngine& engine, FileUploadQueueTableData file) {
     const QString table = file.parentTable;
     const QString column = file.parentColumn;
-    if (!isSafeIdentifier(table) || !isSafeIdentifier(column) || !isSyncedTable(table))
-        co_return;
+    if (!isSafeIdentifier(table) || !isSafeIdentifier(column) || !isSyncedTable(table)) co_return;
     AppDatabase& db = engine.database();
     try {
-        const SqlResult r = co_await sqlcall::select(
-            db, QStringLiteral("SELECT ") + column + QStringLiteral(", updated_at FROM ") + table +
-                    QStringLiteral(" WHERE id = ?"),
-            file.parentId);
-        if (r.isEmpty())
-            co_return;
+        const SqlResult r =
+            co_await sqlcall::select(db,
+                                     QStringLiteral("SELECT ") + column + QStringLiteral(", updated_at FROM ") + table +
+                                         QStringLiteral(" WHERE id = ?"),
+                                     file.parentId);
+        if (r.isEmpty()) co_return;
         const QString oldText = r.at(0, 0).toText();
         const SqlValue previousUpdatedAt = r.at(0, 1);
         std::optional<QString> next = removeFileReference(oldText, file.filePathLocal);
-        if (next.value_or(QString()) == oldText)
-            co_return;
+        if (next.value_or(QString()) == oldText) co_return;
         // A column that may not be NULL (every file list is one) keeps an
         // empty value instead: NULL would fail here and on the server.
         if (!next && !columnNullable(db, table, column))
@@ -266,8 +234,7 @@ QCoro::Task<void> dropFileReference(SyncEngine& engine, FileUploadQueueTableData
         Json payload = Json::object();
         payload[column.toStdString()] = value;
         payload["updated_at"] = now.toStdString();
-        if (!previousUpdatedAt.isNull())
-            payload["expected_updated_at"] = previousUpdatedAt.toText().toStdString();
+        if (!previousUpdatedAt.isNull()) payload["expected_updated_at"] = previousUpdatedAt.toText().toStdString();
         const QString user = engine.currentUserId().value_or(QString());
         const QString op = QStringLiteral("UPDATE");
         co_await OfflineQueue::instance().enqueue(op, payload, file.parentId, table, user, false);
@@ -276,8 +243,7 @@ QCoro::Task<void> dropFileReference(SyncEngine& engine, FileUploadQueueTableData
     }
 }
 
-QCoro::Task<void> wakePush(SyncEngine* engine)
-{
+QCoro::Task<void> wakePush(SyncEngine* engine) {
     try {
         co_await engine->pushPending();
     } catch (...) {
@@ -287,13 +253,11 @@ QCoro::Task<void> wakePush(SyncEngine* engine)
 
 }  // namespace
 
-QCoro::Task<void> SyncEngine::discardLocalRecord(QString table, QString recordId)
-{
+QCoro::Task<void> SyncEngine::discardLocalRecord(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table))
-        co_return;
-    co_await sqlcall::execute(database(), QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ?"),
-                              table, recordId);
+    if (!isSyncedTable(table)) co_return;
+    co_await sqlcall::execute(
+        database(), QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ?"), table, recordId);
     co_await sqlcall::execute(
         database(),
         QStringLiteral("DELETE FROM file_upload_queue WHERE parent_table = ? AND parent_id = ? AND retry_count >= ?"),
@@ -303,11 +267,9 @@ QCoro::Task<void> SyncEngine::discardLocalRecord(QString table, QString recordId
     co_await refreshCounts();
 }
 
-QCoro::Task<void> SyncEngine::cancelLocalDelete(QString table, QString recordId)
-{
+QCoro::Task<void> SyncEngine::cancelLocalDelete(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table) || !isSafeIdentifier(table))
-        co_return;
+    if (!isSyncedTable(table) || !isSafeIdentifier(table)) co_return;
     // The row comes back first: if that fails, the queued delete stays as it was.
     if (tableHasColumn(database(), table, QStringLiteral("deleted_at")))
         co_await sqlcall::execute(database(),
@@ -322,11 +284,9 @@ QCoro::Task<void> SyncEngine::cancelLocalDelete(QString table, QString recordId)
     co_await refreshCounts();
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::revertToServer(QString table, QString recordId)
-{
+QCoro::Task<std::optional<QString>> SyncEngine::revertToServer(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table))
-        co_return QStringLiteral("unknown table: ") + table;
+    if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
     const QString key = table + QLatin1Char('/') + recordId;
     if (!isOnline()) {
         debugLog(kEngineTag + QStringLiteral("revertToServer skipped while offline: ") + key);
@@ -352,11 +312,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::revertToServer(QString table, QS
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SyncEngine::discardStuckFiles(QString table, QString recordId)
-{
+QCoro::Task<void> SyncEngine::discardStuckFiles(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table))
-        co_return;
+    if (!isSyncedTable(table)) co_return;
     const SqlResult r = co_await sqlcall::select(
         database(),
         QStringLiteral("SELECT * FROM file_upload_queue WHERE parent_table = ? AND parent_id = ? AND retry_count >= ? "
@@ -365,8 +323,7 @@ QCoro::Task<void> SyncEngine::discardStuckFiles(QString table, QString recordId)
     const std::vector<FileUploadQueueTableData> files = FileUploadQueueTable::mapAll(r);
     for (const FileUploadQueueTableData& file : files) {
         co_await dropFileReference(*this, file);
-        if (!file.filePathLocal.isEmpty() && QFile::exists(file.filePathLocal))
-            QFile::remove(file.filePathLocal);
+        if (!file.filePathLocal.isEmpty() && QFile::exists(file.filePathLocal)) QFile::remove(file.filePathLocal);
     }
     co_await sqlcall::execute(
         database(),
@@ -377,16 +334,14 @@ QCoro::Task<void> SyncEngine::discardStuckFiles(QString table, QString recordId)
     wakePush(this);
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::retryStuckFiles(QString table, QString recordId)
-{
+QCoro::Task<std::optional<QString>> SyncEngine::retryStuckFiles(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table))
-        co_return QStringLiteral("unknown table: ") + table;
-    if (!isOnline())
-        co_return QStringLiteral("offline");
+    if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
+    if (!isOnline()) co_return QStringLiteral("offline");
     co_await sqlcall::execute(
         database(),
-        QStringLiteral("UPDATE file_upload_queue SET retry_count = 0, status = ? WHERE parent_table = ? AND parent_id = ?"),
+        QStringLiteral(
+            "UPDATE file_upload_queue SET retry_count = 0, status = ? WHERE parent_table = ? AND parent_id = ?"),
         QStringLiteral("pending"), table, recordId);
     co_await FileUploadService::instance().drainQueue();
     const int stillQueued = co_await sqlcall::execute(
@@ -395,31 +350,26 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckFiles(QString table, Q
                        "retry_count < ?"),
         kStuckRetryCount, table, recordId, kStuckRetryCount);
     co_await refreshCounts();
-    if (stillQueued > 0)
-        co_return QStringLiteral("upload failed");
+    if (stillQueued > 0) co_return QStringLiteral("upload failed");
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QString recordId)
-{
+QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
-    if (!isSyncedTable(table))
-        co_return QStringLiteral("unknown table: ") + table;
-    if (!isOnline())
-        co_return QStringLiteral("offline");
+    if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
+    if (!isOnline()) co_return QStringLiteral("offline");
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return QStringLiteral("offline");
+    if (!user) co_return QStringLiteral("offline");
     const SqlResult r = co_await sqlcall::select(
         database(),
-        QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND table_name = ? AND record_id = ? ORDER BY id ASC"),
+        QStringLiteral(
+            "SELECT * FROM sync_queue WHERE user_id = ? AND table_name = ? AND record_id = ? ORDER BY id ASC"),
         *user, table, recordId);
     const std::vector<SyncQueueTableData> ops = SyncQueueTable::mapAll(r);
     SyncDao& dao = database().dao<SyncDao>();
     for (const SyncQueueTableData& op : ops) {
         // A drain is applying it right now.
-        if (dao.inFlightOpIds().contains(op.id))
-            continue;
+        if (dao.inFlightOpIds().contains(op.id)) continue;
         dao.markInFlight(op.id);
         std::optional<QString> failure;
         try {
@@ -441,10 +391,8 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QSt
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::retryStuckRecord(TakiliKayit stuck)
-{
-    if (stuck.islem == QLatin1String("FILE"))
-        co_return co_await retryStuckFiles(stuck.tablo, stuck.kayit);
+QCoro::Task<std::optional<QString>> SyncEngine::retryStuckRecord(TakiliKayit stuck) {
+    if (stuck.islem == QLatin1String("FILE")) co_return co_await retryStuckFiles(stuck.tablo, stuck.kayit);
     co_return co_await retryStuckOps(stuck.tablo, stuck.kayit);
 }
 

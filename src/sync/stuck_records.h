@@ -4,8 +4,8 @@
 // record-specific repair, and where the record lives in the app.
 #include "core/errors.h"
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <optional>
 #include <vector>
 

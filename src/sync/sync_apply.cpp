@@ -24,67 +24,49 @@ namespace {
 
 const QString kTag = QStringLiteral("[SyncEngine] ");
 
-bool isNoRowAnswer(const RestError& e)
-{
+bool isNoRowAnswer(const RestError& e) {
     return e.code() == QLatin1String("PGRST116") || e.message().contains(QLatin1String("0 rows"));
 }
 
-bool isStaleAnswer(const RestError& e)
-{
+bool isStaleAnswer(const RestError& e) {
     return e.code() == QLatin1String("P0001") && e.message().contains(QLatin1String("STALE_UPDATE"));
 }
 
-bool isMissingTarget(const RestError& e)
-{
+bool isMissingTarget(const RestError& e) {
     return e.code() == QLatin1String("P0002") || e.message().contains(QLatin1String("not found"));
 }
 
-bool isDuplicateRecurringChild(const QString& table, const RestError& e)
-{
+bool isDuplicateRecurringChild(const QString& table, const RestError& e) {
     return table == QLatin1String("expenses") && e.code() == QLatin1String("23505") &&
            e.message().contains(QLatin1String("uq_expenses_recurring_child"));
 }
 
-Json jsonOr(const Json& obj, const char* key)
-{
-    if (obj.is_object() && obj.contains(key))
-        return obj[key];
+Json jsonOr(const Json& obj, const char* key) {
+    if (obj.is_object() && obj.contains(key)) return obj[key];
     return nullptr;
 }
 
-Json opIdOf(const SyncQueueTableData& row)
-{
-    if (row.opId && !row.opId->isEmpty())
-        return row.opId->toStdString();
+Json opIdOf(const SyncQueueTableData& row) {
+    if (row.opId && !row.opId->isEmpty()) return row.opId->toStdString();
     return nullptr;
 }
 
-SqlValue sqlOf(const Json& v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float())
-        return v.get<double>();
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
+SqlValue sqlOf(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
 // Every payload value already holds on the server row.
-bool editAlreadyOnServer(const Json& payload, const Json& server)
-{
-    if (!server.is_object())
-        return false;
+bool editAlreadyOnServer(const Json& payload, const Json& server) {
+    if (!server.is_object()) return false;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "updated_at" || k == "expected_updated_at" || isNeverSentKey(k))
-            continue;
-        if (!server.contains(k) || server[k] != it.value())
-            return false;
+        if (k == "updated_at" || k == "expected_updated_at" || isNeverSentKey(k)) continue;
+        if (!server.contains(k) || server[k] != it.value()) return false;
     }
     return true;
 }
@@ -93,14 +75,12 @@ bool editAlreadyOnServer(const Json& payload, const Json& server)
 // Not a replace: that deletes the row first and takes rows that reference it
 // along; and not an upsert, which checks NOT NULL columns a partial remote
 // row may lack even when the row exists.
-std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols)
-{
+std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols) {
     return [table = std::move(table), cols = std::move(cols)](SqlConnection& c) {
         c.inSavepoint([&]() -> int {
             ColumnMap changes;
             for (const auto& [name, value] : cols)
-                if (name != QLatin1String("id"))
-                    changes.insert(name, value);
+                if (name != QLatin1String("id")) changes.insert(name, value);
             int matched = 0;
             if (!changes.isEmpty()) {
                 SqlParams params = sqlgen::valuesOf(changes);
@@ -111,8 +91,7 @@ std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols)
                                    SqlParams{cols.value(u"id")})
                               .rowCount();
             }
-            if (matched == 0)
-                c.insert(sqlgen::insertSql(table, cols), sqlgen::valuesOf(cols));
+            if (matched == 0) c.insert(sqlgen::insertSql(table, cols), sqlgen::valuesOf(cols));
             return matched;
         });
     };
@@ -120,15 +99,13 @@ std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols)
 
 }  // namespace
 
-QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row)
-{
+QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     const SyncEngineTaskGuard guard(*this);
     const QString& table = row.tableName_;
     const QString& op = row.operation;
     const QString key = table + QLatin1Char('/') + row.recordId;
-    const bool knownTarget =
-        isSyncedTable(table) ||
-        (op == QLatin1String("NOTIF_PREF_UPSERT") && table == QLatin1String("notification_preferences"));
+    const bool knownTarget = isSyncedTable(table) || (op == QLatin1String("NOTIF_PREF_UPSERT") &&
+                                                      table == QLatin1String("notification_preferences"));
     if (!knownTarget) {
         debugLog(kTag + QStringLiteral("unknown table \"") + table + QStringLiteral("\", removing from queue"));
         co_return;
@@ -140,17 +117,16 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row)
     }
     Json payload = std::move(*decoded);
     if (payload.empty() && op != QLatin1String("DELETE") && op != QLatin1String("DELETE_HISTORY")) {
-        debugLog(kTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key + QStringLiteral(", skipping"));
+        debugLog(kTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key +
+                 QStringLiteral(", skipping"));
         co_return;
     }
     Json base = nullptr;
     if (payload.contains("__taban")) {
-        if (payload["__taban"].is_object())
-            base = payload["__taban"];
+        if (payload["__taban"].is_object()) base = payload["__taban"];
         payload.erase("__taban");
     }
-    for (const char* k : {"is_synced", "local_updated_at"})
-        payload.erase(k);
+    for (const char* k : {"is_synced", "local_updated_at"}) payload.erase(k);
 
     if (op == QLatin1String("INSERT"))
         co_await applyInsert(row, std::move(payload));
@@ -178,19 +154,19 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row)
     }
 }
 
-QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload)
-{
+QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload) {
     Json rows;
     std::optional<RestError> refused;
     try {
-        rows = co_await supabaseCall<Json>(backendcall::upsert(&backend(), row.tableName_, payload, QStringLiteral("id"), true));
+        rows = co_await supabaseCall<Json>(
+            backendcall::upsert(&backend(), row.tableName_, payload, QStringLiteral("id"), true));
     } catch (const RestError& e) {
-        if (!isDuplicateRecurringChild(row.tableName_, e))
-            throw;
+        if (!isDuplicateRecurringChild(row.tableName_, e)) throw;
         refused = e;
     }
     if (refused) {
-        debugLog(kTag + QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
+        debugLog(kTag +
+                 QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
                  row.recordId);
         co_await hardDeleteLocal(row.tableName_, row.recordId);
         co_return;
@@ -199,8 +175,7 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
     co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
 }
 
-QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base)
-{
+QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base) {
     const QString& table = row.tableName_;
     const QString& id = row.recordId;
     Json rows;
@@ -229,7 +204,8 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         const QString text = QString::fromStdString(payload.dump());
         const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
         if (!folded) {
-            debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') + id);
+            debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') +
+                     id);
             co_await markSynced(table, id, std::nullopt);
         }
         co_return;
@@ -254,22 +230,18 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
     }
 }
 
-QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base)
-{
+QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base) {
     // A failed re-fetch leaves the edit queued: it is retried after the back-off.
     const std::optional<Json> server = co_await pullOverwriteLocal(table, recordId);
     // A replay of an edit the server already took (its answer was lost) is done.
-    if (server && editAlreadyOnServer(payload, *server))
-        co_return;
+    if (server && editAlreadyOnServer(payload, *server)) co_return;
     StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     // Conditional temporaries inside co_await expressions miscompile with GCC 12.
     Json serverRow;
-    if (server)
-        serverRow = *server;
+    if (server) serverRow = *server;
     if (hooks_.recordStaleConflict)
         outcome = co_await hooks_.recordStaleConflict(table, recordId, payload, serverRow, base);
-    if (staleEvents_.size() >= size_t(kMaxStaleEvents))
-        staleEvents_.pop_front();
+    if (staleEvents_.size() >= size_t(kMaxStaleEvents)) staleEvents_.pop_front();
     staleEvents_.push_back(StaleEvent{table, recordId, nowUtcIso()});
     emit changed();
     if (outcome == StaleConflictOutcome::noConflictSpec)
@@ -278,30 +250,25 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
                                         .toStdString());
 }
 
-QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json payload)
-{
+QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json payload) {
     const QString& table = row.tableName_;
     const QString& id = row.recordId;
     bool gone = false;
     try {
         co_await supabaseCall<Json>(backendcall::remove(&backend(), table, QStringLiteral("id"), id));
     } catch (const RestError& e) {
-        if (!isNoRowAnswer(e))
-            throw;
+        if (!isNoRowAnswer(e)) throw;
         gone = true;
     }
-    if (gone)
-        debugLog(kTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
+    if (gone) debugLog(kTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
 
     Json cleanup = jsonOr(payload, "history_cleanup");
-    if (!cleanup.is_null() && !cleanup.is_array())
-        cleanup = Json::array({cleanup});
+    if (!cleanup.is_null() && !cleanup.is_array()) cleanup = Json::array({cleanup});
     if (cleanup.is_array()) {
         for (const Json& entry : cleanup) {
             const std::optional<QString> hTable = textOf(entry, "table");
             const std::optional<QString> hColumn = textOf(entry, "column");
-            if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn))
-                continue;
+            if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn)) continue;
             co_await deleteHistory(*hTable, *hColumn, id, true);
         }
     }
@@ -318,44 +285,39 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
         for (const Json& p : paths) {
             const std::optional<QString> bucket = textOf(p, "bucket");
             const std::optional<QString> path = textOf(p, "path");
-            if (bucket && path)
-                co_await removeStorageObject(*bucket, *path);
+            if (bucket && path) co_await removeStorageObject(*bucket, *path);
         }
 
     const bool removed = co_await hardDeleteLocal(table, id);
     if (!removed)
-        throw std::runtime_error(("DELETE post-condition failed: row still present locally after hard-delete (" +
-                                  table + "/" + id + ")")
-                                     .toStdString());
+        throw std::runtime_error(
+            ("DELETE post-condition failed: row still present locally after hard-delete (" + table + "/" + id + ")")
+                .toStdString());
 }
 
-QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QString recordId, bool composite)
-{
+QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QString recordId, bool composite) {
     bool gone = false;
     try {
         co_await supabaseCall<Json>(backendcall::remove(&backend(), table, column, recordId));
     } catch (const RestError& e) {
-        if (!isNoRowAnswer(e))
-            throw;
+        if (!isNoRowAnswer(e)) throw;
         gone = true;
     }
     if (gone)
-        debugLog(kTag + (composite ? QStringLiteral("composite history already deleted: ")
-                                   : QStringLiteral("history already deleted: ")) +
+        debugLog(kTag +
+                 (composite ? QStringLiteral("composite history already deleted: ")
+                            : QStringLiteral("history already deleted: ")) +
                  table + QLatin1Char('/') + recordId);
 }
 
-QCoro::Task<void> SyncEngine::applyDeleteHistory(const SyncQueueTableData& row, Json payload)
-{
+QCoro::Task<void> SyncEngine::applyDeleteHistory(const SyncQueueTableData& row, Json payload) {
     const std::optional<QString> hTable = textOf(payload, "table");
     const std::optional<QString> hColumn = textOf(payload, "column");
-    if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn))
-        co_return;
+    if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn)) co_return;
     co_await deleteHistory(*hTable, *hColumn, row.recordId, false);
 }
 
-QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Json payload, bool removal)
-{
+QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Json payload, bool removal) {
     const QString& id = row.recordId;
     Json params = Json::object();
     params["p_item_id"] = id.toStdString();
@@ -374,14 +336,12 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
     try {
         answer = co_await supabaseCall<Json>(backendcall::rpc(&backend(), procedure, params));
     } catch (const RestError& e) {
-        if (!isMissingTarget(e))
-            throw;
+        if (!isMissingTarget(e)) throw;
         missing = e;
     }
     if (missing) {
         // The item's own creation still waits in the queue: try again later.
-        if (co_await hasPendingInsert(QStringLiteral("inventory"), id))
-            throw *missing;
+        if (co_await hasPendingInsert(QStringLiteral("inventory"), id)) throw *missing;
         debugLog(kTag + (removal ? QStringLiteral("STOCK_REMOVE_DELTA") : QStringLiteral("STOCK_ADD_DELTA")) +
                  QStringLiteral(" target missing: inventory/") + id);
         co_await markSynced(QStringLiteral("inventory"), id, std::nullopt);
@@ -398,8 +358,7 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
     }
 }
 
-QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json payload, bool statusChange)
-{
+QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json payload, bool statusChange) {
     const QString& id = row.recordId;
     Json params = Json::object();
     params["p_job_id"] = id.toStdString();
@@ -425,13 +384,11 @@ QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json pa
     try {
         answer = co_await supabaseCall<Json>(backendcall::rpc(&backend(), name, params));
     } catch (const RestError& e) {
-        if (!isMissingTarget(e))
-            throw;
+        if (!isMissingTarget(e)) throw;
         missing = e;
     }
     if (missing) {
-        if (co_await hasPendingInsert(QStringLiteral("jobs"), id))
-            throw *missing;
+        if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
         debugLog(kTag + label + QStringLiteral(" job missing: ") + id);
         co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
         co_return;
@@ -439,32 +396,27 @@ QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json pa
     co_await applyJobInventoryResult(id, answer);
 }
 
-QCoro::Task<void> SyncEngine::applyNotificationPreference(const SyncQueueTableData& row, Json payload)
-{
+QCoro::Task<void> SyncEngine::applyNotificationPreference(const SyncQueueTableData& row, Json payload) {
     Q_UNUSED(row);
     bool noRow = false;
     try {
         co_await supabaseCall<Json>(
             backendcall::upsert(&backend(), QStringLiteral("notification_preferences"), payload, QString(), false));
     } catch (const RestError& e) {
-        if (!isNoRowAnswer(e))
-            throw;
+        if (!isNoRowAnswer(e)) throw;
         noRow = true;
     }
-    if (noRow)
-        co_return;
+    if (noRow) co_return;
     const std::optional<QString> user = textOf(payload, "user_id");
     const std::optional<QString> type = textOf(payload, "type");
     if (user && type && hooks_.markNotificationPreferenceSynced)
         co_await hooks_.markNotificationPreferenceSynced(*user, *type);
 }
 
-QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& row, Json payload)
-{
+QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& row, Json payload) {
     const QString& id = row.recordId;
     const Json items = jsonOr(payload, "items");
-    if (!items.is_array())
-        co_return;
+    if (!items.is_array()) co_return;
     Json params = Json::object();
     params["p_job_id"] = id.toStdString();
     params["p_items"] = items;
@@ -472,29 +424,25 @@ QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& ro
     try {
         co_await supabaseCall<Json>(backendcall::rpc(&backend(), QStringLiteral("restore_inventory_for_job"), params));
     } catch (const RestError& e) {
-        if (!isMissingTarget(e))
-            throw;
+        if (!isMissingTarget(e)) throw;
         missing = e;
     }
     if (missing) {
-        if (co_await hasPendingInsert(QStringLiteral("jobs"), id))
-            throw *missing;
+        if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
         debugLog(kTag + QStringLiteral("RESTORE_INVENTORY_FOR_JOB target missing: jobs/") + id);
         co_return;
     }
     co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
     for (const Json& item : items) {
         const std::optional<QString> itemId = textOf(item, "id");
-        if (itemId)
-            co_await markSynced(QStringLiteral("inventory"), *itemId, std::nullopt);
+        if (itemId) co_await markSynced(QStringLiteral("inventory"), *itemId, std::nullopt);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Local write-backs
 
-QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::optional<QString> serverUpdatedAt)
-{
+QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::optional<QString> serverUpdatedAt) {
     if (!isSyncedTable(table)) {
         debugLog(kTag + QStringLiteral("markSynced rejected invalid table: ") + table);
         co_return;
@@ -511,11 +459,11 @@ QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::o
             debugLog(kTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
                      recordId + QStringLiteral(": ") + errorText(std::current_exception()));
         }
-        if (done)
-            co_return;
+        if (done) co_return;
     }
     try {
-        co_await sqlcall::execute(database(), QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
+        co_await sqlcall::execute(database(),
+                                  QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
                                   recordId);
     } catch (...) {
         debugLog(kTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
@@ -523,10 +471,8 @@ QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::o
     }
 }
 
-QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId)
-{
-    if (!isSyncedTable(table))
-        co_return true;
+QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
+    if (!isSyncedTable(table)) co_return true;
     bool gone = false;
     try {
         co_await sqlcall::execute(database(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
@@ -541,15 +487,13 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId)
     co_return gone;
 }
 
-QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId, Json rows)
-{
-    if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object())
-        co_return;
+QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId, Json rows) {
+    if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object()) co_return;
     const std::optional<qint64> no = intOf(rows[0], "record_no");
-    if (!no)
-        co_return;
+    if (!no) co_return;
     try {
-        co_await sqlcall::execute(database(), QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
+        co_await sqlcall::execute(database(),
+                                  QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
                                   *no, recordId);
     } catch (...) {
         debugLog(kTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ") +
@@ -557,15 +501,11 @@ QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId,
     }
 }
 
-QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row)
-{
-    if (!isSyncedTable(table))
-        throw std::invalid_argument(("not a synced table: " + table).toStdString());
-    if (!row.is_object())
-        throw std::invalid_argument("remote row is not an object");
+QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {
+    if (!isSyncedTable(table)) throw std::invalid_argument(("not a synced table: " + table).toStdString());
+    if (!row.is_object()) throw std::invalid_argument("remote row is not an object");
     TableBase* local = database().tableBySqlName(table);
-    if (!local)
-        throw std::invalid_argument(("no local table: " + table).toStdString());
+    if (!local) throw std::invalid_argument(("no local table: " + table).toStdString());
     ColumnMap cols;
     bool hasSyncedFlag = false;
     for (const TableColumn& c : local->columns()) {
@@ -574,18 +514,14 @@ QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row)
             continue;
         }
         const std::string k = c.name().toStdString();
-        if (row.contains(k))
-            cols.insert(c.name(), sqlOf(row[k]));
+        if (row.contains(k)) cols.insert(c.name(), sqlOf(row[k]));
     }
-    if (hasSyncedFlag)
-        cols.insert(QStringLiteral("is_synced"), true);
+    if (hasSyncedFlag) cols.insert(QStringLiteral("is_synced"), true);
     co_await database().run(writeRowJob(table, std::move(cols)));
 }
 
-QCoro::Task<std::optional<Json>> SyncEngine::pullOverwriteLocal(QString table, QString recordId)
-{
-    if (!isSyncedTable(table))
-        throw std::invalid_argument(("not a synced table: " + table).toStdString());
+QCoro::Task<std::optional<Json>> SyncEngine::pullOverwriteLocal(QString table, QString recordId) {
+    if (!isSyncedTable(table)) throw std::invalid_argument(("not a synced table: " + table).toStdString());
     const Json rows = co_await supabaseCall<Json>(
         backendcall::selectWhere(&backend(), table, QStringLiteral("*"), QStringLiteral("id"), recordId, 1));
     if (!rows.is_array() || rows.empty() || !rows[0].is_object()) {
@@ -599,8 +535,7 @@ QCoro::Task<std::optional<Json>> SyncEngine::pullOverwriteLocal(QString table, Q
 // ---------------------------------------------------------------------------
 // Stock and job answers
 
-QCoro::Task<void> SyncEngine::applyInventoryResult(QString itemId, Json answer)
-{
+QCoro::Task<void> SyncEngine::applyInventoryResult(QString itemId, Json answer) {
     const std::optional<qint64> quantity = intOf(answer, "quantity");
     if (!answer.is_object() || !quantity) {
         co_await markSynced(QStringLiteral("inventory"), itemId, std::nullopt);
@@ -610,7 +545,8 @@ QCoro::Task<void> SyncEngine::applyInventoryResult(QString itemId, Json answer)
     if (const std::optional<double> cost = realOf(answer, "cost_price"))
         co_await sqlcall::execute(
             database(),
-            QStringLiteral("UPDATE inventory SET quantity = ?, cost_price = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
+            QStringLiteral(
+                "UPDATE inventory SET quantity = ?, cost_price = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
             *quantity, *cost, at, itemId);
     else
         co_await sqlcall::execute(
@@ -618,8 +554,7 @@ QCoro::Task<void> SyncEngine::applyInventoryResult(QString itemId, Json answer)
             *quantity, at, itemId);
 }
 
-QCoro::Task<void> SyncEngine::recordStockHistory(QString itemId, Json payload, Json answer, bool removal)
-{
+QCoro::Task<void> SyncEngine::recordStockHistory(QString itemId, Json payload, Json answer, bool removal) {
     if (!answer.is_object() || !payload.is_object() || !payload.contains("history") || !payload["history"].is_object())
         co_return;
     qint64 change = 0;
@@ -642,31 +577,25 @@ QCoro::Task<void> SyncEngine::recordStockHistory(QString itemId, Json payload, J
     co_await writeRemoteRowLocally(QStringLiteral("inventory_history"), row);
 }
 
-QCoro::Task<void> SyncEngine::correctJobDeduction(QString itemId, Json payload, Json answer)
-{
-    if (!answer.is_object() || !payload.is_object() || !payload.contains("history"))
-        co_return;
+QCoro::Task<void> SyncEngine::correctJobDeduction(QString itemId, Json payload, Json answer) {
+    if (!answer.is_object() || !payload.is_object() || !payload.contains("history")) co_return;
     const std::optional<QString> jobId = textOf(payload["history"], "linked_job_id");
-    if (!jobId)
-        co_return;
+    if (!jobId) co_return;
     const qint64 requested = intOf(payload, "delta_qty").value_or(0);
     const qint64 removed = intOf(answer, "actual_removed").value_or(requested);
     const qint64 shortfall = requested - removed;
-    if (shortfall <= 0)
-        co_return;
+    if (shortfall <= 0) co_return;
     const SqlResult job = co_await sqlcall::select(
         database(), QStringLiteral("SELECT user_id, deducted_amounts FROM jobs WHERE id = ? AND deleted_at IS NULL"),
         *jobId);
-    if (job.isEmpty())
-        co_return;
+    if (job.isEmpty()) co_return;
     const SqlValue deducted = job.value(0, u"deducted_amounts");
     std::optional<QString> deductedText;
-    if (!deducted.isNull())
-        deductedText = deducted.toText();
+    if (!deducted.isNull()) deductedText = deducted.toText();
     const std::optional<Json> list = reduceDeductedAmount(deductedText, itemId, shortfall);
-    if (!list)
-        co_return;
-    co_await sqlcall::execute(database(), QStringLiteral("UPDATE jobs SET deducted_amounts = ?, is_synced = 0 WHERE id = ?"),
+    if (!list) co_return;
+    co_await sqlcall::execute(database(),
+                              QStringLiteral("UPDATE jobs SET deducted_amounts = ?, is_synced = 0 WHERE id = ?"),
                               QString::fromStdString(list->dump()), *jobId);
     Json change = Json::object();
     change["deducted_amounts"] = *list;
@@ -675,22 +604,19 @@ QCoro::Task<void> SyncEngine::correctJobDeduction(QString itemId, Json payload, 
     co_await OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), change, *jobId, QStringLiteral("jobs"), owner);
 }
 
-QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer)
-{
+QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer) {
     if (!answer.is_object()) {
         co_await markSynced(QStringLiteral("jobs"), jobId, std::nullopt);
         co_return;
     }
     if (answer.contains("job") && answer["job"].is_object())
         co_await writeRemoteRowLocally(QStringLiteral("jobs"), answer["job"]);
-    if (!answer.contains("inventory") || !answer["inventory"].is_array())
-        co_return;
+    if (!answer.contains("inventory") || !answer["inventory"].is_array()) co_return;
     const QString at = textOf(answer, "inventory_updated_at").value_or(nowUtcIso());
     for (const Json& item : answer["inventory"]) {
         const std::optional<QString> id = textOf(item, "id");
         const std::optional<qint64> quantity = intOf(item, "quantity");
-        if (!item.is_object() || !id || !quantity)
-            continue;
+        if (!item.is_object() || !id || !quantity) continue;
         co_await sqlcall::execute(
             database(), QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
             *quantity, at, *id);
@@ -706,8 +632,7 @@ QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer
 // ---------------------------------------------------------------------------
 // Storage cleanup
 
-QCoro::Task<void> SyncEngine::removeStorageUrl(QString url)
-{
+QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
     static const QStringList buckets = {QStringLiteral("expense-files"), QStringLiteral("inventory-images"),
                                         QStringLiteral("vehicle-files"), QStringLiteral("property-files"),
                                         QStringLiteral("vault-files"),   QStringLiteral("job-files"),
@@ -716,17 +641,14 @@ QCoro::Task<void> SyncEngine::removeStorageUrl(QString url)
     QString path;
     try {
         const QUrl parsed(url, QUrl::StrictMode);
-        if (!parsed.isValid())
-            throw std::invalid_argument(("invalid URL: " + parsed.errorString()).toStdString());
+        if (!parsed.isValid()) throw std::invalid_argument(("invalid URL: " + parsed.errorString()).toStdString());
         QStringList segments;
         for (const QString& raw : parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/')))
             segments << QUrl::fromPercentEncoding(raw.toUtf8());
         for (const QString& b : buckets) {
             const int at = int(segments.indexOf(b));
-            if (at < 0)
-                continue;
-            if (at == segments.size() - 1)
-                break;
+            if (at < 0) continue;
+            if (at == segments.size() - 1) break;
             bucket = b;
             path = segments.mid(at + 1).join(QLatin1Char('/'));
             break;
@@ -735,13 +657,11 @@ QCoro::Task<void> SyncEngine::removeStorageUrl(QString url)
         debugLog(kTag + QStringLiteral("Storage URL parse error: ") + QString::fromUtf8(e.what()));
         co_return;
     }
-    if (bucket.isEmpty())
-        co_return;
+    if (bucket.isEmpty()) co_return;
     co_await removeStorageObject(bucket, path);
 }
 
-QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path)
-{
+QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path) {
     QStringList paths;
     paths << path;
     try {

@@ -23,21 +23,16 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<SyncEngine>& engineSlot()
-{
+std::unique_ptr<SyncEngine>& engineSlot() {
     static std::unique_ptr<SyncEngine> engine;
     return engine;
 }
 
-QString boolText(bool v)
-{
-    return v ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 const QString kTag = QStringLiteral("[SyncEngine] ");
 
-bool isUnresolvedStale(const std::exception_ptr& error)
-{
+bool isUnresolvedStale(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const UnresolvedStaleUpdate&) {
@@ -47,96 +42,60 @@ bool isUnresolvedStale(const std::exception_ptr& error)
     }
 }
 
-void freeTimerLater(QObject* context, SyncTimer* timer)
-{
+void freeTimerLater(QObject* context, SyncTimer* timer) {
     // Timers may be cancelled from inside their own callback: free them later.
-    QMetaObject::invokeMethod(context, [timer] { delete timer; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [timer] { delete timer; }, Qt::QueuedConnection);
 }
 
 }  // namespace
 
-SyncEngine& SyncEngine::instance()
-{
+SyncEngine& SyncEngine::instance() {
     auto& slot = engineSlot();
-    if (!slot)
-        slot = std::make_unique<SyncEngine>();
+    if (!slot) slot = std::make_unique<SyncEngine>();
     return *slot;
 }
 
-void SyncEngine::resetInstanceForTesting()
-{
-    engineSlot().reset();
-}
+void SyncEngine::resetInstanceForTesting() { engineSlot().reset(); }
 
-SyncEngine::SyncEngine() : timerFactory_(&makeQtSyncTimer)
-{
+SyncEngine::SyncEngine() : timerFactory_(&makeQtSyncTimer) {
     hooks_.readFlag = [](QString key) { return QSettings().value(key, false).toBool(); };
     hooks_.writeFlag = [](QString key, bool v) { QSettings().setValue(key, v); };
 }
 
-SyncEngine::~SyncEngine()
-{
-    detachConnectivity();
-}
+SyncEngine::~SyncEngine() { detachConnectivity(); }
 
 // ---------------------------------------------------------------------------
 // Wiring
 
-void SyncEngine::setDatabase(AppDatabase* db)
-{
-    db_ = db;
-}
+void SyncEngine::setDatabase(AppDatabase* db) { db_ = db; }
 
-void SyncEngine::setBackend(BackendClient* backend)
-{
-    backend_ = backend;
-}
+void SyncEngine::setBackend(BackendClient* backend) { backend_ = backend; }
 
-void SyncEngine::setConnectivity(std::function<ConnectivityState()> state)
-{
-    connectivity_ = std::move(state);
-}
+void SyncEngine::setConnectivity(std::function<ConnectivityState()> state) { connectivity_ = std::move(state); }
 
-void SyncEngine::setConnectivityAttach(ConnectivityAttach attach)
-{
-    attachConnectivity_ = std::move(attach);
-}
+void SyncEngine::setConnectivityAttach(ConnectivityAttach attach) { attachConnectivity_ = std::move(attach); }
 
-void SyncEngine::setTimerFactory(SyncTimerFactory factory)
-{
-    timerFactory_ = std::move(factory);
-}
+void SyncEngine::setTimerFactory(SyncTimerFactory factory) { timerFactory_ = std::move(factory); }
 
-AppDatabase& SyncEngine::database() const
-{
-    return db_ ? *db_ : AppDatabase::instance();
-}
+AppDatabase& SyncEngine::database() const { return db_ ? *db_ : AppDatabase::instance(); }
 
-bool SyncEngine::hasBackend() const
-{
-    return backend_ || BackendClient::instance();
-}
+bool SyncEngine::hasBackend() const { return backend_ || BackendClient::instance(); }
 
-BackendClient& SyncEngine::backend() const
-{
+BackendClient& SyncEngine::backend() const {
     BackendClient* b = backend_ ? backend_ : BackendClient::instance();
-    if (!b)
-        throw std::logic_error("SyncEngine: no backend client");
+    if (!b) throw std::logic_error("SyncEngine: no backend client");
     return *b;
 }
 
-std::optional<QString> SyncEngine::currentUserId() const
-{
-    if (!hasBackend())
-        return std::nullopt;
+std::optional<QString> SyncEngine::currentUserId() const {
+    if (!hasBackend()) return std::nullopt;
     const auto user = backend().currentUser();
-    if (!user || user->id.isEmpty())
-        return std::nullopt;
+    if (!user || user->id.isEmpty()) return std::nullopt;
     return user->id;
 }
 
-SyncQueueStore& SyncEngine::queueStore()
-{
+SyncQueueStore& SyncEngine::queueStore() {
     AppDatabase& db = database();
     if (!store_ || storeDb_ != &db) {
         store_ = std::make_unique<SyncQueueStore>(db);
@@ -145,32 +104,26 @@ SyncQueueStore& SyncEngine::queueStore()
     return *store_;
 }
 
-ConnectivityState SyncEngine::connectivity() const
-{
+ConnectivityState SyncEngine::connectivity() const {
     return connectivity_ ? connectivity_() : ConnectivityMonitor::instance().state();
 }
 
 // ---------------------------------------------------------------------------
 // State
 
-void SyncEngine::setStatus(SyncStatus status)
-{
-    if (status == status_)
-        return;
+void SyncEngine::setStatus(SyncStatus status) {
+    if (status == status_) return;
     status_ = status;
     emit changed();
 }
 
-void SyncEngine::clearStaleEvents()
-{
-    if (staleEvents_.empty())
-        return;
+void SyncEngine::clearStaleEvents() {
+    if (staleEvents_.empty()) return;
     staleEvents_.clear();
     emit changed();
 }
 
-QCoro::Task<void> SyncEngine::refreshCounts()
-{
+QCoro::Task<void> SyncEngine::refreshCounts() {
     const SyncEngineTaskGuard guard(*this);
     const QString user = currentUserId().value_or(userId_.value_or(QString()));
     SyncQueueStore& store = queueStore();
@@ -183,14 +136,12 @@ QCoro::Task<void> SyncEngine::refreshCounts()
 // ---------------------------------------------------------------------------
 // Timers
 
-SyncTimer* SyncEngine::addPendingTimer()
-{
+SyncTimer* SyncEngine::addPendingTimer() {
     pendingTimers_.push_back(timerFactory_());
     return pendingTimers_.back().get();
 }
 
-void SyncEngine::cancelTimers()
-{
+void SyncEngine::cancelTimers() {
     for (auto& t : pendingTimers_) {
         t->stop();
         freeTimerLater(this, t.release());
@@ -202,8 +153,7 @@ void SyncEngine::cancelTimers()
     }
 }
 
-void SyncEngine::detachConnectivity()
-{
+void SyncEngine::detachConnectivity() {
     if (detachConnectivity_) {
         auto detach = std::move(detachConnectivity_);
         detachConnectivity_ = nullptr;
@@ -214,13 +164,11 @@ void SyncEngine::detachConnectivity()
 // ---------------------------------------------------------------------------
 // Lifecycle
 
-QCoro::Task<void> SyncEngine::init()
-{
+QCoro::Task<void> SyncEngine::init() {
     const SyncEngineTaskGuard guard(*this);
     const std::optional<QString> user = currentUserId();
     if (initialized_) {
-        if (user == userId_)
-            co_return;
+        if (user == userId_) co_return;
         debugLog(kTag + QStringLiteral("user changed (") + userId_.value_or(QStringLiteral("null")) +
                  QStringLiteral(" → ") + user.value_or(QStringLiteral("null")) + QStringLiteral("), re-initializing"));
         co_await reset(false);
@@ -231,19 +179,18 @@ QCoro::Task<void> SyncEngine::init()
         if (attachConnectivity_) {
             detachConnectivity_ = attachConnectivity_([this] { onConnectivityChanged(); });
         } else {
-            const QMetaObject::Connection c = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged,
-                                                      this, [this] { onConnectivityChanged(); });
+            const QMetaObject::Connection c =
+                connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
+                        [this] { onConnectivityChanged(); });
             detachConnectivity_ = [c] { QObject::disconnect(c); };
         }
-        if (user)
-            co_await runOneShotRepairs(*user);
+        if (user) co_await runOneShotRepairs(*user);
         co_await refreshCounts();
         if (!isOnline()) {
             setStatus(SyncStatus::offline);
             const quint64 gen = generation_;
             addPendingTimer()->start(kOfflineRecheck, false, [this, gen] {
-                if (gen != generation_ || !initialized_ || fullSyncRunning_ || !isOnline())
-                    return;
+                if (gen != generation_ || !initialized_ || fullSyncRunning_ || !isOnline()) return;
                 debugLog(kTag + QStringLiteral("delayed connectivity recheck — now online, triggering sync"));
                 startSyncThenRealtime();
             });
@@ -252,15 +199,12 @@ QCoro::Task<void> SyncEngine::init()
         }
         periodicTimer_ = timerFactory_();
         periodicTimer_->start(kPeriodicInterval, true, [this] {
-            if (isOnline() && !fullSyncRunning_)
-                detachedSync(true);
+            if (isOnline() && !fullSyncRunning_) detachedSync(true);
         });
-        if (watchdogTimer_)
-            watchdogTimer_->stop();
+        if (watchdogTimer_) watchdogTimer_->stop();
         watchdogTimer_ = timerFactory_();
         watchdogTimer_->start(kWatchdogInterval, true, [this] {
-            if (hooks_.realtimeWatchdogTick)
-                hooks_.realtimeWatchdogTick();
+            if (hooks_.realtimeWatchdogTick) hooks_.realtimeWatchdogTick();
         });
         initialized_ = true;
         debugLog(kTag + QStringLiteral("initialized"));
@@ -282,8 +226,7 @@ QCoro::Task<void> SyncEngine::init()
     }
 }
 
-QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges)
-{
+QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
     const SyncEngineTaskGuard guard(*this);
     ++generation_;
     const std::optional<QString> user = userId_ ? userId_ : currentUserId();
@@ -297,8 +240,7 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges)
     }
     cancelTimers();
     detachConnectivity();
-    if (hooks_.stopRealtime)
-        hooks_.stopRealtime();
+    if (hooks_.stopRealtime) hooks_.stopRealtime();
     fullSyncRunning_ = false;
     fullSyncStartedAt_.reset();
     anotherSyncWanted_ = false;
@@ -320,15 +262,15 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges)
     emit changed();
 }
 
-QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId)
-{
+QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId) {
     struct Repair {
         const char* key;
         QStringList tables;
         const char* line;
     };
     const std::array<Repair, 2> repairs = {{
-        {"sync_repair_missing_cols_v1", {QStringLiteral("jobs"), QStringLiteral("form_links")},
+        {"sync_repair_missing_cols_v1",
+         {QStringLiteral("jobs"), QStringLiteral("form_links")},
          "[SyncEngine] one-shot repair: jobs + form_links watermark cleared"},
         {"sync_repair_record_no_v1",
          {QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties"), QStringLiteral("jobs")},
@@ -337,12 +279,9 @@ QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId)
     try {
         for (const Repair& r : repairs) {
             const QString key = QString::fromLatin1(r.key);
-            if (hooks_.readFlag && hooks_.readFlag(key))
-                continue;
-            for (const QString& t : r.tables)
-                co_await database().dao<SyncDao>().deleteMeta(t, userId);
-            if (hooks_.writeFlag)
-                hooks_.writeFlag(key, true);
+            if (hooks_.readFlag && hooks_.readFlag(key)) continue;
+            for (const QString& t : r.tables) co_await database().dao<SyncDao>().deleteMeta(t, userId);
+            if (hooks_.writeFlag) hooks_.writeFlag(key, true);
             debugLog(QString::fromUtf8(r.line));
         }
     } catch (...) {
@@ -353,25 +292,19 @@ QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId)
 // ---------------------------------------------------------------------------
 // Runs
 
-void SyncEngine::startSyncThenRealtime()
-{
-    syncThenRealtime(generation_);
-}
+void SyncEngine::startSyncThenRealtime() { syncThenRealtime(generation_); }
 
-QCoro::Task<void> SyncEngine::syncThenRealtime(quint64 generation)
-{
+QCoro::Task<void> SyncEngine::syncThenRealtime(quint64 generation) {
     const SyncEngineTaskGuard guard(*this);
     try {
         co_await syncAll(true);
     } catch (...) {
         debugLog(kTag + QStringLiteral("full sync error: ") + errorText(std::current_exception()));
     }
-    if (generation == generation_ && hooks_.startRealtime)
-        hooks_.startRealtime();
+    if (generation == generation_ && hooks_.startRealtime) hooks_.startRealtime();
 }
 
-QCoro::Task<void> SyncEngine::detachedSync(bool reconcile)
-{
+QCoro::Task<void> SyncEngine::detachedSync(bool reconcile) {
     const SyncEngineTaskGuard guard(*this);
     try {
         co_await syncAll(reconcile);
@@ -380,8 +313,7 @@ QCoro::Task<void> SyncEngine::detachedSync(bool reconcile)
     }
 }
 
-QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress)
-{
+QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
     const SyncEngineTaskGuard guard(*this);
     if (fullSyncRunning_) {
         anotherSyncWanted_ = true;
@@ -400,11 +332,9 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress)
     setStatus(SyncStatus::syncing);
     try {
         co_await drainPendingOps();
-        if (hooks_.pushUnsyncedSettings)
-            co_await hooks_.pushUnsyncedSettings();
+        if (hooks_.pushUnsyncedSettings) co_await hooks_.pushUnsyncedSettings();
         co_await FileUploadService::instance().drainQueue();
-        if (hooks_.pullAll)
-            co_await hooks_.pullAll(reconcile, onProgress);
+        if (hooks_.pullAll) co_await hooks_.pullAll(reconcile, onProgress);
         co_await reconcileQueue();
         setStatus(SyncStatus::idle);
         debugLog(kTag + QStringLiteral("full sync completed"));
@@ -425,11 +355,9 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress)
     }
 }
 
-QCoro::Task<void> SyncEngine::pushPending()
-{
+QCoro::Task<void> SyncEngine::pushPending() {
     const SyncEngineTaskGuard guard(*this);
-    if (!initialized_ || pushRunning_)
-        co_return;
+    if (!initialized_ || pushRunning_) co_return;
     pushRunning_ = true;
     try {
         co_await drainPendingOps();
@@ -443,11 +371,9 @@ QCoro::Task<void> SyncEngine::pushPending()
     pushRunning_ = false;
 }
 
-QCoro::Task<void> SyncEngine::resumeCatchUp(std::chrono::milliseconds timeInBackground)
-{
+QCoro::Task<void> SyncEngine::resumeCatchUp(std::chrono::milliseconds timeInBackground) {
     const SyncEngineTaskGuard guard(*this);
-    if (!initialized_ || !currentUserId())
-        co_return;
+    if (!initialized_ || !currentUserId()) co_return;
     const ConnectivityState state = connectivity();
     if (state != ConnectivityState::online) {
         debugLog(kTag + QStringLiteral("resume yakalama ertelendi (ağ: ") + memberName(state) +
@@ -464,8 +390,7 @@ QCoro::Task<void> SyncEngine::resumeCatchUp(std::chrono::milliseconds timeInBack
         co_await syncAll(true);
         co_return;
     }
-    if (resumeCatchUpTimer_ && resumeCatchUpTimer_->isActive())
-        co_return;
+    if (resumeCatchUpTimer_ && resumeCatchUpTimer_->isActive()) co_return;
     const qint64 waitMs = (throttle - (now - *lastResumeCatchUpMicros_)) / 1000;
     debugLog(kTag + QStringLiteral("resume yakalama tabana takıldı — ") + QString::number(waitMs) +
              QStringLiteral("ms sonra çalışacak"));
@@ -473,28 +398,23 @@ QCoro::Task<void> SyncEngine::resumeCatchUp(std::chrono::milliseconds timeInBack
     const quint64 gen = generation_;
     const std::chrono::milliseconds away = timeInBackground;
     resumeCatchUpTimer_->start(std::chrono::milliseconds(waitMs), false, [this, gen, away] {
-        if (gen != generation_)
-            return;
-        if (resumeCatchUpTimer_)
-            freeTimerLater(this, resumeCatchUpTimer_.release());
+        if (gen != generation_) return;
+        if (resumeCatchUpTimer_) freeTimerLater(this, resumeCatchUpTimer_.release());
         resumeCatchUp(away);
     });
 }
 
-void SyncEngine::onConnectivityChanged()
-{
+void SyncEngine::onConnectivityChanged() {
     switch (connectivity()) {
     case ConnectivityState::offline:
         debugLog(kTag + QStringLiteral("went offline"));
         setStatus(SyncStatus::offline);
-        if (hooks_.stopRealtime)
-            hooks_.stopRealtime();
+        if (hooks_.stopRealtime) hooks_.stopRealtime();
         break;
     case ConnectivityState::limited:
         debugLog(kTag + QStringLiteral("limited — Supabase unreachable, queue paused"));
         setStatus(SyncStatus::limited);
-        if (hooks_.stopRealtime)
-            hooks_.stopRealtime();
+        if (hooks_.stopRealtime) hooks_.stopRealtime();
         break;
     case ConnectivityState::online:
         debugLog(kTag + QStringLiteral("back online — triggering sync with reconciliation"));
@@ -507,19 +427,16 @@ void SyncEngine::onConnectivityChanged()
 // ---------------------------------------------------------------------------
 // Push drain
 
-std::chrono::seconds SyncEngine::backoffDelay(int retryCount)
-{
+std::chrono::seconds SyncEngine::backoffDelay(int retryCount) {
     using namespace std::chrono;
     static const std::array<seconds, 10> table = {seconds(5),  seconds(15), seconds(30), minutes(2), minutes(5),
                                                   minutes(15), minutes(30), hours(1),    hours(2),   hours(4)};
     return table[size_t(std::clamp(retryCount - 1, 0, 9))];
 }
 
-bool SyncEngine::isBackoffElapsed(const SyncQueueTableData& row) const
-{
+bool SyncEngine::isBackoffElapsed(const SyncQueueTableData& row) const {
     std::optional<Instant> base = parseUtcDateTime(row.lastAttemptedAt.value_or(QString()));
-    if (!base)
-        base = parseUtcDateTime(row.createdAt);
+    if (!base) base = parseUtcDateTime(row.createdAt);
     if (!base) {
         debugLog(kTag + QStringLiteral("corrupt timestamps for ") + row.tableName_ + QLatin1Char('/') + row.recordId +
                  QStringLiteral(", skipping"));
@@ -529,14 +446,11 @@ bool SyncEngine::isBackoffElapsed(const SyncQueueTableData& row) const
     return elapsed >= std::chrono::duration_cast<std::chrono::microseconds>(backoffDelay(int(row.retryCount)));
 }
 
-QCoro::Task<void> SyncEngine::drainPendingOps()
-{
+QCoro::Task<void> SyncEngine::drainPendingOps() {
     const SyncEngineTaskGuard guard(*this);
-    if (!isOnline())
-        co_return;
+    if (!isOnline()) co_return;
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return;
+    if (!user) co_return;
     SyncQueueStore& store = queueStore();
     SyncDao& dao = database().dao<SyncDao>();
     // One pass walks the whole queue: rows that wait for their back-off never
@@ -547,8 +461,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps()
     bool stopped = false;
     while (!stopped && isOnline()) {
         const std::vector<SyncQueueTableData> batch = co_await store.nextBatch(*user, afterPriority, afterId);
-        if (batch.empty())
-            break;
+        if (batch.empty()) break;
         debugLog(kTag + QStringLiteral("draining ") + QString::number(batch.size()) + QStringLiteral(" pending ops"));
         for (const SyncQueueTableData& listed : batch) {
             afterPriority = listed.priority;
@@ -560,16 +473,13 @@ QCoro::Task<void> SyncEngine::drainPendingOps()
                          QString::number(listed.retryCount) + QStringLiteral(" retries)"));
                 continue;
             }
-            if (isUpdate && blockedUpdates.contains(key))
-                continue;
+            if (isUpdate && blockedUpdates.contains(key)) continue;
             if (listed.retryCount > 0 && !isBackoffElapsed(listed)) {
-                if (isUpdate)
-                    blockedUpdates.insert(key);
+                if (isUpdate) blockedUpdates.insert(key);
                 continue;
             }
             // Another drain is applying it right now.
-            if (dao.inFlightOpIds().contains(listed.id))
-                continue;
+            if (dao.inFlightOpIds().contains(listed.id)) continue;
             dao.markInFlight(listed.id);
             std::optional<SyncQueueTableData> row;
             try {
@@ -600,11 +510,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps()
                     debugLog(kTag + QStringLiteral("op failed: ") + row->operation + QLatin1Char(' ') + key +
                              QStringLiteral(" — ") + text);
                     co_await store.recordFailure(row->id, text);
-                    if (isUnresolvedStale(error))
-                        co_await store.parkAsDeadLetter(row->id);
+                    if (isUnresolvedStale(error)) co_await store.parkAsDeadLetter(row->id);
                     co_await parkDuplicateInvoiceNumber(*row, text);
-                    if (isUpdate)
-                        blockedUpdates.insert(key);
+                    if (isUpdate) blockedUpdates.insert(key);
                     if (row->operation == QLatin1String("DELETE") &&
                         row->retryCount + 1 >= SyncQueueStore::kDeadLetterRetries && isSyncedTable(row->tableName_)) {
                         if (co_await rollBackFailedDelete(row->tableName_, row->recordId))
@@ -630,10 +538,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps()
     co_await refreshCounts();
 }
 
-QCoro::Task<bool> SyncEngine::rollBackFailedDelete(QString table, QString recordId)
-{
-    if (!isSafeIdentifier(table))
-        co_return false;
+QCoro::Task<bool> SyncEngine::rollBackFailedDelete(QString table, QString recordId) {
+    if (!isSafeIdentifier(table)) co_return false;
     try {
         const int changed = co_await sqlcall::execute(
             database(),
@@ -641,36 +547,27 @@ QCoro::Task<bool> SyncEngine::rollBackFailedDelete(QString table, QString record
                 QStringLiteral(" SET deleted_at = NULL, is_synced = 1 WHERE id = ? AND deleted_at IS NOT NULL"),
             recordId);
         co_return changed > 0;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return false;
 }
 
-QCoro::Task<void> SyncEngine::parkDuplicateInvoiceNumber(SyncQueueTableData row, QString errorText)
-{
+QCoro::Task<void> SyncEngine::parkDuplicateInvoiceNumber(SyncQueueTableData row, QString errorText) {
     if (row.tableName_ == QLatin1String("invoices") && errorText.contains(QLatin1String("23505")) &&
         errorText.contains(QLatin1String("invoice_no")))
         co_await queueStore().parkAsDeadLetter(row.id);
 }
 
-QCoro::Task<void> SyncEngine::removeOperation(qint64 id)
-{
-    co_await database().dao<SyncDao>().deleteOperation(id);
-}
+QCoro::Task<void> SyncEngine::removeOperation(qint64 id) { co_await database().dao<SyncDao>().deleteOperation(id); }
 
-QCoro::Task<bool> SyncEngine::hasPendingInsert(QString table, QString recordId)
-{
+QCoro::Task<bool> SyncEngine::hasPendingInsert(QString table, QString recordId) {
     co_return co_await queueStore().hasPendingInsert(table, recordId);
 }
 
-QCoro::Task<void> SyncEngine::reconcileQueue()
-{
+QCoro::Task<void> SyncEngine::reconcileQueue() {
     const SyncEngineTaskGuard guard(*this);
-    if (!isOnline())
-        co_return;
+    if (!isOnline()) co_return;
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return;
+    if (!user) co_return;
     try {
         qint64 afterId = 0;
         for (;;) {
@@ -682,12 +579,10 @@ QCoro::Task<void> SyncEngine::reconcileQueue()
                                "ORDER BY id ASC LIMIT ?"),
                 *user, afterId, SyncQueueStore::kBatchSize);
             const std::vector<SyncQueueTableData> batch = SyncQueueTable::mapAll(r);
-            if (batch.empty())
-                break;
+            if (batch.empty()) break;
             for (const SyncQueueTableData& row : batch) {
                 afterId = row.id;
-                if (row.operation == QLatin1String("NOTIF_PREF_UPSERT"))
-                    continue;
+                if (row.operation == QLatin1String("NOTIF_PREF_UPSERT")) continue;
                 const QString key = row.tableName_ + QLatin1Char('/') + row.recordId;
                 if (!isSyncedTable(row.tableName_)) {
                     co_await database().dao<SyncDao>().deleteOperation(row.id);
@@ -698,17 +593,16 @@ QCoro::Task<void> SyncEngine::reconcileQueue()
                     if (row.operation == QLatin1String("DELETE")) {
                         const Json found = co_await supabaseCall<Json>(backendcall::selectWhere(
                             &backend(), row.tableName_, QStringLiteral("id"), QStringLiteral("id"), row.recordId, 1));
-                        if (found.is_array() && !found.empty())
-                            continue;
+                        if (found.is_array() && !found.empty()) continue;
                         co_await database().dao<SyncDao>().deleteOperation(row.id);
                         debugLog(kTag + QStringLiteral("reconciled stale DELETE: ") + key);
                     } else {
-                        const SqlResult local = co_await sqlcall::select(
-                            database(),
-                            QStringLiteral("SELECT id, is_synced FROM ") + row.tableName_ + QStringLiteral(" WHERE id = ?"),
-                            row.recordId);
-                        if (!local.isEmpty())
-                            continue;
+                        const SqlResult local =
+                            co_await sqlcall::select(database(),
+                                                     QStringLiteral("SELECT id, is_synced FROM ") + row.tableName_ +
+                                                         QStringLiteral(" WHERE id = ?"),
+                                                     row.recordId);
+                        if (!local.isEmpty()) continue;
                         co_await database().dao<SyncDao>().deleteOperation(row.id);
                         debugLog(kTag + QStringLiteral("reconciled orphan ") + row.operation + QStringLiteral(": ") +
                                  key);

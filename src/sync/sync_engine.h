@@ -8,10 +8,10 @@
 #include "data/sync_tables.h"
 #include "sync/sync_timer.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QCoroTask>
 #include <chrono>
 #include <deque>
 #include <functional>

@@ -6,16 +6,13 @@
 
 namespace qw {
 
-QCoro::Task<std::optional<Json>> SyncEngine::fetchRemoteRow(QString table, QString recordId)
-{
+QCoro::Task<std::optional<Json>> SyncEngine::fetchRemoteRow(QString table, QString recordId) {
     // Only our own table names reach the request path.
-    if (!isSyncedTable(table))
-        co_return std::nullopt;
+    if (!isSyncedTable(table)) co_return std::nullopt;
     auto call = backendcall::selectWhere(&backend(), table, QStringLiteral("*"), QStringLiteral("id"), recordId, 1);
     QCoro::Task<Json> fetch = supabaseCall<Json>(std::move(call));
     const Json rows = co_await std::move(fetch);
-    if (!rows.is_array() || rows.empty() || !rows[0].is_object())
-        co_return std::nullopt;
+    if (!rows.is_array() || rows.empty() || !rows[0].is_object()) co_return std::nullopt;
     Json row = rows[0];
     co_return row;
 }

@@ -6,8 +6,7 @@
 namespace qw {
 
 QCoro::Task<std::vector<SyncQueueTableData>> SyncQueueStore::nextBatch(QString userId, qint64 afterPriority,
-                                                                      qint64 afterId, int limit)
-{
+                                                                       qint64 afterId, int limit) {
     const SqlResult r = co_await sqlcall::select(
         db_,
         QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND retry_count < ? AND "
@@ -16,61 +15,53 @@ QCoro::Task<std::vector<SyncQueueTableData>> SyncQueueStore::nextBatch(QString u
     co_return SyncQueueTable::mapAll(r);
 }
 
-QCoro::Task<std::optional<SyncQueueTableData>> SyncQueueStore::findOperation(qint64 id)
-{
+QCoro::Task<std::optional<SyncQueueTableData>> SyncQueueStore::findOperation(qint64 id) {
     const SqlResult r = co_await sqlcall::select(db_, QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), id);
     auto rows = SyncQueueTable::mapAll(r);
-    if (rows.empty())
-        co_return std::nullopt;
+    if (rows.empty()) co_return std::nullopt;
     co_return rows.front();
 }
 
-QCoro::Task<int> SyncQueueStore::recordFailure(qint64 id, QString errorText)
-{
+QCoro::Task<int> SyncQueueStore::recordFailure(qint64 id, QString errorText) {
     co_return co_await sqlcall::execute(db_,
                                         QStringLiteral("UPDATE sync_queue SET retry_count = retry_count + 1, "
                                                        "error_message = ?, last_attempted_at = ? WHERE id = ?"),
                                         errorText, nowUtcIso(), id);
 }
 
-QCoro::Task<int> SyncQueueStore::parkAsDeadLetter(qint64 id)
-{
+QCoro::Task<int> SyncQueueStore::parkAsDeadLetter(qint64 id) {
     co_return co_await sqlcall::execute(
         db_, QStringLiteral("UPDATE sync_queue SET retry_count = MAX(retry_count, ?) WHERE id = ?"), kDeadLetterRetries,
         id);
 }
 
-QCoro::Task<bool> SyncQueueStore::hasPendingInsert(QString table, QString recordId)
-{
+QCoro::Task<bool> SyncQueueStore::hasPendingInsert(QString table, QString recordId) {
     const SqlResult r = co_await sqlcall::select(
-        db_, QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ? LIMIT 1"),
+        db_,
+        QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ? LIMIT 1"),
         table, recordId, QStringLiteral("INSERT"));
     co_return !r.isEmpty();
 }
 
-QCoro::Task<int> SyncQueueStore::countPending(QString userId)
-{
+QCoro::Task<int> SyncQueueStore::countPending(QString userId) {
     const SqlResult r = co_await sqlcall::select(
         db_, QStringLiteral("SELECT COUNT(*) AS c FROM sync_queue WHERE user_id = ? AND retry_count < ?"), userId,
         kDeadLetterRetries);
     co_return int(r.value(0, u"c").toInteger());
 }
 
-QCoro::Task<int> SyncQueueStore::countDeadLetters(QString userId)
-{
+QCoro::Task<int> SyncQueueStore::countDeadLetters(QString userId) {
     const SqlResult r = co_await sqlcall::select(
         db_, QStringLiteral("SELECT COUNT(*) AS c FROM sync_queue WHERE user_id = ? AND retry_count >= ?"), userId,
         kDeadLetterRetries);
     co_return int(r.value(0, u"c").toInteger());
 }
 
-QCoro::Task<int> SyncQueueStore::deleteOperationsOfUser(QString userId)
-{
+QCoro::Task<int> SyncQueueStore::deleteOperationsOfUser(QString userId) {
     co_return co_await sqlcall::execute(db_, QStringLiteral("DELETE FROM sync_queue WHERE user_id = ?"), userId);
 }
 
-QCoro::Task<std::vector<FileUploadQueueTableData>> SyncQueueStore::pendingFileUploads(QString userId, int limit)
-{
+QCoro::Task<std::vector<FileUploadQueueTableData>> SyncQueueStore::pendingFileUploads(QString userId, int limit) {
     const SqlResult r = co_await sqlcall::select(
         db_,
         QStringLiteral("SELECT * FROM file_upload_queue WHERE user_id = ? AND status IN ('pending','failed') AND "
@@ -79,25 +70,21 @@ QCoro::Task<std::vector<FileUploadQueueTableData>> SyncQueueStore::pendingFileUp
     co_return FileUploadQueueTable::mapAll(r);
 }
 
-QCoro::Task<int> SyncQueueStore::setFileUploadStatus(qint64 id, QString status)
-{
+QCoro::Task<int> SyncQueueStore::setFileUploadStatus(qint64 id, QString status) {
     co_return co_await sqlcall::execute(db_, QStringLiteral("UPDATE file_upload_queue SET status = ? WHERE id = ?"),
                                         status, id);
 }
 
-QCoro::Task<int> SyncQueueStore::deleteFileUpload(qint64 id)
-{
+QCoro::Task<int> SyncQueueStore::deleteFileUpload(qint64 id) {
     co_return co_await sqlcall::execute(db_, QStringLiteral("DELETE FROM file_upload_queue WHERE id = ?"), id);
 }
 
-QCoro::Task<int> SyncQueueStore::incrementFileRetries(qint64 id)
-{
+QCoro::Task<int> SyncQueueStore::incrementFileRetries(qint64 id) {
     co_return co_await sqlcall::execute(
         db_, QStringLiteral("UPDATE file_upload_queue SET retry_count = retry_count + 1 WHERE id = ?"), id);
 }
 
-QCoro::Task<int> SyncQueueStore::countPendingFileUploads(QString userId)
-{
+QCoro::Task<int> SyncQueueStore::countPendingFileUploads(QString userId) {
     const SqlResult r = co_await sqlcall::select(
         db_,
         QStringLiteral("SELECT COUNT(*) AS c FROM file_upload_queue WHERE user_id = ? AND status IN "

@@ -22,7 +22,7 @@ public:
     // The user's live operations (dead letters left out) after the position
     // (priority, id), in priority then id order; at most `limit`.
     QCoro::Task<std::vector<SyncQueueTableData>> nextBatch(QString userId, qint64 afterPriority, qint64 afterId,
-                                                          int limit = kBatchSize);
+                                                           int limit = kBatchSize);
     QCoro::Task<std::optional<SyncQueueTableData>> findOperation(qint64 id);
     QCoro::Task<int> recordFailure(qint64 id, QString errorText);
     QCoro::Task<int> parkAsDeadLetter(qint64 id);

@@ -8,9 +8,10 @@ namespace {
 
 class QtSyncTimer : public SyncTimer {
 public:
-    QtSyncTimer() { QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); }); }
-    void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> onTimeout) override
-    {
+    QtSyncTimer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
+    }
+    void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> onTimeout) override {
         callback_ = std::move(onTimeout);
         timer_.setSingleShot(!repeating);
         timer_.start(interval);
@@ -19,12 +20,10 @@ public:
     bool isActive() const override { return timer_.isActive(); }
 
 private:
-    void fire()
-    {
+    void fire() {
         // The callback may stop or destroy this timer; call a copy.
         auto cb = callback_;
-        if (cb)
-            cb();
+        if (cb) cb();
     }
     QTimer timer_;
     std::function<void()> callback_;
@@ -32,9 +31,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SyncTimer> makeQtSyncTimer()
-{
-    return std::make_unique<QtSyncTimer>();
-}
+std::unique_ptr<SyncTimer> makeQtSyncTimer() { return std::make_unique<QtSyncTimer>(); }
 
 }  // namespace qw

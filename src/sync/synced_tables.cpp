@@ -4,77 +4,100 @@
 
 namespace qw {
 
-const QStringList& syncedTableNames()
-{
-    static const QStringList names = {
-        QStringLiteral("clients"),         QStringLiteral("client_history"),   QStringLiteral("vehicles"),
-        QStringLiteral("vehicle_history"), QStringLiteral("properties"),       QStringLiteral("property_history"),
-        QStringLiteral("jobs"),            QStringLiteral("job_history"),      QStringLiteral("invoices"),
-        QStringLiteral("invoice_history"), QStringLiteral("expenses"),         QStringLiteral("expense_history"),
-        QStringLiteral("inventory"),       QStringLiteral("inventory_history"), QStringLiteral("inbound_orders"),
-        QStringLiteral("inbound_order_history"), QStringLiteral("vault"),      QStringLiteral("vault_history"),
-        QStringLiteral("form_links"),      QStringLiteral("form_submissions"), QStringLiteral("todos"),
-        QStringLiteral("job_payments"),    QStringLiteral("payment_connections")};
+const QStringList& syncedTableNames() {
+    static const QStringList names = {QStringLiteral("clients"),
+                                      QStringLiteral("client_history"),
+                                      QStringLiteral("vehicles"),
+                                      QStringLiteral("vehicle_history"),
+                                      QStringLiteral("properties"),
+                                      QStringLiteral("property_history"),
+                                      QStringLiteral("jobs"),
+                                      QStringLiteral("job_history"),
+                                      QStringLiteral("invoices"),
+                                      QStringLiteral("invoice_history"),
+                                      QStringLiteral("expenses"),
+                                      QStringLiteral("expense_history"),
+                                      QStringLiteral("inventory"),
+                                      QStringLiteral("inventory_history"),
+                                      QStringLiteral("inbound_orders"),
+                                      QStringLiteral("inbound_order_history"),
+                                      QStringLiteral("vault"),
+                                      QStringLiteral("vault_history"),
+                                      QStringLiteral("form_links"),
+                                      QStringLiteral("form_submissions"),
+                                      QStringLiteral("todos"),
+                                      QStringLiteral("job_payments"),
+                                      QStringLiteral("payment_connections")};
     return names;
 }
 
-bool isSyncedTable(const QString& table)
-{
+bool isSyncedTable(const QString& table) {
     static const QSet<QString> set(syncedTableNames().begin(), syncedTableNames().end());
     return set.contains(table);
 }
 
-const QStringList& syncRegistryTableNames()
-{
-    static const QStringList names = {
-        QStringLiteral("clients"),          QStringLiteral("vehicles"),          QStringLiteral("properties"),
-        QStringLiteral("jobs"),             QStringLiteral("invoices"),          QStringLiteral("expenses"),
-        QStringLiteral("inventory"),        QStringLiteral("inbound_orders"),    QStringLiteral("vault"),
-        QStringLiteral("form_links"),       QStringLiteral("form_submissions"),  QStringLiteral("todos"),
-        QStringLiteral("job_payments"),     QStringLiteral("payment_connections"),
-        QStringLiteral("user_settings_cache"), QStringLiteral("client_history"), QStringLiteral("vehicle_history"),
-        QStringLiteral("property_history"), QStringLiteral("job_history"),       QStringLiteral("inventory_history"),
-        QStringLiteral("invoice_history"),  QStringLiteral("expense_history"),   QStringLiteral("vault_history"),
-        QStringLiteral("inbound_order_history")};
+const QStringList& syncRegistryTableNames() {
+    static const QStringList names = {QStringLiteral("clients"),
+                                      QStringLiteral("vehicles"),
+                                      QStringLiteral("properties"),
+                                      QStringLiteral("jobs"),
+                                      QStringLiteral("invoices"),
+                                      QStringLiteral("expenses"),
+                                      QStringLiteral("inventory"),
+                                      QStringLiteral("inbound_orders"),
+                                      QStringLiteral("vault"),
+                                      QStringLiteral("form_links"),
+                                      QStringLiteral("form_submissions"),
+                                      QStringLiteral("todos"),
+                                      QStringLiteral("job_payments"),
+                                      QStringLiteral("payment_connections"),
+                                      QStringLiteral("user_settings_cache"),
+                                      QStringLiteral("client_history"),
+                                      QStringLiteral("vehicle_history"),
+                                      QStringLiteral("property_history"),
+                                      QStringLiteral("job_history"),
+                                      QStringLiteral("inventory_history"),
+                                      QStringLiteral("invoice_history"),
+                                      QStringLiteral("expense_history"),
+                                      QStringLiteral("vault_history"),
+                                      QStringLiteral("inbound_order_history")};
     return names;
 }
 
-QSet<QString> syncTablesFor(const QString& table)
-{
-    if (syncRegistryTableNames().contains(table))
-        return {table};
+QSet<QString> syncTablesFor(const QString& table) {
+    if (syncRegistryTableNames().contains(table)) return {table};
     return {};
 }
 
-bool isNumberedTable(const QString& table)
-{
+bool isNumberedTable(const QString& table) {
     return table == QLatin1String("clients") || table == QLatin1String("vehicles") ||
            table == QLatin1String("properties") || table == QLatin1String("jobs");
 }
 
-bool isSafeIdentifier(const QString& name)
-{
+bool isSafeIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
     return re.match(name).hasMatch();
 }
 
-bool isAllowedHistoryDelete(const QString& table, const QString& column)
-{
-    static const QSet<QString> pairs = {
-        QStringLiteral("job_history:job_id"),           QStringLiteral("vehicle_history:vehicle_id"),
-        QStringLiteral("property_history:property_id"), QStringLiteral("inventory_history:item_id"),
-        QStringLiteral("vault_history:entry_id"),       QStringLiteral("client_history:client_id"),
-        QStringLiteral("expense_history:expense_id"),   QStringLiteral("invoice_history:invoice_id"),
-        QStringLiteral("inbound_order_history:order_id"), QStringLiteral("job_payments:invoice_id")};
+bool isAllowedHistoryDelete(const QString& table, const QString& column) {
+    static const QSet<QString> pairs = {QStringLiteral("job_history:job_id"),
+                                        QStringLiteral("vehicle_history:vehicle_id"),
+                                        QStringLiteral("property_history:property_id"),
+                                        QStringLiteral("inventory_history:item_id"),
+                                        QStringLiteral("vault_history:entry_id"),
+                                        QStringLiteral("client_history:client_id"),
+                                        QStringLiteral("expense_history:expense_id"),
+                                        QStringLiteral("invoice_history:invoice_id"),
+                                        QStringLiteral("inbound_order_history:order_id"),
+                                        QStringLiteral("job_payments:invoice_id")};
     return pairs.contains(table + QLatin1Char(':') + column);
 }
 
-bool isFileParentTable(const QString& table)
-{
+bool isFileParentTable(const QString& table) {
     static const QSet<QString> set = {
-        QStringLiteral("clients"),    QStringLiteral("vehicles"),       QStringLiteral("properties"),
-        QStringLiteral("jobs"),       QStringLiteral("invoices"),       QStringLiteral("expenses"),
-        QStringLiteral("inventory"),  QStringLiteral("inbound_orders"), QStringLiteral("vault"),
+        QStringLiteral("clients"),    QStringLiteral("vehicles"),         QStringLiteral("properties"),
+        QStringLiteral("jobs"),       QStringLiteral("invoices"),         QStringLiteral("expenses"),
+        QStringLiteral("inventory"),  QStringLiteral("inbound_orders"),   QStringLiteral("vault"),
         QStringLiteral("form_links"), QStringLiteral("form_submissions"), QStringLiteral("todos"),
         QStringLiteral("tv_slides")};
     return set.contains(table);

@@ -10,8 +10,8 @@ namespace qw {
 
 namespace {
 // Digits, groups of three after a grouping mark, a decimal part, a K/M suffix.
-const QString kNumber = QStringLiteral(
-    "\\d+(?:[.,'\u2019\\x{00A0}\\x{202F} ]\\d{3})*(?:[.,\u00B7]\\d+)?(?:[KM](?!\\p{L}))?");
+const QString kNumber =
+    QStringLiteral("\\d+(?:[.,'\u2019\\x{00A0}\\x{202F} ]\\d{3})*(?:[.,\u00B7]\\d+)?(?:[KM](?!\\p{L}))?");
 const QString kSpace = QStringLiteral("[ \\x{00A0}\\x{202F}]?");
 
 bool hasLetter(const QString& s) {
@@ -117,9 +117,7 @@ AmountMaskNotifier* AmountMaskScope::notifier() {
     return n;
 }
 
-AmountMaskScope::AmountMaskScope(QWidget* host) : QObject(host) {
-    setObjectName(QStringLiteral("amountMaskScope"));
-}
+AmountMaskScope::AmountMaskScope(QWidget* host) : QObject(host) { setObjectName(QStringLiteral("amountMaskScope")); }
 
 AmountMaskScope* AmountMaskScope::install(QWidget* host) {
     if (auto* existing = host->findChild<AmountMaskScope*>(QString(), Qt::FindDirectChildrenOnly)) return existing;

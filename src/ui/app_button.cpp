@@ -31,9 +31,7 @@ ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loadi
     const bool active = hasAction && !loading;
     ButtonColors c;
     switch (variant) {
-    case QWButtonVariant::primary:
-        c = {hover ? QColor(0x1D, 0x4E, 0xD8) : blue, std::nullopt, Qt::white, true};
-        break;
+    case QWButtonVariant::primary: c = {hover ? QColor(0x1D, 0x4E, 0xD8) : blue, std::nullopt, Qt::white, true}; break;
     case QWButtonVariant::secondary:
     case QWButtonVariant::outline:
         c = {hover ? withAlpha(blue, 0.08) : QColor(Qt::transparent), blue, blue, false};
@@ -54,7 +52,8 @@ ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loadi
         if (c.border) c.border = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0);
         if (!hasAction) c.content = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
         // White on the light grey of a busy button cannot be read: use the secondary text colour.
-        else if (!dark && c.content == QColor(Qt::white)) c.content = QColor(0x64, 0x74, 0x8B);
+        else if (!dark && c.content == QColor(Qt::white))
+            c.content = QColor(0x64, 0x74, 0x8B);
         c.shadow = false;
     }
     if (pressed) c.shadow = false;

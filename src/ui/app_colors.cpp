@@ -23,9 +23,7 @@ QColor textSecondary() { return textSecondaryPair().current(); }
 QColor textMuted() { return textMutedPair().current(); }
 QColor primary() { return QColor(0x25, 0x63, 0xEB); }
 QColor border() { return borderPair().current(); }
-QColor shadowColor() {
-    return ThemeService::instance().isDark() ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 20);
-}
+QColor shadowColor() { return ThemeService::instance().isDark() ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 20); }
 }  // namespace AppColors
 
 QColor withAlpha(const QColor& c, double a) {
@@ -44,8 +42,8 @@ QColor blendOver(const QColor& top, const QColor& bottom) {
 QColor lerpColor(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
     auto mix = [t](double x, double y) { return x + (y - x) * t; };
-    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
-                            mix(a.blueF(), b.blueF()), mix(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
+                            mix(a.alphaF(), b.alphaF()));
 }
 
 }  // namespace qw

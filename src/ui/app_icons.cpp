@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringList>
 #include <QPainter>
+#include <QStringList>
 #include <QSvgRenderer>
 
 namespace qw::AppIcons {

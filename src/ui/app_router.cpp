@@ -3,9 +3,9 @@
 #include "core/log.h"
 
 #include <QLabel>
-#include <memory>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 #include <qcoro/qcorosignal.h>
 
 namespace qw {
@@ -42,8 +42,10 @@ std::optional<RouteMatch> AppRouter::match(const QString& location) const {
         bool ok = true;
         for (int i = 0; i < pat.size() && ok; ++i) {
             if (pat[i].startsWith(':')) {
-                if (segs[i].isEmpty()) ok = false;
-                else m.params.insert(pat[i].mid(1), segs[i]);
+                if (segs[i].isEmpty())
+                    ok = false;
+                else
+                    m.params.insert(pat[i].mid(1), segs[i]);
             } else if (pat[i] != segs[i]) {
                 ok = false;
             }
@@ -177,8 +179,10 @@ void openDeepLink(AppRouter& router, const QString& location) {
     const QUrl url(location);
     QString path = url.path();
     QStringList segments;
-    if (path.startsWith('/')) segments = path.mid(1).split('/', Qt::KeepEmptyParts);
-    else segments = path.split('/', Qt::KeepEmptyParts);
+    if (path.startsWith('/'))
+        segments = path.mid(1).split('/', Qt::KeepEmptyParts);
+    else
+        segments = path.split('/', Qt::KeepEmptyParts);
     if (segments.size() == 2 && !segments[1].isEmpty() && deepLinkModules().contains(segments[0])) {
         router.go(QStringLiteral("/") + segments[0]);
         // Nothing waits for the detail page's result.

@@ -15,8 +15,8 @@ namespace qw {
 QString appFontFamily() { return QStringLiteral("Outfit"); }
 
 QStringList appFontFamilies() {
-    return {appFontFamily(), QStringLiteral("Manrope"), QStringLiteral("Noto Sans Arabic"),
-            QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK JP")};
+    return {appFontFamily(), QStringLiteral("Manrope"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans"),
+            QStringLiteral("Noto Sans CJK JP")};
 }
 
 QStringList registerAppFonts() {
@@ -36,8 +36,7 @@ QFont TextStyle::font() const {
     f.setFamilies(appFontFamilies());
     // Logical pixels to points at the screen's logical DPI (96 when no screen is known).
     double dpi = 96.0;
-    if (qGuiApp && QGuiApplication::primaryScreen())
-        dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    if (qGuiApp && QGuiApplication::primaryScreen()) dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     f.setPointSizeF(size * 72.0 / dpi);
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

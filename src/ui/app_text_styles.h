@@ -30,8 +30,16 @@ struct TextStyle {
     QFont font() const;
     double lineHeightPx() const { return size * lineHeight; }
     QColor colorOr(const QColor& fallback) const { return color.value_or(fallback); }
-    TextStyle withColor(const QColor& c) const { TextStyle s = *this; s.color = c; return s; }
-    TextStyle withWeight(int w) const { TextStyle s = *this; s.weight = w; return s; }
+    TextStyle withColor(const QColor& c) const {
+        TextStyle s = *this;
+        s.color = c;
+        return s;
+    }
+    TextStyle withWeight(int w) const {
+        TextStyle s = *this;
+        s.weight = w;
+        return s;
+    }
 };
 
 // Font and text colour of a widget from a style (colour left alone when the style has none).

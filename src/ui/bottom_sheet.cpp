@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
+#include <qcoro/qcorosignal.h>
 
 namespace qw {
 

@@ -102,8 +102,9 @@ QCoro::Task<std::optional<bool>> showConfirmSheet(QWidget* context, QString mess
             actions.secondaryLabel = options.cancelLabel.isEmpty() ? uiText("common.cancel") : options.cancelLabel;
             actions.onSecondary = [closeWith] { closeWith(false); };
         }
-        QWidget* row = dialogActionButtons(options.confirmLabel.isEmpty() ? uiText("common.ok") : options.confirmLabel,
-                                           [closeWith] { closeWith(true); }, actions);
+        QWidget* row = dialogActionButtons(
+            options.confirmLabel.isEmpty() ? uiText("common.ok") : options.confirmLabel,
+            [closeWith] { closeWith(true); }, actions);
         return makeConfirmSheetBody(title, message, options.content, row);
     };
     const std::optional<QVariant> v = co_await showAppBottomSheet(builder, context, sheetOptions);

@@ -26,9 +26,12 @@ namespace qw {
 
 DatePickerModel::DatePickerModel(QDateTime first, QDateTime initial, QDateTime last)
     : first_(std::move(first)), last_(std::move(last)) {
-    if (initial < first_) selection_ = first_;
-    else if (initial > last_) selection_ = last_;
-    else selection_ = initial;
+    if (initial < first_)
+        selection_ = first_;
+    else if (initial > last_)
+        selection_ = last_;
+    else
+        selection_ = initial;
 }
 
 void DatePickerModel::pickDate(const QDate& date) {
@@ -54,8 +57,10 @@ QString toQtTimePattern(const QString& pattern) {
     bool quoted = false;
     for (QChar c : pattern) {
         if (c == '\'') quoted = !quoted;
-        if (!quoted && c == 'a') out += QStringLiteral("AP");
-        else out += c;
+        if (!quoted && c == 'a')
+            out += QStringLiteral("AP");
+        else
+            out += c;
     }
     return out;
 }
@@ -173,7 +178,8 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
                                            " border-radius: 16px; padding: 6px 14px; }"
                                            "QToolButton:hover { border-color: #2563EB; }"
                                            "QToolButton:disabled { color: %4; }")
-                                .arg(AppColors::textPrimary().name(), withAlpha(AppColors::primary(), 0.08).name(QColor::HexArgb),
+                                .arg(AppColors::textPrimary().name(),
+                                     withAlpha(AppColors::primary(), 0.08).name(QColor::HexArgb),
                                      AppColors::border().name(), AppColors::textMuted().name()));
         connect(chip, &QToolButton::clicked, this, [this, date = date] { pickDate(date); });
         chipsLay->addWidget(chip);
@@ -223,9 +229,11 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     header.setBackground(AppColors::surface());
     // Month arrows from our icon set; days of the neighbouring months in the muted colour.
     if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        prev->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+        prev->setIcon(
+            QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), 20, AppColors::textPrimary(), devicePixelRatioF())));
     if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_right"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+        next->setIcon(QIcon(
+            AppIcons::pixmap(QStringLiteral("chevron_right"), 20, AppColors::textPrimary(), devicePixelRatioF())));
     {
         QPalette cp = calendar_->palette();
         cp.setColor(QPalette::Disabled, QPalette::Text, AppColors::textMuted());
@@ -272,7 +280,8 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
         timeValue_ = new QLabel(content);
         applyTextStyle(timeValue_, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
         tl->addWidget(timeValue_);
-        auto* surface = new TappableSurface(content, [this] { emit timeRowTapped(); }, {}, 12, inner);
+        auto* surface = new TappableSurface(
+            content, [this] { emit timeRowTapped(); }, {}, 12, inner);
         surface->setObjectName(QStringLiteral("timeRow"));
         surface->setBackground(withAlpha(AppColors::primary(), 0.06), AppColors::border());
         timeRow_ = surface;
@@ -285,12 +294,13 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     QHBoxLayout* bl;
     QWidget* buttons = hbox(this, &bl, 12);
     bl->setContentsMargins(16, 12, 16, 16);
-    auto* cancel = new AppButton(uiText("common.cancel"), [this] { emit cancelled(); }, QWButtonVariant::outline,
-                                 QWButtonSize::medium, buttons);
+    auto* cancel = new AppButton(
+        uiText("common.cancel"), [this] { emit cancelled(); }, QWButtonVariant::outline, QWButtonSize::medium, buttons);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFullWidth(true);
-    auto* confirm = new AppButton(uiText("common.confirm"), [this] { emit confirmed(model_.result()); },
-                                  QWButtonVariant::primary, QWButtonSize::medium, buttons);
+    auto* confirm = new AppButton(
+        uiText("common.confirm"), [this] { emit confirmed(model_.result()); }, QWButtonVariant::primary,
+        QWButtonSize::medium, buttons);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFullWidth(true);
     bl->addWidget(cancel, 1);
@@ -375,11 +385,17 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         bl->setContentsMargins(16, 12, 16, 16);
         QPointer<BottomSheet> self(&sheet);
         auto* cancel = new AppButton(
-            uiText("common.cancel"), [self] { if (self) self->closeWithoutValue(); }, QWButtonVariant::ghost,
-            QWButtonSize::medium, buttons);
+            uiText("common.cancel"),
+            [self] {
+                if (self) self->closeWithoutValue();
+            },
+            QWButtonVariant::ghost, QWButtonSize::medium, buttons);
         cancel->setObjectName(QStringLiteral("cancelButton"));
         auto* confirm = new AppButton(
-            uiText("common.confirm"), [self, dial] { if (self) self->close(QVariant::fromValue(dial->time())); },
+            uiText("common.confirm"),
+            [self, dial] {
+                if (self) self->close(QVariant::fromValue(dial->time()));
+            },
             QWButtonVariant::primary, QWButtonSize::medium, buttons);
         confirm->setObjectName(QStringLiteral("confirmButton"));
         bl->addStretch(1);
@@ -437,8 +453,10 @@ void TimeDial::selectAt(const QPointF& pos) {
         if (use24h_) {
             const bool inner = dist < dial.width() / 2 * 0.62;
             // Outer ring 1..12 (12 at the top), inner ring 13..23 and 00.
-            if (inner) h = h == 0 ? 0 : h + 12;
-            else h = h == 0 ? 12 : h;
+            if (inner)
+                h = h == 0 ? 0 : h + 12;
+            else
+                h = h == 0 ? 12 : h;
         } else {
             const bool pm = time_.hour() >= 12;
             h = h % 12 + (pm ? 12 : 0);
@@ -460,7 +478,8 @@ void TimeDial::mousePressEvent(QMouseEvent* e) {
 }
 
 void TimeDial::mouseMoveEvent(QMouseEvent* e) {
-    if ((e->buttons() & Qt::LeftButton) && dialRect().adjusted(-8, -8, 8, 8).contains(e->position())) selectAt(e->position());
+    if ((e->buttons() & Qt::LeftButton) && dialRect().adjusted(-8, -8, 8, 8).contains(e->position()))
+        selectAt(e->position());
 }
 
 void TimeDial::mouseReleaseEvent(QMouseEvent* e) {
@@ -495,8 +514,8 @@ void TimeDial::paintEvent(QPaintEvent*) {
     if (!use24h_) {
         const bool pm = time_.hour() >= 12;
         p.setFont(AppTextStyles::labelLarge().font());
-        for (const auto& [r, label, on] : {std::tuple{amBox(), QStringLiteral("AM"), !pm},
-                                           std::tuple{pmBox(), QStringLiteral("PM"), pm}}) {
+        for (const auto& [r, label, on] :
+             {std::tuple{amBox(), QStringLiteral("AM"), !pm}, std::tuple{pmBox(), QStringLiteral("PM"), pm}}) {
             p.setPen(Qt::NoPen);
             p.setBrush(on ? withAlpha(blue, 0.16) : QColor(Qt::transparent));
             p.drawRoundedRect(r, 6, 6);

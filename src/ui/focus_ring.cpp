@@ -137,8 +137,7 @@ void FocusGlowIcon::refresh() {
 }
 
 bool FocusGlowIcon::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        refresh();
+    if (watched == parentWidget() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
     return QWidget::eventFilter(watched, event);
 }
 

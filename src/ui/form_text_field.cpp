@@ -6,21 +6,21 @@
 #include "ui/paint_util.h"
 #include "ui/theme_service.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
-#include <algorithm>
-#include <cmath>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QApplication>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace qw {
 
@@ -155,13 +155,15 @@ protected:
         if (t < 1 && !field_->options().helperText.isEmpty()) {
             p.setOpacity(1 - t);
             p.setPen(dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetricsF(cap.font()).elidedText(field_->options().helperText, Qt::ElideRight, line.width()));
+            p.drawText(
+                line, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(cap.font()).elidedText(field_->options().helperText, Qt::ElideRight, line.width()));
         }
         const auto msg = field_->errorMessage();
         if (t > 0 && msg) {
             p.setOpacity(t);
-            AppIcons::paint(p, QRectF(line.left(), line.center().y() - 7, 14, 14), QStringLiteral("error_outline"), kRed);
+            AppIcons::paint(p, QRectF(line.left(), line.center().y() - 7, 14, 14), QStringLiteral("error_outline"),
+                            kRed);
             p.setPen(kRed);
             const QRectF textRect = line.adjusted(18, 0, 0, 0);
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -246,10 +248,13 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     const bool multiLineBox = formFieldIsMultiLine(options_);
     const int firstLine = int(std::ceil(QFontMetricsF(AppTextStyles::bodyMedium().font()).lineSpacing()));
     if (!options_.prefixIcon.isEmpty()) {
-        prefixIcon_ = new PrefixIcon(options_.prefixIcon, [this] {
-            if (focused_) return kBlue;
-            return ThemeService::instance().isDark() ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
-        }, box_);
+        prefixIcon_ = new PrefixIcon(
+            options_.prefixIcon,
+            [this] {
+                if (focused_) return kBlue;
+                return ThemeService::instance().isDark() ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+            },
+            box_);
         // The slot is 44 x 44; it overlaps the vertical padding.
         row->setContentsMargins(4 + pad.left(), 2, 4 + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
         if (multiLineBox) {
@@ -512,8 +517,7 @@ bool FormTextField::eventFilter(QObject* watched, QEvent* event) {
         options_.onTap();
     if (multi_ && watched == multi_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
             if (options_.onSubmitted) options_.onSubmitted(multi_->toPlainText());
             return true;
         }

@@ -60,7 +60,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(accent_, 0.12));
         p.drawRoundedRect(rect(), 12, 12);
-        const QRectF r(QPointF((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0), QSizeF(iconSize_, iconSize_));
+        const QRectF r(QPointF((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0),
+                       QSizeF(iconSize_, iconSize_));
         AppIcons::paint(p, r, icon_, accent_);
     }
 
@@ -79,8 +80,8 @@ QLabel* textLabel(const QString& text, const TextStyle& style, QWidget* parent) 
 }
 }  // namespace
 
-QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const ActionSheetHeader& header,
-                                QWidget* context, std::function<void(int)> onRowTapped) {
+QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const ActionSheetHeader& header, QWidget* context,
+                                std::function<void(int)> onRowTapped) {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("actionSheet"));
     auto* col = new QVBoxLayout(root);
@@ -123,14 +124,15 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         auto* tl = new QVBoxLayout(texts);
         tl->setContentsMargins(0, 0, 0, 0);
         tl->setSpacing(0);
-        const QColor titleColor = item.destructive ? QColor(0xEF, 0x44, 0x44)
-                                                   : (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55));
+        const QColor titleColor =
+            item.destructive ? QColor(0xEF, 0x44, 0x44) : (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55));
         auto* title = textLabel(item.label, AppTextStyles::bodyMediumStrong().withColor(titleColor), texts);
         title->setObjectName(QStringLiteral("actionTitle"));
         tl->addWidget(title);
         if (!item.subtitle.isEmpty()) tl->addWidget(textLabel(item.subtitle, AppTextStyles::caption(), texts));
         hl->addWidget(texts, 1);
-        auto* surface = new TappableSurface(content, [onRowTapped, i] { onRowTapped(i); }, {}, 12, root);
+        auto* surface = new TappableSurface(
+            content, [onRowTapped, i] { onRowTapped(i); }, {}, 12, root);
         surface->setObjectName(QStringLiteral("actionRow"));
         surface->setProperty("accent", accent);
         surface->setProperty("titleColor", titleColor);

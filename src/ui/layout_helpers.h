@@ -44,8 +44,8 @@ struct ActionSheetHeader {
 };
 
 // The content widget of an action sheet; tapping a row calls onRowTapped(index).
-QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const ActionSheetHeader& header,
-                                QWidget* context, std::function<void(int)> onRowTapped);
+QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const ActionSheetHeader& header, QWidget* context,
+                                std::function<void(int)> onRowTapped);
 
 // Lists a few actions in a sheet; a tap closes the sheet, then runs the item's action.
 QCoro::Task<void> showActionSheet(QList<ActionSheetItem> items, QWidget* context, ActionSheetHeader header = {});

@@ -101,7 +101,10 @@ public:
     void setSpeed(double speed) { engine_->setSpeed(speed); }
     void setAlignment(Qt::Alignment a) { engine_->setAlignment(a); }
     // Unbounded: the text is shown still with an ellipsis (inside a horizontal scroller).
-    void setUnbounded(bool on) { unbounded_ = on; updateGeometry(); }
+    void setUnbounded(bool on) {
+        unbounded_ = on;
+        updateGeometry();
+    }
     MarqueeEngine* engine() const { return engine_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

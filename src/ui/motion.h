@@ -13,8 +13,8 @@ void setReducedSource(std::function<bool()> source);
 void setDesktopAnimationsEnabled(bool enabled);
 
 // The cubic curves the components use.
-QEasingCurve easeIn();        // cubic 0.42, 0, 1, 1
-QEasingCurve easeInOut();     // cubic 0.42, 0, 0.58, 1
+QEasingCurve easeIn();     // cubic 0.42, 0, 1, 1
+QEasingCurve easeInOut();  // cubic 0.42, 0, 0.58, 1
 QEasingCurve easeOutCubic();
 QEasingCurve cubic(double x1, double y1, double x2, double y2);
 }  // namespace Motion

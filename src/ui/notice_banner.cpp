@@ -109,9 +109,10 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(AppTextStyles::labelLarge().font());
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #F59E0B; background: transparent; border: none;"
-                                         " padding: 0 12px; min-height: 32px; }"
-                                         "QPushButton:hover { background: rgba(245, 158, 11, 20); border-radius: 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #F59E0B; background: transparent; border: none;"
+                       " padding: 0 12px; min-height: 32px; }"
+                       "QPushButton:hover { background: rgba(245, 158, 11, 20); border-radius: 8px; }"));
     connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
     button_ = button;
     cl->addWidget(button, 0, Qt::AlignRight);

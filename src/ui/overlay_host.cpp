@@ -18,8 +18,7 @@ OverlayHost::OverlayHost(QWidget* window) : QObject(window), window_(window) {
 
 OverlayHost* OverlayHost::install(QWidget* window) {
     if (!window) return nullptr;
-    if (auto* existing = window->findChild<OverlayHost*>(QStringLiteral("qw_overlay_host"),
-                                                         Qt::FindDirectChildrenOnly))
+    if (auto* existing = window->findChild<OverlayHost*>(QStringLiteral("qw_overlay_host"), Qt::FindDirectChildrenOnly))
         return existing;
     auto* host = new OverlayHost(window);
     if (!rootSlot()) rootSlot() = host;
@@ -30,8 +29,7 @@ OverlayHost* OverlayHost::of(QWidget* context) {
     if (context) {
         // A widget inside an overlay entry (a sheet's content) belongs to the entry's window.
         if (QWidget* w = context->window())
-            if (auto* h = w->findChild<OverlayHost*>(QStringLiteral("qw_overlay_host"),
-                                                     Qt::FindDirectChildrenOnly))
+            if (auto* h = w->findChild<OverlayHost*>(QStringLiteral("qw_overlay_host"), Qt::FindDirectChildrenOnly))
                 return h;
     }
     return root();

@@ -35,8 +35,7 @@ public:
     // Takes the entry out at once and deletes it.
     void remove(OverlayEntry* entry);
     QList<OverlayEntry*> entries() const;
-    template <typename T>
-    QList<T*> entriesOf() const {
+    template <typename T> QList<T*> entriesOf() const {
         QList<T*> out;
         for (OverlayEntry* e : entries())
             if (auto* t = qobject_cast<T*>(e)) out << t;

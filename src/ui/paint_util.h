@@ -26,7 +26,6 @@ struct WrappedText {
     double height() const { return lines.size() * lineHeight; }
     bool elided = false;
 };
-WrappedText wrapText(const QString& text, const QFont& font, double width, int maxLines,
-                     double lineHeight = 0);
+WrappedText wrapText(const QString& text, const QFont& font, double width, int maxLines, double lineHeight = 0);
 
 }  // namespace qw

@@ -66,9 +66,14 @@ void RunningBorderPainter::paint(QPainter& p, const QSizeF& size) const {
     // Qt's conical gradient runs counter-clockwise from its start angle; the stops are
     // mirrored so the light travels clockwise like the sweep it stands for.
     QConicalGradient g(QRectF(QPointF(0, 0), size).center(), -progress * 360.0);
-    const QList<QPair<double, QColor>> stops = {
-        {0, c0}, {0.06, withAlpha(c0, 0.6)}, {0.12, withAlpha(c1, 0.2)}, {0.2, Qt::transparent},
-        {0.8, Qt::transparent}, {0.88, withAlpha(c0, 0.2)}, {0.94, withAlpha(c1, 0.6)}, {1, c1}};
+    const QList<QPair<double, QColor>> stops = {{0, c0},
+                                                {0.06, withAlpha(c0, 0.6)},
+                                                {0.12, withAlpha(c1, 0.2)},
+                                                {0.2, Qt::transparent},
+                                                {0.8, Qt::transparent},
+                                                {0.88, withAlpha(c0, 0.2)},
+                                                {0.94, withAlpha(c1, 0.6)},
+                                                {1, c1}};
     for (const auto& [pos, col] : stops) g.setColorAt(1.0 - pos, col);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,9 +148,7 @@ bool CountdownRingPainter::shouldRepaint(const CountdownRingPainter& o) const {
     return o.progress != progress || o.ringColor != ringColor || o.trackColor != trackColor;
 }
 
-double IconGlowDecoration::radius(const QSizeF& size) const {
-    return std::min(size.width(), size.height()) / 2 + 6;
-}
+double IconGlowDecoration::radius(const QSizeF& size) const { return std::min(size.width(), size.height()) / 2 + 6; }
 
 void IconGlowDecoration::paint(QPainter& p, const QSizeF& size) const {
     const QColor brand(0x25, 0x63, 0xEB);

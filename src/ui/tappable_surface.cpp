@@ -13,7 +13,10 @@ namespace qw {
 
 TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, std::function<void()> onLongPress,
                                  double borderRadius, QWidget* parent)
-    : QWidget(parent), child_(child), onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)),
+    : QWidget(parent),
+      child_(child),
+      onTap_(std::move(onTap)),
+      onLongPress_(std::move(onLongPress)),
       radius_(borderRadius) {
     auto* lay = new QVBoxLayout(this);
     // Room for the ring around the content.
@@ -67,8 +70,10 @@ void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QC
 void TappableSurface::refreshEnabled() {
     const bool on = isEnabledSurface();
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
-    if (on) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (on)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     if (!on && hasFocus()) clearFocus();
     refreshHighlight();
 }
@@ -83,13 +88,17 @@ void TappableSurface::refreshHighlight() {
 }
 
 void TappableSurface::activate() {
-    if (onTap_) onTap_();
-    else if (onLongPress_) onLongPress_();
+    if (onTap_)
+        onTap_();
+    else if (onLongPress_)
+        onLongPress_();
 }
 
 void TappableSurface::openMenu() {
-    if (onLongPress_) onLongPress_();
-    else if (onTap_) onTap_();
+    if (onLongPress_)
+        onLongPress_();
+    else if (onTap_)
+        onTap_();
 }
 
 void TappableSurface::paintEvent(QPaintEvent*) {

@@ -131,8 +131,8 @@ void ThemeService::watchPortal() {
     if (!bus.isConnected()) return;
     bus.connect(kPortalService, kPortalPath, kPortalIface, QStringLiteral("SettingChanged"), this,
                 SLOT(onPortalSettingChanged(QString, QString, QVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalIface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalIface, QStringLiteral("Read"));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -140,8 +140,8 @@ void ThemeService::watchPortal() {
         if (!reply.isError()) portalScheme_ = schemeFromVariant(reply.value());
         w->deleteLater();
     });
-    QDBusMessage motion = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalIface,
-                                                         QStringLiteral("Read"));
+    QDBusMessage motion =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalIface, QStringLiteral("Read"));
     motion << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
     auto* motionWatcher = new QDBusPendingCallWatcher(bus.asyncCall(motion, 2000), this);
     connect(motionWatcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {

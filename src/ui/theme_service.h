@@ -57,7 +57,6 @@ private slots:
     void onPortalSettingChanged(const QString& ns, const QString& key, const QVariant& value);
 
 private:
-
     ThemeMode mode_ = ThemeMode::dark;
     StoreHook storeHook_;
     PlatformDarkSource platformDark_;

@@ -41,12 +41,8 @@ void showErrorToast(QWidget* context, const QString& message) {
     showToast(context, message, QWToastType::error, ToastOptions{4000, {}, {}});
 }
 
-void showSuccessToast(QWidget* context, const QString& message) {
-    showToast(context, message, QWToastType::success);
-}
+void showSuccessToast(QWidget* context, const QString& message) { showToast(context, message, QWToastType::success); }
 
-void showWarningToast(QWidget* context, const QString& message) {
-    showToast(context, message, QWToastType::warning);
-}
+void showWarningToast(QWidget* context, const QString& message) { showToast(context, message, QWToastType::warning); }
 
 }  // namespace qw

@@ -79,7 +79,8 @@ ToastCard::ToastCard(QString message, QWToastType kind, int durationMs, QString 
     countdown_->setStartValue(0.0);
     countdown_->setEndValue(1.0);
     countdown_->setDuration(std::max(1, durationMs_));
-    connect(countdown_, &QVariantAnimation::valueChanged, this, [this] { update(closeButtonRect().toAlignedRect().adjusted(-2, -2, 2, 2)); });
+    connect(countdown_, &QVariantAnimation::valueChanged, this,
+            [this] { update(closeButtonRect().toAlignedRect().adjusted(-2, -2, 2, 2)); });
 
     autoDismiss_ = new QVariantAnimation(this);
     autoDismiss_->setStartValue(0.0);
@@ -161,8 +162,8 @@ void ToastCard::layoutContent(double cardWidth) {
         QFontMetricsF fm(AppTextStyles::buttonLabelSmall().font());
         actionWidth_ = std::ceil(fm.horizontalAdvance(actionLabel_)) + 24;
     }
-    textWidth_ = cardWidth - 2 * kPadH - kIconBox - kGap - kGap - kClose -
-                 (actionWidth_ > 0 ? actionWidth_ + 8 : 0) - 4;
+    textWidth_ =
+        cardWidth - 2 * kPadH - kIconBox - kGap - kGap - kClose - (actionWidth_ > 0 ? actionWidth_ + 8 : 0) - 4;
     textWidth_ = std::max(0.0, textWidth_);
     const WrappedText wrapped = wrapText(message_, msgStyle.font(), textWidth_, 3, std::ceil(msgStyle.lineHeightPx()));
     lines_ = wrapped.lines;

@@ -24,8 +24,7 @@ public:
     enum class Phase { entering, shown, leaving, gone };
 
     ToastCard(QString message, QWToastType kind, int durationMs, QString actionLabel = {},
-              std::function<void()> onAction = {}, std::function<void()> onDismiss = {},
-              QWidget* parent = nullptr);
+              std::function<void()> onAction = {}, std::function<void()> onDismiss = {}, QWidget* parent = nullptr);
     ~ToastCard() override;
 
     // The one way the card goes away; callable any number of times.

@@ -52,10 +52,9 @@ TEST(AppIntentsStartup, ServesTheIntentsOnTheBusAndAnswersACall) {
     ASSERT_TRUE(client.isConnected());
     EXPECT_TRUE(client.interface()->isServiceRegistered(QLatin1String(AppIntentsBridge::kServiceName)).value());
 
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(AppIntentsBridge::kServiceName),
-                                                       QLatin1String(AppIntentsBridge::kObjectPath),
-                                                       QLatin1String(AppIntentsBridge::kInterface),
-                                                       QStringLiteral("getSuggestedEntities"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(AppIntentsBridge::kServiceName), QLatin1String(AppIntentsBridge::kObjectPath),
+        QLatin1String(AppIntentsBridge::kInterface), QStringLiteral("getSuggestedEntities"));
     call << QVariantMap{{"entityIdentifier", "ScreenEntity"}};
     QDBusPendingCallWatcher watcher(client.asyncCall(call));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 5000));

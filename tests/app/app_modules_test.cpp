@@ -73,17 +73,19 @@ TEST(SidebarItems, FollowTheModuleSwitches) {
         Json onboarding;
         QStringList expected;
     } rows[] = {
-        {"all_on", onboarding(true, Json::object()),
+        {"all_on",
+         onboarding(true, Json::object()),
          {"dashboard", "inventory", "pos", "inbound", "clients", "vehicles", "properties", "job_records", "invoices",
           "expenses", "todo", "vault", "tv", "calendar", "reports"}},
-        {"optional_off", onboarding(true, {{"pos", false}, {"tv", false}, {"inbound", false}, {"vault", false}}),
+        {"optional_off",
+         onboarding(true, {{"pos", false}, {"tv", false}, {"inbound", false}, {"vault", false}}),
          {"dashboard", "inventory", "clients", "vehicles", "properties", "job_records", "invoices", "expenses", "todo",
           "calendar", "reports"}},
-        {"both_assets_off", onboarding(true, {{"vehicles", false}, {"properties", false}}),
+        {"both_assets_off",
+         onboarding(true, {{"vehicles", false}, {"properties", false}}),
          {"dashboard", "inventory", "pos", "inbound", "clients", "vehicles", "job_records", "invoices", "expenses",
           "todo", "vault", "tv", "calendar", "reports"}},
-        {"not_done_ignores_switches", onboarding(false, {{"pos", false}, {"vault", false}}),
-         keysOf(menuTable())},
+        {"not_done_ignores_switches", onboarding(false, {{"pos", false}, {"vault", false}}), keysOf(menuTable())},
     };
     for (const Row& r : rows) EXPECT_EQ(keysOf(visibleMenuItemsFor(r.onboarding)), r.expected) << r.name;
 }

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
-#include <gtest/gtest.h>
 
 namespace qw {
 namespace {
@@ -79,7 +79,8 @@ TEST_F(AppRootStateTest, ResumeAfterPauseRunsEverythingAndRenewsRealtimeAfterOne
     EXPECT_EQ(take(), QStringList{"bg"});
     at(10'000);
     state->onLifecycleChange(AppLifecycle::resumed);
-    EXPECT_EQ(take(), (QStringList{"fg", "payments", "recheck", "catchup 10000", "forcelogout", "session", "feedback"}));
+    EXPECT_EQ(take(),
+              (QStringList{"fg", "payments", "recheck", "catchup 10000", "forcelogout", "session", "feedback"}));
     EXPECT_FALSE(state->pausedAt().has_value());
     timers.advance(std::chrono::milliseconds(1499));
     EXPECT_TRUE(take().isEmpty());
@@ -225,16 +226,16 @@ TEST_F(AppRootStateTest, AFailedResyncIsLoggedAndStillHidesTheOverlay) {
     EXPECT_FALSE(state->overlay().visible);
     EXPECT_FALSE(state->resyncRunning());
     const QStringList lines = log::recentLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const QString& l) { return l.contains("[Resync] error: ") && l.contains("pull failed"); }))
-        << lines.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains("[Resync] error: ") && l.contains("pull failed");
+    })) << lines.join('\n').toStdString();
 }
 
 TEST(ProgressOverlay, PercentAndProgress) {
     struct Row {
         int done, total, percent;
         double progress;
-    } rows[] = {{0, 0, 0, 0.0}, {5, 0, 0, 0.0}, {0, 1, 0, 0.0}, {1, 2, 50, 0.5},
+    } rows[] = {{0, 0, 0, 0.0},      {5, 0, 0, 0.0},      {0, 1, 0, 0.0},   {1, 2, 50, 0.5},
                 {1, 3, 33, 1.0 / 3}, {2, 3, 66, 2.0 / 3}, {3, 2, 100, 1.5}, {-1, 2, 0, -0.5}};
     for (const Row& r : rows) {
         EXPECT_EQ(overlayPercent(r.done, r.total), r.percent) << r.done << "/" << r.total;

@@ -86,7 +86,8 @@ TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
 
     // The first download ran (row and completion marker are local) ...
     ASSERT_EQ(query("SELECT name FROM clients WHERE id = 'C1'").rowCount(), 1);
-    EXPECT_EQ(query("SELECT 1 FROM sync_meta WHERE table_name = '_sync_complete' AND user_id = ?", {userId}).rowCount(), 1);
+    EXPECT_EQ(query("SELECT 1 FROM sync_meta WHERE table_name = '_sync_complete' AND user_id = ?", {userId}).rowCount(),
+              1);
     // ... and then the engine started for the signed-in user.
     ASSERT_TRUE(waitUntil([] { return engine().initialized(); }, 20000));
     ASSERT_TRUE(engine().userId().has_value());
@@ -98,10 +99,12 @@ TEST_F(AppWiringTest, SignInRecordsTheDevicesTimeZoneInTheProfile) {
     initLocalTimeZone([] { return QByteArray("Europe/Berlin"); });
     SessionLifecycle lifecycle(services());
     await(lifecycle.runSignInStart());
-    const bool recorded = waitUntil([this] {
-        const std::vector<Json> rows = serverRows("profiles");
-        return rows.size() == 1 && rows[0].value("timezone", std::string()) == "Europe/Berlin";
-    }, 20000);
+    const bool recorded = waitUntil(
+        [this] {
+            const std::vector<Json> rows = serverRows("profiles");
+            return rows.size() == 1 && rows[0].value("timezone", std::string()) == "Europe/Berlin";
+        },
+        20000);
     resetLocalTimeZone();
     EXPECT_TRUE(recorded);
 }
@@ -127,7 +130,8 @@ TEST_F(AppWiringTest, SignOutResetsTheEngineAndKeepsUnsentChangesUnlessDiscarded
         initEngine();
         ASSERT_TRUE(engine().initialized());
         state = ConnectivityState::offline;  // the change cannot leave
-        await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "X"}, {"name", "n"}}, "X", "clients", userId, false));
+        await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "X"}, {"name", "n"}}, "X", "clients", userId,
+                                               false));
         ASSERT_EQ(queuedFor("clients"), 1);
 
         SessionServices ss = services();
@@ -193,7 +197,8 @@ TEST(RecordRouteGate, ShowsOnlyTheSignedInUsersRecords) {
     const std::vector<GateCase> cases = {
         {"own record", "/jobs/j1", me, RecordAccess::allowed, true, {}},
         {"other account", "/jobs/j1", QString("user-b"), RecordAccess::foreign, false, "/jobs"},
-        {"other account, query", "/clients/c9?tab=history", QString("user-b"), RecordAccess::foreign, false, "/clients"},
+        {"other account, query", "/clients/c9?tab=history", QString("user-b"), RecordAccess::foreign, false,
+         "/clients"},
         {"not on this device", "/vehicles/v1", std::nullopt, RecordAccess::missing, true, {}},
         {"list page", "/jobs", QString("user-b"), RecordAccess::notARecord, true, {}},
         {"new record page", "/jobs/new", QString("user-b"), RecordAccess::notARecord, true, {}},
@@ -205,8 +210,8 @@ TEST(RecordRouteGate, ShowsOnlyTheSignedInUsersRecords) {
         QString redirectedTo;
         std::optional<QString> owner = c.owner;
         RecordOwnerLookup lookup = [owner](RecordRoute) -> QCoro::Task<std::optional<QString>> { co_return owner; };
-        const RecordAccess access = await(gateRecordPage(&screen, c.location, me, lookup,
-                                                         [&](QString list) { redirectedTo = list; }));
+        const RecordAccess access =
+            await(gateRecordPage(&screen, c.location, me, lookup, [&](QString list) { redirectedTo = list; }));
         EXPECT_EQ(access, c.access);
         EXPECT_EQ(screen.isVisible(), c.shown);
         EXPECT_EQ(redirectedTo, c.redirect);

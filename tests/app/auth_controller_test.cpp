@@ -3,9 +3,9 @@
 #include "app/auth/email_verification_screen.h"
 #include "app/auth/login_screen.h"
 #include "app/auth/sign_out_flow.h"
-#include "core/translations.h"
 #include "backend/backend_fixture.h"
 #include "core/log.h"
+#include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
 
@@ -23,7 +23,9 @@ protected:
     void SetUp() override {
         BackendFixture::SetUp();
         controller = std::make_unique<AuthController>(client.get());
-        controller->setDeviceDescriber([] { return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")}; });
+        controller->setDeviceDescriber([] {
+            return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")};
+        });
         AuthController::setInstance(controller.get());
     }
     void TearDown() override {
@@ -59,8 +61,9 @@ TEST_F(AuthControllerTest, SignUpConfirmAndSignInWithPendingCredentials) {
     EXPECT_FALSE(runTask(controller->signInWithPendingCredentials()));
 
     // The device was registered in the background after the sign-in.
-    EXPECT_TRUE(testing::waitUntil([&] { return serverLog.join('\n').contains("devices") ||
-                                                 log::recentLines().join('\n').contains("Device info saved"); }));
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return serverLog.join('\n').contains("devices") || log::recentLines().join('\n').contains("Device info saved");
+    }));
 }
 
 TEST_F(AuthControllerTest, WrongPasswordAfterUnconfirmedClearsPending) {
@@ -107,7 +110,10 @@ TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {
     AuthController::SignOutSteps steps;
     steps.resetRepositories = [&] { ++resets; };
     steps.releasePaymentListeners = [&] { ++released; };
-    steps.unregisterPushToken = []() -> QCoro::Task<void> { throw std::runtime_error("no token service"); co_return; };
+    steps.unregisterPushToken = []() -> QCoro::Task<void> {
+        throw std::runtime_error("no token service");
+        co_return;
+    };
     controller->setSignOutSteps(steps);
 
     runTask(controller->signOut());
@@ -133,10 +139,8 @@ TEST_F(AuthControllerTest, InAppSignOutAsksAndDropsUnsentChangesOnlyWhenWarned) 
         bool discards;
     };
     const Case cases[] = {
-        {"nothing pending", 0, true, true, false},
-        {"three pending", 3, true, true, true},
-        {"count failed", -1, true, true, false},
-        {"cancelled", 3, false, false, false},
+        {"nothing pending", 0, true, true, false},    {"three pending", 3, true, true, true},
+        {"count failed", -1, true, true, false},      {"cancelled", 3, false, false, false},
         {"dismissed", 3, std::nullopt, false, false},
     };
     runTask(controller->signUp("leave@example.com", std::nullopt, "secret-pass", std::nullopt));

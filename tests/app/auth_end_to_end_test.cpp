@@ -131,14 +131,12 @@ protected:
     }
 
     // The visible widget of a type (pages being replaced may linger hidden for a moment).
-    template <class T>
-    T* shown(const QString& name = {}) const {
+    template <class T> T* shown(const QString& name = {}) const {
         for (T* w : root->findChildren<T*>(name))
             if (w->isVisible()) return w;
         return nullptr;
     }
-    template <class T>
-    T* waitShown(const QString& name = {}) {
+    template <class T> T* waitShown(const QString& name = {}) {
         T* found = nullptr;
         waitUntil([&] { return (found = shown<T>(name)) != nullptr; }, kWaitMs);
         return found;
@@ -163,9 +161,7 @@ protected:
         root->grab().save(shots + "/e2e_" + name + ".png");
     }
 
-    QString sessionUserId() const {
-        return client->currentSession() ? client->currentSession()->user.id : QString();
-    }
+    QString sessionUserId() const { return client->currentSession() ? client->currentSession()->user.id : QString(); }
 
     // The first download of the signed-in account has finished and the sign-in start has run.
     bool settled() {
@@ -177,8 +173,7 @@ protected:
                         .selectBlocking("SELECT 1 FROM sync_meta WHERE table_name = '_sync_complete' AND user_id = ?",
                                         {user})
                         .rowCount() == 1;
-                return downloaded && !root->sessionLifecycle()->signInRunning() &&
-                       !InitialSync::instance().isPulling();
+                return downloaded && !root->sessionLifecycle()->signInRunning() && !InitialSync::instance().isPulling();
             },
             kWaitMs);
     }
@@ -234,14 +229,15 @@ protected:
         auto* title = sheet->findChild<QLabel*>("confirmTitle");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), expectedTitle);
-        if (!qEnvironmentVariableIsEmpty("QW_AUTH_SHOTS_DIR")) waitUntil([] { return false; }, 500);  // the sheet slides in
+        if (!qEnvironmentVariableIsEmpty("QW_AUTH_SHOTS_DIR"))
+            waitUntil([] { return false; }, 500);  // the sheet slides in
         shot(QStringLiteral("sign_out_question_%1").arg(++signOuts));
         click(sheet->findChild<AppButton*>("primaryAction"));
         ASSERT_TRUE(waitForLocation("/login")) << location().toStdString();
         ASSERT_TRUE(waitUntil([&] { return !client->currentSession().has_value(); }, kWaitMs));
         // The sign-out steps (sync reset included) finish before the next account comes.
-        ASSERT_TRUE(waitUntil([] { return !SyncEngine::instance().initialized() && !SyncEngine::instance().busy(); },
-                              kWaitMs));
+        ASSERT_TRUE(
+            waitUntil([] { return !SyncEngine::instance().initialized() && !SyncEngine::instance().busy(); }, kWaitMs));
     }
 
     QTemporaryDir dir;
@@ -297,8 +293,9 @@ TEST_F(AuthEndToEndTest, NewUserSignsUpVerifiesSignsOutAndInAndTheNextAccountSee
     shot("03_email_verification");
 
     // Rows of this account on the server, for the first download to bring down.
-    server->store().insert("jobs", dev::Caller{"authenticated", userA},
-                           Json::array({Json{{"id", "job-of-ada"}, {"user_id", userA.toStdString()}, {"title", "Rekey the shop door"}}}));
+    server->store().insert(
+        "jobs", dev::Caller{"authenticated", userA},
+        Json::array({Json{{"id", "job-of-ada"}, {"user_id", userA.toStdString()}, {"title", "Rekey the shop door"}}}));
 
     // The user opens the link of the confirmation e-mail; the next timed check notices.
     const QString link = confirmationLinkFor(email);

@@ -50,10 +50,10 @@ TEST(PhoneNumbers, ValidityAndNormalForm) {
         {"+1 (415) 555-2671", "+14155552671"},
         {"14155552671", "+14155552671"},
         {"+49.170.123.4567", "+491701234567"},
-        {"12345", nullptr},               // 5 digits
-        {"+1234567890123456", nullptr},   // 16 digits
-        {"+1415555267a", nullptr},        // a letter
-        {"+١٢٣٤٥٦٧٨", nullptr},           // other scripts' digits
+        {"12345", nullptr},              // 5 digits
+        {"+1234567890123456", nullptr},  // 16 digits
+        {"+1415555267a", nullptr},       // a letter
+        {"+١٢٣٤٥٦٧٨", nullptr},          // other scripts' digits
         {"", nullptr},
     };
     for (const Case& c : cases) {
@@ -75,8 +75,8 @@ TEST(PhoneNumbers, MaskKeepsLastFourCharacters) {
 }
 
 TEST(PhoneNumbers, SignUpFieldAndChangeDialogChecks) {
-    EXPECT_FALSE(signUpPhoneError("").has_value());                 // optional field
-    EXPECT_TRUE(signUpPhoneError("+49 170 123").has_value());       // 9 digits
+    EXPECT_FALSE(signUpPhoneError("").has_value());            // optional field
+    EXPECT_TRUE(signUpPhoneError("+49 170 123").has_value());  // 9 digits
     EXPECT_FALSE(signUpPhoneError("+49 170 1234567").has_value());
     EXPECT_FALSE(changePhoneConfirmEnabled("+49 170 123 4", "+4917012345"));    // 9 digits
     EXPECT_TRUE(changePhoneConfirmEnabled("+49 170 123 456", "+49170123"));     // 10 digits
@@ -188,7 +188,16 @@ TEST(ResendCooldown, RestartAndReleaseAndStop) {
 
 TEST(VerificationPoll, DelayTable) {
     const std::pair<int, std::optional<int>> cases[] = {
-        {1, 5}, {4, 5}, {5, 10}, {9, 10}, {10, 20}, {14, 20}, {15, 30}, {59, 30}, {60, std::nullopt}, {61, std::nullopt},
+        {1, 5},
+        {4, 5},
+        {5, 10},
+        {9, 10},
+        {10, 20},
+        {14, 20},
+        {15, 30},
+        {59, 30},
+        {60, std::nullopt},
+        {61, std::nullopt},
     };
     for (const auto& [attempts, secs] : cases) {
         const auto d = verificationPollDelay(attempts);
@@ -220,9 +229,11 @@ TEST(VerificationPoll, ACheckThatStopsThePollEndsIt) {
     ManualTimerSource timers;
     int checks = 0;
     VerificationPoller* poller = nullptr;
-    VerificationPoller p([&] {
-        if (++checks == 3) poller->stop();
-    }, &timers);
+    VerificationPoller p(
+        [&] {
+            if (++checks == 3) poller->stop();
+        },
+        &timers);
     poller = &p;
     p.start();
     timers.advance(std::chrono::seconds(600));
@@ -237,9 +248,9 @@ TEST(AuthLayoutSizes, LogoBoxAndRevealWindow) {
     EXPECT_EQ(authStillLogoHeight(1000), 118);
     EXPECT_EQ(authLogoBoxSide(200), 180);
     EXPECT_EQ(authStillLogoHeight(200), 66);
-    EXPECT_EQ(authRevealWindowHeight(0.0, 320), 283);                // 0.884 S
-    EXPECT_EQ(authRevealWindowHeight(10.0 / 180.0, 320), 283);      // t still 0
-    EXPECT_EQ(authRevealWindowHeight(172.0 / 180.0, 320), 118);     // the still logo's height
+    EXPECT_EQ(authRevealWindowHeight(0.0, 320), 283);            // 0.884 S
+    EXPECT_EQ(authRevealWindowHeight(10.0 / 180.0, 320), 283);   // t still 0
+    EXPECT_EQ(authRevealWindowHeight(172.0 / 180.0, 320), 118);  // the still logo's height
     EXPECT_EQ(authRevealWindowHeight(1.0, 320), 118);
     const int mid = authRevealWindowHeight(0.5, 320);
     EXPECT_GT(mid, 118);

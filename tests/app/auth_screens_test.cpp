@@ -32,7 +32,9 @@ protected:
     void SetUp() override {
         BackendFixture::SetUp();
         controller = std::make_unique<AuthController>(client.get());
-        controller->setDeviceDescriber([] { return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")}; });
+        controller->setDeviceDescriber([] {
+            return DeviceDescription{QStringLiteral("Unknown"), QStringLiteral("Debian")};
+        });
         AuthController::setInstance(controller.get());
         deps.controller = controller.get();
         deps.client = client.get();
@@ -59,9 +61,12 @@ protected:
             screen->resize(size);
             screen->show();
             QCoreApplication::processEvents();
-            static const QRegularExpression key(QStringLiteral("^(auth|common|errors|welcome|settings)\\.[a-z_.0-9]+$"));
+            static const QRegularExpression key(
+                QStringLiteral("^(auth|common|errors|welcome|settings)\\.[a-z_.0-9]+$"));
             for (QLabel* l : screen->findChildren<QLabel*>())
-                if (l->isVisibleTo(screen)) EXPECT_FALSE(key.match(l->text()).hasMatch()) << name.toStdString() << ": " << l->text().toStdString();
+                if (l->isVisibleTo(screen))
+                    EXPECT_FALSE(key.match(l->text()).hasMatch())
+                        << name.toStdString() << ": " << l->text().toStdString();
             for (AppButton* b : screen->findChildren<AppButton*>())
                 if (b->isVisibleTo(screen)) EXPECT_FALSE(key.match(b->label()).hasMatch()) << b->label().toStdString();
             const QString dir = qEnvironmentVariable("QW_AUTH_SHOTS_DIR");
@@ -122,11 +127,14 @@ TEST_F(AuthScreensTest, EverySignedOutScreenShowsTranslatedTexts) {
         // Shown on the sheet's surface at the size the sheet gives it.
         ChangePhoneDialog d("+491701234567", deps.supportEmail, {});
         d.setAutoFillBackground(true);
-        look(&d, "change_phone_dialog", [&d] {
-            QPalette pal = d.palette();
-            pal.setColor(QPalette::Window, AppColors::surface());
-            d.setPalette(pal);
-        }, QSize(480, d.sizeHint().height()));
+        look(
+            &d, "change_phone_dialog",
+            [&d] {
+                QPalette pal = d.palette();
+                pal.setColor(QPalette::Window, AppColors::surface());
+                d.setPalette(pal);
+            },
+            QSize(480, d.sizeHint().height()));
     }
     {
         WelcomeScreen s(deps);
@@ -169,7 +177,8 @@ TEST_F(AuthScreensTest, SignUpNeedingConfirmationOpensVerificationRoute) {
     runTask(s.signUp());
     ASSERT_FALSE(went.isEmpty());
     const QString id = *server->userIdForEmail("a+1@example.com");
-    EXPECT_EQ(went.last(), "/email-verification?email=a%2B1%40example.com&userId=" + id + "&phone=%2B49%20170%201234567");
+    EXPECT_EQ(went.last(),
+              "/email-verification?email=a%2B1%40example.com&userId=" + id + "&phone=%2B49%20170%201234567");
     EXPECT_TRUE(setupOwed);
 }
 

@@ -88,9 +88,15 @@ TEST_F(LifecycleTest, NoUserStartsNothing) {
 
 TEST_F(LifecycleTest, SignInStartRunsStepsInOrderAndStopsAtAFailure) {
     s.loadTheme = [this] { steps << "theme"; };
-    s.loadSettings = [this]() -> QCoro::Task<void> { steps << "settings"; co_return; };
+    s.loadSettings = [this]() -> QCoro::Task<void> {
+        steps << "settings";
+        co_return;
+    };
     s.subscribeForceLogout = [this] { steps << "forceLogout"; };
-    s.refreshAccountStatus = [this]() -> QCoro::Task<void> { steps << "status"; co_return; };
+    s.refreshAccountStatus = [this]() -> QCoro::Task<void> {
+        steps << "status";
+        co_return;
+    };
     s.registerDeviceForUser = [this](QString id) { steps << "device:" + id; };
     s.startReminders = [this] { steps << "reminders"; };
     s.startFeedbackWatcher = [this](QString id) { steps << "feedback:" + id; };
@@ -107,7 +113,10 @@ TEST_F(LifecycleTest, SignInStartRunsStepsInOrderAndStopsAtAFailure) {
                                   "pull", "sync", "lang:pt-BR", "tour", "go:/update-required"}));
 
     steps.clear();
-    life.services().refreshAccountStatus = []() -> QCoro::Task<void> { throw std::runtime_error("boom"); co_return; };
+    life.services().refreshAccountStatus = []() -> QCoro::Task<void> {
+        throw std::runtime_error("boom");
+        co_return;
+    };
     runTask(life.runSignInStart());
     EXPECT_EQ(steps, (QStringList{"theme", "settings", "forceLogout"}));
     EXPECT_TRUE(log::recentLines().join('\n').contains(QString::fromUtf8("❌ Login init error: ")));
@@ -117,7 +126,10 @@ TEST_F(LifecycleTest, SignInStartRunsStepsInOrderAndStopsAtAFailure) {
 TEST_F(LifecycleTest, SignOutKeepsUnsentChangesUnlessConfirmed) {
     QList<bool> resets;
     QStringList stopped;
-    s.resetSync = [&](bool discard) -> QCoro::Task<void> { resets << discard; co_return; };
+    s.resetSync = [&](bool discard) -> QCoro::Task<void> {
+        resets << discard;
+        co_return;
+    };
     s.stopReminders = [&] { stopped << "reminders"; };
     s.stopFeedbackWatcher = [&] { stopped << "feedback"; };
     s.resetAccountStatus = [&] { stopped << "status"; };
@@ -141,7 +153,11 @@ TEST_F(LifecycleTest, SignOutKeepsUnsentChangesUnlessConfirmed) {
 TEST_F(LifecycleTest, ForceLogoutCancelsChannelAndSignsOut) {
     int cancelled = 0, signedOut = 0;
     s.cancelForceLogout = [&] { ++cancelled; };
-    s.signOutBackend = [&]() -> QCoro::Task<void> { ++signedOut; throw std::runtime_error("net down"); co_return; };
+    s.signOutBackend = [&]() -> QCoro::Task<void> {
+        ++signedOut;
+        throw std::runtime_error("net down");
+        co_return;
+    };
     SessionLifecycle life(s);
     runTask(life.forceLogout());
     EXPECT_EQ(cancelled, 1);
@@ -157,9 +173,11 @@ TEST(RecordRouteGuard, RecognisesRecordPages) {
         const char* table;  // nullptr: not a record page
     };
     const Case cases[] = {
-        {"/jobs/j1", "jobs"},          {"/clients/c1?tab=notes", "clients"}, {"/todo/t1", "todos"},
-        {"/inbound/o1", "inbound_orders"}, {"/vault/v1", "vault"},          {"/jobs", nullptr},
-        {"/jobs/new", nullptr},        {"/settings/profile", nullptr},      {"/dashboard", nullptr},
+        {"/jobs/j1", "jobs"},    {"/clients/c1?tab=notes", "clients"},
+        {"/todo/t1", "todos"},   {"/inbound/o1", "inbound_orders"},
+        {"/vault/v1", "vault"},  {"/jobs", nullptr},
+        {"/jobs/new", nullptr},  {"/settings/profile", nullptr},
+        {"/dashboard", nullptr},
     };
     for (const Case& c : cases) {
         const auto r = recordRouteFor(c.location);

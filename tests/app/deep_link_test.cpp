@@ -18,8 +18,8 @@ class MapLinkTable : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(MapLinkTable, MapsToTheRoute) {
     const LinkCase& c = GetParam();
     const std::optional<QString> got = mapLinkToRoute(QUrl(QString::fromUtf8(c.link)));
-    EXPECT_EQ(got.value_or(QStringLiteral("<none>")).toStdString(),
-              std::string(*c.route ? c.route : "<none>")) << c.link;
+    EXPECT_EQ(got.value_or(QStringLiteral("<none>")).toStdString(), std::string(*c.route ? c.route : "<none>"))
+        << c.link;
 }
 
 const LinkCase kFixed[] = {
@@ -148,13 +148,12 @@ TEST_F(DeepLinkHandlerTest, DuplicateWindow) {
         const char* link;
         bool navigates;
     } steps[] = {
-        {0, "quillworth://show-jobs", true},
-        {749, "quillworth://show-jobs", false},      // same link inside 750 ms
-        {1498, "quillworth://show-jobs", true},      // well after the one accepted at 0
-        {2247, "quillworth://show-jobs", false},     // 749 ms after 1498
-        {2248, "quillworth://show-clients", true},   // another link inside the window
-        {2300, "quillworth://show-jobs", true},      // the last accepted link is now show-clients
-        {3050, "quillworth://show-jobs", true},      // exactly 750 ms later
+        {0, "quillworth://show-jobs", true},       {749, "quillworth://show-jobs", false},  // same link inside 750 ms
+        {1498, "quillworth://show-jobs", true},     // well after the one accepted at 0
+        {2247, "quillworth://show-jobs", false},    // 749 ms after 1498
+        {2248, "quillworth://show-clients", true},  // another link inside the window
+        {2300, "quillworth://show-jobs", true},     // the last accepted link is now show-clients
+        {3050, "quillworth://show-jobs", true},     // exactly 750 ms later
     };
     QStringList expected;
     for (const Step& s : steps) {

@@ -129,7 +129,12 @@ TEST_F(KeyboardLayerTest, EscapeLeavesTheFieldBackToTheControlBefore) {
 TEST_F(KeyboardLayerTest, ControlOrMetaFOpensTheOverlayOnce) {
     int opened = 0;
     bool open = false;
-    layer.setSparkHandler([&] { ++opened; open = true; }, [&] { return open; });
+    layer.setSparkHandler(
+        [&] {
+            ++opened;
+            open = true;
+        },
+        [&] { return open; });
     focus(p1);
     press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(opened, 1);

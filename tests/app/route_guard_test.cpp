@@ -65,8 +65,8 @@ const GuardCase kCases[] = {
     // signed in
     {"in_login_to_dashboard", "/login", signedIn, false, false, false, false, true, false, "/dashboard"},
     {"in_signup_to_dashboard", "/signup", signedIn, false, false, false, false, true, false, "/dashboard"},
-    {"in_verified_verification_to_dashboard", "/email-verification?email=a", signedIn, false, false, false, false,
-     true, false, "/dashboard"},
+    {"in_verified_verification_to_dashboard", "/email-verification?email=a", signedIn, false, false, false, false, true,
+     false, "/dashboard"},
     {"in_unverified_reaches_verification", "/email-verification?email=a&userId=u", unverified, false, false, false,
      false, true, false, ""},
     {"in_unverified_login_to_dashboard", "/login", unverified, false, false, false, false, true, false, "/dashboard"},

@@ -1,10 +1,10 @@
-#include <stdexcept>
 #include "app/app_sidebar.h"
 #include "app/main_layout.h"
 #include "app/spark_overlay.h"
 #include "app/theme_cross_fade.h"
 #include "ui/motion.h"
 #include "ui/theme_service.h"
+#include <stdexcept>
 
 #include <QLabel>
 #include <QPointer>
@@ -139,7 +139,7 @@ protected:
 TEST_F(SparkGuard, OnlyOneOverlayAtATimeAndTheGuardIsReleasedWhenItCloses) {
     EXPECT_FALSE(sparkOverlayAvailable());
     EXPECT_EQ(showSparkOverlay(), nullptr);  // nothing registered: nothing opens
-    EXPECT_FALSE(sparkOverlayOpener());       // and the sidebar shows no search button
+    EXPECT_FALSE(sparkOverlayOpener());      // and the sidebar shows no search button
 
     QWidget window;
     QStringList texts;

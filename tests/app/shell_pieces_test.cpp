@@ -78,19 +78,21 @@ TEST(TerminalConfigParse, ReadsTheStoredForm) {
         {"not json", "{p:zvt", false},
         {"a list", R"(["zvt"])", false},
         {"only p and h", R"({"p":"zvt","h":"10.0.0.5"})", true, 20007, 0, true, true, true, "10.0.0.5"},
-        {"everything", R"({"p":"zvt","h":"term","port":22000,"s":123456,"n":"Counter","fis":false,"vp":false,"vi":true})",
-         true, 22000, 123456, false, false, true, "term", "Counter"},
+        {"everything",
+         R"({"p":"zvt","h":"term","port":22000,"s":123456,"n":"Counter","fis":false,"vp":false,"vi":true})", true,
+         22000, 123456, false, false, true, "term", "Counter"},
         {"port as text", R"({"p":"zvt","h":"10.0.0.5","port":"20007"})", false},
         {"password as text", R"({"p":"zvt","h":"10.0.0.5","s":"1"})", false},
-        {"fractions cut toward zero", R"({"p":"zvt","h":"x","port":20007.9,"s":12.7})", true, 20007, 12, true, true, true, "x"},
+        {"fractions cut toward zero", R"({"p":"zvt","h":"x","port":20007.9,"s":12.7})", true, 20007, 12, true, true,
+         true, "x"},
         {"host of spaces", R"({"p":"zvt","h":"   "})", false},
         {"host missing", R"({"p":"zvt"})", false},
         {"host as number", R"({"p":"zvt","h":42})", true, 20007, 0, true, true, true, "42"},
         {"host kept untrimmed", R"({"p":"zvt","h":" t1 "})", true, 20007, 0, true, true, true, " t1 "},
         {"other protocol", R"({"p":"opi","h":"x"})", false},
         {"protocol missing", R"({"h":"x"})", false},
-        {"flags that are not booleans count as on", R"({"p":"zvt","h":"x","fis":0,"vp":"no","vi":null})", true, 20007, 0,
-         true, true, true, "x"},
+        {"flags that are not booleans count as on", R"({"p":"zvt","h":"x","fis":0,"vp":"no","vi":null})", true, 20007,
+         0, true, true, true, "x"},
         {"port beyond int", R"({"p":"zvt","h":"x","port":1e30})", false},
     };
     for (const Row& r : rows) {
@@ -178,9 +180,9 @@ TEST_F(LocalTimeZoneTest, AnUnknownOrMissingZoneIsLoggedAndTheDefaultStays) {
         initLocalTimeZoneOrDefault([&] { return QByteArray(r.reported); });
         EXPECT_EQ(localTimeZoneName(), "UTC") << r.reported;
         const QStringList lines = log::recentLines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [](const QString& l) { return l.startsWith("[main] timezone init failed: "); }))
-            << r.reported;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith("[main] timezone init failed: ");
+        })) << r.reported;
     }
     EXPECT_THROW(initLocalTimeZone([] { return QByteArray("Nowhere/Else"); }), std::runtime_error);
 }

@@ -38,30 +38,37 @@ TEST_P(SplashDecisionTable, ChoosesTheFirstRoute) {
 }
 
 const SplashCase kCases[] = {
-    {"deep_link_took_over",
-     with(user(), [](SplashFacts& f) { f.deepLinksReady = f.deepLinkNavigating = true; }), SplashOutcome::none, "",
-     false},
+    {"deep_link_took_over", with(user(), [](SplashFacts& f) { f.deepLinksReady = f.deepLinkNavigating = true; }),
+     SplashOutcome::none, "", false},
     {"first_run_wins_over_session", with(user(), [](SplashFacts& f) { f.hasSeenWelcome = false; }),
      SplashOutcome::welcome, "/welcome", true},
     {"first_run_signed_out", SplashFacts{}, SplashOutcome::welcome, "/welcome", true},
-    {"no_session", with(SplashFacts{}, [](SplashFacts& f) { f.hasSeenWelcome = true; }), SplashOutcome::login,
-     "/login", true},
+    {"no_session", with(SplashFacts{}, [](SplashFacts& f) { f.hasSeenWelcome = true; }), SplashOutcome::login, "/login",
+     true},
     {"session_without_user", with(user(), [](SplashFacts& f) { f.userId.reset(); }), SplashOutcome::login, "/login",
      true},
-    {"update_required", with(user(), [](SplashFacts& f) { f.updateRequired = true; }),
-     SplashOutcome::updateRequired, "/update-required", true},
+    {"update_required", with(user(), [](SplashFacts& f) { f.updateRequired = true; }), SplashOutcome::updateRequired,
+     "/update-required", true},
     {"unverified", with(user(), [](SplashFacts& f) { f.emailVerified = false; }), SplashOutcome::emailVerification,
      "/email-verification?email=a%40b.c&userId=u-1", true},
-    {"unverified_without_email",
-     with(user(std::nullopt), [](SplashFacts& f) { f.emailVerified = false; }), SplashOutcome::emailVerification,
-     "/email-verification?email=&userId=u-1", true},
+    {"unverified_without_email", with(user(std::nullopt), [](SplashFacts& f) { f.emailVerified = false; }),
+     SplashOutcome::emailVerification, "/email-verification?email=&userId=u-1", true},
     {"verified", with(user(), [](SplashFacts& f) { f.emailVerified = true; }), SplashOutcome::finishStartup,
      "/dashboard", false},
     {"verification_timed_out_counts_as_verified", user(), SplashOutcome::finishStartup, "/dashboard", false},
-    {"check_failed_finishes", with(user(), [](SplashFacts& f) { f.checkFailed = true; f.emailVerified = false; }),
+    {"check_failed_finishes",
+     with(user(),
+          [](SplashFacts& f) {
+              f.checkFailed = true;
+              f.emailVerified = false;
+          }),
      SplashOutcome::finishStartup, "/dashboard", false},
     {"ready_but_not_navigating_still_decides",
-     with(user(), [](SplashFacts& f) { f.deepLinksReady = true; f.emailVerified = true; }),
+     with(user(),
+          [](SplashFacts& f) {
+              f.deepLinksReady = true;
+              f.emailVerified = true;
+          }),
      SplashOutcome::finishStartup, "/dashboard", false},
 };
 

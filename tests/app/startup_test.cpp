@@ -1,11 +1,11 @@
 #include "app/app_root.h"
 #include "app/page_not_found_screen.h"
-#include "sync/force_resync.h"
-#include "platform/notification_center.h"
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
-#include "ui/motion.h"
+#include "platform/notification_center.h"
+#include "sync/force_resync.h"
 #include "ui/app_button.h"
+#include "ui/motion.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
     QTemporaryDir dir;
     struct Row {
         const char* name;
-        const char* content;  // nullptr: no file
+        const char* content;    // nullptr: no file
         const char* errorPart;  // nullptr: loads
     } rows[] = {
         {"no_file", nullptr, "No .env file found"},
@@ -45,8 +45,7 @@ TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
                 loadStartupConfig(path);
                 ADD_FAILURE() << r.name << ": no error";
             } catch (const StartupError& e) {
-                EXPECT_TRUE(e.message().contains(QString::fromUtf8(r.errorPart))) << r.name << ": "
-                                                                                   << e.what();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(r.errorPart))) << r.name << ": " << e.what();
             }
         } else {
             const BackendConfig c = loadStartupConfig(path);
@@ -99,7 +98,8 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
     root.navigator()->go("/update-required");  // without update information the splash decides again
     EXPECT_EQ(root.navigator()->currentLocation(), "/update-required");
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
 }
 
 TEST(AppRootWindow, AThemeSwitchCrossFadesAndKeepsThePage) {

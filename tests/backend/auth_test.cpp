@@ -3,7 +3,6 @@
 
 #include "core/log.h"
 
-
 namespace qw::testing {
 namespace {
 
@@ -21,8 +20,8 @@ AuthError expectAuthError(const std::function<void()>& f, const char* what) {
 
 TEST_F(AuthTest, SignUpSignInAndUserMetadata) {
     AuthEvents events(client.get());
-    const AuthResponse r = run(client->signUp("new@example.com", "secret-pass",
-                                              Json{{"display_name", "Nia"}}, "https://example.com/auth/callback/"));
+    const AuthResponse r = run(client->signUp("new@example.com", "secret-pass", Json{{"display_name", "Nia"}},
+                                              "https://example.com/auth/callback/"));
     ASSERT_TRUE(r.session);
     EXPECT_FALSE(r.session->user.id.isEmpty());
     EXPECT_EQ(r.session->user.email, QString("new@example.com"));
@@ -45,11 +44,19 @@ TEST_F(AuthTest, SignUpSignInAndUserMetadata) {
 TEST_F(AuthTest, RefusalsCarryStatusAndMessage) {
     signUp(*client, "taken@example.com", "right-pass");
     run(client->signOut());
-    struct Case { const char* name; std::function<void()> call; int status; const char* code; };
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int status;
+        const char* code;
+    };
     const std::vector<Case> cases = {
-        {"wrong password", [&] { run(client->signInWithPassword("taken@example.com", "wrong-pass")); }, 400, "invalid_credentials"},
-        {"unknown user", [&] { run(client->signInWithPassword("ghost@example.com", "whatever")); }, 400, "invalid_credentials"},
-        {"address in use", [&] { run(client->signUp("taken@example.com", "another-pass")); }, 422, "user_already_exists"},
+        {"wrong password", [&] { run(client->signInWithPassword("taken@example.com", "wrong-pass")); }, 400,
+         "invalid_credentials"},
+        {"unknown user", [&] { run(client->signInWithPassword("ghost@example.com", "whatever")); }, 400,
+         "invalid_credentials"},
+        {"address in use", [&] { run(client->signUp("taken@example.com", "another-pass")); }, 422,
+         "user_already_exists"},
         {"short password", [&] { run(client->signUp("short@example.com", "123")); }, 422, "weak_password"},
         {"bad address", [&] { run(client->signUp("not-an-address", "secret-pass")); }, 400, "validation_failed"},
         {"user without session", [&] { run(client->getUser()); }, 400, "session_missing"},
@@ -160,8 +167,7 @@ TEST_F(AuthTest, PhoneCodesRecoveryAndHealth) {
     run(client->signInWithOtp("+4915112345678"));
     const auto code = server->lastCodeFor("+4915112345678");
     ASSERT_TRUE(code);
-    EXPECT_TRUE(std::any_of(serverLog.begin(), serverLog.end(),
-                            [&](const QString& l) { return l.contains(*code); }))
+    EXPECT_TRUE(std::any_of(serverLog.begin(), serverLog.end(), [&](const QString& l) { return l.contains(*code); }))
         << "the stand-in prints the code it would have sent";
     EXPECT_THROW(run(client->verifyOtp("sms", "+4915112345678", "000000" == *code ? "111111" : "000000")), AuthError);
     const AuthSession s = run(client->verifyOtp("sms", "+4915112345678", *code));
@@ -190,8 +196,7 @@ TEST_F(AuthTest, TokensNeverReachTheLog) {
     serverSkewSecs = 7200;
     try {
         run(client->from("clients").select().execute());
-    } catch (const RestError&) {
-    }
+    } catch (const RestError&) {}
     run(client->signOut());
     log::setSink({});
     ASSERT_FALSE(lines.isEmpty()) << "the refresh should have logged something";

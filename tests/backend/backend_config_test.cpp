@@ -8,12 +8,11 @@ namespace qw {
 namespace {
 
 TEST(BackendConfig, ParsesEnvLines) {
-    const auto env = BackendConfig::parseEnv(
-        "# comment\n"
-        "SUPABASE_URL=\"http://127.0.0.1:54321/\"\n"
-        "export SUPABASE_ANON_KEY='abc.def' \n"
-        "OTHER = x # trailing note\n"
-        "broken line\n");
+    const auto env = BackendConfig::parseEnv("# comment\n"
+                                             "SUPABASE_URL=\"http://127.0.0.1:54321/\"\n"
+                                             "export SUPABASE_ANON_KEY='abc.def' \n"
+                                             "OTHER = x # trailing note\n"
+                                             "broken line\n");
     EXPECT_EQ(env.value("SUPABASE_URL"), "http://127.0.0.1:54321/");
     EXPECT_EQ(env.value("SUPABASE_ANON_KEY"), "abc.def");
     EXPECT_EQ(env.value("OTHER"), "x");

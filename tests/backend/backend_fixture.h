@@ -5,12 +5,12 @@
 #include "backend/connectivity_monitor.h"
 #include "devbackend/dev_backend.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -19,14 +19,12 @@ namespace qw::testing {
 
 // Runs a task to its end on a nested event loop and hands back its value or
 // rethrows its failure (QCoro::waitFor alone never returns from a failed task).
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
     std::exception_ptr error;
 };
 
-template <typename T>
-QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task) {
+template <typename T> QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task) {
     Outcome<T> out;
     try {
         if constexpr (std::is_void_v<T>) {
@@ -41,8 +39,7 @@ QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task) {
     co_return out;
 }
 
-template <typename T>
-T runTask(QCoro::Task<T>&& task) {
+template <typename T> T runTask(QCoro::Task<T>&& task) {
     Outcome<T> out = QCoro::waitFor(captureOutcome<T>(std::move(task)));
     if (out.error) std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<T>) return std::move(*out.value);
@@ -51,8 +48,7 @@ T runTask(QCoro::Task<T>&& task) {
 // Records the auth events a client raises.
 struct AuthEvents {
     explicit AuthEvents(BackendClient* c) {
-        QObject::connect(c, &BackendClient::authStateChanged, &guard,
-                         [this](AuthEvent e) { events.push_back(e); });
+        QObject::connect(c, &BackendClient::authStateChanged, &guard, [this](AuthEvent e) { events.push_back(e); });
     }
     int count() const { return int(events.size()); }
     AuthEvent last() const { return events.back(); }
@@ -106,10 +102,7 @@ protected:
         return c;
     }
 
-    template <typename T>
-    T run(QCoro::Task<T>&& task) {
-        return runTask(std::move(task));
-    }
+    template <typename T> T run(QCoro::Task<T>&& task) { return runTask(std::move(task)); }
 
     // Signs up (auto-confirmed) and leaves `c` signed in; returns the user id.
     QString signUp(BackendClient& c, const QString& email, const QString& password = "secret-pass",

@@ -13,12 +13,15 @@ protected:
         BackendFixture::SetUp();
         // Echoes what arrived so the test sees the exact parameters sent.
         server->registerRpc(
-            "echo_params", [](dev::RpcContext&, const Json& params) { return Json{{"got", params}}; }, true);
+            "echo_params",
+            [](dev::RpcContext&, const Json& params) {
+                return Json{{"got", params}};
+            },
+            true);
     }
 
     // Awaits tasks that are already running, in order, and collects their answers.
-    template <typename T>
-    static QCoro::Task<std::vector<T>> collect(std::vector<QCoro::Task<T>> tasks) {
+    template <typename T> static QCoro::Task<std::vector<T>> collect(std::vector<QCoro::Task<T>> tasks) {
         std::vector<T> out;
         for (auto& t : tasks) {
             T value = co_await std::move(t);

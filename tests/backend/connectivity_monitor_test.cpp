@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 
-
 namespace qw::testing {
 namespace {
 
@@ -66,7 +65,13 @@ TEST_F(ConnectivityTest, EvaluationCombinesInterfacesNamesAndHealth) {
         {"names fail", {InterfaceKind::wifi}, false, false, ConnectivityState::offline, 3, false},
         {"health 503", {InterfaceKind::ethernet}, true, true, ConnectivityState::limited, 3, true},
         {"health 401 answers", {InterfaceKind::ethernet}, true, false, ConnectivityState::online, 3, true},
-        {"none beside wifi", {InterfaceKind::none, InterfaceKind::wifi}, true, false, ConnectivityState::online, 3, true},
+        {"none beside wifi",
+         {InterfaceKind::none, InterfaceKind::wifi},
+         true,
+         false,
+         ConnectivityState::online,
+         3,
+         true},
     };
     for (const auto& c : cases) {
         server->clearFaults();

@@ -13,8 +13,8 @@ class DevBackendDataTest : public BackendFixture {};
 TEST_F(DevBackendDataTest, EnvFileConfiguresAClient) {
     const QString path = dir.path() + "/dev/.env";
     server->writeEnvFile(path);
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -13,14 +13,11 @@ namespace {
 class Socket {
 public:
     Socket(const QString& url, const QString& key) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) {
-            messages.push_back(Json::parse(t.toStdString()));
-        });
-        ws.open(QUrl(QString(url).replace("http://", "ws://") + "/realtime/v1/websocket?apikey=" + key +
-                     "&vsn=1.0.0"));
+        QObject::connect(&ws, &QWebSocket::textMessageReceived,
+                         [this](const QString& t) { messages.push_back(Json::parse(t.toStdString())); });
+        ws.open(QUrl(QString(url).replace("http://", "ws://") + "/realtime/v1/websocket?apikey=" + key + "&vsn=1.0.0"));
         waitUntil([this] {
-            return ws.state() == QAbstractSocket::ConnectedState ||
-                   ws.state() == QAbstractSocket::UnconnectedState;
+            return ws.state() == QAbstractSocket::ConnectedState || ws.state() == QAbstractSocket::UnconnectedState;
         });
     }
     void send(const Json& msg) { ws.sendTextMessage(QString::fromStdString(msg.dump())); }
@@ -28,13 +25,14 @@ public:
     std::string join(const QString& topic, const QString& token, const QString& filter = {}) {
         Json pc = Json::array();
         if (!filter.isNull())
-            pc.push_back(Json{{"event", "*"}, {"schema", "public"}, {"table", "jobs"},
-                              {"filter", filter.toStdString()}});
+            pc.push_back(
+                Json{{"event", "*"}, {"schema", "public"}, {"table", "jobs"}, {"filter", filter.toStdString()}});
         const std::string ref = std::to_string(++refNo);
         send(Json{{"topic", ("realtime:" + topic).toStdString()},
                   {"event", "phx_join"},
-                  {"payload", {{"config", {{"broadcast", {{"self", false}, {"ack", true}}}, {"postgres_changes", pc}}},
-                               {"access_token", token.toStdString()}}},
+                  {"payload",
+                   {{"config", {{"broadcast", {{"self", false}, {"ack", true}}}, {"postgres_changes", pc}}},
+                    {"access_token", token.toStdString()}}},
                   {"ref", ref},
                   {"join_ref", ref}});
         return replyStatus(ref);
@@ -94,8 +92,7 @@ TEST_F(RealtimeEndpointTest, RowChangesReachOnlyTheOwnersSubscribers) {
     }
     EXPECT_EQ(events[0]["payload"]["data"]["record"]["title"], "Door");
     EXPECT_EQ(events[1]["payload"]["data"]["record"]["title"], "Door 2");
-    EXPECT_EQ(events[2]["payload"]["data"]["old_record"].dump(), R"({"id":"j1"})")
-        << "a delete carries only the id";
+    EXPECT_EQ(events[2]["payload"]["data"]["old_record"].dump(), R"({"id":"j1"})") << "a delete carries only the id";
 
     run(clientB->from("jobs").insert(Json{{"id", "jb"}}).execute());
     QCoreApplication::processEvents();
@@ -114,14 +111,16 @@ TEST_F(RealtimeEndpointTest, BroadcastsAndTheForcedLogoutRule) {
     EXPECT_EQ(b.join(topic, tokenB()), "error") << "another account may not join";
 
     const Json logout{{"type", "broadcast"}, {"event", "force_logout"}, {"payload", {{"reason", "test"}}}};
-    a1.send(Json{{"topic", ("realtime:" + topic).toStdString()}, {"event", "broadcast"}, {"payload", logout}, {"ref", "b1"}});
+    a1.send(Json{
+        {"topic", ("realtime:" + topic).toStdString()}, {"event", "broadcast"}, {"payload", logout}, {"ref", "b1"}});
     EXPECT_EQ(a1.replyStatus("b1"), "ok");
     ASSERT_TRUE(waitUntil([&] { return a2.of("broadcast").size() == 1; }));
     EXPECT_EQ(a2.of("broadcast")[0]["payload"]["event"], "force_logout");
     EXPECT_TRUE(a1.of("broadcast").empty()) << "no echo without self";
 
     // B cannot send it either, even on a channel it managed to name.
-    b.send(Json{{"topic", ("realtime:" + topic).toStdString()}, {"event", "broadcast"}, {"payload", logout}, {"ref", "b2"}});
+    b.send(Json{
+        {"topic", ("realtime:" + topic).toStdString()}, {"event", "broadcast"}, {"payload", logout}, {"ref", "b2"}});
     EXPECT_EQ(b.replyStatus("b2"), "error");
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(a2.of("broadcast").size(), 1u);

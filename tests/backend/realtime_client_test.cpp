@@ -18,8 +18,7 @@ protected:
         run(deviceA2->signInWithPassword("live-a@example.com", "secret-pass"));
         clientB = makeClient();
         userB = signUp(*clientB, "live-b@example.com");
-        for (BackendClient* c : {client.get(), deviceA2.get(), clientB.get()})
-            c->realtime().reconnectDelays = {20ms};
+        for (BackendClient* c : {client.get(), deviceA2.get(), clientB.get()}) c->realtime().reconnectDelays = {20ms};
     }
 
     struct Feed {
@@ -95,9 +94,8 @@ TEST_F(RealtimeClientTest, UnansweredHeartbeatsReconnect) {
     Feed feed;
     follow(*deviceA2, userA, feed);
     server->realtime().setHeartbeatsStalled(true);
-    ASSERT_TRUE(waitUntil([&] {
-        return std::count(feed.statuses.begin(), feed.statuses.end(), RealtimeStatus::channelError) >= 1;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::count(feed.statuses.begin(), feed.statuses.end(), RealtimeStatus::channelError) >= 1; }));
     server->realtime().setHeartbeatsStalled(false);
     EXPECT_TRUE(waitUntil([&] { return feed.subscribed(); }));
 }

@@ -17,14 +17,34 @@ protected:
         userId = signUp(*client, "filters@example.com");
         Json rows = Json::array();
         // name, total (number), status, notes (nullable), paid (bool), due (time)
-        rows.push_back(Json{{"id", "c1"}, {"name", "Alpha Locks"}, {"total", 10}, {"status", "DONE"},
-                            {"notes", "vip"}, {"paid", true}, {"due", "2024-01-01T10:00:00Z"}});
-        rows.push_back(Json{{"id", "c2"}, {"name", "beta keys"}, {"total", 25.5}, {"status", "ACTIVE"},
-                            {"notes", nullptr}, {"paid", false}, {"due", "2024-01-02T00:00:00.5+00:00"}});
-        rows.push_back(Json{{"id", "c3"}, {"name", "Gamma, Ltd"}, {"total", 7}, {"status", "PENDING"},
-                            {"notes", "call (after 5)"}, {"paid", false}, {"due", "2024-01-03T12:00:00+02:00"}});
-        rows.push_back(Json{{"id", "c4"}, {"name", "delta"}, {"total", 100}, {"status", "CANCEL"},
-                            {"notes", nullptr}, {"paid", true}, {"due", nullptr}});
+        rows.push_back(Json{{"id", "c1"},
+                            {"name", "Alpha Locks"},
+                            {"total", 10},
+                            {"status", "DONE"},
+                            {"notes", "vip"},
+                            {"paid", true},
+                            {"due", "2024-01-01T10:00:00Z"}});
+        rows.push_back(Json{{"id", "c2"},
+                            {"name", "beta keys"},
+                            {"total", 25.5},
+                            {"status", "ACTIVE"},
+                            {"notes", nullptr},
+                            {"paid", false},
+                            {"due", "2024-01-02T00:00:00.5+00:00"}});
+        rows.push_back(Json{{"id", "c3"},
+                            {"name", "Gamma, Ltd"},
+                            {"total", 7},
+                            {"status", "PENDING"},
+                            {"notes", "call (after 5)"},
+                            {"paid", false},
+                            {"due", "2024-01-03T12:00:00+02:00"}});
+        rows.push_back(Json{{"id", "c4"},
+                            {"name", "delta"},
+                            {"total", 100},
+                            {"status", "CANCEL"},
+                            {"notes", nullptr},
+                            {"paid", true},
+                            {"due", nullptr}});
         run(client->from("clients").insert(rows).execute());
     }
 
@@ -63,15 +83,29 @@ TEST_F(RestQueryTest, EveryFilterKindSelectsTheRightRows) {
         {"is null", [](QueryBuilder& q) { q.is("notes", nullptr); }, {"c2", "c4"}},
         {"is true", [](QueryBuilder& q) { q.is("paid", true); }, {"c1", "c4"}},
         {"is false", [](QueryBuilder& q) { q.is("paid", false); }, {"c2", "c3"}},
-        {"in with quoting", [](QueryBuilder& q) { q.in("name", {"Gamma, Ltd", "delta"}); }, {"c3", "c4"}},
-        {"in numbers", [](QueryBuilder& q) { q.in("total", {7, 100}); }, {"c3", "c4"}},
+        {"in with quoting",
+         [](QueryBuilder& q) {
+             q.in("name", {"Gamma, Ltd", "delta"});
+         },
+         {"c3", "c4"}},
+        {"in numbers",
+         [](QueryBuilder& q) {
+             q.in("total", {7, 100});
+         },
+         {"c3", "c4"}},
         {"in empty list", [](QueryBuilder& q) { q.in("status", {}); }, {}},
         {"not is null", [](QueryBuilder& q) { q.not_("notes", "is", nullptr); }, {"c1", "c3"}},
         {"not eq", [](QueryBuilder& q) { q.not_("status", "eq", "DONE"); }, {"c2", "c3", "c4"}},
-        {"not in", [](QueryBuilder& q) { q.not_("status", "in", Json::array({"DONE", "ACTIVE"})); }, {"c3", "c4"}},
+        {"not in",
+         [](QueryBuilder& q) {
+             q.not_("status", "in", Json::array({"DONE", "ACTIVE"}));
+         },
+         {"c3", "c4"}},
         {"value with parentheses", [](QueryBuilder& q) { q.eq("notes", "call (after 5)"); }, {"c3"}},
         {"or tree", [](QueryBuilder& q) { q.or_("status.eq.DONE,total.gt.50"); }, {"c1", "c4"}},
-        {"nested and in or", [](QueryBuilder& q) { q.or_("and(paid.is.false,total.lt.10),status.eq.CANCEL"); }, {"c3", "c4"}},
+        {"nested and in or",
+         [](QueryBuilder& q) { q.or_("and(paid.is.false,total.lt.10),status.eq.CANCEL"); },
+         {"c3", "c4"}},
         {"filters combine with and", [](QueryBuilder& q) { q.eq("paid", false).gt("total", 10); }, {"c2"}},
     };
     for (const auto& c : cases) {
@@ -94,8 +128,12 @@ TEST_F(RestQueryTest, OrderNullsLimitOffsetAndCount) {
         {"desc", [](QueryBuilder& q) { q.order("total", false); }, {"c4", "c2", "c1", "c3"}},
         {"asc puts nulls last", [](QueryBuilder& q) { q.order("due"); }, {"c1", "c2", "c3", "c4"}},
         {"desc puts nulls first", [](QueryBuilder& q) { q.order("due", false); }, {"c4", "c3", "c2", "c1"}},
-        {"nulls first on asc", [](QueryBuilder& q) { q.order("notes", true, true).order("total"); }, {"c2", "c4", "c3", "c1"}},
-        {"second key breaks ties", [](QueryBuilder& q) { q.order("paid", false).order("total", false); }, {"c4", "c1", "c2", "c3"}},
+        {"nulls first on asc",
+         [](QueryBuilder& q) { q.order("notes", true, true).order("total"); },
+         {"c2", "c4", "c3", "c1"}},
+        {"second key breaks ties",
+         [](QueryBuilder& q) { q.order("paid", false).order("total", false); },
+         {"c4", "c1", "c2", "c3"}},
         {"limit", [](QueryBuilder& q) { q.order("total").limit(2); }, {"c3", "c1"}},
         {"range is inclusive", [](QueryBuilder& q) { q.order("total").range(1, 2); }, {"c1", "c2"}},
         {"offset past the end", [](QueryBuilder& q) { q.order("total").offset(10); }, {}},
@@ -108,7 +146,8 @@ TEST_F(RestQueryTest, OrderNullsLimitOffsetAndCount) {
         for (const Json& r : rows) got.push_back(r["id"].get<std::string>());
         EXPECT_EQ(got, c.expected) << c.name;
     }
-    const QueryResult counted = run(client->from("clients").select("id").eq("paid", false).limit(1).count().executeWithCount());
+    const QueryResult counted =
+        run(client->from("clients").select("id").eq("paid", false).limit(1).count().executeWithCount());
     EXPECT_EQ(counted.data.size(), 1u);
     ASSERT_TRUE(counted.count.has_value());
     EXPECT_EQ(*counted.count, 2);
@@ -125,7 +164,11 @@ TEST_F(RestQueryTest, SingleAndMaybeSingle) {
     EXPECT_TRUE(run(client->from("clients").select().eq("id", "nope").maybeSingle().execute()).is_null());
     EXPECT_EQ(run(client->from("clients").select().eq("id", "c3").maybeSingle().execute())["id"], "c3");
 
-    struct Case { const char* name; std::function<QueryBuilder()> make; int rows; };
+    struct Case {
+        const char* name;
+        std::function<QueryBuilder()> make;
+        int rows;
+    };
     const std::vector<Case> failing = {
         {"single of none", [&] { return client->from("clients").select().eq("id", "nope").single(); }, 0},
         {"single of many", [&] { return client->from("clients").select().eq("paid", true).single(); }, 2},

@@ -19,8 +19,7 @@ protected:
         userB = signUp(*clientB, "b@example.com");
     }
 
-    template <typename F>
-    RestError expectRestError(F&& f, const char* what) {
+    template <typename F> RestError expectRestError(F&& f, const char* what) {
         try {
             f();
         } catch (const RestError& e) {
@@ -35,17 +34,21 @@ protected:
 };
 
 TEST_F(RestWriteTest, InsertStampsTimesOwnerAndRecordNumbersPerUser) {
-    const Json a1 = run(client->from("jobs").insert(Json{{"id", "j1"}, {"title", "x"}, {"record_no", 99},
-                                                         {"updated_at", "2000-01-01T00:00:00Z"}})
-                            .select().execute());
+    const Json a1 =
+        run(client->from("jobs")
+                .insert(Json{{"id", "j1"}, {"title", "x"}, {"record_no", 99}, {"updated_at", "2000-01-01T00:00:00Z"}})
+                .select()
+                .execute());
     ASSERT_EQ(a1.size(), 1u);
     EXPECT_EQ(a1[0]["user_id"], userA.toStdString());
     EXPECT_EQ(a1[0]["record_no"], 1) << "the server numbers records, not the client";
     EXPECT_NE(a1[0]["updated_at"], "2000-01-01T00:00:00Z");
     EXPECT_TRUE(dev::parseInstantMicros(QString::fromStdString(a1[0]["updated_at"].get<std::string>())));
 
-    const Json a23 = run(client->from("jobs").insert(Json::array({Json{{"id", "j2"}}, Json{{"id", "j3"}}}))
-                             .select("id,record_no").execute());
+    const Json a23 = run(client->from("jobs")
+                             .insert(Json::array({Json{{"id", "j2"}}, Json{{"id", "j3"}}}))
+                             .select("id,record_no")
+                             .execute());
     EXPECT_EQ(a23.dump(), R"([{"id":"j2","record_no":2},{"id":"j3","record_no":3}])");
     const Json b1 = run(clientB->from("jobs").insert(Json{{"id", "jb"}}).select("record_no").execute());
     EXPECT_EQ(b1[0]["record_no"], 1) << "numbers run per user";
@@ -56,25 +59,28 @@ TEST_F(RestWriteTest, InsertStampsTimesOwnerAndRecordNumbersPerUser) {
 
 TEST_F(RestWriteTest, UpsertMergesDuplicatesAndKeepsUntouchedColumns) {
     run(client->from("clients").insert(Json{{"id", "c1"}, {"name", "Old"}, {"phone", "123"}}).execute());
-    const Json merged = run(client->from("clients")
-                                .upsert(Json::array({Json{{"id", "c1"}, {"name", "New"}},
-                                                     Json{{"id", "c2"}, {"name", "Second"}}}))
-                                .select().execute());
+    const Json merged =
+        run(client->from("clients")
+                .upsert(Json::array({Json{{"id", "c1"}, {"name", "New"}}, Json{{"id", "c2"}, {"name", "Second"}}}))
+                .select()
+                .execute());
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0]["name"], "New");
     EXPECT_EQ(merged[0]["phone"], "123");
     EXPECT_EQ(merged[0]["record_no"], 1) << "an update keeps the server's number";
     EXPECT_EQ(merged[1]["record_no"], 2);
 
-    const Json ignored = run(client->from("clients")
-                                 .upsert(Json{{"id", "c1"}, {"name", "Ignored"}}, {}, true)
-                                 .select().execute());
+    const Json ignored =
+        run(client->from("clients").upsert(Json{{"id", "c1"}, {"name", "Ignored"}}, {}, true).select().execute());
     EXPECT_TRUE(ignored.empty());
     EXPECT_EQ(run(client->from("clients").select("name").eq("id", "c1").single().execute())["name"], "New");
 
     // A plain insert of an existing id is a clash on the primary key.
-    const RestError e = expectRestError([&] { run(client->from("clients").insert(Json{{"id", "c1"}}).execute()); },
-                                        "duplicate insert");
+    const RestError e = expectRestError(
+        [&] {
+            run(client->from("clients").insert(Json{{"id", "c1"}}).execute());
+        },
+        "duplicate insert");
     EXPECT_EQ(e.code(), "23505");
     EXPECT_TRUE(e.message().contains("clients_pkey"));
 }
@@ -85,7 +91,9 @@ TEST_F(RestWriteTest, StaleUpdateIsRefusedAndExpectedColumnNeverStored) {
 
     const Json ok = run(client->from("jobs")
                             .update(Json{{"title", "b"}, {"expected_updated_at", stamp}})
-                            .eq("id", "j1").select().execute());
+                            .eq("id", "j1")
+                            .select()
+                            .execute());
     ASSERT_EQ(ok.size(), 1u);
     EXPECT_EQ(ok[0]["title"], "b");
     EXPECT_FALSE(ok[0].contains("expected_updated_at"));
@@ -93,7 +101,10 @@ TEST_F(RestWriteTest, StaleUpdateIsRefusedAndExpectedColumnNeverStored) {
     // The same expectation is now stale: the row moved on.
     const RestError e = expectRestError(
         [&] {
-            run(client->from("jobs").update(Json{{"title", "c"}, {"expected_updated_at", stamp}}).eq("id", "j1").execute());
+            run(client->from("jobs")
+                    .update(Json{{"title", "c"}, {"expected_updated_at", stamp}})
+                    .eq("id", "j1")
+                    .execute());
         },
         "stale update");
     EXPECT_EQ(e.code(), "P0001");
@@ -103,12 +114,14 @@ TEST_F(RestWriteTest, StaleUpdateIsRefusedAndExpectedColumnNeverStored) {
     // The same instant written in another form is not stale.
     const std::string current = ok[0]["updated_at"].get<std::string>();
     const qint64 micros = *dev::parseInstantMicros(QString::fromStdString(current));
-    const QString other = QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone(3600))
-                              .toString("yyyy-MM-dd'T'hh:mm:ss.zzz") +
-                          QString("%1+01:00").arg(micros % 1000, 3, 10, QChar('0'));
+    const QString other =
+        QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone(3600)).toString("yyyy-MM-dd'T'hh:mm:ss.zzz") +
+        QString("%1+01:00").arg(micros % 1000, 3, 10, QChar('0'));
     const Json again = run(client->from("jobs")
                                .update(Json{{"title", "d"}, {"expected_updated_at", other.toStdString()}})
-                               .eq("id", "j1").select().execute());
+                               .eq("id", "j1")
+                               .select()
+                               .execute());
     EXPECT_EQ(again.size(), 1u) << other.toStdString();
 
     // An update that matches nothing answers no rows.
@@ -119,16 +132,26 @@ TEST_F(RestWriteTest, UniqueConstraintIsNamedInTheClash) {
     run(client->from("invoices").insert(Json{{"id", "i1"}, {"invoice_no", "2024-001"}}).execute());
     // Another user may use the same number.
     run(clientB->from("invoices").insert(Json{{"id", "i9"}, {"invoice_no", "2024-001"}}).execute());
-    struct Case { const char* name; std::function<void()> write; };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
     const std::vector<Case> cases = {
-        {"insert", [&] { run(client->from("invoices").insert(Json{{"id", "i2"}, {"invoice_no", "2024-001"}}).execute()); }},
-        {"update", [&] {
+        {"insert",
+         [&] {
+             run(client->from("invoices").insert(Json{{"id", "i2"}, {"invoice_no", "2024-001"}}).execute());
+         }},
+        {"update",
+         [&] {
              run(client->from("invoices").insert(Json{{"id", "i3"}, {"invoice_no", "2024-002"}}).execute());
              run(client->from("invoices").update(Json{{"invoice_no", "2024-001"}}).eq("id", "i3").execute());
          }},
-        {"within one batch", [&] {
-             run(client->from("invoices").insert(Json::array({Json{{"id", "i4"}, {"invoice_no", "X"}},
-                                                              Json{{"id", "i5"}, {"invoice_no", "X"}}})).execute());
+        {"within one batch",
+         [&] {
+             run(client->from("invoices")
+                     .insert(Json::array(
+                         {Json{{"id", "i4"}, {"invoice_no", "X"}}, Json{{"id", "i5"}, {"invoice_no", "X"}}}))
+                     .execute());
          }},
     };
     for (const auto& c : cases) {
@@ -146,18 +169,25 @@ TEST_F(RestWriteTest, UsersNeverSeeOrChangeEachOthersRows) {
 
     EXPECT_TRUE(run(clientB->from("clients").select().execute()).empty());
     EXPECT_TRUE(run(clientB->from("clients").select().eq("user_id", userA.toStdString()).execute()).empty());
-    EXPECT_TRUE(run(clientB->from("clients").update(Json{{"name", "hijacked"}}).eq("id", "secret").select().execute()).empty());
+    EXPECT_TRUE(
+        run(clientB->from("clients").update(Json{{"name", "hijacked"}}).eq("id", "secret").select().execute()).empty());
     EXPECT_TRUE(run(clientB->from("clients").remove().eq("id", "secret").select().execute()).empty());
 
-    struct Case { const char* name; std::function<void()> write; };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
     const std::vector<Case> refused = {
-        {"insert naming another user", [&] {
+        {"insert naming another user",
+         [&] {
              run(clientB->from("clients").insert(Json{{"id", "x"}, {"user_id", userA.toStdString()}}).execute());
          }},
-        {"upsert over another user's row", [&] {
+        {"upsert over another user's row",
+         [&] {
              run(clientB->from("clients").upsert(Json{{"id", "secret"}, {"name", "mine now"}}).execute());
          }},
-        {"update moving a row to another user", [&] {
+        {"update moving a row to another user",
+         [&] {
              run(clientB->from("clients").insert(Json{{"id", "bee"}}).execute());
              run(clientB->from("clients").update(Json{{"user_id", userA.toStdString()}}).eq("id", "bee").execute());
          }},
@@ -172,8 +202,11 @@ TEST_F(RestWriteTest, UsersNeverSeeOrChangeEachOthersRows) {
     // Without a session the owned tables show nothing and take nothing.
     auto anon = makeClient();
     EXPECT_TRUE(run(anon->from("clients").select().execute()).empty());
-    const RestError e = expectRestError([&] { run(anon->from("clients").insert(Json{{"id", "anon"}}).execute()); },
-                                        "anonymous insert");
+    const RestError e = expectRestError(
+        [&] {
+            run(anon->from("clients").insert(Json{{"id", "anon"}}).execute());
+        },
+        "anonymous insert");
     EXPECT_EQ(e.code(), "42501");
 }
 
@@ -197,8 +230,10 @@ TEST_F(RestWriteTest, RemoteProceduresOfSignInAndSessionChecks) {
     EXPECT_EQ(run(client->rpc("get_email_verified_by_email", Json{{"p_email", "A@Example.com"}})), true);
     EXPECT_EQ(run(client->rpc("get_email_verified_by_email", Json{{"p_email", "nobody@example.com"}})), false);
     EXPECT_EQ(run(client->rpc("is_phone_available", Json{{"p_phone", "+4915100000"}})), true);
-    run(client->rpc("upsert_device", Json{{"p_device_id", "dev-1"}, {"p_device_name", "Box"}, {"p_platform", "Linux"}}));
-    run(client->rpc("upsert_device", Json{{"p_device_id", "dev-1"}, {"p_device_name", "Box 2"}, {"p_platform", "Linux"}}));
+    run(client->rpc("upsert_device",
+                    Json{{"p_device_id", "dev-1"}, {"p_device_name", "Box"}, {"p_platform", "Linux"}}));
+    run(client->rpc("upsert_device",
+                    Json{{"p_device_id", "dev-1"}, {"p_device_name", "Box 2"}, {"p_platform", "Linux"}}));
     const Json devices = run(client->from("devices").select("device_id,device_name").execute());
     EXPECT_EQ(devices.dump(), R"([{"device_id":"dev-1","device_name":"Box 2"}])");
     EXPECT_TRUE(run(clientB->from("devices").select().execute()).empty());

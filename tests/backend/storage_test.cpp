@@ -72,7 +72,8 @@ TEST_F(StorageTest, UploadDownloadListAndRemove) {
 
     const Json removed = run(client->removeObjects("job-files", {path, userA + "/job 1/missing.pdf"}));
     EXPECT_EQ(removed.size(), 1u);
-    const StorageError gone = expectStorageError([&] { run(client->download("job-files", path)); }, "download after remove");
+    const StorageError gone =
+        expectStorageError([&] { run(client->download("job-files", path)); }, "download after remove");
     EXPECT_EQ(gone.status(), 404);
 }
 
@@ -81,12 +82,16 @@ TEST_F(StorageTest, FilesStayInTheirOwnersFolder) {
     run(client->upload("vault-files", path, "A only"));
     run(client->upload("job-files", userA + "/shared.txt", "A's job file"));
 
-    struct Case { const char* name; std::function<void()> call; };
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
     const std::vector<Case> refused = {
         {"B reads A's private file", [&] { run(clientB->download("vault-files", path)); }},
         {"B reads A's file in a public bucket", [&] { run(clientB->download("job-files", userA + "/shared.txt")); }},
         {"B writes into A's folder", [&] { run(clientB->upload("job-files", userA + "/planted.txt", "x")); }},
-        {"B overwrites A's file", [&] {
+        {"B overwrites A's file",
+         [&] {
              UploadOptions o;
              o.upsert = true;
              run(clientB->upload("vault-files", path, "x", o));

@@ -6,19 +6,20 @@
 #include "backend/supabase_call.h"
 #include "core/log.h"
 
-
 namespace qw::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(CallTimeout, ChosenByConnectivityUnlessGiven) {
-    struct Case { std::optional<std::chrono::milliseconds> given; ConnectivityState state; std::chrono::milliseconds expected; };
+    struct Case {
+        std::optional<std::chrono::milliseconds> given;
+        ConnectivityState state;
+        std::chrono::milliseconds expected;
+    };
     const std::vector<Case> cases = {
-        {std::nullopt, ConnectivityState::online, 15s},
-        {std::nullopt, ConnectivityState::limited, 30s},
-        {std::nullopt, ConnectivityState::offline, 5s},
-        {4s, ConnectivityState::offline, 4s},
+        {std::nullopt, ConnectivityState::online, 15s}, {std::nullopt, ConnectivityState::limited, 30s},
+        {std::nullopt, ConnectivityState::offline, 5s}, {4s, ConnectivityState::offline, 4s},
         {60s, ConnectivityState::online, 60s},
     };
     for (const auto& c : cases)
@@ -26,7 +27,11 @@ TEST(CallTimeout, ChosenByConnectivityUnlessGiven) {
 }
 
 TEST(ExpiredSessionError, CodesAndMessagesIgnoringCase) {
-    struct Case { std::optional<QString> code; QString message; bool expired; };
+    struct Case {
+        std::optional<QString> code;
+        QString message;
+        bool expired;
+    };
     const std::vector<Case> cases = {
         {QString("401"), "anything", true},
         {QString("PGRST301"), "", true},
@@ -121,7 +126,8 @@ TEST_F(SupabaseCallTest, ExpiredTokenRefreshesOnceAndRepeatsOnce) {
     // Other REST errors are passed on at once.
     const int beforeOther = server->requestCount();
     try {
-        run(supabaseCall<Json>([c = client.get()] { return c->from("clients").select().eq("id", "x").single().execute(); }));
+        run(supabaseCall<Json>(
+            [c = client.get()] { return c->from("clients").select().eq("id", "x").single().execute(); }));
         ADD_FAILURE();
     } catch (const RestError& e) {
         EXPECT_EQ(e.code(), "PGRST116");
@@ -166,9 +172,8 @@ TEST_F(SupabaseCallTest, RefreshThatFailsLeavesTheFirstError) {
         EXPECT_EQ(e.code(), "PGRST301");
     }
     log::setSink({});
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
-        return l.startsWith("[supabaseCall] refreshSession failed: ");
-    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith("[supabaseCall] refreshSession failed: "); }));
 }
 
 TEST_F(SupabaseCallTest, CurrentUserAccessors) {
@@ -177,7 +182,10 @@ TEST_F(SupabaseCallTest, CurrentUserAccessors) {
     EXPECT_FALSE(currentUserDisplayNameOf(client.get()));
     EXPECT_FALSE(currentUserIdOf(nullptr));
 
-    struct Case { Json meta; std::optional<QString> expected; };
+    struct Case {
+        Json meta;
+        std::optional<QString> expected;
+    };
     const std::vector<Case> cases = {
         {Json{{"full_name", "Full Only"}}, QString("Full Only")},
         {Json{{"display_name", "Shown"}, {"full_name", "Full"}}, QString("Shown")},

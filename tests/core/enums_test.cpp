@@ -32,8 +32,7 @@ TEST(Enums, PrintableFormIsTypeDotMember) {
 }
 
 TEST(Enums, ListedOrderIsKept) {
-    EXPECT_EQ(memberNames<PosSaleFilter>(),
-              (QStringList{"none", "pending", "unpaid", "refund", "cash", "card"}));
+    EXPECT_EQ(memberNames<PosSaleFilter>(), (QStringList{"none", "pending", "unpaid", "refund", "cash", "card"}));
     EXPECT_EQ(memberNames<NotificationType>().size(), 13);
     EXPECT_EQ(memberNames<NotificationType>().first(), "invoiceOverdue");
     EXPECT_EQ(memberNames<NotificationType>().last(), "test");
@@ -48,8 +47,7 @@ TEST(Enums, ListedOrderIsKept) {
     EXPECT_EQ(enumIndex(PosSaleSort::oldest), 1);
 }
 
-template <typename E>
-void expectNamesRoundTrip() {
+template <typename E> void expectNamesRoundTrip() {
     QSet<QString> seen;
     for (E v : enumValues<E>()) {
         const QString name = memberName(v);
@@ -75,8 +73,7 @@ TEST(Enums, MemberNamesRoundTrip) {
 
 TEST(StoredValues, PaymentMethodRoundTripAndRejectsOthers) {
     const std::pair<PaymentMethod, const char*> table[] = {
-        {PaymentMethod::cash, "CASH"}, {PaymentMethod::card, "CARD"},
-        {PaymentMethod::transfer, "TRANSFER"}};
+        {PaymentMethod::cash, "CASH"}, {PaymentMethod::card, "CARD"}, {PaymentMethod::transfer, "TRANSFER"}};
     for (const auto& [method, stored] : table) {
         EXPECT_EQ(storedValue(method), stored);
         EXPECT_EQ(paymentMethodFromStored(stored), method);
@@ -88,9 +85,10 @@ TEST(StoredValues, PaymentMethodRoundTripAndRejectsOthers) {
 }
 
 TEST(StoredValues, PaymentStatusRoundTripAndRejectsOthers) {
-    const std::pair<PaymentStatus, const char*> table[] = {
-        {PaymentStatus::pending, "pending"}, {PaymentStatus::confirmed, "confirmed"},
-        {PaymentStatus::failed, "failed"},   {PaymentStatus::refunded, "refunded"}};
+    const std::pair<PaymentStatus, const char*> table[] = {{PaymentStatus::pending, "pending"},
+                                                           {PaymentStatus::confirmed, "confirmed"},
+                                                           {PaymentStatus::failed, "failed"},
+                                                           {PaymentStatus::refunded, "refunded"}};
     for (const auto& [status, stored] : table) {
         EXPECT_EQ(storedValue(status), stored);
         EXPECT_EQ(paymentStatusFromStored(stored), status);
@@ -132,8 +130,8 @@ TEST(InfoSheets, LettersIconsPagesAndKeys) {
 TEST(PosSaleFilterLabels, KeysInChipOrder) {
     QStringList keys;
     for (PosSaleFilter f : enumValues<PosSaleFilter>()) keys << labelKey(f);
-    EXPECT_EQ(keys, (QStringList{"common.all", "pos.filter_pending", "pos.filter_unpaid",
-                                 "pos.filter_refund", "jobs.payment_cash", "jobs.payment_card"}));
+    EXPECT_EQ(keys, (QStringList{"common.all", "pos.filter_pending", "pos.filter_unpaid", "pos.filter_refund",
+                                 "jobs.payment_cash", "jobs.payment_card"}));
 }
 
 }  // namespace

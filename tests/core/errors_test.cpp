@@ -28,7 +28,8 @@ TEST(ErrorText, ExceptionsPrintTheirFixedForms) {
         {InboundStockError().toString(), "inbound.cannot_reverse_negative_stock"},
         {InvoiceHasCreditNoteException(QStringLiteral("CN-2024-007")).toString(),
          "InvoiceHasCreditNoteException: invoice credited by CN-2024-007"},
-        {JobHasInvoiceException(QStringLiteral("INV-0012")).toString(), "JobHasInvoiceException: job has invoice INV-0012"},
+        {JobHasInvoiceException(QStringLiteral("INV-0012")).toString(),
+         "JobHasInvoiceException: job has invoice INV-0012"},
         {JobHasPaymentException().toString(), "JobHasPaymentException: job has a recorded payment"},
         {PropertyHasJobsException(2).toString(), "PropertyHasJobsException: property has 2 jobs"},
         {VehicleHasJobsException(1).toString(), "VehicleHasJobsException: vehicle has 1 jobs"},
@@ -125,9 +126,9 @@ TEST(ErrorText, PendingSaleFingerprintsCompareByAllSixFields) {
     const PosBekleyenImza base{42, QStringLiteral("id:c-1"), 12550, 3, 5, true};
     EXPECT_EQ(base, (PosBekleyenImza{42, QStringLiteral("id:c-1"), 12550, 3, 5, true}));
     const PosBekleyenImza changed[] = {
-        {43, QStringLiteral("id:c-1"), 12550, 3, 5, true},  {42, QStringLiteral("ad:c-1"), 12550, 3, 5, true},
-        {42, QStringLiteral("id:c-1"), 12551, 3, 5, true},  {42, QStringLiteral("id:c-1"), 12550, 4, 5, true},
-        {42, QStringLiteral("id:c-1"), 12550, 3, 6, true},  {42, QStringLiteral("id:c-1"), 12550, 3, 5, false},
+        {43, QStringLiteral("id:c-1"), 12550, 3, 5, true}, {42, QStringLiteral("ad:c-1"), 12550, 3, 5, true},
+        {42, QStringLiteral("id:c-1"), 12551, 3, 5, true}, {42, QStringLiteral("id:c-1"), 12550, 4, 5, true},
+        {42, QStringLiteral("id:c-1"), 12550, 3, 6, true}, {42, QStringLiteral("id:c-1"), 12550, 3, 5, false},
     };
     for (const auto& c : changed) EXPECT_NE(base, c) << c.toString().toStdString();
 }
@@ -168,10 +169,7 @@ struct NetworkCase {
     bool network;
 };
 
-template <typename E>
-std::exception_ptr ptr(E e) {
-    return std::make_exception_ptr(std::move(e));
-}
+template <typename E> std::exception_ptr ptr(E e) { return std::make_exception_ptr(std::move(e)); }
 
 TEST(IsNetworkError, ByKindAndByText) {
     using R = QNetworkReply;
@@ -244,7 +242,8 @@ TEST(IsNetworkError, ReferencesAndCodesAgreeWithCaughtErrors) {
     EXPECT_EQ(QString::fromUtf8(NetworkException(QNetworkReply::HostNotFoundError, QStringLiteral("Host api not found"),
                                                  QStringLiteral("https://api.example/rest/v1/jobs"))
                                     .what()),
-              QStringLiteral("NetworkException(HostNotFoundError): Host api not found, uri=https://api.example/rest/v1/jobs"));
+              QStringLiteral(
+                  "NetworkException(HostNotFoundError): Host api not found, uri=https://api.example/rest/v1/jobs"));
 }
 
 // ---------------------------------------------------------------- user messages

@@ -26,8 +26,8 @@ TEST_F(JobFromMap, EmptyMapTakesEveryDefault) {
     EXPECT_EQ(job.propertyId, std::nullopt);
     EXPECT_EQ(job.taxMode, "exclusive");
     EXPECT_EQ(job.paymentMethod, "");
-    for (double amount : {job.price, job.cost, job.manualCost, job.taxRate, job.taxAmount,
-                          job.refundedAmount, job.refundedTax})
+    for (double amount :
+         {job.price, job.cost, job.manualCost, job.taxRate, job.taxAmount, job.refundedAmount, job.refundedTax})
         EXPECT_EQ(amount, 0.0);
     EXPECT_EQ(job.manualCostTaxRate, std::nullopt);
     EXPECT_FALSE(job.taxDeductible);
@@ -85,8 +85,7 @@ TEST_F(JobFromMap, ReadsAFullBackendRow) {
     EXPECT_EQ(job.scheduledDate->microsSinceEpoch(), Instant::utc(2024, 3, 1, 9).microsSinceEpoch());
     EXPECT_FALSE(job.scheduledDate->isUtc());  // read as local time
     ASSERT_TRUE(job.completedDate);
-    EXPECT_EQ(job.completedDate->microsSinceEpoch(),
-              Instant::utc(2024, 3, 2, 10, 30, 0, 123456).microsSinceEpoch());
+    EXPECT_EQ(job.completedDate->microsSinceEpoch(), Instant::utc(2024, 3, 2, 10, 30, 0, 123456).microsSinceEpoch());
     EXPECT_EQ(job.images, (QStringList{"a.jpg", "b.jpg"}));
     EXPECT_EQ(job.pdfs, QStringList{"x.pdf"});
     EXPECT_TRUE(job.signedAt && job.refundedAt && job.updatedAt);
@@ -111,8 +110,7 @@ TEST_F(JobFromMap, CoercionsOfNumbersStatusAndDates) {
         {R"({"price": 10})", [](const Job& j) { EXPECT_EQ(j.price, 10.0); }},
         {R"({"status": "active"})", [](const Job& j) { EXPECT_EQ(j.status, "ACTIVE"); }},
         {R"({"status": "Cancel"})", [](const Job& j) { EXPECT_EQ(j.status, "CANCEL"); }},
-        {R"({"scheduled_date": "abc"})",
-         [](const Job& j) { EXPECT_EQ(j.scheduledDate, std::nullopt); }},
+        {R"({"scheduled_date": "abc"})", [](const Job& j) { EXPECT_EQ(j.scheduledDate, std::nullopt); }},
         {R"({"scheduled_date": 20240301})",  // a number's text form still parses
          [](const Job& j) {
              ASSERT_TRUE(j.scheduledDate);
@@ -120,16 +118,15 @@ TEST_F(JobFromMap, CoercionsOfNumbersStatusAndDates) {
          }},
         {R"({"created_at": "not a date"})",
          [](const Job& j) { EXPECT_TRUE(j.createdAt.isAtSameMomentAs(fixedNow())); }},
-        {R"({"created_at": ""})",
-         [](const Job& j) { EXPECT_TRUE(j.createdAt.isAtSameMomentAs(fixedNow())); }},
+        {R"({"created_at": ""})", [](const Job& j) { EXPECT_TRUE(j.createdAt.isAtSameMomentAs(fixedNow())); }},
         {R"({"images": "[\"a.jpg\"]"})", [](const Job& j) { EXPECT_TRUE(j.images.isEmpty()); }},
         {R"({"images": ["a", 2, true]})",
-         [](const Job& j) { EXPECT_EQ(j.images, (QStringList{"a", "2", "true"})); }},
+         [](const Job& j) {
+             EXPECT_EQ(j.images, (QStringList{"a", "2", "true"}));
+         }},
         {R"({"pdfs": {"a": "b"}})", [](const Job& j) { EXPECT_TRUE(j.pdfs.isEmpty()); }},
-        {R"({"used_items": "[{\"id\":\"x\"}]"})",
-         [](const Job& j) { EXPECT_TRUE(j.usedItems.isEmpty()); }},
-        {R"({"deducted_amounts": "{\"a\":1}"})",
-         [](const Job& j) { EXPECT_TRUE(j.deductedAmounts.isEmpty()); }},
+        {R"({"used_items": "[{\"id\":\"x\"}]"})", [](const Job& j) { EXPECT_TRUE(j.usedItems.isEmpty()); }},
+        {R"({"deducted_amounts": "{\"a\":1}"})", [](const Job& j) { EXPECT_TRUE(j.deductedAmounts.isEmpty()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -155,8 +152,7 @@ TEST_F(JobFromMap, WrongKindsThrowTypeError) {
         R"({"deducted_amounts": [{"id": "a", "qty": "2"}]})",
         R"({"unit": ["pcs"]})",
     };
-    for (const char* json : cases)
-        EXPECT_THROW(Job::fromMap(Json::parse(json)), TypeError) << json;
+    for (const char* json : cases) EXPECT_THROW(Job::fromMap(Json::parse(json)), TypeError) << json;
     EXPECT_THROW(Job::fromMap(Json::array()), TypeError);
 }
 
@@ -204,8 +200,7 @@ TEST(JobUsedItemToMap, OptionalKeysOnlyWhenSet) {
     item.quantity = 2;
     item.costPerItem = 1.5;
     item.price = 3;
-    EXPECT_EQ(item.toMap().dump(),
-              R"({"id":"a","name":"Key","quantity":2,"cost_per_item":1.5,"price":3.0})");
+    EXPECT_EQ(item.toMap().dump(), R"({"id":"a","name":"Key","quantity":2,"cost_per_item":1.5,"price":3.0})");
     item.taxRate = 20;
     const Json withTax = item.toMap();
     EXPECT_TRUE(withTax.contains("tax_rate"));

@@ -20,12 +20,8 @@ TEST(JsonTextOf, NoValueGivesTheFallback) {
 // A text is stored as it is: it is taken to be JSON already and not checked.
 TEST(JsonTextOf, TextIsReturnedUnchanged) {
     const QString texts[] = {
-        QStringLiteral("[1,2]"),
-        QStringLiteral("[1, 2]"),
-        QStringLiteral("{\"b\":1,\"a\":2}"),
-        QStringLiteral("not json at all"),
-        QStringLiteral(""),
-        QStringLiteral("\"quoted\""),
+        QStringLiteral("[1,2]"),           QStringLiteral("[1, 2]"), QStringLiteral("{\"b\":1,\"a\":2}"),
+        QStringLiteral("not json at all"), QStringLiteral(""),       QStringLiteral("\"quoted\""),
         QStringLiteral("çilingir ⚿"),
     };
     for (const auto& t : texts) {

@@ -20,20 +20,17 @@ TEST_P(NormalizeLanguageCode, MapsOntoSupportedList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NormalizeLanguageCode,
-                         ::testing::Values(CodeCase{"de", "de"}, CodeCase{"pt_BR", "pt-BR"},
-                                           CodeCase{"pt-BR", "pt-BR"}, CodeCase{"pt-PT", "pt"},
-                                           CodeCase{"nb", "no"}, CodeCase{"nn-NO", "no"},
-                                           CodeCase{"nb_NO", "no"}, CodeCase{"mo", "ro"},
-                                           CodeCase{"zh-CN", "en"}, CodeCase{"EN", "en"},
-                                           CodeCase{"", "en"}, CodeCase{"   ", "en"},
-                                           CodeCase{" tr ", "tr"}, CodeCase{"de_AT", "de"},
-                                           CodeCase{"ja-JP", "ja"}, CodeCase{"pt-br", "pt"},
-                                           CodeCase{"in", "en"}, CodeCase{"-", "en"},
+                         ::testing::Values(CodeCase{"de", "de"}, CodeCase{"pt_BR", "pt-BR"}, CodeCase{"pt-BR", "pt-BR"},
+                                           CodeCase{"pt-PT", "pt"}, CodeCase{"nb", "no"}, CodeCase{"nn-NO", "no"},
+                                           CodeCase{"nb_NO", "no"}, CodeCase{"mo", "ro"}, CodeCase{"zh-CN", "en"},
+                                           CodeCase{"EN", "en"}, CodeCase{"", "en"}, CodeCase{"   ", "en"},
+                                           CodeCase{" tr ", "tr"}, CodeCase{"de_AT", "de"}, CodeCase{"ja-JP", "ja"},
+                                           CodeCase{"pt-br", "pt"}, CodeCase{"in", "en"}, CodeCase{"-", "en"},
                                            CodeCase{"ru-", "ru"}, CodeCase{"xx_YY_ZZ", "en"}));
 
 TEST(SupportedLanguages, FixedListInOrder) {
-    const QStringList expected = {"en", "tr", "ar", "bg", "cs", "da", "de", "el", "es", "et",
-                                  "fi", "fr", "hr", "hu", "it", "lt", "lv", "nl", "no", "pl",
+    const QStringList expected = {"en", "tr",    "ar", "bg", "cs", "da", "de", "el", "es", "et",
+                                  "fi", "fr",    "hr", "hu", "it", "lt", "lv", "nl", "no", "pl",
                                   "pt", "pt-BR", "ro", "ru", "sk", "sl", "sv", "ja"};
     EXPECT_EQ(supportedLanguageCodes(), expected);
     // Every code survives normalisation unchanged.
@@ -76,13 +73,12 @@ TEST(LanguageTagOf, UsesCanonicalSubtagsAndSkipsEmptyCountry) {
 }
 
 TEST(Canonicalisation, DeprecatedSubtagTables) {
-    const std::pair<const char*, const char*> languages[] = {
-        {"in", "id"}, {"iw", "he"}, {"ji", "yi"}, {"jw", "jv"}, {"mo", "ro"},
-        {"tnf", "prs"}, {"yuu", "yug"}, {"de", "de"}, {"no", "no"}};
+    const std::pair<const char*, const char*> languages[] = {{"in", "id"},   {"iw", "he"}, {"ji", "yi"},
+                                                             {"jw", "jv"},   {"mo", "ro"}, {"tnf", "prs"},
+                                                             {"yuu", "yug"}, {"de", "de"}, {"no", "no"}};
     for (const auto& [from, to] : languages) EXPECT_EQ(canonicalLanguageSubtag(from), to) << from;
-    const std::pair<const char*, const char*> regions[] = {
-        {"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"}, {"TP", "TL"},
-        {"YD", "YE"}, {"ZR", "CD"}, {"BR", "BR"}, {"bu", "bu"}};
+    const std::pair<const char*, const char*> regions[] = {{"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"}, {"TP", "TL"},
+                                                           {"YD", "YE"}, {"ZR", "CD"}, {"BR", "BR"}, {"bu", "bu"}};
     for (const auto& [from, to] : regions) EXPECT_EQ(canonicalRegionSubtag(from), to) << from;
     EXPECT_TRUE(Locale("iw") == Locale("he"));
     EXPECT_FALSE(Locale("pt") == Locale("pt", QString("BR")));
@@ -90,10 +86,8 @@ TEST(Canonicalisation, DeprecatedSubtagTables) {
 
 TEST(LocaleOfQLocale, ReadsLanguageAndTerritory) {
     EXPECT_EQ(languageTagOf(localeOf(QLocale(QLocale::Portuguese, QLocale::Brazil))), "pt-BR");
-    EXPECT_EQ(supportedLanguageOf(localeOf(QLocale(QLocale::NorwegianBokmal, QLocale::Norway))),
-              QString("no"));
-    EXPECT_EQ(supportedLanguageOf(localeOf(QLocale(QLocale::German, QLocale::Switzerland))),
-              QString("de"));
+    EXPECT_EQ(supportedLanguageOf(localeOf(QLocale(QLocale::NorwegianBokmal, QLocale::Norway))), QString("no"));
+    EXPECT_EQ(supportedLanguageOf(localeOf(QLocale(QLocale::German, QLocale::Switzerland))), QString("de"));
 }
 
 class PlatformLocaleGuard : public ::testing::Test {
@@ -103,8 +97,10 @@ protected:
 
 TEST_F(PlatformLocaleGuard, DeviceLanguageCodeFollowsPlatformLocale) {
     const std::pair<Locale, const char*> cases[] = {
-        {Locale("pt", QString("BR")), "pt-BR"}, {Locale("de", QString("AT")), "de"},
-        {Locale("nb", QString("NO")), "no"},    {Locale("zh", QString("CN")), "en"},
+        {Locale("pt", QString("BR")), "pt-BR"},
+        {Locale("de", QString("AT")), "de"},
+        {Locale("nb", QString("NO")), "no"},
+        {Locale("zh", QString("CN")), "en"},
         {Locale("fr"), "fr"},
     };
     for (const auto& [locale, expected] : cases) {

@@ -16,8 +16,8 @@ namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
-InvoiceSettings settings(const char* symbol, const char* position, const char* decimalMark,
-                         const char* thousandsMark, int places) {
+InvoiceSettings settings(const char* symbol, const char* position, const char* decimalMark, const char* thousandsMark,
+                         int places) {
     InvoiceSettings s;
     s.currencySymbol = u8(symbol);
     s.currencyPosition = u8(position);
@@ -104,13 +104,17 @@ TEST(InvoiceSettingsJson, FieldsFallBackToTheirDefaults) {
     const Case cases[] = {
         {R"({})", "$", "before", ",", ".", 2},
         {R"({"currency_symbol":"€","currency_position":"after","decimal_separator":".",
-             "thousands_separator":",","decimal_places":3})", "€", "after", ".", ",", 3},
+             "thousands_separator":",","decimal_places":3})",
+         "€", "after", ".", ",", 3},
         {R"({"currency_symbol":null,"currency_position":null,"decimal_separator":null,
-             "thousands_separator":null,"decimal_places":null})", "$", "before", ",", ".", 2},
+             "thousands_separator":null,"decimal_places":null})",
+         "$", "before", ",", ".", 2},
         {R"({"currency_symbol":"","currency_position":"","decimal_separator":"",
-             "thousands_separator":"","decimal_places":0})", "$", "before", ",", ".", 0},
+             "thousands_separator":"","decimal_places":0})",
+         "$", "before", ",", ".", 0},
         {R"({"currency_symbol":5,"currency_position":true,"decimal_separator":[","],
-             "thousands_separator":{},"decimal_places":"4"})", "$", "before", ",", ".", 2},
+             "thousands_separator":{},"decimal_places":"4"})",
+         "$", "before", ",", ".", 2},
         // A real, even a whole one, is not an integer: the field keeps its default.
         {R"({"thousands_separator":" ","decimal_places":4.0})", "$", "before", ",", " ", 2},
         {R"({"decimal_places":2.5})", "$", "before", ",", ".", 2},
@@ -146,8 +150,7 @@ TEST(InvoiceSettingsJson, ToJsonKeepsUnknownKeysInOrderAndWritesEveryField) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : out.items()) keys.push_back(k);
     const std::vector<std::string> head(keys.begin(), keys.begin() + 4);
-    EXPECT_EQ(head, (std::vector<std::string>{"business_name", "decimal_separator", "logo",
-                                              "currency_symbol"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"business_name", "decimal_separator", "logo", "currency_symbol"}));
     for (const auto& [k, v] : expected.items()) EXPECT_EQ(out.at(k), v) << k;
     EXPECT_EQ(out.size(), size_t(InvoiceSettings::kFieldCount) + 2);
     EXPECT_EQ(InvoiceSettings::fromJson(out), s);
@@ -176,11 +179,11 @@ TEST(Money, FormatMoneyFollowsTheSettings) {
         {defaults, -0.004, "$0,00"},
         {defaults, -0.005, "-$0,01"},
         {defaults, 999.999, "$1.000,00"},
-        {defaults, 9999.995, "$10.000,00"},      // just above the half: carries into a new group
-        {defaults, 999999.995, "$999.999,99"},    // just below the half
-        {defaults, 0.125, "$0,13"},               // exact half: away from zero
+        {defaults, 9999.995, "$10.000,00"},     // just above the half: carries into a new group
+        {defaults, 999999.995, "$999.999,99"},  // just below the half
+        {defaults, 0.125, "$0,13"},             // exact half: away from zero
         {defaults, -0.125, "-$0,13"},
-        {defaults, 2.675, "$2,67"},               // stored just below the half
+        {defaults, 2.675, "$2,67"},  // stored just below the half
         {defaults, 1.005, "$1,00"},
         {defaults, 100, "$100,00"},
         {defaults, 1000, "$1.000,00"},
@@ -240,11 +243,24 @@ TEST(Money, RoundToRoundsTheBinaryValueHalvesAwayFromZero) {
         double expected;
     };
     const Case cases[] = {
-        {2.675, 2, 2.67}, {2.5, 0, 3},       {-2.5, 0, -3},      {0.5, 0, 1},
-        {1.5, 0, 2},      {0.125, 2, 0.13},  {-0.125, 2, -0.13}, {1.005, 2, 1.0},
-        {1.015, 2, 1.01}, {1.025, 2, 1.02},  {0.615, 2, 0.61},   {8.345, 2, 8.35},
-        {123.456, -2, 123}, {1e300, 2, 1e300}, {5e-324, 2, 0},   {0.1 + 0.2, 2, 0.3},
-        {0.1 + 0.2, 17, 0.30000000000000004}, {1234.5678, 30, 1234.5678},
+        {2.675, 2, 2.67},
+        {2.5, 0, 3},
+        {-2.5, 0, -3},
+        {0.5, 0, 1},
+        {1.5, 0, 2},
+        {0.125, 2, 0.13},
+        {-0.125, 2, -0.13},
+        {1.005, 2, 1.0},
+        {1.015, 2, 1.01},
+        {1.025, 2, 1.02},
+        {0.615, 2, 0.61},
+        {8.345, 2, 8.35},
+        {123.456, -2, 123},
+        {1e300, 2, 1e300},
+        {5e-324, 2, 0},
+        {0.1 + 0.2, 2, 0.3},
+        {0.1 + 0.2, 17, 0.30000000000000004},
+        {1234.5678, 30, 1234.5678},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.value << " @" << c.places);
@@ -253,8 +269,7 @@ TEST(Money, RoundToRoundsTheBinaryValueHalvesAwayFromZero) {
     EXPECT_FALSE(std::signbit(roundTo(-0.001, 2)));
     EXPECT_FALSE(std::signbit(roundTo(-0.0, 2)));
     EXPECT_TRUE(std::isnan(roundTo(std::nan(""), 2)));
-    EXPECT_EQ(roundTo(-std::numeric_limits<double>::infinity(), 2),
-              -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(roundTo(-std::numeric_limits<double>::infinity(), 2), -std::numeric_limits<double>::infinity());
 }
 
 TEST(Money, RoundingAgreesWithExactArithmeticAcrossManyValues) {
@@ -330,11 +345,21 @@ TEST(Money, NormalizeAmountTextRewritesToPlainDecimal) {
         const char* normalized;
     };
     const Case cases[] = {
-        {"1.234,56", "1234.56"},     {"1,234.56", "1234.56"},   {"1 234 567,8", "1234567.8"},
-        {"1,234,567", "1234567"},    {"1.234.567", "1234567"},  {"12,34,56", "12,34,56"},
-        {"1,5", "1.5"},              {"1.5", "1.5"},            {"1.2.3,4,5", "1.2.3,4,5"},
-        {"1,2.3", "1,2.3"},          {"1.234,5a", "1.234,5a"},  {"-1.234.567,89", "-1234567.89"},
-        {"€ 12,50", "€12.50"},       {"", ""},                  {"\u2009\u00A0", ""},
+        {"1.234,56", "1234.56"},
+        {"1,234.56", "1234.56"},
+        {"1 234 567,8", "1234567.8"},
+        {"1,234,567", "1234567"},
+        {"1.234.567", "1234567"},
+        {"12,34,56", "12,34,56"},
+        {"1,5", "1.5"},
+        {"1.5", "1.5"},
+        {"1.2.3,4,5", "1.2.3,4,5"},
+        {"1,2.3", "1,2.3"},
+        {"1.234,5a", "1.234,5a"},
+        {"-1.234.567,89", "-1234567.89"},
+        {"€ 12,50", "€12.50"},
+        {"", ""},
+        {"\u2009\u00A0", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -349,14 +374,16 @@ TEST(Money, HasThousandsGroupingNeedsGroupsOfThree) {
         bool grouped;
     };
     const Case cases[] = {
-        {"1234567", ",", true},  {"-1234", ".", true},     {"1,234", ",", true},
-        {"12,345,678", ",", true}, {"-123.456", ".", true}, {"1234,567", ",", false},
-        {"1,23", ",", false},    {",123", ",", false},     {"1,234,", ",", false},
-        {"1x234", ".", false},   // the separator is literal, not a pattern
-        {"1.234", "|", false},   {"1|234|567", "|", true}, {"1ab234", "ab", true},
-        {"1234", "", true},      {"1,234", "", false},     {"", ",", false},
-        {"-", ",", false},       {"--1", ",", false},      {"1,2345", ",", false},
-        {"\u0661\u0662", ",", false},  // only ASCII digits count
+        {"1234567", ",", true},  {"-1234", ".", true},
+        {"1,234", ",", true},    {"12,345,678", ",", true},
+        {"-123.456", ".", true}, {"1234,567", ",", false},
+        {"1,23", ",", false},    {",123", ",", false},
+        {"1,234,", ",", false},  {"1x234", ".", false},  // the separator is literal, not a pattern
+        {"1.234", "|", false},   {"1|234|567", "|", true},
+        {"1ab234", "ab", true},  {"1234", "", true},
+        {"1,234", "", false},    {"", ",", false},
+        {"-", ",", false},       {"--1", ",", false},
+        {"1,2345", ",", false},  {"\u0661\u0662", ",", false},  // only ASCII digits count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text << " / " << c.separator);
@@ -366,12 +393,35 @@ TEST(Money, HasThousandsGroupingNeedsGroupsOfThree) {
 
 TEST(Money, ParseAmountNeverThrowsOnHostileText) {
     std::vector<QString> hostile = {
-        u8("abc"), u8("1e309"), u8("-1e309"), u8("NaN"), u8("nan"), u8("inf"), u8("Infinity"),
-        u8("-Infinity"), u8("0x1A"), u8("\u221212"), u8("1..2"), u8(",,"), u8(".,"), u8("-"),
-        u8("+"), u8("e5"), u8("1e"), u8("1e+"), u8("--1"), u8("1-"), u8("1e99999999999999999999"),
-        QString(u8("12") + QChar(0)), u8("\uFFFD"), u8("💶"), u8("1,2,3.4.5"), QString(4000, u'9'),
+        u8("abc"),
+        u8("1e309"),
+        u8("-1e309"),
+        u8("NaN"),
+        u8("nan"),
+        u8("inf"),
+        u8("Infinity"),
+        u8("-Infinity"),
+        u8("0x1A"),
+        u8("\u221212"),
+        u8("1..2"),
+        u8(",,"),
+        u8(".,"),
+        u8("-"),
+        u8("+"),
+        u8("e5"),
+        u8("1e"),
+        u8("1e+"),
+        u8("--1"),
+        u8("1-"),
+        u8("1e99999999999999999999"),
+        QString(u8("12") + QChar(0)),
+        u8("\uFFFD"),
+        u8("💶"),
+        u8("1,2,3.4.5"),
+        QString(4000, u'9'),
         QString(4000, u'9') + u8("e99999999"),
-        QString(3000, u',') + u8("1"), u8("٣٤٥"),
+        QString(3000, u',') + u8("1"),
+        u8("٣٤٥"),
     };
     for (const QString& text : hostile) {
         SCOPED_TRACE(text.left(40).toStdString());
@@ -405,8 +455,7 @@ TEST(Money, FormattedMoneyParsesBackToTheRoundedAmount) {
                         // round-trips only with a space or no grouping
     };
     const Format formats[] = {
-        {",", ".", 1}, {".", ",", 1}, {",", " ", 0},  {",", "\u00A0", 0},
-        {".", "\u202F", 0}, {",", "", 0}, {".", "", 0},
+        {",", ".", 1}, {".", ",", 1}, {",", " ", 0}, {",", "\u00A0", 0}, {".", "\u202F", 0}, {",", "", 0}, {".", "", 0},
     };
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> magnitude(-3, 12);

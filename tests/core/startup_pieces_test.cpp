@@ -24,10 +24,8 @@ public:
 };
 
 // Runs queued events until the condition holds (bounded).
-template <typename Pred>
-bool pumpUntil(Pred done) {
-    for (int i = 0; i < 1000 && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+template <typename Pred> bool pumpUntil(Pred done) {
+    for (int i = 0; i < 1000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
@@ -52,8 +50,7 @@ TEST(RunSoundSafely, FailureAfterStartIsLoggedOnceAndNotWaitedFor) {
     EXPECT_TRUE(finished);
     const QStringList lines = capture.matching("Splash sfx");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().endsWith("Splash sfx (non-fatal): player gone"))
-        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith("Splash sfx (non-fatal): player gone")) << lines.first().toStdString();
 }
 
 TEST(RunSoundSafely, OutcomesOfTheAction) {
@@ -71,8 +68,7 @@ TEST(RunSoundSafely, OutcomesOfTheAction) {
          },
          1},
         // A plain function that fails before making a task.
-        {"throws before any task exists",
-         []() -> QCoro::Task<void> { throw std::logic_error("no device"); }, 1},
+        {"throws before any task exists", []() -> QCoro::Task<void> { throw std::logic_error("no device"); }, 1},
     };
     for (const auto& c : cases) {
         LogCapture capture;

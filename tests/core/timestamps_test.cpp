@@ -1,5 +1,5 @@
-#include "support/time_zone_scope.h"
 #include "core/timestamps.h"
+#include "support/time_zone_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +225,7 @@ TEST(TimestampParse, RefusesWhatIsNotADateTime) {
         "+2024",
         "--2024-03-01",
         "\xef\xbc\x92\xef\xbc\x90\xef\xbc\x92\xef\xbc\x94-03-01",  // full-width digits
-        "275761-01-01T00:00:00Z",                                   // beyond the supported range
+        "275761-01-01T00:00:00Z",                                  // beyond the supported range
         "-275761-01-01T00:00:00Z",
     };
     for (const char* text : bad) {
@@ -269,15 +269,14 @@ TEST(TimestampParse, WallClockTextsAcrossDaylightSavingChanges) {
         for (const auto& c : newYork) EXPECT_EQ(iso(parseUtcDateTime(c.text)), QString::fromLatin1(c.utcIso)) << c.text;
     }
     const ParseCase istanbul[] = {
-        {"2015-03-29 02:59:59", "2015-03-29T00:59:59.000Z"},
-        {"2015-03-29 03:30", "2015-03-29T01:30:00.000Z"},
-        {"2015-03-29 04:00", "2015-03-29T01:00:00.000Z"},
-        {"2015-11-08 03:30", "2015-11-08T00:30:00.000Z"},
+        {"2015-03-29 02:59:59", "2015-03-29T00:59:59.000Z"}, {"2015-03-29 03:30", "2015-03-29T01:30:00.000Z"},
+        {"2015-03-29 04:00", "2015-03-29T01:00:00.000Z"},    {"2015-11-08 03:30", "2015-11-08T00:30:00.000Z"},
         {"2024-06-01 03:00", "2024-06-01T00:00:00.000Z"},
     };
     {
         ScopedTz tz("Europe/Istanbul");
-        for (const auto& c : istanbul) EXPECT_EQ(iso(parseUtcDateTime(c.text)), QString::fromLatin1(c.utcIso)) << c.text;
+        for (const auto& c : istanbul)
+            EXPECT_EQ(iso(parseUtcDateTime(c.text)), QString::fromLatin1(c.utcIso)) << c.text;
     }
     {
         ScopedTz tz("UTC");
@@ -365,9 +364,13 @@ TEST(TimestampParse, NeverThrowsOnDamagedText) {
         for (int e = edits(rng); e > 0; --e) {
             const int at = std::uniform_int_distribution<int>(0, static_cast<int>(s.size()))(rng);
             switch (kind(rng)) {
-                case 0: s.insert(at, alphabet.at(pick(rng))); break;
-                case 1: if (at < s.size()) s.remove(at, 1); break;
-                default: if (at < s.size()) s[at] = alphabet.at(pick(rng)); break;
+            case 0: s.insert(at, alphabet.at(pick(rng))); break;
+            case 1:
+                if (at < s.size()) s.remove(at, 1);
+                break;
+            default:
+                if (at < s.size()) s[at] = alphabet.at(pick(rng));
+                break;
             }
         }
         std::optional<Instant> u;

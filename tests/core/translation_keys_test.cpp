@@ -15,10 +15,10 @@ namespace {
 // Calls whose first argument is a translation key. A key counts only when the
 // literal is the whole argument (a prefix joined to something else is skipped).
 const QRegularExpression& keyPattern() {
-    static const QRegularExpression re(QStringLiteral(
-        R"re(\b(?:translate|translateArgs|translatePlural|uiText|QW_TR_KEY)\s*\(\s*)re"
-        R"re((?:(?:QStringLiteral|QLatin1String)\s*\(\s*u?"((?:[^"\\\n]|\\.)*)"\s*\))re"
-        R"re(|u?"((?:[^"\\\n]|\\.)*)")\s*[,)])re"));
+    static const QRegularExpression re(
+        QStringLiteral(R"re(\b(?:translate|translateArgs|translatePlural|uiText|QW_TR_KEY)\s*\(\s*)re"
+                       R"re((?:(?:QStringLiteral|QLatin1String)\s*\(\s*u?"((?:[^"\\\n]|\\.)*)"\s*\))re"
+                       R"re(|u?"((?:[^"\\\n]|\\.)*)")\s*[,)])re"));
     return re;
 }
 
@@ -69,8 +69,7 @@ TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
     QMap<QString, QStringList> missing;  // key -> files using it
     int scannedFiles = 0;
     int foundKeys = 0;
-    QDirIterator it(QStringLiteral(QW_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(QW_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile source(path);

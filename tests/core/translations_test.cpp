@@ -79,16 +79,16 @@ TEST_F(TranslationFixture, AssetsDirHonoursEnvironment) {
 TEST_F(TranslationFixture, LookupFallsBackToEnglishThenKey) {
     setCurrentLanguage("de");
     const std::pair<const char*, const char*> cases[] = {
-        {"common.save", "Speichern"},   // current language
-        {"common.cancel", "Cancel"},    // English fallback
+        {"common.save", "Speichern"},  // current language
+        {"common.cancel", "Cancel"},   // English fallback
         {"jobs.only_en", "English only"},
         {"common.nothing", "common.nothing"},  // neither: the key
-        {"deep.level.leaf", "Leaf"},    // deeper nesting
-        {"flat.key", "Flat"},           // flat key at top level
+        {"deep.level.leaf", "Leaf"},           // deeper nesting
+        {"flat.key", "Flat"},                  // flat key at top level
         {"numbers.text", "T"},
-        {"numbers.n", "numbers.n"},     // non-text entries are not texts
+        {"numbers.n", "numbers.n"},  // non-text entries are not texts
         {"numbers.list", "numbers.list"},
-        {"common", "common"},           // a section is not a text
+        {"common", "common"},  // a section is not a text
     };
     for (const auto& [key, expected] : cases) EXPECT_EQ(translate(key), expected) << key;
     EXPECT_TRUE(Translations::instance().contains("common.cancel"));
@@ -118,8 +118,7 @@ TEST_F(TranslationFixture, NamedAndPositionalArguments) {
     EXPECT_EQ(translate("common.hello"), "Hello {name}!");
     EXPECT_EQ(translateArgs("common.pair", {"A", "B"}), "A and B");
     EXPECT_EQ(translateArgs("common.pair", {"A"}), "A and {}");
-    EXPECT_EQ(translateArgs("common.mixed", {"3"}, {{"name", "Stock"}, {"total", "9"}}),
-              "Stock: 3 of 9");
+    EXPECT_EQ(translateArgs("common.mixed", {"3"}, {{"name", "Stock"}, {"total", "9"}}), "Stock: 3 of 9");
     setCurrentLanguage("de");
     EXPECT_EQ(translate("common.hello", {{"name", "Jo"}}), "Hallo Jo!");
 }
@@ -132,18 +131,14 @@ struct CategoryCase {
 
 TEST(PluralCategory, IcuRulesPerLanguage) {
     const CategoryCase cases[] = {
-        {"en", 1, "one"},    {"en", 0, "other"}, {"en", 2, "other"}, {"en", 1.5, "other"},
-        {"ru", 1, "one"},    {"ru", 21, "one"},  {"ru", 2, "few"},   {"ru", 24, "few"},
-        {"ru", 5, "many"},   {"ru", 11, "many"}, {"ru", 1.5, "other"},
-        {"ar", 0, "zero"},   {"ar", 1, "one"},   {"ar", 2, "two"},   {"ar", 3, "few"},
-        {"ar", 11, "many"},  {"ar", 100, "other"},
-        {"ja", 1, "other"},  {"ja", 0, "other"},
-        {"pt-BR", 0, "one"}, {"pt-BR", 1, "one"}, {"pt-BR", 2, "other"},
-        {"fr", 0, "one"},    {"lv", 0, "zero"},
+        {"en", 1, "one"},     {"en", 0, "other"},    {"en", 2, "other"}, {"en", 1.5, "other"}, {"ru", 1, "one"},
+        {"ru", 21, "one"},    {"ru", 2, "few"},      {"ru", 24, "few"},  {"ru", 5, "many"},    {"ru", 11, "many"},
+        {"ru", 1.5, "other"}, {"ar", 0, "zero"},     {"ar", 1, "one"},   {"ar", 2, "two"},     {"ar", 3, "few"},
+        {"ar", 11, "many"},   {"ar", 100, "other"},  {"ja", 1, "other"}, {"ja", 0, "other"},   {"pt-BR", 0, "one"},
+        {"pt-BR", 1, "one"},  {"pt-BR", 2, "other"}, {"fr", 0, "one"},   {"lv", 0, "zero"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Translations::pluralCategory(c.language, c.count), c.category)
-            << c.language << " " << c.count;
+        EXPECT_EQ(Translations::pluralCategory(c.language, c.count), c.category) << c.language << " " << c.count;
 }
 
 struct PluralCase {
@@ -154,20 +149,29 @@ struct PluralCase {
 
 TEST_F(TranslationFixture, PluralFormsFollowLanguageRules) {
     const PluralCase cases[] = {
-        {"en", 0, "No jobs"},    {"en", 1, "1 job"},      {"en", 7, "7 jobs"},
+        {"en", 0, "No jobs"},
+        {"en", 1, "1 job"},
+        {"en", 7, "7 jobs"},
         {"en", 2.5, "2.5 jobs"},
-        {"ru", 1, "1 работа"},   {"ru", 3, "3 работы"},   {"ru", 5, "5 работ"},
-        {"ru", 21, "21 работа"}, {"ru", 1.5, "1.5 работы*"},
-        {"ar", 0, "z"},          {"ar", 2, "t"},          {"ar", 4, "f"},
-        {"ar", 11, "m"},         {"ar", 102, "x"},
-        {"ja", 1, "1件"},        {"ja", 0, "0件"},
+        {"ru", 1, "1 работа"},
+        {"ru", 3, "3 работы"},
+        {"ru", 5, "5 работ"},
+        {"ru", 21, "21 работа"},
+        {"ru", 1.5, "1.5 работы*"},
+        {"ar", 0, "z"},
+        {"ar", 2, "t"},
+        {"ar", 4, "f"},
+        {"ar", 11, "m"},
+        {"ar", 102, "x"},
+        {"ja", 1, "1件"},
+        {"ja", 0, "0件"},
         // de has no plural entry: English forms with English rules
-        {"de", 1, "1 job"},      {"de", 3, "3 jobs"},
+        {"de", 1, "1 job"},
+        {"de", 3, "3 jobs"},
     };
     for (const auto& c : cases) {
         setCurrentLanguage(c.language);
-        EXPECT_EQ(translatePlural("jobs.count", c.count), c.expected)
-            << c.language << " " << c.count;
+        EXPECT_EQ(translatePlural("jobs.count", c.count), c.expected) << c.language << " " << c.count;
     }
 }
 
@@ -186,8 +190,7 @@ TEST_F(TranslationFixture, PluralPositionalCountAndPlainEntries) {
 TEST_F(TranslationFixture, SetLanguageNormalisesSavesAndSignalsOnChange) {
     auto& tr = Translations::instance();
     QStringList changes;
-    auto conn = QObject::connect(&tr, &Translations::languageChanged,
-                                 [&](const QString& code) { changes << code; });
+    auto conn = QObject::connect(&tr, &Translations::languageChanged, [&](const QString& code) { changes << code; });
     setCurrentLanguage("pt_BR");
     EXPECT_EQ(currentLanguage(), "pt-BR");
     EXPECT_EQ(translate("common.save"), "Salvar");
@@ -243,8 +246,8 @@ TEST_F(TranslationFixture, DocStringsLoadTextEntriesOfASectionAndCacheThem) {
 TEST_F(TranslationFixture, DocStringsUnreadableGiveEmptyCachedMapAndLog) {
     QStringList lines;
     log::setSink([&](const QString& l) { lines << l; });
-    EXPECT_TRUE(InvoiceDocStrings::load("sv").isEmpty());       // no file
-    EXPECT_TRUE(InvoiceDocStrings::load("fr").isEmpty());       // malformed
+    EXPECT_TRUE(InvoiceDocStrings::load("sv").isEmpty());          // no file
+    EXPECT_TRUE(InvoiceDocStrings::load("fr").isEmpty());          // malformed
     EXPECT_TRUE(InvoiceDocStrings::load("en", "none").isEmpty());  // no section
     // The empty result is cached: a file appearing later is not read.
     write("sv", R"({"invoice_doc": {"title": "Faktura"}})");
@@ -271,15 +274,14 @@ TEST_F(TranslationFixture, DocStringsCallFallsBackToEnglishThenKey) {
 TEST_F(TranslationFixture, JobTitleTranslator) {
     const auto translateTitle = jobTitleTranslator("de");
     const std::pair<const char*, const char*> cases[] = {
-        {"jobs.repair", "Reparatur"},        // prefix dropped, current language
-        {"repair", "Reparatur"},             // looked up whole
-        {"jobs.only_en", "English only"},    // English fallback
-        {"jobs.unknown", "jobs.unknown"},    // unchanged, prefix kept
-        {"Fix the lock", "Fix the lock"},    // plain text unchanged
+        {"jobs.repair", "Reparatur"},      // prefix dropped, current language
+        {"repair", "Reparatur"},           // looked up whole
+        {"jobs.only_en", "English only"},  // English fallback
+        {"jobs.unknown", "jobs.unknown"},  // unchanged, prefix kept
+        {"Fix the lock", "Fix the lock"},  // plain text unchanged
         {"jobs.", "jobs."},
     };
-    for (const auto& [stored, expected] : cases)
-        EXPECT_EQ(translateTitle(stored), expected) << stored;
+    for (const auto& [stored, expected] : cases) EXPECT_EQ(translateTitle(stored), expected) << stored;
 }
 
 }  // namespace

@@ -14,16 +14,14 @@
 namespace qw::test {
 namespace {
 
-QString insertQueueRowSql()
-{
+QString insertQueueRowSql() {
     return QStringLiteral(
         "INSERT INTO sync_queue (table_name, record_id, operation, created_at) VALUES (?, ?, 'INSERT', 't')");
 }
 
 class EngineDatabaseTest : public EngineTest {};
 
-TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
-{
+TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion) {
     const QString nested = dir_.path() + QStringLiteral("/a/b/c");
     AppDatabase fresh(AppDatabaseOptions{nested});
     EXPECT_EQ(fresh.selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 38);
@@ -32,11 +30,9 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
     const SqlResult tables = fresh.selectBlocking(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
     QStringList names;
-    for (int i = 0; i < tables.rowCount(); ++i)
-        names << tables.at(i, 0).toText();
+    for (int i = 0; i < tables.rowCount(); ++i) names << tables.at(i, 0).toText();
     QStringList registered;
-    for (TableBase* t : fresh.allTables())
-        registered << t->sqlName();
+    for (TableBase* t : fresh.allTables()) registered << t->sqlName();
     names.sort();
     registered.sort();
     EXPECT_EQ(names, registered);
@@ -45,16 +41,14 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
     const SqlResult indexes = fresh.selectBlocking(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"));
     QStringList indexNames;
-    for (int i = 0; i < indexes.rowCount(); ++i)
-        indexNames << indexes.at(i, 0).toText();
+    for (int i = 0; i < indexes.rowCount(); ++i) indexNames << indexes.at(i, 0).toText();
     // Only the schema's own unique indexes, the same ones an upgraded file has.
     EXPECT_EQ(indexNames.size(), schemaIndexStatements().size());
     for (const QString& name : indexNames)
         EXPECT_TRUE(schemaIndexStatements().join(QLatin1Char('\n')).contains(name)) << name.toStdString();
 }
 
-TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen)
-{
+TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(db().selectBlocking(QStringLiteral("PRAGMA foreign_keys")).at(0, 0).toInteger(), 1);
@@ -71,8 +65,7 @@ TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen)
     }
 }
 
-TEST_F(EngineDatabaseTest, StoredVersionAbove38IsStoredAs38AndTablesAreKept)
-{
+TEST_F(EngineDatabaseTest, StoredVersionAbove38IsStoredAs38AndTablesAreKept) {
     db().executeBlocking(insertQueueRowSql(), {"jobs", "r1"});
     db().runBlocking([](SqlConnection& c) { c.setUserVersion(41); });
     reopen();
@@ -80,8 +73,7 @@ TEST_F(EngineDatabaseTest, StoredVersionAbove38IsStoredAs38AndTablesAreKept)
     EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger(), 1);
 }
 
-TEST_F(EngineDatabaseTest, FailedPreparationFailsEveryStatementWithTheSameError)
-{
+TEST_F(EngineDatabaseTest, FailedPreparationFailsEveryStatementWithTheSameError) {
     // A file where the folder should be: the folder cannot be created.
     const QString blocker = dir_.path() + QStringLiteral("/blocker");
     QFile f(blocker);
@@ -94,30 +86,26 @@ TEST_F(EngineDatabaseTest, FailedPreparationFailsEveryStatementWithTheSameError)
             broken.selectBlocking(QStringLiteral("SELECT 1"));
             ADD_FAILURE() << "statement ran without a database";
         } catch (const std::exception& e) {
-            if (i == 0)
-                first = QString::fromUtf8(e.what());
+            if (i == 0) first = QString::fromUtf8(e.what());
             EXPECT_EQ(QString::fromUtf8(e.what()), first);
         }
     }
     EXPECT_TRUE(first.contains(QStringLiteral("cannot create")));
 }
 
-TEST_F(EngineDatabaseTest, TemporaryDirectoryIsSetBeforeTheFirstConnection)
-{
+TEST_F(EngineDatabaseTest, TemporaryDirectoryIsSetBeforeTheFirstConnection) {
     db().selectBlocking(QStringLiteral("SELECT 1"));
     ASSERT_NE(sqlite3_temp_directory, nullptr);
     const QByteArray env = qgetenv("TMPDIR");
     EXPECT_EQ(QByteArray(sqlite3_temp_directory), env.isEmpty() ? QByteArray("/tmp") : env);
 }
 
-TEST_F(EngineDatabaseTest, TableRegistryObjectsAreStableAndShared)
-{
+TEST_F(EngineDatabaseTest, TableRegistryObjectsAreStableAndShared) {
     const std::vector<TableBase*> first = db().allTables();
     const std::vector<TableBase*> second = db().allTables();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.size(), tableRegistry().size());
-    for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(first[i]->sqlName(), tableRegistry()[i].spec().sqlName);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i]->sqlName(), tableRegistry()[i].spec().sqlName);
     // The last three of the fixed order are the sync tables.
     ASSERT_GE(first.size(), 3u);
     EXPECT_EQ(first[first.size() - 3], &db().table<SyncQueueTable>());
@@ -133,14 +121,11 @@ TEST_F(EngineDatabaseTest, TableRegistryObjectsAreStableAndShared)
     EXPECT_EQ(alias->columns()[0].tableName(), QStringLiteral("excluded"));
 }
 
-TEST_F(EngineDatabaseTest, StatementsRunInTheOrderTheyWereSent)
-{
+TEST_F(EngineDatabaseTest, StatementsRunInTheOrderTheyWereSent) {
     std::vector<QCoro::Task<qint64>> tasks;
-    for (int i = 0; i < 200; ++i)
-        tasks.push_back(db().insert(insertQueueRowSql(), {"jobs", QString::number(i)}));
+    for (int i = 0; i < 200; ++i) tasks.push_back(db().insert(insertQueueRowSql(), {"jobs", QString::number(i)}));
     std::vector<qint64> ids;
-    for (auto& t : tasks)
-        ids.push_back(await(std::move(t)));
+    for (auto& t : tasks) ids.push_back(await(std::move(t)));
     const SqlResult r = db().selectBlocking(QStringLiteral("SELECT id, record_id FROM sync_queue ORDER BY id"));
     ASSERT_EQ(r.rowCount(), 200);
     for (int i = 0; i < 200; ++i) {
@@ -149,8 +134,7 @@ TEST_F(EngineDatabaseTest, StatementsRunInTheOrderTheyWereSent)
     }
 }
 
-TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack)
-{
+TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack) {
     UpdateLog updates(db());
     int outsideCountSeenInside = -1;
     QCoro::Task<int> outside;
@@ -172,8 +156,7 @@ TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack)
     EXPECT_GE(updates.count(), 1);
 }
 
-TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange)
-{
+TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange) {
     db().selectBlocking(QStringLiteral("SELECT 1"));
     drainEvents();
     UpdateLog updates(db());
@@ -193,12 +176,10 @@ TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange)
     EXPECT_EQ(updates.count(), 0);
     // The database is usable afterwards (the transaction's lane was closed).
     db().insertBlocking(insertQueueRowSql(), {"jobs", "b"});
-    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT record_id FROM sync_queue")).at(0, 0),
-              SqlValue("b"));
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT record_id FROM sync_queue")).at(0, 0), SqlValue("b"));
 }
 
-TEST_F(EngineDatabaseTest, SqliteErrorsReachTheCallerUnchanged)
-{
+TEST_F(EngineDatabaseTest, SqliteErrorsReachTheCallerUnchanged) {
     const SqlParams meta{"jobs", "t", "u1"};
     const QString insert = QStringLiteral("INSERT INTO sync_meta (table_name, last_sync_at, user_id) VALUES (?, ?, ?)");
     db().insertBlocking(insert, meta);
@@ -220,12 +201,10 @@ TEST_F(EngineDatabaseTest, SqliteErrorsReachTheCallerUnchanged)
     EXPECT_THROW(db().selectBlocking(QStringLiteral("SELECT ?"), {}), SqliteException);
 }
 
-TEST_F(EngineDatabaseTest, SelectFirstOrNullGivesTheFirstRowOrNothing)
-{
+TEST_F(EngineDatabaseTest, SelectFirstOrNullGivesTheFirstRowOrNothing) {
     auto none = selectFirstOrNull<SyncQueueTable>(db(), QStringLiteral("SELECT * FROM sync_queue"));
     EXPECT_FALSE(await(std::move(none)).has_value());
-    for (const char* r : {"c", "a", "b"})
-        db().insertBlocking(insertQueueRowSql(), {"jobs", r});
+    for (const char* r : {"c", "a", "b"}) db().insertBlocking(insertQueueRowSql(), {"jobs", r});
     auto first = selectFirstOrNull<SyncQueueTable>(db(), QStringLiteral("SELECT * FROM sync_queue ORDER BY record_id"));
     const auto row = await(std::move(first));
     ASSERT_TRUE(row.has_value());
@@ -237,8 +216,7 @@ TEST_F(EngineDatabaseTest, SelectFirstOrNullGivesTheFirstRowOrNothing)
     EXPECT_EQ(raw->at(0, 0).toText(), QStringLiteral("b"));
 }
 
-TEST(EngineInstance, OneProcessWideDatabaseThatTestsCanReplace)
-{
+TEST(EngineInstance, OneProcessWideDatabaseThatTestsCanReplace) {
     QTemporaryDir dir;
     auto own = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
     AppDatabase* raw = own.get();

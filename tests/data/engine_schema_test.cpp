@@ -29,8 +29,7 @@ struct ColumnCase {
 };
 
 // The minimal insert of each table: exactly its required columns.
-ColumnMap minimalRow(const QString& table)
-{
+ColumnMap minimalRow(const QString& table) {
     ColumnMap m;
     if (table == u"sync_queue") {
         m.insert("table_name", "jobs");
@@ -54,8 +53,7 @@ ColumnMap minimalRow(const QString& table)
     return m;
 }
 
-const std::vector<ColumnCase>& columnCases()
-{
+const std::vector<ColumnCase>& columnCases() {
     static const std::vector<ColumnCase> cases = {
         // sync_queue
         {"sync_queue", "id", "id", "\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT", false, false, SqlValue(1)},
@@ -106,8 +104,7 @@ const std::vector<ColumnCase>& columnCases()
     return cases;
 }
 
-std::string caseName(const ::testing::TestParamInfo<ColumnCase>& info)
-{
+std::string caseName(const ::testing::TestParamInfo<ColumnCase>& info) {
     return std::string(info.param.table) + "_" + info.param.column;
 }
 
@@ -119,9 +116,7 @@ struct TypedOps {
     std::function<int(WriteDao&, const ColumnMap&, const QString&, SqlParams)> update;
 };
 
-template <class Table>
-TypedOps opsFor()
-{
+template <class Table> TypedOps opsFor() {
     using C = typename Table::Companion;
     return TypedOps{
         [](AppDatabase& db, const ColumnMap& m, bool ins) {
@@ -135,12 +130,9 @@ TypedOps opsFor()
     };
 }
 
-TypedOps ops(const QString& table)
-{
-    if (table == u"sync_queue")
-        return opsFor<SyncQueueTable>();
-    if (table == u"sync_meta")
-        return opsFor<SyncMetaTable>();
+TypedOps ops(const QString& table) {
+    if (table == u"sync_queue") return opsFor<SyncQueueTable>();
+    if (table == u"sync_meta") return opsFor<SyncMetaTable>();
     return opsFor<FileUploadQueueTable>();
 }
 
@@ -148,14 +140,12 @@ class SyncColumnTest : public EngineTest, public ::testing::WithParamInterface<C
 protected:
     QString table() const { return QString::fromLatin1(GetParam().table); }
     QString column() const { return QString::fromLatin1(GetParam().column); }
-    int rowCount()
-    {
+    int rowCount() {
         return int(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM ") + table()).at(0, 0).toInteger());
     }
 };
 
-TEST_P(SyncColumnTest, ColumnObjectMatchesDeclaration)
-{
+TEST_P(SyncColumnTest, ColumnObjectMatchesDeclaration) {
     const ColumnCase& c = GetParam();
     TableBase* t = db().tableBySqlName(table());
     ASSERT_NE(t, nullptr);
@@ -170,33 +160,29 @@ TEST_P(SyncColumnTest, ColumnObjectMatchesDeclaration)
     EXPECT_TRUE(t->createStatement().contains(QString::fromUtf8(c.definition)));
 }
 
-TEST_P(SyncColumnTest, MinimalInsertStoresDefaultOrGivenValue)
-{
+TEST_P(SyncColumnTest, MinimalInsertStoresDefaultOrGivenValue) {
     WriteDao dao(db());
     ops(table()).insert(dao, minimalRow(table()));
     const SqlResult r = db().selectBlocking(QStringLiteral("SELECT * FROM ") + table());
     ASSERT_EQ(r.rowCount(), 1);
-    EXPECT_EQ(r.value(0, column()), GetParam().storedAfterMinimalInsert) << r.value(0, column()).debugText().toStdString();
+    EXPECT_EQ(r.value(0, column()), GetParam().storedAfterMinimalInsert)
+        << r.value(0, column()).debugText().toStdString();
 }
 
-std::vector<ColumnCase> casesWhere(bool (*keep)(const ColumnCase&))
-{
+std::vector<ColumnCase> casesWhere(bool (*keep)(const ColumnCase&)) {
     std::vector<ColumnCase> out;
     for (const auto& c : columnCases())
-        if (keep(c))
-            out.push_back(c);
+        if (keep(c)) out.push_back(c);
     return out;
 }
 
 using RequiredColumnTest = SyncColumnTest;
 using NullableColumnTest = SyncColumnTest;
 
-TEST_P(RequiredColumnTest, MissingOnInsertIsRefusedBeforeSql)
-{
+TEST_P(RequiredColumnTest, MissingOnInsertIsRefusedBeforeSql) {
     ColumnMap row;
     for (const auto& [k, v] : minimalRow(table()))
-        if (k != column())
-            row.insert(k, v);
+        if (k != column()) row.insert(k, v);
     const TypedOps o = ops(table());
 
     const RowValidation asInsert = o.validate(db(), row, true);
@@ -220,8 +206,7 @@ TEST_P(RequiredColumnTest, MissingOnInsertIsRefusedBeforeSql)
     EXPECT_EQ(rowCount(), 0);
 }
 
-TEST_P(SyncColumnTest, PresentNullIsRefusedExactlyForNotNullColumns)
-{
+TEST_P(SyncColumnTest, PresentNullIsRefusedExactlyForNotNullColumns) {
     ColumnMap row = minimalRow(table());
     row.insert(column(), SqlValue());
     const TypedOps o = ops(table());
@@ -247,8 +232,7 @@ TEST_P(SyncColumnTest, PresentNullIsRefusedExactlyForNotNullColumns)
     }
 }
 
-TEST_P(NullableColumnTest, UpdateLeavesAbsentColumnAloneAndWritesPresentNull)
-{
+TEST_P(NullableColumnTest, UpdateLeavesAbsentColumnAloneAndWritesPresentNull) {
     WriteDao dao(db());
     ColumnMap row = minimalRow(table());
     row.insert(column(), "before");
@@ -279,22 +263,19 @@ INSTANTIATE_TEST_SUITE_P(RequiredSyncColumns, RequiredColumnTest,
 INSTANTIATE_TEST_SUITE_P(NullableSyncColumns, NullableColumnTest,
                          ::testing::ValuesIn(casesWhere([](const ColumnCase& c) { return c.nullable; })), caseName);
 
-TEST(SyncTableDefinitions, EveryColumnIsCoveredByTheCaseTable)
-{
+TEST(SyncTableDefinitions, EveryColumnIsCoveredByTheCaseTable) {
     AppDatabase db(AppDatabaseOptions{QStringLiteral("/nonexistent-never-opened")});
     for (const char* name : {"sync_queue", "sync_meta", "file_upload_queue"}) {
         TableBase* t = db.tableBySqlName(QString::fromLatin1(name));
         ASSERT_NE(t, nullptr);
         QStringList inCases;
         for (const auto& c : columnCases())
-            if (QLatin1String(c.table) == QLatin1String(name))
-                inCases << QString::fromLatin1(c.column);
+            if (QLatin1String(c.table) == QLatin1String(name)) inCases << QString::fromLatin1(c.column);
         EXPECT_EQ(inCases, t->spec().columnNames) << name;
     }
 }
 
-TEST(SyncTableDefinitions, CreateStatementsAreExact)
-{
+TEST(SyncTableDefinitions, CreateStatementsAreExact) {
     AppDatabase db(AppDatabaseOptions{QStringLiteral("/nonexistent-never-opened")});
     EXPECT_EQ(db.table<SyncMetaTable>().createStatement(),
               QStringLiteral("CREATE TABLE IF NOT EXISTS \"sync_meta\" (\"table_name\" TEXT NOT NULL, "
@@ -320,8 +301,7 @@ TEST(SyncTableDefinitions, CreateStatementsAreExact)
     EXPECT_EQ(db.table<SyncQueueTable>().primaryKey(), (QStringList{"id"}));
 }
 
-TEST(SyncTableDefinitions, PartialUpdateTextShowsAbsentAndRowidOnlyWhereItExists)
-{
+TEST(SyncTableDefinitions, PartialUpdateTextShowsAbsentAndRowidOnlyWhereItExists) {
     const SyncMetaTableCompanion meta{.tableName_ = "jobs", .userId = "u1"};
     EXPECT_EQ(meta.toString(), QStringLiteral("SyncMetaTableCompanion(tableName_: Value(jobs), lastSyncAt: "
                                               "Value.absent(), userId: Value(u1), rowid: Value.absent())"));
@@ -337,8 +317,7 @@ TEST(SyncTableDefinitions, PartialUpdateTextShowsAbsentAndRowidOnlyWhereItExists
     EXPECT_FALSE(FileUploadQueueTableCompanion{}.toString().contains(QStringLiteral("rowid")));
 }
 
-TEST(SyncTableDefinitions, ColumnMapsSeparateAbsentFromPresentNull)
-{
+TEST(SyncTableDefinitions, ColumnMapsSeparateAbsentFromPresentNull) {
     const SyncQueueTableCompanion absent{.tableName_ = "jobs"};
     const SyncQueueTableCompanion presentNull{.tableName_ = "jobs", .errorMessage = std::nullopt};
     EXPECT_EQ(absent.toColumns().keys(), QStringList{"table_name"});
@@ -349,8 +328,7 @@ TEST(SyncTableDefinitions, ColumnMapsSeparateAbsentFromPresentNull)
     EXPECT_EQ(qHash(SyncQueueTableCompanion::fromColumns(presentNull.toColumns())), qHash(presentNull));
 }
 
-TEST(SyncTableDefinitions, RecordTextEqualityAndWriteColumns)
-{
+TEST(SyncTableDefinitions, RecordTextEqualityAndWriteColumns) {
     const SyncMetaTableData a{.tableName_ = "jobs", .lastSyncAt = "2026-01-01T00:00:00.000Z", .userId = "u1"};
     EXPECT_EQ(a.toString(),
               QStringLiteral("SyncMetaTableData(tableName_: jobs, lastSyncAt: 2026-01-01T00:00:00.000Z, userId: u1)"));
@@ -383,8 +361,7 @@ struct ReadCase {
     const char* tableName;
 };
 
-TEST(SyncTableReader, ConvertsStoredValuesByColumnKind)
-{
+TEST(SyncTableReader, ConvertsStoredValuesByColumnKind) {
     // The reader is run on hand-made rows, so every conversion rule is visible.
     QTemporaryDir dir;
     AppDatabase db(AppDatabaseOptions{dir.path()});
@@ -399,8 +376,8 @@ TEST(SyncTableReader, ConvertsStoredValuesByColumnKind)
         {"number into text column", "SELECT 1 AS id, 5 AS table_name", false, {}, 1, "5"},
         {"non-numeric text fails", "SELECT 'x' AS id, 'jobs' AS table_name", true, RowReadException::Kind::Format, 0,
          ""},
-        {"null in required column fails", "SELECT 1 AS id, NULL AS table_name", true,
-         RowReadException::Kind::NullValue, 0, ""},
+        {"null in required column fails", "SELECT 1 AS id, NULL AS table_name", true, RowReadException::Kind::NullValue,
+         0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,10 +15,8 @@
 namespace qw::test {
 
 // Delivers the queued change notifications and watch events.
-inline void drainEvents()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+inline void drainEvents() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // Timers that fire only when the test moves the clock.
@@ -28,8 +26,7 @@ public:
     public:
         explicit Timer(ManualTimers* hub) : hub_(hub) { hub_->timers_.push_back(this); }
         ~Timer() override { std::erase(hub_->timers_, this); }
-        void start(std::chrono::milliseconds interval, std::function<void()> cb) override
-        {
+        void start(std::chrono::milliseconds interval, std::function<void()> cb) override {
             due_ = hub_->now_ + interval.count();
             cb_ = std::move(cb);
             active_ = true;
@@ -46,23 +43,19 @@ public:
         std::function<void()> cb_;
     };
 
-    WatchTimerFactory factory()
-    {
+    WatchTimerFactory factory() {
         return [this] { return std::make_unique<Timer>(this); };
     }
 
     // Moves the clock forward, firing due timers in time order, then delivers
     // the events they queued.
-    void advance(qint64 ms)
-    {
+    void advance(qint64 ms) {
         const qint64 target = now_ + ms;
         for (;;) {
             Timer* next = nullptr;
             for (Timer* t : timers_)
-                if (t->active_ && t->due_ <= target && (!next || t->due_ < next->due_))
-                    next = t;
-            if (!next)
-                break;
+                if (t->active_ && t->due_ <= target && (!next || t->due_ < next->due_)) next = t;
+            if (!next) break;
             now_ = next->due_;
             next->active_ = false;
             auto cb = next->cb_;
@@ -72,11 +65,9 @@ public:
         drainEvents();
     }
 
-    int activeCount() const
-    {
+    int activeCount() const {
         int n = 0;
-        for (Timer* t : timers_)
-            n += t->active_ ? 1 : 0;
+        for (Timer* t : timers_) n += t->active_ ? 1 : 0;
         return n;
     }
     int starts() const { return starts_; }
@@ -90,8 +81,7 @@ private:
 // Records the change notifications of one database.
 class UpdateLog {
 public:
-    explicit UpdateLog(AppDatabase& db)
-    {
+    explicit UpdateLog(AppDatabase& db) {
         connection_ = QObject::connect(&db, &AppDatabase::tablesUpdated,
                                        [this](const QSet<QString>& tables) { batches.push_back(tables); });
     }
@@ -106,21 +96,18 @@ private:
 // A fresh database file in its own temporary folder.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         db_ = std::make_unique<AppDatabase>(AppDatabaseOptions{dir_.path() + QStringLiteral("/db")});
         db_->setWatchTimerFactory(timers_.factory());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         db_.reset();
         drainEvents();
     }
     AppDatabase& db() { return *db_; }
     QString dbFolder() const { return dir_.path() + QStringLiteral("/db"); }
-    void reopen()
-    {
+    void reopen() {
         db_.reset();
         drainEvents();
         db_ = std::make_unique<AppDatabase>(AppDatabaseOptions{dbFolder()});

@@ -13,16 +13,14 @@ public:
     SyncDao& dao() { return db().dao<SyncDao>(); }
 
     qint64 queue(const char* op, const char* record, int retryCount = 0, int priority = 5,
-                 const QString& payload = QStringLiteral("{}"))
-    {
+                 const QString& payload = QStringLiteral("{}")) {
         return db().insertBlocking(
             QStringLiteral("INSERT INTO sync_queue (table_name, record_id, operation, payload, priority, retry_count, "
                            "created_at) VALUES ('jobs', ?, ?, ?, ?, ?, 't0')"),
             {record, op, payload, priority, retryCount});
     }
     SyncQueueTableCompanion entry(const char* op, const char* record, const Json& payload, const char* opId,
-                                  const char* createdAt)
-    {
+                                  const char* createdAt) {
         return SyncQueueTableCompanion{.userId = "u1",
                                        .tableName_ = "jobs",
                                        .recordId = record,
@@ -33,16 +31,13 @@ public:
                                        .priority = SyncDao::kDefaultPriority,
                                        .createdAt = createdAt};
     }
-    std::vector<SyncQueueTableData> all()
-    {
+    std::vector<SyncQueueTableData> all() {
         return SyncQueueTable::mapAll(db().selectBlocking(QStringLiteral("SELECT * FROM sync_queue ORDER BY id")));
     }
 };
 
-TEST_F(EngineSyncDaoTest, NextBatchTakes100ByPriorityThenId)
-{
-    for (int i = 0; i < 150; ++i)
-        queue("UPDATE", "r", 0, i % 3 == 0 ? 1 : 5);
+TEST_F(EngineSyncDaoTest, NextBatchTakes100ByPriorityThenId) {
+    for (int i = 0; i < 150; ++i) queue("UPDATE", "r", 0, i % 3 == 0 ? 1 : 5);
     const auto batch = await(dao().nextBatch());
     ASSERT_EQ(batch.size(), 100u);
     // The 50 priority-1 rows first, then the oldest 50 of priority 5.
@@ -56,10 +51,8 @@ TEST_F(EngineSyncDaoTest, NextBatchTakes100ByPriorityThenId)
     EXPECT_EQ(batch[50].id, 2);
 }
 
-TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch)
-{
-    for (int i = 0; i < 120; ++i)
-        queue("UPDATE", "stuck", 10, 1);
+TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch) {
+    for (int i = 0; i < 120; ++i) queue("UPDATE", "stuck", 10, 1);
     const qint64 live1 = queue("UPDATE", "a", 0);
     const qint64 live2 = queue("UPDATE", "b", 9);
     const auto batch = await(dao().nextBatch());
@@ -74,8 +67,7 @@ TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch)
     EXPECT_EQ(await(dao().deleteOperation(live1)), 0);
 }
 
-TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter)
-{
+TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter) {
     struct Case {
         int retries;
         bool dead;
@@ -90,8 +82,7 @@ TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter)
     }
 }
 
-TEST_F(EngineSyncDaoTest, WatermarksPerTableAndUser)
-{
+TEST_F(EngineSyncDaoTest, WatermarksPerTableAndUser) {
     EXPECT_FALSE(await(dao().findMeta("jobs", "u1")).has_value());
     await(dao().saveMeta("jobs", "u1", "t1"));
     await(dao().saveMeta("jobs", "u1", "t2"));  // replaces
@@ -105,8 +96,7 @@ TEST_F(EngineSyncDaoTest, WatermarksPerTableAndUser)
     EXPECT_TRUE(await(dao().findMeta("jobs", "u2")).has_value());
 }
 
-TEST_F(EngineSyncDaoTest, QueuedChangeWithoutPriorityGetsFive)
-{
+TEST_F(EngineSyncDaoTest, QueuedChangeWithoutPriorityGetsFive) {
     auto e = entry("INSERT", "r1", Json::object(), "op1", "t1");
     e.priority = Value<qint64>::absent();
     await(dao().insertCoalesced(e));
@@ -114,8 +104,7 @@ TEST_F(EngineSyncDaoTest, QueuedChangeWithoutPriorityGetsFive)
     EXPECT_EQ(all()[0].priority, 5);
 }
 
-TEST_F(EngineSyncDaoTest, SecondUpdateMergesIntoThePendingOne)
-{
+TEST_F(EngineSyncDaoTest, SecondUpdateMergesIntoThePendingOne) {
     const Json first = {{"name", "A"}, {"phone", "1"}, {"__taban", {{"name", "orig"}}}, {"updated_at", "u1"}};
     const Json second = {{"name", "B"}, {"__taban", {{"name", "A"}, {"email", "e0"}}}, {"expected_updated_at", "u1"}};
     const qint64 id1 = await(dao().insertCoalesced(entry("UPDATE", "r1", first, "op1", "t1")));
@@ -133,8 +122,7 @@ TEST_F(EngineSyncDaoTest, SecondUpdateMergesIntoThePendingOne)
     EXPECT_EQ(rows[0].opId, std::optional<QString>("op2"));
 }
 
-TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState)
-{
+TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState) {
     struct Case {
         const char* name;
         std::function<void(EngineSyncDaoTest&)> arrange;
@@ -142,11 +130,17 @@ TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState)
         std::vector<const char*> expectedOps;  // queue after the call, in id order
     };
     const std::vector<Case> cases = {
-        {"update after a failed update", [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1", 1); }, "UPDATE",
+        {"update after a failed update",
+         [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1", 1); },
+         "UPDATE",
          {"UPDATE", "UPDATE"}},
         {"update after an in-flight update",
-         [](EngineSyncDaoTest& t) { t.dao().markInFlight(t.queue("UPDATE", "r1")); }, "UPDATE", {"UPDATE", "UPDATE"}},
-        {"update after an insert", [](EngineSyncDaoTest& t) { t.queue("INSERT", "r1"); }, "UPDATE",
+         [](EngineSyncDaoTest& t) { t.dao().markInFlight(t.queue("UPDATE", "r1")); },
+         "UPDATE",
+         {"UPDATE", "UPDATE"}},
+        {"update after an insert",
+         [](EngineSyncDaoTest& t) { t.queue("INSERT", "r1"); },
+         "UPDATE",
          {"INSERT", "UPDATE"}},
         {"delete after insert and update",
          [](EngineSyncDaoTest& t) {
@@ -154,11 +148,16 @@ TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState)
              t.queue("UPDATE", "r1");
              t.queue("UPDATE", "other");
          },
-         "DELETE", {"UPDATE", "DELETE"}},
-        {"delete after an update only", [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1"); }, "DELETE",
+         "DELETE",
          {"UPDATE", "DELETE"}},
-        {"custom operation never merges", [](EngineSyncDaoTest& t) { t.queue("STOCK_ADD_DELTA", "r1"); },
-         "STOCK_ADD_DELTA", {"STOCK_ADD_DELTA", "STOCK_ADD_DELTA"}},
+        {"delete after an update only",
+         [](EngineSyncDaoTest& t) { t.queue("UPDATE", "r1"); },
+         "DELETE",
+         {"UPDATE", "DELETE"}},
+        {"custom operation never merges",
+         [](EngineSyncDaoTest& t) { t.queue("STOCK_ADD_DELTA", "r1"); },
+         "STOCK_ADD_DELTA",
+         {"STOCK_ADD_DELTA", "STOCK_ADD_DELTA"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +166,7 @@ TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState)
         c.arrange(*this);
         await(dao().insertCoalesced(entry(c.op, "r1", Json{{"x", 1}}, "op", "t9")));
         std::vector<std::string> ops;
-        for (const auto& r : all())
-            ops.push_back(r.operation.toStdString());
+        for (const auto& r : all()) ops.push_back(r.operation.toStdString());
         EXPECT_EQ(ops, std::vector<std::string>(c.expectedOps.begin(), c.expectedOps.end()));
     }
 }
@@ -180,8 +178,7 @@ struct MergeCase {
     const char* expected;
 };
 
-TEST(SyncPayloadMerge, RulesForKeysBaseCopyAndExpectedStamp)
-{
+TEST(SyncPayloadMerge, RulesForKeysBaseCopyAndExpectedStamp) {
     const std::vector<MergeCase> cases = {
         {"new wins per key, order kept", R"({"a":1,"b":2})", R"({"b":3,"c":4})", R"({"a":1,"b":3,"c":4})"},
         {"pending not JSON", "not json", R"({"a":1})", R"({"a":1})"},
@@ -205,11 +202,9 @@ TEST(SyncPayloadMerge, RulesForKeysBaseCopyAndExpectedStamp)
     }
 }
 
-TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField)
-{
+TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField) {
     SyncDao::setTrackedFieldsLookup([](const QString& table) -> std::optional<QSet<QString>> {
-        if (table == u"jobs")
-            return QSet<QString>{QStringLiteral("title")};
+        if (table == u"jobs") return QSet<QString>{QStringLiteral("title")};
         return std::nullopt;
     });
     EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"__taban":{"title":"t0"},"title":"t1"})", R"({"notes":"n"})", "jobs"),
@@ -224,8 +219,7 @@ TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField)
     SyncDao::setTrackedFieldsLookup(nullptr);
 }
 
-TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps)
-{
+TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps) {
     const qint64 match = queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"old","a":1})");
     const qint64 flying = queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"old"})");
     queue("UPDATE", "r1", 0, 5, R"({"expected_updated_at":"other"})");
@@ -242,17 +236,15 @@ TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps)
     EXPECT_TRUE(dao().inFlightOpIds().isEmpty());
 }
 
-TEST_F(EngineSyncDaoTest, FoldUpdateIntoPendingInsert)
-{
+TEST_F(EngineSyncDaoTest, FoldUpdateIntoPendingInsert) {
     EXPECT_FALSE(await(dao().foldUpdateIntoPendingInsert("jobs", "r1", R"({"a":2})")));
     queue("INSERT", "r1", 0, 5, R"({"a":1,"b":1})");
-    EXPECT_TRUE(await(dao().foldUpdateIntoPendingInsert(
-        "jobs", "r1", R"({"a":2,"expected_updated_at":"s","__taban":{"a":1}})")));
+    EXPECT_TRUE(await(
+        dao().foldUpdateIntoPendingInsert("jobs", "r1", R"({"a":2,"expected_updated_at":"s","__taban":{"a":1}})")));
     EXPECT_EQ(all()[0].payload, QStringLiteral(R"({"a":2,"b":1})"));
 }
 
-TEST_F(EngineSyncDaoTest, TransactionBoundCopySharesTheInFlightSet)
-{
+TEST_F(EngineSyncDaoTest, TransactionBoundCopySharesTheInFlightSet) {
     dao().markInFlight(42);
     auto body = [&](Transaction& tx) -> QCoro::Task<void> {
         SyncDao bound(db(), tx);

@@ -10,8 +10,7 @@ namespace {
 
 using UploadDao = TableDao<FileUploadQueueTable>;
 
-FileUploadQueueTableCompanion upload(qint64 id, const QString& bucket)
-{
+FileUploadQueueTableCompanion upload(qint64 id, const QString& bucket) {
     return FileUploadQueueTableCompanion{.id = id,
                                          .bucketName = bucket,
                                          .filePathLocal = "/l/" + QString::number(id),
@@ -26,20 +25,18 @@ FileUploadQueueTableCompanion upload(qint64 id, const QString& bucket)
 class EngineUpsertTest : public EngineTest {
 protected:
     UploadDao& dao() { return db().dao<UploadDao>(); }
-    std::vector<FileUploadQueueTableData> rows()
-    {
-        return FileUploadQueueTable::mapAll(db().selectBlocking(QStringLiteral("SELECT * FROM file_upload_queue ORDER BY id")));
+    std::vector<FileUploadQueueTableData> rows() {
+        return FileUploadQueueTable::mapAll(
+            db().selectBlocking(QStringLiteral("SELECT * FROM file_upload_queue ORDER BY id")));
     }
-    void storeFullRow()
-    {
+    void storeFullRow() {
         auto full = upload(1, "old-bucket");
         full.userId = "u1";
         full.status = "failed";
         full.retryCount = 3;
         await(dao().upsertAll({full}));
     }
-    void refuseBucket(const char* bucket)
-    {
+    void refuseBucket(const char* bucket) {
         db().executeBlocking(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON file_upload_queue WHEN "
                                             "NEW.bucket_name = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
                                  .arg(QLatin1String(bucket)));
@@ -54,8 +51,7 @@ struct PartialCase {
     SqlValue written;  // value when present in the second write
 };
 
-TEST_F(EngineUpsertTest, AbsentColumnsKeepStoredValuesPresentOnesOverwrite)
-{
+TEST_F(EngineUpsertTest, AbsentColumnsKeepStoredValuesPresentOnesOverwrite) {
     const std::vector<PartialCase> cases = {
         {"user_id", [](auto& c) { c.userId = "u2"; }, [](const auto& r) { return SqlValue(r.userId); }, "u1", "u2"},
         {"status", [](auto& c) { c.status = "uploading"; }, [](const auto& r) { return SqlValue(r.status); }, "failed",
@@ -68,8 +64,7 @@ TEST_F(EngineUpsertTest, AbsentColumnsKeepStoredValuesPresentOnesOverwrite)
             db().executeBlocking(QStringLiteral("DELETE FROM file_upload_queue"));
             storeFullRow();
             auto second = upload(1, "new-bucket");
-            if (present)
-                c.setPresent(second);
+            if (present) c.setPresent(second);
             await(dao().upsertAll({second}));
             const auto stored = rows();
             ASSERT_EQ(stored.size(), 1u);
@@ -79,8 +74,7 @@ TEST_F(EngineUpsertTest, AbsentColumnsKeepStoredValuesPresentOnesOverwrite)
     }
 }
 
-TEST_F(EngineUpsertTest, NewRowTakesColumnDefaults)
-{
+TEST_F(EngineUpsertTest, NewRowTakesColumnDefaults) {
     await(dao().upsertAll({upload(5, "b")}));
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
@@ -89,14 +83,13 @@ TEST_F(EngineUpsertTest, NewRowTakesColumnDefaults)
     EXPECT_EQ(stored[0].userId, QString());
 }
 
-TEST_F(EngineUpsertTest, OneFailingRowRollsBackTheWholeCall)
-{
+TEST_F(EngineUpsertTest, OneFailingRowRollsBackTheWholeCall) {
     storeFullRow();
     refuseBucket("bad");
     drainEvents();
     UpdateLog log(db());
     std::vector<FileUploadQueueTableCompanion> batch = {upload(1, "changed"), upload(2, "ok"), upload(3, "bad"),
-                                                         upload(4, "ok")};
+                                                        upload(4, "ok")};
     try {
         await(dao().upsertAll(batch));
         FAIL() << "the failing row went unnoticed";
@@ -104,14 +97,13 @@ TEST_F(EngineUpsertTest, OneFailingRowRollsBackTheWholeCall)
         EXPECT_TRUE(e.message().contains(QStringLiteral("refused")));
     }
     const auto stored = rows();
-    ASSERT_EQ(stored.size(), 1u);  // rows 2 and 4 are gone with the failure
+    ASSERT_EQ(stored.size(), 1u);                                   // rows 2 and 4 are gone with the failure
     EXPECT_EQ(stored[0].bucketName, QStringLiteral("old-bucket"));  // the update of row 1 too
     drainEvents();
     EXPECT_EQ(log.count(), 0);
 }
 
-TEST_F(EngineUpsertTest, InvalidRowRefusesTheCallBeforeAnySql)
-{
+TEST_F(EngineUpsertTest, InvalidRowRefusesTheCallBeforeAnySql) {
     auto missing = upload(3, "b");
     missing.parentId = Value<QString>::absent();
     try {
@@ -124,8 +116,7 @@ TEST_F(EngineUpsertTest, InvalidRowRefusesTheCallBeforeAnySql)
     EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(EngineUpsertTest, ManyRowsGiveOneNotificationAndEmptyListNone)
-{
+TEST_F(EngineUpsertTest, ManyRowsGiveOneNotificationAndEmptyListNone) {
     db().selectBlocking(QStringLiteral("SELECT 1"));
     drainEvents();
     UpdateLog log(db());
@@ -134,8 +125,7 @@ TEST_F(EngineUpsertTest, ManyRowsGiveOneNotificationAndEmptyListNone)
     EXPECT_EQ(log.count(), 0);
 
     std::vector<FileUploadQueueTableCompanion> batch;
-    for (int i = 1; i <= 100; ++i)
-        batch.push_back(upload(i, "b"));
+    for (int i = 1; i <= 100; ++i) batch.push_back(upload(i, "b"));
     await(dao().upsertAll(batch));
     drainEvents();
     ASSERT_EQ(log.count(), 1);
@@ -143,8 +133,7 @@ TEST_F(EngineUpsertTest, ManyRowsGiveOneNotificationAndEmptyListNone)
     EXPECT_EQ(rows().size(), 100u);
 }
 
-TEST_F(EngineUpsertTest, SameKeyTwiceInOneListLeavesTheLaterValues)
-{
+TEST_F(EngineUpsertTest, SameKeyTwiceInOneListLeavesTheLaterValues) {
     auto first = upload(7, "first");
     first.status = "failed";
     auto second = upload(7, "second");
@@ -155,23 +144,21 @@ TEST_F(EngineUpsertTest, SameKeyTwiceInOneListLeavesTheLaterValues)
     EXPECT_EQ(stored[0].status, QStringLiteral("failed"));  // absent in the later row
 }
 
-TEST_F(EngineUpsertTest, CompositeKeyConflictUpdatesTheMatchingRowOnly)
-{
+TEST_F(EngineUpsertTest, CompositeKeyConflictUpdatesTheMatchingRowOnly) {
     TableDao<SyncMetaTable> meta(db());
     auto row = [](const char* table, const char* user, const char* at) {
         return SyncMetaTableCompanion{.tableName_ = table, .lastSyncAt = at, .userId = user};
     };
     await(meta.upsertAll({row("jobs", "u1", "t1"), row("jobs", "u2", "t1")}));
     await(meta.upsertAll({row("jobs", "u1", "t2")}));
-    const auto stored = SyncMetaTable::mapAll(
-        db().selectBlocking(QStringLiteral("SELECT * FROM sync_meta ORDER BY user_id")));
+    const auto stored =
+        SyncMetaTable::mapAll(db().selectBlocking(QStringLiteral("SELECT * FROM sync_meta ORDER BY user_id")));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].lastSyncAt, QStringLiteral("t2"));
     EXPECT_EQ(stored[1].lastSyncAt, QStringLiteral("t1"));
 }
 
-TEST_F(EngineUpsertTest, UpsertInsideATransactionJoinsIt)
-{
+TEST_F(EngineUpsertTest, UpsertInsideATransactionJoinsIt) {
     auto body = [&](Transaction& tx) -> QCoro::Task<void> {
         UploadDao bound(db(), &tx);
         auto write = bound.upsertAll({upload(1, "a"), upload(2, "b")});

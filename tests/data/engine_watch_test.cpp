@@ -10,20 +10,17 @@ namespace {
 
 class EngineWatchTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         db().selectBlocking(QStringLiteral("SELECT 1"));  // open before counting
         drainEvents();
     }
-    void writeQueue()
-    {
+    void writeQueue() {
         db().executeBlocking(QStringLiteral("INSERT INTO sync_queue (table_name, record_id, operation, created_at) "
                                             "VALUES ('jobs', 'r', 'UPDATE', 't')"));
         drainEvents();
     }
-    void writeMeta()
-    {
+    void writeMeta() {
         db().executeBlocking(QStringLiteral("INSERT OR REPLACE INTO sync_meta (table_name, last_sync_at, user_id) "
                                             "VALUES ('jobs', 't', 'u')"));
         drainEvents();
@@ -32,8 +29,7 @@ protected:
         std::unique_ptr<TableWatch> watch;
         std::shared_ptr<int> events = std::make_shared<int>(0);
     };
-    Counted listenTo(const QStringList& tables, std::chrono::milliseconds debounce = std::chrono::milliseconds(400))
-    {
+    Counted listenTo(const QStringList& tables, std::chrono::milliseconds debounce = std::chrono::milliseconds(400)) {
         Counted c;
         c.watch = db().watchTables(tables, debounce);
         QObject::connect(c.watch.get(), &TableWatch::changed, [n = c.events] { ++*n; });
@@ -42,8 +38,7 @@ protected:
     }
 };
 
-TEST_F(EngineWatchTest, TenWritesInABurstGiveOneEventAfterTheQuietInterval)
-{
+TEST_F(EngineWatchTest, TenWritesInABurstGiveOneEventAfterTheQuietInterval) {
     Counted w = listenTo({QStringLiteral("sync_queue")});
     for (int i = 0; i < 10; ++i) {
         writeQueue();
@@ -58,8 +53,7 @@ TEST_F(EngineWatchTest, TenWritesInABurstGiveOneEventAfterTheQuietInterval)
     EXPECT_EQ(*w.events, 1);
 }
 
-TEST_F(EngineWatchTest, WriteToAnotherTableGivesNoEvent)
-{
+TEST_F(EngineWatchTest, WriteToAnotherTableGivesNoEvent) {
     Counted w = listenTo({QStringLiteral("sync_meta")});
     writeQueue();
     timers_.advance(1000);
@@ -70,8 +64,7 @@ TEST_F(EngineWatchTest, WriteToAnotherTableGivesNoEvent)
     EXPECT_EQ(*w.events, 1);
 }
 
-TEST_F(EngineWatchTest, WritesFurtherApartThanTheIntervalGiveOneEventEach)
-{
+TEST_F(EngineWatchTest, WritesFurtherApartThanTheIntervalGiveOneEventEach) {
     Counted w = listenTo({QStringLiteral("sync_queue"), QStringLiteral("sync_meta")});
     writeQueue();
     timers_.advance(500);
@@ -80,8 +73,7 @@ TEST_F(EngineWatchTest, WritesFurtherApartThanTheIntervalGiveOneEventEach)
     EXPECT_EQ(*w.events, 2);
 }
 
-TEST_F(EngineWatchTest, ReportsDebounceIsHonoured)
-{
+TEST_F(EngineWatchTest, ReportsDebounceIsHonoured) {
     Counted w = listenTo({QStringLiteral("sync_queue")}, std::chrono::milliseconds(800));
     writeQueue();
     timers_.advance(799);
@@ -90,8 +82,7 @@ TEST_F(EngineWatchTest, ReportsDebounceIsHonoured)
     EXPECT_EQ(*w.events, 1);
 }
 
-TEST_F(EngineWatchTest, NoEventBeforeListeningOrAfterCancel)
-{
+TEST_F(EngineWatchTest, NoEventBeforeListeningOrAfterCancel) {
     auto watch = db().watchTables({QStringLiteral("sync_queue")});
     int events = 0;
     QObject::connect(watch.get(), &TableWatch::changed, [&] { ++events; });
@@ -112,8 +103,7 @@ TEST_F(EngineWatchTest, NoEventBeforeListeningOrAfterCancel)
     EXPECT_THROW(watch->listen(), std::logic_error);
 }
 
-TEST_F(EngineWatchTest, SecondListenIsRefusedAndEmptySetNeverFires)
-{
+TEST_F(EngineWatchTest, SecondListenIsRefusedAndEmptySetNeverFires) {
     Counted w = listenTo({QStringLiteral("sync_queue")});
     EXPECT_THROW(w.watch->listen(), std::logic_error);
     Counted empty = listenTo({});
@@ -124,8 +114,7 @@ TEST_F(EngineWatchTest, SecondListenIsRefusedAndEmptySetNeverFires)
     EXPECT_EQ(*w.events, 1);
 }
 
-TEST_F(EngineWatchTest, UnknownNamesFailAtTheCall)
-{
+TEST_F(EngineWatchTest, UnknownNamesFailAtTheCall) {
     struct Case {
         QStringList names;
         const char* message;
@@ -144,8 +133,7 @@ TEST_F(EngineWatchTest, UnknownNamesFailAtTheCall)
     }
 }
 
-TEST_F(EngineWatchTest, DefaultQtTimerFiresAfterTheDebounce)
-{
+TEST_F(EngineWatchTest, DefaultQtTimerFiresAfterTheDebounce) {
     db().setWatchTimerFactory(nullptr);  // real QTimer, tiny interval
     Counted w = listenTo({QStringLiteral("sync_queue")}, std::chrono::milliseconds(5));
     writeQueue();

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the list and look-up query tests: one fixture database
 // over the real tables, a translation table, a fixed clock and a time-zone scope.
-#include "support/time_zone_scope.h"
 #include "engine_support.h"
+#include "support/time_zone_scope.h"
 
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
@@ -22,8 +22,7 @@ namespace qw::test {
 using ZoneScope = ::qw::test::TimeZoneScope;
 
 // The labels the fixture's searches see instead of the delivered translations.
-inline QString fixtureTranslate(const QString& key)
-{
+inline QString fixtureTranslate(const QString& key) {
     static const QMap<QString, QString> texts = {
         {QStringLiteral("common.record_prefix_job"), QStringLiteral(" JB ")},
         {QStringLiteral("common.record_prefix_vehicle"), QStringLiteral("VH")},
@@ -40,13 +39,9 @@ inline QString fixtureTranslate(const QString& key)
 }
 
 // 10 March 2025, noon, local time of the zone in force when it is called.
-inline QDateTime fixtureNow()
-{
-    return QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::LocalTime);
-}
+inline QDateTime fixtureNow() { return QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::LocalTime); }
 
-inline SearchSettings fixtureSettings(bool dayFirst = true)
-{
+inline SearchSettings fixtureSettings(bool dayFirst = true) {
     SearchSettings s;
     s.dayFirst = dayFirst;
     s.translate = fixtureTranslate;
@@ -55,51 +50,36 @@ inline SearchSettings fixtureSettings(bool dayFirst = true)
 }
 
 // Ids joined for readable failure output.
-inline std::string joined(const QStringList& ids)
-{
-    return ids.join(u',').toStdString();
-}
+inline std::string joined(const QStringList& ids) { return ids.join(u',').toStdString(); }
 
 using Cells = std::initializer_list<std::pair<const char*, SqlValue>>;
 
 class QueriesTest : public EngineTest {
 protected:
-    void insert(const char* table, Cells cells)
-    {
+    void insert(const char* table, Cells cells) {
         ColumnMap m;
-        for (const auto& [name, value] : cells)
-            m.insert(QString::fromLatin1(name), value);
+        for (const auto& [name, value] : cells) m.insert(QString::fromLatin1(name), value);
         db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
     }
 
     // Processes events until pred holds; the worker answers within milliseconds,
     // the bound only stops a broken test from hanging.
-    template <class Pred>
-    bool waitUntil(Pred pred, int maxMs = 5000)
-    {
+    template <class Pred> bool waitUntil(Pred pred, int maxMs = 5000) {
         QDeadlineTimer deadline(maxMs);
         while (!pred()) {
-            if (deadline.hasExpired())
-                return false;
+            if (deadline.hasExpired()) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return true;
     }
 
-    template <class T>
-    static QStringList idsOf(const std::vector<T>& rows)
-    {
+    template <class T> static QStringList idsOf(const std::vector<T>& rows) {
         QStringList ids;
-        for (const T& r : rows)
-            ids << r.id;
+        for (const T& r : rows) ids << r.id;
         return ids;
     }
 
-    template <class T>
-    QStringList firstIds(ListStream<T> stream)
-    {
-        return idsOf(await(firstList(std::move(stream))));
-    }
+    template <class T> QStringList firstIds(ListStream<T> stream) { return idsOf(await(firstList(std::move(stream)))); }
 };
 
 }  // namespace qw::test

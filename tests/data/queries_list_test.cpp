@@ -18,8 +18,7 @@ namespace {
 
 class QueriesListTest : public QueriesTest {
 protected:
-    void job(const char* id, Cells extra = {})
-    {
+    void job(const char* id, Cells extra = {}) {
         ColumnMap m;
         m.insert(QStringLiteral("id"), QString::fromLatin1(id));
         m.insert(QStringLiteral("user_id"), QStringLiteral("u1"));
@@ -36,15 +35,13 @@ protected:
                     next.insert(k, v);
                 }
             }
-            if (!replaced)
-                next.insert(QString::fromLatin1(name), value);
+            if (!replaced) next.insert(QString::fromLatin1(name), value);
             m = next;
         }
         db().insertBlocking(sqlgen::insertSql(QStringLiteral("jobs"), m), sqlgen::valuesOf(m));
     }
 
-    QStringList jobs(JobListQuery q)
-    {
+    QStringList jobs(JobListQuery q) {
         q.userId = QStringLiteral("u1");
         q.settings = fixtureSettings();
         return firstIds(db().dao<JobsDao>().watchForList(q));
@@ -53,12 +50,16 @@ protected:
 
 // ---- jobs list: filters, sort, limit ------------------------------------
 
-TEST_F(QueriesListTest, JobFiltersNarrowTheList)
-{
-    job("a", {{"status", "DONE"}, {"client_id", "c1"}, {"vehicle_id", "v1"},
-              {"refunded_at", "2024-06-01T00:00:00.000000Z"}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
+TEST_F(QueriesListTest, JobFiltersNarrowTheList) {
+    job("a", {{"status", "DONE"},
+              {"client_id", "c1"},
+              {"vehicle_id", "v1"},
+              {"refunded_at", "2024-06-01T00:00:00.000000Z"},
+              {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
     job("b", {{"status", "PENDING"}, {"client_id", "c2"}, {"scheduled_date", "2024-05-02T10:00:00.000000Z"}});
-    job("c", {{"status", "DONE"}, {"client_id", "c1"}, {"vehicle_id", "v2"},
+    job("c", {{"status", "DONE"},
+              {"client_id", "c1"},
+              {"vehicle_id", "v2"},
               {"scheduled_date", "2024-05-03T10:00:00.000000Z"}});
     job("d", {{"user_id", "u2"}, {"status", "DONE"}, {"client_id", "c1"}});
     job("e", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}, {"status", "DONE"}, {"client_id", "c1"}});
@@ -88,10 +89,12 @@ TEST_F(QueriesListTest, JobFiltersNarrowTheList)
          },
          {}},
         {"limit keeps the first rows of the order", [](JobListQuery& q) { q.limit = 2; }, {"c", "b"}},
-        {"filters with a search", [](JobListQuery& q) {
+        {"filters with a search",
+         [](JobListQuery& q) {
              q.status = QStringLiteral("DONE");
              q.searchText = QStringLiteral("#1");
-         }, {}},
+         },
+         {}},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -101,8 +104,7 @@ TEST_F(QueriesListTest, JobFiltersNarrowTheList)
     }
 }
 
-TEST_F(QueriesListTest, JobSortsBreakTiesByIdAscending)
-{
+TEST_F(QueriesListTest, JobSortsBreakTiesByIdAscending) {
     job("j3", {{"title", "beta"}, {"price", 10.0}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
     job("j1", {{"title", "beta"}, {"scheduled_date", "2024-05-01T10:00:00.000000Z"}});
     job("j2", {{"title", "Alpha"}, {"price", 30.0}, {"scheduled_date", "2024-04-01T10:00:00.000000Z"}});
@@ -133,12 +135,17 @@ TEST_F(QueriesListTest, JobSortsBreakTiesByIdAscending)
 
 // ---- documents list --------------------------------------------------------
 
-TEST_F(QueriesListTest, DocumentTypeFilterAndSorts)
-{
+TEST_F(QueriesListTest, DocumentTypeFilterAndSorts) {
     auto doc = [this](const char* id, const char* no, const char* type, std::optional<QString> client, double total,
                       const char* date) {
-        insert("invoices", {{"id", id}, {"user_id", "u1"}, {"invoice_no", no}, {"document_type", type},
-                            {"client_name", client}, {"total", total}, {"invoice_date", date}, {"due_date", date}});
+        insert("invoices", {{"id", id},
+                            {"user_id", "u1"},
+                            {"invoice_no", no},
+                            {"document_type", type},
+                            {"client_name", client},
+                            {"total", total},
+                            {"invoice_date", date},
+                            {"due_date", date}});
     };
     doc("d2", "1", "invoice", QStringLiteral("omer"), 100.0, "2024-05-01T00:00:00.000000Z");
     doc("d1", "2", "credit_note", std::nullopt, -300.0, "2024-05-01T00:00:00.000000Z");
@@ -185,12 +192,16 @@ TEST_F(QueriesListTest, DocumentTypeFilterAndSorts)
 
 // ---- properties and vehicles ---------------------------------------------
 
-TEST_F(QueriesListTest, PropertyTypeFilterIsExactAndSortsAreFolded)
-{
+TEST_F(QueriesListTest, PropertyTypeFilterIsExactAndSortsAreFolded) {
     auto prop = [this](const char* id, const char* name, const char* type, std::optional<QString> updated,
                        std::optional<QString> created) {
-        insert("properties", {{"id", id}, {"user_id", "u1"}, {"name", name}, {"address", "x"},
-                              {"property_type", type}, {"updated_at", updated}, {"created_at", created}});
+        insert("properties", {{"id", id},
+                              {"user_id", "u1"},
+                              {"name", name},
+                              {"address", "x"},
+                              {"property_type", type},
+                              {"updated_at", updated},
+                              {"created_at", created}});
     };
     prop("p1", "Élan", "properties.type_office", QStringLiteral("2024-01-01T00:00:00.000000Z"), std::nullopt);
     prop("p2", "elan", "properties.type_office ", std::nullopt, QStringLiteral("2024-03-01T00:00:00.000000Z"));
@@ -224,8 +235,7 @@ TEST_F(QueriesListTest, PropertyTypeFilterIsExactAndSortsAreFolded)
     }
 }
 
-TEST_F(QueriesListTest, VehicleMakeFilterAndSort)
-{
+TEST_F(QueriesListTest, VehicleMakeFilterAndSort) {
     auto car = [this](const char* id, const char* make, const char* model, const char* updated) {
         insert("vehicles", {{"id", id}, {"user_id", "u1"}, {"make", make}, {"model", model}, {"updated_at", updated}});
     };
@@ -262,12 +272,15 @@ TEST_F(QueriesListTest, VehicleMakeFilterAndSort)
     }
 }
 
-TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut)
-{
+TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut) {
     for (int i = 0; i < 40; ++i) {
         const QString id = QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0'));
-        insert("vehicles", {{"id", id}, {"user_id", "u1"}, {"make", i % 2 ? "Ford" : "Fiat"}, {"model", "M"},
-                            {"updated_at", QStringLiteral("2024-01-01T00:00:%1.000000Z").arg(i, 2, 10, QLatin1Char('0'))}});
+        insert("vehicles",
+               {{"id", id},
+                {"user_id", "u1"},
+                {"make", i % 2 ? "Ford" : "Fiat"},
+                {"model", "M"},
+                {"updated_at", QStringLiteral("2024-01-01T00:00:%1.000000Z").arg(i, 2, 10, QLatin1Char('0'))}});
     }
     const auto found = await(searchVehicles(db(), QStringLiteral("u1"), QStringLiteral("ford"), fixtureSettings()));
     ASSERT_EQ(found.size(), 20u);
@@ -280,8 +293,7 @@ TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut)
 
 // ---- live re-runs ------------------------------------------------------------
 
-TEST_F(QueriesListTest, LiveListRunsAgainOnceAfterABurstOfWritesToItsTable)
-{
+TEST_F(QueriesListTest, LiveListRunsAgainOnceAfterABurstOfWritesToItsTable) {
     job("a");
     drainEvents();  // that write's notification comes before the list exists
     std::vector<QStringList> lists;
@@ -322,8 +334,7 @@ TEST_F(QueriesListTest, LiveListRunsAgainOnceAfterABurstOfWritesToItsTable)
     EXPECT_EQ(lists.size(), 2u);
 }
 
-TEST_F(QueriesListTest, LiveListReportsAQueryErrorAndEnds)
-{
+TEST_F(QueriesListTest, LiveListReportsAQueryErrorAndEnds) {
     std::exception_ptr error;
     int lists = 0;
     // A column that does not exist: the query itself fails on the worker.
@@ -340,16 +351,14 @@ TEST_F(QueriesListTest, LiveListReportsAQueryErrorAndEnds)
     EXPECT_EQ(lists, 0);
 }
 
-TEST_F(QueriesListTest, ChangesDuringARunGiveExactlyOneMoreRun)
-{
+TEST_F(QueriesListTest, ChangesDuringARunGiveExactlyOneMoreRun) {
     auto runs = std::make_shared<std::atomic<int>>(0);
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     // The first run holds the worker until the test lets it go.
     ListStream<int> stream = liveList<int>(db(), {QStringLiteral("jobs")}, [runs, released](SqlConnection&) {
         const int n = ++*runs;
-        if (n == 1)
-            released.wait();
+        if (n == 1) released.wait();
         return std::vector<int>{n};
     });
     std::vector<int> lists;
@@ -371,8 +380,7 @@ TEST_F(QueriesListTest, ChangesDuringARunGiveExactlyOneMoreRun)
     EXPECT_EQ(runs->load(), 2);
 }
 
-TEST_F(QueriesListTest, ListenerMayDropTheStreamInsideItsCallback)
-{
+TEST_F(QueriesListTest, ListenerMayDropTheStreamInsideItsCallback) {
     job("a");
     drainEvents();
     JobListQuery q;
@@ -393,8 +401,7 @@ TEST_F(QueriesListTest, ListenerMayDropTheStreamInsideItsCallback)
     EXPECT_EQ(timers_.activeCount(), 0);
 }
 
-TEST_F(QueriesListTest, FirstListOfAFailingQueryThrows)
-{
+TEST_F(QueriesListTest, FirstListOfAFailingQueryThrows) {
     auto failing = liveList<int>(db(), {QStringLiteral("jobs")}, [](SqlConnection& c) {
         c.select(QStringLiteral("SELECT no_such_column FROM jobs"));
         return std::vector<int>{};
@@ -402,12 +409,16 @@ TEST_F(QueriesListTest, FirstListOfAFailingQueryThrows)
     EXPECT_THROW(await(firstList(std::move(failing))), SqliteException);
 }
 
-TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds)
-{
+TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds) {
     int lists = 0, ends = 0;
     size_t size = 99;
     ListStream<QString> s = ListStream<JobsTableData>::just({}).map([](const JobsTableData& r) { return r.id; });
-    s.listen([&](const std::vector<QString>& rows) { ++lists; size = rows.size(); }, {}, [&] { ++ends; });
+    s.listen(
+        [&](const std::vector<QString>& rows) {
+            ++lists;
+            size = rows.size();
+        },
+        {}, [&] { ++ends; });
     ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
     EXPECT_EQ(lists, 1);
     EXPECT_EQ(size, 0u);
@@ -416,8 +427,7 @@ TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds)
 
 // ---- look-ups --------------------------------------------------------------
 
-TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers)
-{
+TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers) {
     job("live");
     job("gone", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}});
     job("theirs", {{"user_id", "u2"}});
@@ -425,10 +435,15 @@ TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers)
         const bool deleted = QLatin1String(id) == QLatin1String("gone");
         const char* user = QLatin1String(id) == QLatin1String("theirs") ? "u2" : "u1";
         const SqlValue deletedAt = deleted ? SqlValue("2024-06-01T00:00:00.000000Z") : SqlValue();
-        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"invoice_date", "d"},
-                            {"due_date", "d"}, {"deleted_at", deletedAt}});
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", id},
+                            {"invoice_date", "d"},
+                            {"due_date", "d"},
+                            {"deleted_at", deletedAt}});
         insert("inventory", {{"id", id}, {"user_id", user}, {"name", "n"}, {"deleted_at", deletedAt}});
-        insert("properties", {{"id", id}, {"user_id", user}, {"name", "n"}, {"address", "a"}, {"deleted_at", deletedAt}});
+        insert("properties",
+               {{"id", id}, {"user_id", user}, {"name", "n"}, {"address", "a"}, {"deleted_at", deletedAt}});
     }
     struct Case {
         const char* id;
@@ -455,11 +470,16 @@ TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers)
     }
 }
 
-TEST_F(QueriesListTest, PaymentsOfAnInvoiceOfEveryStatus)
-{
+TEST_F(QueriesListTest, PaymentsOfAnInvoiceOfEveryStatus) {
     auto pay = [this](const char* id, const char* user, const char* invoice, const char* status, bool deleted) {
-        insert("job_payments", {{"id", id}, {"user_id", user}, {"job_id", ""}, {"invoice_id", invoice},
-                                {"amount", 10.0}, {"currency", "EUR"}, {"method", "card"}, {"status", status},
+        insert("job_payments", {{"id", id},
+                                {"user_id", user},
+                                {"job_id", ""},
+                                {"invoice_id", invoice},
+                                {"amount", 10.0},
+                                {"currency", "EUR"},
+                                {"method", "card"},
+                                {"status", status},
                                 {"deleted_at", deleted ? SqlValue("2024-01-01T00:00:00.000000Z") : SqlValue()}});
     };
     pay("p1", "u1", "i1", "pending", false);
@@ -470,17 +490,23 @@ TEST_F(QueriesListTest, PaymentsOfAnInvoiceOfEveryStatus)
     pay("p6", "u1", "i1", "confirmed", true);
     pay("p7", "u1", "i2", "confirmed", false);
 
-    QStringList ids = idsOf(await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("i1"))));
+    QStringList ids =
+        idsOf(await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("i1"))));
     ids.sort();
     EXPECT_EQ(joined(ids), "p1,p2,p3,p4");
-    EXPECT_TRUE(await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("none"))).empty());
+    EXPECT_TRUE(
+        await(db().dao<JobPaymentsDao>().paymentsForInvoice(QStringLiteral("u1"), QStringLiteral("none"))).empty());
 }
 
-TEST_F(QueriesListTest, CreditNotesOfAnInvoice)
-{
+TEST_F(QueriesListTest, CreditNotesOfAnInvoice) {
     auto note = [this](const char* id, const char* user, const char* of, bool deleted) {
-        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"document_type", "credit_note"},
-                            {"credit_note_of", of}, {"invoice_date", "d"}, {"due_date", "d"},
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", id},
+                            {"document_type", "credit_note"},
+                            {"credit_note_of", of},
+                            {"invoice_date", "d"},
+                            {"due_date", "d"},
                             {"deleted_at", deleted ? SqlValue("2024-01-01T00:00:00.000000Z") : SqlValue()}});
     };
     note("c1", "u1", "i1", false);
@@ -488,15 +514,15 @@ TEST_F(QueriesListTest, CreditNotesOfAnInvoice)
     note("c3", "u1", "i1", true);
     note("c4", "u2", "i1", false);
     note("c5", "u1", "i1", false);
-    QStringList ids = idsOf(await(db().dao<InvoicesDao>().creditNotesQuery(QStringLiteral("u1"), QStringLiteral("i1"))));
+    QStringList ids =
+        idsOf(await(db().dao<InvoicesDao>().creditNotesQuery(QStringLiteral("u1"), QStringLiteral("i1"))));
     ids.sort();
     EXPECT_EQ(joined(ids), "c1,c5");
 }
 
 // ---- the document write --------------------------------------------------------
 
-InvoicesTableCompanion document(const char* id, const char* user, const char* number)
-{
+InvoicesTableCompanion document(const char* id, const char* user, const char* number) {
     InvoicesTableCompanion c;
     c.id = QString::fromLatin1(id);
     c.userId = QString::fromLatin1(user);
@@ -506,8 +532,7 @@ InvoicesTableCompanion document(const char* id, const char* user, const char* nu
     return c;
 }
 
-TEST_F(QueriesListTest, UpsertInsertsAndReplacesByIdInPlace)
-{
+TEST_F(QueriesListTest, UpsertInsertsAndReplacesByIdInPlace) {
     InvoicesDao& dao = db().dao<InvoicesDao>();
     InvoicesTableCompanion first = document("a", "u1", "INV-1");
     first.status = QStringLiteral("sent");
@@ -526,15 +551,15 @@ TEST_F(QueriesListTest, UpsertInsertsAndReplacesByIdInPlace)
     EXPECT_EQ(stored->total, 42.0);
     EXPECT_EQ(stored->status, QStringLiteral("draft"));
     EXPECT_FALSE(stored->notes.has_value());
-    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT rowid FROM invoices WHERE id = 'a'")).at(0, 0).toInteger(), rowid);
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT rowid FROM invoices WHERE id = 'a'")).at(0, 0).toInteger(),
+              rowid);
 
     // Renumbering a document to a free number is fine; another user's number is no clash.
     EXPECT_NO_THROW(await(dao.upsert(document("a", "u1", "INV-9"))));
     EXPECT_NO_THROW(await(dao.upsert(document("c", "u2", "INV-2"))));
 }
 
-TEST_F(QueriesListTest, UpsertWithAnotherDocumentsNumberFailsAndKeepsIt)
-{
+TEST_F(QueriesListTest, UpsertWithAnotherDocumentsNumberFailsAndKeepsIt) {
     InvoicesDao& dao = db().dao<InvoicesDao>();
     InvoicesTableCompanion kept = document("a", "u1", "INV-1");
     kept.total = 250.0;
@@ -567,8 +592,7 @@ TEST_F(QueriesListTest, UpsertWithAnotherDocumentsNumberFailsAndKeepsIt)
     }
 }
 
-TEST_F(QueriesListTest, UpsertOfAnIncompleteRowIsRefusedBeforeAnySql)
-{
+TEST_F(QueriesListTest, UpsertOfAnIncompleteRowIsRefusedBeforeAnySql) {
     InvoicesTableCompanion c;
     c.id = QStringLiteral("x");
     c.userId = QStringLiteral("u1");

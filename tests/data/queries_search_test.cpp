@@ -26,15 +26,13 @@ struct SearchCase {
 const char* kUtc = "UTC";
 const char* kBerlin = "Europe/Berlin";
 
-QString withNul()
-{
+QString withNul() {
     QString s = QStringLiteral("ab");
     s.insert(1, QChar(0));
     return s;
 }
 
-const std::vector<SearchCase>& cases()
-{
+const std::vector<SearchCase>& cases() {
     static const std::vector<SearchCase> all = {
         // jobs: record numbers and prefixes
         {"hash number", Kind::Jobs, "#12", kUtc, true, {"j1"}},
@@ -127,86 +125,193 @@ const std::vector<SearchCase>& cases()
 
 class QueriesSearchTest : public QueriesTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QueriesTest::SetUp();
         // jobs
-        insert("jobs", {{"id", "j1"}, {"user_id", "u1"}, {"title", "quick_title_lockout"},
-                        {"client_name", "Ömer Yılmaz"}, {"vehicle_info", "VW Golf AB-12 CD"}, {"record_no", 12},
-                        {"price", 120.0}, {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
-                        {"used_items", R"([{"name":"Transponder chip","qty":1}])"}, {"notes", "Ring twice"}});
-        insert("jobs", {{"id", "j2"}, {"user_id", "u1"}, {"title", "Lock repair"}, {"client_name", "Hans Müller"},
-                        {"property_info", "Main St 5"}, {"record_no", 7}, {"price", 99.5}, {"manual_cost", 120.4},
+        insert("jobs", {{"id", "j1"},
+                        {"user_id", "u1"},
+                        {"title", "quick_title_lockout"},
+                        {"client_name", "Ömer Yılmaz"},
+                        {"vehicle_info", "VW Golf AB-12 CD"},
+                        {"record_no", 12},
+                        {"price", 120.0},
+                        {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
+                        {"used_items", R"([{"name":"Transponder chip","qty":1}])"},
+                        {"notes", "Ring twice"}});
+        insert("jobs", {{"id", "j2"},
+                        {"user_id", "u1"},
+                        {"title", "Lock repair"},
+                        {"client_name", "Hans Müller"},
+                        {"property_info", "Main St 5"},
+                        {"record_no", 7},
+                        {"price", 99.5},
+                        {"manual_cost", 120.4},
                         {"scheduled_date", "2024-12-05T09:00:00.000000Z"},
                         {"completed_date", "2024-12-06T10:00:00.000000Z"},
-                        {"used_items", R"([{"name":"Cylinder 30\/30"}])"}, {"payment_method", "card"}});
-        insert("jobs", {{"id", "j3"}, {"user_id", "u1"}, {"title", "Key duplication"}, {"client_name", "Ayşe Kaya"},
-                        {"record_no", 125}, {"scheduled_date", "2023-05-12T23:30:00.000000Z"},
-                        {"used_items", "not json"}, {"notes", "50% deposit [paid]"}});
-        insert("jobs", {{"id", "j4"}, {"user_id", "u2"}, {"title", "Lock repair"}, {"client_name", "Ömer"},
-                        {"record_no", 12}, {"price", 120.0}, {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
+                        {"used_items", R"([{"name":"Cylinder 30\/30"}])"},
+                        {"payment_method", "card"}});
+        insert("jobs", {{"id", "j3"},
+                        {"user_id", "u1"},
+                        {"title", "Key duplication"},
+                        {"client_name", "Ayşe Kaya"},
+                        {"record_no", 125},
+                        {"scheduled_date", "2023-05-12T23:30:00.000000Z"},
+                        {"used_items", "not json"},
+                        {"notes", "50% deposit [paid]"}});
+        insert("jobs", {{"id", "j4"},
+                        {"user_id", "u2"},
+                        {"title", "Lock repair"},
+                        {"client_name", "Ömer"},
+                        {"record_no", 12},
+                        {"price", 120.0},
+                        {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
                         {"notes", "Ring golf * ' door_2 50% [paid]"}});
-        insert("jobs", {{"id", "j5"}, {"user_id", "u1"}, {"title", "Lock repair"}, {"client_name", "Ömer"},
-                        {"record_no", 12}, {"price", 120.0}, {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
-                        {"deleted_at", "2024-06-01T00:00:00.000000Z"}, {"notes", "Ring golf * ' door_2 50%"}});
-        insert("jobs", {{"id", "j6"}, {"user_id", "u1"}, {"title", "Rekeying"},
-                        {"scheduled_date", "2025-03-09T23:30:00.000000Z"}, {"notes", "O'Brien door_2 *star*"}});
-        insert("jobs", {{"id", "j7"}, {"user_id", "u1"}, {"title", "Safe opening"}, {"status", "DONE"},
-                        {"client_id", "c1"}, {"vehicle_id", "v1"}, {"refunded_at", "2024-02-01T00:00:00.000000Z"},
+        insert("jobs", {{"id", "j5"},
+                        {"user_id", "u1"},
+                        {"title", "Lock repair"},
+                        {"client_name", "Ömer"},
+                        {"record_no", 12},
+                        {"price", 120.0},
+                        {"scheduled_date", "2024-05-12T10:00:00.000000Z"},
+                        {"deleted_at", "2024-06-01T00:00:00.000000Z"},
+                        {"notes", "Ring golf * ' door_2 50%"}});
+        insert("jobs", {{"id", "j6"},
+                        {"user_id", "u1"},
+                        {"title", "Rekeying"},
+                        {"scheduled_date", "2025-03-09T23:30:00.000000Z"},
+                        {"notes", "O'Brien door_2 *star*"}});
+        insert("jobs", {{"id", "j7"},
+                        {"user_id", "u1"},
+                        {"title", "Safe opening"},
+                        {"status", "DONE"},
+                        {"client_id", "c1"},
+                        {"vehicle_id", "v1"},
+                        {"refunded_at", "2024-02-01T00:00:00.000000Z"},
                         {"scheduled_date", "2024-01-15T10:00:00.000000Z"}});
         // documents
-        insert("invoices", {{"id", "i1"}, {"user_id", "u1"}, {"invoice_no", "INV-0001"}, {"client_name", "Zoë Martin"},
-                            {"client_phone", "+49 170 1234567"}, {"total", 100.0},
-                            {"invoice_date", "2024-05-17T08:00:00.000000Z"}, {"due_date", "2024-06-17T08:00:00.000000Z"},
+        insert("invoices", {{"id", "i1"},
+                            {"user_id", "u1"},
+                            {"invoice_no", "INV-0001"},
+                            {"client_name", "Zoë Martin"},
+                            {"client_phone", "+49 170 1234567"},
+                            {"total", 100.0},
+                            {"invoice_date", "2024-05-17T08:00:00.000000Z"},
+                            {"due_date", "2024-06-17T08:00:00.000000Z"},
                             {"line_items", R"([{"description":"Door lock cylinder","unit":"pcs","qty":2}])"},
-                            {"internal_notes", "secretword"}, {"vehicle_info", "BMW M-XY 123"}});
-        insert("invoices", {{"id", "i2"}, {"user_id", "u1"}, {"invoice_no", "INV-0002"}, {"client_name", "Ali Veli"},
-                            {"total", 100.99}, {"invoice_date", "2024-04-01T08:00:00.000000Z"},
-                            {"due_date", "2024-05-17T08:00:00.000000Z"}, {"document_type", "quote"}});
-        insert("invoices", {{"id", "i3"}, {"user_id", "u1"}, {"invoice_no", "CN-0001"}, {"total", -50.0},
-                            {"invoice_date", "2024-07-01T08:00:00.000000Z"}, {"due_date", "2024-07-01T08:00:00.000000Z"},
-                            {"document_type", "credit_note"}, {"credit_note_of", "i1"}});
-        insert("invoices", {{"id", "i4"}, {"user_id", "u2"}, {"invoice_no", "INV-0001"}, {"client_name", "Zoë"},
-                            {"total", 100.0}, {"invoice_date", "2024-05-17T08:00:00.000000Z"},
-                            {"due_date", "2024-05-17T08:00:00.000000Z"}, {"internal_notes", "secretword"}});
-        insert("invoices", {{"id", "i5"}, {"user_id", "u1"}, {"invoice_no", "INV-0005"}, {"client_name", "Zoë"},
-                            {"total", 100.0}, {"invoice_date", "2024-05-17T08:00:00.000000Z"},
-                            {"due_date", "2024-05-17T08:00:00.000000Z"}, {"deleted_at", "2024-06-01T00:00:00.000000Z"}});
+                            {"internal_notes", "secretword"},
+                            {"vehicle_info", "BMW M-XY 123"}});
+        insert("invoices", {{"id", "i2"},
+                            {"user_id", "u1"},
+                            {"invoice_no", "INV-0002"},
+                            {"client_name", "Ali Veli"},
+                            {"total", 100.99},
+                            {"invoice_date", "2024-04-01T08:00:00.000000Z"},
+                            {"due_date", "2024-05-17T08:00:00.000000Z"},
+                            {"document_type", "quote"}});
+        insert("invoices", {{"id", "i3"},
+                            {"user_id", "u1"},
+                            {"invoice_no", "CN-0001"},
+                            {"total", -50.0},
+                            {"invoice_date", "2024-07-01T08:00:00.000000Z"},
+                            {"due_date", "2024-07-01T08:00:00.000000Z"},
+                            {"document_type", "credit_note"},
+                            {"credit_note_of", "i1"}});
+        insert("invoices", {{"id", "i4"},
+                            {"user_id", "u2"},
+                            {"invoice_no", "INV-0001"},
+                            {"client_name", "Zoë"},
+                            {"total", 100.0},
+                            {"invoice_date", "2024-05-17T08:00:00.000000Z"},
+                            {"due_date", "2024-05-17T08:00:00.000000Z"},
+                            {"internal_notes", "secretword"}});
+        insert("invoices", {{"id", "i5"},
+                            {"user_id", "u1"},
+                            {"invoice_no", "INV-0005"},
+                            {"client_name", "Zoë"},
+                            {"total", 100.0},
+                            {"invoice_date", "2024-05-17T08:00:00.000000Z"},
+                            {"due_date", "2024-05-17T08:00:00.000000Z"},
+                            {"deleted_at", "2024-06-01T00:00:00.000000Z"}});
         // vehicles
-        insert("vehicles", {{"id", "v1"}, {"user_id", "u1"}, {"make", "Volkswagen"}, {"model", "Golf"},
-                            {"license_plate", "AB-12 CD"}, {"year", 2019}, {"vin", "WVWZZZ1KZ6W000001"},
-                            {"record_no", 3}, {"updated_at", "2024-03-01T00:00:00.000000Z"}});
-        insert("vehicles", {{"id", "v2"}, {"user_id", "u1"}, {"make", "Škoda"}, {"model", "Octavia"},
-                            {"license_plate", "XY 99"}, {"notes", "spare key"}, {"record_no", 4},
+        insert("vehicles", {{"id", "v1"},
+                            {"user_id", "u1"},
+                            {"make", "Volkswagen"},
+                            {"model", "Golf"},
+                            {"license_plate", "AB-12 CD"},
+                            {"year", 2019},
+                            {"vin", "WVWZZZ1KZ6W000001"},
+                            {"record_no", 3},
+                            {"updated_at", "2024-03-01T00:00:00.000000Z"}});
+        insert("vehicles", {{"id", "v2"},
+                            {"user_id", "u1"},
+                            {"make", "Škoda"},
+                            {"model", "Octavia"},
+                            {"license_plate", "XY 99"},
+                            {"notes", "spare key"},
+                            {"record_no", 4},
                             {"created_at", "2024-02-01T00:00:00.000000Z"}});
-        insert("vehicles", {{"id", "v3"}, {"user_id", "u2"}, {"make", "Volkswagen"}, {"model", "Golf"},
-                            {"license_plate", "AB-12 CD"}, {"year", 2019}, {"record_no", 3}});
-        insert("vehicles", {{"id", "v4"}, {"user_id", "u1"}, {"make", "Volkswagen"}, {"model", "Golf"},
-                            {"license_plate", "AB-12 CD"}, {"year", 2019}, {"record_no", 3},
+        insert("vehicles", {{"id", "v3"},
+                            {"user_id", "u2"},
+                            {"make", "Volkswagen"},
+                            {"model", "Golf"},
+                            {"license_plate", "AB-12 CD"},
+                            {"year", 2019},
+                            {"record_no", 3}});
+        insert("vehicles", {{"id", "v4"},
+                            {"user_id", "u1"},
+                            {"make", "Volkswagen"},
+                            {"model", "Golf"},
+                            {"license_plate", "AB-12 CD"},
+                            {"year", 2019},
+                            {"record_no", 3},
                             {"deleted_at", "2024-06-01T00:00:00.000000Z"}});
         // properties
-        insert("properties", {{"id", "p1"}, {"user_id", "u1"}, {"name", "Sunset Tower"}, {"address", "1 Beach Rd"},
-                              {"property_type", "properties.type_office"}, {"units", R"(["Unit 4B","Penthouse"])"},
+        insert("properties", {{"id", "p1"},
+                              {"user_id", "u1"},
+                              {"name", "Sunset Tower"},
+                              {"address", "1 Beach Rd"},
+                              {"property_type", "properties.type_office"},
+                              {"units", R"(["Unit 4B","Penthouse"])"},
                               {"record_no", 1}});
-        insert("properties", {{"id", "p2"}, {"user_id", "u1"}, {"name", "Old Mill"}, {"address", "Mill Lane"},
-                              {"property_type", "Warehouse"}, {"units", "garbage"}, {"record_no", 2}});
-        insert("properties", {{"id", "p3"}, {"user_id", "u1"}, {"name", "Green Flats"}, {"address", "2 Park Ave"},
-                              {"property_type", "properties.type_apartment"}, {"record_no", 3}});
-        insert("properties", {{"id", "p4"}, {"user_id", "u2"}, {"name", "Penthouse Warehouse office"},
-                              {"address", "2 Flat"}, {"record_no", 2}});
+        insert("properties", {{"id", "p2"},
+                              {"user_id", "u1"},
+                              {"name", "Old Mill"},
+                              {"address", "Mill Lane"},
+                              {"property_type", "Warehouse"},
+                              {"units", "garbage"},
+                              {"record_no", 2}});
+        insert("properties", {{"id", "p3"},
+                              {"user_id", "u1"},
+                              {"name", "Green Flats"},
+                              {"address", "2 Park Ave"},
+                              {"property_type", "properties.type_apartment"},
+                              {"record_no", 3}});
+        insert("properties", {{"id", "p4"},
+                              {"user_id", "u2"},
+                              {"name", "Penthouse Warehouse office"},
+                              {"address", "2 Flat"},
+                              {"record_no", 2}});
         // todos
-        insert("todos", {{"id", "t1"}, {"user_id", "u1"}, {"task", "todo.quick_task_templates.order_supplies"},
+        insert("todos", {{"id", "t1"},
+                         {"user_id", "u1"},
+                         {"task", "todo.quick_task_templates.order_supplies"},
                          {"due_date", "2025-03-10T09:00:00.000000Z"}});
-        insert("todos", {{"id", "t2"}, {"user_id", "u1"}, {"task", "Call Hans"}, {"notes", "about supplies"},
-                         {"due_date", ""}, {"linked_name", "Hans Müller"}});
-        insert("todos", {{"id", "t3"}, {"user_id", "u1"}, {"task", "Fix door"},
-                         {"due_date", "2025-03-11T09:00:00.000000Z"}});
-        insert("todos", {{"id", "t4"}, {"user_id", "u2"}, {"task", "todo.quick_task_templates.order_supplies"},
-                         {"notes", "supplies muller"}, {"due_date", "2025-03-10T09:00:00.000000Z"}});
+        insert("todos", {{"id", "t2"},
+                         {"user_id", "u1"},
+                         {"task", "Call Hans"},
+                         {"notes", "about supplies"},
+                         {"due_date", ""},
+                         {"linked_name", "Hans Müller"}});
+        insert("todos",
+               {{"id", "t3"}, {"user_id", "u1"}, {"task", "Fix door"}, {"due_date", "2025-03-11T09:00:00.000000Z"}});
+        insert("todos", {{"id", "t4"},
+                         {"user_id", "u2"},
+                         {"task", "todo.quick_task_templates.order_supplies"},
+                         {"notes", "supplies muller"},
+                         {"due_date", "2025-03-10T09:00:00.000000Z"}});
     }
 
-    QStringList run(const SearchCase& c)
-    {
+    QStringList run(const SearchCase& c) {
         const SearchSettings settings = fixtureSettings(c.dayFirst);
         const std::optional<QString> text = c.text;
         switch (c.kind) {
@@ -254,8 +359,7 @@ protected:
                 s.addWhere(*f);
             const SqlResult r = db().selectBlocking(s.sql(), s.params());
             QStringList ids;
-            for (int i = 0; i < r.rowCount(); ++i)
-                ids << r.at(i, 0).toText();
+            for (int i = 0; i < r.rowCount(); ++i) ids << r.at(i, 0).toText();
             return ids;
         }
         }
@@ -263,8 +367,7 @@ protected:
     }
 };
 
-TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords)
-{
+TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords) {
     for (const SearchCase& c : cases()) {
         SCOPED_TRACE(c.name);
         ZoneScope zone(c.zone);
@@ -278,8 +381,7 @@ TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords)
     }
 }
 
-TEST_F(QueriesSearchTest, HiddenInternalNotesFindNothing)
-{
+TEST_F(QueriesSearchTest, HiddenInternalNotesFindNothing) {
     InvoiceListQuery q;
     q.userId = QStringLiteral("u1");
     q.searchText = QStringLiteral("secretword");
@@ -295,12 +397,10 @@ TEST_F(QueriesSearchTest, HiddenInternalNotesFindNothing)
     EXPECT_TRUE(db().selectBlocking(hidden.sql(), hidden.params()).isEmpty());
 }
 
-TEST_F(QueriesSearchTest, CallerWordConditionsWidenTheDocumentSearch)
-{
+TEST_F(QueriesSearchTest, CallerWordConditionsWidenTheDocumentSearch) {
     // An extra per-word condition of a caller (e.g. a client's name matched elsewhere).
     const WordPredicate byClient = [](const QString& word) {
-        if (word == QLatin1String("special"))
-            return SearchFilter{QStringLiteral("client_id IS NULL"), {}};
+        if (word == QLatin1String("special")) return SearchFilter{QStringLiteral("client_id IS NULL"), {}};
         return SearchFilter::constantFalse();
     };
     const auto f = InvoicesDao::searchFilter(QStringLiteral("special"), fixtureSettings(), true, {byClient});
@@ -313,15 +413,15 @@ TEST_F(QueriesSearchTest, CallerWordConditionsWidenTheDocumentSearch)
     s.orderBy << QStringLiteral("id");
     const SqlResult r = db().selectBlocking(s.sql(), s.params());
     QStringList ids;
-    for (int i = 0; i < r.rowCount(); ++i)
-        ids << r.at(i, 0).toText();
+    for (int i = 0; i < r.rowCount(); ++i) ids << r.at(i, 0).toText();
     EXPECT_EQ(joined(ids), "i1,i2,i3");
 }
 
-TEST(QueriesSearchFilterTest, UserTextNeverReachesTheSqlText)
-{
+TEST(QueriesSearchFilterTest, UserTextNeverReachesTheSqlText) {
     const QStringList hostile = {
-        QStringLiteral("x' OR '1'='1"), QStringLiteral("%_*[' --"), QStringLiteral("\"; DROP TABLE jobs; --"),
+        QStringLiteral("x' OR '1'='1"),
+        QStringLiteral("%_*[' --"),
+        QStringLiteral("\"; DROP TABLE jobs; --"),
         QStringLiteral("JB'7"),
     };
     for (const QString& text : hostile) {
@@ -342,9 +442,9 @@ TEST(QueriesSearchFilterTest, UserTextNeverReachesTheSqlText)
     }
 }
 
-TEST(QueriesSearchFilterTest, NoWordsGiveNoCondition)
-{
-    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>(QStringLiteral("  \t "))}) {
+TEST(QueriesSearchFilterTest, NoWordsGiveNoCondition) {
+    for (const std::optional<QString>& text :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("  \t "))}) {
         EXPECT_FALSE(JobsDao::searchFilter(text, {}, fixtureSettings()));
         EXPECT_FALSE(InvoicesDao::searchFilter(text, fixtureSettings()));
         EXPECT_FALSE(VehiclesDao::searchFilter(text, fixtureSettings()));
@@ -353,8 +453,7 @@ TEST(QueriesSearchFilterTest, NoWordsGiveNoCondition)
     }
 }
 
-TEST(QueriesSearchFilterTest, RecordPrefixOnlyFromARealTranslation)
-{
+TEST(QueriesSearchFilterTest, RecordPrefixOnlyFromARealTranslation) {
     struct Case {
         QString translation;
         std::optional<QString> expected;

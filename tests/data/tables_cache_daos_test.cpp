@@ -1,6 +1,6 @@
 // The access objects of the settings, shop-status and notification caches.
-#include "data/tables/cache_daos.h"
 #include "data/engine_support.h"
+#include "data/tables/cache_daos.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ namespace {
 using test::await;
 
 // The watch reads on the worker; wait (bounded) for its result to land.
-void waitForReads(const UserSettingsWatch& watch, int reads)
-{
+void waitForReads(const UserSettingsWatch& watch, int reads) {
     for (int i = 0; i < 4000 && watch.readCount() < reads; ++i) {
         test::drainEvents();
         QThread::usleep(250);
@@ -27,16 +26,14 @@ protected:
     ShopStatusDao& shop() { return db().dao<ShopStatusDao>(); }
     NotificationPreferencesDao& prefs() { return db().dao<NotificationPreferencesDao>(); }
 
-    void rawSettingsRow(const char* id, const char* user, SqlValue updatedAt)
-    {
+    void rawSettingsRow(const char* id, const char* user, SqlValue updatedAt) {
         db().insertBlocking(
             QStringLiteral("INSERT INTO user_settings_cache (id, user_id, updated_at) VALUES (?, ?, ?)"),
             {id, user, updatedAt});
     }
 };
 
-TEST_F(CacheDaoTest, SettingsUpsertKeepsOneRowPerUserWithTheStoredId)
-{
+TEST_F(CacheDaoTest, SettingsUpsertKeepsOneRowPerUserWithTheStoredId) {
     struct Case {
         const char* name;
         std::vector<const char*> storedIds;  // rows of u1 before the upsert, in insert order
@@ -50,8 +47,7 @@ TEST_F(CacheDaoTest, SettingsUpsertKeepsOneRowPerUserWithTheStoredId)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db().executeBlocking(QStringLiteral("DELETE FROM user_settings_cache"));
-        for (const char* id : c.storedIds)
-            rawSettingsRow(id, "u1", SqlValue());
+        for (const char* id : c.storedIds) rawSettingsRow(id, "u1", SqlValue());
         rawSettingsRow(QByteArray(c.name).append("-other").constData(), "u2", SqlValue());
 
         UserSettingsCacheTableCompanion row;
@@ -61,7 +57,8 @@ TEST_F(CacheDaoTest, SettingsUpsertKeepsOneRowPerUserWithTheStoredId)
         row.isSynced = false;
         await(settings().upsert(row));
 
-        const SqlResult r = rows(QStringLiteral("SELECT id, currency, is_synced FROM user_settings_cache WHERE user_id = 'u1'"));
+        const SqlResult r =
+            rows(QStringLiteral("SELECT id, currency, is_synced FROM user_settings_cache WHERE user_id = 'u1'"));
         ASSERT_EQ(r.rowCount(), 1);
         EXPECT_EQ(r.value(0, u"id").toText(), QString::fromLatin1(c.expectedId));
         EXPECT_EQ(r.value(0, u"currency").toText(), QStringLiteral("EUR"));
@@ -71,8 +68,7 @@ TEST_F(CacheDaoTest, SettingsUpsertKeepsOneRowPerUserWithTheStoredId)
     }
 }
 
-TEST_F(CacheDaoTest, SettingsUpsertWithoutUserIsRefusedBeforeAnyWrite)
-{
+TEST_F(CacheDaoTest, SettingsUpsertWithoutUserIsRefusedBeforeAnyWrite) {
     rawSettingsRow("keep", "u1", SqlValue());
     UserSettingsCacheTableCompanion row;
     row.id = QStringLiteral("x");
@@ -84,8 +80,7 @@ TEST_F(CacheDaoTest, SettingsUpsertWithoutUserIsRefusedBeforeAnyWrite)
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM user_settings_cache")).rowCount(), 1);
 }
 
-TEST_F(CacheDaoTest, ReadsTakeTheNewestUpdatedAtAndNullsLast)
-{
+TEST_F(CacheDaoTest, ReadsTakeTheNewestUpdatedAtAndNullsLast) {
     rawSettingsRow("none", "u1", SqlValue());
     EXPECT_EQ(await(settings().getForUser(QStringLiteral("u1")))->id, QStringLiteral("none"));
     rawSettingsRow("old", "u1", "2026-01-01T00:00:00.000Z");
@@ -93,7 +88,8 @@ TEST_F(CacheDaoTest, ReadsTakeTheNewestUpdatedAtAndNullsLast)
     EXPECT_EQ(await(settings().getForUser(QStringLiteral("u1")))->id, QStringLiteral("new"));
     EXPECT_FALSE(await(settings().getForUser(QStringLiteral("nobody"))).has_value());
 
-    const QString shopRow = QStringLiteral("INSERT INTO shop_status_cache (id, user_id, status, updated_at) VALUES (?, ?, ?, ?)");
+    const QString shopRow =
+        QStringLiteral("INSERT INTO shop_status_cache (id, user_id, status, updated_at) VALUES (?, ?, ?, ?)");
     db().insertBlocking(shopRow, {"s0", "u1", "closed", SqlValue()});
     EXPECT_EQ(await(shop().getForUser(QStringLiteral("u1")))->id, QStringLiteral("s0"));
     db().insertBlocking(shopRow, {"s1", "u1", "open", "2026-01-01T00:00:00.000Z"});
@@ -105,8 +101,7 @@ TEST_F(CacheDaoTest, ReadsTakeTheNewestUpdatedAtAndNullsLast)
     EXPECT_FALSE(await(shop().getForUser(QStringLiteral("u2"))).has_value());
 }
 
-TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows)
-{
+TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows) {
     const QString shopRow = QStringLiteral("INSERT INTO shop_status_cache (id, user_id) VALUES (?, ?)");
     db().insertBlocking(shopRow, {"backend-id", "u1"});
     db().insertBlocking(shopRow, {"other", "u2"});
@@ -129,8 +124,7 @@ TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows)
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM shop_status_cache")).rowCount(), 2);
 }
 
-TEST_F(CacheDaoTest, MarkSyncedChangesOnlyTheNamedRows)
-{
+TEST_F(CacheDaoTest, MarkSyncedChangesOnlyTheNamedRows) {
     const QString pref = QStringLiteral(
         "INSERT INTO notification_preferences_cache (user_id, type, enabled, is_synced) VALUES (?, ?, ?, 0)");
     db().insertBlocking(pref, {"u1", "low_stock", false});
@@ -153,8 +147,7 @@ TEST_F(CacheDaoTest, MarkSyncedChangesOnlyTheNamedRows)
     EXPECT_TRUE(await(settings().getForUser(QStringLiteral("u1")))->isSynced);
 }
 
-TEST_F(CacheDaoTest, WatchForUserRereadsAfterEveryWrite)
-{
+TEST_F(CacheDaoTest, WatchForUserRereadsAfterEveryWrite) {
     auto watch = settings().watchForUser(QStringLiteral("u1"));
     int emitted = 0;
     QObject::connect(watch.get(), &UserSettingsWatch::rowChanged, [&] { ++emitted; });

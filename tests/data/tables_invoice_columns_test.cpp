@@ -12,16 +12,14 @@ namespace {
 
 class InvoiceColumnsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppDatabase::createAllTables(c);
         c.insert(QStringLiteral("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, status, "
                                 "paid_date, notes, discount_type, total) "
                                 "VALUES ('i1', 'u1', 'A-1', '2026-01-01', '2026-01-15', 'sent', '2026-01-10', "
                                 "'kept', 'percent', 119.0)"));
     }
-    InvoicesTableData stored()
-    {
+    InvoicesTableData stored() {
         return InvoicesTable::mapAll(c.select(QStringLiteral("SELECT * FROM invoices WHERE id = 'i1'"))).at(0);
     }
     bool run(const SqlStatement& st) { return c.execute(st.sql, st.params) > 0; }
@@ -30,8 +28,7 @@ protected:
     InvoicesTable table{nullptr};
 };
 
-TEST_F(InvoiceColumnsTest, RecordWithNullsGivesOnlyTheNotNullColumnsInOrder)
-{
+TEST_F(InvoiceColumnsTest, RecordWithNullsGivesOnlyTheNotNullColumnsInOrder) {
     InvoicesTableData r;
     r.id = QStringLiteral("i");
     r.userId = QStringLiteral("u");
@@ -46,8 +43,7 @@ TEST_F(InvoiceColumnsTest, RecordWithNullsGivesOnlyTheNotNullColumnsInOrder)
     EXPECT_EQ(r.toColumns().value(u"is_synced"), SqlValue(qint64(0)));
 }
 
-TEST_F(InvoiceColumnsTest, ToCompanionLeavesNullFieldsAbsent)
-{
+TEST_F(InvoiceColumnsTest, ToCompanionLeavesNullFieldsAbsent) {
     InvoicesTableData r = stored();
     r.paidDate.reset();
     const InvoicesTableCompanion comp = r.toCompanion();
@@ -57,8 +53,7 @@ TEST_F(InvoiceColumnsTest, ToCompanionLeavesNullFieldsAbsent)
     EXPECT_FALSE(comp.rowid.present());
 }
 
-TEST_F(InvoiceColumnsTest, OverdueMarkingRewritesStatusAndKeepsAbsentColumns)
-{
+TEST_F(InvoiceColumnsTest, OverdueMarkingRewritesStatusAndKeepsAbsentColumns) {
     InvoicesTableData r = stored();
     r.paidDate.reset();  // as if the record had been read before the payment
     InvoicesTableCompanion comp = r.toCompanion();
@@ -78,8 +73,7 @@ TEST_F(InvoiceColumnsTest, OverdueMarkingRewritesStatusAndKeepsAbsentColumns)
     EXPECT_EQ(after.localUpdatedAt, QStringLiteral("2026-02-01T00:00:00.000Z"));
 }
 
-TEST_F(InvoiceColumnsTest, ReplaceResetsMissingDefaultedColumnsOnly)
-{
+TEST_F(InvoiceColumnsTest, ReplaceResetsMissingDefaultedColumnsOnly) {
     InvoicesTableCompanion comp;
     comp.id = QStringLiteral("i1");
     comp.userId = QStringLiteral("u1");
@@ -99,8 +93,7 @@ TEST_F(InvoiceColumnsTest, ReplaceResetsMissingDefaultedColumnsOnly)
     EXPECT_FALSE(run(replaceByPrimaryKey(table, comp)));
 }
 
-TEST_F(InvoiceColumnsTest, ReplaceIsCheckedLikeAnInsert)
-{
+TEST_F(InvoiceColumnsTest, ReplaceIsCheckedLikeAnInsert) {
     InvoicesTableCompanion comp;
     comp.id = QStringLiteral("i1");
     comp.status = QStringLiteral("overdue");

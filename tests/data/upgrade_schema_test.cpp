@@ -21,8 +21,7 @@ struct Addition {
     const char* column;
 };
 
-const std::vector<Addition>& additions()
-{
+const std::vector<Addition>& additions() {
     static const std::vector<Addition> all = {
         {2, "sync_queue", "user_id"},
         {2, "file_upload_queue", "user_id"},
@@ -95,24 +94,17 @@ const std::vector<Addition>& additions()
     return all;
 }
 
-QString dbPath(const QTemporaryDir& dir)
-{
-    return QDir(dir.path()).filePath(AppDatabase::fileName());
-}
+QString dbPath(const QTemporaryDir& dir) { return QDir(dir.path()).filePath(AppDatabase::fileName()); }
 
 // A file as the release of `version` left it, with a few rows in it.
-void buildFixture(const QString& path, int version)
-{
+void buildFixture(const QString& path, int version) {
     SqlConnection c(path);
     AppDatabase::createAllTables(c);
-    if (version < 6)
-        c.executeScript(QStringLiteral("DROP INDEX idx_invoices_user_invoice_no"));
-    if (version < 7)
-        c.executeScript(QStringLiteral("DROP INDEX idx_inventory_user_sku"));
+    if (version < 6) c.executeScript(QStringLiteral("DROP INDEX idx_invoices_user_invoice_no"));
+    if (version < 7) c.executeScript(QStringLiteral("DROP INDEX idx_inventory_user_sku"));
     QStringList dropped;
     for (const Addition& a : additions()) {
-        if (a.version <= version || a.column)
-            continue;
+        if (a.version <= version || a.column) continue;
         c.executeScript(QStringLiteral("DROP TABLE ") + QString::fromLatin1(a.table));
         dropped << QString::fromLatin1(a.table);
     }
@@ -145,8 +137,7 @@ struct Schema {
     std::map<QString, QString> indexes;  // name -> "table: sql"
 };
 
-Schema schemaOf(SqlConnection& c)
-{
+Schema schemaOf(SqlConnection& c) {
     Schema s;
     const SqlResult tables = c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     for (int i = 0; i < tables.rowCount(); ++i) {
@@ -158,30 +149,27 @@ Schema schemaOf(SqlConnection& c)
                             info.value(r, u"dflt_value").debugText(), info.value(r, u"notnull").toInteger(),
                             info.value(r, u"pk").toInteger()});
     }
-    const SqlResult idx = c.select(QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"));
+    const SqlResult idx =
+        c.select(QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"));
     for (int i = 0; i < idx.rowCount(); ++i)
         s.indexes[idx.at(i, 0).toText()] = idx.at(i, 1).toText() + QStringLiteral(": ") + idx.at(i, 2).debugText();
     return s;
 }
 
 // Column order differs where a step appended a column; everything else must not.
-std::map<QString, std::vector<ColumnInfo>> byName(std::map<QString, std::vector<ColumnInfo>> tables)
-{
+std::map<QString, std::vector<ColumnInfo>> byName(std::map<QString, std::vector<ColumnInfo>> tables) {
     for (auto& [t, cols] : tables)
         std::sort(cols.begin(), cols.end(), [](const ColumnInfo& a, const ColumnInfo& b) { return a.name < b.name; });
     return tables;
 }
 
-QStringList columnNames(const Schema& s, const QString& table)
-{
+QStringList columnNames(const Schema& s, const QString& table) {
     QStringList out;
-    for (const ColumnInfo& c : s.tables.at(table))
-        out << c.name;
+    for (const ColumnInfo& c : s.tables.at(table)) out << c.name;
     return out;
 }
 
-Schema freshSchema()
-{
+Schema freshSchema() {
     static const Schema fresh = [] {
         QTemporaryDir dir;
         {
@@ -194,13 +182,10 @@ Schema freshSchema()
     return fresh;
 }
 
-void expectSameSchema(const Schema& upgraded, const Schema& fresh)
-{
+void expectSameSchema(const Schema& upgraded, const Schema& fresh) {
     QStringList upgradedTables, freshTables;
-    for (const auto& [t, cols] : upgraded.tables)
-        upgradedTables << t;
-    for (const auto& [t, cols] : fresh.tables)
-        freshTables << t;
+    for (const auto& [t, cols] : upgraded.tables) upgradedTables << t;
+    for (const auto& [t, cols] : fresh.tables) freshTables << t;
     ASSERT_EQ(upgradedTables, freshTables);
     const auto a = byName(upgraded.tables);
     const auto b = byName(fresh.tables);
@@ -219,21 +204,18 @@ void expectSameSchema(const Schema& upgraded, const Schema& fresh)
 }
 
 // Opens the file the way the program does and returns the stored version.
-int openThroughDatabase(const QTemporaryDir& dir)
-{
+int openThroughDatabase(const QTemporaryDir& dir) {
     AppDatabase db(AppDatabaseOptions{dir.path()});
     return int(db.selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger());
 }
 
-qint64 count(SqlConnection& c, const QString& table)
-{
+qint64 count(SqlConnection& c, const QString& table) {
     return c.select(QStringLiteral("SELECT COUNT(*) FROM ") + table).at(0, 0).toInteger();
 }
 
 class UpgradeFromVersionTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(UpgradeFromVersionTest, ReachesTheNewFileSchemaAndKeepsRows)
-{
+TEST_P(UpgradeFromVersionTest, ReachesTheNewFileSchemaAndKeepsRows) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), GetParam());
     EXPECT_EQ(openThroughDatabase(dir), AppDatabase::schemaVersion);
@@ -264,8 +246,7 @@ TEST_P(UpgradeFromVersionTest, ReachesTheNewFileSchemaAndKeepsRows)
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromVersionTest, ::testing::Values(1, 5, 6, 10, 16, 26, 27, 28, 32, 37));
 
 // Columns a step appends go last, in the order the steps run.
-TEST(UpgradeStepOrder, StepsRunInTheirListedOrder)
-{
+TEST(UpgradeStepOrder, StepsRunInTheirListedOrder) {
     struct Case {
         int from;
         const char* table;
@@ -277,8 +258,10 @@ TEST(UpgradeStepOrder, StepsRunInTheirListedOrder)
         {28, "todos", {"linked_name", "linked_type", "linked_id"}},
         {37, "clients", {"extra_phones"}},
         {36, "clients", {"extra_phones", "record_no"}},
-        {10, "jobs", {"deleted_at", "tax_mode", "signature_url", "signed_at", "refunded_at", "refunded_amount",
-                      "refunded_tax", "record_no"}},
+        {10,
+         "jobs",
+         {"deleted_at", "tax_mode", "signature_url", "signed_at", "refunded_at", "refunded_amount", "refunded_tax",
+          "record_no"}},
     };
     for (const Case& tc : cases) {
         QTemporaryDir dir;
@@ -290,20 +273,19 @@ TEST(UpgradeStepOrder, StepsRunInTheirListedOrder)
     }
 }
 
-TEST(UpgradeStepOrder, TablesMadeWholeByALaterStepKeepTheirDeclaredOrder)
-{
+TEST(UpgradeStepOrder, TablesMadeWholeByALaterStepKeepTheirDeclaredOrder) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 27);
     SqlConnection c(dbPath(dir));
     upgradeSchema(c, 27, 38);
     const Schema s = schemaOf(c);
-    EXPECT_EQ(columnNames(s, QStringLiteral("job_payments")), columnNames(freshSchema(), QStringLiteral("job_payments")));
+    EXPECT_EQ(columnNames(s, QStringLiteral("job_payments")),
+              columnNames(freshSchema(), QStringLiteral("job_payments")));
     EXPECT_EQ(columnNames(s, QStringLiteral("payment_connections")),
               columnNames(freshSchema(), QStringLiteral("payment_connections")));
 }
 
-TEST(UpgradeStepOrder, AFileOfANewerReleaseRunsNoStep)
-{
+TEST(UpgradeStepOrder, AFileOfANewerReleaseRunsNoStep) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 30);
     SqlConnection c(dbPath(dir));
@@ -315,8 +297,7 @@ TEST(UpgradeStepOrder, AFileOfANewerReleaseRunsNoStep)
 }
 
 // Tables written out by the steps (no checks, no quoting) read like new ones.
-TEST(UpgradeCreatedTables, ReadAlikeAndKeepTheirKeys)
-{
+TEST(UpgradeCreatedTables, ReadAlikeAndKeepTheirKeys) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 10);
     SqlConnection c(dbPath(dir));
@@ -327,9 +308,9 @@ TEST(UpgradeCreatedTables, ReadAlikeAndKeepTheirKeys)
     EXPECT_EQ(shop.businessHours, QStringLiteral("{}"));
     EXPECT_FALSE(shop.autoMode);
     c.insert(QStringLiteral("INSERT INTO notification_preferences_cache (user_id, type) VALUES ('u1', 'low_stock')"));
-    EXPECT_THROW(
-        c.insert(QStringLiteral("INSERT INTO notification_preferences_cache (user_id, type) VALUES ('u1', 'low_stock')")),
-        SqliteException);
+    EXPECT_THROW(c.insert(QStringLiteral(
+                     "INSERT INTO notification_preferences_cache (user_id, type) VALUES ('u1', 'low_stock')")),
+                 SqliteException);
     const auto pref = NotificationPreferencesCacheTable::mapAll(
                           c.select(QStringLiteral("SELECT * FROM notification_preferences_cache")))
                           .at(0);
@@ -337,7 +318,8 @@ TEST(UpgradeCreatedTables, ReadAlikeAndKeepTheirKeys)
     EXPECT_TRUE(pref.isSynced);
     // No check constraint on the written-out tables: a 2 is stored and reads as true.
     c.execute(QStringLiteral("UPDATE shop_status_cache SET auto_mode = 2"));
-    EXPECT_TRUE(ShopStatusCacheTable::mapAll(c.select(QStringLiteral("SELECT * FROM shop_status_cache"))).at(0).autoMode);
+    EXPECT_TRUE(
+        ShopStatusCacheTable::mapAll(c.select(QStringLiteral("SELECT * FROM shop_status_cache"))).at(0).autoMode);
 }
 
 // A step that may not fail does: the upgrade is undone whole, the file keeps
@@ -350,15 +332,11 @@ struct RefusalCase {
     int failingStep;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedStepTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusedStepTest, LeavesTheFileAsItWasAndRetriesCleanly)
-{
+TEST_P(RefusedStepTest, LeavesTheFileAsItWasAndRetriesCleanly) {
     const RefusalCase& tc = GetParam();
     QTemporaryDir dir;
     buildFixture(dbPath(dir), tc.version);
@@ -396,22 +374,16 @@ TEST_P(RefusedStepTest, LeavesTheFileAsItWasAndRetriesCleanly)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedStepTest,
-    ::testing::Values(
-        RefusalCase{"duplicate_invoice_number",
-                    1,
-                    "INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date) "
-                    "VALUES ('i3', 'u1', 'A-1', 'd', 'd')",
-                    "DELETE FROM invoices WHERE id = 'i3'",
-                    6},
-        RefusalCase{"duplicate_sku",
-                    6,
-                    "INSERT INTO inventory (id, user_id, name, sku) VALUES ('p2', 'u1', 'Other', 'HU66')",
-                    "UPDATE inventory SET sku = 'HU66-B' WHERE id = 'p2'",
-                    7}),
+    ::testing::Values(RefusalCase{"duplicate_invoice_number", 1,
+                                  "INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date) "
+                                  "VALUES ('i3', 'u1', 'A-1', 'd', 'd')",
+                                  "DELETE FROM invoices WHERE id = 'i3'", 6},
+                      RefusalCase{"duplicate_sku", 6,
+                                  "INSERT INTO inventory (id, user_id, name, sku) VALUES ('p2', 'u1', 'Other', 'HU66')",
+                                  "UPDATE inventory SET sku = 'HU66-B' WHERE id = 'p2'", 7}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-TEST(RefusedStep, SecondFailedOpenReportsTheSameStep)
-{
+TEST(RefusedStep, SecondFailedOpenReportsTheSameStep) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 1);
     {
@@ -431,8 +403,7 @@ TEST(RefusedStep, SecondFailedOpenReportsTheSameStep)
 
 // A file an older release left half-upgraded (a column of step 2 added, the
 // version not raised) finishes instead of stopping on that column every time.
-TEST(RefusedStep, HalfAppliedStepOfAnOlderReleaseIsTolerated)
-{
+TEST(RefusedStep, HalfAppliedStepOfAnOlderReleaseIsTolerated) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 1);
     {
@@ -446,8 +417,7 @@ TEST(RefusedStep, HalfAppliedStepOfAnOlderReleaseIsTolerated)
 }
 
 // New and upgraded files share the unique indexes, so the same writes fail in both.
-TEST(UniqueIndexes, NewFilesHaveThemToo)
-{
+TEST(UniqueIndexes, NewFilesHaveThemToo) {
     QTemporaryDir dir;
     {
         AppDatabase db(AppDatabaseOptions{dir.path()});
@@ -472,8 +442,8 @@ TEST(UniqueIndexes, NewFilesHaveThemToo)
         bool accepted;
     };
     const std::vector<SkuCase> skus = {
-        {"p1", "A1", true}, {"p2", "A1", false}, {"p3", "a1", true}, {"p4", SqlValue(), true},
-        {"p5", SqlValue(), true}, {"p6", "", true}, {"p7", "", true},
+        {"p1", "A1", true},       {"p2", "A1", false}, {"p3", "a1", true}, {"p4", SqlValue(), true},
+        {"p5", SqlValue(), true}, {"p6", "", true},    {"p7", "", true},
     };
     for (const SkuCase& sc : skus) {
         if (sc.accepted)

@@ -2,20 +2,20 @@
 // The feature repositories over a real temporary database (watch timers moved
 // by hand), the local stand-in backend started in-process for a real signed-in
 // session, and the settings service reading that user's settings.
-#include "support/time_zone_scope.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
 #include "data/database_accessor.h"
 #include "data/engine_support.h"
-#include "data/queries_fixture.h"
 #include "data/queries/list_stream.h"
+#include "data/queries_fixture.h"
 #include "data/tables/all_tables.h"
 #include "devbackend/dev_backend.h"
 #include "features/feature_repo.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
+#include "support/time_zone_scope.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
@@ -30,8 +30,7 @@ namespace qw::test {
 using ::qw::test::TimeZoneScope;
 
 // The texts the repositories see instead of the delivered translations.
-inline QString featureTranslate(const QString& key)
-{
+inline QString featureTranslate(const QString& key) {
     static const QMap<QString, QString> texts = {
         {QStringLiteral("common.record_prefix_job"), QStringLiteral("JB")},
         {QStringLiteral("common.record_prefix_vehicle"), QStringLiteral("VH")},
@@ -46,8 +45,7 @@ inline QString featureTranslate(const QString& key)
 
 class FeaturesTest : public QueriesTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         dev::DevBackend::Options o;
         o.dataDir = dir_.path() + QStringLiteral("/dev");
@@ -70,16 +68,14 @@ protected:
         SettingsService::instance().configure(d);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         SettingsService::resetInstanceForTesting();
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);
         EngineTest::TearDown();
     }
 
-    std::unique_ptr<BackendClient> makeClient()
-    {
+    std::unique_ptr<BackendClient> makeClient() {
         auto c = std::make_unique<BackendClient>(BackendConfig{server_->url(), server_->anonKey()},
                                                  std::make_shared<MemorySessionStore>());
         c->setAutoRefresh(false);
@@ -87,16 +83,14 @@ protected:
     }
 
     // Signs the fixture's client up (and in); returns the user id.
-    QString signIn(const QString& email = QStringLiteral("owner@example.test"))
-    {
+    QString signIn(const QString& email = QStringLiteral("owner@example.test")) {
         const AuthResponse r = await(client_->signUp(email, QStringLiteral("secret-pass"), Json::object()));
         EXPECT_TRUE(r.session.has_value());
         return r.session ? r.session->user.id : QString();
     }
 
     // Stores a settings row for the signed-in user on the backend and loads it.
-    void loadSettings(Json row)
-    {
+    void loadSettings(Json row) {
         row["user_id"] = currentUserIdOf(client_.get()).value_or(QString()).toStdString();
         await(client_->from("user_settings").insert(row).execute());
         online_ = false;
@@ -106,8 +100,7 @@ protected:
     }
 
     // Repository dependencies: this database, this client, the fixture texts.
-    FeatureRepo::Deps deps()
-    {
+    FeatureRepo::Deps deps() {
         FeatureRepo::Deps d;
         d.client = client_.get();
         d.database = &db();

@@ -19,17 +19,27 @@ const char* kOther = "someone-else";
 class ListReposTest : public FeaturesTest {
 protected:
     // One row of each listed table for `user`, with the given id.
-    void rowsFor(const QString& user, const char* id, bool deleted = false)
-    {
+    void rowsFor(const QString& user, const char* id, bool deleted = false) {
         const SqlValue u = user;
         const SqlValue del = deleted ? SqlValue("2024-06-01T00:00:00.000Z") : SqlValue();
-        insert("jobs", {{"id", id}, {"user_id", u}, {"title", "Door"}, {"deleted_at", del},
+        insert("jobs", {{"id", id},
+                        {"user_id", u},
+                        {"title", "Door"},
+                        {"deleted_at", del},
                         {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
-        insert("invoices", {{"id", id}, {"user_id", u}, {"invoice_no", id}, {"invoice_date", "2024-05-01T10:00:00.000Z"},
-                            {"due_date", "2024-05-15T10:00:00.000Z"}, {"deleted_at", del}});
-        insert("properties", {{"id", id}, {"user_id", u}, {"name", "Site"}, {"address", "1 Road"}, {"deleted_at", del}});
+        insert("invoices", {{"id", id},
+                            {"user_id", u},
+                            {"invoice_no", id},
+                            {"invoice_date", "2024-05-01T10:00:00.000Z"},
+                            {"due_date", "2024-05-15T10:00:00.000Z"},
+                            {"deleted_at", del}});
+        insert("properties",
+               {{"id", id}, {"user_id", u}, {"name", "Site"}, {"address", "1 Road"}, {"deleted_at", del}});
         insert("vehicles", {{"id", id}, {"user_id", u}, {"make", "Ford"}, {"model", "Focus"}, {"deleted_at", del}});
-        insert("todos", {{"id", id}, {"user_id", u}, {"task", "Call"}, {"due_date", "2024-05-01T10:00:00.000Z"},
+        insert("todos", {{"id", id},
+                         {"user_id", u},
+                         {"task", "Call"},
+                         {"due_date", "2024-05-01T10:00:00.000Z"},
                          {"deleted_at", del}});
     }
 
@@ -44,16 +54,14 @@ protected:
 
     template <class T>
     static std::shared_ptr<void> listenTo(ListStream<T> s, std::function<void(QStringList)> onList,
-                                          std::function<void()> onError, std::function<void()> onDone)
-    {
+                                          std::function<void()> onError, std::function<void()> onDone) {
         auto holder = std::make_shared<ListStream<T>>(std::move(s));
         holder->listen([onList](const std::vector<T>& items) { onList(idsOf(items)); },
                        [onError](std::exception_ptr) { onError(); }, [onDone] { onDone(); });
         return holder;
     }
 
-    static std::vector<ListCase> listCases()
-    {
+    static std::vector<ListCase> listCases() {
         return {
             {"jobs", "jobs",
              [](const FeatureRepo::Deps& d, auto l, auto e, auto f) {
@@ -79,8 +87,7 @@ protected:
     }
 };
 
-TEST_F(ListReposTest, SignedOutEveryListDeliversOneEmptyListAndEndsWithoutQuerying)
-{
+TEST_F(ListReposTest, SignedOutEveryListDeliversOneEmptyListAndEndsWithoutQuerying) {
     rowsFor(QStringLiteral("u1"), "a");
     // Were any list to query, it would fail on the missing table.
     for (const char* t : {"jobs", "invoices", "properties", "vehicles", "todos"})
@@ -99,8 +106,7 @@ TEST_F(ListReposTest, SignedOutEveryListDeliversOneEmptyListAndEndsWithoutQueryi
     EXPECT_TRUE(await(searchVehicles(VehicleRepo(deps()), QStringLiteral("Ford"))).empty());
 }
 
-TEST_F(ListReposTest, ListsHoldOnlyTheSignedInUsersLiveRowsAndRunAgainAfterWrites)
-{
+TEST_F(ListReposTest, ListsHoldOnlyTheSignedInUsersLiveRowsAndRunAgainAfterWrites) {
     const QString me = signIn();
     rowsFor(me, "mine");
     rowsFor(me, "binned", true);
@@ -128,8 +134,8 @@ TEST_F(ListReposTest, ListsHoldOnlyTheSignedInUsersLiveRowsAndRunAgainAfterWrite
         EXPECT_EQ(joined(second), "mine,theirs");
 
         // A soft delete takes the row out on the next run.
-        db().executeBlocking(
-            QStringLiteral("UPDATE %1 SET deleted_at = '2024-07-01T00:00:00.000Z' WHERE id = 'mine'").arg(QLatin1String(c.table)));
+        db().executeBlocking(QStringLiteral("UPDATE %1 SET deleted_at = '2024-07-01T00:00:00.000Z' WHERE id = 'mine'")
+                                 .arg(QLatin1String(c.table)));
         drainEvents();
         timers_.advance(400);
         ASSERT_TRUE(waitUntil([&] { return lists.size() == 3; }));
@@ -139,8 +145,7 @@ TEST_F(ListReposTest, ListsHoldOnlyTheSignedInUsersLiveRowsAndRunAgainAfterWrite
     }
 }
 
-TEST_F(ListReposTest, AListKeepsTheUserItWasMadeFor)
-{
+TEST_F(ListReposTest, AListKeepsTheUserItWasMadeFor) {
     const QString me = signIn();
     rowsFor(me, "mine");
     drainEvents();
@@ -158,8 +163,7 @@ TEST_F(ListReposTest, AListKeepsTheUserItWasMadeFor)
     EXPECT_EQ(joined(firstIds(JobRepo(deps()).watchJobs(50))), "");
 }
 
-TEST_F(ListReposTest, LookUpsGiveNothingForAnotherUsersDeletedOrMissingId)
-{
+TEST_F(ListReposTest, LookUpsGiveNothingForAnotherUsersDeletedOrMissingId) {
     const QString me = signIn();
     rowsFor(me, "mine");
     rowsFor(me, "binned", true);
@@ -194,12 +198,16 @@ TEST_F(ListReposTest, LookUpsGiveNothingForAnotherUsersDeletedOrMissingId)
     EXPECT_FALSE(await(properties.getProperty(QStringLiteral("mine"))).has_value());
 }
 
-TEST_F(ListReposTest, CreditNotesAreTheSignedInUsersOnly)
-{
+TEST_F(ListReposTest, CreditNotesAreTheSignedInUsersOnly) {
     const QString me = signIn();
     auto doc = [this](const char* id, const QString& user, const char* creditOf) {
-        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"invoice_date", "d"}, {"due_date", "d"},
-                            {"document_type", "credit_note"}, {"credit_note_of", creditOf}});
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", id},
+                            {"invoice_date", "d"},
+                            {"due_date", "d"},
+                            {"document_type", "credit_note"},
+                            {"credit_note_of", creditOf}});
     };
     doc("cn1", me, "inv");
     doc("cn2", me, "other-inv");
@@ -212,10 +220,10 @@ TEST_F(ListReposTest, CreditNotesAreTheSignedInUsersOnly)
 
 // ---- inputs the repositories work out -----------------------------------------
 
-TEST_F(ListReposTest, JobSearchFindsQuickTitlesByTheirTranslatedLabel)
-{
+TEST_F(ListReposTest, JobSearchFindsQuickTitlesByTheirTranslatedLabel) {
     const QString me = signIn();
-    insert("jobs", {{"id", "lock"}, {"user_id", me}, {"title", "quick_title_lockout"}, {"scheduled_date", "2024-01-01"}});
+    insert("jobs",
+           {{"id", "lock"}, {"user_id", me}, {"title", "quick_title_lockout"}, {"scheduled_date", "2024-01-01"}});
     insert("jobs", {{"id", "plain"}, {"user_id", me}, {"title", "Locked cabinet"}, {"scheduled_date", "2024-01-02"}});
     insert("jobs", {{"id", "other"}, {"user_id", me}, {"title", "Service"}, {"scheduled_date", "2024-01-03"}});
     JobRepo repo(deps());
@@ -224,10 +232,10 @@ TEST_F(ListReposTest, JobSearchFindsQuickTitlesByTheirTranslatedLabel)
         const char* ids;  // in the list's order (newest scheduled first)
     };
     const std::vector<Case> table = {
-        {"locked out", "lock"},         // only the translated label holds "out"
-        {"locked", "plain,lock"},       // the typed title and the label
-        {"lockout", "lock"},            // the stored key itself
-        {"#99", ""},                    // a record number nobody has
+        {"locked out", "lock"},    // only the translated label holds "out"
+        {"locked", "plain,lock"},  // the typed title and the label
+        {"lockout", "lock"},       // the stored key itself
+        {"#99", ""},               // a record number nobody has
         {"nothing-like-it", ""},
     };
     for (const Case& c : table) {
@@ -236,12 +244,12 @@ TEST_F(ListReposTest, JobSearchFindsQuickTitlesByTheirTranslatedLabel)
     }
 }
 
-TEST_F(ListReposTest, JobSortsAndLimitReachTheQuery)
-{
+TEST_F(ListReposTest, JobSortsAndLimitReachTheQuery) {
     const QString me = signIn();
     insert("jobs", {{"id", "a"}, {"user_id", me}, {"title", "Beta"}, {"price", 5.0}, {"scheduled_date", "2024-01-03"}});
     insert("jobs", {{"id", "b"}, {"user_id", me}, {"title", "Alpha"}, {"scheduled_date", "2024-01-01"}});
-    insert("jobs", {{"id", "c"}, {"user_id", me}, {"title", "Gamma"}, {"price", 9.0}, {"scheduled_date", "2024-01-02"}});
+    insert("jobs",
+           {{"id", "c"}, {"user_id", me}, {"title", "Gamma"}, {"price", 9.0}, {"scheduled_date", "2024-01-02"}});
     JobRepo repo(deps());
     struct Case {
         JobSort sort;
@@ -249,7 +257,7 @@ TEST_F(ListReposTest, JobSortsAndLimitReachTheQuery)
         const char* ids;
     };
     const std::vector<Case> table = {
-        {JobSort::recent, 50, "a,c,b"}, {JobSort::nameAz, 50, "b,a,c"}, {JobSort::nameZa, 50, "c,a,b"},
+        {JobSort::recent, 50, "a,c,b"},    {JobSort::nameAz, 50, "b,a,c"}, {JobSort::nameZa, 50, "c,a,b"},
         {JobSort::priceHigh, 50, "c,a,b"}, {JobSort::nameAz, 2, "b,a"},
     };
     for (const Case& c : table) {
@@ -260,8 +268,7 @@ TEST_F(ListReposTest, JobSortsAndLimitReachTheQuery)
     }
 }
 
-TEST_F(ListReposTest, JobDateRangeIsTheLocalInstantInUtc)
-{
+TEST_F(ListReposTest, JobDateRangeIsTheLocalInstantInUtc) {
     TimeZoneScope zone("Europe/Berlin");
     const QString me = signIn();
     // 00:30 on 2 May in Berlin.
@@ -278,14 +285,19 @@ TEST_F(ListReposTest, JobDateRangeIsTheLocalInstantInUtc)
     EXPECT_EQ(joined(firstIds(repo.watchJobs(50, std::nullopt, f))), "early");
 }
 
-TEST_F(ListReposTest, DateFormatOfTheSettingsDecidesDayOrMonthFirst)
-{
+TEST_F(ListReposTest, DateFormatOfTheSettingsDecidesDayOrMonthFirst) {
     const QString me = signIn();
     insert("jobs", {{"id", "may12"}, {"user_id", me}, {"title", "t"}, {"scheduled_date", "2024-05-12T10:00:00.000Z"}});
     insert("jobs", {{"id", "dec05"}, {"user_id", me}, {"title", "t"}, {"scheduled_date", "2024-12-05T10:00:00.000Z"}});
-    insert("invoices", {{"id", "may12"}, {"user_id", me}, {"invoice_no", "1"}, {"invoice_date", "2024-05-12T10:00:00.000Z"},
+    insert("invoices", {{"id", "may12"},
+                        {"user_id", me},
+                        {"invoice_no", "1"},
+                        {"invoice_date", "2024-05-12T10:00:00.000Z"},
                         {"due_date", "2024-06-30T10:00:00.000Z"}});
-    insert("invoices", {{"id", "dec05"}, {"user_id", me}, {"invoice_no", "2"}, {"invoice_date", "2024-12-05T10:00:00.000Z"},
+    insert("invoices", {{"id", "dec05"},
+                        {"user_id", me},
+                        {"invoice_no", "2"},
+                        {"invoice_date", "2024-12-05T10:00:00.000Z"},
                         {"due_date", "2024-12-30T10:00:00.000Z"}});
     const QString text = QStringLiteral("12/05");
     // No settings loaded: the default format, day first.
@@ -300,8 +312,7 @@ TEST_F(ListReposTest, DateFormatOfTheSettingsDecidesDayOrMonthFirst)
     EXPECT_EQ(joined(firstIds(InvoiceRepo(deps()).watchList(50, f))), "dec05");
 }
 
-TEST_F(ListReposTest, PropertyTypesOfTheSettingsAreSearchedByLabel)
-{
+TEST_F(ListReposTest, PropertyTypesOfTheSettingsAreSearchedByLabel) {
     const QString me = signIn();
     auto prop = [&](const char* id, const char* type) {
         insert("properties", {{"id", id}, {"user_id", me}, {"name", id}, {"address", "x"}, {"property_type", type}});
@@ -315,7 +326,8 @@ TEST_F(ListReposTest, PropertyTypesOfTheSettingsAreSearchedByLabel)
         const char* ids;  // sorted
     };
     // Built-in types while the user has none stored.
-    const std::vector<Case> builtIn = {{"workspace", "office"}, {"home", "home"}, {"residential", "home"}, {"barn", "barn"}};
+    const std::vector<Case> builtIn = {
+        {"workspace", "office"}, {"home", "home"}, {"residential", "home"}, {"barn", "barn"}};
     for (const Case& c : builtIn) {
         SCOPED_TRACE(c.text);
         QStringList ids = firstIds(repo.watchProperties(50, QString::fromLatin1(c.text)));
@@ -327,23 +339,29 @@ TEST_F(ListReposTest, PropertyTypesOfTheSettingsAreSearchedByLabel)
     EXPECT_EQ(joined(firstIds(repo.watchProperties(50, QStringLiteral("workspace")))), "");
     EXPECT_EQ(joined(firstIds(repo.watchProperties(50, QStringLiteral("home")))), "home");
     // The type filter compares exactly.
-    EXPECT_EQ(joined(firstIds(repo.watchProperties(50, std::nullopt, PropertySort::recent,
-                                                   QStringLiteral("barn conversion")))),
+    EXPECT_EQ(joined(firstIds(
+                  repo.watchProperties(50, std::nullopt, PropertySort::recent, QStringLiteral("barn conversion")))),
               "");
-    EXPECT_EQ(joined(firstIds(repo.watchProperties(50, std::nullopt, PropertySort::recent,
-                                                   QStringLiteral("Barn conversion")))),
+    EXPECT_EQ(joined(firstIds(
+                  repo.watchProperties(50, std::nullopt, PropertySort::recent, QStringLiteral("Barn conversion")))),
               "barn");
 }
 
-TEST_F(ListReposTest, VehicleSearchMakeFilterAndSearchVehiclesGiveModels)
-{
+TEST_F(ListReposTest, VehicleSearchMakeFilterAndSearchVehiclesGiveModels) {
     const QString me = signIn();
-    insert("vehicles", {{"id", "v1"}, {"user_id", me}, {"make", "Ford"}, {"model", "Focus"}, {"license_plate", "AB-12 CD"},
-                        {"updated_at", "2024-01-01T00:00:00.000Z"}, {"record_no", qint64(7)}});
-    insert("vehicles", {{"id", "v2"}, {"user_id", me}, {"make", "ford"}, {"model", "Ka"},
-                        {"updated_at", "2024-02-01T00:00:00.000Z"}});
-    insert("vehicles", {{"id", "v3"}, {"user_id", me}, {"make", "Audi"}, {"model", "A4"},
-                        {"updated_at", "2024-03-01T00:00:00.000Z"}});
+    insert("vehicles", {{"id", "v1"},
+                        {"user_id", me},
+                        {"make", "Ford"},
+                        {"model", "Focus"},
+                        {"license_plate", "AB-12 CD"},
+                        {"updated_at", "2024-01-01T00:00:00.000Z"},
+                        {"record_no", qint64(7)}});
+    insert(
+        "vehicles",
+        {{"id", "v2"}, {"user_id", me}, {"make", "ford"}, {"model", "Ka"}, {"updated_at", "2024-02-01T00:00:00.000Z"}});
+    insert(
+        "vehicles",
+        {{"id", "v3"}, {"user_id", me}, {"make", "Audi"}, {"model", "A4"}, {"updated_at", "2024-03-01T00:00:00.000Z"}});
     insert("vehicles", {{"id", "x"}, {"user_id", kOther}, {"make", "Ford"}, {"model", "Focus"}});
     VehicleRepo repo(deps());
     struct Case {
@@ -369,13 +387,20 @@ TEST_F(ListReposTest, VehicleSearchMakeFilterAndSearchVehiclesGiveModels)
     EXPECT_EQ(joined(firstIds(repo.watchVehicles(2, std::nullopt, VehicleSort::nameZa))), "v2,v1");
 }
 
-TEST_F(ListReposTest, DocumentFiltersAndSortsReachTheQuery)
-{
+TEST_F(ListReposTest, DocumentFiltersAndSortsReachTheQuery) {
     const QString me = signIn();
-    auto doc = [&](const char* id, const char* type, const char* client, double total, const char* date, const char* status) {
-        insert("invoices", {{"id", id}, {"user_id", me}, {"invoice_no", id}, {"document_type", type},
-                            {"client_name", client}, {"total", total}, {"invoice_date", date}, {"due_date", date},
-                            {"status", status}, {"client_id", "c1"}});
+    auto doc = [&](const char* id, const char* type, const char* client, double total, const char* date,
+                   const char* status) {
+        insert("invoices", {{"id", id},
+                            {"user_id", me},
+                            {"invoice_no", id},
+                            {"document_type", type},
+                            {"client_name", client},
+                            {"total", total},
+                            {"invoice_date", date},
+                            {"due_date", date},
+                            {"status", status},
+                            {"client_id", "c1"}});
     };
     doc("i1", "invoice", "Zed", 10, "2024-01-01T10:00:00.000Z", "paid");
     doc("c1", "credit_note", "Ömer", -10, "2024-01-02T10:00:00.000Z", "draft");
@@ -403,21 +428,28 @@ TEST_F(ListReposTest, DocumentFiltersAndSortsReachTheQuery)
     EXPECT_EQ(ids(f), "c1");
 }
 
-TEST_F(ListReposTest, TodoListFiltersSearchAndSorts)
-{
+TEST_F(ListReposTest, TodoListFiltersSearchAndSorts) {
     const QString me = signIn();
-    auto todo = [&](const char* id, const char* task, qint64 done, const char* due, qint64 priority, const char* created,
-                    SqlValue completed = SqlValue()) {
-        insert("todos", {{"id", id}, {"user_id", me}, {"task", task}, {"is_completed", done}, {"due_date", due},
-                         {"priority", priority}, {"created_at", created}, {"completed_at", completed}});
+    auto todo = [&](const char* id, const char* task, qint64 done, const char* due, qint64 priority,
+                    const char* created, SqlValue completed = SqlValue()) {
+        insert("todos", {{"id", id},
+                         {"user_id", me},
+                         {"task", task},
+                         {"is_completed", done},
+                         {"due_date", due},
+                         {"priority", priority},
+                         {"created_at", created},
+                         {"completed_at", completed}});
     };
-    todo("t1", "todo.quick_task_templates.order_supplies", 0, "2024-05-10T09:00:00.000Z", 2, "2024-01-01T00:00:00.000Z");
+    todo("t1", "todo.quick_task_templates.order_supplies", 0, "2024-05-10T09:00:00.000Z", 2,
+         "2024-01-01T00:00:00.000Z");
     todo("t2", "Fix hinge", 0, "", 5, "2024-01-03T00:00:00.000Z");
     todo("t3", "call Anna", 0, "2024-05-20T09:00:00.000Z", 2, "2024-01-02T00:00:00.000Z");
     todo("d1", "Done one", 1, "2024-05-01T09:00:00.000Z", 1, "2024-01-01T00:00:00.000Z", "2024-02-01T00:00:00.000Z");
     todo("d2", "Done two", 1, "2024-05-01T09:00:00.000Z", 1, "2024-01-02T00:00:00.000Z", "2024-01-15T00:00:00.000Z");
     TodoRepo repo(deps());
-    auto ids = [&](bool completed, std::optional<QString> text, std::optional<Instant> from, std::optional<Instant> until,
+    auto ids = [&](bool completed, std::optional<QString> text, std::optional<Instant> from,
+                   std::optional<Instant> until,
                    TodoSort sort) { return joined(firstIds(repo.watchTodos(completed, 50, text, from, until, sort))); };
     // recent: created_at of open todos, completed_at of completed ones.
     EXPECT_EQ(ids(false, {}, {}, {}, TodoSort::recent), "t2,t3,t1");

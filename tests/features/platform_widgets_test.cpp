@@ -7,34 +7,33 @@
 #include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
-#include "platform/update_service.h"
-#include "platform/update_signature.h"
 #include "platform/platform_fixture.h"
 #include "platform/recording_desktop.h"
 #include "platform/test_keys.h"
+#include "platform/update_service.h"
+#include "platform/update_signature.h"
 #include "ui/app_button.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFutureInterface>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QCoroFuture>
-#include <QFutureInterface>
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
 
-QByteArray pngBytes(QColor color, QSize size = QSize(8, 6))
-{
+QByteArray pngBytes(QColor color, QSize size = QSize(8, 6)) {
     QImage img(size, QImage::Format_RGB32);
     img.fill(color);
     QByteArray out;
@@ -45,13 +44,10 @@ QByteArray pngBytes(QColor color, QSize size = QSize(8, 6))
 }
 
 // Processes events until pred holds; the bound only stops a broken test from hanging.
-template <class Pred>
-bool waitUntil(Pred pred, int maxMs = 5000)
-{
+template <class Pred> bool waitUntil(Pred pred, int maxMs = 5000) {
     QDeadlineTimer deadline(maxMs);
     while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -62,18 +58,14 @@ class Gate {
 public:
     Gate() { close(); }
     ~Gate() { open(); }
-    void close()
-    {
+    void close() {
         m_promise = QFutureInterface<void>();
         m_promise.reportStarted();
     }
-    void open()
-    {
-        if (!m_promise.isFinished())
-            m_promise.reportFinished();
+    void open() {
+        if (!m_promise.isFinished()) m_promise.reportFinished();
     }
-    QCoro::Task<void> wait()
-    {
+    QCoro::Task<void> wait() {
         QFuture<void> f = m_promise.future();
         co_await f;
     }
@@ -82,15 +74,11 @@ private:
     QFutureInterface<void> m_promise;
 };
 
-QColor pixelAt(QWidget& w, QPoint p)
-{
-    return w.grab().toImage().pixelColor(p);
-}
+QColor pixelAt(QWidget& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
 
 class PlatformWidgetsTest : public testing::PlatformFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlatformFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         // Kept to the end of the process: a background prime a tile started may still
@@ -105,8 +93,7 @@ public:
         FileSaveDialog::setInstance(&dialog);
         ThemeService::reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         PhotoViewerDialog::setBytesLoaderForTesting({});
         FileSaveDialog::setInstance(nullptr);
         DesktopOpener::setInstance(nullptr);
@@ -116,8 +103,7 @@ public:
         ThemeService::reset();
         PlatformFixture::TearDown();
     }
-    int requestsDuring(const std::function<void()>& f)
-    {
+    int requestsDuring(const std::function<void()>& f) {
         const int before = server->requestCount();
         f();
         return server->requestCount() - before;
@@ -131,8 +117,7 @@ public:
 
 // ---------------- attachment tile ----------------
 
-TEST_F(PlatformWidgetsTest, TileLoadsFromTheNetworkOnceThenShowsTheLocalCopyWithoutARequest)
-{
+TEST_F(PlatformWidgetsTest, TileLoadsFromTheNetworkOnceThenShowsTheLocalCopyWithoutARequest) {
     const QString url = publishFile("u1/door.png", pngBytes(Qt::red));
     auto first = std::make_unique<AttachmentTile>(url);
     EXPECT_EQ(first->view(), AttachmentTile::View::placeholder) << "nothing is known before the download";
@@ -153,8 +138,7 @@ TEST_F(PlatformWidgetsTest, TileLoadsFromTheNetworkOnceThenShowsTheLocalCopyWith
     EXPECT_EQ(second->imageOrigin(), "local");
 }
 
-TEST_F(PlatformWidgetsTest, TileOfAFileTheServerNoLongerHasIsDeadAndAskedNoMore)
-{
+TEST_F(PlatformWidgetsTest, TileOfAFileTheServerNoLongerHasIsDeadAndAskedNoMore) {
     const QString url = publishFile("u1/kept.png", pngBytes(Qt::blue)).replace("kept.png", "gone.png");
     AttachmentTile tile(url);
     ASSERT_TRUE(waitUntil([&] { return tile.view() == AttachmentTile::View::failed; }));
@@ -170,8 +154,7 @@ TEST_F(PlatformWidgetsTest, TileOfAFileTheServerNoLongerHasIsDeadAndAskedNoMore)
     EXPECT_EQ(requests, 0) << "a dead marker spares the server";
 }
 
-TEST_F(PlatformWidgetsTest, TileRetryAfterAServerErrorShowsThePhoto)
-{
+TEST_F(PlatformWidgetsTest, TileRetryAfterAServerErrorShowsThePhoto) {
     const QString url = publishFile("u1/flaky.png", pngBytes(Qt::green));
     server->injectFault(dev::Fault{"GET", "flaky.png", 503, "busy", 0, false, false, -1});
     AttachmentTile tile(url);
@@ -185,8 +168,7 @@ TEST_F(PlatformWidgetsTest, TileRetryAfterAServerErrorShowsThePhoto)
     EXPECT_EQ(tile.image().pixelColor(0, 0), QColor(Qt::green));
 }
 
-TEST_F(PlatformWidgetsTest, UnreadableLocalCopyFallsBackToTheNetworkImage)
-{
+TEST_F(PlatformWidgetsTest, UnreadableLocalCopyFallsBackToTheNetworkImage) {
     const QString url = publishFile("u1/broken-copy.png", pngBytes(Qt::yellow));
     cache->store(url, "not an image");
     AttachmentTile tile(url);
@@ -194,8 +176,7 @@ TEST_F(PlatformWidgetsTest, UnreadableLocalCopyFallsBackToTheNetworkImage)
     EXPECT_EQ(tile.imageOrigin(), "network");
 }
 
-TEST_F(PlatformWidgetsTest, ChangedSourceDropsTheOldAnswer)
-{
+TEST_F(PlatformWidgetsTest, ChangedSourceDropsTheOldAnswer) {
     const QString slow = publishFile("u1/slow.png", pngBytes(Qt::red));
     const QString local = dir.path() + "/local.png";
     QFile f(local);
@@ -212,8 +193,7 @@ TEST_F(PlatformWidgetsTest, ChangedSourceDropsTheOldAnswer)
     EXPECT_EQ(tile.image().pixelColor(0, 0), QColor(Qt::cyan));
 }
 
-TEST_F(PlatformWidgetsTest, TileRemovedBeforeTheAnswerIsLeftAlone)
-{
+TEST_F(PlatformWidgetsTest, TileRemovedBeforeTheAnswerIsLeftAlone) {
     const QString url = publishFile("u1/late.png", pngBytes(Qt::red));
     server->injectFault(dev::Fault{"GET", "late.png", 0, {}, 100, false, false, -1});
     auto tile = std::make_unique<AttachmentTile>(url);
@@ -235,8 +215,7 @@ struct BoxCase {
 
 class TileBoxTest : public PlatformWidgetsTest, public ::testing::WithParamInterface<BoxCase> {};
 
-TEST_P(TileBoxTest, FailedTilesShowTheBrokenBoxOrTheFallback)
-{
+TEST_P(TileBoxTest, FailedTilesShowTheBrokenBoxOrTheFallback) {
     const BoxCase c = GetParam();
     ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
     const QString source =
@@ -264,17 +243,15 @@ TEST_P(TileBoxTest, FailedTilesShowTheBrokenBoxOrTheFallback)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, TileBoxTest,
-    ::testing::Values(BoxCase{"EmptyDark", true, "", false, 0xFF1E1E1E},
-                      BoxCase{"EmptyLight", false, "", false, 0xFFEEEEEE},
-                      BoxCase{"MissingFileLight", false, "missing", false, 0xFFEEEEEE},
-                      BoxCase{"MissingFileWithFallback", true, "missing", true, 0xFF123456},
-                      BoxCase{"EmptyWithFallback", false, "", true, 0xFF123456}),
-    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, TileBoxTest,
+                         ::testing::Values(BoxCase{"EmptyDark", true, "", false, 0xFF1E1E1E},
+                                           BoxCase{"EmptyLight", false, "", false, 0xFFEEEEEE},
+                                           BoxCase{"MissingFileLight", false, "missing", false, 0xFFEEEEEE},
+                                           BoxCase{"MissingFileWithFallback", true, "missing", true, 0xFF123456},
+                                           BoxCase{"EmptyWithFallback", false, "", true, 0xFF123456}),
+                         [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
 
-TEST_F(PlatformWidgetsTest, PlaceholderColoursFollowTheTheme)
-{
+TEST_F(PlatformWidgetsTest, PlaceholderColoursFollowTheTheme) {
     const QString url = publishFile("u1/wait.png", pngBytes(Qt::red));
     server->injectFault(dev::Fault{"GET", "wait.png", 0, {}, 300, false, false, -1});
     for (const bool dark : {true, false}) {
@@ -288,8 +265,7 @@ TEST_F(PlatformWidgetsTest, PlaceholderColoursFollowTheTheme)
     EXPECT_EQ(AttachmentTile::placeholderColor(false), QColor(0xF5, 0xF5, 0xF5));
 }
 
-TEST_F(PlatformWidgetsTest, CacheSizeDecodesSmallerButNeverLarger)
-{
+TEST_F(PlatformWidgetsTest, CacheSizeDecodesSmallerButNeverLarger) {
     const QString big = dir.path() + "/big.png";
     QFile f(big);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -305,8 +281,7 @@ TEST_F(PlatformWidgetsTest, CacheSizeDecodesSmallerButNeverLarger)
     EXPECT_EQ(tile.image().size(), QSize(40, 20)) << "a size set after the source decodes again";
 }
 
-TEST_F(PlatformWidgetsTest, FitContainShowsTheWholePhotoCoverFillsTheBox)
-{
+TEST_F(PlatformWidgetsTest, FitContainShowsTheWholePhotoCoverFillsTheBox) {
     const QString wide = dir.path() + "/wide.png";
     QFile f(wide);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -330,8 +305,7 @@ TEST_F(PlatformWidgetsTest, FitContainShowsTheWholePhotoCoverFillsTheBox)
 
 // ---------------- update-required screen ----------------
 
-UpdateInfo requiredInfo()
-{
+UpdateInfo requiredInfo() {
     UpdateInfo info;
     info.currentVersion = "1.4.2";
     info.currentBuild = 57;
@@ -341,8 +315,7 @@ UpdateInfo requiredInfo()
     return info;
 }
 
-TEST_F(PlatformWidgetsTest, UpdateScreenShowsBothVersionsAndOpensTheAddress)
-{
+TEST_F(PlatformWidgetsTest, UpdateScreenShowsBothVersionsAndOpensTheAddress) {
     UpdateRequiredScreen screen(requiredInfo());
     screen.resize(800, 700);
     screen.show();
@@ -358,8 +331,7 @@ TEST_F(PlatformWidgetsTest, UpdateScreenShowsBothVersionsAndOpensTheAddress)
     EXPECT_EQ(opener.urls[0], QUrl("https://downloads.quillworth.test/latest"));
 }
 
-TEST_F(PlatformWidgetsTest, UpdateScreenSecondPressWhileLaunchingDoesNothing)
-{
+TEST_F(PlatformWidgetsTest, UpdateScreenSecondPressWhileLaunchingDoesNothing) {
     UpdateRequiredScreen screen(requiredInfo());
     Gate gate;
     int launches = 0;
@@ -387,8 +359,7 @@ TEST_F(PlatformWidgetsTest, UpdateScreenSecondPressWhileLaunchingDoesNothing)
     EXPECT_TRUE(waitUntil([&] { return !screen.launching(); }));
 }
 
-TEST_F(PlatformWidgetsTest, UpdateScreenSwallowsEscapeAndBack)
-{
+TEST_F(PlatformWidgetsTest, UpdateScreenSwallowsEscapeAndBack) {
     UpdateRequiredScreen screen(requiredInfo());
     for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Back)}) {
         QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
@@ -401,8 +372,7 @@ TEST_F(PlatformWidgetsTest, UpdateScreenSwallowsEscapeAndBack)
     }
 }
 
-TEST_F(PlatformWidgetsTest, UpdateScreenBackgroundFollowsTheTheme)
-{
+TEST_F(PlatformWidgetsTest, UpdateScreenBackgroundFollowsTheTheme) {
     UpdateRequiredScreen screen(requiredInfo());
     screen.resize(600, 600);
     ThemeService::instance().setMode(ThemeMode::light);
@@ -416,16 +386,14 @@ TEST_F(PlatformWidgetsTest, UpdateScreenBackgroundFollowsTheTheme)
 // The self-updater over the stand-in with a fake AppImage in a temp folder.
 class UpdateBannerTest : public PlatformWidgetsTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlatformWidgetsTest::SetUp();
         appImage = dir.path() + "/Quillworth.AppImage";
         QFile f(appImage);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\necho old\n");
     }
-    AutoUpdateService::Deps deps()
-    {
+    AutoUpdateService::Deps deps() {
         AutoUpdateService::Deps d;
         d.timers = &timers;
         d.appImagePath = [this] { return appImage; };
@@ -442,15 +410,14 @@ public:
         d.closeDatabase = []() -> QCoro::Task<void> { co_return; };
         return d;
     }
-    void publish(bool signedFile, const QString& url = "https://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage")
-    {
+    void publish(bool signedFile,
+                 const QString& url = "https://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage") {
         publishFile("rel/Quillworth-2.1.0.AppImage", payload);
         setConfig("LATEST_VERSION_LINUX", "2.1.0");
         setConfig("LATEST_BUILD_LINUX", "7");
         setConfig("AUTO_UPDATE_URL_LINUX", url);
         setConfig("AUTO_UPDATE_SHA256_LINUX", sha256Hex(payload));
-        if (signedFile)
-            setConfig("AUTO_UPDATE_SIGNATURE_LINUX", QString::fromLatin1(key.sign(payload).toBase64()));
+        if (signedFile) setConfig("AUTO_UPDATE_SIGNATURE_LINUX", QString::fromLatin1(key.sign(payload).toBase64()));
     }
 
     QString appImage;
@@ -461,8 +428,7 @@ public:
     QList<int> exits;
 };
 
-TEST_F(UpdateBannerTest, HiddenUntilStagedThenOffersTheVersion)
-{
+TEST_F(UpdateBannerTest, HiddenUntilStagedThenOffersTheVersion) {
     publish(true);
     AutoUpdateService svc(deps());
     UpdateReadyBanner banner(&svc);
@@ -484,8 +450,7 @@ TEST_F(UpdateBannerTest, HiddenUntilStagedThenOffersTheVersion)
     EXPECT_EQ(pixelAt(banner, QPoint(2, 2)), QColor(0x25, 0x63, 0xEB));
 }
 
-TEST_F(UpdateBannerTest, ActionShowsTheSpinnerAndComesBackWhenApplyFails)
-{
+TEST_F(UpdateBannerTest, ActionShowsTheSpinnerAndComesBackWhenApplyFails) {
     publish(true);
     AutoUpdateService svc(deps());
     run(svc.checkAndStage());
@@ -505,8 +470,7 @@ TEST_F(UpdateBannerTest, ActionShowsTheSpinnerAndComesBackWhenApplyFails)
     EXPECT_TRUE(exits.isEmpty());
 }
 
-TEST_F(UpdateBannerTest, WhileApplyingTheActionDoesNothing)
-{
+TEST_F(UpdateBannerTest, WhileApplyingTheActionDoesNothing) {
     AutoUpdateService svc(deps());
     UpdateReadyBanner banner(&svc);
     svc.setStateForTesting(AutoUpdateStatus::applying, dir.path() + "/.x.part", "2.1.0");
@@ -518,8 +482,7 @@ TEST_F(UpdateBannerTest, WhileApplyingTheActionDoesNothing)
     EXPECT_TRUE(exits.isEmpty());
 }
 
-TEST_F(UpdateBannerTest, UnsignedFileOffersOnlyTheManualDownload)
-{
+TEST_F(UpdateBannerTest, UnsignedFileOffersOnlyTheManualDownload) {
     publish(false);
     AutoUpdateService svc(deps());
     UpdateReadyBanner banner(&svc);
@@ -532,8 +495,7 @@ TEST_F(UpdateBannerTest, UnsignedFileOffersOnlyTheManualDownload)
     EXPECT_EQ(opener.urls[0].toString(), "https://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage");
 }
 
-TEST_F(UpdateBannerTest, PlainHttpAddressShowsNothing)
-{
+TEST_F(UpdateBannerTest, PlainHttpAddressShowsNothing) {
     publish(true, "http://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage");
     AutoUpdateService svc(deps());
     UpdateReadyBanner banner(&svc);
@@ -544,16 +506,14 @@ TEST_F(UpdateBannerTest, PlainHttpAddressShowsNothing)
 
 // ---------------- photo viewer ----------------
 
-QString writePng(const QString& path, QColor color)
-{
+QString writePng(const QString& path, QColor color) {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(pngBytes(color, QSize(40, 30)));
     return path;
 }
 
-TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce)
-{
+TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce) {
     Gate gate;
     int loads = 0;
     PhotoViewerDialog::setBytesLoaderForTesting([&](QString) -> QCoro::Task<std::optional<QByteArray>> {
@@ -564,7 +524,8 @@ TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce)
     dialog.answer = dir.path() + "/out.jpg";
     QWidget window;
     window.resize(800, 600);
-    auto* viewer = PhotoViewerDialog::open(&window, {{"https://files.quillworth.test/o/job-files/u/abc__scan"}, 0, {}, {}});
+    auto* viewer =
+        PhotoViewerDialog::open(&window, {{"https://files.quillworth.test/o/job-files/u/abc__scan"}, 0, {}, {}});
     QSignalSpy finished(viewer, &PhotoViewerDialog::saveFinished);
 
     QTest::mouseClick(viewer->saveButton(), Qt::LeftButton);
@@ -585,8 +546,7 @@ TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce)
     EXPECT_EQ(out.readAll(), pngBytes(Qt::red));
 }
 
-TEST_F(PlatformWidgetsTest, SaveOfAStoredPhotoDownloadsItAndNamesItFromTheUrl)
-{
+TEST_F(PlatformWidgetsTest, SaveOfAStoredPhotoDownloadsItAndNamesItFromTheUrl) {
     const QByteArray photo = pngBytes(Qt::magenta);
     const QString url = publishFile("u1/1699999999__front_door.png", photo);
     dialog.answer = dir.path() + "/saved.png";
@@ -604,8 +564,7 @@ TEST_F(PlatformWidgetsTest, SaveOfAStoredPhotoDownloadsItAndNamesItFromTheUrl)
     EXPECT_EQ(out.readAll(), photo);
 }
 
-TEST_F(PlatformWidgetsTest, SaveOfAMissingPhotoFailsAndCancelSaysNothing)
-{
+TEST_F(PlatformWidgetsTest, SaveOfAMissingPhotoFailsAndCancelSaysNothing) {
     QWidget window;
     window.resize(800, 600);
     auto* viewer = PhotoViewerDialog::open(&window, {{dir.path() + "/nowhere.png"}, 0, {}, "Nowhere"});
@@ -626,8 +585,7 @@ TEST_F(PlatformWidgetsTest, SaveOfAMissingPhotoFailsAndCancelSaysNothing)
     EXPECT_EQ(dialog.asked[0].extension, "png");
 }
 
-TEST_F(PlatformWidgetsTest, ViewerStepsThroughPhotosAndZoomStaysInBounds)
-{
+TEST_F(PlatformWidgetsTest, ViewerStepsThroughPhotosAndZoomStaysInBounds) {
     const QStringList photos = {writePng(dir.path() + "/a.png", Qt::red), writePng(dir.path() + "/b.png", Qt::green),
                                 writePng(dir.path() + "/c.png", Qt::blue)};
     QWidget window;
@@ -666,8 +624,7 @@ TEST_F(PlatformWidgetsTest, ViewerStepsThroughPhotosAndZoomStaysInBounds)
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
 }
 
-TEST_F(PlatformWidgetsTest, TapBesideThePhotoClosesTheViewer)
-{
+TEST_F(PlatformWidgetsTest, TapBesideThePhotoClosesTheViewer) {
     QWidget window;
     window.resize(800, 600);
     window.show();

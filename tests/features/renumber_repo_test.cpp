@@ -1,9 +1,9 @@
 // Renumbering a document whose number the backend refused: the numbering
 // rules, the plan, both ways of renumbering, the immediate upload, and two
 // devices of one user that gave the same number offline.
+#include "data/queries/invoices_dao.h"
 #include "features/invoices/invoice_renumber.h"
 #include "features/invoices/invoice_repo.h"
-#include "data/queries/invoices_dao.h"
 #include "features/sync/renumber_sheet.h"
 #include "sync/initial_sync.h"
 #include "sync/sync_fixture.h"
@@ -25,8 +25,7 @@ using synctest::waitUntil;
 // ---------------------------------------------------------------------------
 // Numbering rules
 
-TEST(RenumberNumbering, NextNumberAfterUsedNumbers)
-{
+TEST(RenumberNumbering, NextNumberAfterUsedNumbers) {
     struct Case {
         const char* name;
         QStringList numbers;
@@ -52,8 +51,7 @@ TEST(RenumberNumbering, NextNumberAfterUsedNumbers)
     }
 }
 
-TEST(RenumberNumbering, FormatsEachSeries)
-{
+TEST(RenumberNumbering, FormatsEachSeries) {
     InvoiceSettings s;
     s.invoicePrefix = "INV-";
     s.invoiceNumberPadding = 4;
@@ -72,11 +70,9 @@ TEST(RenumberNumbering, FormatsEachSeries)
         QString prefix;
     };
     const std::vector<Case> cases = {
-        {"invoice", 12, "INV-0012/A", "INV-"},
-        {"quote", 5, "INV-0005/A", "INV-"},  // no series of its own
-        {"credit_note", 3, "CN-2026-0003", "CN-2026-"},
-        {"receipt", 7, "RCP-202603-007", "RCP-202603-"},
-        {"receipt_cash", 2, "POS-002", "POS-"},  // blank prefix, shared padding, always sequential
+        {"invoice", 12, "INV-0012/A", "INV-"},          {"quote", 5, "INV-0005/A", "INV-"},  // no series of its own
+        {"credit_note", 3, "CN-2026-0003", "CN-2026-"}, {"receipt", 7, "RCP-202603-007", "RCP-202603-"},
+        {"receipt_cash", 2, "POS-002", "POS-"},       // blank prefix, shared padding, always sequential
         {"invoice", 123456, "INV-123456/A", "INV-"},  // longer than the padding is not cut
     };
     for (const Case& c : cases) {
@@ -93,8 +89,7 @@ TEST(RenumberNumbering, FormatsEachSeries)
 // ---------------------------------------------------------------------------
 // Over the stand-in backend
 
-Json invoicePayload(const QString& id, const QString& userId, const QString& number, const QString& jobId = {})
-{
+Json invoicePayload(const QString& id, const QString& userId, const QString& number, const QString& jobId = {}) {
     Json p = Json::object();
     p["id"] = id.toStdString();
     p["user_id"] = userId.toStdString();
@@ -107,32 +102,25 @@ Json invoicePayload(const QString& id, const QString& userId, const QString& num
     p["total"] = 180.5;
     p["line_items"] = Json::array();
     p["created_at"] = "2026-03-14T09:00:00.000Z";
-    if (!jobId.isEmpty())
-        p["job_id"] = jobId.toStdString();
+    if (!jobId.isEmpty()) p["job_id"] = jobId.toStdString();
     return p;
 }
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 class RenumberRepoTest : public synctest::SyncFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         repo = std::make_unique<InvoiceRepo>(repoDeps(db.get()));
         repo->setSyncEngine(&engine());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         repo.reset();
         SyncFixture::TearDown();
     }
 
-    FeatureRepo::Deps repoDeps(AppDatabase* database)
-    {
+    FeatureRepo::Deps repoDeps(AppDatabase* database) {
         FeatureRepo::Deps d;
         d.client = client.get();
         d.database = database;
@@ -142,8 +130,7 @@ protected:
 
     // A document made on a device while offline: the local row and its queued INSERT.
     static void createOffline(AppDatabase& database, const QString& userId, const QString& id, const QString& number,
-                              const QString& jobId = {})
-    {
+                              const QString& jobId = {}) {
         database.executeBlocking(
             "INSERT INTO invoices (id, user_id, invoice_no, job_id, invoice_date, due_date, status, document_type, "
             "client_name, total, created_at, updated_at, is_synced, local_pdf_path) "
@@ -153,33 +140,28 @@ protected:
         database.insertBlocking(
             "INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, priority, "
             "retry_count, created_at) VALUES (?, 'invoices', ?, 'INSERT', ?, ?, 5, 0, ?)",
-            {userId, id, QString::fromStdString(invoicePayload(id, userId, number, jobId).dump()), newId(), nowUtcIso()});
+            {userId, id, QString::fromStdString(invoicePayload(id, userId, number, jobId).dump()), newId(),
+             nowUtcIso()});
     }
 
-    QString localNumber(AppDatabase& database, const QString& id)
-    {
+    QString localNumber(AppDatabase& database, const QString& id) {
         const SqlResult r = database.selectBlocking("SELECT invoice_no FROM invoices WHERE id = ?", {id});
         return r.rowCount() ? r.at(0, 0).toText() : QString();
     }
-    QString serverNumber(const QString& id)
-    {
+    QString serverNumber(const QString& id) {
         const auto row = serverRow("invoices", id);
         return row ? QString::fromStdString(row->value("invoice_no", std::string())) : QString();
     }
-    void serverInvoice(const QString& id, const QString& number, const QString& jobId = {})
-    {
+    void serverInvoice(const QString& id, const QString& number, const QString& jobId = {}) {
         serverInsert("invoices", invoicePayload(id, userId, number, jobId));
     }
     // The first queued operation of a record.
-    std::optional<SyncQueueTableData> opOf(const QString& id)
-    {
+    std::optional<SyncQueueTableData> opOf(const QString& id) {
         for (const SyncQueueTableData& r : queue())
-            if (r.recordId == id)
-                return r;
+            if (r.recordId == id) return r;
         return std::nullopt;
     }
-    void failInvoicePatch(const QString& code, const QString& message, int times = 1)
-    {
+    void failInvoicePatch(const QString& code, const QString& message, int times = 1) {
         for (int i = 0; i < times; ++i)
             failNext("/rest/v1/invoices", code == "23505" ? 409 : 400, code, message, "PATCH");
     }
@@ -187,8 +169,7 @@ protected:
     std::unique_ptr<InvoiceRepo> repo;
 };
 
-TEST_F(RenumberRepoTest, PlanReadsTheOtherHolderAndTheNextFreeNumberFromTheBackend)
-{
+TEST_F(RenumberRepoTest, PlanReadsTheOtherHolderAndTheNextFreeNumberFromTheBackend) {
     const QString mine = newId(), other = newId();
     createOffline(*db, userId, mine, "INV-0004");
     serverInvoice(other, "INV-0004");
@@ -205,8 +186,7 @@ TEST_F(RenumberRepoTest, PlanReadsTheOtherHolderAndTheNextFreeNumberFromTheBacke
     EXPECT_EQ(plan->jobId, "");
 }
 
-TEST_F(RenumberRepoTest, PlanWithoutClashOnTheBackendRetriesTheUpload)
-{
+TEST_F(RenumberRepoTest, PlanWithoutClashOnTheBackendRetriesTheUpload) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
     exec("UPDATE sync_queue SET retry_count = 10");
@@ -215,8 +195,7 @@ TEST_F(RenumberRepoTest, PlanWithoutClashOnTheBackendRetriesTheUpload)
     EXPECT_EQ(opOf(mine)->retryCount, 0);
 }
 
-TEST_F(RenumberRepoTest, PlanFallsBackToLocalNumbersWhenTheBackendCannotBeRead)
-{
+TEST_F(RenumberRepoTest, PlanFallsBackToLocalNumbersWhenTheBackendCannotBeRead) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
     failNext("/rest/v1/invoices", 500, "XX000", "boom", "GET");
@@ -231,8 +210,7 @@ TEST_F(RenumberRepoTest, PlanFallsBackToLocalNumbersWhenTheBackendCannotBeRead)
     EXPECT_EQ(opOf(mine)->retryCount, 10);
 }
 
-TEST_F(RenumberRepoTest, RenumberingThisDocumentRewritesRowQueueAndHistoryThenUploads)
-{
+TEST_F(RenumberRepoTest, RenumberingThisDocumentRewritesRowQueueAndHistoryThenUploads) {
     const QString mine = newId(), other = newId();
     createOffline(*db, userId, mine, "INV-0004");
     // A later edit with its base copy, and a delete that must not be touched.
@@ -269,8 +247,7 @@ TEST_F(RenumberRepoTest, RenumberingThisDocumentRewritesRowQueueAndHistoryThenUp
     EXPECT_EQ(serverRows("invoice_history")[0].value("type", std::string()), "number_reassigned");
 }
 
-TEST_F(RenumberRepoTest, QueuedPayloadsAreRewrittenOnlyWhereTheNumberIsCarried)
-{
+TEST_F(RenumberRepoTest, QueuedPayloadsAreRewrittenOnlyWhereTheNumberIsCarried) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
     rawQueueRow("UPDATE", "invoices", mine, Json{{"notes", "no number here"}});
@@ -288,8 +265,7 @@ TEST_F(RenumberRepoTest, QueuedPayloadsAreRewrittenOnlyWhereTheNumberIsCarried)
     EXPECT_EQ(payloadOf(rows[4])["invoice_no"], "INV-0004");
 }
 
-TEST_F(RenumberRepoTest, RenumberingTheOtherDocumentRetriesTakenNumbers)
-{
+TEST_F(RenumberRepoTest, RenumberingTheOtherDocumentRetriesTakenNumbers) {
     struct Case {
         const char* name;
         int clashes;
@@ -320,7 +296,8 @@ TEST_F(RenumberRepoTest, RenumberingTheOtherDocumentRetriesTakenNumbers)
             // This document went up under the number that is now free.
             EXPECT_EQ(serverNumber(mine), "INV-0004");
             EXPECT_EQ(localNumber(*db, mine), "INV-0004");
-            EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ?", {other}).at(0, 0).toInteger(), 1);
+            EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ?", {other}).at(0, 0).toInteger(),
+                      1);
         } else {
             EXPECT_FALSE(serverRow("invoices", mine).has_value());
             EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger(), 0);
@@ -337,8 +314,7 @@ TEST_F(RenumberRepoTest, RenumberingTheOtherDocumentRetriesTakenNumbers)
     }
 }
 
-TEST_F(RenumberRepoTest, OtherDocumentChangedMeanwhileAsksAgain)
-{
+TEST_F(RenumberRepoTest, OtherDocumentChangedMeanwhileAsksAgain) {
     const QString mine = newId(), other = newId();
     createOffline(*db, userId, mine, "INV-0004");
     serverInvoice(other, "INV-0004");
@@ -356,8 +332,7 @@ TEST_F(RenumberRepoTest, OtherDocumentChangedMeanwhileAsksAgain)
     EXPECT_EQ(localNumber(*db, mine), "INV-0004");
 }
 
-TEST_F(RenumberRepoTest, OtherDocumentKeepsItsLocalStampWhileItHasUnsyncedChanges)
-{
+TEST_F(RenumberRepoTest, OtherDocumentKeepsItsLocalStampWhileItHasUnsyncedChanges) {
     for (const bool synced : {true, false}) {
         SCOPED_TRACE(synced ? "synced" : "unsynced");
         exec("DELETE FROM invoices");
@@ -375,8 +350,8 @@ TEST_F(RenumberRepoTest, OtherDocumentKeepsItsLocalStampWhileItHasUnsyncedChange
         ASSERT_EQ(result.outcome, RenumberOutcome::gonderildi);
         const SqlResult row = query("SELECT invoice_no, updated_at FROM invoices WHERE id = ?", {other});
         EXPECT_EQ(row.at(0, 0).toText(), result.number);
-        const QString serverStamp =
-            toUtcIso(*parseUtcDateTime(QString::fromStdString(serverRow("invoices", other)->value("updated_at", std::string()))));
+        const QString serverStamp = toUtcIso(*parseUtcDateTime(
+            QString::fromStdString(serverRow("invoices", other)->value("updated_at", std::string()))));
         if (synced)
             EXPECT_EQ(row.at(0, 1).toText(), serverStamp);
         else
@@ -391,8 +366,7 @@ TEST_F(RenumberRepoTest, OtherDocumentKeepsItsLocalStampWhileItHasUnsyncedChange
     }
 }
 
-TEST_F(RenumberRepoTest, RenumberingWhileOfflineKeepsTheUploadPending)
-{
+TEST_F(RenumberRepoTest, RenumberingWhileOfflineKeepsTheUploadPending) {
     const QString mine = newId(), other = newId();
     createOffline(*db, userId, mine, "INV-0004");
     serverInvoice(other, "INV-0004");
@@ -410,11 +384,11 @@ TEST_F(RenumberRepoTest, RenumberingWhileOfflineKeepsTheUploadPending)
     EXPECT_EQ(payloadOf(*opOf(mine))["invoice_no"], plan->proposedNumber.toStdString());
 }
 
-TEST_F(RenumberRepoTest, PushRecordNowOnlyWhenOnlineAndForSyncedTables)
-{
+TEST_F(RenumberRepoTest, PushRecordNowOnlyWhenOnlineAndForSyncedTables) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
-    EXPECT_EQ(await(pushRecordNow(engine(), "not_a_table", mine)), std::optional<QString>("unknown table: not_a_table"));
+    EXPECT_EQ(await(pushRecordNow(engine(), "not_a_table", mine)),
+              std::optional<QString>("unknown table: not_a_table"));
     state = ConnectivityState::offline;
     EXPECT_EQ(await(pushRecordNow(engine(), "invoices", mine)), std::optional<QString>("offline"));
     EXPECT_EQ(queue().size(), 1u);
@@ -427,8 +401,7 @@ TEST_F(RenumberRepoTest, PushRecordNowOnlyWhenOnlineAndForSyncedTables)
     EXPECT_EQ(await(pushRecordNow(engine(), "invoices", mine)), std::nullopt);
 }
 
-TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash)
-{
+TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash) {
     const QString mine = newId();
     serverInvoice(newId(), "INV-0004");
     createOffline(*db, userId, mine, "INV-0004");
@@ -443,8 +416,7 @@ TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash
     EXPECT_TRUE(engine().database().dao<SyncDao>().inFlightOpIds().isEmpty());
 }
 
-TEST_F(RenumberRepoTest, FindsAnotherActiveInvoiceOfTheJobOnTheBackend)
-{
+TEST_F(RenumberRepoTest, FindsAnotherActiveInvoiceOfTheJobOnTheBackend) {
     const QString job = newId(), mine = newId();
     Json cancelled = invoicePayload(newId(), userId, "INV-0100", job);
     cancelled["status"] = "Cancelled";
@@ -462,8 +434,7 @@ TEST_F(RenumberRepoTest, FindsAnotherActiveInvoiceOfTheJobOnTheBackend)
     EXPECT_FALSE(await(repo->findOtherJobInvoice("", mine)).has_value());
 }
 
-TEST_F(RenumberRepoTest, DuplicateJobInvoicesAreTheActiveInvoicesOfJobsWithMoreThanOne)
-{
+TEST_F(RenumberRepoTest, DuplicateJobInvoicesAreTheActiveInvoicesOfJobsWithMoreThanOne) {
     struct Row {
         const char* id;
         const char* job;  // "" for none
@@ -503,8 +474,7 @@ TEST_F(RenumberRepoTest, DuplicateJobInvoicesAreTheActiveInvoicesOfJobsWithMoreT
     const auto groups = await(db->dao<InvoicesDao>().duplicateJobInvoices(userId));
     std::map<std::string, std::vector<std::string>> ids;
     for (const auto& [job, invoices] : groups)
-        for (const InvoicesTableData& i : invoices)
-            ids[job.toStdString()].push_back(i.id.toStdString());
+        for (const InvoicesTableData& i : invoices) ids[job.toStdString()].push_back(i.id.toStdString());
     const std::map<std::string, std::vector<std::string>> expected = {
         {"job-a", {"a1", "a2"}},
         {"job-f", {"f1", "f2", "f3"}},
@@ -517,8 +487,7 @@ TEST_F(RenumberRepoTest, DuplicateJobInvoicesAreTheActiveInvoicesOfJobsWithMoreT
 
 class RenumberQuestionTest : public RenumberRepoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenumberRepoTest::SetUp();
         clock = std::make_unique<test::AnimClock>();
         window = std::make_unique<QWidget>();
@@ -526,23 +495,20 @@ protected:
         OverlayHost::setRoot(OverlayHost::install(window.get()));
         window->show();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         clock.reset();
         RenumberRepoTest::TearDown();
     }
-    RenumberSheetView* openView()
-    {
+    RenumberSheetView* openView() {
         waitUntil([this] { return topSheet(window.get()) != nullptr; });
         clock->advance(700);
         BottomSheet* sheet = topSheet(window.get());
         return sheet ? sheet->findChild<RenumberSheetView*>() : nullptr;
     }
     // Presses apply and lets the backend answer.
-    void pressApply(RenumberSheetView* view)
-    {
+    void pressApply(RenumberSheetView* view) {
         test::mouseClick(view->applyButton());
         waitUntil([view] { return !view->state().busy(); });
         clock->advance(500);
@@ -552,8 +518,7 @@ protected:
     std::unique_ptr<QWidget> window;
 };
 
-TEST_F(RenumberQuestionTest, FailedRenumberingKeepsTheSheetOpenWithAWarning)
-{
+TEST_F(RenumberQuestionTest, FailedRenumberingKeepsTheSheetOpenWithAWarning) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
     serverInvoice(newId(), "INV-0004");
@@ -577,8 +542,7 @@ TEST_F(RenumberQuestionTest, FailedRenumberingKeepsTheSheetOpenWithAWarning)
     EXPECT_FALSE(asked->value);
 }
 
-TEST_F(RenumberQuestionTest, JobWithAnotherInvoiceShowsTheJobsInvoicesInstead)
-{
+TEST_F(RenumberQuestionTest, JobWithAnotherInvoiceShowsTheJobsInvoicesInstead) {
     const QString job = newId(), mine = newId(), other = newId();
     createOffline(*db, userId, mine, "INV-0004", job);
     serverInvoice(newId(), "INV-0004");
@@ -602,8 +566,7 @@ TEST_F(RenumberQuestionTest, JobWithAnotherInvoiceShowsTheJobsInvoicesInstead)
 
 // Two devices of one user give the same number offline; after the user's
 // answer on the refused device both end with distinct numbers and the same rows.
-TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows)
-{
+TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows) {
     for (const bool otherGetsNewNumber : {false, true}) {
         SCOPED_TRACE(otherGetsNewNumber ? "the first device's document is renumbered" : "this document is renumbered");
         QTemporaryDir dirB;
@@ -630,7 +593,8 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows)
         await(engineB.drainPendingOps());
         EXPECT_EQ(serverNumber(docA), "INV-0001");
         EXPECT_FALSE(serverRow("invoices", docB).has_value());
-        const SqlResult stuck = dbB.selectBlocking("SELECT retry_count, error_message FROM sync_queue WHERE record_id = ?", {docB});
+        const SqlResult stuck =
+            dbB.selectBlocking("SELECT retry_count, error_message FROM sync_queue WHERE record_id = ?", {docB});
         ASSERT_EQ(stuck.rowCount(), 1);
         EXPECT_EQ(stuck.at(0, 0).toInteger(), 10);
         EXPECT_TRUE(isInvoiceNumberClash(stuck.at(0, 1).toText()));
@@ -665,11 +629,15 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows)
         for (AppDatabase* device : {db.get(), &dbB}) {
             SCOPED_TRACE(device == db.get() ? "device A" : "device B");
             std::map<std::string, std::string> local;
-            const SqlResult rows = device->selectBlocking("SELECT id, invoice_no FROM invoices WHERE deleted_at IS NULL");
+            const SqlResult rows =
+                device->selectBlocking("SELECT id, invoice_no FROM invoices WHERE deleted_at IS NULL");
             for (int i = 0; i < rows.rowCount(); ++i)
                 local[rows.at(i, 0).toText().toStdString()] = rows.at(i, 1).toText().toStdString();
             EXPECT_EQ(local, onServer);
-            EXPECT_EQ(device->selectBlocking("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'invoices'").at(0, 0).toInteger(), 0);
+            EXPECT_EQ(device->selectBlocking("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'invoices'")
+                          .at(0, 0)
+                          .toInteger(),
+                      0);
         }
         ASSERT_EQ(serverRows("invoice_history").size(), 1u);
 

@@ -17,8 +17,7 @@ namespace qw {
 namespace {
 
 RenumberDocumentSummary summary(const char* type, const char* client, double total, bool sent = false,
-                                const char* notes = "")
-{
+                                const char* notes = "") {
     Json m = Json::object();
     m["document_type"] = type;
     m["client_name"] = client;
@@ -29,19 +28,16 @@ RenumberDocumentSummary summary(const char* type, const char* client, double tot
     return RenumberDocumentSummary::fromMap(m);
 }
 
-QStringList labelTexts(QWidget* w)
-{
+QStringList labelTexts(QWidget* w) {
     QStringList out;
     for (QLabel* l : w->findChildren<QLabel*>())
-        if (l->isVisibleTo(w))
-            out << l->text();
+        if (l->isVisibleTo(w)) out << l->text();
     return out;
 }
 
 // The apply action of a test: waits for the gate, then answers.
 QCoro::Task<bool> gatedAnswer(QTimer* gate, std::shared_ptr<bool> answer, std::shared_ptr<std::vector<bool>> calls,
-                              bool selection)
-{
+                              bool selection) {
     calls->push_back(selection);
     co_await qCoro(gate, &QTimer::timeout);
     co_return *answer;
@@ -49,23 +45,19 @@ QCoro::Task<bool> gatedAnswer(QTimer* gate, std::shared_ptr<bool> answer, std::s
 
 class RenumberSheetTest : public test::UiFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiFixture::SetUp();
         gate = std::make_unique<QTimer>();
         gate->setSingleShot(true);
     }
-    void TearDown() override
-    {
-        if (auto* sheet = topSheet(window.get()))
-            sheet->closeWithoutValue();
+    void TearDown() override {
+        if (auto* sheet = topSheet(window.get())) sheet->closeWithoutValue();
         clock->advance(600);
         gate.reset();
         UiFixture::TearDown();
     }
 
-    RenumberSheetView* open(bool serverConfirmed)
-    {
+    RenumberSheetView* open(bool serverConfirmed) {
         QTimer* g = gate.get();
         auto a = answer;
         auto c = calls;
@@ -77,8 +69,7 @@ protected:
         BottomSheet* sheet = topSheet(window.get());
         return sheet ? sheet->findChild<RenumberSheetView*>() : nullptr;
     }
-    void release()
-    {
+    void release() {
         gate->start(0);
         clock->advance(50);
     }
@@ -89,8 +80,7 @@ protected:
     std::shared_ptr<test::Outcome<bool>> shown;
 };
 
-TEST_F(RenumberSheetTest, NotConfirmedOnTheBackendNothingCanBeChosenOrApplied)
-{
+TEST_F(RenumberSheetTest, NotConfirmedOnTheBackendNothingCanBeChosenOrApplied) {
     RenumberSheetView* view = open(false);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->applyButton()->isActive());
@@ -106,8 +96,7 @@ TEST_F(RenumberSheetTest, NotConfirmedOnTheBackendNothingCanBeChosenOrApplied)
     EXPECT_TRUE(calls->empty());
 }
 
-TEST_F(RenumberSheetTest, ChoosingASideShowsWhichNumberStaysAndEnablesApply)
-{
+TEST_F(RenumberSheetTest, ChoosingASideShowsWhichNumberStaysAndEnablesApply) {
     RenumberSheetView* view = open(true);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->findChild<QWidget*>("renumberOffline"));
@@ -136,8 +125,7 @@ TEST_F(RenumberSheetTest, ChoosingASideShowsWhichNumberStaysAndEnablesApply)
     EXPECT_TRUE(labelTexts(view->card(true)).contains(translateArgs("sync.renumber_becomes", {"INV-0009"})));
 }
 
-TEST_F(RenumberSheetTest, ApplyIsBusyWhileRunningAndClosesOnlyOnSuccess)
-{
+TEST_F(RenumberSheetTest, ApplyIsBusyWhileRunningAndClosesOnlyOnSuccess) {
     RenumberSheetView* view = open(true);
     ASSERT_TRUE(view);
     view->choose(true);
@@ -172,8 +160,7 @@ TEST_F(RenumberSheetTest, ApplyIsBusyWhileRunningAndClosesOnlyOnSuccess)
     EXPECT_FALSE(topSheet(window.get()));
 }
 
-TEST_F(RenumberSheetTest, CardsStandSideBySideOnlyWhenThereIsRoom)
-{
+TEST_F(RenumberSheetTest, CardsStandSideBySideOnlyWhenThereIsRoom) {
     RenumberSheetView* view = open(true);
     ASSERT_TRUE(view);
     // The sheet is at most 640 wide; its cards share what is left of it.
@@ -189,8 +176,7 @@ TEST_F(RenumberSheetTest, CardsStandSideBySideOnlyWhenThereIsRoom)
 
 // ---------------------------------------------------------------------------
 
-DuplicateInvoiceSummary doc(const char* id, const char* number, bool openable = true, bool sent = false)
-{
+DuplicateInvoiceSummary doc(const char* id, const char* number, bool openable = true, bool sent = false) {
     Json m = Json::object();
     m["id"] = id;
     m["invoice_no"] = number;
@@ -202,8 +188,7 @@ DuplicateInvoiceSummary doc(const char* id, const char* number, bool openable = 
 
 class DuplicateJobSheetTest : public test::UiFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiFixture::SetUp();
         stack = std::make_unique<QStackedWidget>();
         router = std::make_unique<AppRouter>(stack.get());
@@ -215,10 +200,8 @@ protected:
         router->go("/");
         rootNavigatorKey().router = router.get();
     }
-    void TearDown() override
-    {
-        if (auto* sheet = topSheet(window.get()))
-            sheet->closeWithoutValue();
+    void TearDown() override {
+        if (auto* sheet = topSheet(window.get())) sheet->closeWithoutValue();
         clock->advance(600);
         rootNavigatorKey().router = nullptr;
         router.reset();
@@ -226,8 +209,7 @@ protected:
         UiFixture::TearDown();
     }
     DuplicateJobSheetView* open(std::vector<DuplicateInvoiceSummary> entries, QString title = "Rekey front door",
-                                QString client = "  Hartley Locks ")
-    {
+                                QString client = "  Hartley Locks ") {
         shown = test::track(showDuplicateJobDialog(window.get(), std::move(entries), title, client));
         clock->advance(700);
         BottomSheet* sheet = topSheet(window.get());
@@ -240,16 +222,14 @@ protected:
     std::shared_ptr<test::Outcome<bool>> shown;
 };
 
-TEST(DuplicateJobSubtitle, LeavesOutEmptyParts)
-{
+TEST(DuplicateJobSubtitle, LeavesOutEmptyParts) {
     EXPECT_EQ(duplicateJobSubtitle(" Rekey ", " Hartley "), "Rekey · Hartley");
     EXPECT_EQ(duplicateJobSubtitle("", "Hartley"), "Hartley");
     EXPECT_EQ(duplicateJobSubtitle("Rekey", "  "), "Rekey");
     EXPECT_EQ(duplicateJobSubtitle("", ""), "");
 }
 
-TEST_F(DuplicateJobSheetTest, ChoosingADocumentClosesTheSheetAndOpensIt)
-{
+TEST_F(DuplicateJobSheetTest, ChoosingADocumentClosesTheSheetAndOpensIt) {
     DuplicateJobSheetView* view = open({doc("a-1", "INV-0004", true, true), doc("b-2", "INV-0005")});
     ASSERT_TRUE(view);
     EXPECT_TRUE(labelTexts(view).contains(translateArgs("sync.duplicate_job_title", {"2"})));
@@ -265,8 +245,7 @@ TEST_F(DuplicateJobSheetTest, ChoosingADocumentClosesTheSheetAndOpensIt)
     EXPECT_EQ(router->locations().last(), "/invoices/b-2");
 }
 
-TEST_F(DuplicateJobSheetTest, ADocumentNotOnThisDeviceCannotBeOpened)
-{
+TEST_F(DuplicateJobSheetTest, ADocumentNotOnThisDeviceCannotBeOpened) {
     DuplicateJobSheetView* view = open({doc("a-1", "INV-0004"), doc("b-2", "INV-0005", false)});
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->tiles()[0]->findChild<QWidget*>("tileOpen"));
@@ -277,8 +256,7 @@ TEST_F(DuplicateJobSheetTest, ADocumentNotOnThisDeviceCannotBeOpened)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(DuplicateJobSheetTest, TwoStandSideBySideWhenThereIsRoomThreeAlwaysStack)
-{
+TEST_F(DuplicateJobSheetTest, TwoStandSideBySideWhenThereIsRoomThreeAlwaysStack) {
     DuplicateJobSheetView* two = open({doc("a", "INV-1"), doc("b", "INV-2")}, "", "");
     ASSERT_TRUE(two);
     EXPECT_FALSE(two->findChild<QLabel*>("sheetSubtitle"));

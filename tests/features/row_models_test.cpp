@@ -19,26 +19,20 @@ using CellList = std::vector<std::pair<const char*, SqlValue>>;
 
 class RowModelsTest : public FeaturesTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FeaturesTest::SetUp();
         Clock::setNowForTesting(now_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Clock::setNowForTesting(std::nullopt);
         FeaturesTest::TearDown();
     }
 
     // Inserts the row (base cells overridden by extra) and reads it back as stored.
-    template <class Table>
-    typename Table::Data stored(const char* table, const CellList& base, const CellList& extra)
-    {
+    template <class Table> typename Table::Data stored(const char* table, const CellList& base, const CellList& extra) {
         ColumnMap m;
-        for (const auto& [k, v] : base)
-            m.insert(QString::fromLatin1(k), v);
-        for (const auto& [k, v] : extra)
-            m.insert(QString::fromLatin1(k), v);
+        for (const auto& [k, v] : base) m.insert(QString::fromLatin1(k), v);
+        for (const auto& [k, v] : extra) m.insert(QString::fromLatin1(k), v);
         db().executeBlocking(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
         auto rows = db().runBlocking([t = QString::fromLatin1(table)](SqlConnection& c) {
@@ -51,16 +45,15 @@ protected:
     const Instant now_ = Instant::utc(2025, 3, 10, 12);
 };
 
-template <class Model>
-struct ModelCase {
+template <class Model> struct ModelCase {
     const char* name;
     CellList cells;
     std::function<void(const Model&)> check;
 };
 
-TEST_F(RowModelsTest, JobFromRow)
-{
-    const CellList base = {{"id", "j"}, {"user_id", "u"}, {"title", "Door"}, {"scheduled_date", "2024-05-01T10:00:00.000Z"}};
+TEST_F(RowModelsTest, JobFromRow) {
+    const CellList base = {
+        {"id", "j"}, {"user_id", "u"}, {"title", "Door"}, {"scheduled_date", "2024-05-01T10:00:00.000Z"}};
     const std::vector<ModelCase<Job>> table = {
         {"status is upper-cased", {{"status", "done"}}, [](const Job& j) { EXPECT_EQ(j.status, "DONE"); }},
         {"null texts and reals read empty",
@@ -86,15 +79,24 @@ TEST_F(RowModelsTest, JobFromRow)
              EXPECT_TRUE(j.usedItems.isEmpty());
              EXPECT_EQ(j.title, "Kept");
          }},
-        {"a used item that is not an object drops the list", {{"used_items", R"([{"id":"a"},7])"}},
+        {"a used item that is not an object drops the list",
+         {{"used_items", R"([{"id":"a"},7])"}},
          [](const Job& j) { EXPECT_TRUE(j.usedItems.isEmpty()); }},
-        {"deducted amounts as a list skip empty ids", {{"deducted_amounts", R"([{"id":"A","qty":2},{"id":"","qty":5}])"}},
-         [](const Job& j) { EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}})); }},
-        {"deducted amounts as an object", {{"deducted_amounts", R"({"A":2})"}},
-         [](const Job& j) { EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}})); }},
-        {"deducted amounts that are not JSON", {{"deducted_amounts", "nope"}},
+        {"deducted amounts as a list skip empty ids",
+         {{"deducted_amounts", R"([{"id":"A","qty":2},{"id":"","qty":5}])"}},
+         [](const Job& j) {
+             EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}}));
+         }},
+        {"deducted amounts as an object",
+         {{"deducted_amounts", R"({"A":2})"}},
+         [](const Job& j) {
+             EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}}));
+         }},
+        {"deducted amounts that are not JSON",
+         {{"deducted_amounts", "nope"}},
          [](const Job& j) { EXPECT_TRUE(j.deductedAmounts.isEmpty()); }},
-        {"images list, pdfs not a list", {{"images", R"(["a.jpg","b.jpg"])"}, {"pdfs", R"({"a":1})"}},
+        {"images list, pdfs not a list",
+         {{"images", R"(["a.jpg","b.jpg"])"}, {"pdfs", R"({"a":1})"}},
          [](const Job& j) {
              EXPECT_EQ(j.images, (QStringList{"a.jpg", "b.jpg"}));
              EXPECT_TRUE(j.pdfs.isEmpty());
@@ -115,8 +117,7 @@ TEST_F(RowModelsTest, JobFromRow)
     }
 }
 
-TEST_F(RowModelsTest, JobTitleLabels)
-{
+TEST_F(RowModelsTest, JobTitleLabels) {
     struct Case {
         const char* title;
         const char* label;
@@ -124,10 +125,10 @@ TEST_F(RowModelsTest, JobTitleLabels)
     const std::vector<Case> table = {
         {"", ""},
         {"custom_Gate repair", "Gate repair"},
-        {"quick_title_lockout", "Locked out"},           // "jobs." + the stored title
-        {"quick_title_unknown", "unknown"},              // no translation: the key part
+        {"quick_title_lockout", "Locked out"},  // "jobs." + the stored title
+        {"quick_title_unknown", "unknown"},     // no translation: the key part
         {"jobs.quick_title_lockout", "Locked out"},
-        {"jobs.scheduled", "scheduled"},                 // no type translation either: the rest
+        {"jobs.scheduled", "scheduled"},  // no type translation either: the rest
         {"Plain text", "Plain text"},
     };
     for (const Case& c : table) {
@@ -141,11 +142,11 @@ TEST_F(RowModelsTest, JobTitleLabels)
     EXPECT_EQ(jobTitleLabel(QStringLiteral("SCHEDULED"), withTypes), QStringLiteral("Planned"));
 }
 
-TEST_F(RowModelsTest, VehicleFromRow)
-{
+TEST_F(RowModelsTest, VehicleFromRow) {
     const CellList base = {{"id", "v"}, {"user_id", "u"}, {"make", "Ford"}, {"model", "Focus"}};
     const std::vector<ModelCase<Vehicle>> table = {
-        {"null texts read empty, optional ones stay none", {},
+        {"null texts read empty, optional ones stay none",
+         {},
          [this](const Vehicle& v) {
              EXPECT_EQ(v.licensePlate, "");
              EXPECT_EQ(v.vin, "");
@@ -158,9 +159,15 @@ TEST_F(RowModelsTest, VehicleFromRow)
              EXPECT_TRUE(v.images.isEmpty());
          }},
         {"every column carried",
-         {{"year", qint64(2019)}, {"license_plate", "AB-12 CD"}, {"client_name", "Ann"}, {"images", R"(["p.jpg"])"},
-          {"pdfs", R"(["k.pdf", 3])"}, {"created_at", "2024-01-01T00:00:00.000Z"}, {"updated_at", "2024-02-01T00:00:00.000Z"},
-          {"record_no", qint64(4)}, {"search_name", "ford_focus"}},
+         {{"year", qint64(2019)},
+          {"license_plate", "AB-12 CD"},
+          {"client_name", "Ann"},
+          {"images", R"(["p.jpg"])"},
+          {"pdfs", R"(["k.pdf", 3])"},
+          {"created_at", "2024-01-01T00:00:00.000Z"},
+          {"updated_at", "2024-02-01T00:00:00.000Z"},
+          {"record_no", qint64(4)},
+          {"search_name", "ford_focus"}},
          [](const Vehicle& v) {
              EXPECT_EQ(v.year, 2019);
              EXPECT_EQ(v.licensePlate, "AB-12 CD");
@@ -173,7 +180,8 @@ TEST_F(RowModelsTest, VehicleFromRow)
              EXPECT_EQ(v.recordNo, 4);
              EXPECT_EQ(v.searchName, "ford_focus");
          }},
-        {"lists that do not read", {{"images", "not json"}, {"pdfs", "\"text\""}},
+        {"lists that do not read",
+         {{"images", "not json"}, {"pdfs", "\"text\""}},
          [](const Vehicle& v) {
              EXPECT_TRUE(v.images.isEmpty());
              EXPECT_TRUE(v.pdfs.isEmpty());
@@ -185,11 +193,11 @@ TEST_F(RowModelsTest, VehicleFromRow)
     }
 }
 
-TEST_F(RowModelsTest, PropertyFromRow)
-{
+TEST_F(RowModelsTest, PropertyFromRow) {
     const CellList base = {{"id", "p"}, {"user_id", "u"}, {"name", "Site"}, {"address", "1 Road"}};
     const std::vector<ModelCase<Property>> table = {
-        {"null texts and count read empty", {},
+        {"null texts and count read empty",
+         {},
          [](const Property& p) {
              EXPECT_EQ(p.city, "");
              EXPECT_EQ(p.zipCode, "");
@@ -198,13 +206,16 @@ TEST_F(RowModelsTest, PropertyFromRow)
              EXPECT_TRUE(p.units.isEmpty());
              EXPECT_FALSE(p.clientId.has_value());
          }},
-        {"units keep order and empty names", {{"units", R"(["1A","","1C"])"}, {"unit_count", qint64(5)}},
+        {"units keep order and empty names",
+         {{"units", R"(["1A","","1C"])"}, {"unit_count", qint64(5)}},
          [](const Property& p) {
              EXPECT_EQ(p.units, (QStringList{"1A", "", "1C"}));
              EXPECT_EQ(p.unitCount, 5);
          }},
         {"units that do not read", {{"units", "{broken"}}, [](const Property& p) { EXPECT_TRUE(p.units.isEmpty()); }},
-        {"units that are not a list", {{"units", R"({"a":"b"})"}}, [](const Property& p) { EXPECT_TRUE(p.units.isEmpty()); }},
+        {"units that are not a list",
+         {{"units", R"({"a":"b"})"}},
+         [](const Property& p) { EXPECT_TRUE(p.units.isEmpty()); }},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
@@ -212,14 +223,17 @@ TEST_F(RowModelsTest, PropertyFromRow)
     }
 }
 
-TEST_F(RowModelsTest, InvoiceFromRow)
-{
+TEST_F(RowModelsTest, InvoiceFromRow) {
     QStringList logs;
     log::setSink([&logs](const QString& l) { logs << l; });
-    const CellList base = {{"id", "i"}, {"user_id", "u"}, {"invoice_no", "INV-1"}, {"invoice_date", "2024-05-01T10:00:00.000Z"},
-                        {"due_date", ""}};
+    const CellList base = {{"id", "i"},
+                           {"user_id", "u"},
+                           {"invoice_no", "INV-1"},
+                           {"invoice_date", "2024-05-01T10:00:00.000Z"},
+                           {"due_date", ""}};
     const std::vector<ModelCase<Invoice>> table = {
-        {"line defaults", {{"line_items", R"([{"description":"Cut","unit_price":5,"amount":10}])"}},
+        {"line defaults",
+         {{"line_items", R"([{"description":"Cut","unit_price":5,"amount":10}])"}},
          [](const Invoice& i) {
              ASSERT_EQ(i.lineItems.size(), 1);
              EXPECT_EQ(i.lineItems[0].description, "Cut");
@@ -238,12 +252,16 @@ TEST_F(RowModelsTest, InvoiceFromRow)
              EXPECT_TRUE(logs.last().startsWith("[InvoiceRepo] WARNING: line_items JSON parse failed for invoice i: "))
                  << logs.last().toStdString();
          }},
-        {"a line that is not an object", {{"line_items", R"([{"description":"a"}, "b"])"}},
+        {"a line that is not an object",
+         {{"line_items", R"([{"description":"a"}, "b"])"}},
          [](const Invoice& i) { EXPECT_TRUE(i.lineItems.isEmpty()); }},
         {"refund restock keeps whole quantities above 0",
          {{"refund_restock", R"({"a":2,"b":0,"c":1.7,"d":null,"e":"3","f":-4,"g":0.5})"}},
-         [](const Invoice& i) { EXPECT_EQ(i.refundRestock, (QMap<QString, qint64>{{"a", 2}, {"c", 1}})); }},
-        {"refund restock that is not an object", {{"refund_restock", "[1,2]"}},
+         [](const Invoice& i) {
+             EXPECT_EQ(i.refundRestock, (QMap<QString, qint64>{{"a", 2}, {"c", 1}}));
+         }},
+        {"refund restock that is not an object",
+         {{"refund_restock", "[1,2]"}},
          [](const Invoice& i) { EXPECT_TRUE(i.refundRestock.isEmpty()); }},
         {"null texts read empty, ids stay none; dates",
          {{"paid_date", SqlValue()}, {"created_at", "bad"}},
@@ -269,11 +287,11 @@ TEST_F(RowModelsTest, InvoiceFromRow)
     log::setSink({});
 }
 
-TEST_F(RowModelsTest, TodoFromRow)
-{
+TEST_F(RowModelsTest, TodoFromRow) {
     const CellList base = {{"id", "t"}, {"user_id", "u"}, {"task", "Call"}, {"due_date", "2024-05-01T10:00:00.000Z"}};
     const std::vector<ModelCase<Todo>> table = {
-        {"due date read", {},
+        {"due date read",
+         {},
          [this](const Todo& t) {
              ASSERT_TRUE(t.dueDate.has_value());
              EXPECT_TRUE(t.dueDate->isAtSameMomentAs(Instant::utc(2024, 5, 1, 10)));
@@ -282,12 +300,17 @@ TEST_F(RowModelsTest, TodoFromRow)
              EXPECT_TRUE(t.createdAt.isAtSameMomentAs(now_));
              EXPECT_FALSE(t.hasLink());
          }},
-        {"year 9999 marks no due date", {{"due_date", "9999-12-31T00:00:00.000Z"}},
+        {"year 9999 marks no due date",
+         {{"due_date", "9999-12-31T00:00:00.000Z"}},
          [](const Todo& t) { EXPECT_FALSE(t.dueDate.has_value()); }},
         {"empty due date", {{"due_date", ""}}, [](const Todo& t) { EXPECT_FALSE(t.dueDate.has_value()); }},
         {"completed with a link",
-         {{"is_completed", qint64(1)}, {"completed_at", "2024-05-02T10:00:00.000Z"}, {"linked_type", "jobs"},
-          {"linked_id", "j1"}, {"linked_name", "Door · Ann"}, {"priority", qint64(4)}},
+         {{"is_completed", qint64(1)},
+          {"completed_at", "2024-05-02T10:00:00.000Z"},
+          {"linked_type", "jobs"},
+          {"linked_id", "j1"},
+          {"linked_name", "Door · Ann"},
+          {"priority", qint64(4)}},
          [](const Todo& t) {
              EXPECT_TRUE(t.isCompleted);
              ASSERT_TRUE(t.completedAt.has_value());
@@ -295,7 +318,8 @@ TEST_F(RowModelsTest, TodoFromRow)
              EXPECT_EQ(t.linkedName, QStringLiteral("Door · Ann"));
              EXPECT_EQ(t.priority, 4);
          }},
-        {"a link without an id is no link", {{"linked_type", "jobs"}, {"linked_id", ""}},
+        {"a link without an id is no link",
+         {{"linked_type", "jobs"}, {"linked_id", ""}},
          [](const Todo& t) { EXPECT_FALSE(t.hasLink()); }},
     };
     for (const auto& c : table) {

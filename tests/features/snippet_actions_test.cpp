@@ -24,8 +24,7 @@ struct Queued {
 // and a recording change queue.
 class SnippetActionsTest : public FeaturesTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FeaturesTest::SetUp();
         me = signIn();
         jobs = std::make_unique<JobRepo>(deps());
@@ -51,35 +50,41 @@ protected:
         todo("todo-theirs", "someone-else", false);
     }
 
-    void job(const char* id, const QString& user, const char* status)
-    {
-        insert("jobs", {{"id", id}, {"user_id", user}, {"title", "Door"}, {"status", status},
-                        {"scheduled_date", "2025-03-01T10:00:00.000Z"}, {"updated_at", kOld}});
+    void job(const char* id, const QString& user, const char* status) {
+        insert("jobs", {{"id", id},
+                        {"user_id", user},
+                        {"title", "Door"},
+                        {"status", status},
+                        {"scheduled_date", "2025-03-01T10:00:00.000Z"},
+                        {"updated_at", kOld}});
     }
-    void invoice(const char* id, const QString& user, const char* status)
-    {
-        insert("invoices", {{"id", id}, {"user_id", user}, {"invoice_no", id}, {"status", status},
-                            {"invoice_date", "2025-03-01T10:00:00.000Z"}, {"due_date", "2025-03-15T10:00:00.000Z"},
+    void invoice(const char* id, const QString& user, const char* status) {
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", id},
+                            {"status", status},
+                            {"invoice_date", "2025-03-01T10:00:00.000Z"},
+                            {"due_date", "2025-03-15T10:00:00.000Z"},
                             {"updated_at", kOld}});
     }
-    void todo(const char* id, const QString& user, bool done)
-    {
-        insert("todos", {{"id", id}, {"user_id", user}, {"task", "Call"}, {"is_completed", done},
-                         {"due_date", "2025-03-01T10:00:00.000Z"}, {"updated_at", kOld}});
+    void todo(const char* id, const QString& user, bool done) {
+        insert("todos", {{"id", id},
+                         {"user_id", user},
+                         {"task", "Call"},
+                         {"is_completed", done},
+                         {"due_date", "2025-03-01T10:00:00.000Z"},
+                         {"updated_at", kOld}});
     }
 
-    QString cell(const char* table, const char* id, const char* column)
-    {
+    QString cell(const char* table, const char* id, const char* column) {
         const SqlResult r = db().selectBlocking(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
                                                     .arg(QString::fromLatin1(column), QString::fromLatin1(table)),
                                                 {QString::fromLatin1(id)});
-        if (r.isEmpty() || r.at(0, 0).isNull())
-            return QStringLiteral("<null>");
+        if (r.isEmpty() || r.at(0, 0).isNull()) return QStringLiteral("<null>");
         return r.at(0, 0).toText();
     }
 
-    QList<SnippetActionResult> runActions(QList<QVariantMap> actions)
-    {
+    QList<SnippetActionResult> runActions(QList<QVariantMap> actions) {
         return await(runSnippetActions(std::move(actions), *writer));
     }
 
@@ -107,15 +112,13 @@ void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 
 class SnippetActionTableTest : public SnippetActionsTest, public ::testing::WithParamInterface<ActionCase> {};
 
-TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite)
-{
+TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite) {
     const ActionCase c = GetParam();
     const QList<SnippetActionResult> results = runActions({c.action});
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].outcome, c.outcome) << results[0].message.toStdString();
     EXPECT_EQ(results[0].code.toStdString(), c.code) << results[0].message.toStdString();
-    if (*c.table)
-        EXPECT_EQ(cell(c.table, c.id, c.column).toStdString(), c.value);
+    if (*c.table) EXPECT_EQ(cell(c.table, c.id, c.column).toStdString(), c.value);
     ASSERT_EQ(int(queued.size()), c.queuedWrites);
     if (c.queuedWrites) {
         EXPECT_EQ(queued[0].table.toStdString(), c.table);
@@ -127,11 +130,9 @@ TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite)
     }
 }
 
-QVariantMap act(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
+QVariantMap act(std::initializer_list<std::pair<const char*, QVariant>> fields) {
     QVariantMap m;
-    for (const auto& [k, v] : fields)
-        m.insert(QString::fromLatin1(k), v);
+    for (const auto& [k, v] : fields) m.insert(QString::fromLatin1(k), v);
     return m;
 }
 
@@ -166,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "invoices", "inv-draft", "sent_date", kNow, 1},
         ActionCase{"SendInvoiceAlreadySentInOtherCase", act({{"action", "send_invoice"}, {"invoiceId", "inv-sent"}}),
                    O::unchanged, "", "invoices", "inv-sent", "status", "Sent", 0},
-        ActionCase{"SendAnotherUsersInvoice", act({{"action", "send_invoice"}, {"invoiceId", "inv-theirs"}}),
-                   O::failed, "execution_error", "invoices", "inv-theirs", "status", "draft", 0},
+        ActionCase{"SendAnotherUsersInvoice", act({{"action", "send_invoice"}, {"invoiceId", "inv-theirs"}}), O::failed,
+                   "execution_error", "invoices", "inv-theirs", "status", "draft", 0},
         ActionCase{"SetInvoicePaidWithCapitalP",
                    act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "Paid"}}), O::applied,
                    "", "invoices", "inv-draft", "paid_date", kNow, 1},
@@ -186,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"NoActionName", act({{"jobId", "job-open"}}), O::skipped, "handlerNotFound", "", "", "", "", 0}),
     [](const ::testing::TestParamInfo<ActionCase>& i) { return std::string(i.param.name); });
 
-TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes)
-{
+TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes) {
     const QList<SnippetActionResult> results = runActions({
         act({{"action", "mark_job_complete"}, {"jobId", "missing"}}),
         act({{"action", "nonsense"}}),
@@ -207,8 +207,7 @@ TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes)
     EXPECT_TRUE(queued[1].payload.at("completed_at").is_null());
 }
 
-TEST_F(SnippetActionsTest, SignedOutNothingIsWritten)
-{
+TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {
     await(client_->signOut());
     const QList<SnippetActionResult> results = runActions({
         act({{"action", "mark_job_complete"}, {"jobId", "job-open"}}),
@@ -222,8 +221,7 @@ TEST_F(SnippetActionsTest, SignedOutNothingIsWritten)
     EXPECT_TRUE(queued.empty());
 }
 
-TEST_F(SnippetActionsTest, WritesReachTheChangeQueueAndMerge)
-{
+TEST_F(SnippetActionsTest, WritesReachTheChangeQueueAndMerge) {
     // The default queue step, pointed at this database, without waking the push.
     SnippetActionWriter::Deps d;
     d.repo = deps();
@@ -236,10 +234,10 @@ TEST_F(SnippetActionsTest, WritesReachTheChangeQueueAndMerge)
         co_await std::move(t);
     };
     SnippetActionWriter realQueue(d);
-    const auto results = await(runSnippetActions(
-        {act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "sent"}}),
-         act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "paid"}})},
-        realQueue));
+    const auto results = await(
+        runSnippetActions({act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "sent"}}),
+                           act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "paid"}})},
+                          realQueue));
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[1].outcome, O::applied);
     const SqlResult rows = db().selectBlocking(

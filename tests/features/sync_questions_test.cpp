@@ -20,18 +20,15 @@ namespace {
 
 class MemoryPrefs : public ConflictPreferences {
 public:
-    std::optional<QString> read(const QString& key) override
-    {
+    std::optional<QString> read(const QString& key) override {
         const auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
-    bool write(const QString& key, const QString& value) override
-    {
+    bool write(const QString& key, const QString& value) override {
         values[key] = value;
         return true;
     }
-    bool remove(const QString& key) override
-    {
+    bool remove(const QString& key) override {
         values.erase(key);
         return true;
     }
@@ -54,58 +51,49 @@ struct Applied {
 };
 
 // A client edited here ("Mine") and renamed elsewhere ("Theirs") from "Orig".
-SyncConflict renamedClient(const QString& id, const QString& mine = "Mine", const QString& theirs = "Theirs")
-{
+SyncConflict renamedClient(const QString& id, const QString& mine = "Mine", const QString& theirs = "Theirs") {
     SyncConflict c;
     c.table = "clients";
     c.recordId = id;
     c.local = Json{{"name", mine.toStdString()}};
-    c.remote = Json{{"id", id.toStdString()}, {"name", theirs.toStdString()}, {"updated_at", "2026-03-01T10:00:00.000000Z"}};
+    c.remote =
+        Json{{"id", id.toStdString()}, {"name", theirs.toStdString()}, {"updated_at", "2026-03-01T10:00:00.000000Z"}};
     c.base = Json{{"name", "Orig"}};
     c.recordedAt = Instant::fromMicrosSinceEpoch(1'700'000'000'000'000LL, true);
     return c;
 }
 
 // Waits until the gate object is renamed.
-QCoro::Task<void> gateOpened(QObject* gate)
-{
-    co_await qCoro(gate, &QObject::objectNameChanged);
-}
+QCoro::Task<void> gateOpened(QObject* gate) { co_await qCoro(gate, &QObject::objectNameChanged); }
 
 class SyncQuestionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         log::setPrinting(false);
         log::setSink([this](const QString& l) { logLines << l; });
         store = std::make_unique<SyncConflictStore>(std::make_shared<MemoryPrefs>());
         store->load(QStringLiteral("u1"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         host.reset();
         log::setSink({});
     }
 
-    void keep(const SyncConflict& c)
-    {
+    void keep(const SyncConflict& c) {
         remote[c.key()] = c.remote;
         store->add(c, "u1");
     }
 
-    void makeHost()
-    {
+    void makeHost() {
         SyncQuestionDeps d;
         d.store = store.get();
         d.userId = [] { return std::optional<QString>("u1"); };
         d.isOnline = [this] { return online; };
         d.fetchRemoteRow = [this](QString table, QString id) -> QCoro::Task<std::optional<Json>> {
             ++fetches;
-            if (duringFetch)
-                duringFetch();
+            if (duringFetch) duringFetch();
             const QString key = table + "/" + id;
-            if (fetchFails)
-                throw std::runtime_error("offline");
+            if (fetchFails) throw std::runtime_error("offline");
             const auto it = remote.find(key);
             co_return it == remote.end() ? std::nullopt : it->second;
         };
@@ -119,8 +107,7 @@ protected:
         };
         d.jobLock = [](QString, Json) -> QCoro::Task<JobConflictLock> { co_return JobConflictLock{}; };
         d.applyChanges = [this](QString table, QString id, Json changes) -> QCoro::Task<void> {
-            if (applyFails)
-                throw std::runtime_error("disk full");
+            if (applyFails) throw std::runtime_error("disk full");
             applied.push_back({table, id, changes});
             co_return;
         };
@@ -128,8 +115,7 @@ protected:
                                       ConflictAnswerAction answer, int position, int count,
                                       bool partial) -> QCoro::Task<void> {
             asked.push_back({c.key(), position, count, partial, shown.size(), c.local});
-            if (beforeAnswer)
-                beforeAnswer();
+            if (beforeAnswer) beforeAnswer();
             if (answerWith) {
                 QCoro::Task<void> run = answer(*answerWith);
                 co_await std::move(run);
@@ -146,12 +132,10 @@ protected:
     }
 
     // Runs the frames the host asked for, and the questions they start, until it is quiet.
-    void settle()
-    {
+    void settle() {
         for (int i = 0; i < 100; ++i) {
             QCoreApplication::processEvents();
-            if (frames.empty())
-                return;
+            if (frames.empty()) return;
             auto fn = std::move(frames.front());
             frames.pop_front();
             fn();
@@ -159,11 +143,9 @@ protected:
         FAIL() << "the host never went quiet";
     }
 
-    int toastCount(QWToastType kind, const QString& key) const
-    {
+    int toastCount(QWToastType kind, const QString& key) const {
         int n = 0;
-        for (const auto& [k, m] : toasts)
-            n += (k == kind && m == translate(key)) ? 1 : 0;
+        for (const auto& [k, m] : toasts) n += (k == kind && m == translate(key)) ? 1 : 0;
         return n;
     }
 
@@ -188,17 +170,15 @@ protected:
     QStringList logLines;
 };
 
-TEST_F(SyncQuestionsTest, ThreeConflictsAreNumberedAsOneSeriesAndANewSeriesStartsAtOne)
-{
+TEST_F(SyncQuestionsTest, ThreeConflictsAreNumberedAsOneSeriesAndANewSeriesStartsAtOne) {
     keep(renamedClient("a"));
     keep(renamedClient("b"));
     keep(renamedClient("c"));
     makeHost();
     settle();
     ASSERT_EQ(asked.size(), 3u);
-    const std::vector<std::pair<int, int>> numbers{{asked[0].position, asked[0].count},
-                                                   {asked[1].position, asked[1].count},
-                                                   {asked[2].position, asked[2].count}};
+    const std::vector<std::pair<int, int>> numbers{
+        {asked[0].position, asked[0].count}, {asked[1].position, asked[1].count}, {asked[2].position, asked[2].count}};
     EXPECT_EQ(numbers, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(asked[0].key, "clients/a");
     EXPECT_EQ(asked[2].key, "clients/c");
@@ -214,8 +194,7 @@ TEST_F(SyncQuestionsTest, ThreeConflictsAreNumberedAsOneSeriesAndANewSeriesStart
     EXPECT_EQ(asked[3].count, 1);
 }
 
-TEST_F(SyncQuestionsTest, WhatIsAskedDependsOnTheQueueAndTheBackendRow)
-{
+TEST_F(SyncQuestionsTest, WhatIsAskedDependsOnTheQueueAndTheBackendRow) {
     struct Case {
         const char* name;
         bool queuedOp;
@@ -237,12 +216,9 @@ TEST_F(SyncQuestionsTest, WhatIsAskedDependsOnTheQueueAndTheBackendRow)
         store = std::make_unique<SyncConflictStore>(std::make_shared<MemoryPrefs>());
         store->load(QStringLiteral("u1"));
         keep(renamedClient("x"));
-        if (c.queuedOp)
-            queued.insert("clients/x");
-        if (c.goneRemotely)
-            remote["clients/x"] = std::nullopt;
-        if (c.remoteMatchesMine)
-            remote["clients/x"] = Json{{"id", "x"}, {"name", "Mine"}};
+        if (c.queuedOp) queued.insert("clients/x");
+        if (c.goneRemotely) remote["clients/x"] = std::nullopt;
+        if (c.remoteMatchesMine) remote["clients/x"] = Json{{"id", "x"}, {"name", "Mine"}};
         makeHost();
         settle();
         EXPECT_EQ(!asked.empty(), c.expectAsked);
@@ -251,8 +227,7 @@ TEST_F(SyncQuestionsTest, WhatIsAskedDependsOnTheQueueAndTheBackendRow)
     }
 }
 
-TEST_F(SyncQuestionsTest, AskedConflictBehindAQueuedOneIsNumberedOneOfOne)
-{
+TEST_F(SyncQuestionsTest, AskedConflictBehindAQueuedOneIsNumberedOneOfOne) {
     keep(renamedClient("a"));
     keep(renamedClient("b"));
     queued.insert("clients/a");
@@ -265,8 +240,7 @@ TEST_F(SyncQuestionsTest, AskedConflictBehindAQueuedOneIsNumberedOneOfOne)
     EXPECT_TRUE(store->findByKey("clients/a").has_value());
 }
 
-TEST_F(SyncQuestionsTest, ChangesMadeOnlyHereAreAppliedSilently)
-{
+TEST_F(SyncQuestionsTest, ChangesMadeOnlyHereAreAppliedSilently) {
     SyncConflict c;
     c.table = "clients";
     c.recordId = "s";
@@ -284,8 +258,7 @@ TEST_F(SyncQuestionsTest, ChangesMadeOnlyHereAreAppliedSilently)
     EXPECT_TRUE(store->conflicts().empty());
 }
 
-TEST_F(SyncQuestionsTest, KeepingThisDeviceWritesItsValueAndSaysSo)
-{
+TEST_F(SyncQuestionsTest, KeepingThisDeviceWritesItsValueAndSaysSo) {
     keep(renamedClient("k"));
     answerWith = true;
     makeHost();
@@ -297,14 +270,12 @@ TEST_F(SyncQuestionsTest, KeepingThisDeviceWritesItsValueAndSaysSo)
     EXPECT_TRUE(store->conflicts().empty());
 }
 
-TEST_F(SyncQuestionsTest, AChangeOnTheOtherDeviceWhileTheSheetIsOpenIsAskedAgainWithTheNewValue)
-{
+TEST_F(SyncQuestionsTest, AChangeOnTheOtherDeviceWhileTheSheetIsOpenIsAskedAgainWithTheNewValue) {
     keep(renamedClient("r"));
     answerWith = true;
     int answers = 0;
     beforeAnswer = [&] {
-        if (++answers == 1)
-            remote["clients/r"] = Json{{"id", "r"}, {"name", "Theirs again"}};
+        if (++answers == 1) remote["clients/r"] = Json{{"id", "r"}, {"name", "Theirs again"}};
     };
     makeHost();
     settle();
@@ -316,8 +287,7 @@ TEST_F(SyncQuestionsTest, AChangeOnTheOtherDeviceWhileTheSheetIsOpenIsAskedAgain
     EXPECT_TRUE(store->conflicts().empty());
 }
 
-TEST_F(SyncQuestionsTest, AFailedWriteKeepsTheChoiceAndItIsAskedAgainWhenTheConnectionReturns)
-{
+TEST_F(SyncQuestionsTest, AFailedWriteKeepsTheChoiceAndItIsAskedAgainWhenTheConnectionReturns) {
     keep(renamedClient("f"));
     answerWith = true;
     applyFails = true;
@@ -345,8 +315,7 @@ TEST_F(SyncQuestionsTest, AFailedWriteKeepsTheChoiceAndItIsAskedAgainWhenTheConn
     EXPECT_TRUE(store->conflicts().empty());
 }
 
-TEST_F(SyncQuestionsTest, AFailedSilentWriteKeepsTheConflictToo)
-{
+TEST_F(SyncQuestionsTest, AFailedSilentWriteKeepsTheConflictToo) {
     SyncConflict c;
     c.table = "clients";
     c.recordId = "s";
@@ -361,13 +330,12 @@ TEST_F(SyncQuestionsTest, AFailedSilentWriteKeepsTheConflictToo)
     EXPECT_TRUE(store->findByKey("clients/s").has_value());
 }
 
-TEST_F(SyncQuestionsTest, ANewerEditKeptWhileAConflictIsHandledIsAskedAndNotDropped)
-{
+TEST_F(SyncQuestionsTest, ANewerEditKeptWhileAConflictIsHandledIsAskedAndNotDropped) {
     // This device's later edit is refused too and merged into the kept
     // conflict while the host reads the backend row.
     struct Case {
         const char* name;
-        int mergeOnFetch;        // 1: while asking, 2: while checking the answer
+        int mergeOnFetch;         // 1: while asking, 2: while checking the answer
         bool remoteTakesOldEdit;  // the backend row now holds the first edit
         std::vector<Json> expectedLocals;
     };
@@ -385,26 +353,22 @@ TEST_F(SyncQuestionsTest, ANewerEditKeptWhileAConflictIsHandledIsAskedAndNotDrop
         keep(renamedClient("n"));
         answerWith = false;
         duringFetch = [this, &k] {
-            if (fetches != k.mergeOnFetch)
-                return;
+            if (fetches != k.mergeOnFetch) return;
             store->add(renamedClient("n", "Mine again"), "u1");
-            if (k.remoteTakesOldEdit)
-                remote["clients/n"] = Json{{"id", "n"}, {"name", "Mine"}};
+            if (k.remoteTakesOldEdit) remote["clients/n"] = Json{{"id", "n"}, {"name", "Mine"}};
         };
         makeHost();
         settle();
         duringFetch = {};
         std::vector<Json> locals;
-        for (const Asked& a : asked)
-            locals.push_back(a.local);
+        for (const Asked& a : asked) locals.push_back(a.local);
         EXPECT_EQ(locals, k.expectedLocals);
         EXPECT_TRUE(applied.empty());
         EXPECT_TRUE(store->conflicts().empty());
     }
 }
 
-TEST_F(SyncQuestionsTest, OfflineTheStoredRowIsShown)
-{
+TEST_F(SyncQuestionsTest, OfflineTheStoredRowIsShown) {
     keep(renamedClient("o"));
     fetchFails = true;
     makeHost();
@@ -413,8 +377,7 @@ TEST_F(SyncQuestionsTest, OfflineTheStoredRowIsShown)
     EXPECT_EQ(asked[0].shown, 1u);
 }
 
-TEST_F(SyncQuestionsTest, NothingIsAskedWhileAnotherViewCoversTheShell)
-{
+TEST_F(SyncQuestionsTest, NothingIsAskedWhileAnotherViewCoversTheShell) {
     keep(renamedClient("v"));
     covered = true;
     makeHost();
@@ -426,8 +389,7 @@ TEST_F(SyncQuestionsTest, NothingIsAskedWhileAnotherViewCoversTheShell)
     EXPECT_EQ(asked.size(), 1u);
 }
 
-TEST_F(SyncQuestionsTest, WakeUpsDuringARunFoldIntoOneMorePass)
-{
+TEST_F(SyncQuestionsTest, WakeUpsDuringARunFoldIntoOneMorePass) {
     keep(renamedClient("w"));
     queued.insert("clients/w");
     queued.insert("clients/w2");
@@ -449,8 +411,7 @@ TEST_F(SyncQuestionsTest, WakeUpsDuringARunFoldIntoOneMorePass)
     EXPECT_EQ(gateWaits, 1);  // no second flow ran alongside the first
 }
 
-TEST_F(SyncQuestionsTest, WhileASheetIsOpenWakeUpsDoNothing)
-{
+TEST_F(SyncQuestionsTest, WhileASheetIsOpenWakeUpsDoNothing) {
     keep(renamedClient("o1"));
     answerWith.reset();
     int passesWhileOpen = -1;
@@ -468,8 +429,7 @@ TEST_F(SyncQuestionsTest, WhileASheetIsOpenWakeUpsDoNothing)
 
 // ---- duplicate invoices and number clashes ----
 
-TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOncePerConnection)
-{
+TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOncePerConnection) {
     std::vector<QString> duplicateSheets;
     std::vector<QString> clashQuestions;
     bool askAgain = false;
@@ -499,7 +459,8 @@ TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOnce
             {"invoices", "inv-dup-1", "INSERT", QString("duplicate key 23505 invoice_no"), 0, false},
             {"invoices", "inv-file", "FILE", QString("23505 invoice_no"), 1, false},
             {"jobs", "job-9", "UPDATE", QString("23505 invoice_no"), 0, false},
-            {"invoices", "inv-7", "INSERT", QString("duplicate key value violates unique constraint (23505) on invoice_no"), 0, false},
+            {"invoices", "inv-7", "INSERT",
+             QString("duplicate key value violates unique constraint (23505) on invoice_no"), 0, false},
         };
     };
     d.askNumberClash = [&](QWidget*, QString id) -> QCoro::Task<bool> {
@@ -540,8 +501,7 @@ TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOnce
 
 // ---- the job lock ----
 
-TEST(JobConflictLockTest, FollowsTheJobsStatusPaymentsAndRefund)
-{
+TEST(JobConflictLockTest, FollowsTheJobsStatusPaymentsAndRefund) {
     struct Case {
         const char* name;
         QString table;
@@ -558,11 +518,18 @@ TEST(JobConflictLockTest, FollowsTheJobsStatusPaymentsAndRefund)
         {"a done job without payment", "jobs", Json{{"id", "j"}, {"status", "DONE"}}, false, false, {false, false}},
         {"a done job with a payment", "jobs", Json{{"id", "j"}, {"status", "done"}}, true, false, {false, true}},
         {"a cancelled job", "jobs", Json{{"id", "j"}, {"status", "CANCEL"}}, true, false, {false, false}},
-        {"a refunded job", "jobs",
-         Json{{"id", "j"}, {"status", "PENDING"}, {"refunded_at", "2026-01-02T03:04:05.000000Z"}}, true, false,
+        {"a refunded job",
+         "jobs",
+         Json{{"id", "j"}, {"status", "PENDING"}, {"refunded_at", "2026-01-02T03:04:05.000000Z"}},
+         true,
+         false,
          {false, false}},
         {"a payment read that fails locks both", "jobs", open, false, true, {false, false}},
-        {"a row that is no job locks both", "jobs", Json{{"id", "j"}, {"price", "not a number"}}, false, false,
+        {"a row that is no job locks both",
+         "jobs",
+         Json{{"id", "j"}, {"price", "not a number"}},
+         false,
+         false,
          {false, false}},
     };
     for (const Case& c : cases) {
@@ -570,8 +537,7 @@ TEST(JobConflictLockTest, FollowsTheJobsStatusPaymentsAndRefund)
         const bool pay = c.hasPayment;
         const bool fail = c.readFails;
         JobPaymentReader reader = [pay, fail](Job) -> QCoro::Task<bool> {
-            if (fail)
-                throw std::runtime_error("database closed");
+            if (fail) throw std::runtime_error("database closed");
             co_return pay;
         };
         const JobConflictLock lock = QCoro::waitFor(jobConflictLock(c.table, c.row, reader));
@@ -584,23 +550,19 @@ TEST(JobConflictLockTest, FollowsTheJobsStatusPaymentsAndRefund)
 
 class ConflictDialogTest : public test::UiFixture {
 protected:
-    AppButton* button(const char* name)
-    {
+    AppButton* button(const char* name) {
         BottomSheet* sheet = topSheet(window.get());
         return sheet ? sheet->findChild<AppButton*>(name) : nullptr;
     }
-    ConflictSheetView* view()
-    {
+    ConflictSheetView* view() {
         BottomSheet* sheet = topSheet(window.get());
         return sheet ? sheet->findChild<ConflictSheetView*>() : nullptr;
     }
-    std::vector<ConflictFieldDiff> diffsOf(const SyncConflict& c)
-    {
+    std::vector<ConflictFieldDiff> diffsOf(const SyncConflict& c) {
         return buildConflictDiffs(c.table, c.local, c.remote, c.base);
     }
     std::vector<bool> answers;
-    ConflictAnswerAction recordAnswer()
-    {
+    ConflictAnswerAction recordAnswer() {
         return [this](bool choice) -> QCoro::Task<void> {
             answers.push_back(choice);
             co_return;
@@ -608,8 +570,7 @@ protected:
     }
 };
 
-TEST_F(ConflictDialogTest, TakingTheOtherVersionAppliesAtOnceAndASecondPressIsIgnored)
-{
+TEST_F(ConflictDialogTest, TakingTheOtherVersionAppliesAtOnceAndASecondPressIsIgnored) {
     const SyncConflict c = renamedClient("d1");
     auto out = test::track(showSyncConflictDialog(c, window.get(), diffsOf(c), recordAnswer(), 2, 3));
     clock->advance(300);
@@ -631,8 +592,7 @@ TEST_F(ConflictDialogTest, TakingTheOtherVersionAppliesAtOnceAndASecondPressIsIg
     EXPECT_EQ(answers, (std::vector<bool>{false}));
 }
 
-TEST_F(ConflictDialogTest, KeepingThisVersionAsksFirstAndCancellingChangesNothing)
-{
+TEST_F(ConflictDialogTest, KeepingThisVersionAsksFirstAndCancellingChangesNothing) {
     const SyncConflict c = renamedClient("d2");
     auto out = test::track(showSyncConflictDialog(c, window.get(), diffsOf(c), recordAnswer(), 1, 1));
     clock->advance(300);
@@ -659,8 +619,7 @@ TEST_F(ConflictDialogTest, KeepingThisVersionAsksFirstAndCancellingChangesNothin
     EXPECT_TRUE(out->done);
 }
 
-TEST_F(ConflictDialogTest, AnInformationalSheetIsDismissedAndTakesTheOtherVersionOnce)
-{
+TEST_F(ConflictDialogTest, AnInformationalSheetIsDismissedAndTakesTheOtherVersionOnce) {
     // A done job: its content is locked to the other device's values.
     SyncConflict c;
     c.table = "jobs";
@@ -682,18 +641,18 @@ TEST_F(ConflictDialogTest, AnInformationalSheetIsDismissedAndTakesTheOtherVersio
     EXPECT_EQ(answers, (std::vector<bool>{false}));
 }
 
-TEST_F(ConflictDialogTest, AFailingAnswerClosesTheSheetAndReachesTheCaller)
-{
+TEST_F(ConflictDialogTest, AFailingAnswerClosesTheSheetAndReachesTheCaller) {
     const SyncConflict c = renamedClient("d3");
     bool failed = false;
     auto run = [&]() -> QCoro::Task<void> {
         try {
-            auto task = showSyncConflictDialog(c, window.get(), diffsOf(c),
-                                               [](bool) -> QCoro::Task<void> {
-                                                   throw std::runtime_error("no");
-                                                   co_return;
-                                               },
-                                               1, 1);
+            auto task = showSyncConflictDialog(
+                c, window.get(), diffsOf(c),
+                [](bool) -> QCoro::Task<void> {
+                    throw std::runtime_error("no");
+                    co_return;
+                },
+                1, 1);
             co_await std::move(task);
         } catch (const std::exception&) {
             failed = true;
@@ -708,8 +667,7 @@ TEST_F(ConflictDialogTest, AFailingAnswerClosesTheSheetAndReachesTheCaller)
     EXPECT_EQ(topSheet(window.get()), nullptr);
 }
 
-TEST_F(ConflictDialogTest, SecretValuesStayMaskedUntilRevealed)
-{
+TEST_F(ConflictDialogTest, SecretValuesStayMaskedUntilRevealed) {
     SyncConflict c;
     c.table = "vault";
     c.recordId = "v1";

@@ -1,7 +1,6 @@
 // The sync elements on screen: the status indicator's states and tap, the
 // offline and stuck-record banners (shown, hidden without a gap), the
 // stuck-record marker's dimming and taps, and the deleted-elsewhere scene.
-#include "ui/app_icons.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "core/timestamps.h"
@@ -11,6 +10,7 @@
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
 #include "sync/sync_engine.h"
+#include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
 #include "ui/motion.h"
 #include "ui/toast.h"
@@ -18,9 +18,10 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -29,20 +30,17 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QCoroTask>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace qw {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -65,8 +63,7 @@ struct VisualCase {
 
 class SyncStatusVisualTable : public ::testing::TestWithParam<VisualCase> {};
 
-TEST_P(SyncStatusVisualTable, StatusAndCountsPickIconColourAndBadge)
-{
+TEST_P(SyncStatusVisualTable, StatusAndCountsPickIconColourAndBadge) {
     const VisualCase& c = GetParam();
     const SyncStatusVisual v = syncStatusVisual(c.status, c.pending, c.failed);
     EXPECT_EQ(v.spinner, c.spinner);
@@ -74,8 +71,7 @@ TEST_P(SyncStatusVisualTable, StatusAndCountsPickIconColourAndBadge)
     EXPECT_EQ(v.color, c.color);
     EXPECT_EQ(v.badge, c.badge);
     EXPECT_EQ(v.failedBadge, c.failedBadge);
-    if (!v.spinner)
-        EXPECT_TRUE(AppIcons::has(v.icon)) << "every icon the indicator names can be drawn";
+    if (!v.spinner) EXPECT_TRUE(AppIcons::has(v.icon)) << "every icon the indicator names can be drawn";
 }
 
 const QColor kRed(0xEF, 0x44, 0x44), kAmber(0xF5, 0x9E, 0x0B), kGreen(0x10, 0xB9, 0x81), kCyan(0x06, 0xB6, 0xD4);
@@ -89,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         VisualCase{"ErrorWithPending", SyncStatus::error, 2, 0, false, "sync_problem", kRed, 2, false},
         VisualCase{"ErrorWithoutPending", SyncStatus::error, 0, 0, false, "sync_problem", kRed, std::nullopt, false},
-        VisualCase{"OfflineNothingPending", SyncStatus::offline, 0, 0, false, "cloud_off", kAmber, std::nullopt,
-                   false},
+        VisualCase{"OfflineNothingPending", SyncStatus::offline, 0, 0, false, "cloud_off", kAmber, std::nullopt, false},
         VisualCase{"OfflineWithPending", SyncStatus::offline, 4, 0, false, "cloud_off", kAmber, 4, false},
         VisualCase{"Limited", SyncStatus::limited, 1, 0, false, "cloud_queue", kAmber, 1, false},
         VisualCase{"IdleAllSent", SyncStatus::idle, 0, 0, false, "cloud_done", kGreen, std::nullopt, false},
@@ -100,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An engine over a temp database with nobody signed in (its rows carry no user).
 class IndicatorTest : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         BackendClient::setInstance(nullptr);
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"});
@@ -109,14 +103,12 @@ public:
         engine->setDatabase(db.get());
     }
     void TearDown() override { setSyncStatusTapAction({}); }
-    void op(int retries)
-    {
+    void op(int retries) {
         db->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, "
                             "created_at) VALUES ('', 'clients', ?, 'UPDATE', '{}', ?, ?)",
                             {QString::number(++n), retries, nowUtcIso()});
     }
-    void fileUpload()
-    {
+    void fileUpload() {
         db->executeBlocking("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, "
                             "content_type, parent_table, parent_id, parent_column, status, retry_count, created_at) "
                             "VALUES ('', 'job-files', '/tmp/a', 'a', 'image/jpeg', 'jobs', 'j1', 'images', 'pending', "
@@ -131,8 +123,7 @@ public:
     int n = 0;
 };
 
-TEST_F(IndicatorTest, FollowsTheEngineCountsAndStatus)
-{
+TEST_F(IndicatorTest, FollowsTheEngineCountsAndStatus) {
     SyncStatusButton button(nullptr, engine.get());
     EXPECT_EQ(button.visual().icon, "cloud_done");
 
@@ -160,8 +151,7 @@ TEST_F(IndicatorTest, FollowsTheEngineCountsAndStatus)
     EXPECT_EQ(button.spinnerAnimation()->state(), QAbstractAnimation::Stopped);
 }
 
-TEST_F(IndicatorTest, TapHandsStatusAndPendingToTheSyncAction)
-{
+TEST_F(IndicatorTest, TapHandsStatusAndPendingToTheSyncAction) {
     op(0);
     op(0);
     fileUpload();
@@ -185,8 +175,7 @@ TEST_F(IndicatorTest, TapHandsStatusAndPendingToTheSyncAction)
 
 class OfflineBannerTest : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         page.resize(600, 400);
         auto* v = new QVBoxLayout(&page);
         v->setContentsMargins(0, 0, 0, 0);
@@ -196,8 +185,7 @@ public:
         v->addWidget(banner);
         v->addWidget(content, 1);
     }
-    void settle()
-    {
+    void settle() {
         page.layout()->activate();
         QCoreApplication::processEvents();
     }
@@ -206,8 +194,7 @@ public:
     QWidget* content = nullptr;
 };
 
-TEST_F(OfflineBannerTest, LimitedAndOfflineShowTheBannerAndOnlineLeavesNoGap)
-{
+TEST_F(OfflineBannerTest, LimitedAndOfflineShowTheBannerAndOnlineLeavesNoGap) {
     ConnectivityState state = ConnectivityState::online;
     banner->setStateSource([&] { return state; });
     page.show();
@@ -236,8 +223,7 @@ TEST_F(OfflineBannerTest, LimitedAndOfflineShowTheBannerAndOnlineLeavesNoGap)
     EXPECT_EQ(content->y(), 0) << "no empty gap is left";
 }
 
-TEST_F(OfflineBannerTest, FollowsTheConnectivityMonitor)
-{
+TEST_F(OfflineBannerTest, FollowsTheConnectivityMonitor) {
     ConnectivityMonitor::Deps deps;
     deps.interfaces = [] { return QList<InterfaceKind>{}; };
     ConnectivityMonitor monitor(deps);
@@ -258,8 +244,7 @@ TEST_F(OfflineBannerTest, FollowsTheConnectivityMonitor)
 
 class StuckWidgetsTest : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"});
         provider = std::make_unique<StuckRecordsProvider>();
@@ -267,22 +252,19 @@ public:
         provider->setUserSource([this] { return user; });
     }
     void TearDown() override { setStuckRecordTapHandlers({}); }
-    void stuckOp(const QString& table, const QString& id, const QString& op, const QString& error = {})
-    {
+    void stuckOp(const QString& table, const QString& id, const QString& op, const QString& error = {}) {
         db->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, "
                             "error_message, created_at) VALUES ('u1', ?, ?, ?, '{}', 10, ?, ?)",
                             {table, id, op, error.isEmpty() ? SqlValue() : SqlValue(error), nowUtcIso()});
     }
-    void stuckFile(const QString& table, const QString& id)
-    {
+    void stuckFile(const QString& table, const QString& id) {
         db->executeBlocking("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, "
                             "content_type, parent_table, parent_id, parent_column, status, retry_count, created_at) "
                             "VALUES ('u1', 'b', '/tmp/a', 'a', 'image/jpeg', ?, ?, 'images', 'failed', 10, ?)",
                             {table, id, nowUtcIso()});
     }
     void invoice(const QString& id, const QString& job, const QString& status = "draft",
-                 const QString& notes = QString())
-    {
+                 const QString& notes = QString()) {
         db->executeBlocking("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, document_type, "
                             "job_id, status, internal_notes, created_at) VALUES (?, 'u1', ?, '2026-01-01', "
                             "'2026-01-01', 'invoice', ?, ?, ?, ?)",
@@ -296,8 +278,7 @@ public:
     std::optional<QString> user = QStringLiteral("u1");
 };
 
-TEST_F(StuckWidgetsTest, BannerCountsTheRecordsAndLeadsToTheOldestOnesList)
-{
+TEST_F(StuckWidgetsTest, BannerCountsTheRecordsAndLeadsToTheOldestOnesList) {
     QWidget host;
     auto* v = new QVBoxLayout(&host);
     auto* banner = new StuckRecordBanner(&host, provider.get());
@@ -325,8 +306,7 @@ TEST_F(StuckWidgetsTest, BannerCountsTheRecordsAndLeadsToTheOldestOnesList)
     EXPECT_FALSE(banner->isVisible()) << "signed out: nothing shown";
 }
 
-TEST_F(StuckWidgetsTest, BannerWithoutARouteHasNoButton)
-{
+TEST_F(StuckWidgetsTest, BannerWithoutARouteHasNoButton) {
     QWidget host;
     auto* v = new QVBoxLayout(&host);
     auto* banner = new StuckRecordBanner(&host, provider.get());
@@ -339,8 +319,7 @@ TEST_F(StuckWidgetsTest, BannerWithoutARouteHasNoButton)
     EXPECT_FALSE(banner->actionButton()->isVisible());
 }
 
-TEST_F(StuckWidgetsTest, ProviderFollowsQueueChangesOnItsOwn)
-{
+TEST_F(StuckWidgetsTest, ProviderFollowsQueueChangesOnItsOwn) {
     provider->start();
     ASSERT_TRUE(waitFor([&] { return provider->records().empty(); }));
     stuckOp("clients", "c1", "DELETE");
@@ -349,8 +328,7 @@ TEST_F(StuckWidgetsTest, ProviderFollowsQueueChangesOnItsOwn)
     EXPECT_TRUE(waitFor([&] { return provider->records().empty(); }));
 }
 
-TEST_F(StuckWidgetsTest, DuplicateInvoicesAreLiveNotCancelledInvoicesSharingAJob)
-{
+TEST_F(StuckWidgetsTest, DuplicateInvoicesAreLiveNotCancelledInvoicesSharingAJob) {
     invoice("i1", "job1");
     invoice("i2", "job1");
     invoice("i3", "job1", "Cancelled");
@@ -362,8 +340,7 @@ TEST_F(StuckWidgetsTest, DuplicateInvoicesAreLiveNotCancelledInvoicesSharingAJob
     EXPECT_EQ(provider->duplicateInvoiceIds(), (QSet<QString>{"i1", "i2"}));
 }
 
-TEST(StuckMarkerRules, TapOpensTheDuplicateChooserTheRenumberingOrTheSheet)
-{
+TEST(StuckMarkerRules, TapOpensTheDuplicateChooserTheRenumberingOrTheSheet) {
     TakiliKayit clash{"invoices", "i1", "INSERT", QStringLiteral("code: 23505 invoice_no"), 0, false};
     TakiliKayit other{"invoices", "i1", "UPDATE", QStringLiteral("code: 42501"), 0, false};
     EXPECT_EQ(stuckMarkerTapFor(std::nullopt, false), StuckMarkerTap::none);
@@ -374,8 +351,7 @@ TEST(StuckMarkerRules, TapOpensTheDuplicateChooserTheRenumberingOrTheSheet)
     EXPECT_EQ(stuckMarkerTapFor(other, false), StuckMarkerTap::stuckSheet);
 }
 
-TEST_F(StuckWidgetsTest, MarkerDimsAStuckTileTurnsItsControlsOffAndTakesTheTap)
-{
+TEST_F(StuckWidgetsTest, MarkerDimsAStuckTileTurnsItsControlsOffAndTakesTheTap) {
     stuckOp("clients", "c1", "UPDATE", "code: 42501 denied");
     invoice("i1", "job1");
     invoice("i2", "job1");
@@ -434,8 +410,7 @@ TEST_F(StuckWidgetsTest, MarkerDimsAStuckTileTurnsItsControlsOffAndTakesTheTap)
 
 constexpr double kPi = 3.14159265358979323846;
 
-TEST(DeletedElsewhereScene, PhasesMatchTheirTimings)
-{
+TEST(DeletedElsewhereScene, PhasesMatchTheirTimings) {
     EXPECT_DOUBLE_EQ(deletedElsewhereGeometry(0).opacity, 0) << "nothing visible at the start";
     EXPECT_DOUBLE_EQ(deletedElsewhereGeometry(0.07).opacity, 1);
     EXPECT_DOUBLE_EQ(deletedElsewhereGeometry(0.07).barrierAlpha, 0.45);
@@ -457,8 +432,7 @@ TEST(DeletedElsewhereScene, PhasesMatchTheirTimings)
 
     // The lid overshoots while opening, is open by 0.22 and shut by 0.71.
     double widest = 0;
-    for (double t = 0.08; t <= 0.22; t += 0.005)
-        widest = std::min(widest, deletedElsewhereGeometry(t).lidAngle);
+    for (double t = 0.08; t <= 0.22; t += 0.005) widest = std::min(widest, deletedElsewhereGeometry(t).lidAngle);
     EXPECT_LT(widest, -1.48) << "back-out overshoots";
     EXPECT_NEAR(deletedElsewhereGeometry(0.22).lidAngle, -1.48, 1e-9);
     EXPECT_NEAR(deletedElsewhereGeometry(0.71).lidAngle, 0, 1e-9);
@@ -470,8 +444,7 @@ TEST(DeletedElsewhereScene, PhasesMatchTheirTimings)
     EXPECT_DOUBLE_EQ(deletedElsewherePhases(0.9).wobble, 0);
 }
 
-TEST(DeletedElsewhereScene, ALongNameIsScaledIntoTheCard)
-{
+TEST(DeletedElsewhereScene, ALongNameIsScaledIntoTheCard) {
     QImage img(300, 330, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     {
@@ -487,8 +460,7 @@ TEST(DeletedElsewhereScene, ALongNameIsScaledIntoTheCard)
     for (int y = 40; y < 84; ++y) {
         for (int x = 0; x < 300; ++x) {
             const bool card = x >= 49 && x <= 251;
-            if (img.pixel(x, y) != barrier)
-                (card ? inside : outside) += 1;
+            if (img.pixel(x, y) != barrier) (card ? inside : outside) += 1;
         }
     }
     EXPECT_EQ(outside, 0) << "nothing of the name spills out of the card";
@@ -500,14 +472,14 @@ public:
     void TearDown() override { Motion::setReducedSource({}); }
 };
 
-TEST_F(DeletedOverlayTest, RunCallsReachedAtItsMarkAndCloseAtTheEndOnce)
-{
+TEST_F(DeletedOverlayTest, RunCallsReachedAtItsMarkAndCloseAtTheEndOnce) {
     Motion::setReducedSource([] { return false; });
     QWidget window;
     window.resize(800, 600);
     int reached = 0;
     int closed = 0;
-    auto* overlay = new DeletedElsewhereOverlay("Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
+    auto* overlay = new DeletedElsewhereOverlay(
+        "Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
     window.show();
     EXPECT_EQ(overlay->geometry(), window.rect()) << "covers the whole window";
     overlay->start();
@@ -527,8 +499,7 @@ TEST_F(DeletedOverlayTest, RunCallsReachedAtItsMarkAndCloseAtTheEndOnce)
     EXPECT_EQ(overlay->geometry(), window.rect()) << "follows the window's size";
 }
 
-TEST_F(DeletedOverlayTest, ADrivenClockPlaysTheWholeRunOnce)
-{
+TEST_F(DeletedOverlayTest, ADrivenClockPlaysTheWholeRunOnce) {
     Motion::setReducedSource([] { return false; });
     test::AnimClock clock;
     QWidget window;
@@ -537,10 +508,13 @@ TEST_F(DeletedOverlayTest, ADrivenClockPlaysTheWholeRunOnce)
     int closed = 0;
     double tAtReach = 0;
     DeletedElsewhereOverlay* overlay = nullptr;
-    overlay = new DeletedElsewhereOverlay("Job 1042", &window, [&] {
-        ++reached;
-        tAtReach = overlay->t();
-    }, [&] { ++closed; });
+    overlay = new DeletedElsewhereOverlay(
+        "Job 1042", &window,
+        [&] {
+            ++reached;
+            tAtReach = overlay->t();
+        },
+        [&] { ++closed; });
     window.show();
     overlay->start();
     clock.advance(1200);
@@ -558,13 +532,13 @@ TEST_F(DeletedOverlayTest, ADrivenClockPlaysTheWholeRunOnce)
     EXPECT_EQ(closed, 1) << "the run is not repeated";
 }
 
-TEST_F(DeletedOverlayTest, ReducedMotionHoldsTheStillFrameThenCallsBoth)
-{
+TEST_F(DeletedOverlayTest, ReducedMotionHoldsTheStillFrameThenCallsBoth) {
     Motion::setReducedSource([] { return true; });
     QWidget window;
     int reached = 0;
     int closed = 0;
-    auto* overlay = new DeletedElsewhereOverlay("Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
+    auto* overlay = new DeletedElsewhereOverlay(
+        "Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
     window.show();
     overlay->start();
     EXPECT_DOUBLE_EQ(overlay->t(), 0.2);
@@ -577,39 +551,32 @@ TEST_F(DeletedOverlayTest, ReducedMotionHoldsTheStillFrameThenCallsBoth)
     EXPECT_EQ(closed, 1);
 }
 
-
 // ---------------------------------------------------------------------------
 // Details sheet
 
 class StuckSheetTest : public test::UiFixture {
 public:
-    void TearDown() override
-    {
-        if (BottomSheet* sheet = topSheet(window.get()))
-            sheet->closeWithoutValue();
+    void TearDown() override {
+        if (BottomSheet* sheet = topSheet(window.get())) sheet->closeWithoutValue();
         clock->advance(600);
         UiFixture::TearDown();
     }
     // The sheet's header texts and its action titles, in order.
-    std::pair<QStringList, QStringList> open(const TakiliKayit& k)
-    {
+    std::pair<QStringList, QStringList> open(const TakiliKayit& k) {
         showStuckRecordSheet(window.get(), k);
         clock->advance(700);
         std::pair<QStringList, QStringList> out;
         BottomSheet* sheet = topSheet(window.get());
-        if (!sheet)
-            return out;
+        if (!sheet) return out;
         for (QLabel* l : sheet->findChildren<QLabel*>()) {
-            if (l->text().isEmpty())
-                continue;
+            if (l->text().isEmpty()) continue;
             (l->objectName() == QLatin1String("actionTitle") ? out.second : out.first) << l->text();
         }
         return out;
     }
 };
 
-TEST_F(StuckSheetTest, UnknownReasonOffersTheTechnicalDetailsBetweenRetryAndTheRepair)
-{
+TEST_F(StuckSheetTest, UnknownReasonOffersTheTechnicalDetailsBetweenRetryAndTheRepair) {
     const auto [header, actions] =
         open(TakiliKayit{"jobs", "j1", "INSERT", QStringLiteral("code: 22P02 invalid uuid"), 0, false});
     EXPECT_TRUE(header.contains("Record not synced"));
@@ -617,8 +584,7 @@ TEST_F(StuckSheetTest, UnknownReasonOffersTheTechnicalDetailsBetweenRetryAndTheR
     EXPECT_EQ(actions, (QStringList{"Retry", "Technical details", "Delete local copy"}));
 }
 
-TEST_F(StuckSheetTest, KnownReasonsAndFilesHaveNoTechnicalDetails)
-{
+TEST_F(StuckSheetTest, KnownReasonsAndFilesHaveNoTechnicalDetails) {
     const auto [header, actions] =
         open(TakiliKayit{"clients", "c1", "UPDATE", QStringLiteral("code: 42501 denied"), 0, false});
     EXPECT_TRUE(header.contains("Change not synced"));
@@ -638,8 +604,7 @@ TEST_F(StuckSheetTest, KnownReasonsAndFilesHaveNoTechnicalDetails)
     EXPECT_EQ(delActions, (QStringList{"Retry", "Cancel the delete"})) << "no error text: nothing to copy";
 }
 
-TEST_F(StuckSheetTest, CopyingTheDetailsFillsTheClipboardAndSaysSo)
-{
+TEST_F(StuckSheetTest, CopyingTheDetailsFillsTheClipboardAndSaysSo) {
     copyTechnicalDetails(window.get(), QStringLiteral("code: 22P02 invalid uuid"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "code: 22P02 invalid uuid");
     ASSERT_NE(currentToastEntry(), nullptr);

@@ -29,22 +29,21 @@ struct Device {
     OfflineQueue queue;
 
     // Kept conflicts in this device's own preference file.
-    void keepConflictsIn(const QString& file)
-    {
+    void keepConflictsIn(const QString& file) {
         prefs = std::make_unique<QSettings>(file, QSettings::IniFormat);
         QSettings* s = prefs.get();
         store = std::make_unique<SyncConflictStore>(std::make_shared<SettingsConflictPreferences>([s] { return s; }));
     }
 
-    ConflictWriteTarget target(const QString& userId)
-    {
+    ConflictWriteTarget target(const QString& userId) {
         ConflictWriteTarget t;
         t.database = db.get();
         t.userId = userId;
         OfflineQueue* q = &queue;
         // Pushed by the test's drain, not at once.
         t.enqueue = [q](QString op, Json payload, QString id, QString table, QString user) {
-            return q->enqueue(std::move(op), std::move(payload), std::move(id), std::move(table), std::move(user), false);
+            return q->enqueue(std::move(op), std::move(payload), std::move(id), std::move(table), std::move(user),
+                              false);
         };
         return t;
     }
@@ -52,8 +51,7 @@ struct Device {
 
 class TwoClientConflictTest : public SyncFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         // Device A uses the fixture's database and the process-wide engine.
         a.db.reset();
@@ -77,17 +75,14 @@ protected:
         b.queue.setDatabase(b.db.get());
         installConflictHooks(*b.engine, *b.store);
 
-        serverInsert("clients", Json{{"id", "c1"},
-                                     {"user_id", userId.toStdString()},
-                                     {"name", "Ann"},
-                                     {"phone", "111"},
-                                     {"notes", "n0"}});
+        serverInsert(
+            "clients",
+            Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ann"}, {"phone", "111"}, {"notes", "n0"}});
         await(a.pull->pullTable("clients", userId));
         await(b.pull->pullTable("clients", userId));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         host.reset();
         waitUntil([this] { return !b.engine->busy(); }, 20000);
         b.pull.reset();
@@ -99,34 +94,28 @@ protected:
 
     AppDatabase& dbOf(Device& d) { return d.db ? *d.db : *db; }
 
-    void editOffline(Device& d, Json changes)
-    {
+    void editOffline(Device& d, Json changes) {
         await(updateLocalRecordAndQueue("clients", "c1", std::move(changes), d.target(userId)));
     }
 
-    Json localRow(Device& d)
-    {
+    Json localRow(Device& d) {
         const SqlResult r = dbOf(d).selectBlocking("SELECT name, phone, notes, is_synced FROM clients WHERE id = 'c1'");
         EXPECT_EQ(r.rowCount(), 1);
-        if (r.isEmpty())
-            return nullptr;
+        if (r.isEmpty()) return nullptr;
         return Json{{"name", r.value(0, u"name").toText().toStdString()},
                     {"phone", r.value(0, u"phone").toText().toStdString()},
                     {"notes", r.value(0, u"notes").toText().toStdString()},
                     {"synced", r.value(0, u"is_synced").toBool()}};
     }
 
-    Json serverView()
-    {
+    Json serverView() {
         const auto row = serverRow("clients", "c1");
-        if (!row)
-            return nullptr;
+        if (!row) return nullptr;
         return Json{{"name", (*row)["name"]}, {"phone", (*row)["phone"]}, {"notes", (*row)["notes"]}, {"synced", true}};
     }
 
     // Device B's question host, answering the sheet with `choice`.
-    void makeHost(bool choice)
-    {
+    void makeHost(bool choice) {
         SyncQuestionDeps deps;
         deps.store = b.store.get();
         deps.userId = [this] { return std::optional<QString>(userId); };
@@ -153,13 +142,11 @@ protected:
         host->attach();
     }
 
-    void settleHost()
-    {
+    void settleHost() {
         for (int i = 0; i < 50; ++i) {
             waitUntil([this] { return !host->flowRunning(); }, 10000);
             pumpEvents();
-            if (frames.empty() && !host->flowRunning())
-                return;
+            if (frames.empty() && !host->flowRunning()) return;
             if (!frames.empty()) {
                 auto fn = std::move(frames.front());
                 frames.pop_front();
@@ -178,8 +165,7 @@ protected:
     };
 
     // Both devices edited offline; A is online first, then B.
-    void bothComeOnline()
-    {
+    void bothComeOnline() {
         state = ConnectivityState::offline;
         editOffline(a, Json{{"name", "Ann Smith"}});
         editOffline(b, Json{{"name", "Anne"}, {"notes", "gate code 12"}});
@@ -188,8 +174,7 @@ protected:
         await(b.engine->drainPendingOps());
     }
 
-    void answerAndCompare(bool useThisDevice, const char* expectedName)
-    {
+    void answerAndCompare(bool useThisDevice, const char* expectedName) {
         bothComeOnline();
         makeHost(useThisDevice);
         settleHost();
@@ -222,8 +207,7 @@ protected:
     std::deque<std::function<void()>> frames;
 };
 
-TEST_F(TwoClientConflictTest, TheSecondDeviceKeepsExactlyOneConflict)
-{
+TEST_F(TwoClientConflictTest, TheSecondDeviceKeepsExactlyOneConflict) {
     bothComeOnline();
     EXPECT_TRUE(a.store->conflicts().empty());
     ASSERT_EQ(b.store->conflicts().size(), 1u);
@@ -237,18 +221,13 @@ TEST_F(TwoClientConflictTest, TheSecondDeviceKeepsExactlyOneConflict)
 
 // Device B answers the one question; after both devices sync the backend
 // and both local copies hold the same row.
-TEST_F(TwoClientConflictTest, KeepingThisDevicesVersionEndsWithItEverywhere)
-{
-    answerAndCompare(true, "Anne");
-}
+TEST_F(TwoClientConflictTest, KeepingThisDevicesVersionEndsWithItEverywhere) { answerAndCompare(true, "Anne"); }
 
-TEST_F(TwoClientConflictTest, TakingTheOtherDevicesVersionEndsWithItEverywhere)
-{
+TEST_F(TwoClientConflictTest, TakingTheOtherDevicesVersionEndsWithItEverywhere) {
     answerAndCompare(false, "Ann Smith");
 }
 
-TEST_F(TwoClientConflictTest, AWriteThatFailsKeepsTheQuestion)
-{
+TEST_F(TwoClientConflictTest, AWriteThatFailsKeepsTheQuestion) {
     bothComeOnline();
     makeHost(true);
     // The local write fails: the record is gone from this device's database.
@@ -263,8 +242,7 @@ TEST_F(TwoClientConflictTest, AWriteThatFailsKeepsTheQuestion)
 // The generic update path on one device: what reaches the row and the queue.
 class ConflictUpdatePathTest : public SyncFixture {
 protected:
-    ConflictWriteTarget target()
-    {
+    ConflictWriteTarget target() {
         ConflictWriteTarget t;
         t.database = db.get();
         t.userId = userId;
@@ -276,18 +254,15 @@ protected:
     }
 };
 
-TEST_F(ConflictUpdatePathTest, WritesOnlyTheTablesColumnsWithAStampAndABaseCopy)
-{
+TEST_F(ConflictUpdatePathTest, WritesOnlyTheTablesColumnsWithAStampAndABaseCopy) {
     exec("INSERT INTO clients (id, user_id, name, notes, is_synced, updated_at) VALUES ('c1', ?, 'Old', 'same', 1, "
          "'2026-01-01T00:00:00.000000Z')",
          {userId});
-    await(applyConflictChanges("clients", "c1",
-                               Json{{"name", "New"},
-                                    {"notes", "same"},
-                                    {"user_id", "someone-else"},
-                                    {"is_synced", 1},
-                                    {"no_such_column", "x"}},
-                               target()));
+    await(applyConflictChanges(
+        "clients", "c1",
+        Json{
+            {"name", "New"}, {"notes", "same"}, {"user_id", "someone-else"}, {"is_synced", 1}, {"no_such_column", "x"}},
+        target()));
     const SqlResult row = query("SELECT name, user_id, is_synced, updated_at FROM clients WHERE id = 'c1'");
     EXPECT_EQ(row.value(0, u"name").toText(), "New");
     EXPECT_EQ(row.value(0, u"user_id").toText(), userId);
@@ -306,8 +281,7 @@ TEST_F(ConflictUpdatePathTest, WritesOnlyTheTablesColumnsWithAStampAndABaseCopy)
     EXPECT_EQ(payload["__taban"], (Json{{"name", "Old"}}));
 }
 
-TEST_F(ConflictUpdatePathTest, AnotherUsersRecordOrAMissingOneFailsAndWritesNothing)
-{
+TEST_F(ConflictUpdatePathTest, AnotherUsersRecordOrAMissingOneFailsAndWritesNothing) {
     exec("INSERT INTO clients (id, user_id, name, is_synced) VALUES ('c2', 'another-user', 'Theirs', 1)");
     for (const char* id : {"c2", "missing"}) {
         SCOPED_TRACE(id);
@@ -317,8 +291,7 @@ TEST_F(ConflictUpdatePathTest, AnotherUsersRecordOrAMissingOneFailsAndWritesNoth
     EXPECT_TRUE(queue().empty());
 }
 
-TEST_F(ConflictUpdatePathTest, AQueueThatCannotTakeTheChangeLeavesTheRowAsItWas)
-{
+TEST_F(ConflictUpdatePathTest, AQueueThatCannotTakeTheChangeLeavesTheRowAsItWas) {
     exec("INSERT INTO clients (id, user_id, name, notes, is_synced, updated_at) VALUES ('c1', ?, 'Old', 'n', 1, "
          "'2026-01-01T00:00:00.000000Z')",
          {userId});
@@ -346,8 +319,7 @@ TEST_F(ConflictUpdatePathTest, AQueueThatCannotTakeTheChangeLeavesTheRowAsItWas)
 
 // The job lock counts the payments of the signed-in user only, whatever
 // owner the other device's row names.
-TEST_F(ConflictUpdatePathTest, TheJobLockReadsOnlyTheSignedInUsersPayments)
-{
+TEST_F(ConflictUpdatePathTest, TheJobLockReadsOnlyTheSignedInUsersPayments) {
     struct Case {
         const char* name;
         const char* rowOwner;  // user_id of the other device's row; "" leaves it out
@@ -367,22 +339,22 @@ TEST_F(ConflictUpdatePathTest, TheJobLockReadsOnlyTheSignedInUsersPayments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec("DELETE FROM job_payments");
-        const auto owner = [&me](const char* who) { return QString::fromLatin1(who) == u"me" ? me : QString("someone-else"); };
+        const auto owner = [&me](const char* who) {
+            return QString::fromLatin1(who) == u"me" ? me : QString("someone-else");
+        };
         exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status, deleted_at) "
              "VALUES ('p1', ?, 'j1', 40, 'EUR', 'cash', ?, ?)",
              {owner(c.paymentOwner), QString::fromLatin1(c.paymentStatus),
               c.deleted ? SqlValue(QStringLiteral("2026-01-02T00:00:00.000000Z")) : SqlValue()});
         Json row{{"id", "j1"}, {"status", "PENDING"}};
-        if (*c.rowOwner)
-            row["user_id"] = owner(c.rowOwner).toStdString();
+        if (*c.rowOwner) row["user_id"] = owner(c.rowOwner).toStdString();
         const JobConflictLock lock = await(jobConflictLock("jobs", row));
         EXPECT_EQ(lock.contentEditable, c.expected.contentEditable);
         EXPECT_EQ(lock.notesEditable, c.expected.notesEditable);
     }
 }
 
-TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText)
-{
+TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText) {
     EncryptService::resetInstanceForTesting();
     exec("INSERT INTO vault (id, user_id, title, is_synced, updated_at) VALUES ('v1', ?, 'Alarm', 1, "
          "'2026-01-01T00:00:00.000000Z')",
@@ -403,8 +375,7 @@ TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText)
 }
 
 // What the host's duplicate-invoice question reads on its own.
-TEST_F(ConflictUpdatePathTest, DuplicateJobGroupsAreTheSignedInUsersActiveInvoicesPerJob)
-{
+TEST_F(ConflictUpdatePathTest, DuplicateJobGroupsAreTheSignedInUsersActiveInvoicesPerJob) {
     const QString insert = "INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, job_id, job_title, "
                            "client_name, status, created_at) VALUES (?, ?, ?, '2026-01-01', '2026-01-15', ?, ?, 'Ann', "
                            "?, ?)";
@@ -424,8 +395,7 @@ TEST_F(ConflictUpdatePathTest, DuplicateJobGroupsAreTheSignedInUsersActiveInvoic
     EXPECT_EQ(groups[0].invoices[1].number, "R-2");
 }
 
-TEST(ApplyConflictChanges, AnUnknownTableIsAStateError)
-{
+TEST(ApplyConflictChanges, AnUnknownTableIsAStateError) {
     bool thrown = false;
     try {
         await(applyConflictChanges("form_links", "x", Json{{"a", 1}}));

@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         qw::log::setSink([this](const QString& l) { lines << l; });
         service.initialize(bridge);
-        QObject::connect(&bridge, &AppIntentsBridge::executed, [this](const IntentExecutionRequest& r) { published << r.identifier; });
+        QObject::connect(&bridge, &AppIntentsBridge::executed,
+                         [this](const IntentExecutionRequest& r) { published << r.identifier; });
     }
     void TearDown() override { qw::log::setSink({}); }
 
@@ -80,16 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"other_method", "ExecuteIntent", {}, "UNIMPLEMENTED", "Method ExecuteIntent is not implemented", {}},
         ErrorCase{"no_identifier", "executeIntent", {}, "INVALID_ARGS", "identifier is required", {}},
-        ErrorCase{"identifier_not_text", "executeIntent", {{"identifier", 5}}, "INVALID_ARGS", "identifier is required", {}},
+        ErrorCase{
+            "identifier_not_text", "executeIntent", {{"identifier", 5}}, "INVALID_ARGS", "identifier is required", {}},
         ErrorCase{"no_entity_type", "queryEntities", {}, "INVALID_ARGS", "entityIdentifier is required", {}},
-        ErrorCase{"no_entity_type_suggest", "getSuggestedEntities", {}, "INVALID_ARGS", "entityIdentifier is required", {}},
-        ErrorCase{"unknown_intent", "executeIntent", {{"identifier", "com.quillworth.Nope"}}, "handlerNotFound",
-                  "No handler registered for intent: com.quillworth.Nope", {{"identifier", "com.quillworth.Nope"}}},
-        ErrorCase{"missing_required_param", "executeIntent", {{"identifier", "com.quillworth.ShowClientJobs"}}, "execution_error",
-                  "An error occurred while executing the intent.", {{"identifier", "com.quillworth.ShowClientJobs"}}},
-        ErrorCase{"required_param_not_text", "executeIntent",
-                  {{"identifier", "com.quillworth.ShowScreen"}, {"params", QVariantMap{{"screen", 3}}}}, "execution_error",
-                  "An error occurred while executing the intent.", {{"identifier", "com.quillworth.ShowScreen"}}}),
+        ErrorCase{
+            "no_entity_type_suggest", "getSuggestedEntities", {}, "INVALID_ARGS", "entityIdentifier is required", {}},
+        ErrorCase{"unknown_intent",
+                  "executeIntent",
+                  {{"identifier", "com.quillworth.Nope"}},
+                  "handlerNotFound",
+                  "No handler registered for intent: com.quillworth.Nope",
+                  {{"identifier", "com.quillworth.Nope"}}},
+        ErrorCase{"missing_required_param",
+                  "executeIntent",
+                  {{"identifier", "com.quillworth.ShowClientJobs"}},
+                  "execution_error",
+                  "An error occurred while executing the intent.",
+                  {{"identifier", "com.quillworth.ShowClientJobs"}}},
+        ErrorCase{"required_param_not_text",
+                  "executeIntent",
+                  {{"identifier", "com.quillworth.ShowScreen"}, {"params", QVariantMap{{"screen", 3}}}},
+                  "execution_error",
+                  "An error occurred while executing the intent.",
+                  {{"identifier", "com.quillworth.ShowScreen"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntentBridgeTest, UnknownIntentIsStillPublishedAndLogged) {
@@ -135,8 +149,8 @@ TEST_F(IntentBridgeTest, EntityQueries) {
     });
     QCoro::waitFor(bridge.queryEntities({{"entityIdentifier", "T"}}));
     EXPECT_TRUE(got.isEmpty()) << "no identifiers: an empty list";
-    const QVariantList screens =
-        QCoro::waitFor(bridge.queryEntities({{"entityIdentifier", "ScreenEntity"}, {"identifiers", QStringList{"vault", "jobs", "x"}}}));
+    const QVariantList screens = QCoro::waitFor(bridge.queryEntities(
+        {{"entityIdentifier", "ScreenEntity"}, {"identifiers", QStringList{"vault", "jobs", "x"}}}));
     ASSERT_EQ(screens.size(), 2);
     EXPECT_EQ(screens[0].toMap().value("id"), "jobs") << "in the fixed list's order";
     EXPECT_EQ(screens[1].toMap().value("title"), "Vault");
@@ -205,10 +219,12 @@ TEST_F(IntentDataTest, CountsFollowTheirRules) {
          "('j1','u1','A',?, 'ACTIVE'), ('j2','u1','B','2020-01-01','PENDING'), ('j3','u1','C',?, 'COMPLETED'),"
          "('j4','u2','D',?, 'ACTIVE')",
          {SqlValue(today + "T09:00:00Z"), SqlValue(today + "T10:00:00Z"), SqlValue(today)});
-    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, status, deleted_at) VALUES ('j5','u1','E','2020','ACTIVE','x')");
-    exec("INSERT INTO invoices (id, user_id, invoice_no, status, document_type, invoice_date, due_date) VALUES "
-         "('i1','u1','1','sent','quote','2026-06-01','2026-07-01'), ('i2','u1','2','paid','credit_note','2026-06-01','2026-07-01'), ('i3','u1','3','draft','invoice','2026-06-01','2026-07-01'),"
-         "('i4','u1','4','overdue','invoice','2026-06-01','2026-07-01')");
+    exec(
+        "INSERT INTO jobs (id, user_id, title, scheduled_date, status, deleted_at) VALUES ('j5','u1','E','2020','ACTIVE','x')");
+    exec(
+        "INSERT INTO invoices (id, user_id, invoice_no, status, document_type, invoice_date, due_date) VALUES "
+        "('i1','u1','1','sent','quote','2026-06-01','2026-07-01'), ('i2','u1','2','paid','credit_note','2026-06-01','2026-07-01'), ('i3','u1','3','draft','invoice','2026-06-01','2026-07-01'),"
+        "('i4','u1','4','overdue','invoice','2026-06-01','2026-07-01')");
     exec("INSERT INTO inventory (id, user_id, name, quantity, critical_quantity) VALUES "
          "('s1','u1','a',0,0), ('s2','u1','b',6,5), ('s3','u1','c',5,5)");
     exec("INSERT INTO expenses (id, user_id, title, amount, date, exclude_from_reports) VALUES "

@@ -62,7 +62,7 @@ public:
 
 struct StatusCase {
     const char* name;
-    int status;          // 0: no fault (the stand-in answers for itself)
+    int status;  // 0: no fault (the stand-in answers for itself)
     const char* body;
     int times;           // how many answers get the status
     bool missingObject;  // ask for an object that does not exist
@@ -97,19 +97,20 @@ TEST_P(AttachmentStatusTest, Matrix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AttachmentStatusTest,
-    ::testing::Values(
-        StatusCase{"ok", 0, "", 0, false, 1, true, false, ""},
-        StatusCase{"not_found_404", 404, "", -1, false, 1, false, true, "404 for http"},
-        StatusCase{"gone_410", 410, "", -1, false, 1, false, true, "— object gone, muting for 7d"},
-        StatusCase{"nosuchkey_any_case", 400, "{\"error\":\"NoSuchKey\"}", -1, false, 1, false, true, "object gone"},
-        StatusCase{"stand_in_missing_object", 0, "", 0, true, 1, false, true, "400 for"},
-        StatusCase{"bad_request_other", 400, "{\"error\":\"InvalidJWT\"}", -1, false, 1, false, false, "— not retrying"},
-        StatusCase{"unauthorized", 401, "", -1, false, 1, false, false, "401 for"},
-        StatusCase{"forbidden", 403, "", -1, false, 1, false, false, "— not retrying"},
-        StatusCase{"timeout_408_retries", 408, "", -1, false, 3, false, false, "408 for"},
-        StatusCase{"too_many_429_retries", 429, "", -1, false, 3, false, false, "— retrying"},
-        StatusCase{"server_503_silent", 503, "", -1, false, 3, false, false, ""},
-        StatusCase{"server_503_then_ok", 503, "", 1, false, 2, true, false, ""}),
+    ::testing::Values(StatusCase{"ok", 0, "", 0, false, 1, true, false, ""},
+                      StatusCase{"not_found_404", 404, "", -1, false, 1, false, true, "404 for http"},
+                      StatusCase{"gone_410", 410, "", -1, false, 1, false, true, "— object gone, muting for 7d"},
+                      StatusCase{"nosuchkey_any_case", 400, "{\"error\":\"NoSuchKey\"}", -1, false, 1, false, true,
+                                 "object gone"},
+                      StatusCase{"stand_in_missing_object", 0, "", 0, true, 1, false, true, "400 for"},
+                      StatusCase{"bad_request_other", 400, "{\"error\":\"InvalidJWT\"}", -1, false, 1, false, false,
+                                 "— not retrying"},
+                      StatusCase{"unauthorized", 401, "", -1, false, 1, false, false, "401 for"},
+                      StatusCase{"forbidden", 403, "", -1, false, 1, false, false, "— not retrying"},
+                      StatusCase{"timeout_408_retries", 408, "", -1, false, 3, false, false, "408 for"},
+                      StatusCase{"too_many_429_retries", 429, "", -1, false, 3, false, false, "— retrying"},
+                      StatusCase{"server_503_silent", 503, "", -1, false, 3, false, false, ""},
+                      StatusCase{"server_503_then_ok", 503, "", 1, false, 2, true, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttachmentCacheTest, RetriesWaitHalfASecondThenTwoSeconds) {
@@ -204,20 +205,23 @@ public:
 
 TEST_F(PrefetchTest, ThirtyFilesAtMostThreeInFlight) {
     QStringList all;
-    for (int i = 0; i < 30; ++i) all << publishFile(QString("u1/f%1.jpg").arg(i), QByteArray("file") + QByteArray::number(i));
+    for (int i = 0; i < 30; ++i)
+        all << publishFile(QString("u1/f%1.jpg").arg(i), QByteArray("file") + QByteArray::number(i));
     // Spread over tables and column kinds, with a duplicate, a foreign user and a deleted row.
     for (int i = 0; i < 10; ++i)
         exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES (?, ?, ?, ?)",
-             {SqlValue(QString("inv%1").arg(i)), SqlValue(QString("user-1")), SqlValue(QString("Key")), SqlValue(all[i])});
+             {SqlValue(QString("inv%1").arg(i)), SqlValue(QString("user-1")), SqlValue(QString("Key")),
+              SqlValue(all[i])});
     Json images = Json::array();
     for (int i = 10; i < 30; ++i) images.push_back(all[i].toStdString());
     images.push_back(all[0].toStdString());
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images) VALUES (?, ?, ?, ?, ?)",
-         {SqlValue(QString("job1")), SqlValue(QString("user-1")), SqlValue(QString("T")), SqlValue(QString("2026-01-01")),
-          SqlValue(QString::fromStdString(images.dump()))});
+         {SqlValue(QString("job1")), SqlValue(QString("user-1")), SqlValue(QString("T")),
+          SqlValue(QString("2026-01-01")), SqlValue(QString::fromStdString(images.dump()))});
     exec("INSERT INTO inventory (id, user_id, name, image_url) VALUES ('x', 'user-2', 'K', ?)", {SqlValue(url)});
-    exec("INSERT INTO inventory (id, user_id, name, image_url, deleted_at) VALUES ('y', 'user-1', 'K', ?, '2026-01-01')",
-         {SqlValue(url)});
+    exec(
+        "INSERT INTO inventory (id, user_id, name, image_url, deleted_at) VALUES ('y', 'user-1', 'K', ?, '2026-01-01')",
+        {SqlValue(url)});
     server->injectFault(dev::Fault{"GET", "/u1/f", 0, {}, 20, false, false, -1});  // slow answers overlap
 
     EXPECT_EQ(run(prefetch->collectUrls("user-1")), all);

@@ -25,7 +25,8 @@ TEST(UpdateSignatureTest, AcceptsOnlyTheMatchingKeyAndBytes) {
         EXPECT_FALSE(verifySignature(file, sig, other.publicPem()).valid) << "other key";
         EXPECT_FALSE(verifySignature(file, QByteArray(), key.publicPem()).valid) << "no signature";
         EXPECT_FALSE(verifySignature(file, sig, QByteArray()).valid) << "no key";
-        EXPECT_FALSE(verifySignature(file, sig, "-----BEGIN PUBLIC KEY-----\ngarbage\n-----END PUBLIC KEY-----\n").valid);
+        EXPECT_FALSE(
+            verifySignature(file, sig, "-----BEGIN PUBLIC KEY-----\ngarbage\n-----END PUBLIC KEY-----\n").valid);
     }
 }
 
@@ -40,15 +41,15 @@ TEST_P(ArtifactNameTest, StaysOneComponentInsideTheFolder) {
     EXPECT_EQ(AutoUpdateService::artifactFileName(GetParam().url, "2.1.0"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ArtifactNameTest,
-    ::testing::Values(NameCase{"https://dl.test/rel/Quillworth-2.1.0.AppImage", "Quillworth-2.1.0.AppImage"},
-                      NameCase{"https://dl.test/rel/", "Quillworth-2.1.0-x86_64.AppImage"},
-                      NameCase{"https://dl.test", "Quillworth-2.1.0-x86_64.AppImage"},
-                      NameCase{"", "Quillworth-2.1.0-x86_64.AppImage"},
-                      NameCase{"https://dl.test/a/..%2F..%2F.bashrc", ".bashrc"},
-                      NameCase{"https://dl.test/a/%2E%2E", "Quillworth-2.1.0-x86_64.AppImage"},
-                      NameCase{"https://dl.test/a/My%20App.AppImage?x=1", "My App.AppImage"}));
+INSTANTIATE_TEST_SUITE_P(Table, ArtifactNameTest,
+                         ::testing::Values(NameCase{"https://dl.test/rel/Quillworth-2.1.0.AppImage",
+                                                    "Quillworth-2.1.0.AppImage"},
+                                           NameCase{"https://dl.test/rel/", "Quillworth-2.1.0-x86_64.AppImage"},
+                                           NameCase{"https://dl.test", "Quillworth-2.1.0-x86_64.AppImage"},
+                                           NameCase{"", "Quillworth-2.1.0-x86_64.AppImage"},
+                                           NameCase{"https://dl.test/a/..%2F..%2F.bashrc", ".bashrc"},
+                                           NameCase{"https://dl.test/a/%2E%2E", "Quillworth-2.1.0-x86_64.AppImage"},
+                                           NameCase{"https://dl.test/a/My%20App.AppImage?x=1", "My App.AppImage"}));
 
 // The self-updater with a fake AppImage in a temp folder; downloads of
 // "https://updates.quillworth.test/<path>" are served by the stand-in's file store.
@@ -72,8 +73,7 @@ public:
             ++fetches;
             QNetworkRequest r(req);
             QUrl u = req.url();
-            if (u.host() == "updates.quillworth.test")
-                r.setUrl(QUrl(fileBase + u.path().mid(1)));
+            if (u.host() == "updates.quillworth.test") r.setUrl(QUrl(fileBase + u.path().mid(1)));
             return nam.get(r);
         };
         d.publicKeyPem = [this] { return publicKey; };
@@ -91,7 +91,8 @@ public:
     }
 
     // Publishes `bytes` as version 2.1.0 with its digest and signature.
-    void publish(const QByteArray& bytes, const QString& url = "https://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage") {
+    void publish(const QByteArray& bytes,
+                 const QString& url = "https://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage") {
         publishFile("rel/Quillworth-2.1.0.AppImage", bytes);
         fileBase = server->url() + "/storage/v1/object/public/job-files/";
         setConfig("LATEST_VERSION_LINUX", "2.1.0");
@@ -110,9 +111,7 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QStringList stagedFiles() const {
-        return QDir(appDir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
-    }
+    QStringList stagedFiles() const { return QDir(appDir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden); }
 
     QTemporaryDir appDir;
     QString appImage;
@@ -212,15 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                     t.setConfig("AUTO_UPDATE_SIGNATURE_LINUX", QString::fromLatin1(other.sign(t.payload).toBase64()));
                 },
                 "signature check failed", true, true},
-        Refusal{"no_key_configured", [](AutoUpdateTest& t) { t.publicKey.clear(); },
-                "no update signing key configured", false, true},
+        Refusal{"no_key_configured", [](AutoUpdateTest& t) { t.publicKey.clear(); }, "no update signing key configured",
+                false, true},
         Refusal{"http_url",
                 [](AutoUpdateTest& t) {
-                    t.setConfig("AUTO_UPDATE_URL_LINUX", "http://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage");
+                    t.setConfig("AUTO_UPDATE_URL_LINUX",
+                                "http://updates.quillworth.test/rel/Quillworth-2.1.0.AppImage");
                 },
                 "refusing update address that is not https", false, false},
         Refusal{"oversized", [](AutoUpdateTest& t) { t.sizeCapForTest = 1000; }, "artifact too large: ", true, false},
-        Refusal{"not_found", [](AutoUpdateTest& t) {
+        Refusal{"not_found",
+                [](AutoUpdateTest& t) {
                     t.setConfig("AUTO_UPDATE_URL_LINUX", "https://updates.quillworth.test/rel/missing.AppImage");
                 },
                 "download HTTP 400", true, false}),
@@ -248,14 +249,15 @@ TEST_P(AutoUpdateDecisionTest, DownloadsOnlyWhenNewerWithAValidDigest) {
     EXPECT_EQ(svc.status(), c.downloads ? AutoUpdateStatus::ready : AutoUpdateStatus::idle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AutoUpdateDecisionTest,
-    ::testing::Values(NoPassCase{"older", "2.0.9", 99, "", true},
-                      NoPassCase{"same_version_higher_build", "2.1.0", 6, "", true},
-                      NoPassCase{"same_version_same_build", "2.1.0", 7, "", false},
-                      NoPassCase{"newer", "2.1.1", 0, "", false},
-                      NoPassCase{"digest_63_chars", "1.0", 0, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AutoUpdateDecisionTest,
+                         ::testing::Values(NoPassCase{"older", "2.0.9", 99, "", true},
+                                           NoPassCase{"same_version_higher_build", "2.1.0", 6, "", true},
+                                           NoPassCase{"same_version_same_build", "2.1.0", 7, "", false},
+                                           NoPassCase{"newer", "2.1.1", 0, "", false},
+                                           NoPassCase{"digest_63_chars", "1.0", 0,
+                                                      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoUpdateTest, NothingPublishedLeavesStatusAlone) {
     AutoUpdateService svc(deps());
@@ -346,7 +348,9 @@ TEST_F(AutoUpdateStreamTest, CapIsEnforcedWithoutALength) {
     });
     auto d = deps();
     d.sizeCap = 4096;
-    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) { return nam.get(QNetworkRequest(QUrl(http.url()))); };
+    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) {
+        return nam.get(QNetworkRequest(QUrl(http.url())));
+    };
     AutoUpdateService svc(d);
     EXPECT_EQ(run(svc.download("https://updates.quillworth.test/x")), std::nullopt);
     EXPECT_TRUE(logged("[AutoUpdate] artifact exceeded size cap mid-stream"));
@@ -363,7 +367,9 @@ TEST_F(AutoUpdateStreamTest, TruncatedBodyIsRefused) {
         testing::RawHttpServer::send(s, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", QByteArray(900, 'x'), true);
     });
     auto d = deps();
-    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) { return nam.get(QNetworkRequest(QUrl(http.url()))); };
+    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) {
+        return nam.get(QNetworkRequest(QUrl(http.url())));
+    };
     AutoUpdateService svc(d);
     EXPECT_EQ(run(svc.download("https://updates.quillworth.test/x")), std::nullopt);
     EXPECT_TRUE(logged("[AutoUpdate] truncated: got 900 of 1000 bytes")) << logLines.join('\n').toStdString();
@@ -375,7 +381,9 @@ TEST_F(AutoUpdateStreamTest, StalledStreamEndsAsError) {
     });
     auto d = deps();
     d.chunkTimeout = std::chrono::milliseconds(100);
-    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) { return nam.get(QNetworkRequest(QUrl(http.url()))); };
+    d.fetch = [&](QNetworkAccessManager& nam, const QNetworkRequest&) {
+        return nam.get(QNetworkRequest(QUrl(http.url())));
+    };
     AutoUpdateService svc(d);
     EXPECT_EQ(run(svc.download("https://updates.quillworth.test/x")), std::nullopt);
     EXPECT_TRUE(logged("[AutoUpdate] download failed: no data for 100 ms"));

@@ -16,7 +16,8 @@ using testing::RecordingOpener;
 using testing::RecordingSaveDialog;
 
 const QByteArray kPdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000") + QByteArray(40, '\0');
+const QByteArray kPng =
+    QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000") + QByteArray(40, '\0');
 
 TEST(FileNamesTest, PdfDetection) {
     struct Case {
@@ -31,7 +32,8 @@ TEST(FileNamesTest, PdfDetection) {
         {"photo.jpg", "https://x.test/o/photo.jpg", false},
         {"", "/home/u/Report.Pdf", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isPdfAttachment(c.name, c.attachment), c.pdf) << c.name << " " << c.attachment;
+    for (const auto& c : cases)
+        EXPECT_EQ(isPdfAttachment(c.name, c.attachment), c.pdf) << c.name << " " << c.attachment;
 }
 
 TEST(FileNamesTest, ProposedNamesAndExtensions) {

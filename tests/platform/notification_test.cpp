@@ -1,6 +1,6 @@
+#include "core/log.h"
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
-#include "core/log.h"
 #include "private_bus.h"
 
 #include <QCoroTimer>
@@ -106,29 +106,54 @@ TEST_P(PreferenceDecisionTest, Decides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PreferenceDecisionTest,
-    ::testing::Values(
-        PrefCase{"master_off_wins", [](FakePrefs& p) { p.master = false; p.remote["low_stock"] = true; },
-                 NotificationType::lowStock, false},
-        PrefCase{"signed_out_all_enabled", [](FakePrefs& p) { p.user.reset(); p.remote["low_stock"] = false; },
-                 NotificationType::lowStock, true},
-        PrefCase{"unsynced_local_off_decides",
-                 [](FakePrefs& p) { p.local["invoice_notifications"] = {false, false}; p.remote["invoice_notifications"] = true; },
-                 NotificationType::calendarInvoiceReminder, false},
-        PrefCase{"synced_local_off_online_backend_decides",
-                 [](FakePrefs& p) { p.local["low_stock"] = {false, true}; p.remote["low_stock"] = true; },
-                 NotificationType::lowStock, true},
-        PrefCase{"synced_local_off_offline_local_decides",
-                 [](FakePrefs& p) { p.local["low_stock"] = {false, true}; p.remote["low_stock"] = true; p.online = false; },
-                 NotificationType::lowStock, false},
-        PrefCase{"no_rows_enabled", [](FakePrefs&) {}, NotificationType::formSubmission, true},
-        PrefCase{"backend_unreachable_no_local", [](FakePrefs& p) { p.remoteFails = true; },
-                 NotificationType::lowStock, true},
-        PrefCase{"backend_unreachable_local_off", [](FakePrefs& p) { p.remoteFails = true; p.local["low_stock"] = {false, true}; },
-                 NotificationType::lowStock, false},
-        PrefCase{"local_read_fails_counts_as_no_row", [](FakePrefs& p) { p.localFails = true; p.online = false; },
-                 NotificationType::lowStock, true},
-        PrefCase{"backend_off", [](FakePrefs& p) { p.remote["calendar_job_reminder"] = false; },
-                 NotificationType::calendarJobReminder, false}),
+    ::testing::Values(PrefCase{"master_off_wins",
+                               [](FakePrefs& p) {
+                                   p.master = false;
+                                   p.remote["low_stock"] = true;
+                               },
+                               NotificationType::lowStock, false},
+                      PrefCase{"signed_out_all_enabled",
+                               [](FakePrefs& p) {
+                                   p.user.reset();
+                                   p.remote["low_stock"] = false;
+                               },
+                               NotificationType::lowStock, true},
+                      PrefCase{"unsynced_local_off_decides",
+                               [](FakePrefs& p) {
+                                   p.local["invoice_notifications"] = {false, false};
+                                   p.remote["invoice_notifications"] = true;
+                               },
+                               NotificationType::calendarInvoiceReminder, false},
+                      PrefCase{"synced_local_off_online_backend_decides",
+                               [](FakePrefs& p) {
+                                   p.local["low_stock"] = {false, true};
+                                   p.remote["low_stock"] = true;
+                               },
+                               NotificationType::lowStock, true},
+                      PrefCase{"synced_local_off_offline_local_decides",
+                               [](FakePrefs& p) {
+                                   p.local["low_stock"] = {false, true};
+                                   p.remote["low_stock"] = true;
+                                   p.online = false;
+                               },
+                               NotificationType::lowStock, false},
+                      PrefCase{"no_rows_enabled", [](FakePrefs&) {}, NotificationType::formSubmission, true},
+                      PrefCase{"backend_unreachable_no_local", [](FakePrefs& p) { p.remoteFails = true; },
+                               NotificationType::lowStock, true},
+                      PrefCase{"backend_unreachable_local_off",
+                               [](FakePrefs& p) {
+                                   p.remoteFails = true;
+                                   p.local["low_stock"] = {false, true};
+                               },
+                               NotificationType::lowStock, false},
+                      PrefCase{"local_read_fails_counts_as_no_row",
+                               [](FakePrefs& p) {
+                                   p.localFails = true;
+                                   p.online = false;
+                               },
+                               NotificationType::lowStock, true},
+                      PrefCase{"backend_off", [](FakePrefs& p) { p.remote["calendar_job_reminder"] = false; },
+                               NotificationType::calendarJobReminder, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreferenceCacheTest, BackendIsAskedOncePerTypeUntilInvalidated) {
@@ -224,9 +249,12 @@ TEST_F(DesktopNotificationTest, ShowsEscapedTextWithDefaultActionAndRoutesTheCli
 }
 
 TEST_F(DesktopNotificationTest, SameKeyReplacesDifferentItemsWithTheSameNameDoNot) {
-    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "Blank key"}, {"qty", "1"}}));
-    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "Blank key"}, {"qty", "0"}}));
-    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-2", {{"itemName", "Blank key"}, {"qty", "3"}}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1",
+                                           {{"itemName", "Blank key"}, {"qty", "1"}}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1",
+                                           {{"itemName", "Blank key"}, {"qty", "0"}}));
+    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-2",
+                                           {{"itemName", "Blank key"}, {"qty", "3"}}));
     ASSERT_EQ(fake.notifies.size(), 3);
     EXPECT_EQ(fake.notifies[1].replaces, fake.notifies[0].id) << "same item: replaced";
     EXPECT_EQ(fake.notifies[2].replaces, 0u) << "other item of the same name: its own notice";
@@ -235,7 +263,8 @@ TEST_F(DesktopNotificationTest, SameKeyReplacesDifferentItemsWithTheSameNameDoNo
 
 TEST_F(DesktopNotificationTest, DisabledTypeSendsNothing) {
     prefs.remote["low_stock"] = false;
-    QCoro::waitFor(center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "x"}, {"qty", "1"}}));
+    QCoro::waitFor(
+        center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "x"}, {"qty", "1"}}));
     EXPECT_TRUE(fake.notifies.isEmpty());
 }
 
@@ -306,7 +335,8 @@ TEST_F(DesktopNotificationTest, FinishedJobLosesItsReminderAndShownNotice) {
 
 TEST_F(DesktopNotificationTest, StopCancelsEverything) {
     RemindersSyncer syncer(center.get(), &timers);
-    QCoro::waitFor(syncer.apply({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 12, 0, 0))}));
+    QCoro::waitFor(
+        syncer.apply({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 12, 0, 0))}));
     EXPECT_EQ(reminders->count(), 2);
     QCoro::waitFor(syncer.stop());
     EXPECT_EQ(reminders->count(), 0);
@@ -346,11 +376,16 @@ TEST_F(ReminderRulesTest, FinishedByKindAndStatus) {
         bool finished;
     };
     const std::vector<Case> cases = {
-        {CalendarEventType::job, QString("DONE"), true},      {CalendarEventType::job, QString("cancel"), true},
-        {CalendarEventType::job, QString("COMPLETED"), true}, {CalendarEventType::job, QString("ACTIVE"), false},
-        {CalendarEventType::invoiceDue, QString("partial"), false}, {CalendarEventType::invoiceDue, QString("SENT"), false},
-        {CalendarEventType::invoiceDue, QString("paid"), true},    {CalendarEventType::invoiceDue, std::nullopt, true},
-        {CalendarEventType::todo, QString("DONE"), false},         {CalendarEventType::expense, QString("PAID"), false},
+        {CalendarEventType::job, QString("DONE"), true},
+        {CalendarEventType::job, QString("cancel"), true},
+        {CalendarEventType::job, QString("COMPLETED"), true},
+        {CalendarEventType::job, QString("ACTIVE"), false},
+        {CalendarEventType::invoiceDue, QString("partial"), false},
+        {CalendarEventType::invoiceDue, QString("SENT"), false},
+        {CalendarEventType::invoiceDue, QString("paid"), true},
+        {CalendarEventType::invoiceDue, std::nullopt, true},
+        {CalendarEventType::todo, QString("DONE"), false},
+        {CalendarEventType::expense, QString("PAID"), false},
     };
     for (const auto& c : cases) {
         ReminderEntry e;

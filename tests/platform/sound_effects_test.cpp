@@ -113,7 +113,8 @@ TEST_F(SoundTest, FailingSoundIsLoggedAndReleased) {
     SfxService sfx(factory(), &timers);
     sfx.playOnce("sounds/payment/success.wav");
     QCoreApplication::processEvents();
-    EXPECT_EQ(lines.filter("SfxService.playOnce(sounds/payment/success.wav) skipped (non-fatal): cannot load").size(), 1);
+    EXPECT_EQ(lines.filter("SfxService.playOnce(sounds/payment/success.wav) skipped (non-fatal): cannot load").size(),
+              1);
     EXPECT_EQ(journal->alive, 0);
     EXPECT_EQ(SoundEffectLease::activeSoundLeases(), base);
 }
@@ -131,7 +132,8 @@ TEST_F(SoundTest, ClicksRotateWithVariedVolume) {
     }
     for (const QString& e : journal->events) plays += e.endsWith(" play");
     EXPECT_EQ(plays, 50);
-    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(journal->events.contains(QString("p%1 play").arg(n))) << "player " << n << " used";
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(journal->events.contains(QString("p%1 play").arg(n))) << "player " << n << " used";
     clicks.dispose();
     EXPECT_EQ(journal->alive, 0);
     clicks.playNext();
@@ -143,7 +145,8 @@ TEST_F(SoundTest, FailedWarmUpLeavesClicksSilent) {
     KeyClickPlayer clicks(factory(), 1);
     clicks.warmUp();
     EXPECT_FALSE(clicks.ready());
-    EXPECT_EQ(lines.filter("KeyClickPlayer.warmUp atlandı (ölümcül değil): cannot load sounds/keys/key2.wav").size(), 1);
+    EXPECT_EQ(lines.filter("KeyClickPlayer.warmUp atlandı (ölümcül değil): cannot load sounds/keys/key2.wav").size(),
+              1);
     const int before = int(journal->events.size());
     clicks.playNext();
     EXPECT_EQ(journal->events.size(), before);

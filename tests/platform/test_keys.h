@@ -11,8 +11,7 @@ namespace qw::testing {
 class TestSigningKey {
 public:
     explicit TestSigningKey(const char* type = "ED25519") : m_ec(QByteArray(type) == "EC") {
-        m_key = m_ec ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")
-                     : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
+        m_key = m_ec ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256") : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
     }
     ~TestSigningKey() { EVP_PKEY_free(m_key); }
     TestSigningKey(const TestSigningKey&) = delete;
@@ -32,7 +31,8 @@ public:
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         EVP_DigestSignInit(ctx, nullptr, m_ec ? EVP_sha256() : nullptr, nullptr, m_key);
         size_t len = 0;
-        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.constData()),
+                       size_t(data.size()));
         QByteArray sig(int(len), '\0');
         EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
                        reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));

@@ -1,6 +1,6 @@
+#include "platform/desktop_opener.h"
 #include "platform/update_service.h"
 #include "platform/version_compare.h"
-#include "platform/desktop_opener.h"
 #include "platform_fixture.h"
 
 #include <QCoroTimer>
@@ -28,8 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareVersionsTest,
                          ::testing::Values(VersionCase{"1.2", "1.2.0", 0}, VersionCase{"1.10", "1.9", 1},
                                            VersionCase{"1.4.2", "1.4.10", -1}, VersionCase{"1.4.2", "1.4", 1},
                                            VersionCase{"2.0", "10.0", -1}, VersionCase{"1.2.0-beta", "1.2.0", 1},
-                                           VersionCase{"1.2.0-beta", "1.2.0-rc", -1},
-                                           VersionCase{"1.02", "1.2", 0}, VersionCase{"1.0.0", "1", 0},
+                                           VersionCase{"1.2.0-beta", "1.2.0-rc", -1}, VersionCase{"1.02", "1.2", 0},
+                                           VersionCase{"1.0.0", "1", 0},
                                            VersionCase{"99999999999999999999.1", "99999999999999999998.9", 1},
                                            VersionCase{"1.a", "1.b", -1}));
 
@@ -138,7 +138,8 @@ TEST_F(UpdateServiceTest, BackendErrorFailsOpenAndIsNotKept) {
     config.fail = true;
     EXPECT_FALSE(check().has_value());
     EXPECT_FALSE(service.isFresh());
-    EXPECT_TRUE(lines.filter("[UpdateService] checkForUpdate error (fail-open): ").size() == 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("[UpdateService] checkForUpdate error (fail-open): ").size() == 1)
+        << lines.join('\n').toStdString();
     config.fail = false;
     const int before = config.reads;
     EXPECT_TRUE(check().has_value()) << "the next call asks again";

@@ -6,40 +6,44 @@
 namespace qw {
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QDateTime kNow(QDate(2024, 5, 17), QTime(12, 0), Qt::UTC);
 
 TEST(Relevance, MatchScoreLevels) {
-    struct Case { const char* text; const char* word; int score; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* word;
+        int score;
+    } cases[] = {
         {"ali", "ali", 100}, {"ali veli", "ali", 80}, {"veli ali", "ali", 60}, {"kalim", "ali", 40},
-        {"ayse", "ali", 0}, {"", "ali", 0}, {"ali", "", 0},
+        {"ayse", "ali", 0},  {"", "ali", 0},          {"ali", "", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(matchScore(u(c.text), u(c.word)), c.score) << c.text << "/" << c.word;
 }
 
 TEST(Relevance, RecencyBonusSteps) {
-    struct Case { qint64 secondsAgo; int bonus; } cases[] = {
-        {0, 18}, {7 * 86400 + 86399, 18}, {8 * 86400, 12}, {30 * 86400, 12}, {31 * 86400, 6},
-        {90 * 86400, 6}, {91 * 86400, 0}, {-5 * 86400, 18},
+    struct Case {
+        qint64 secondsAgo;
+        int bonus;
+    } cases[] = {
+        {0, 18},         {7 * 86400 + 86399, 18}, {8 * 86400, 12}, {30 * 86400, 12},
+        {31 * 86400, 6}, {90 * 86400, 6},         {91 * 86400, 0}, {-5 * 86400, 18},
     };
     for (const Case& c : cases) EXPECT_EQ(recencyBonus(kNow.addSecs(-c.secondsAgo), kNow), c.bonus) << c.secondsAgo;
     EXPECT_EQ(recencyBonus(std::nullopt, kNow), 0);
 }
 
 TEST(Relevance, ItemScores) {
-    struct Case { const char* title; const char* subtitle; const char* query; double score; } cases[] = {
-        {"Ali Veli", "", "ali", 80},
-        {"Veli Ali", "", "ali", 60},
-        {"Kalim", "", "ali", 40},
-        {"Ayşe", "Ali", "ali", 50},
-        {"Mehmet", "", "ali", 20},
-        {"Mehmet", "", "0532", 50},
-        {"Ali Veli", "", "ali 5", 65},
-        {"34 ABC 123", "", "34abc123", 100},
-        {"ALİ", "", "Ali", 100},
+    struct Case {
+        const char* title;
+        const char* subtitle;
+        const char* query;
+        double score;
+    } cases[] = {
+        {"Ali Veli", "", "ali", 80},   {"Veli Ali", "", "ali", 60},         {"Kalim", "", "ali", 40},
+        {"Ayşe", "Ali", "ali", 50},    {"Mehmet", "", "ali", 20},           {"Mehmet", "", "0532", 50},
+        {"Ali Veli", "", "ali 5", 65}, {"34 ABC 123", "", "34abc123", 100}, {"ALİ", "", "Ali", 100},
         {"Ali", "", "   ", 0},
     };
     for (const Case& c : cases) {
@@ -50,8 +54,12 @@ TEST(Relevance, ItemScores) {
 }
 
 TEST(Relevance, SortIsStableAndKeepsInputForBlankQueries) {
-    struct Item { QString title; int tag; };
-    const std::vector<Item> items{{u("Mehmet"), 1}, {u("Veli Ali"), 2}, {u("Ali"), 3}, {u("Ayşe"), 4}, {u("Ali Can"), 5}};
+    struct Item {
+        QString title;
+        int tag;
+    };
+    const std::vector<Item> items{
+        {u("Mehmet"), 1}, {u("Veli Ali"), 2}, {u("Ali"), 3}, {u("Ayşe"), 4}, {u("Ali Can"), 5}};
     const auto describe = [](const Item& i) { return RelevanceDescriptor{i.title, QString(), std::nullopt}; };
     auto tags = [](const std::vector<Item>& v) {
         std::vector<int> t;
@@ -72,7 +80,10 @@ TEST(TitleMatching, WordsMapToCandidatesByFoldedLabel) {
         if (c == QLatin1String("k2")) return u("Anahtar Kopyalama");
         return u("Kasa Açma");
     };
-    struct Case { const char* text; QMap<QString, QStringList> expected; } cases[] = {
+    struct Case {
+        const char* text;
+        QMap<QString, QStringList> expected;
+    } cases[] = {
         {"KAPI", {{u("KAPI"), {u("k1")}}}},
         {"acma anahtar", {{u("acma"), {u("k1"), u("k3")}}, {u("anahtar"), {u("k2")}}}},
         {"zzz kasa", {{u("kasa"), {u("k3")}}}},

@@ -17,9 +17,7 @@ using test::ScopedTimeZone;
 using test::TestDb;
 
 // Friday 17 May 2024, 12:00 in Istanbul (UTC+3), 05:00 in New York (UTC-4).
-QDateTime fixedNow() {
-    return QDateTime(QDate(2024, 5, 17), QTime(9, 0), Qt::UTC);
-}
+QDateTime fixedNow() { return QDateTime(QDate(2024, 5, 17), QTime(9, 0), Qt::UTC); }
 
 void createJobs(TestDb& db) {
     db.exec(R"sql(
@@ -79,8 +77,8 @@ std::optional<SearchFilter> jobsFilter(const QString& text) {
         titleInPredicate(QStringLiteral("title"), matchQuickJobTitles(text, {}, jobTitleLabelForTest)),
     };
     o.now = fixedNow();
-    return buildSearchFilter({QStringLiteral("title"), QStringLiteral("client_name"),
-                              QStringLiteral("vehicle_info"), QStringLiteral("notes")},
+    return buildSearchFilter({QStringLiteral("title"), QStringLiteral("client_name"), QStringLiteral("vehicle_info"),
+                              QStringLiteral("notes")},
                              text, o);
 }
 
@@ -93,9 +91,8 @@ std::optional<SearchFilter> vehiclesFilter(const QString& text) {
     o.jsonListColumns = {{QStringLiteral("vehicles.tags"), {}}};
     o.extraPredicates = {dateWordPredicate({QStringLiteral("created_at")}, false)};
     o.now = fixedNow();
-    return buildSearchFilter({QStringLiteral("make"), QStringLiteral("model"),
-                              QStringLiteral("license_plate"), QStringLiteral("vin"),
-                              QStringLiteral("notes")},
+    return buildSearchFilter({QStringLiteral("make"), QStringLiteral("model"), QStringLiteral("license_plate"),
+                              QStringLiteral("vin"), QStringLiteral("notes")},
                              text, o);
 }
 
@@ -219,9 +216,7 @@ std::vector<GrammarCase> grammarCases() {
     };
 }
 
-void PrintTo(const GrammarCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchGrammar : public ::testing::TestWithParam<GrammarCase> {};
 
@@ -278,7 +273,10 @@ TEST(SearchFilterBuilder, JsonItemsWithEscapesStillMatch) {
           ('e4', '[{"name":1E2}]', '[]');)sql");
     SearchFilterOptions o;
     o.jsonListColumns = {{QStringLiteral("t.items"), {QStringLiteral("name")}}, {QStringLiteral("t.tags"), {}}};
-    struct Case { QString text; QStringList expected; } cases[] = {
+    struct Case {
+        QString text;
+        QStringList expected;
+    } cases[] = {
         {QString::fromUtf8("groß"), {"e1", "e2"}},
         {QStringLiteral("\"spezial\""), {"e1"}},
         {QStringLiteral("strasse"), {"e1", "e2"}},
@@ -323,12 +321,15 @@ TEST(SearchFilterBuilder, TodoDueDatePredicateSkipsEmptyDueDates) {
                                  ('t2', 'call back', ''), ('t3', 'todo.quick_task_templates.send_invoice', '');)sql");
     ScopedTimeZone zone(Utc);
     const WordPredicate due = [](const QString& word) {
-        return andFilters({dateWordPredicate({QStringLiteral("due_date")}, true)(word),
-                           isNotEmptyText(QStringLiteral("due_date"))});
+        return andFilters(
+            {dateWordPredicate({QStringLiteral("due_date")}, true)(word), isNotEmptyText(QStringLiteral("due_date"))});
     };
     const QStringList templates{QStringLiteral("todo.quick_task_templates.send_invoice")};
     const auto label = [](const QString&) { return QStringLiteral("Rechnung senden"); };
-    struct Case { QString text; QStringList expected; } cases[] = {
+    struct Case {
+        QString text;
+        QStringList expected;
+    } cases[] = {
         {QStringLiteral("2024"), {"t1"}},
         {QStringLiteral("today"), {"t1"}},
         {QStringLiteral("rechnung"), {"t3"}},
@@ -337,7 +338,8 @@ TEST(SearchFilterBuilder, TodoDueDatePredicateSkipsEmptyDueDates) {
     for (const Case& c : cases) {
         SearchFilterOptions o;
         o.now = fixedNow();
-        o.extraPredicates = {titleInPredicate(QStringLiteral("task"), matchWordsToTitles(templates, c.text, label)), due};
+        o.extraPredicates = {titleInPredicate(QStringLiteral("task"), matchWordsToTitles(templates, c.text, label)),
+                             due};
         const auto f = buildSearchFilter({QStringLiteral("task")}, c.text, o);
         EXPECT_EQ(db.ids(QStringLiteral("todos"), f), c.expected) << c.text.toStdString();
     }

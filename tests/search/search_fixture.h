@@ -1,10 +1,10 @@
 #pragma once
 // Small SQLite helpers for the search tests: a connection with the search SQL
 // functions, statements run with bound parameters, and a time-zone switch.
-#include "support/time_zone_scope.h"
 #include "search/search_filter_builder.h"
 #include "search/search_sql_functions.h"
 #include "search/sql_param.h"
+#include "support/time_zone_scope.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,9 +13,9 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 

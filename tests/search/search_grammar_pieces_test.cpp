@@ -1,7 +1,7 @@
 #include "search_fixture.h"
 
-#include "search/search_filter_builder.h"
 #include "core/money.h"
+#include "search/search_filter_builder.h"
 #include "search/search_predicates.h"
 
 #include <QTimeZone>
@@ -10,12 +10,14 @@
 namespace qw {
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 TEST(PartialDatePatterns, ReadsDaysMonthsAndYears) {
-    struct Case { const char* word; bool dayFirst; QStringList patterns; } cases[] = {
+    struct Case {
+        const char* word;
+        bool dayFirst;
+        QStringList patterns;
+    } cases[] = {
         {"17.5", true, {"???\?-05-17*", "???\?-5?-17*"}},
         {"5.17", false, {"???\?-05-17*", "???\?-5?-17*"}},
         {"17.5", false, {"???\?-05-17*", "???\?-5?-17*"}},
@@ -30,8 +32,10 @@ TEST(PartialDatePatterns, ReadsDaysMonthsAndYears) {
         {"1..2024", true, {"2024-?\?-01*", "2024-?\?-1?*"}},
         {"2024-05-17", false, {"2024-05-17*"}},
         {"0.5.2024", true, {"2024-05-0?*", "2024-5?-0?*"}},
-        {"7/4/21", false, {"2021-07-04*", "2021-07-4?*", "2021-7?-04*", "2021-7?-4?*",
-                           "21?\?-07-04*", "21?\?-07-4?*", "21?\?-7?-04*", "21?\?-7?-4?*"}},
+        {"7/4/21",
+         false,
+         {"2021-07-04*", "2021-07-4?*", "2021-7?-04*", "2021-7?-4?*", "21?\?-07-04*", "21?\?-07-4?*", "21?\?-7?-04*",
+          "21?\?-7?-4?*"}},
         {"12", true, {}},
         {"12.", true, {}},
         {"12345", true, {}},
@@ -46,9 +50,12 @@ TEST(PartialDatePatterns, ReadsDaysMonthsAndYears) {
 }
 
 TEST(SearchAmounts, ReadsTypedAmounts) {
-    struct Case { const char* text; std::optional<double> value; } cases[] = {
-        {"100", 100.0}, {"1.250,50", 1250.5}, {"1,250.50", 1250.5}, {"12,5", 12.5},
-        {"1.250.000", 1250000.0}, {"1 250,5", 1250.5}, {"-3", -3.0}, {"0.5", 0.5},
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"100", 100.0},           {"1.250,50", 1250.5},  {"1,250.50", 1250.5},  {"12,5", 12.5},
+        {"1.250.000", 1250000.0}, {"1 250,5", 1250.5},   {"-3", -3.0},          {"0.5", 0.5},
         {"1.25,5", std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt},
         {"inf", std::nullopt},
     };
@@ -62,8 +69,11 @@ TEST(SearchAmounts, ReadsTypedAmounts) {
 }
 
 TEST(SearchAmounts, AmountOfWordStripsSymbolsOnly) {
-    struct Case { const char* word; std::optional<double> value; } cases[] = {
-        {"€100", 100.0}, {"100€", 100.0}, {"$1,250.50", 1250.5}, {"100", std::nullopt},
+    struct Case {
+        const char* word;
+        std::optional<double> value;
+    } cases[] = {
+        {"€100", 100.0},       {"100€", 100.0},     {"$1,250.50", 1250.5},  {"100", std::nullopt},
         {"12a", std::nullopt}, {"€", std::nullopt}, {"ş100", std::nullopt}, {"#7", 7.0},
     };
     for (const Case& c : cases) {
@@ -76,7 +86,10 @@ TEST(SearchAmounts, AmountOfWordStripsSymbolsOnly) {
 }
 
 TEST(SearchPhones, RecognisesPhoneQueries) {
-    struct Case { const char* text; std::optional<QString> digits; } cases[] = {
+    struct Case {
+        const char* text;
+        std::optional<QString> digits;
+    } cases[] = {
         {"0532 123 45 67", QStringLiteral("05321234567")},
         {"+90 (532) 123-45-67", QStringLiteral("905321234567")},
         {"1234567", QStringLiteral("1234567")},
@@ -89,25 +102,46 @@ TEST(SearchPhones, RecognisesPhoneQueries) {
 }
 
 TEST(SearchPhones, TrimsTrunkPrefix) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"00491701234567", "491701234567"}, {"004912345", "04912345"}, {"05321234567", "5321234567"},
-        {"01234567", "1234567"}, {"0123456", "0123456"}, {"5321234567", "5321234567"},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"00491701234567", "491701234567"},
+        {"004912345", "04912345"},
+        {"05321234567", "5321234567"},
+        {"01234567", "1234567"},
+        {"0123456", "0123456"},
+        {"5321234567", "5321234567"},
     };
     for (const Case& c : cases) EXPECT_EQ(trimPhoneTrunkPrefix(u(c.in)), u(c.out)) << c.in;
 }
 
 TEST(SearchRecordNumbers, HashAndPrefixForms) {
-    struct HashCase { const char* text; std::optional<qint64> n; } hashes[] = {
-        {"#12", 12}, {" # 12 ", 12}, {"#123456789", 123456789}, {"#1234567890", std::nullopt},
+    struct HashCase {
+        const char* text;
+        std::optional<qint64> n;
+    } hashes[] = {
+        {"#12", 12},          {" # 12 ", 12},         {"#123456789", 123456789}, {"#1234567890", std::nullopt},
         {"12", std::nullopt}, {"#12a", std::nullopt}, {"#", std::nullopt},
     };
     for (const HashCase& c : hashes) EXPECT_EQ(hashRecordNumber(u(c.text)), c.n) << c.text;
     EXPECT_EQ(hashRecordNumber(std::nullopt), std::nullopt);
 
-    struct PrefixCase { const char* text; const char* prefix; std::optional<qint64> n; } prefixed[] = {
-        {"İŞ-7", "İŞ-", 7}, {"iş-7", "İŞ-", 7}, {"IŞ- 7", "İŞ-", 7}, {"#ış-7", "İŞ-", 7},
-        {"# İŞ-42", " İŞ- ", 42}, {"İŞ-", "İŞ-", std::nullopt}, {"İŞ-x7", "İŞ-", std::nullopt},
-        {"is-7", "İŞ-", std::nullopt}, {"#7", "#", std::nullopt}, {"P7", "", std::nullopt},
+    struct PrefixCase {
+        const char* text;
+        const char* prefix;
+        std::optional<qint64> n;
+    } prefixed[] = {
+        {"İŞ-7", "İŞ-", 7},
+        {"iş-7", "İŞ-", 7},
+        {"IŞ- 7", "İŞ-", 7},
+        {"#ış-7", "İŞ-", 7},
+        {"# İŞ-42", " İŞ- ", 42},
+        {"İŞ-", "İŞ-", std::nullopt},
+        {"İŞ-x7", "İŞ-", std::nullopt},
+        {"is-7", "İŞ-", std::nullopt},
+        {"#7", "#", std::nullopt},
+        {"P7", "", std::nullopt},
         {"P-1234567890", "P-", std::nullopt},
     };
     for (const PrefixCase& c : prefixed)
@@ -118,7 +152,11 @@ TEST(SearchRecordNumbers, HashAndPrefixForms) {
 TEST(SearchDateWords, RangesInLocalCalendarDays) {
     test::ScopedTimeZone zone("Europe/Berlin");
     auto at = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::LocalTime); };
-    struct Case { const char* text; QDateTime now; QDate start, end; } cases[] = {
+    struct Case {
+        const char* text;
+        QDateTime now;
+        QDate start, end;
+    } cases[] = {
         {"today", at(2024, 5, 17), {2024, 5, 17}, {2024, 5, 18}},
         {" TODAY ", at(2024, 5, 17), {2024, 5, 17}, {2024, 5, 18}},
         {"yesterday", at(2024, 3, 1), {2024, 2, 29}, {2024, 3, 1}},
@@ -143,7 +181,11 @@ TEST(SearchDateWords, RangesInLocalCalendarDays) {
 }
 
 TEST(SearchDateWords, LocalDayBoundsBecomeUtcInstants) {
-    struct Case { const char* zone; QDate day; const char* utc; } cases[] = {
+    struct Case {
+        const char* zone;
+        QDate day;
+        const char* utc;
+    } cases[] = {
         {"Europe/Istanbul", {2024, 5, 17}, "2024-05-16T21:00:00"},
         {"America/New_York", {2024, 5, 17}, "2024-05-17T04:00:00"},
         {"America/New_York", {2024, 1, 17}, "2024-01-17T05:00:00"},
@@ -159,7 +201,10 @@ TEST(SearchDateWords, LocalDayBoundsBecomeUtcInstants) {
 TEST(SearchDateWords, LocalDayOfStoredTexts) {
     test::ScopedTimeZone zone("America/New_York");
     test::TestDb db;
-    struct Case { const char* stored; const char* day; } cases[] = {
+    struct Case {
+        const char* stored;
+        const char* day;
+    } cases[] = {
         {"2024-05-17T02:00:00Z", "2024-05-16"},
         {"2024-05-17T02:00:00.123456Z", "2024-05-16"},
         {"2024-05-17 05:00:00", "2024-05-17"},
@@ -183,12 +228,16 @@ TEST(SearchGlob, PatternsCarryEveryVariantAndEscapeWildcards) {
     EXPECT_EQ(globPatternOf(u("Жук")), u("*[жЖ][уУ][кК]*"));
 
     test::TestDb db;
-    struct Case { const char* word; const char* stored; bool matches; } cases[] = {
-        {"ali", "ALİ", true}, {"ali", "Alì", true}, {"ALI", "alı", true}, {"ali", "alp", false},
-        {"a*c", "abc", false}, {"a*c", "xa*cx", true}, {"a?c", "abc", false}, {"[a]", "[a]", true},
-        {"[a]", "a", false}, {"σοφια", "ΣΟΦΊΑ", true}, {"κως", "ΚΩΣ", true}, {"احمد", "أحمد", true},
-        {"abc", "ab", false}, {"ab", "xxaab", true}, {"ğ", "", false}, {"]", "a]b", true},
-        {"straße", "STRAẞE 5", true}, {"zoë", "ZOË", true}, {"🙂x", "a🙂X", true},
+    struct Case {
+        const char* word;
+        const char* stored;
+        bool matches;
+    } cases[] = {
+        {"ali", "ALİ", true},         {"ali", "Alì", true},     {"ALI", "alı", true},      {"ali", "alp", false},
+        {"a*c", "abc", false},        {"a*c", "xa*cx", true},   {"a?c", "abc", false},     {"[a]", "[a]", true},
+        {"[a]", "a", false},          {"σοφια", "ΣΟΦΊΑ", true}, {"κως", "ΚΩΣ", true},      {"احمد", "أحمد", true},
+        {"abc", "ab", false},         {"ab", "xxaab", true},    {"ğ", "", false},          {"]", "a]b", true},
+        {"straße", "STRAẞE 5", true}, {"zoë", "ZOË", true},     {"🙂x", "a🙂X", true},
     };
     for (const Case& c : cases) {
         const QString pattern = globPatternOf(u(c.word));
@@ -204,31 +253,37 @@ TEST(SearchGlob, PatternsCarryEveryVariantAndEscapeWildcards) {
 TEST(SearchGlob, ContainsOverSeveralTextsIsTheirOr) {
     test::TestDb db;
     const QString p = globPatternOf(u("ali"));
-    struct Case { const char* sql; const char* result; } cases[] = {
+    struct Case {
+        const char* sql;
+        const char* result;
+    } cases[] = {
         {"SELECT search_contains(?, NULL, NULL)", "<null>"},
         {"SELECT search_contains(?, NULL, 'x', 'ALİ')", "1"},
         {"SELECT search_contains(?, 'x', 'y')", "0"},
         {"SELECT search_contains(?, NULL, 'x')", "0"},
         {"SELECT search_contains_compact(?, 'x', 'A-L I')", "1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(db.column(QString::fromUtf8(c.sql), {p}), QStringList{c.result}) << c.sql;
+    for (const Case& c : cases) EXPECT_EQ(db.column(QString::fromUtf8(c.sql), {p}), QStringList{c.result}) << c.sql;
     EXPECT_THROW(db.column(QStringLiteral("SELECT search_contains('a*b', 'x')")), std::runtime_error);
 }
 
 TEST(SearchGlob, CompactMatcherAgreesWithStrippedGlob) {
     test::TestDb db;
-    struct Case { const char* word; const char* stored; bool matches; } cases[] = {
-        {"ab12cd", "AB-12 CD", true}, {"ab12cd", "ab.12/c_d", true}, {"ab12cd", "AB-13 CD", false},
-        {"34abc", "34 ÄBC 1", true}, {"wdb906", "W-D-B 9.0.6", true}, {"abc", "a\\bc", false},
+    struct Case {
+        const char* word;
+        const char* stored;
+        bool matches;
+    } cases[] = {
+        {"ab12cd", "AB-12 CD", true}, {"ab12cd", "ab.12/c_d", true},   {"ab12cd", "AB-13 CD", false},
+        {"34abc", "34 ÄBC 1", true},  {"wdb906", "W-D-B 9.0.6", true}, {"abc", "a\\bc", false},
     };
     for (const Case& c : cases) {
         const QString pattern = globPatternOf(u(c.word));
         const QStringList expected{c.matches ? "1" : "0"};
-        EXPECT_EQ(db.column(QStringLiteral("SELECT ") + stripSeparatorsSql(QStringLiteral("?")) +
-                                QStringLiteral(" GLOB ?"),
-                            {u(c.stored), pattern}),
-                  expected)
+        EXPECT_EQ(
+            db.column(QStringLiteral("SELECT ") + stripSeparatorsSql(QStringLiteral("?")) + QStringLiteral(" GLOB ?"),
+                      {u(c.stored), pattern}),
+            expected)
             << c.word << " vs " << c.stored;
         EXPECT_EQ(db.column(QStringLiteral("SELECT search_contains_compact(?, ?)"), {pattern, u(c.stored)}), expected)
             << c.word << " vs " << c.stored;
@@ -238,7 +293,11 @@ TEST(SearchGlob, CompactMatcherAgreesWithStrippedGlob) {
 TEST(SearchGlob, DayMasksTestTheLocalDayOnce) {
     test::ScopedTimeZone zone("Europe/Istanbul");
     test::TestDb db;
-    struct Case { const char* stored; std::vector<const char*> masks; const char* result; } cases[] = {
+    struct Case {
+        const char* stored;
+        std::vector<const char*> masks;
+        const char* result;
+    } cases[] = {
         {"2024-05-16T22:30:00Z", {"???\?-05-17*"}, "1"},
         {"2024-05-16T22:30:00Z", {"???\?-05-16*"}, "0"},
         {"2024-05-16T22:30:00Z", {"2023*", "2024-05*"}, "1"},
@@ -258,7 +317,10 @@ TEST(SearchGlob, DayMasksTestTheLocalDayOnce) {
 }
 
 TEST(SearchGlob, WordVariantsExchangeLigatures) {
-    struct Case { const char* word; QStringList variants; } cases[] = {
+    struct Case {
+        const char* word;
+        QStringList variants;
+    } cases[] = {
         {"Strasse", {"Strasse", "straße"}},
         {"Goethe", {"Goethe", "gœthe"}},
         {"Maße", {"Maße", "masse"}},
@@ -273,7 +335,9 @@ TEST(SearchGlob, WordVariantsExchangeLigatures) {
 }
 
 TEST(SearchGlob, MergesSymbolAndNumberWords) {
-    struct Case { QStringList in, out; } cases[] = {
+    struct Case {
+        QStringList in, out;
+    } cases[] = {
         {{u("€"), u("100")}, {u("€100")}},
         {{u("100"), u("€")}, {u("100€")}},
         {{u("€"), u("abc")}, {u("€"), u("abc")}},

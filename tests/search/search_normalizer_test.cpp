@@ -5,27 +5,21 @@
 namespace qw {
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 TEST(SearchNormalizer, FoldsCaseAccentsAndScriptVariants) {
-    struct Case { const char* in; const char* folded; } cases[] = {
-        {"Çağrı", "cagri"},
-        {"İSTANBUL", "istanbul"},
-        {"ISTANBUL", "istanbul"},
-        {"ıstanbul", "istanbul"},
-        {"ΣΟΦΊΑ", "σοφια"},
-        {"ΚΩΣ", "κωσ"},
-        {"Ёлка", "елка"},
-        {"أحمد", "احمد"},
-        {"مدرسه", "مدرسة"},
-        {"Straße", "straße"},
-        {"STRAẞE", "straße"},
-        {"Œuvre", "œuvre"},
+    struct Case {
+        const char* in;
+        const char* folded;
+    } cases[] = {
+        {"Çağrı", "cagri"},       {"İSTANBUL", "istanbul"},
+        {"ISTANBUL", "istanbul"}, {"ıstanbul", "istanbul"},
+        {"ΣΟΦΊΑ", "σοφια"},       {"ΚΩΣ", "κωσ"},
+        {"Ёлка", "елка"},         {"أحمد", "احمد"},
+        {"مدرسه", "مدرسة"},       {"Straße", "straße"},
+        {"STRAẞE", "straße"},     {"Œuvre", "œuvre"},
         {"Ærø", "ærø"},  // æ has no group, ø folds to o? no: ø is a member of o
-        {"12.5-/", "12.5-/"},
-        {"", ""},
+        {"12.5-/", "12.5-/"},     {"", ""},
     };
     for (const Case& c : cases) {
         const QString in = u(c.in);
@@ -38,7 +32,10 @@ TEST(SearchNormalizer, FoldsCaseAccentsAndScriptVariants) {
 }
 
 TEST(SearchNormalizer, CompactKeyDropsSeparatorsAndSpellsOutLigatures) {
-    struct Case { const char* in; const char* key; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* key;
+    } cases[] = {
         {"Müller-Lüdenscheidt", "mullerludenscheidt"},
         {"34 ABC 123", "34abc123"},
         {"a\\b_c.d/e", "abcde"},
@@ -51,7 +48,10 @@ TEST(SearchNormalizer, CompactKeyDropsSeparatorsAndSpellsOutLigatures) {
 }
 
 TEST(SearchNormalizer, SplitsWordsAndStripsEdgePunctuation) {
-    struct Case { const char* in; QStringList words; } cases[] = {
+    struct Case {
+        const char* in;
+        QStringList words;
+    } cases[] = {
         {"", {}},
         {"   ", {}},
         {"(Ali),  Veli.", {"Ali", "Veli"}},
@@ -91,21 +91,24 @@ TEST(SearchNormalizer, DerivedMapsHaveTheirDocumentedShape) {
 // The SQL sort key must agree with the in-memory folding for sorting names.
 TEST(SearchNormalizer, FoldedLowerColumnSortsLikeFolding) {
     test::TestDb db;
-    struct Case { const char* in; const char* key; } cases[] = {
-        {"Ärzte", "arzte"}, {"ARZT", "arzt"}, {"Ömer", "omer"}, {"Straße", "strasse"},
-        {"ΣΟΦΊΑ", "σοφια"}, {"ЖУК", "жук"}, {"Œuvre", "oeuvre"}, {"İpek Işık", "ipek isik"},
+    struct Case {
+        const char* in;
+        const char* key;
+    } cases[] = {
+        {"Ärzte", "arzte"}, {"ARZT", "arzt"}, {"Ömer", "omer"},    {"Straße", "strasse"},
+        {"ΣΟΦΊΑ", "σοφια"}, {"ЖУК", "жук"},   {"Œuvre", "oeuvre"}, {"İpek Işık", "ipek isik"},
     };
     for (const Case& c : cases) {
-        const QStringList out = db.column(QStringLiteral("SELECT ") + foldedLowerColumn(QStringLiteral("?")),
-                                          {u(c.in)});
+        const QStringList out =
+            db.column(QStringLiteral("SELECT ") + foldedLowerColumn(QStringLiteral("?")), {u(c.in)});
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0], u(c.key)) << c.in;
     }
     db.exec("CREATE TABLE n (id TEXT, name TEXT)");
     db.exec("INSERT INTO n VALUES ('1','Zeynep'),('2','Ärzte'),('3','arzt'),('4','Arzt'),('5',NULL)");
-    const QStringList order = db.column(QStringLiteral("SELECT id FROM n ORDER BY ") +
-                                        foldedLowerColumn(QStringLiteral("COALESCE(name, '')")) +
-                                        QStringLiteral(", id"));
+    const QStringList order =
+        db.column(QStringLiteral("SELECT id FROM n ORDER BY ") +
+                  foldedLowerColumn(QStringLiteral("COALESCE(name, '')")) + QStringLiteral(", id"));
     EXPECT_EQ(order, (QStringList{"5", "3", "4", "2", "1"}));
 }
 

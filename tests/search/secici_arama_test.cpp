@@ -58,7 +58,10 @@ struct Harness {
         return [this](const QStringList&, std::function<void()> onChange) -> std::function<void()> {
             ++watchCalls;
             fireChange = std::move(onChange);
-            return [this] { ++cancelled; fireChange = nullptr; };
+            return [this] {
+                ++cancelled;
+                fireChange = nullptr;
+            };
         };
     }
 };
@@ -103,7 +106,8 @@ TEST(SeciciArama, FailedSearchLogsAndShowsNoResults) {
     EXPECT_TRUE(s.isActive());
     EXPECT_FALSE(s.matches(QStringLiteral("c1")));
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8("[SeciciArama] arama başarısız: "))) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8("[SeciciArama] arama başarısız: ")))
+        << lines.last().toStdString();
 }
 
 TEST(SeciciArama, NoResultAfterDispose) {
@@ -117,7 +121,8 @@ TEST(SeciciArama, NoResultAfterDispose) {
 
 TEST(SeciciArama, WatchesTablesOnlyWhileSearching) {
     Harness h;
-    SeciciArama s(h.searchFn(), [&] { ++h.changes; }, {QStringLiteral("jobs")}, h.watchFn());
+    SeciciArama s(
+        h.searchFn(), [&] { ++h.changes; }, {QStringLiteral("jobs")}, h.watchFn());
     s.setQuery(QStringLiteral("a"));
     s.setQuery(QStringLiteral("al"));
     EXPECT_EQ(h.watchCalls, 1);

@@ -32,9 +32,7 @@ protected:
         f.write(text);
         return path;
     }
-    std::vector<CurrencyEntry> load(const QString& path) {
-        return QCoro::waitFor(loadCurrencies(path));
-    }
+    std::vector<CurrencyEntry> load(const QString& path) { return QCoro::waitFor(loadCurrencies(path)); }
     QTemporaryDir dir;
     int files = 0;
     QStringList logs;
@@ -53,8 +51,7 @@ TEST_F(CurrencyLoad, DeliveredAssetIsAnIso4217ListWithMinorUnits) {
         EXPECT_FALSE(c.name.isEmpty()) << c.code.toStdString();
         EXPECT_FALSE(c.symbol.isEmpty()) << c.code.toStdString();
         ASSERT_TRUE(c.decimals.has_value()) << c.code.toStdString();
-        EXPECT_TRUE(*c.decimals == 0 || *c.decimals == 2 || *c.decimals == 3)
-            << c.code.toStdString();
+        EXPECT_TRUE(*c.decimals == 0 || *c.decimals == 2 || *c.decimals == 3) << c.code.toStdString();
         EXPECT_FALSE(codes.contains(c.code)) << "twice: " << c.code.toStdString();
         codes.insert(c.code);
     }
@@ -63,13 +60,12 @@ TEST_F(CurrencyLoad, DeliveredAssetIsAnIso4217ListWithMinorUnits) {
         int decimals;
         const char* symbol;
     };
-    const Known known[] = {{"USD", 2, "$"},  {"EUR", 2, "€"}, {"GBP", 2, "£"}, {"TRY", 2, "₺"},
-                           {"JPY", 0, "¥"},  {"KRW", 0, nullptr}, {"ISK", 0, nullptr},
-                           {"KWD", 3, nullptr}, {"BHD", 3, nullptr}, {"TND", 3, nullptr},
-                           {"IQD", 3, nullptr}, {"CHF", 2, nullptr}};
+    const Known known[] = {{"USD", 2, "$"},     {"EUR", 2, "€"},     {"GBP", 2, "£"},     {"TRY", 2, "₺"},
+                           {"JPY", 0, "¥"},     {"KRW", 0, nullptr}, {"ISK", 0, nullptr}, {"KWD", 3, nullptr},
+                           {"BHD", 3, nullptr}, {"TND", 3, nullptr}, {"IQD", 3, nullptr}, {"CHF", 2, nullptr}};
     for (const auto& k : known) {
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [&](const CurrencyEntry& e) { return e.code == k.code; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const CurrencyEntry& e) { return e.code == k.code; });
         ASSERT_NE(it, list.end()) << k.code;
         EXPECT_EQ(it->decimals, k.decimals) << k.code;
         if (k.symbol) {
@@ -109,8 +105,7 @@ TEST_F(CurrencyLoad, UnreadableAssetGivesTheBuiltInFour) {
         {"malformed", R"([{"code":"AAA","decimals":2},)", false},
         {"not a list", R"({"code":"AAA"})", false},
         {"element not an object", R"([{"code":"AAA","decimals":2}, "BBB"])", false},
-        {"decimals not a number", R"([{"code":"AAA","decimals":2},{"code":"BBB","decimals":"2"}])",
-         true},
+        {"decimals not a number", R"([{"code":"AAA","decimals":2},{"code":"BBB","decimals":"2"}])", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,15 +22,17 @@ TEST(SettingsDefaults, EmptinessAndTheNewAccountCount) {
         const char* value;
         bool empty;
     };
-    const Case cases[] = {{"null", true}, {"[]", true},   {"{}", true},  {R"("")", false},
+    const Case cases[] = {{"null", true}, {"[]", true},     {"{}", true},   {R"("")", false},
                           {"0", false},   {"false", false}, {"[0]", false}, {R"({"a":1})", false}};
     for (const auto& c : cases) EXPECT_EQ(isEmptySettingValue(parse(c.value)), c.empty) << c.value;
 
     EXPECT_EQ(emptyNewAccountKeyCount(parse("{}")), 5);
     EXPECT_EQ(emptyNewAccountKeyCount(parse(R"({"key_types":[],"immobilizer_types":null,
-        "vault_categories":["x"],"tax_rates":[0],"quick_job_titles":["q"]})")), 2);
+        "vault_categories":["x"],"tax_rates":[0],"quick_job_titles":["q"]})")),
+              2);
     EXPECT_EQ(emptyNewAccountKeyCount(parse(R"({"key_types":[],"immobilizer_types":[],
-        "vault_categories":[],"tax_rates":[0],"quick_job_titles":["q"],"vehicle_makes":[]})")), 3);
+        "vault_categories":[],"tax_rates":[0],"quick_job_titles":["q"],"vehicle_makes":[]})")),
+              3);
 }
 
 TEST(SettingsDefaults, NewAccountRowCarriesTheTableLanguageAndPhoneCountry) {
@@ -41,8 +43,7 @@ TEST(SettingsDefaults, NewAccountRowCarriesTheTableLanguageAndPhoneCountry) {
     EXPECT_EQ(row.at("tax_rates"), parse("[0.0,5.0,10.0,20.0]"));
     EXPECT_EQ(row.at("purchase_basis"), "net");
     EXPECT_EQ(row.at("inventory_structure").size(), 6u);
-    EXPECT_EQ(row.at("inventory_structure").at("inventory.cat_automotive").back(),
-              "inventory.subcat_pins");
+    EXPECT_EQ(row.at("inventory_structure").at("inventory.cat_automotive").back(), "inventory.subcat_pins");
     EXPECT_EQ(row.at("inventory_structure_order").front(), "inventory.cat_keys");
     EXPECT_EQ(row.at("vehicle_makes").size(), 10u);
     EXPECT_FALSE(row.contains("key_types"));
@@ -57,8 +58,8 @@ TEST(SettingsDefaults, SeedPatchFillsOnlyEmptyKeys) {
     const Json patch = seedPatchFor(row, "fr");
     std::vector<std::string> keys;
     for (const auto& [k, v] : patch.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"key_types", "vault_categories", "tax_rates",
-                                              "quick_job_titles", "property_types"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"key_types", "vault_categories", "tax_rates", "quick_job_titles",
+                                              "property_types"}));
     EXPECT_TRUE(patch.at("key_types").is_null());
     EXPECT_EQ(patch.at("vault_categories").front(), "vault.cat_accounts");
     EXPECT_EQ(patch.at("property_types").size(), 6u);
@@ -126,14 +127,12 @@ TEST(Onboarding, ModuleSignature) {
         {R"({"setup":{"done":"true"}})", "-"},
         {R"({"setup":{"done":true}})", "111111"},
         {R"({"setup":{"done":true,"modules":{"tv":false}}})", "101111"},
-        {R"({"setup":{"done":true,"modules":{"pos":false,"properties":false,"vault":null}}})",
-         "011110"},
+        {R"({"setup":{"done":true,"modules":{"pos":false,"properties":false,"vault":null}}})", "011110"},
         {R"({"setup":{"done":true,"modules":{"inbound":0,"vehicles":true}}})", "111111"},
         {R"({"setup":{"done":true,"modules":[false]}})", "111111"},
         {R"({"setup":"done"})", "-"},
     };
-    for (const auto& c : cases) EXPECT_EQ(modulesSignatureOf(parse(c.onboarding)), c.signature)
-        << c.onboarding;
+    for (const auto& c : cases) EXPECT_EQ(modulesSignatureOf(parse(c.onboarding)), c.signature) << c.onboarding;
     EXPECT_TRUE(isModuleEnabledIn(parse(R"({"setup":{"modules":{"tv":false}}})"), "tv"));
     EXPECT_FALSE(isModuleEnabledIn(parse(R"({"setup":{"done":true,"modules":{"tv":false}}})"), "tv"));
     EXPECT_EQ(infoSheetSilencedKey("b"), QStringLiteral("info_sheet_silenced_b"));

@@ -40,12 +40,20 @@ TEST(InvoiceSettingsRecord, EmptyAndAbsentObjectsGiveTheDefaults) {
         "receipt_show_not_fiscal":true,"pos_note_on_receipt":true,"unit_configs":null,
         "accepted_payment_methods":[],"logo_url":null,"stamp_image_url":null,
         "receipt_invoice_threshold":0.0,"company_name":"","label_receipt_client":""})");
-    const std::vector<std::string> otherFlagsOff = {
-        "cash_receipt_show_not_fiscal", "receipt_cash_separate_series", "show_company_stamp",
-        "include_pdf_notes", "pos_note_on_invoice", "pos_invoice_only", "bill_to_company_only",
-        "show_signature_line", "require_client_tax_id", "show_reverse_charge",
-        "show_exemption_reason", "auto_send_on_create", "auto_mark_as_paid",
-        "send_payment_reminders"};
+    const std::vector<std::string> otherFlagsOff = {"cash_receipt_show_not_fiscal",
+                                                    "receipt_cash_separate_series",
+                                                    "show_company_stamp",
+                                                    "include_pdf_notes",
+                                                    "pos_note_on_invoice",
+                                                    "pos_invoice_only",
+                                                    "bill_to_company_only",
+                                                    "show_signature_line",
+                                                    "require_client_tax_id",
+                                                    "show_reverse_charge",
+                                                    "show_exemption_reason",
+                                                    "auto_send_on_create",
+                                                    "auto_mark_as_paid",
+                                                    "send_payment_reminders"};
     for (const char* input : {"{}", "null", "[1,2]", "\"text\"", "7"}) {
         SCOPED_TRACE(input);
         const Json out = InvoiceSettings::fromJson(parse(input)).toJson();
@@ -80,8 +88,8 @@ TEST(InvoiceSettingsRecord, ToJsonWritesEveryKeyInTableOrder) {
 TEST(InvoiceSettingsRecord, DecodeRulesPerKey) {
     struct Case {
         const char* key;
-        const char* stored;    // JSON
-        const char* decoded;   // JSON of the field after decoding; nullptr: decoding error
+        const char* stored;   // JSON
+        const char* decoded;  // JSON of the field after decoding; nullptr: decoding error
     };
     const Case cases[] = {
         // T: non-empty strings only
@@ -137,8 +145,7 @@ TEST(InvoiceSettingsRecord, DecodeRulesPerKey) {
         // L
         {"unit_configs", "[]", "null"},
         {"unit_configs", R"([{"id":"pcs"}])", R"([{"id":"pcs","name":"","label":""}])"},
-        {"unit_configs", R"([{"id":"kg","name":null,"label":"Kg"}])",
-         R"([{"id":"kg","name":"","label":"Kg"}])"},
+        {"unit_configs", R"([{"id":"kg","name":null,"label":"Kg"}])", R"([{"id":"kg","name":"","label":"Kg"}])"},
         {"unit_configs", R"({"id":"pcs"})", nullptr},
         {"unit_configs", R"(["pcs"])", nullptr},
         {"unit_configs", R"([{"id":1}])", nullptr},
@@ -284,11 +291,12 @@ TEST(InvoiceSettingsRecord, NormalizeHexColor) {
         const char* expected;
     };
     const Case cases[] = {
-        {"null", "#2563EB"},         {R"("")", "#2563EB"},        {R"("   ")", "#2563EB"},
-        {R"("2563eb")", "#2563eb"},  {R"("#ABCDEF")", "#ABCDEF"}, {R"("#abc")", "#2563EB"},
-        {R"("#12345")", "#2563EB"},  {R"("#80FFFFFF")", "#80FFFFFF"},
-        {R"("##123456")", "#2563EB"}, {R"("zzzzzz")", "#2563EB"},  {"112233", "#112233"},
-        {"[1]", "#2563EB"},
+        {"null", "#2563EB"},          {R"("")", "#2563EB"},
+        {R"("   ")", "#2563EB"},      {R"("2563eb")", "#2563eb"},
+        {R"("#ABCDEF")", "#ABCDEF"},  {R"("#abc")", "#2563EB"},
+        {R"("#12345")", "#2563EB"},   {R"("#80FFFFFF")", "#80FFFFFF"},
+        {R"("##123456")", "#2563EB"}, {R"("zzzzzz")", "#2563EB"},
+        {"112233", "#112233"},        {"[1]", "#2563EB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizeHexColor(parse(c.value)), QString::fromLatin1(c.expected)) << c.value;
@@ -300,13 +308,12 @@ TEST(InvoiceSettingsRecord, FormatPercentPlacesTheSign) {
         const char* position;
         const char* expected;
     };
-    const Case cases[] = {{"before", "%12.5"},  {"after_space", "12.5 %"}, {"after", "12.5%"},
-                          {"", "12.5%"},        {"Before", "12.5%"},       {"left", "12.5%"}};
+    const Case cases[] = {{"before", "%12.5"}, {"after_space", "12.5 %"}, {"after", "12.5%"},
+                          {"", "12.5%"},       {"Before", "12.5%"},       {"left", "12.5%"}};
     for (const auto& c : cases) {
         InvoiceSettings s;
         s.percentPosition = QString::fromLatin1(c.position);
-        EXPECT_EQ(s.formatPercent(QStringLiteral("12.5")), QString::fromLatin1(c.expected))
-            << c.position;
+        EXPECT_EQ(s.formatPercent(QStringLiteral("12.5")), QString::fromLatin1(c.expected)) << c.position;
     }
 }
 

@@ -87,8 +87,8 @@ TEST_F(NotificationPreferenceTest, LocalRowFirstThenBackendOrQueue) {
                                {"type", key.toStdString()},
                                {"enabled", false},
                                {"updated_at", local->updatedAt->toStdString()}};
-            EXPECT_EQ(queued[0], (QueuedOperation{"NOTIF_PREF_UPSERT", "notification_preferences",
-                                                  uid + ":" + key, uid, payload}));
+            EXPECT_EQ(queued[0], (QueuedOperation{"NOTIF_PREF_UPSERT", "notification_preferences", uid + ":" + key, uid,
+                                                  payload}));
         }
     }
 }

@@ -43,14 +43,12 @@ TEST(PhoneCountries, TableHasTheBaseRowsCorrectedThenTheAddedRows) {
         const char* iso;
         const char* dial;
     };
-    const Expect dials[] = {{"US", "1"},     {"CA", "1"},    {"DO", "1"},    {"JM", "1876"},
-                            {"AS", "1684"},  {"AI", "1264"}, {"AG", "1268"}, {"BS", "1242"},
-                            {"BB", "1246"},  {"BM", "1441"}, {"DM", "1767"}, {"GD", "1473"},
-                            {"GU", "1671"},  {"KY", "1345"}, {"IT", "39"},   {"VA", "39"},
-                            {"GB", "44"},    {"GG", "44"},   {"IM", "44"},   {"BV", "47"},
-                            {"NO", "47"},    {"AU", "61"},   {"CX", "61"},   {"CC", "61"},
-                            {"TF", "262"},   {"RE", "262"},  {"AX", "358"},  {"FI", "358"},
-                            {"AQ", "672"},   {"HM", "672"},  {"NF", "672"},  {"MA", "212"}};
+    const Expect dials[] = {
+        {"US", "1"},    {"CA", "1"},    {"DO", "1"},    {"JM", "1876"}, {"AS", "1684"}, {"AI", "1264"}, {"AG", "1268"},
+        {"BS", "1242"}, {"BB", "1246"}, {"BM", "1441"}, {"DM", "1767"}, {"GD", "1473"}, {"GU", "1671"}, {"KY", "1345"},
+        {"IT", "39"},   {"VA", "39"},   {"GB", "44"},   {"GG", "44"},   {"IM", "44"},   {"BV", "47"},   {"NO", "47"},
+        {"AU", "61"},   {"CX", "61"},   {"CC", "61"},   {"TF", "262"},  {"RE", "262"},  {"AX", "358"},  {"FI", "358"},
+        {"AQ", "672"},  {"HM", "672"},  {"NF", "672"},  {"MA", "212"}};
     for (const auto& d : dials) {
         const auto* r = row(d.iso);
         ASSERT_NE(r, nullptr) << d.iso;
@@ -110,24 +108,23 @@ TEST(PhoneCountries, SplitPhoneNumber) {
         {"+39 06 6982", "VA", "VA", "066982"},
         {"+39 06 6982", nullptr, "IT", "066982"},
         {"+33 1 23 45 67 89", "DE", "FR", "123456789"},
-        {"+49 30 1234", "de", "DE", "301234"},          // codes compare exactly
+        {"+49 30 1234", "de", "DE", "301234"},  // codes compare exactly
         {"+49 30 1234", "ZZ", "DE", "301234"},
-        {"4930 1234", nullptr, "DE", "301234"},          // no plus needed
+        {"4930 1234", nullptr, "DE", "301234"},  // no plus needed
         {"+7 495 123", nullptr, "RU", "495123"},
         {"+358 40 1", nullptr, "FI", "401"},
         {"+599 9 123", nullptr, "CW", "9123"},
         {"+1721 555 0000", nullptr, "SX", "5550000"},
         {"+212 5", nullptr, "MA", "5"},
         {"+61 2", nullptr, "AU", "2"},
-        {"+1.415.555", nullptr, "US", ".415.555"},       // dots stay
+        {"+1.415.555", nullptr, "US", ".415.555"},  // dots stay
         {"0049 30", nullptr, nullptr, "+004930"},
         {"+0 123", nullptr, nullptr, "+0123"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " / " + (c.preferred ? c.preferred : "-"));
         const auto parsed = splitPhoneNumber(QString::fromUtf8(c.input),
-                                             c.preferred ? std::optional<QString>(c.preferred)
-                                                         : std::nullopt);
+                                             c.preferred ? std::optional<QString>(c.preferred) : std::nullopt);
         ASSERT_TRUE(parsed.has_value());
         if (c.iso) {
             ASSERT_NE(parsed->country, nullptr);

@@ -143,11 +143,14 @@ TEST_F(SettingsFeedsTest, FeedsDeliverAtOnceAfterEachChangeAndCloseAtSignOut) {
 }
 
 TEST_F(SettingsFeedsTest, DisplayNameIsMirroredIntoTheAccountAndProfileOnce) {
-    const QString uid = startWithRow("name@example.test", [] {
-        Json r = listsRow();
-        r["full_name"] = "Ayşe Demir";
-        return r;
-    }(), Json{{"full_name", "ayse"}});
+    const QString uid = startWithRow(
+        "name@example.test",
+        [] {
+            Json r = listsRow();
+            r["full_name"] = "Ayşe Demir";
+            return r;
+        }(),
+        Json{{"full_name", "ayse"}});
     run(client->from("profiles").upsert(Json{{"id", uid.toStdString()}, {"full_name", "ayse"}}).execute());
     ASSERT_EQ(service().rawSetting("full_name"), Json("Ayşe Demir"));
 
@@ -192,11 +195,14 @@ TEST_F(SettingsFeedsTest, DisplayNameMirrorSkipsWhenOfflineOrWithoutAName) {
 }
 
 TEST_F(SettingsFeedsTest, FailedMirrorIsRetriedWhenTheConnectionReturns) {
-    const QString uid = startWithRow("retry@example.test", [] {
-        Json r = listsRow();
-        r["full_name"] = "Selin Kaya";
-        return r;
-    }(), Json{{"full_name", "s"}});
+    const QString uid = startWithRow(
+        "retry@example.test",
+        [] {
+            Json r = listsRow();
+            r["full_name"] = "Selin Kaya";
+            return r;
+        }(),
+        Json{{"full_name", "s"}});
     run(client->from("profiles").upsert(Json{{"id", uid.toStdString()}, {"full_name", "s"}}).execute());
 
     dev::Fault f;

@@ -11,10 +11,10 @@
 #include "settings/settings_service.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,8 +88,7 @@ protected:
 
     // Waits for a task; its failure is rethrown here (waitFor alone would
     // never return from a task that throws).
-    template <typename T>
-    T run(QCoro::Task<T>&& task) {
+    template <typename T> T run(QCoro::Task<T>&& task) {
         std::exception_ptr error;
         std::optional<T> out;
         QCoro::waitFor(capture(std::move(task), error, out));
@@ -102,8 +101,7 @@ protected:
         if (error) std::rethrow_exception(error);
     }
     template <typename T>
-    static QCoro::Task<void> capture(QCoro::Task<T> task, std::exception_ptr& error,
-                                     std::optional<T>& out) {
+    static QCoro::Task<void> capture(QCoro::Task<T> task, std::exception_ptr& error, std::optional<T>& out) {
         try {
             out.emplace(co_await std::move(task));
         } catch (...) {
@@ -126,7 +124,8 @@ protected:
 
     // The user's backend row, read with the given client.
     std::optional<Json> backendRow(BackendClient& c, const QString& userId) {
-        const Json data = run(c.from("user_settings").select().eq("user_id", userId.toStdString()).maybeSingle().execute());
+        const Json data =
+            run(c.from("user_settings").select().eq("user_id", userId.toStdString()).maybeSingle().execute());
         if (data.is_object()) return data;
         return std::nullopt;
     }

@@ -69,7 +69,9 @@ public:
 };
 
 Json staleFaultBody() {
-    return Json{{"code", "P0001"}, {"details", nullptr}, {"hint", nullptr},
+    return Json{{"code", "P0001"},
+                {"details", nullptr},
+                {"hint", nullptr},
                 {"message", "STALE_UPDATE: user_settings row changed on the server"}};
 }
 
@@ -157,9 +159,14 @@ TEST_F(SettingsServiceTest, ReloadForAnotherUserShowsOnlyThatUsersRow) {
     run(client->signOut());
 
     const QString second = signUp(*client, "b@example.test");
-    run(client->from("user_settings").insert(Json{{"user_id", second.toStdString()}, {"currency", "GBP"},
-        {"currency_symbol", "£"}, {"tax_rates", {2}}, {"vault_categories", {"w"}},
-        {"quick_job_titles", {"r"}}}).execute());
+    run(client->from("user_settings")
+            .insert(Json{{"user_id", second.toStdString()},
+                         {"currency", "GBP"},
+                         {"currency_symbol", "£"},
+                         {"tax_rates", {2}},
+                         {"vault_categories", {"w"}},
+                         {"quick_job_titles", {"r"}}})
+            .execute());
     run(service().reloadForUser());
     ASSERT_TRUE(waitUntil([&] { return service().currencyCode() == "GBP"; }));
     EXPECT_EQ(service().currencySymbol(), QStringLiteral("£"));
@@ -170,8 +177,13 @@ TEST_F(SettingsServiceTest, ReloadForAnotherUserShowsOnlyThatUsersRow) {
 
 TEST_F(SettingsServiceTest, ListEditMergesWithAnotherDevicesChangeAfterAStaleRefusal) {
     const QString uid = signUp(*client, "merge@example.test");
-    run(client->from("user_settings").insert(Json{{"user_id", uid.toStdString()}, {"key_types", {"A"}},
-        {"tax_rates", {0}}, {"vault_categories", {"v"}}, {"quick_job_titles", {"q"}}}).execute());
+    run(client->from("user_settings")
+            .insert(Json{{"user_id", uid.toStdString()},
+                         {"key_types", {"A"}},
+                         {"tax_rates", {0}},
+                         {"vault_categories", {"v"}},
+                         {"quick_job_titles", {"q"}}})
+            .execute());
     auto api = std::make_shared<InterferingApi>(client.get());
     online = false;
     run(service().init(api));
@@ -182,8 +194,10 @@ TEST_F(SettingsServiceTest, ListEditMergesWithAnotherDevicesChangeAfterAStaleRef
     run(otherDevice->signInWithPassword("merge@example.test", "secret-pass"));
     api->fetches = 0;
     api->interfere = [&] {
-        run(otherDevice->from("user_settings").update(Json{{"key_types", {"A", "B"}}})
-                .eq("user_id", uid.toStdString()).execute());
+        run(otherDevice->from("user_settings")
+                .update(Json{{"key_types", {"A", "B"}}})
+                .eq("user_id", uid.toStdString())
+                .execute());
     };
     run(service().updateSetting("key_types", parse(R"(["A","C"])"), Json("C")));
     EXPECT_EQ(api->fetches, 2);  // refused once, read again
@@ -194,8 +208,10 @@ TEST_F(SettingsServiceTest, ListEditMergesWithAnotherDevicesChangeAfterAStaleRef
     EXPECT_EQ(cached->at("is_synced"), true);
 
     // Removing drops every equal entry; an add of a present entry adds nothing.
-    run(otherDevice->from("user_settings").update(Json{{"key_types", {"A", "B", "A", "C"}}})
-            .eq("user_id", uid.toStdString()).execute());
+    run(otherDevice->from("user_settings")
+            .update(Json{{"key_types", {"A", "B", "A", "C"}}})
+            .eq("user_id", uid.toStdString())
+            .execute());
     run(service().updateSetting("key_types", parse(R"(["B","C"])"), std::nullopt, Json("A")));
     EXPECT_EQ(backendRow(*client, uid)->at("key_types"), parse(R"(["B","C"])"));
     run(service().updateSetting("key_types", parse(R"(["B","C"])"), Json("B")));
@@ -254,8 +270,7 @@ TEST_F(SettingsServiceTest, OfflineChangeIsVisibleCachedUnsyncedAndQueuedOnce) {
     EXPECT_EQ(cached->at("date_format"), "yyyy-MM-dd");
     EXPECT_EQ(cached->at("is_synced"), false);
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0], (QueuedOperation{"UPDATE", "user_settings", uid, uid,
-                                          Json{{"date_format", "yyyy-MM-dd"}}}));
+    EXPECT_EQ(queued[0], (QueuedOperation{"UPDATE", "user_settings", uid, uid, Json{{"date_format", "yyyy-MM-dd"}}}));
     EXPECT_EQ(backendRow(*client, uid)->at("date_format"), "dd/MM/yyyy");
 }
 
@@ -393,12 +408,11 @@ TEST_F(SettingsServiceTest, GettersNeverFail) {
         {"purchase_basis", 1, [&] { return service().purchaseBasis(); }, "net", 0},
         {"language", 3, [&] { return service().invoiceLanguage(); }, "en", 0},
         {"language", "fr", [&] { return service().invoiceLanguage(); }, "fr", 0},
-        {"invoice_settings", "not json", [&] { return service().invoiceSettings().invoicePrefix; },
-         "INV-", 0},
-        {"invoice_settings", parse(R"({"invoice_language":"  de "})"),
-         [&] { return service().invoiceLanguage(); }, "de", 0},
-        {"invoice_settings", parse(R"({"percent_position":"before"})"),
-         [&] { return service().formatPercent("12.5"); }, "%12.5", 0},
+        {"invoice_settings", "not json", [&] { return service().invoiceSettings().invoicePrefix; }, "INV-", 0},
+        {"invoice_settings", parse(R"({"invoice_language":"  de "})"), [&] { return service().invoiceLanguage(); },
+         "de", 0},
+        {"invoice_settings", parse(R"({"percent_position":"before"})"), [&] { return service().formatPercent("12.5"); },
+         "%12.5", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());

@@ -11,9 +11,7 @@ namespace qw::test {
 
 // Waits for a task in a nested event loop and rethrows its error
 // (QCoro::waitFor of this QCoro release drops errors and never returns).
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
+template <class T> T await(QCoro::Task<T>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
@@ -33,12 +31,9 @@ T await(QCoro::Task<T>&& task)
         loop.quit();
     };
     QCoro::Task<void> running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 }  // namespace qw::test

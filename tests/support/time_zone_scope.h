@@ -9,15 +9,12 @@ namespace qw::test {
 
 class TimeZoneScope {
 public:
-    explicit TimeZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
         setenv("TZ", zone, 1);
         tzset();
     }
-    ~TimeZoneScope()
-    {
+    ~TimeZoneScope() {
         if (old_)
             setenv("TZ", old_->c_str(), 1);
         else

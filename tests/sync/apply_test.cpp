@@ -9,22 +9,18 @@ namespace {
 
 class ApplyTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         setClock(Clock::nowUtc());
     }
-    Json sub(const char* text) const
-    {
+    Json sub(const char* text) const {
         QString t = QString::fromUtf8(text);
         t.replace("$USER", userId);
         return Json::parse(t.toStdString());
     }
-    std::optional<SqlResult> localRow(const QString& table, const QString& id)
-    {
+    std::optional<SqlResult> localRow(const QString& table, const QString& id) {
         SqlResult r = query("SELECT * FROM " + table + " WHERE id = ?", {id});
-        if (r.isEmpty())
-            return std::nullopt;
+        if (r.isEmpty()) return std::nullopt;
         return r;
     }
 };
@@ -50,51 +46,39 @@ struct Outcome {
 
 class ErrorOutcomeTest : public ApplyTest, public ::testing::WithParamInterface<Outcome> {};
 
-TEST_P(ErrorOutcomeTest, AnswerDecidesWhetherTheOperationLeavesTheQueue)
-{
+TEST_P(ErrorOutcomeTest, AnswerDecidesWhetherTheOperationLeavesTheQueue) {
     const Outcome& c = GetParam();
-    if (c.prepare)
-        c.prepare(*this);
+    if (c.prepare) c.prepare(*this);
     rawQueueRow(c.op, c.table, "rec-1", sub(c.payload));
-    if (c.status > 0)
-        failNext(c.path, c.status, c.code, c.message, c.method);
+    if (c.status > 0) failNext(c.path, c.status, c.code, c.message, c.method);
     drain();
     std::vector<SyncQueueTableData> rows;
     for (const auto& r : queue())
-        if (r.operation == QString::fromUtf8(c.op))
-            rows.push_back(r);
+        if (r.operation == QString::fromUtf8(c.op)) rows.push_back(r);
     if (c.completes) {
         EXPECT_TRUE(rows.empty()) << c.name;
     } else {
         ASSERT_EQ(rows.size(), 1u) << c.name;
         EXPECT_EQ(rows[0].retryCount, c.retryAfter) << c.name;
         if (c.code[0])
-            EXPECT_TRUE(rows[0].errorMessage.value_or("").contains(c.code)) << rows[0].errorMessage.value_or("").toStdString();
+            EXPECT_TRUE(rows[0].errorMessage.value_or("").contains(c.code))
+                << rows[0].errorMessage.value_or("").toStdString();
     }
-    if (c.check)
-        c.check(*this);
+    if (c.check) c.check(*this);
 }
 
-void localClient(ApplyTest& t)
-{
-    t.insertLocalClient("rec-1", "local", false);
-}
+void localClient(ApplyTest& t) { t.insertLocalClient("rec-1", "local", false); }
 
-void serverClient(ApplyTest& t)
-{
+void serverClient(ApplyTest& t) {
     t.serverInsert("clients", Json{{"id", "rec-1"}, {"user_id", t.userId.toStdString()}, {"name", "server"}});
     localClient(t);
 }
 
-void localUnsynced(ApplyTest& t)
-{
+void localUnsynced(ApplyTest& t) {
     EXPECT_EQ(t.query("SELECT is_synced FROM clients WHERE id = 'rec-1'").value(0, u"is_synced").toInteger(), 0);
 }
 
-void localGone(ApplyTest& t)
-{
-    EXPECT_EQ(t.query("SELECT id FROM clients WHERE id = 'rec-1'").rowCount(), 0);
-}
+void localGone(ApplyTest& t) { EXPECT_EQ(t.query("SELECT id FROM clients WHERE id = 'rec-1'").rowCount(), 0); }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ErrorOutcomeTest,
@@ -125,22 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"id":"rec-1","user_id":"$USER","title":"rent"})", 409, "23505",
                 "duplicate key value violates unique constraint \"expenses_pkey\"", "POST", "/rest/v1/expenses", false,
                 1, nullptr, nullptr},
-        Outcome{"delete_no_row_answer_still_deletes_locally", "clients", "DELETE", R"({})", 406, "PGRST116",
-                "0 rows", "DELETE", "/rest/v1/clients", true, 0, localClient, localGone},
+        Outcome{"delete_no_row_answer_still_deletes_locally", "clients", "DELETE", R"({})", 406, "PGRST116", "0 rows",
+                "DELETE", "/rest/v1/clients", true, 0, localClient, localGone},
         Outcome{"delete_server_error_keeps_local_row", "clients", "DELETE", R"({})", 500, "XX000", "boom", "DELETE",
                 "/rest/v1/clients", false, 1, serverClient,
                 [](ApplyTest& t) { EXPECT_TRUE(t.serverRow("clients", "rec-1")); }},
-        Outcome{"stock_target_missing_marks_synced", "inventory", "STOCK_ADD_DELTA", R"({"delta_qty":2})", 0, "", "",
-                "", "", true, 0,
-                [](ApplyTest& t) {
-                    t.exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('rec-1', ?, 'k', 2, 0)",
-                           {t.userId});
-                },
-                [](ApplyTest& t) {
-                    EXPECT_EQ(t.query("SELECT is_synced FROM inventory WHERE id = 'rec-1'").value(0, u"is_synced").toInteger(), 1);
-                }},
-        Outcome{"stock_target_missing_waits_for_its_insert", "inventory", "STOCK_REMOVE_DELTA", R"({"delta_qty":2})",
-                0, "P0002", "", "", "", false, 1,
+        Outcome{
+            "stock_target_missing_marks_synced", "inventory", "STOCK_ADD_DELTA", R"({"delta_qty":2})", 0, "", "", "",
+            "", true, 0,
+            [](ApplyTest& t) {
+                t.exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('rec-1', ?, 'k', 2, 0)",
+                       {t.userId});
+            },
+            [](ApplyTest& t) {
+                EXPECT_EQ(
+                    t.query("SELECT is_synced FROM inventory WHERE id = 'rec-1'").value(0, u"is_synced").toInteger(),
+                    1);
+            }},
+        Outcome{"stock_target_missing_waits_for_its_insert", "inventory", "STOCK_REMOVE_DELTA", R"({"delta_qty":2})", 0,
+                "P0002", "", "", "", false, 1,
                 [](ApplyTest& t) {
                     // The item's own insert failed once and is still queued.
                     t.rawQueueRow("INSERT", "inventory", "rec-1", Json{{"id", "rec-1"}}, 10, nowUtcIso());
@@ -148,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         Outcome{"job_status_target_missing_marks_synced", "jobs", "JOB_STATUS_CHANGE_DELTA",
                 R"({"new_status":"ACTIVE"})", 0, "", "", "", "", true, 0, nullptr, nullptr},
-        Outcome{"job_status_without_status_is_dropped", "jobs", "JOB_STATUS_CHANGE_DELTA", R"({"new_status":""})",
-                0, "", "", "", "", true, 0, nullptr, nullptr},
+        Outcome{"job_status_without_status_is_dropped", "jobs", "JOB_STATUS_CHANGE_DELTA", R"({"new_status":""})", 0,
+                "", "", "", "", true, 0, nullptr, nullptr},
         Outcome{"job_adjust_other_error_is_retried", "jobs", "JOB_INVENTORY_ADJUST", R"({"new_used_items":[]})", 500,
                 "XX000", "boom", "POST", "/rpc/adjust_job_inventory", false, 1, nullptr, nullptr},
-        Outcome{"restore_target_missing_completes", "jobs", "RESTORE_INVENTORY_FOR_JOB", R"({"items":[{"id":"i"}]})",
-                0, "", "", "", "", true, 0, nullptr, nullptr},
-        Outcome{"network_failure_is_retried", "clients", "INSERT", R"({"id":"rec-1","user_id":"$USER","name":"n"})",
-                -1, "", "", "", "", false, 1,
+        Outcome{"restore_target_missing_completes", "jobs", "RESTORE_INVENTORY_FOR_JOB", R"({"items":[{"id":"i"}]})", 0,
+                "", "", "", "", true, 0, nullptr, nullptr},
+        Outcome{"network_failure_is_retried", "clients", "INSERT", R"({"id":"rec-1","user_id":"$USER","name":"n"})", -1,
+                "", "", "", "", false, 1,
                 [](ApplyTest& t) {
                     dev::Fault f;
                     f.pathContains = "/rest/v1/clients";
@@ -164,10 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                     t.server->injectFault(f);
                 },
                 nullptr},
-        Outcome{"unknown_table_is_removed_without_request", "user_settings", "UPDATE", R"({"theme":"dark"})", 0, "",
-                "", "", "", true, 0, nullptr, nullptr},
-        Outcome{"lower_case_operation_is_removed", "clients", "insert", R"({"id":"rec-1"})", 0, "", "", "", "", true,
-                0, nullptr, [](ApplyTest& t) { EXPECT_FALSE(t.serverRow("clients", "rec-1")); }},
+        Outcome{"unknown_table_is_removed_without_request", "user_settings", "UPDATE", R"({"theme":"dark"})", 0, "", "",
+                "", "", true, 0, nullptr, nullptr},
+        Outcome{"lower_case_operation_is_removed", "clients", "insert", R"({"id":"rec-1"})", 0, "", "", "", "", true, 0,
+                nullptr, [](ApplyTest& t) { EXPECT_FALSE(t.serverRow("clients", "rec-1")); }},
         Outcome{"corrupt_payload_is_removed", "clients", "UPDATE", R"("not an object")", 0, "", "", "", "", true, 0,
                 nullptr, nullptr},
         Outcome{"empty_update_is_removed", "clients", "UPDATE", R"({})", 0, "", "", "", "", true, 0, nullptr, nullptr}),
@@ -175,12 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- write-backs ----
 
-TEST_F(ApplyTest, InsertStoresServerStampAndRecordNumberAndSendsNoLocalKeys)
-{
+TEST_F(ApplyTest, InsertStoresServerStampAndRecordNumberAndSendsNoLocalKeys) {
     insertLocalClient("c1", "Ada");
     enqueue("INSERT",
-            Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ada"}, {"is_synced", false},
-                 {"local_updated_at", "x"}, {"__taban", {{"name", "old"}}}},
+            Json{{"id", "c1"},
+                 {"user_id", userId.toStdString()},
+                 {"name", "Ada"},
+                 {"is_synced", false},
+                 {"local_updated_at", "x"},
+                 {"__taban", {{"name", "old"}}}},
             "c1", "clients");
     drain();
     const Json server = *serverRow("clients", "c1");
@@ -194,9 +184,9 @@ TEST_F(ApplyTest, InsertStoresServerStampAndRecordNumberAndSendsNoLocalKeys)
               *parseUtcDateTime(QString::fromStdString(server["updated_at"].get<std::string>())));
 }
 
-TEST_F(ApplyTest, RecordNumberIsWrittenOnlyForNumberedTables)
-{
-    exec("INSERT INTO todos (id, user_id, task, due_date, is_synced) VALUES ('t1', ?, 'call', '2026-01-02', 0)", {userId});
+TEST_F(ApplyTest, RecordNumberIsWrittenOnlyForNumberedTables) {
+    exec("INSERT INTO todos (id, user_id, task, due_date, is_synced) VALUES ('t1', ?, 'call', '2026-01-02', 0)",
+         {userId});
     await(engine().writeBackRecordNo("todos", "t1", Json::array({Json{{"record_no", 17}}})));
     await(engine().writeBackRecordNo("clients", "nope", Json::array({Json{{"record_no", 17}}})));
     insertLocalClient("c1", "A");
@@ -206,8 +196,7 @@ TEST_F(ApplyTest, RecordNumberIsWrittenOnlyForNumberedTables)
     EXPECT_EQ(query("SELECT record_no FROM clients WHERE id = 'c1'").value(0, u"record_no").toInteger(), 17);
 }
 
-TEST_F(ApplyTest, ExpectedStampIsSentAndChainedEditsFollowTheServerStamp)
-{
+TEST_F(ApplyTest, ExpectedStampIsSentAndChainedEditsFollowTheServerStamp) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "v0"}});
     const std::string s0 = (*serverRow("clients", "c1"))["updated_at"];
     insertLocalClient("c1", "v2");
@@ -217,15 +206,15 @@ TEST_F(ApplyTest, ExpectedStampIsSentAndChainedEditsFollowTheServerStamp)
                 Json{{"name", "v1"}, {"updated_at", "2026-01-01T10:00:00.000Z"}, {"expected_updated_at", s0}}, 1,
                 toUtcIso(Clock::nowUtc() - std::chrono::hours(1)));
     rawQueueRow("UPDATE", "clients", "c1",
-                Json{{"name", "v2"}, {"updated_at", "2026-01-01T10:05:00.000Z"},
+                Json{{"name", "v2"},
+                     {"updated_at", "2026-01-01T10:05:00.000Z"},
                      {"expected_updated_at", "2026-01-01T10:00:00.000Z"}});
     drain();
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ((*serverRow("clients", "c1"))["name"], "v2");
 }
 
-TEST_F(ApplyTest, StaleExpectationIsRefusedByTheServer)
-{
+TEST_F(ApplyTest, StaleExpectationIsRefusedByTheServer) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "v0"}});
     insertLocalClient("c1", "mine");
     enqueue("UPDATE", Json{{"name", "mine"}, {"expected_updated_at", "2001-01-01T00:00:00.000Z"}}, "c1", "clients");
@@ -233,22 +222,22 @@ TEST_F(ApplyTest, StaleExpectationIsRefusedByTheServer)
     EXPECT_EQ((*serverRow("clients", "c1"))["name"], "v0") << "expected_updated_at must reach the server";
 }
 
-TEST_F(ApplyTest, UpdateWithoutServerRowFoldsIntoThePendingInsert)
-{
+TEST_F(ApplyTest, UpdateWithoutServerRowFoldsIntoThePendingInsert) {
     insertLocalClient("c1", "A");
     rawQueueRow("INSERT", "clients", "c1", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}}, 1,
                 nowUtcIso());
-    enqueue("UPDATE", Json{{"phone", "123"}, {"expected_updated_at", "x"}, {"__taban", {{"phone", ""}}}}, "c1", "clients");
+    enqueue("UPDATE", Json{{"phone", "123"}, {"expected_updated_at", "x"}, {"__taban", {{"phone", ""}}}}, "c1",
+            "clients");
     drain();
     const auto rows = queue();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].operation, "INSERT");
-    EXPECT_TRUE(sameJson(payloadOf(rows[0]), Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}, {"phone", "123"}}));
+    EXPECT_TRUE(sameJson(payloadOf(rows[0]),
+                         Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}, {"phone", "123"}}));
     EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = 'c1'").value(0, u"is_synced").toInteger(), 0);
 }
 
-TEST_F(ApplyTest, UpdateWithoutServerRowOrInsertMarksSynced)
-{
+TEST_F(ApplyTest, UpdateWithoutServerRowOrInsertMarksSynced) {
     insertLocalClient("c1", "A");
     LogCapture log;
     enqueue("UPDATE", Json{{"name", "B"}}, "c1", "clients");
@@ -258,8 +247,7 @@ TEST_F(ApplyTest, UpdateWithoutServerRowOrInsertMarksSynced)
     EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = 'c1'").value(0, u"is_synced").toInteger(), 1);
 }
 
-TEST_F(ApplyTest, DeleteCleansHistoryOnlyForAllowedPairs)
-{
+TEST_F(ApplyTest, DeleteCleansHistoryOnlyForAllowedPairs) {
     serverInsert("jobs", Json{{"id", "j1"}, {"user_id", userId.toStdString()}, {"title", "t"}});
     serverInsert("job_history", Json{{"id", "h1"}, {"user_id", userId.toStdString()}, {"job_id", "j1"}});
     serverInsert("job_history", Json{{"id", "h2"}, {"user_id", userId.toStdString()}, {"job_id", "other"}});
@@ -275,8 +263,7 @@ TEST_F(ApplyTest, DeleteCleansHistoryOnlyForAllowedPairs)
     EXPECT_TRUE(serverRow("jobs", "j2"));
 }
 
-TEST_F(ApplyTest, DeleteFailsWhileTheLocalRowSurvives)
-{
+TEST_F(ApplyTest, DeleteFailsWhileTheLocalRowSurvives) {
     insertLocalClient("c1", "A");
     exec("CREATE TRIGGER keep_c1 BEFORE DELETE ON clients WHEN old.id = 'c1' BEGIN SELECT RAISE(IGNORE); END");
     enqueue("DELETE", Json::object(), "c1", "clients");
@@ -288,8 +275,7 @@ TEST_F(ApplyTest, DeleteFailsWhileTheLocalRowSurvives)
         "DELETE post-condition failed: row still present locally after hard-delete (clients/c1)"));
 }
 
-TEST_F(ApplyTest, StorageOfADeletedRecordGoesOnlyAfterTheServerTookTheDelete)
-{
+TEST_F(ApplyTest, StorageOfADeletedRecordGoesOnlyAfterTheServerTookTheDelete) {
     await(client->upload("job-files", userId + "/a.jpg", "A", UploadOptions{}));
     await(client->upload("job-files", userId + "/b.jpg", "B", UploadOptions{}));
     const QString urlA = client->publicUrl("job-files", userId + "/a.jpg");
@@ -320,8 +306,7 @@ struct UrlCase {
 
 class StorageUrlTest : public ApplyTest, public ::testing::WithParamInterface<UrlCase> {};
 
-TEST_P(StorageUrlTest, UrlNamesTheObjectToRemove)
-{
+TEST_P(StorageUrlTest, UrlNamesTheObjectToRemove) {
     const UrlCase& c = GetParam();
     QString url = QString::fromUtf8(c.url);
     url.replace("$BASE", server->url()).replace("$USER", userId);
@@ -350,8 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"not_a_url", "http://[::1", ""}),
     [](const ::testing::TestParamInfo<UrlCase>& i) { return std::string(i.param.name); });
 
-TEST_F(ApplyTest, EarlierBucketInSearchOrderWinsAndObjectPathIsDecoded)
-{
+TEST_F(ApplyTest, EarlierBucketInSearchOrderWinsAndObjectPathIsDecoded) {
     const QString path = userId + "/inventory-images/x y.jpg";
     await(client->upload("expense-files", path, "E", UploadOptions{}));
     const QString url = client->publicUrl("expense-files", path);
@@ -361,8 +345,7 @@ TEST_F(ApplyTest, EarlierBucketInSearchOrderWinsAndObjectPathIsDecoded)
     EXPECT_FALSE(objectExists("expense-files", path));
 }
 
-TEST_F(ApplyTest, StorageErrorOnOneUrlDoesNotStopTheNext)
-{
+TEST_F(ApplyTest, StorageErrorOnOneUrlDoesNotStopTheNext) {
     await(client->upload("job-files", userId + "/b.jpg", "B", UploadOptions{}));
     serverInsert("jobs", Json{{"id", "j1"}, {"user_id", userId.toStdString()}, {"title", "t"}});
     enqueue("DELETE",
@@ -386,8 +369,7 @@ TEST_F(ApplyTest, StorageErrorOnOneUrlDoesNotStopTheNext)
 
 class StaleTest : public ApplyTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ApplyTest::SetUp();
         serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "v0"}});
         stamp0 = (*serverRow("clients", "c1"))["updated_at"];
@@ -395,24 +377,21 @@ public:
         // Another device changes the row.
         server->store().update("clients", caller(), {idCondition("c1")}, Json{{"name", "theirs"}});
     }
-    static dev::Condition idCondition(const QString& id)
-    {
+    static dev::Condition idCondition(const QString& id) {
         dev::Condition c;
         c.column = "id";
         c.op = "eq";
         c.value = id;
         return c;
     }
-    void queueStaleEdit()
-    {
+    void queueStaleEdit() {
         enqueue("UPDATE", Json{{"name", "mine"}, {"expected_updated_at", stamp0}, {"__taban", {{"name", "v0"}}}}, "c1",
                 "clients");
     }
     Json stamp0;
 };
 
-TEST_F(StaleTest, KeptConflictReplacesTheLocalRowAndLeavesTheQueue)
-{
+TEST_F(StaleTest, KeptConflictReplacesTheLocalRowAndLeavesTheQueue) {
     QString seenTable;
     Json seenPayload, seenServer, seenBase;
     engine().hooks().recordStaleConflict = [&](QString t, QString, Json p, Json s,
@@ -440,8 +419,7 @@ TEST_F(StaleTest, KeptConflictReplacesTheLocalRowAndLeavesTheQueue)
     EXPECT_EQ(local.value(0, u"is_synced").toInteger(), 1);
 }
 
-TEST_F(StaleTest, RefusalThatCannotBeKeptStaysVisibleAsStuck)
-{
+TEST_F(StaleTest, RefusalThatCannotBeKeptStaysVisibleAsStuck) {
     queueStaleEdit();
     drain();
     const auto rows = queue();
@@ -451,8 +429,7 @@ TEST_F(StaleTest, RefusalThatCannotBeKeptStaysVisibleAsStuck)
     EXPECT_EQ(engine().failedCount(), 1);
 }
 
-TEST_F(StaleTest, FailedRefetchKeepsTheEditQueued)
-{
+TEST_F(StaleTest, FailedRefetchKeepsTheEditQueued) {
     engine().hooks().recordStaleConflict = [](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
         co_return StaleConflictOutcome::kept;
     };
@@ -468,8 +445,7 @@ TEST_F(StaleTest, FailedRefetchKeepsTheEditQueued)
     EXPECT_TRUE(queue().empty());
 }
 
-TEST_F(StaleTest, StaleCounterKeepsTheLatestTwenty)
-{
+TEST_F(StaleTest, StaleCounterKeepsTheLatestTwenty) {
     engine().hooks().recordStaleConflict = [](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
         co_return StaleConflictOutcome::kept;
     };
@@ -484,27 +460,30 @@ TEST_F(StaleTest, StaleCounterKeepsTheLatestTwenty)
 
 class StockTest : public ApplyTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ApplyTest::SetUp();
-        serverInsert("inventory", Json{{"id", "item"}, {"user_id", userId.toStdString()}, {"name", "Blank"},
-                                       {"quantity", 3}, {"cost_price", 10.0}, {"critical_quantity", 5}});
+        serverInsert("inventory", Json{{"id", "item"},
+                                       {"user_id", userId.toStdString()},
+                                       {"name", "Blank"},
+                                       {"quantity", 3},
+                                       {"cost_price", 10.0},
+                                       {"critical_quantity", 5}});
         exec("INSERT INTO inventory (id, user_id, name, quantity, cost_price, critical_quantity, is_synced) VALUES "
              "('item', ?, 'Blank', 0, 7.0, 5, 0)",
              {userId});
     }
-    Json history(const char* id, const char* type, std::optional<QString> job = std::nullopt)
-    {
-        Json h{{"id", id}, {"item_id", "item"}, {"user_id", userId.toStdString()}, {"type", type},
+    Json history(const char* id, const char* type, std::optional<QString> job = std::nullopt) {
+        Json h{{"id", id},
+               {"item_id", "item"},
+               {"user_id", userId.toStdString()},
+               {"type", type},
                {"created_at", "2026-01-01T10:00:00.000Z"}};
-        if (job)
-            h["linked_job_id"] = job->toStdString();
+        if (job) h["linked_job_id"] = job->toStdString();
         return h;
     }
 };
 
-TEST_F(StockTest, ShortRemovalCorrectsTheLinkedJobsDeduction)
-{
+TEST_F(StockTest, ShortRemovalCorrectsTheLinkedJobsDeduction) {
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, deducted_amounts, is_synced) VALUES "
          "('job', ?, 't', '2026-01-01', ?, 1)",
          {userId, QString::fromStdString(Json::array({Json{{"id", "item"}, {"qty", 5}}}).dump())});
@@ -532,8 +511,7 @@ TEST_F(StockTest, ShortRemovalCorrectsTheLinkedJobsDeduction)
     EXPECT_EQ(query("SELECT change FROM inventory_history WHERE id = 'h1'").value(0, u"change").toInteger(), -3);
 }
 
-TEST_F(StockTest, FullRemovalLeavesTheJobAlone)
-{
+TEST_F(StockTest, FullRemovalLeavesTheJobAlone) {
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, deducted_amounts, is_synced) VALUES "
          "('job', ?, 't', '2026-01-01', '[{\"id\":\"item\",\"qty\":2}]', 1)",
          {userId});
@@ -544,8 +522,7 @@ TEST_F(StockTest, FullRemovalLeavesTheJobAlone)
     EXPECT_EQ(query("SELECT is_synced FROM jobs WHERE id = 'job'").value(0, u"is_synced").toInteger(), 1);
 }
 
-TEST_F(StockTest, AdditionWithCostStoresTheAverageCost)
-{
+TEST_F(StockTest, AdditionWithCostStoresTheAverageCost) {
     enqueue("STOCK_ADD_DELTA", Json{{"delta_qty", 1}, {"unit_cost", 20.0}, {"history", history("h2", "add")}}, "item",
             "inventory");
     drain();
@@ -558,8 +535,7 @@ TEST_F(StockTest, AdditionWithCostStoresTheAverageCost)
     EXPECT_DOUBLE_EQ(local.value(0, u"cost_price").toReal(), 12.5);
 }
 
-TEST_F(StockTest, AnswerWithoutCostLeavesLocalCostAlone)
-{
+TEST_F(StockTest, AnswerWithoutCostLeavesLocalCostAlone) {
     await(engine().applyInventoryResult("item", Json{{"quantity", 9}}));
     const SqlResult local = query("SELECT quantity, cost_price, is_synced FROM inventory WHERE id = 'item'");
     EXPECT_EQ(local.value(0, u"quantity").toInteger(), 9);
@@ -567,15 +543,21 @@ TEST_F(StockTest, AnswerWithoutCostLeavesLocalCostAlone)
     EXPECT_EQ(local.value(0, u"is_synced").toInteger(), 1);
 }
 
-TEST_F(StockTest, StartingAJobTakesItsStockAndWarnsWhenCrossingTheCriticalLevel)
-{
-    serverInsert("inventory", Json{{"id", "k6"}, {"user_id", userId.toStdString()}, {"name", "Six"}, {"quantity", 6},
+TEST_F(StockTest, StartingAJobTakesItsStockAndWarnsWhenCrossingTheCriticalLevel) {
+    serverInsert("inventory", Json{{"id", "k6"},
+                                   {"user_id", userId.toStdString()},
+                                   {"name", "Six"},
+                                   {"quantity", 6},
                                    {"critical_quantity", 5}});
-    serverInsert("jobs", Json{{"id", "job"}, {"user_id", userId.toStdString()}, {"title", "t"}, {"status", "PENDING"},
+    serverInsert("jobs", Json{{"id", "job"},
+                              {"user_id", userId.toStdString()},
+                              {"title", "t"},
+                              {"status", "PENDING"},
                               {"used_items", Json::array({Json{{"id", "k6"}, {"name", "Six"}, {"quantity", 2}}})}});
-    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, status, is_synced) VALUES ('job', ?, 't', '2026-01-01', "
-         "'ACTIVE', 0)",
-         {userId});
+    exec(
+        "INSERT INTO jobs (id, user_id, title, scheduled_date, status, is_synced) VALUES ('job', ?, 't', '2026-01-01', "
+        "'ACTIVE', 0)",
+        {userId});
     exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('k6', ?, 'Six', 6, 1)", {userId});
     std::vector<std::pair<QString, qint64>> notices;
     engine().hooks().notifyLowStock = [&](QString name, qint64 qty) -> QCoro::Task<void> {
@@ -610,17 +592,19 @@ struct LowStockCase {
 
 class LowStockTest : public StockTest, public ::testing::WithParamInterface<LowStockCase> {};
 
-TEST_P(LowStockTest, WarnsOnlyWhenCrossingDownwards)
-{
+TEST_P(LowStockTest, WarnsOnlyWhenCrossingDownwards) {
     const LowStockCase& c = GetParam();
     int notices = 0;
     engine().hooks().notifyLowStock = [&](QString, qint64) -> QCoro::Task<void> {
         ++notices;
         co_return;
     };
-    await(engine().applyJobInventoryResult(
-        "job", Json{{"inventory", Json::array({Json{{"id", "item"}, {"quantity", c.now}, {"previous", c.previous},
-                                                     {"critical_quantity", c.critical}, {"name", "Blank"}}})}}));
+    await(
+        engine().applyJobInventoryResult("job", Json{{"inventory", Json::array({Json{{"id", "item"},
+                                                                                     {"quantity", c.now},
+                                                                                     {"previous", c.previous},
+                                                                                     {"critical_quantity", c.critical},
+                                                                                     {"name", "Blank"}}})}}));
     EXPECT_EQ(notices, c.warns ? 1 : 0);
     EXPECT_EQ(query("SELECT quantity FROM inventory WHERE id = 'item'").value(0, u"quantity").toInteger(), c.now);
 }
@@ -630,10 +614,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, LowStockTest,
                                            LowStockCase{6, 5, 5, true}, LowStockCase{6, 0, 0, false},
                                            LowStockCase{7, 6, 5, false}));
 
-TEST_F(StockTest, AdjustingAStartedJobMovesOnlyTheDifference)
-{
+TEST_F(StockTest, AdjustingAStartedJobMovesOnlyTheDifference) {
     serverInsert("inventory", Json{{"id", "k"}, {"user_id", userId.toStdString()}, {"name", "K"}, {"quantity", 10}});
-    serverInsert("jobs", Json{{"id", "job"}, {"user_id", userId.toStdString()}, {"title", "t"}, {"status", "ACTIVE"}, {"scheduled_date", "2026-01-01"},
+    serverInsert("jobs", Json{{"id", "job"},
+                              {"user_id", userId.toStdString()},
+                              {"title", "t"},
+                              {"status", "ACTIVE"},
+                              {"scheduled_date", "2026-01-01"},
                               {"deducted_amounts", Json::array({Json{{"id", "k"}, {"qty", 2}}})}});
     enqueue("JOB_INVENTORY_ADJUST", Json{{"new_used_items", Json::array({Json{{"id", "k"}, {"quantity", 5}}})}}, "job",
             "jobs");
@@ -643,11 +630,12 @@ TEST_F(StockTest, AdjustingAStartedJobMovesOnlyTheDifference)
     EXPECT_EQ((*serverRow("jobs", "job"))["deducted_amounts"], Json::array({Json{{"id", "k"}, {"qty", 5}}}));
 }
 
-TEST_F(StockTest, RestoringAJobsStockMarksJobAndItemsSynced)
-{
+TEST_F(StockTest, RestoringAJobsStockMarksJobAndItemsSynced) {
     serverInsert("jobs", Json{{"id", "job"}, {"user_id", userId.toStdString()}, {"title", "t"}});
-    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, is_synced) VALUES ('job', ?, 't', '2026-01-01', 0)", {userId});
-    enqueue("RESTORE_INVENTORY_FOR_JOB", Json{{"items", Json::array({Json{{"id", "item"}, {"qty", 2}}})}}, "job", "jobs");
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, is_synced) VALUES ('job', ?, 't', '2026-01-01', 0)",
+         {userId});
+    enqueue("RESTORE_INVENTORY_FOR_JOB", Json{{"items", Json::array({Json{{"id", "item"}, {"qty", 2}}})}}, "job",
+            "jobs");
     drain();
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ((*serverRow("inventory", "item"))["quantity"], 5);
@@ -657,9 +645,9 @@ TEST_F(StockTest, RestoringAJobsStockMarksJobAndItemsSynced)
 
 // ---- small readers ----
 
-TEST(SyncValues, ReduceDeductedAmount)
-{
-    const auto r = reduceDeductedAmount(QString(R"([{"id":"a","qty":5},{"id":"b","qty":1},7,{"id":"a","qty":1}])"), "a", 3);
+TEST(SyncValues, ReduceDeductedAmount) {
+    const auto r =
+        reduceDeductedAmount(QString(R"([{"id":"a","qty":5},{"id":"b","qty":1},7,{"id":"a","qty":1}])"), "a", 3);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, Json::parse(R"([{"id":"a","qty":2},{"id":"b","qty":1},{"id":"a","qty":0}])"));
     EXPECT_FALSE(reduceDeductedAmount(QString(R"([{"id":"b","qty":1}])"), "a", 3));
@@ -669,8 +657,7 @@ TEST(SyncValues, ReduceDeductedAmount)
     EXPECT_FALSE(reduceDeductedAmount(std::nullopt, "a", 3));
 }
 
-TEST(SyncValues, ToIntOrZero)
-{
+TEST(SyncValues, ToIntOrZero) {
     EXPECT_EQ(toIntOrZero(Json("7")), 7);
     EXPECT_EQ(toIntOrZero(Json(7.9)), 7);
     EXPECT_EQ(toIntOrZero(Json("seven")), 0);
@@ -678,8 +665,7 @@ TEST(SyncValues, ToIntOrZero)
     EXPECT_EQ(toIntOrZero(Json(-3)), -3);
 }
 
-TEST(SyncValues, FirstRowUpdatedAt)
-{
+TEST(SyncValues, FirstRowUpdatedAt) {
     EXPECT_EQ(firstRowUpdatedAt(Json::parse(R"([{"updated_at":"2026-01-02T03:04:05+02:00"}])")).value_or(""),
               "2026-01-02T01:04:05.000Z");
     EXPECT_FALSE(firstRowUpdatedAt(Json::parse(R"([{"updated_at":""}])")));

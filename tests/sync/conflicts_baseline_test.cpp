@@ -6,13 +6,9 @@
 namespace qw {
 namespace {
 
-Json j(const char* text)
-{
-    return Json::parse(text);
-}
+Json j(const char* text) { return Json::parse(text); }
 
-TEST(ConflictBaselineValues, NormalisesStoredValues)
-{
+TEST(ConflictBaselineValues, NormalisesStoredValues) {
     struct Case {
         const char* name;
         Json in;
@@ -28,8 +24,7 @@ TEST(ConflictBaselineValues, NormalisesStoredValues)
         {"number unchanged", j("2.0"), j("2.0")},
         {"non-empty list unchanged", j("[1]"), j("[1]")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(normalizeJsonArrayValue(c.in).dump(), c.out.dump()) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(normalizeJsonArrayValue(c.in).dump(), c.out.dump()) << c.name;
 
     EXPECT_EQ(asJsonList(Json("x")), j(R"(["x"])"));
     EXPECT_EQ(asJsonList(Json(R"({"a":1})")), Json::array());
@@ -39,8 +34,7 @@ TEST(ConflictBaselineValues, NormalisesStoredValues)
     EXPECT_EQ(asStringKeyedMap(j("5")), Json::object());
 }
 
-TEST(ConflictBaselineValues, EqualityAtTopLevelAndInside)
-{
+TEST(ConflictBaselineValues, EqualityAtTopLevelAndInside) {
     struct Case {
         const char* name;
         Json a;
@@ -55,12 +49,10 @@ TEST(ConflictBaselineValues, EqualityAtTopLevelAndInside)
         {"text vs number of the same text", Json("5"), j("5"), true},
         {"different texts", Json("a"), Json("b"), false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(baselineValuesEqual(c.a, c.b), c.equal) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(baselineValuesEqual(c.a, c.b), c.equal) << c.name;
 }
 
-TEST(BuildConflictBaseline, HoldsOnlyWhatTheUpdateChanges)
-{
+TEST(BuildConflictBaseline, HoldsOnlyWhatTheUpdateChanges) {
     struct Case {
         const char* name;
         const char* table;
@@ -82,13 +74,11 @@ TEST(BuildConflictBaseline, HoldsOnlyWhatTheUpdateChanges)
     for (const auto& c : cases) {
         const auto got = buildConflictBaseline(c.table, j(c.current), j(c.update));
         ASSERT_EQ(got.has_value(), c.baseline.has_value()) << c.name;
-        if (got)
-            EXPECT_EQ(got->dump(), c.baseline->dump()) << c.name;
+        if (got) EXPECT_EQ(got->dump(), c.baseline->dump()) << c.name;
     }
 }
 
-TEST(FormConflictBaseline, UnchangedRowLeavesPayloadAlone)
-{
+TEST(FormConflictBaseline, UnchangedRowLeavesPayloadAlone) {
     const Json form = j(R"({"id":"1","name":"Ann","notes":"a","updated_at":"2024-01-01T00:00:00.000Z"})");
     Json update = j(R"({"name":"Bob","notes":"a"})");
     const Json before = update;
@@ -97,8 +87,7 @@ TEST(FormConflictBaseline, UnchangedRowLeavesPayloadAlone)
     EXPECT_EQ(update, before);
 }
 
-TEST(FormConflictBaseline, OtherDeviceEditOfAnUntouchedFieldSurvives)
-{
+TEST(FormConflictBaseline, OtherDeviceEditOfAnUntouchedFieldSurvives) {
     const Json form = j(R"({"name":"Ann","phone":"1","notes":"a","tax_number":"","updated_at":"T1"})");
     const Json latest = j(R"({"name":"Ann","phone":"1","notes":"other device","tax_number":"","updated_at":"T2"})");
     Json update = j(R"({"name":"Ann","phone":"2","notes":"a","tax_number":null,"updated_at":"T3"})");
@@ -110,8 +99,7 @@ TEST(FormConflictBaseline, OtherDeviceEditOfAnUntouchedFieldSurvives)
     EXPECT_TRUE(update.contains("updated_at"));
 }
 
-TEST(FormConflictBaseline, BothSidesChangedANameGivesTheFormBase)
-{
+TEST(FormConflictBaseline, BothSidesChangedANameGivesTheFormBase) {
     const Json form = j(R"({"name":"Ann","notes":"a","updated_at":"T1"})");
     const Json latest = j(R"({"name":"Anna","notes":"a","updated_at":"T2"})");
     Json update = j(R"({"name":"Annie","notes":"a"})");
@@ -122,16 +110,14 @@ TEST(FormConflictBaseline, BothSidesChangedANameGivesTheFormBase)
     EXPECT_EQ(update["name"], "Annie");
 }
 
-TEST(FormConflictBaseline, BothSidesChangedToTheSameValueNeedNoBase)
-{
+TEST(FormConflictBaseline, BothSidesChangedToTheSameValueNeedNoBase) {
     const Json form = j(R"({"name":"Ann","updated_at":"T1"})");
     const Json latest = j(R"({"name":"Bob","updated_at":"T2"})");
     Json update = j(R"({"name":"Bob"})");
     EXPECT_TRUE(buildFormConflictBaseline("clients", form, latest, update).isEmpty());
 }
 
-TEST(FormConflictBaseline, FileListsBothSidesChangedAreMerged)
-{
+TEST(FormConflictBaseline, FileListsBothSidesChangedAreMerged) {
     const Json form = j(R"({"images":["a","b"],"color":"red","updated_at":"T1"})");
     const Json latest = j(R"({"images":["a","b","d"],"color":"red","updated_at":"T2"})");
     Json update = j(R"({"images":["a","c"],"color":"red"})");
@@ -140,8 +126,7 @@ TEST(FormConflictBaseline, FileListsBothSidesChangedAreMerged)
     EXPECT_EQ(update["images"], j(R"(["a","d","c"])"));
 }
 
-TEST(FormConflictBaseline, JobsAndInvoicesAlwaysCarryTheFormBaseOnceTheRowMoved)
-{
+TEST(FormConflictBaseline, JobsAndInvoicesAlwaysCarryTheFormBaseOnceTheRowMoved) {
     for (const char* table : {"jobs", "invoices"}) {
         const Json form = j(R"({"notes":"a","description":"d","updated_at":"T1"})");
         const Json latest = j(R"({"notes":"a","description":"d2","updated_at":"T2"})");
@@ -153,8 +138,7 @@ TEST(FormConflictBaseline, JobsAndInvoicesAlwaysCarryTheFormBaseOnceTheRowMoved)
     }
 }
 
-TEST(FormConflictBaseline, InboundOrderPastItsOpenStateNeedsTheFormBase)
-{
+TEST(FormConflictBaseline, InboundOrderPastItsOpenStateNeedsTheFormBase) {
     const Json form = j(R"({"notes":"a","status":"pending","updated_at":"T1"})");
     const Json latest = j(R"({"notes":"a","status":"delivered","updated_at":"T2"})");
     Json update = j(R"({"notes":"b"})");
@@ -164,16 +148,14 @@ TEST(FormConflictBaseline, InboundOrderPastItsOpenStateNeedsTheFormBase)
     EXPECT_TRUE(buildFormConflictBaseline("inbound_orders", form, openLatest, update2).isEmpty());
 }
 
-TEST(FormConflictBaseline, WithoutFormRowOrStampNothingIsDone)
-{
+TEST(FormConflictBaseline, WithoutFormRowOrStampNothingIsDone) {
     Json update = j(R"({"name":"x"})");
     EXPECT_TRUE(buildFormConflictBaseline("clients", std::nullopt, j("{}"), update).isEmpty());
     EXPECT_TRUE(buildFormConflictBaseline("clients", j(R"({"name":"y"})"), j(R"({"name":"z"})"), update).isEmpty());
     EXPECT_EQ(update, j(R"({"name":"x"})"));
 }
 
-TEST(FormConflictBaseline, AttachesTheBaseUnderItsKey)
-{
+TEST(FormConflictBaseline, AttachesTheBaseUnderItsKey) {
     const Json payload = j(R"({"a":1})");
     EXPECT_EQ(attachConflictBaseline(payload, std::nullopt), payload);
     const Json withBase = attachConflictBaseline(payload, j(R"({"a":0})"));

@@ -10,10 +10,7 @@ namespace {
 
 using K = ConflictFieldKind;
 
-Json j(const char* text)
-{
-    return Json::parse(text);
-}
+Json j(const char* text) { return Json::parse(text); }
 
 struct SameCase {
     const char* name;
@@ -25,8 +22,7 @@ struct SameCase {
 
 class SameValueByKindTest : public ::testing::TestWithParam<SameCase> {};
 
-TEST_P(SameValueByKindTest, ComparesByKind)
-{
+TEST_P(SameValueByKindTest, ComparesByKind) {
     const SameCase& c = GetParam();
     EXPECT_EQ(sameValueByKind(c.a, c.b, c.kind), c.same) << c.name << ": " << c.a.dump() << " vs " << c.b.dump();
     // The comparison has no direction.
@@ -50,10 +46,10 @@ const SameCase kSameCases[] = {
     {"date next day", K::tarih, Json("2024-03-01T09:00:00"), Json("2024-03-02T09:00:00"), false},
     {"date unparsable compared as text", K::tarih, Json("soon"), Json(" soon "), true},
     {"date unparsable vs date", K::tarih, Json("soon"), Json("2024-03-01"), false},
-    {"datetime one instant, two offsets", K::tarihSaat, Json("2024-03-01T10:00:00+01:00"),
-     Json("2024-03-01T09:00:00Z"), true},
-    {"datetime with and without fraction", K::tarihSaat, Json("2024-03-01T09:00:00.000Z"),
-     Json("2024-03-01T09:00:00Z"), true},
+    {"datetime one instant, two offsets", K::tarihSaat, Json("2024-03-01T10:00:00+01:00"), Json("2024-03-01T09:00:00Z"),
+     true},
+    {"datetime with and without fraction", K::tarihSaat, Json("2024-03-01T09:00:00.000Z"), Json("2024-03-01T09:00:00Z"),
+     true},
     {"datetime one second apart", K::tarihSaat, Json("2024-03-01T09:00:00Z"), Json("2024-03-01T09:00:01Z"), false},
     // yes/no
     {"truth true vs 1", K::evetHayir, Json(true), j("1"), true},
@@ -88,11 +84,9 @@ const SameCase kSameCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SameValueByKindTest, ::testing::ValuesIn(kSameCases));
 
-TEST(ConflictFieldTable, HasTheTenKindsInOrderWithConsistentGroups)
-{
+TEST(ConflictFieldTable, HasTheTenKindsInOrderWithConsistentGroups) {
     QStringList tables;
-    for (const auto& e : conflictFieldTable())
-        tables << e.table;
+    for (const auto& e : conflictFieldTable()) tables << e.table;
     EXPECT_EQ(tables, QStringList({"clients", "vehicles", "properties", "jobs", "invoices", "expenses", "inventory",
                                    "inbound_orders", "vault", "todos"}));
     for (const auto& e : conflictFieldTable()) {
@@ -102,8 +96,7 @@ TEST(ConflictFieldTable, HasTheTenKindsInOrderWithConsistentGroups)
         for (const auto& f : e.fields) {
             EXPECT_FALSE(columns.contains(f.column)) << e.table.toStdString() << " repeats " << f.column.toStdString();
             columns.insert(f.column);
-            if (f.inGroup())
-                groupOf.insert(f.column, f.companions);
+            if (f.inGroup()) groupOf.insert(f.column, f.companions);
         }
         // Every field named in a group list is itself a member with the same list.
         for (auto it = groupOf.begin(); it != groupOf.end(); ++it)
@@ -121,8 +114,7 @@ TEST(ConflictFieldTable, HasTheTenKindsInOrderWithConsistentGroups)
               "used_items|price|cost|manual_cost|manual_cost_tax_rate|tax_deductible|tax_rate|tax_amount|tax_mode");
 }
 
-TEST(ConflictFieldSpec, LinkColumnDecidesWhenBothSidesHaveIt)
-{
+TEST(ConflictFieldSpec, LinkColumnDecidesWhenBothSidesHaveIt) {
     const ConflictFieldSpec& f = *conflictEntitySpec("vehicles")->field("client_name");
     struct Case {
         const char* name;
@@ -141,12 +133,10 @@ TEST(ConflictFieldSpec, LinkColumnDecidesWhenBothSidesHaveIt)
         {"one side lacks the id, same names", j(R"({"client_name":" Ann"})"),
          j(R"({"client_name":"Ann","client_id":"c1"})"), true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(f.isSame(c.a, c.b), c.same) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(f.isSame(c.a, c.b), c.same) << c.name;
 }
 
-TEST(ConflictFieldTable, TouchesTrackedFields)
-{
+TEST(ConflictFieldTable, TouchesTrackedFields) {
     struct Case {
         const char* table;
         const char* payload;
@@ -165,8 +155,7 @@ TEST(ConflictFieldTable, TouchesTrackedFields)
         EXPECT_EQ(touchesTrackedFields(c.table, j(c.payload)), c.touches) << c.table << " " << c.payload;
 }
 
-TEST(ConflictFieldTable, MergesFileLists)
-{
+TEST(ConflictFieldTable, MergesFileLists) {
     struct Case {
         const char* name;
         Json local;
@@ -175,30 +164,35 @@ TEST(ConflictFieldTable, MergesFileLists)
         bool threeWay;
         QStringList merged;
     } cases[] = {
-        {"three-way keeps both additions and both removals", j(R"(["a","c"])"), j(R"(["a","b","d"])"),
-         j(R"(["a","b"])"), true, {"a", "d", "c"}},
+        {"three-way keeps both additions and both removals",
+         j(R"(["a","c"])"),
+         j(R"(["a","b","d"])"),
+         j(R"(["a","b"])"),
+         true,
+         {"a", "d", "c"}},
         {"three-way remote removal wins", j(R"(["a","b"])"), j(R"(["a"])"), j(R"(["a","b"])"), true, {"a"}},
         {"three-way from text forms", Json(R"([" a ", ""])"), Json("x"), Json(), true, {"x", "a"}},
-        {"two-way keeps remote URLs and shared entries", j(R"(["x"])"), j(R"(["http://u","p"])"), Json(), false,
+        {"two-way keeps remote URLs and shared entries",
+         j(R"(["x"])"),
+         j(R"(["http://u","p"])"),
+         Json(),
+         false,
          {"http://u", "x"}},
         {"two-way no duplicates", j(R"(["x","x"])"), j(R"(["x"])"), Json(), false, {"x"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(mergeFileLists(c.local, c.remote, c.base, c.threeWay), c.merged) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(mergeFileLists(c.local, c.remote, c.base, c.threeWay), c.merged) << c.name;
 }
 
-TEST(ConflictFieldTable, FileListOfReadsEveryForm)
-{
+TEST(ConflictFieldTable, FileListOfReadsEveryForm) {
     EXPECT_EQ(fileListOf(Json("  ")), QStringList());
     EXPECT_EQ(fileListOf(Json(" one.png ")), QStringList({"one.png"}));
     EXPECT_EQ(fileListOf(Json("[broken")), QStringList({"[broken"}));
     EXPECT_EQ(fileListOf(Json(R"({"a":1})")), QStringList({R"({"a":1})"}));  // text not starting with [
-    EXPECT_EQ(fileListOf(j(R"({"a":1})")), QStringList());                     // a value that is no list
+    EXPECT_EQ(fileListOf(j(R"({"a":1})")), QStringList());                   // a value that is no list
     EXPECT_EQ(fileListOf(j(R"([" a ", null, "", "a", 5])")), QStringList({"a", "a", "5"}));
 }
 
-TEST(ConflictFieldTable, RecordStatePredicates)
-{
+TEST(ConflictFieldTable, RecordStatePredicates) {
     struct Case {
         const char* table;
         const char* row;
@@ -215,8 +209,7 @@ TEST(ConflictFieldTable, RecordStatePredicates)
         {"inbound_orders", R"({"status":"DELIVERED"})", false},
         {"clients", R"({})", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isInOpenState(c.table, j(c.row)), c.open) << c.table << " " << c.row;
+    for (const auto& c : cases) EXPECT_EQ(isInOpenState(c.table, j(c.row)), c.open) << c.table << " " << c.row;
     EXPECT_TRUE(isInvoiceEditable(""));
     EXPECT_TRUE(isInvoiceEditable("sent"));
     EXPECT_FALSE(isInvoiceEditable(" Paid "));

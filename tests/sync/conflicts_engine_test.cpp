@@ -13,8 +13,7 @@ using namespace synctest;
 
 class ConflictEngineTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         auto settings = std::make_shared<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
         store = std::make_unique<SyncConflictStore>(
@@ -35,8 +34,7 @@ public:
     Json stamp0;
 };
 
-TEST_F(ConflictEngineTest, StaleEditIsKeptThenSettledByALaterUpdate)
-{
+TEST_F(ConflictEngineTest, StaleEditIsKeptThenSettledByALaterUpdate) {
     enqueue("UPDATE", Json{{"name", "mine"}, {"expected_updated_at", stamp0}, {"__taban", {{"name", "v0"}}}}, "c1",
             "clients");
     drain();
@@ -55,16 +53,15 @@ TEST_F(ConflictEngineTest, StaleEditIsKeptThenSettledByALaterUpdate)
 
     // The user's later edit of the name reaches the backend: nothing is left to ask.
     const Json stamp1 = (*serverRow("clients", "c1"))["updated_at"];
-    enqueue("UPDATE", Json{{"name", "final"}, {"expected_updated_at", stamp1}, {"__taban", {{"name", "theirs"}}}},
-            "c1", "clients");
+    enqueue("UPDATE", Json{{"name", "final"}, {"expected_updated_at", stamp1}, {"__taban", {{"name", "theirs"}}}}, "c1",
+            "clients");
     drain();
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ((*serverRow("clients", "c1"))["name"], "final");
     EXPECT_TRUE(store->conflicts().empty());
 }
 
-TEST_F(ConflictEngineTest, StaleEditThatMatchesTheServerKeepsNothing)
-{
+TEST_F(ConflictEngineTest, StaleEditThatMatchesTheServerKeepsNothing) {
     // Only the notes were edited here, and the server already holds the same notes.
     server->store().update("clients", caller(), {[] {
                                dev::Condition c;

@@ -8,13 +8,9 @@
 namespace qw {
 namespace {
 
-Json j(const char* text)
-{
-    return Json::parse(text);
-}
+Json j(const char* text) { return Json::parse(text); }
 
-ConflictFieldSpec spec(ConflictFieldKind kind, const char* column = "c")
-{
+ConflictFieldSpec spec(ConflictFieldKind kind, const char* column = "c") {
     ConflictFieldSpec s;
     s.column = column;
     s.labelKey = "x.label";
@@ -23,8 +19,7 @@ ConflictFieldSpec spec(ConflictFieldKind kind, const char* column = "c")
 }
 
 // Labels with visible markers, so a test sees which helper ran.
-ConflictValueLabels markedLabels()
-{
+ConflictValueLabels markedLabels() {
     ConflictValueLabels l = ConflictValueLabels::current();
     l.humanizeKey = [](const QString& t) { return "H(" + t + ")"; };
     l.formatMoney = [](double v) { return "$" + QString::number(v, 'f', 2); };
@@ -34,8 +29,7 @@ ConflictValueLabels markedLabels()
     return l;
 }
 
-TEST(ConflictValueDisplay, FormatsEachKind)
-{
+TEST(ConflictValueDisplay, FormatsEachKind) {
     const ConflictValueLabels labels = markedLabels();
     const QString empty = translate("sync.conflict_empty");
     const QString yes = translate("common.yes");
@@ -69,7 +63,8 @@ TEST(ConflictValueDisplay, FormatsEachKind)
         {"five named items", K::kalemler,
          j(R"([{"name":"a"},{"name":"b","quantity":2},{"description":"c"},{"product_name":"d"},{"name":"e"}])"),
          "H(a), H(b) ×2, H(c), H(d) +1"},
-        {"unnamed items", K::kalemler, Json(R"([{"quantity":2},{"x":1}])"), translateArgs("sync.conflict_items", {"2"})},
+        {"unnamed items", K::kalemler, Json(R"([{"quantity":2},{"x":1}])"),
+         translateArgs("sync.conflict_items", {"2"})},
         {"quantity one and unreadable", K::kalemler, j(R"([{"name":"a","quantity":1.0},{"name":"b","quantity":"?"}])"),
          "H(a), H(b)"},
         {"text list", K::metinListesi, Json(R"([" a ", "", "b"])"), "a, b"},
@@ -80,12 +75,10 @@ TEST(ConflictValueDisplay, FormatsEachKind)
         {"one file", K::dosya, Json("https://x/storage/v1/object/public/b/u/photo.png?t=1"), "photo.png"},
         {"date unreadable", K::tarih, Json("someday"), "someday"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(formatConflictValue(spec(c.kind), c.value, labels), c.shown) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(formatConflictValue(spec(c.kind), c.value, labels), c.shown) << c.name;
 }
 
-TEST(ConflictValueDisplay, SecretsAreMaskedUntilRevealed)
-{
+TEST(ConflictValueDisplay, SecretsAreMaskedUntilRevealed) {
     const ConflictFieldDiff diff{spec(ConflictFieldKind::gizli, "password"), Json("hunter2"), Json(), true, false};
     const ConflictFieldRowContent hidden = buildConflictFieldRow(diff);
     EXPECT_TRUE(hidden.secret);
@@ -96,7 +89,8 @@ TEST(ConflictValueDisplay, SecretsAreMaskedUntilRevealed)
     EXPECT_EQ(shown.withRevealed(false).thisDevice.value, kMaskedSecret);
     EXPECT_FALSE(hidden.showLockNote);
 
-    const ConflictFieldDiff file{spec(ConflictFieldKind::dosya, "image_url"), Json(" u/a.png "), Json(""), false, false};
+    const ConflictFieldDiff file{spec(ConflictFieldKind::dosya, "image_url"), Json(" u/a.png "), Json(""), false,
+                                 false};
     const ConflictFieldRowContent row = buildConflictFieldRow(file);
     EXPECT_EQ(row.thisDevice.imageUrl, QString("u/a.png"));
     EXPECT_FALSE(row.otherDevice.imageUrl);
@@ -105,8 +99,7 @@ TEST(ConflictValueDisplay, SecretsAreMaskedUntilRevealed)
     EXPECT_TRUE(conflictCardsSideBySide(440));
 }
 
-TEST(ConflictSheet, DerivedFlagsCounterAndTimes)
-{
+TEST(ConflictSheet, DerivedFlagsCounterAndTimes) {
     SyncConflict c;
     c.table = "invoices";
     c.recordId = "i";
@@ -149,8 +142,7 @@ TEST(ConflictSheet, DerivedFlagsCounterAndTimes)
     EXPECT_FALSE(chosen.useOtherBusy);
 }
 
-TEST(ConflictSheet, RecordLabels)
-{
+TEST(ConflictSheet, RecordLabels) {
     EXPECT_EQ(conflictRecordLabel("properties", j(R"({"name":"Villa","address":"1 Road"})")), "Villa - 1 Road");
     EXPECT_EQ(conflictRecordLabel("properties", j(R"({"address":"1 Road"})")), "1 Road");
     EXPECT_EQ(conflictRecordLabel("expenses", j(R"({"title":"  ","vendor":"Shop"})")), "Shop");
@@ -159,13 +151,12 @@ TEST(ConflictSheet, RecordLabels)
     labels.vehicleLabel = [](const QString& make, const QString& model, const QString& plate, const QString& year) {
         return make + "|" + model + "|" + plate + "|" + year;
     };
-    EXPECT_EQ(conflictRecordLabel("vehicles", j(R"({"make":"VW","model":"Golf","license_plate":"AB1","year":2019})"),
-                                  labels),
-              "VW|Golf|AB1|2019");
+    EXPECT_EQ(
+        conflictRecordLabel("vehicles", j(R"({"make":"VW","model":"Golf","license_plate":"AB1","year":2019})"), labels),
+        "VW|Golf|AB1|2019");
 }
 
-TEST(RenumberSheet, SelectionOutcomesAndApplyButton)
-{
+TEST(RenumberSheet, SelectionOutcomesAndApplyButton) {
     const auto mine = RenumberDocumentSummary::fromMap(j(R"({"document_type":"receipt","sent_date":"2024-01-01"})"));
     const auto theirs = RenumberDocumentSummary::fromMap(j(R"({"document_type":"invoice","sent_date":"2024-01-01"})"));
     RenumberSheetState state("INV-7", "INV-9", mine, theirs, true);
@@ -201,8 +192,7 @@ TEST(RenumberSheet, SelectionOutcomesAndApplyButton)
     EXPECT_FALSE(renumberStatusLabelKey(credit));
 }
 
-TEST(DuplicateJobSheet, BodyLayoutAndOpenableTiles)
-{
+TEST(DuplicateJobSheet, BodyLayoutAndOpenableTiles) {
     const auto a = DuplicateInvoiceSummary::fromMap(j(R"({"id":"a","sent_date":"x"})"));
     const auto b = DuplicateInvoiceSummary::fromMap(j(R"({"id":"b"})"), false);
     const auto two = buildDuplicateJobSheetContent({a, b}, 440);

@@ -18,29 +18,23 @@
 namespace qw {
 namespace {
 
-Json j(const char* text)
-{
-    return Json::parse(text);
-}
+Json j(const char* text) { return Json::parse(text); }
 
 SyncConflict conflict(const char* table, const char* id, const char* local, const char* remote,
-                      const char* base = nullptr)
-{
+                      const char* base = nullptr) {
     SyncConflict c;
     c.table = table;
     c.recordId = id;
     c.local = j(local);
     c.remote = j(remote);
     c.recordedAt = Instant::utc(2024, 5, 1, 12, 0, 0);
-    if (base)
-        c.base = j(base);
+    if (base) c.base = j(base);
     return c;
 }
 
 class ConflictStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         EncryptService::resetInstanceForTesting();
         store = std::make_unique<SyncConflictStore>(preferences());
@@ -48,21 +42,17 @@ protected:
     void TearDown() override { EncryptService::resetInstanceForTesting(); }
 
     QString iniPath() const { return dir.filePath("prefs.ini"); }
-    std::shared_ptr<ConflictPreferences> preferences()
-    {
+    std::shared_ptr<ConflictPreferences> preferences() {
         auto settings = std::make_shared<QSettings>(iniPath(), QSettings::IniFormat);
         return std::make_shared<SettingsConflictPreferences>([settings] { return settings.get(); });
     }
-    std::optional<QString> storedText(const QString& user) const
-    {
+    std::optional<QString> storedText(const QString& user) const {
         QSettings s(iniPath(), QSettings::IniFormat);
-        if (!s.contains(conflictLogKey(user)))
-            return std::nullopt;
+        if (!s.contains(conflictLogKey(user))) return std::nullopt;
         return s.value(conflictLogKey(user)).toString();
     }
     // A store as after a restart: a fresh object over the same file.
-    std::unique_ptr<SyncConflictStore> reopened()
-    {
+    std::unique_ptr<SyncConflictStore> reopened() {
         auto s = std::make_unique<SyncConflictStore>(preferences());
         s->load(QStringLiteral("u1"));
         return s;
@@ -73,8 +63,7 @@ protected:
     std::unique_ptr<SyncConflictStore> store;
 };
 
-TEST(SyncConflictJson, RoundTripsAndRejectsMalformedEntries)
-{
+TEST(SyncConflictJson, RoundTripsAndRejectsMalformedEntries) {
     SyncConflict c = conflict("clients", "r1", R"({"b":2.0,"a":1})", R"({"name":"x"})", R"({"a":0})");
     c.localEditedAt = Instant::utc(2024, 4, 30, 8, 0, 0, 123456);
     const Json stored = c.toJson();
@@ -96,8 +85,9 @@ TEST(SyncConflictJson, RoundTripsAndRejectsMalformedEntries)
     EXPECT_FALSE(noBase.toJson().contains("taban"));
     EXPECT_FALSE(noBase.toJson().contains("yerel_zaman"));
 
-    for (const char* bad : {R"([])", R"({"tablo":"t","kayit_id":1,"yerel":{},"uzak":{}})",
-                            R"({"tablo":"t","kayit_id":"1","yerel":"{}","uzak":{}})", R"({"tablo":"t","kayit_id":"1"})"})
+    for (const char* bad :
+         {R"([])", R"({"tablo":"t","kayit_id":1,"yerel":{},"uzak":{}})",
+          R"({"tablo":"t","kayit_id":"1","yerel":"{}","uzak":{}})", R"({"tablo":"t","kayit_id":"1"})"})
         EXPECT_FALSE(SyncConflict::fromJson(j(bad))) << bad;
 
     Clock::setNowForTesting(Instant::utc(2030, 1, 1));
@@ -107,13 +97,12 @@ TEST(SyncConflictJson, RoundTripsAndRejectsMalformedEntries)
     EXPECT_EQ(noTime->recordedAt.year(), 2030);
 }
 
-TEST(SyncConflictMerge, NewerLocalWinsOlderBaseWins)
-{
-    SyncConflict older = conflict("clients", "r", R"({"name":"A","notes":"n1"})", R"({"name":"R1"})",
-                                  R"({"name":"B0","notes":"N0"})");
+TEST(SyncConflictMerge, NewerLocalWinsOlderBaseWins) {
+    SyncConflict older =
+        conflict("clients", "r", R"({"name":"A","notes":"n1"})", R"({"name":"R1"})", R"({"name":"B0","notes":"N0"})");
     older.localEditedAt = Instant::utc(2024, 1, 2);
-    SyncConflict newer = conflict("clients", "r", R"({"notes":"n2","city":"c"})", R"({"name":"R2"})",
-                                  R"({"notes":"N1","city":"C0"})");
+    SyncConflict newer =
+        conflict("clients", "r", R"({"notes":"n2","city":"c"})", R"({"name":"R2"})", R"({"notes":"N1","city":"C0"})");
     newer.recordedAt = Instant::utc(2024, 6, 1);
     newer.localEditedAt = Instant::utc(2024, 1, 1);
     const SyncConflict m = older.mergedWith(newer);
@@ -130,8 +119,7 @@ TEST(SyncConflictMerge, NewerLocalWinsOlderBaseWins)
     EXPECT_FALSE(older.mergedWith(withoutBase).base);
 }
 
-TEST(SyncConflictNarrow, SettledFieldsLeaveTheConflict)
-{
+TEST(SyncConflictNarrow, SettledFieldsLeaveTheConflict) {
     const SyncConflict job = conflict("jobs", "j", R"({"client_name":"A","client_id":"c","unit":"1","notes":"n"})",
                                       R"({"status":"PENDING"})", R"({"client_id":"c0","notes":"n0"})");
     // The base of the later update held the link id: the whole client group is settled.
@@ -150,8 +138,7 @@ TEST(SyncConflictNarrow, SettledFieldsLeaveTheConflict)
     EXPECT_FALSE(statusOnlyLeft.withoutSettledFields(j(R"({"notes":"x"})")));
 }
 
-TEST_F(ConflictStoreTest, KeepsOneConflictPerRecordAndSurvivesARestart)
-{
+TEST_F(ConflictStoreTest, KeepsOneConflictPerRecordAndSurvivesARestart) {
     QSignalSpy spy(store.get(), &SyncConflictStore::changed);
     store->add(conflict("clients", "a", R"({"name":"1"})", R"({"name":"r"})"), "u1");
     store->add(conflict("vehicles", "b", R"({"color":"red"})", R"({"color":"blue"})"), "u1");
@@ -184,8 +171,7 @@ TEST_F(ConflictStoreTest, KeepsOneConflictPerRecordAndSurvivesARestart)
     EXPECT_TRUE(storedText("u2"));
 }
 
-TEST_F(ConflictStoreTest, UnreadableStoredListStartsEmpty)
-{
+TEST_F(ConflictStoreTest, UnreadableStoredListStartsEmpty) {
     {
         QSettings s(iniPath(), QSettings::IniFormat);
         s.setValue(conflictLogKey("u1"), "{not json");
@@ -198,8 +184,7 @@ TEST_F(ConflictStoreTest, UnreadableStoredListStartsEmpty)
     EXPECT_TRUE(lines.join("\n").contains("[Cakisma] okunamadı: "));
 }
 
-TEST_F(ConflictStoreTest, StaleRefusalKeepsOnlyWhatNeedsTheUser)
-{
+TEST_F(ConflictStoreTest, StaleRefusalKeepsOnlyWhatNeedsTheUser) {
     const Json remote = j(R"({"id":"a","name":"Ann","notes":"x","updated_at":"T9"})");
     // Nothing differs: nothing is kept and the key is not written.
     EXPECT_EQ(recordStaleConflict("clients", "a", j(R"({"name":"Ann","updated_at":"T1"})"), remote, std::nullopt,
@@ -207,17 +192,16 @@ TEST_F(ConflictStoreTest, StaleRefusalKeepsOnlyWhatNeedsTheUser)
               StaleRecordResult::nothingToAsk);
     EXPECT_TRUE(store->conflicts().empty());
     EXPECT_FALSE(storedText("u1"));
-    EXPECT_EQ(recordStaleConflict("clients", "a", j(R"({"name":"Bob"})"), std::nullopt, std::nullopt, QString("u1"),
-                                  *store),
-              StaleRecordResult::notRecorded);
-    EXPECT_EQ(recordStaleConflict("tv_slides", "a", j(R"({"name":"Bob"})"), remote, std::nullopt, QString("u1"),
-                                  *store),
-              StaleRecordResult::notRecorded);
+    EXPECT_EQ(
+        recordStaleConflict("clients", "a", j(R"({"name":"Bob"})"), std::nullopt, std::nullopt, QString("u1"), *store),
+        StaleRecordResult::notRecorded);
+    EXPECT_EQ(
+        recordStaleConflict("tv_slides", "a", j(R"({"name":"Bob"})"), remote, std::nullopt, QString("u1"), *store),
+        StaleRecordResult::notRecorded);
     EXPECT_EQ(recordStaleConflict("clients", "a", j(R"({"name":"Bob"})"), remote, std::nullopt, std::nullopt, *store),
               StaleRecordResult::notRecorded);
 
-    const Json payload =
-        j(R"({"name":"Bob","updated_at":"2024-05-01T10:00:00Z","expected_updated_at":"T0"})");
+    const Json payload = j(R"({"name":"Bob","updated_at":"2024-05-01T10:00:00Z","expected_updated_at":"T0"})");
     EXPECT_EQ(recordStaleConflict("clients", "a", payload, remote, j(R"({"name":"Ann0"})"), QString("u1"), *store),
               StaleRecordResult::kept);
     ASSERT_EQ(store->conflicts().size(), 1u);
@@ -229,8 +213,7 @@ TEST_F(ConflictStoreTest, StaleRefusalKeepsOnlyWhatNeedsTheUser)
     EXPECT_TRUE(storedText("u1"));
 }
 
-TEST_F(ConflictStoreTest, NarrowingAfterAnAcceptedUpdate)
-{
+TEST_F(ConflictStoreTest, NarrowingAfterAnAcceptedUpdate) {
     store->add(conflict("jobs", "j", R"({"client_name":"A","client_id":"c","notes":"n"})", R"({"status":"PENDING"})"),
                "u1");
     store->narrowAfterUpdate("jobs", "j", j(R"({"status":"DONE"})"), "u1");
@@ -243,8 +226,7 @@ TEST_F(ConflictStoreTest, NarrowingAfterAnAcceptedUpdate)
     EXPECT_FALSE(storedText("u1"));
 }
 
-TEST_F(ConflictStoreTest, VaultSecretsAreNeverStoredInPlainText)
-{
+TEST_F(ConflictStoreTest, VaultSecretsAreNeverStoredInPlainText) {
     const SyncConflict vault = conflict("vault", "v", R"({"password":"hunter2","title":"Door"})",
                                         R"({"password":"other","pin":"1234"})", R"({"password":"old","title":"D"})");
     // No key yet: the secrets are left out and the base (which held one) is dropped.
@@ -270,8 +252,7 @@ TEST_F(ConflictStoreTest, VaultSecretsAreNeverStoredInPlainText)
     EXPECT_EQ(withKey->conflicts()[0].base, j(R"({"password":"old","title":"D"})"));
 }
 
-TEST_F(ConflictStoreTest, VaultConflictKeptLockedIsDecryptedOnceTheKeyArrives)
-{
+TEST_F(ConflictStoreTest, VaultConflictKeptLockedIsDecryptedOnceTheKeyArrives) {
     useVaultKey();
     store->add(conflict("vault", "v", R"({"pin":"9999"})", R"({"pin":"1111"})"), "u1");
     const QString savedText = *storedText("u1");
@@ -291,8 +272,7 @@ TEST_F(ConflictStoreTest, VaultConflictKeptLockedIsDecryptedOnceTheKeyArrives)
     EXPECT_EQ(*storedText("u1"), savedText);  // not saved again
 }
 
-TEST(ConflictQueueLookups, PendingOperationsOfOneRecord)
-{
+TEST(ConflictQueueLookups, PendingOperationsOfOneRecord) {
     QTemporaryDir dir;
     AppDatabase db(AppDatabaseOptions{dir.path()});
     auto insert = [&db](const char* table, const char* record, int retries) {
@@ -312,8 +292,7 @@ TEST(ConflictQueueLookups, PendingOperationsOfOneRecord)
     EXPECT_TRUE(test::await(hasPendingOperation(db, "invoices", "i1")));
 
     EXPECT_EQ(test::await(resetInvoiceRetries(db, "i1")), 2);
-    for (const auto& op : test::await(pendingOpsForRecord(db, "invoices", "i1")))
-        EXPECT_EQ(op.retryCount, 0);
+    for (const auto& op : test::await(pendingOpsForRecord(db, "invoices", "i1"))) EXPECT_EQ(op.retryCount, 0);
     EXPECT_EQ(test::await(pendingOpsForRecord(db, "clients", "i1")).front().retryCount, 0);
 
     insert("vault", "v", 10);

@@ -7,10 +7,7 @@
 namespace qw {
 namespace {
 
-Json j(const char* text)
-{
-    return Json::parse(text);
-}
+Json j(const char* text) { return Json::parse(text); }
 
 struct SlideCase {
     const char* name;
@@ -24,8 +21,7 @@ struct SlideCase {
 
 class TvSlideMergeTest : public ::testing::TestWithParam<SlideCase> {};
 
-TEST_P(TvSlideMergeTest, MergesThreeVersions)
-{
+TEST_P(TvSlideMergeTest, MergesThreeVersions) {
     const SlideCase& c = GetParam();
     const Json base = j(c.base), local = j(c.local), remote = j(c.remote);
     const TvSlideMergeResult r = mergeTvSlide(base, local, remote);
@@ -39,33 +35,81 @@ TEST_P(TvSlideMergeTest, MergesThreeVersions)
 }
 
 const SlideCase kSlideCases[] = {
-    {"title changed only here", R"({"title":"A"})", R"({"title":"B"})", R"({"title":"A"})", R"({"title":"B"})", {},
+    {"title changed only here",
+     R"({"title":"A"})",
+     R"({"title":"B"})",
+     R"({"title":"A"})",
+     R"({"title":"B"})",
+     {},
      R"({"title":"B"})"},
-    {"title changed on both sides alike", R"({"title":"A"})", R"({"title":"B"})", R"({"title":"B"})",
-     R"({"title":"B"})", {}, R"({"title":"B"})"},
-    {"title changed on both sides differently", R"({"title":"A","price":1})", R"({"title":"B","price":2})",
-     R"({"title":"C","price":1})", R"({"title":"B","price":2})", {"title"}, R"({"price":2})"},
-    {"price 10 vs 10.0000000001 is equal", R"({"price":5})", R"({"price":10})", R"({"price":10.0000000001})",
-     R"({"price":10})", {}, R"({"price":10})"},
-    {"white space and blank vs null", R"({"title":"A","subtitle":null})", R"({"title":" A ","subtitle":"  "})",
-     R"({"title":"Z","subtitle":"S"})", R"({})", {}, R"({})"},
-    {"payload key removed here, changed elsewhere", R"({"payload":{"accent":"red","layout":"grid"}})",
-     R"({"payload":{"layout":"grid"}})", R"({"payload":"{\"accent\":\"blue\",\"layout\":\"grid\"}"})",
-     R"({"payload":{"layout":"grid"}})", {"payload.accent"}, R"({"payload":{"layout":"grid","accent":"blue"}})"},
-    {"payload not changed here stays out", R"({"payload":{"a":1}})", R"({"payload":{"a":1},"title":"T"})",
-     R"({"payload":{"a":2},"title":"T"})", R"({"title":"T"})", {}, R"({"title":"T"})"},
-    {"payload key added here keeps the remote keys", R"({"payload":{}})", R"({"payload":{"b":2}})",
-     R"({"payload":{"a":1}})", R"({"payload":{"a":1,"b":2}})", {}, R"({"payload":{"a":1,"b":2}})"},
-    {"nothing changed here", R"({"title":"A","payload":{"a":1}})", R"({"title":"A","payload":{"a":1}})",
-     R"({"title":"B","payload":{"a":9}})", R"({})", {}, R"({})"},
-    {"keys the editor does not write are left out", R"({"title":"A"})", R"({"duration_seconds":10})",
-     R"({"title":"B","duration_seconds":8})", R"({"duration_seconds":10})", {"duration_seconds"}, R"({})"},
+    {"title changed on both sides alike",
+     R"({"title":"A"})",
+     R"({"title":"B"})",
+     R"({"title":"B"})",
+     R"({"title":"B"})",
+     {},
+     R"({"title":"B"})"},
+    {"title changed on both sides differently",
+     R"({"title":"A","price":1})",
+     R"({"title":"B","price":2})",
+     R"({"title":"C","price":1})",
+     R"({"title":"B","price":2})",
+     {"title"},
+     R"({"price":2})"},
+    {"price 10 vs 10.0000000001 is equal",
+     R"({"price":5})",
+     R"({"price":10})",
+     R"({"price":10.0000000001})",
+     R"({"price":10})",
+     {},
+     R"({"price":10})"},
+    {"white space and blank vs null",
+     R"({"title":"A","subtitle":null})",
+     R"({"title":" A ","subtitle":"  "})",
+     R"({"title":"Z","subtitle":"S"})",
+     R"({})",
+     {},
+     R"({})"},
+    {"payload key removed here, changed elsewhere",
+     R"({"payload":{"accent":"red","layout":"grid"}})",
+     R"({"payload":{"layout":"grid"}})",
+     R"({"payload":"{\"accent\":\"blue\",\"layout\":\"grid\"}"})",
+     R"({"payload":{"layout":"grid"}})",
+     {"payload.accent"},
+     R"({"payload":{"layout":"grid","accent":"blue"}})"},
+    {"payload not changed here stays out",
+     R"({"payload":{"a":1}})",
+     R"({"payload":{"a":1},"title":"T"})",
+     R"({"payload":{"a":2},"title":"T"})",
+     R"({"title":"T"})",
+     {},
+     R"({"title":"T"})"},
+    {"payload key added here keeps the remote keys",
+     R"({"payload":{}})",
+     R"({"payload":{"b":2}})",
+     R"({"payload":{"a":1}})",
+     R"({"payload":{"a":1,"b":2}})",
+     {},
+     R"({"payload":{"a":1,"b":2}})"},
+    {"nothing changed here",
+     R"({"title":"A","payload":{"a":1}})",
+     R"({"title":"A","payload":{"a":1}})",
+     R"({"title":"B","payload":{"a":9}})",
+     R"({})",
+     {},
+     R"({})"},
+    {"keys the editor does not write are left out",
+     R"({"title":"A"})",
+     R"({"duration_seconds":10})",
+     R"({"title":"B","duration_seconds":8})",
+     R"({"duration_seconds":10})",
+     {"duration_seconds"},
+     R"({})"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TvSlideMergeTest, ::testing::ValuesIn(kSlideCases));
 
-TEST(TvPayloadMerge, MalformedInputsAreEmptyMaps)
-{
+TEST(TvPayloadMerge, MalformedInputsAreEmptyMaps) {
     const PayloadMergeResult r = mergeTvPayload(Json("not a map"), Json("{\"a\":1}"), j("[1,2]"));
     EXPECT_EQ(r.merged, j(R"({"a":1})"));
     EXPECT_TRUE(r.changed);
@@ -75,8 +119,7 @@ TEST(TvPayloadMerge, MalformedInputsAreEmptyMaps)
     EXPECT_EQ(none.merged, j(R"({"x":1})"));
 }
 
-TEST(TvPayloadMerge, FieldSpecsLabelEachConflict)
-{
+TEST(TvPayloadMerge, FieldSpecsLabelEachConflict) {
     struct Case {
         const char* name;
         const char* label;
@@ -98,8 +141,7 @@ TEST(TvPayloadMerge, FieldSpecsLabelEachConflict)
     }
 }
 
-TEST(RenumberPieces, DocumentSummaries)
-{
+TEST(RenumberPieces, DocumentSummaries) {
     const auto plain = RenumberDocumentSummary::fromMap(
         j(R"({"client_name":"  Ann ","total":5,"invoice_date":"2024-03-01T10:00:00Z","sent_date":"2024-03-02"})"));
     EXPECT_EQ(plain.documentType, "invoice");
@@ -111,8 +153,8 @@ TEST(RenumberPieces, DocumentSummaries)
     EXPECT_TRUE(plain.sent);
     EXPECT_FALSE(plain.sold);
 
-    const auto receipt = RenumberDocumentSummary::fromMap(
-        j(R"({"document_type":"receipt","sent_date":"","created_at":"2024-01-01T00:00:00Z","invoice_date":"2020-01-01","total":"7.5"})"));
+    const auto receipt = RenumberDocumentSummary::fromMap(j(
+        R"({"document_type":"receipt","sent_date":"","created_at":"2024-01-01T00:00:00Z","invoice_date":"2020-01-01","total":"7.5"})"));
     EXPECT_TRUE(receipt.sold);
     EXPECT_FALSE(receipt.sent);
     EXPECT_EQ(receipt.createdTime->year(), 2024);
@@ -131,8 +173,7 @@ TEST(RenumberPieces, DocumentSummaries)
     EXPECT_TRUE(DuplicateInvoiceSummary::fromMap(j(R"({"id":"i2"})")).openable);
 }
 
-TEST(RenumberPieces, DocumentMapHistoryAndSeries)
-{
+TEST(RenumberPieces, DocumentMapHistoryAndSeries) {
     const Json row = j(R"({"id":"i","invoice_no":"7","document_type":"invoice","total":2.0,"status":"sent",
                           "client_id":"c","job_title":"J"})");
     const Json doc = invoiceRowToDocumentMap(row);

@@ -9,21 +9,18 @@
 namespace qw::synctest {
 namespace {
 
-Json clientRow(const QString& id, const QString& user, const QString& name)
-{
+Json clientRow(const QString& id, const QString& user, const QString& name) {
     return Json{{"id", id.toStdString()}, {"user_id", user.toStdString()}, {"name", name.toStdString()}};
 }
 
 class DrainTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         setClock(Clock::nowUtc());
     }
     // Lines of completed operations, in the order they were logged.
-    static QStringList completed(const LogCapture& log)
-    {
+    static QStringList completed(const LogCapture& log) {
         QStringList out;
         for (const QString& l : log.matching("[SyncEngine] completed: "))
             out << l.mid(QStringLiteral("[SyncEngine] completed: ").size());
@@ -31,8 +28,7 @@ public:
     }
 };
 
-TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder)
-{
+TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder) {
     serverInsert("clients", clientRow("C", userId, "C0"));
     const Json c = *serverRow("clients", "C");
     exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES ('C', ?, 'C0', 1, ?)",
@@ -43,7 +39,8 @@ TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder)
     state = ConnectivityState::offline;
     enqueue("INSERT", clientRow("A", userId, "A0"), "A", "clients");
     enqueue("UPDATE", Json{{"name", "A1"}, {"updated_at", "2026-01-01T10:00:00.000Z"}}, "A", "clients");
-    enqueue("UPDATE", Json{{"name", "A2"}, {"phone", "555"}, {"updated_at", "2026-01-01T10:05:00.000Z"}}, "A", "clients");
+    enqueue("UPDATE", Json{{"name", "A2"}, {"phone", "555"}, {"updated_at", "2026-01-01T10:05:00.000Z"}}, "A",
+            "clients");
     enqueue("INSERT", clientRow("B", userId, "B0"), "B", "clients");
     enqueue("UPDATE", Json{{"name", "B1"}}, "B", "clients");
     enqueue("DELETE", Json::object(), "B", "clients");
@@ -58,8 +55,8 @@ TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder)
     state = ConnectivityState::online;
     LogCapture log;
     drain();
-    EXPECT_EQ(completed(log), (QStringList{"INSERT clients/A", "UPDATE clients/A", "DELETE clients/B", "UPDATE clients/C",
-                                           "DELETE clients/C"}));
+    EXPECT_EQ(completed(log), (QStringList{"INSERT clients/A", "UPDATE clients/A", "DELETE clients/B",
+                                           "UPDATE clients/C", "DELETE clients/C"}));
     EXPECT_TRUE(queue().empty());
 
     const auto a = serverRow("clients", "A");
@@ -79,11 +76,11 @@ TEST_F(DrainTest, OfflineEditsReachTheBackendOnceAndInOrder)
     EXPECT_EQ(query("SELECT id FROM clients WHERE id IN ('B','C')").rowCount(), 0);
 }
 
-TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder)
-{
+TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder) {
     for (int i = 0; i < 225; ++i) {
         const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
-        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, id), 0, std::nullopt, std::nullopt, i >= 220 ? 1 : 5);
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, id), 0, std::nullopt, std::nullopt,
+                    i >= 220 ? 1 : 5);
     }
     LogCapture log;
     drain();
@@ -100,8 +97,7 @@ TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder)
     EXPECT_TRUE(queue().empty());
 }
 
-TEST_F(DrainTest, SendsOnlyTheSignedInUsersOperations)
-{
+TEST_F(DrainTest, SendsOnlyTheSignedInUsersOperations) {
     const qint64 foreign = rawQueueRow("INSERT", "clients", "x1", clientRow("x1", "someone-else", "X"), 0, std::nullopt,
                                        QStringLiteral("someone-else"));
     enqueue("INSERT", clientRow("mine", userId, "M"), "mine", "clients");
@@ -114,8 +110,7 @@ TEST_F(DrainTest, SendsOnlyTheSignedInUsersOperations)
     EXPECT_EQ(engine().pendingCount(), 0);
 }
 
-TEST_F(DrainTest, FailureMidBatchIsRetriedAfterBackOffAndLandsExactlyOnce)
-{
+TEST_F(DrainTest, FailureMidBatchIsRetriedAfterBackOffAndLandsExactlyOnce) {
     for (int i = 0; i < 5; ++i)
         enqueue("INSERT", clientRow(QString("k%1").arg(i), userId, "K"), QString("k%1").arg(i), "clients");
     dev::Fault pass;
@@ -143,13 +138,18 @@ TEST_F(DrainTest, FailureMidBatchIsRetriedAfterBackOffAndLandsExactlyOnce)
     EXPECT_EQ(serverRows("clients").size(), 5u);
 }
 
-TEST_F(DrainTest, ReplayOfADeliveredStockMovementAppliesItOnce)
-{
-    serverInsert("inventory", Json{{"id", "item"}, {"user_id", userId.toStdString()}, {"name", "Blank key"}, {"quantity", 10}});
-    exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('item', ?, 'Blank key', 13, 0)", {userId});
-    const Json history{{"id", "h1"}, {"item_id", "item"}, {"user_id", userId.toStdString()}, {"type", "add"},
+TEST_F(DrainTest, ReplayOfADeliveredStockMovementAppliesItOnce) {
+    serverInsert("inventory",
+                 Json{{"id", "item"}, {"user_id", userId.toStdString()}, {"name", "Blank key"}, {"quantity", 10}});
+    exec("INSERT INTO inventory (id, user_id, name, quantity, is_synced) VALUES ('item', ?, 'Blank key', 13, 0)",
+         {userId});
+    const Json history{{"id", "h1"},
+                       {"item_id", "item"},
+                       {"user_id", userId.toStdString()},
+                       {"type", "add"},
                        {"created_at", "2026-01-01T10:00:00.000Z"}};
-    enqueue("STOCK_ADD_DELTA", Json{{"delta_qty", 3}, {"history", history}}, "item", "inventory", QStringLiteral("op-77"));
+    enqueue("STOCK_ADD_DELTA", Json{{"delta_qty", 3}, {"history", history}}, "item", "inventory",
+            QStringLiteral("op-77"));
     // Sent, but the program stopped before the row was removed.
     await(engine().applyOp(queue().front()));
     ASSERT_EQ(queue().size(), 1u);
@@ -161,13 +161,13 @@ TEST_F(DrainTest, ReplayOfADeliveredStockMovementAppliesItOnce)
     EXPECT_EQ(query("SELECT quantity FROM inventory WHERE id = 'item'").value(0, u"quantity").toInteger(), 13);
 }
 
-TEST_F(DrainTest, ReplayOfADeliveredUpdateCompletesWithoutAConflict)
-{
+TEST_F(DrainTest, ReplayOfADeliveredUpdateCompletesWithoutAConflict) {
     serverInsert("clients", clientRow("C", userId, "old"));
     const Json before = *serverRow("clients", "C");
     insertLocalClient("C", "new");
     int conflicts = 0;
-    engine().hooks().recordStaleConflict = [&](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
+    engine().hooks().recordStaleConflict = [&](QString, QString, Json, Json,
+                                               Json) -> QCoro::Task<StaleConflictOutcome> {
         ++conflicts;
         co_return StaleConflictOutcome::kept;
     };
@@ -180,8 +180,7 @@ TEST_F(DrainTest, ReplayOfADeliveredUpdateCompletesWithoutAConflict)
     EXPECT_EQ((*serverRow("clients", "C"))["name"], "new");
 }
 
-TEST_F(DrainTest, DeadLettersAndWaitingRowsDoNotHoldBackLaterRows)
-{
+TEST_F(DrainTest, DeadLettersAndWaitingRowsDoNotHoldBackLaterRows) {
     for (int i = 0; i < 100; ++i)
         rawQueueRow("UPDATE", "clients", QString("dead%1").arg(i), Json{{"name", "x"}}, 10, nowUtcIso());
     for (int i = 0; i < 100; ++i)
@@ -197,8 +196,7 @@ TEST_F(DrainTest, DeadLettersAndWaitingRowsDoNotHoldBackLaterRows)
     EXPECT_EQ(engine().failedCount(), 100);
 }
 
-TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther)
-{
+TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther) {
     serverInsert("clients", clientRow("R", userId, "r0"));
     serverInsert("clients", clientRow("S", userId, "s0"));
     rawQueueRow("UPDATE", "clients", "R", Json{{"name", "r1"}}, 1, nowUtcIso());  // waiting
@@ -220,13 +218,12 @@ TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther)
     EXPECT_EQ((*serverRow("clients", "R"))["name"], "r2");
 }
 
-TEST_F(DrainTest, BackOffTableIsFollowed)
-{
+TEST_F(DrainTest, BackOffTableIsFollowed) {
     const std::vector<std::pair<int, std::chrono::seconds>> schedule = {
-        {1, std::chrono::seconds(5)},     {2, std::chrono::seconds(15)},   {3, std::chrono::seconds(30)},
-        {4, std::chrono::minutes(2)},     {5, std::chrono::minutes(5)},    {6, std::chrono::minutes(15)},
-        {7, std::chrono::minutes(30)},    {8, std::chrono::hours(1)},      {9, std::chrono::hours(2)},
-        {10, std::chrono::hours(4)},      {14, std::chrono::hours(4)}};
+        {1, std::chrono::seconds(5)},  {2, std::chrono::seconds(15)}, {3, std::chrono::seconds(30)},
+        {4, std::chrono::minutes(2)},  {5, std::chrono::minutes(5)},  {6, std::chrono::minutes(15)},
+        {7, std::chrono::minutes(30)}, {8, std::chrono::hours(1)},    {9, std::chrono::hours(2)},
+        {10, std::chrono::hours(4)},   {14, std::chrono::hours(4)}};
     const Instant t0 = Instant::utc(2026, 5, 1, 12);
     for (const auto& [retries, delay] : schedule) {
         SyncQueueTableData row;
@@ -240,8 +237,7 @@ TEST_F(DrainTest, BackOffTableIsFollowed)
     }
 }
 
-TEST_F(DrainTest, BackOffFallsBackToCreationTimeAndSkipsUnreadableTimes)
-{
+TEST_F(DrainTest, BackOffFallsBackToCreationTimeAndSkipsUnreadableTimes) {
     const Instant t0 = Instant::utc(2026, 5, 1, 12);
     SyncQueueTableData row;
     row.tableName_ = "clients";
@@ -260,8 +256,7 @@ TEST_F(DrainTest, BackOffFallsBackToCreationTimeAndSkipsUnreadableTimes)
     EXPECT_EQ(log.count("[SyncEngine] corrupt timestamps for clients/x, skipping"), 1);
 }
 
-TEST_F(DrainTest, NewRowWithUnreadableCreationTimeIsTriedAtOnce)
-{
+TEST_F(DrainTest, NewRowWithUnreadableCreationTimeIsTriedAtOnce) {
     const qint64 id = rawQueueRow("INSERT", "clients", "g", clientRow("g", userId, "G"));
     exec("UPDATE sync_queue SET created_at = 'garbage' WHERE id = ?", {id});
     drain();
@@ -269,8 +264,7 @@ TEST_F(DrainTest, NewRowWithUnreadableCreationTimeIsTriedAtOnce)
     EXPECT_TRUE(queue().empty());
 }
 
-TEST_F(DrainTest, NinthRetryWaitsTwoHoursThenBecomesADeadLetter)
-{
+TEST_F(DrainTest, NinthRetryWaitsTwoHoursThenBecomesADeadLetter) {
     serverInsert("clients", clientRow("R", userId, "r0"));
     rawQueueRow("UPDATE", "clients", "R", Json{{"name", "r1"}}, 9, nowUtcIso());
     advance(std::chrono::minutes(119));
@@ -286,9 +280,9 @@ TEST_F(DrainTest, NinthRetryWaitsTwoHoursThenBecomesADeadLetter)
     EXPECT_EQ(server->requestCount(), before);
 }
 
-TEST_F(DrainTest, TenthFailedDeleteBringsTheRecordBack)
-{
-    exec("INSERT INTO clients (id, user_id, name, is_synced, deleted_at) VALUES ('D', ?, 'D', 0, ?)", {userId, nowUtcIso()});
+TEST_F(DrainTest, TenthFailedDeleteBringsTheRecordBack) {
+    exec("INSERT INTO clients (id, user_id, name, is_synced, deleted_at) VALUES ('D', ?, 'D', 0, ?)",
+         {userId, nowUtcIso()});
     rawQueueRow("DELETE", "clients", "D", Json::object(), 9, toUtcIso(Clock::nowUtc() - std::chrono::hours(3)));
     failNext("/rest/v1/clients", 500, "XX000", "delete refused", "DELETE");
     LogCapture log;
@@ -301,8 +295,7 @@ TEST_F(DrainTest, TenthFailedDeleteBringsTheRecordBack)
     EXPECT_EQ(queue().front().retryCount, 10) << "the dead letter stays for the user to see";
 }
 
-TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain)
-{
+TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     for (int i = 0; i < 5; ++i)
         enqueue("INSERT", clientRow(QString("m%1").arg(i), userId, "M"), QString("m%1").arg(i), "clients");
     LogCapture log;
@@ -315,8 +308,7 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain)
     EXPECT_EQ(log.count("[SyncEngine] connectivity dropped to limited mid-drain, stopping"), 1);
 }
 
-TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain)
-{
+TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain) {
     enqueue("INSERT", clientRow("z", userId, "Z"), "z", "clients");
     const qint64 id = queue().front().id;
     db->dao<SyncDao>().markInFlight(id);
@@ -329,9 +321,9 @@ TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain)
 }
 
 // A thousand changes while the backend refuses 30% of requests at random.
-TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures)
-{
-    serverInsert("inventory", Json{{"id", "stock"}, {"user_id", userId.toStdString()}, {"name", "Blank"}, {"quantity", 0}});
+TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures) {
+    serverInsert("inventory",
+                 Json{{"id", "stock"}, {"user_id", userId.toStdString()}, {"name", "Blank"}, {"quantity", 0}});
     std::mt19937 rng(20261217);
     std::map<QString, QString> expectedName;
     int stockAdds = 0;
@@ -356,8 +348,7 @@ TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures)
     }
     for (int i = 0; i < 4000; ++i) {
         dev::Fault f;
-        if (rng() % 10 < 3)
-            f.status = 503;
+        if (rng() % 10 < 3) f.status = 503;
         server->injectFault(f);
     }
     for (int round = 0; round < 40 && !queue().empty(); ++round) {
@@ -378,8 +369,7 @@ TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures)
     EXPECT_EQ((*serverRow("inventory", "stock"))["quantity"], stockAdds);
 }
 
-TEST_F(DrainTest, QueueCleanupRemovesOnlyOperationsThatCanNeverSucceed)
-{
+TEST_F(DrainTest, QueueCleanupRemovesOnlyOperationsThatCanNeverSucceed) {
     serverInsert("clients", clientRow("alive", userId, "A"));
     insertLocalClient("local", "L");
     const qint64 keepDelete = rawQueueRow("DELETE", "clients", "alive", Json::object(), 1, nowUtcIso());
@@ -390,13 +380,12 @@ TEST_F(DrainTest, QueueCleanupRemovesOnlyOperationsThatCanNeverSucceed)
     rawQueueRow("UPDATE", "user_settings", "u", Json{{"a", 1}}, 1, nowUtcIso());
     const qint64 keepPref =
         rawQueueRow("NOTIF_PREF_UPSERT", "notification_preferences", "u:x", Json{{"type", "x"}}, 3, nowUtcIso());
-    const qint64 foreign = rawQueueRow("DELETE", "clients", "theirs", Json::object(), 4, nowUtcIso(),
-                                       QStringLiteral("someone-else"));
+    const qint64 foreign =
+        rawQueueRow("DELETE", "clients", "theirs", Json::object(), 4, nowUtcIso(), QStringLiteral("someone-else"));
     LogCapture log;
     await(engine().reconcileQueue());
     std::vector<qint64> left;
-    for (const auto& r : queue())
-        left.push_back(r.id);
+    for (const auto& r : queue()) left.push_back(r.id);
     EXPECT_EQ(left, (std::vector<qint64>{keepDelete, keepFresh, keepLocal, keepPref, foreign}));
     EXPECT_EQ(log.count("[SyncEngine] reconciled stale DELETE: clients/gone"), 1);
     EXPECT_EQ(log.count("[SyncEngine] reconciled orphan UPDATE: clients/orphan"), 1);

@@ -12,15 +12,12 @@ using namespace std::chrono_literals;
 
 class EngineTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         engine().hooks().pullAll = [this](bool reconcile, SyncProgress) -> QCoro::Task<void> {
             pulls.push_back(reconcile);
-            if (holdFirstPull && pulls.size() == 1)
-                co_await qCoro(&gate, &QTimer::timeout);
-            if (failPull)
-                throw std::runtime_error("pull exploded");
+            if (holdFirstPull && pulls.size() == 1) co_await qCoro(&gate, &QTimer::timeout);
+            if (failPull) throw std::runtime_error("pull exploded");
         };
         engine().hooks().startRealtime = [this] { ++realtimeStarts; };
         engine().hooks().stopRealtime = [this] { ++realtimeStops; };
@@ -36,8 +33,7 @@ public:
     QTimer gate;
 };
 
-TEST_F(EngineTest, StartingTwiceForTheSameUserKeepsOneHookAndOneOfEachTimer)
-{
+TEST_F(EngineTest, StartingTwiceForTheSameUserKeepsOneHookAndOneOfEachTimer) {
     initEngine();
     initEngine();
     EXPECT_TRUE(engine().initialized());
@@ -50,8 +46,7 @@ TEST_F(EngineTest, StartingTwiceForTheSameUserKeepsOneHookAndOneOfEachTimer)
     EXPECT_EQ(engine().status(), SyncStatus::idle);
 }
 
-TEST_F(EngineTest, StartWithoutBackendIsOfflineAndRechecksAfterThreeSeconds)
-{
+TEST_F(EngineTest, StartWithoutBackendIsOfflineAndRechecksAfterThreeSeconds) {
     state = ConnectivityState::limited;
     initEngine();
     EXPECT_EQ(engine().status(), SyncStatus::offline) << "limited counts as offline at start";
@@ -66,8 +61,7 @@ TEST_F(EngineTest, StartWithoutBackendIsOfflineAndRechecksAfterThreeSeconds)
     EXPECT_EQ(log.count("[SyncEngine] delayed connectivity recheck — now online, triggering sync"), 1);
 }
 
-TEST_F(EngineTest, PeriodicTickRunsOnlyWhenOnline)
-{
+TEST_F(EngineTest, PeriodicTickRunsOnlyWhenOnline) {
     initEngine();
     ASSERT_EQ(pulls.size(), 1u);
     state = ConnectivityState::offline;
@@ -80,8 +74,7 @@ TEST_F(EngineTest, PeriodicTickRunsOnlyWhenOnline)
     EXPECT_TRUE(pulls[1]);
 }
 
-TEST_F(EngineTest, RequestsDuringARunFoldIntoOneFollowUp)
-{
+TEST_F(EngineTest, RequestsDuringARunFoldIntoOneFollowUp) {
     holdFirstPull = true;
     LogCapture log;
     auto first = engine().syncAll(false);
@@ -101,8 +94,7 @@ TEST_F(EngineTest, RequestsDuringARunFoldIntoOneFollowUp)
     EXPECT_EQ(log.count("[SyncEngine] bekleyen sync çalıştırılıyor (reconcile=true)"), 1);
 }
 
-TEST_F(EngineTest, RunWhileLimitedOnlySetsTheStatus)
-{
+TEST_F(EngineTest, RunWhileLimitedOnlySetsTheStatus) {
     state = ConnectivityState::limited;
     await(engine().syncAll(true));
     EXPECT_EQ(engine().status(), SyncStatus::limited);
@@ -110,8 +102,7 @@ TEST_F(EngineTest, RunWhileLimitedOnlySetsTheStatus)
     EXPECT_TRUE(pulls.empty());
 }
 
-TEST_F(EngineTest, FailingPullEndsTheRunWithErrorAndSkipsCleanup)
-{
+TEST_F(EngineTest, FailingPullEndsTheRunWithErrorAndSkipsCleanup) {
     failPull = true;
     // Cleanup would drop this failed delete of a record the server does not have.
     rawQueueRow("DELETE", "clients", "gone", Json::object(), 1, toUtcIso(Clock::nowUtc() - std::chrono::hours(1)));
@@ -125,8 +116,7 @@ TEST_F(EngineTest, FailingPullEndsTheRunWithErrorAndSkipsCleanup)
     EXPECT_EQ(log.count("[SyncEngine] full sync error: pull exploded"), 1);
 }
 
-TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed)
-{
+TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed) {
     initEngine();
     state = ConnectivityState::offline;
     enqueue("UPDATE", Json{{"name", "x"}}, "c1", "clients");
@@ -149,8 +139,7 @@ TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed)
     EXPECT_EQ(rows[0].userId, "other-user") << "another account's changes are never deleted";
 }
 
-TEST_F(EngineTest, AnotherUserRestartsTheEngine)
-{
+TEST_F(EngineTest, AnotherUserRestartsTheEngine) {
     initEngine();
     const QString first = userId;
     const QString second = signUp(*client, "second@example.com");
@@ -163,8 +152,7 @@ TEST_F(EngineTest, AnotherUserRestartsTheEngine)
     EXPECT_EQ(timers.active(15min).size(), 1u);
 }
 
-TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer)
-{
+TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer) {
     exec("DROP TABLE file_upload_queue");
     LogCapture log;
     EXPECT_ANY_THROW(await(engine().init()));
@@ -176,8 +164,7 @@ TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer)
     EXPECT_EQ(log.count("[SyncEngine] init failed: "), 1);
 }
 
-TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce)
-{
+TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce) {
     SyncDao& dao = db->dao<SyncDao>();
     for (const char* t : {"jobs", "form_links", "clients", "todos"}) {
         await(dao.saveMeta(t, userId, "2026-01-01T00:00:00.000Z"));
@@ -200,8 +187,7 @@ TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce)
     EXPECT_TRUE(metaOf("jobs", userId)) << "a repair runs once per device";
 }
 
-TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds)
-{
+TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds) {
     initEngine();
     setClock(Instant::utc(2026, 6, 1, 8));
     ASSERT_EQ(pulls.size(), 1u);
@@ -226,8 +212,7 @@ TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds)
     EXPECT_EQ(pulls.size(), 3u);
 }
 
-TEST_F(EngineTest, ConnectivityChangesSetStatusAndReturnStartsARun)
-{
+TEST_F(EngineTest, ConnectivityChangesSetStatusAndReturnStartsARun) {
     initEngine();
     state = ConnectivityState::limited;
     listeners.back()();
@@ -241,8 +226,7 @@ TEST_F(EngineTest, ConnectivityChangesSetStatusAndReturnStartsARun)
     EXPECT_EQ(engine().status(), SyncStatus::idle);
 }
 
-TEST_F(EngineTest, PushIsSingleFlightAndClearsTheOfflineStatus)
-{
+TEST_F(EngineTest, PushIsSingleFlightAndClearsTheOfflineStatus) {
     initEngine();
     engine().setStatus(SyncStatus::offline);
     enqueue("INSERT", Json{{"id", "p1"}, {"user_id", userId.toStdString()}, {"name", "P"}}, "p1", "clients");
@@ -257,8 +241,7 @@ TEST_F(EngineTest, PushIsSingleFlightAndClearsTheOfflineStatus)
     EXPECT_FALSE(engine().pushRunning());
 }
 
-TEST_F(EngineTest, StatusNotifiesOnlyOnChange)
-{
+TEST_F(EngineTest, StatusNotifiesOnlyOnChange) {
     int notified = 0;
     QObject::connect(&engine(), &SyncEngine::changed, [&] { ++notified; });
     engine().setStatus(SyncStatus::idle);

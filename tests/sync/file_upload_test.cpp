@@ -11,13 +11,11 @@ namespace {
 
 class FileUploadTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         engine().hooks().storeAttachment = [this](QString url, QByteArray bytes) { mirrored[url] = bytes; };
     }
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
+    QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = dir.path() + "/" + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -26,8 +24,7 @@ public:
     }
     qint64 queueUpload(const QString& local, const QString& remote, const QString& table, const QString& parentId,
                        const QString& column, int retries = 0, const QString& type = "image/jpeg",
-                       std::optional<QString> user = std::nullopt)
-    {
+                       std::optional<QString> user = std::nullopt) {
         return db->insertBlocking(
             "INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, content_type, "
             "parent_table, parent_id, parent_column, status, retry_count, created_at) VALUES "
@@ -35,8 +32,7 @@ public:
             {user.value_or(userId), local, remote, type, table, parentId, column, retries ? "failed" : "pending",
              retries, nowUtcIso()});
     }
-    std::vector<FileUploadQueueTableData> uploads()
-    {
+    std::vector<FileUploadQueueTableData> uploads() {
         return FileUploadQueueTable::mapAll(query("SELECT * FROM file_upload_queue ORDER BY id"));
     }
     void drainUploads() { await(FileUploadService::instance().drainQueue()); }
@@ -44,8 +40,7 @@ public:
     std::map<QString, QByteArray> mirrored;
 };
 
-TEST_F(FileUploadTest, ListColumnGetsTheUrlAndTheChangeIsQueuedAsAList)
-{
+TEST_F(FileUploadTest, ListColumnGetsTheUrlAndTheChangeIsQueuedAsAList) {
     const QString local = writeFile("photo.jpg", "JPEGDATA");
     const QString images = QString::fromStdString(
         Json::array({local.toStdString(), "https://elsewhere/x.jpg", local.toStdString()}).dump());
@@ -76,26 +71,26 @@ TEST_F(FileUploadTest, ListColumnGetsTheUrlAndTheChangeIsQueuedAsAList)
     EXPECT_EQ(payload["expected_updated_at"], "2026-01-01T09:00:00.000Z");
 }
 
-TEST_F(FileUploadTest, EscapedWindowsPathInAListIsReplacedToo)
-{
+TEST_F(FileUploadTest, EscapedWindowsPathInAListIsReplacedToo) {
     const QString local = writeFile("scan.pdf", "PDF");
     // The same file as a Windows-style path, stored JSON-escaped.
     const QString windowsPath = "C:\\Users\\me\\scan.pdf";
     const QString images = QString::fromStdString(Json::array({windowsPath.toStdString()}).dump());
     ASSERT_TRUE(images.contains("\\\\"));
-    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, pdfs, is_synced) VALUES ('j1', ?, 't', '2026-01-01', ?, 1)",
-         {userId, images});
+    exec(
+        "INSERT INTO jobs (id, user_id, title, scheduled_date, pdfs, is_synced) VALUES ('j1', ?, 't', '2026-01-01', ?, 1)",
+        {userId, images});
     await(FileUploadService::instance().writeBackUrl("pdfs", windowsPath, "j1", "https://cdn/scan.pdf", "jobs"));
     EXPECT_EQ(Json::parse(query("SELECT pdfs FROM jobs WHERE id = 'j1'").value(0, u"pdfs").toText().toStdString()),
               Json::array({"https://cdn/scan.pdf"}));
     Q_UNUSED(local);
 }
 
-TEST_F(FileUploadTest, SingleColumnChangedByTheUserIsLeftAlone)
-{
+TEST_F(FileUploadTest, SingleColumnChangedByTheUserIsLeftAlone) {
     const QString local = writeFile("logo.png", "PNG");
-    exec("INSERT INTO inventory (id, user_id, name, image_url, is_synced) VALUES ('i1', ?, 'n', 'https://chosen/by/user.png', 1)",
-         {userId});
+    exec(
+        "INSERT INTO inventory (id, user_id, name, image_url, is_synced) VALUES ('i1', ?, 'n', 'https://chosen/by/user.png', 1)",
+        {userId});
     queueUpload(local, userId + "/i1.png", "inventory", "i1", "image_url", 0, "image/png");
     LogCapture log;
     drainUploads();
@@ -106,10 +101,10 @@ TEST_F(FileUploadTest, SingleColumnChangedByTheUserIsLeftAlone)
     EXPECT_EQ(log.count("[FileUpload] parent column no longer contains local path, skipping update"), 1);
 }
 
-TEST_F(FileUploadTest, SingleColumnHoldingThePathGetsTheUrl)
-{
+TEST_F(FileUploadTest, SingleColumnHoldingThePathGetsTheUrl) {
     const QString local = writeFile("item.png", "PNG");
-    exec("INSERT INTO inventory (id, user_id, name, image_url, is_synced) VALUES ('i1', ?, 'n', ?, 1)", {userId, local});
+    exec("INSERT INTO inventory (id, user_id, name, image_url, is_synced) VALUES ('i1', ?, 'n', ?, 1)",
+         {userId, local});
     queueUpload(local, userId + "/i1.png", "inventory", "i1", "image_url", 0, "image/png");
     drainUploads();
     const QString url = client->publicUrl("job-files", userId + "/i1.png");
@@ -119,8 +114,7 @@ TEST_F(FileUploadTest, SingleColumnHoldingThePathGetsTheUrl)
     EXPECT_FALSE(payloadOf(queue()[0]).contains("expected_updated_at")) << "the row had no stamp yet";
 }
 
-TEST_F(FileUploadTest, RowsThatMustNotBeUploadedStay)
-{
+TEST_F(FileUploadTest, RowsThatMustNotBeUploadedStay) {
     const QString dead = writeFile("dead.jpg", "D");
     const QString theirs = writeFile("theirs.jpg", "T");
     queueUpload(dead, userId + "/dead.jpg", "jobs", "j1", "images", 10);
@@ -133,8 +127,7 @@ TEST_F(FileUploadTest, RowsThatMustNotBeUploadedStay)
     EXPECT_TRUE(QFile::exists(theirs));
 }
 
-TEST_F(FileUploadTest, MissingLocalFileDropsTheRow)
-{
+TEST_F(FileUploadTest, MissingLocalFileDropsTheRow) {
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', "
          "'[\"/nowhere/gone.jpg\"]', 1)",
          {userId});
@@ -146,11 +139,11 @@ TEST_F(FileUploadTest, MissingLocalFileDropsTheRow)
     EXPECT_EQ(log.count("[FileUpload] local file missing: /nowhere/gone.jpg, removing from queue"), 1);
 }
 
-TEST_F(FileUploadTest, FailedUploadIsCountedAndKeepsTheLocalCopy)
-{
+TEST_F(FileUploadTest, FailedUploadIsCountedAndKeepsTheLocalCopy) {
     const QString local = writeFile("p.jpg", "P");
-    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', ?, 0)",
-         {userId, QString::fromStdString(Json::array({local.toStdString()}).dump())});
+    exec(
+        "INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', ?, 0)",
+        {userId, QString::fromStdString(Json::array({local.toStdString()}).dump())});
     queueUpload(local, userId + "/p.jpg", "jobs", "j1", "images");
     dev::Fault f;
     f.method = "POST";
@@ -171,8 +164,7 @@ TEST_F(FileUploadTest, FailedUploadIsCountedAndKeepsTheLocalCopy)
     EXPECT_TRUE(uploads().empty());
 }
 
-TEST_F(FileUploadTest, NothingHappensOffline)
-{
+TEST_F(FileUploadTest, NothingHappensOffline) {
     const QString local = writeFile("p.jpg", "P");
     queueUpload(local, userId + "/p.jpg", "jobs", "j1", "images");
     state = ConnectivityState::offline;
@@ -181,8 +173,7 @@ TEST_F(FileUploadTest, NothingHappensOffline)
     EXPECT_EQ(uploads()[0].status, "pending");
 }
 
-TEST_F(FileUploadTest, NamesOutsideTheFixedListsNeverReachSql)
-{
+TEST_F(FileUploadTest, NamesOutsideTheFixedListsNeverReachSql) {
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', "
          "'[\"/p\"]', 1)",
          {userId});

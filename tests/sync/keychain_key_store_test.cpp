@@ -7,8 +7,7 @@ using namespace qw;
 
 // With no keyring answering, the stored key is unknown rather than absent: the
 // vault must not start over with a new key (that would orphan every secret).
-TEST(KeychainEncryptKeyStore, UnreachableKeyringIsNotTakenAsNoKey)
-{
+TEST(KeychainEncryptKeyStore, UnreachableKeyringIsNotTakenAsNoKey) {
     const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillworth-test-bus");
     KeychainEncryptKeyStore store(QStringLiteral("QuillworthTest"));

@@ -23,27 +23,24 @@ struct MergeCase {
 
 class QueueMergeTest : public SyncFixture, public ::testing::WithParamInterface<MergeCase> {};
 
-TEST_P(QueueMergeTest, StoresAndMergesAsTheRulesSay)
-{
+TEST_P(QueueMergeTest, StoresAndMergesAsTheRulesSay) {
     const MergeCase& c = GetParam();
     SyncDao& dao = db->dao<SyncDao>();
     for (int i = 0; i < int(c.steps.size()); ++i) {
         enqueue(c.steps[i].op, Json::parse(c.steps[i].payload), c.steps[i].record, "jobs");
         if (i == c.failFirstAfter)
             exec("UPDATE sync_queue SET retry_count = 1 WHERE id = (SELECT MIN(id) FROM sync_queue)");
-        if (i == c.inFlightFirstAfter)
-            dao.markInFlight(queue().front().id);
+        if (i == c.inFlightFirstAfter) dao.markInFlight(queue().front().id);
     }
     const auto rows = queue();
     std::vector<QString> ops;
-    for (const auto& r : rows)
-        ops.push_back(r.operation);
+    for (const auto& r : rows) ops.push_back(r.operation);
     std::vector<QString> expected(c.expectedOps.begin(), c.expectedOps.end());
     EXPECT_EQ(ops, expected);
     if (c.expectedLastPayload && !rows.empty())
-        EXPECT_TRUE(sameJson(payloadOf(rows.back()), Json::parse(c.expectedLastPayload))) << rows.back().payload.toStdString();
-    for (const auto& r : rows)
-        dao.releaseInFlight(r.id);
+        EXPECT_TRUE(sameJson(payloadOf(rows.back()), Json::parse(c.expectedLastPayload)))
+            << rows.back().payload.toStdString();
+    for (const auto& r : rows) dao.releaseInFlight(r.id);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,40 +49,66 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"two_updates_merge",
                   {{"UPDATE", R"({"title":"a","price":1,"updated_at":"t1","__taban":{"title":"orig"}})"},
                    {"UPDATE", R"({"price":2,"notes":"n","updated_at":"t2","__taban":{"title":"later","price":0}})"}},
-                  -1, -1, {"UPDATE"},
+                  -1,
+                  -1,
+                  {"UPDATE"},
                   R"({"title":"a","price":2,"updated_at":"t2","__taban":{"title":"orig","price":0},"notes":"n"})"},
         MergeCase{"failed_update_is_not_merged_into",
-                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, 0, -1, {"UPDATE", "UPDATE"},
+                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}},
+                  0,
+                  -1,
+                  {"UPDATE", "UPDATE"},
                   R"({"title":"b"})"},
         MergeCase{"update_in_flight_is_not_merged_into",
-                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, -1, 0, {"UPDATE", "UPDATE"},
+                  {{"UPDATE", R"({"title":"a"})"}, {"UPDATE", R"({"title":"b"})"}},
+                  -1,
+                  0,
+                  {"UPDATE", "UPDATE"},
                   R"({"title":"b"})"},
         MergeCase{"insert_then_update_stay_apart",
-                  {{"INSERT", R"({"id":"r1","title":"a"})"}, {"UPDATE", R"({"title":"b"})"}}, -1, -1,
+                  {{"INSERT", R"({"id":"r1","title":"a"})"}, {"UPDATE", R"({"title":"b"})"}},
+                  -1,
+                  -1,
                   {"INSERT", "UPDATE"}},
         MergeCase{"delete_cancels_pending_insert_and_update",
-                  {{"INSERT", R"({"id":"r1"})"}, {"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}}, -1, -1,
-                  {"DELETE"}, "{}"},
+                  {{"INSERT", R"({"id":"r1"})"}, {"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}},
+                  -1,
+                  -1,
+                  {"DELETE"},
+                  "{}"},
         MergeCase{"delete_after_update_of_existing_record_keeps_both",
-                  {{"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}}, -1, -1, {"UPDATE", "DELETE"}},
+                  {{"UPDATE", R"({"title":"b"})"}, {"DELETE", R"({})"}},
+                  -1,
+                  -1,
+                  {"UPDATE", "DELETE"}},
         MergeCase{"delete_of_other_record_keeps_insert",
-                  {{"INSERT", R"({"id":"r1"})", "r1"}, {"DELETE", R"({})", "r2"}}, -1, -1, {"INSERT", "DELETE"}},
+                  {{"INSERT", R"({"id":"r1"})", "r1"}, {"DELETE", R"({})", "r2"}},
+                  -1,
+                  -1,
+                  {"INSERT", "DELETE"}},
         MergeCase{"chained_edit_keeps_first_expectation",
                   {{"UPDATE", R"({"title":"a","updated_at":"t1","expected_updated_at":"t0"})"},
                    {"UPDATE", R"({"title":"b","updated_at":"t2","expected_updated_at":"t1"})"}},
-                  -1, -1, {"UPDATE"}, R"({"title":"b","updated_at":"t2","expected_updated_at":"t0"})"},
+                  -1,
+                  -1,
+                  {"UPDATE"},
+                  R"({"title":"b","updated_at":"t2","expected_updated_at":"t0"})"},
         MergeCase{"second_edit_without_expectation_drops_it",
                   {{"UPDATE", R"({"title":"a","updated_at":"t1","expected_updated_at":"t0"})"},
                    {"UPDATE", R"({"title":"b","updated_at":"t2"})"}},
-                  -1, -1, {"UPDATE"}, R"({"title":"b","updated_at":"t2"})"},
+                  -1,
+                  -1,
+                  {"UPDATE"},
+                  R"({"title":"b","updated_at":"t2"})"},
         MergeCase{"custom_kinds_never_merge",
                   {{"JOB_STATUS_CHANGE_DELTA", R"({"new_status":"ACTIVE"})"},
                    {"JOB_STATUS_CHANGE_DELTA", R"({"new_status":"DONE"})"}},
-                  -1, -1, {"JOB_STATUS_CHANGE_DELTA", "JOB_STATUS_CHANGE_DELTA"}}),
+                  -1,
+                  -1,
+                  {"JOB_STATUS_CHANGE_DELTA", "JOB_STATUS_CHANGE_DELTA"}}),
     [](const ::testing::TestParamInfo<MergeCase>& i) { return std::string(i.param.name); });
 
-TEST_F(SyncFixture, EnqueueStampsTheRowAndLogsIt)
-{
+TEST_F(SyncFixture, EnqueueStampsTheRowAndLogsIt) {
     LogCapture log;
     enqueue("UPDATE", Json{{"title", "x"}}, "job-1", "jobs", QStringLiteral("op-fixed"));
     const auto rows = queue();
@@ -99,8 +122,7 @@ TEST_F(SyncFixture, EnqueueStampsTheRowAndLogsIt)
     EXPECT_EQ(log.count("[OfflineQueue] enqueued UPDATE on jobs/job-1 (op_id=op-fixed)"), 1);
 }
 
-TEST_F(SyncFixture, MergedRowTakesTheLatestOperationIdAndTime)
-{
+TEST_F(SyncFixture, MergedRowTakesTheLatestOperationIdAndTime) {
     setClock(Instant::utc(2026, 3, 1, 9));
     enqueue("UPDATE", Json{{"title", "a"}}, "job-1", "jobs", QStringLiteral("first"));
     advance(std::chrono::seconds(90));
@@ -111,31 +133,29 @@ TEST_F(SyncFixture, MergedRowTakesTheLatestOperationIdAndTime)
     EXPECT_EQ(rows[0].createdAt, toUtcIso(Instant::utc(2026, 3, 1, 9, 1, 30)));
 }
 
-TEST_F(SyncFixture, EnqueueWithoutPushStoresButSendsNothing)
-{
+TEST_F(SyncFixture, EnqueueWithoutPushStoresButSendsNothing) {
     initEngine();
     const int before = server->requestCount();
-    await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}},
-                                           "c1", "clients", userId, false));
+    await(OfflineQueue::instance().enqueue("INSERT",
+                                           Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}}, "c1",
+                                           "clients", userId, false));
     pumpEvents(20);
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_EQ(server->requestCount(), before);
     EXPECT_FALSE(serverRow("clients", "c1"));
 }
 
-TEST_F(SyncFixture, EnqueueWithPushSendsTheChange)
-{
+TEST_F(SyncFixture, EnqueueWithPushSendsTheChange) {
     initEngine();
     insertLocalClient("c1", "A");
-    await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}},
-                                           "c1", "clients", userId));
+    await(OfflineQueue::instance().enqueue(
+        "INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}}, "c1", "clients", userId));
     ASSERT_TRUE(waitUntil([&] { return queue().empty(); }));
     ASSERT_TRUE(serverRow("clients", "c1"));
     EXPECT_EQ(serverRow("clients", "c1")->value("name", std::string()), "A");
 }
 
-TEST_F(SyncFixture, NonObjectPayloadIsRefused)
-{
+TEST_F(SyncFixture, NonObjectPayloadIsRefused) {
     EXPECT_THROW(await(OfflineQueue::instance().enqueue("UPDATE", Json::array({1}), "x", "jobs", userId, false)),
                  std::invalid_argument);
     EXPECT_TRUE(queue().empty());

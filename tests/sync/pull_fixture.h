@@ -14,52 +14,38 @@
 #include "sync/remote_row_mapping.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <QCoroTask>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace qw::pulltest {
 
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-inline void await(QCoro::Task<void>&& task)
-{
-    QCoro::waitFor(std::move(task));
-}
+template <class T> T await(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
 
 class Lines {
 public:
-    Lines() { log::setSink([this](const QString& l) { all << l; }); }
+    Lines() {
+        log::setSink([this](const QString& l) { all << l; });
+    }
     ~Lines() { log::setSink({}); }
-    int count(const QString& part) const
-    {
+    int count(const QString& part) const {
         int n = 0;
-        for (const QString& l : all)
-            n += l.contains(part) ? 1 : 0;
+        for (const QString& l : all) n += l.contains(part) ? 1 : 0;
         return n;
     }
     QStringList all;
 };
 
-inline QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-inline QString idOf(const Json& row)
-{
-    return QString::fromStdString(row["id"].get<std::string>());
-}
+inline QString idOf(const Json& row) { return QString::fromStdString(row["id"].get<std::string>()); }
 
 class PullFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
         EncryptService::resetInstanceForTesting();
@@ -90,8 +76,7 @@ protected:
         syncB = std::make_unique<InitialSync>(dbB.get(), client.get());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         syncA.reset();
         syncB.reset();
         BackendClient::setInstance(nullptr);
@@ -102,29 +87,24 @@ protected:
     dev::Caller caller() const { return dev::Caller{"authenticated", userId}; }
 
     // Rows stored on the server as this user wrote them (the server stamps times).
-    std::vector<Json> seed(const QString& table, const std::vector<Json>& rows)
-    {
+    std::vector<Json> seed(const QString& table, const std::vector<Json>& rows) {
         Json list = Json::array();
         for (Json r : rows) {
-            if (!r.contains("id"))
-                r["id"] = newId().toStdString();
-            if (!r.contains("user_id"))
-                r["user_id"] = userId.toStdString();
+            if (!r.contains("id")) r["id"] = newId().toStdString();
+            if (!r.contains("user_id")) r["user_id"] = userId.toStdString();
             list.push_back(r);
         }
         return server->store().insert(table, caller(), list);
     }
     std::vector<Json> serverRows(const QString& table) { return server->store().select(table, caller()); }
-    void serverDelete(const QString& table, const QString& id)
-    {
+    void serverDelete(const QString& table, const QString& id) {
         dev::Condition c;
         c.column = "id";
         c.op = "eq";
         c.value = id;
         server->store().remove(table, caller(), {c});
     }
-    void serverUpdate(const QString& table, const QString& id, const Json& patch)
-    {
+    void serverUpdate(const QString& table, const QString& id, const Json& patch) {
         dev::Condition c;
         c.column = "id";
         c.op = "eq";
@@ -132,24 +112,19 @@ protected:
         server->store().update(table, caller(), {c}, patch);
     }
 
-    static SqlResult rows(AppDatabase& db, const QString& sql, const SqlParams& p = {})
-    {
+    static SqlResult rows(AppDatabase& db, const QString& sql, const SqlParams& p = {}) {
         return db.selectBlocking(sql, p);
     }
-    static int count(AppDatabase& db, const QString& table)
-    {
+    static int count(AppDatabase& db, const QString& table) {
         return int(db.selectBlocking("SELECT COUNT(*) FROM " + table).at(0, 0).toInteger());
     }
-    static SqlValue cell(AppDatabase& db, const QString& table, const QString& id, const QString& column)
-    {
+    static SqlValue cell(AppDatabase& db, const QString& table, const QString& id, const QString& column) {
         const SqlResult r = db.selectBlocking("SELECT " + column + " FROM " + table + " WHERE id = ?", {id});
         return r.isEmpty() ? SqlValue() : r.at(0, 0);
     }
-    std::optional<QString> watermark(AppDatabase& db, const QString& table)
-    {
+    std::optional<QString> watermark(AppDatabase& db, const QString& table) {
         const auto m = await(db.dao<SyncDao>().findMeta(table, userId));
-        if (!m)
-            return std::nullopt;
+        if (!m) return std::nullopt;
         return m->lastSyncAt;
     }
 

@@ -22,8 +22,7 @@ struct PhonesCase {
     std::vector<ExtraPhone> expected;
 };
 
-TEST(ExtraPhones, ParsesEveryShapeIntoTheCleanedList)
-{
+TEST(ExtraPhones, ParsesEveryShapeIntoTheCleanedList) {
     const std::vector<PhonesCase> cases = {
         {"null", Json(), {}},
         {"empty text", Json(""), {}},
@@ -45,8 +44,7 @@ TEST(ExtraPhones, ParsesEveryShapeIntoTheCleanedList)
     }
 }
 
-TEST(ExtraPhones, WrittenFormRoundTripsAndEmptyIsNull)
-{
+TEST(ExtraPhones, WrittenFormRoundTripsAndEmptyIsNull) {
     const QList<ExtraPhone> phones = {{"0612", "NL"}, {"0777", ""}};
     const Json written = extraPhonesToJson(phones);
     EXPECT_EQ(written.dump(), R"([{"phone":"0612","country_code":"NL"},{"phone":"0777","country_code":null}])");
@@ -59,8 +57,7 @@ TEST(ExtraPhones, WrittenFormRoundTripsAndEmptyIsNull)
 
 // ---- row mappings ----
 
-TEST(RemoteRowMapping, EveryMappedColumnExistsInItsLocalTable)
-{
+TEST(RemoteRowMapping, EveryMappedColumnExistsInItsLocalTable) {
     QTemporaryDir dir;
     AppDatabase db(AppDatabaseOptions{dir.path()});
     QStringList all = InitialSync::mainTables() + InitialSync::historyTables();
@@ -71,8 +68,7 @@ TEST(RemoteRowMapping, EveryMappedColumnExistsInItsLocalTable)
         TableBase* table = db.tableBySqlName(local);
         ASSERT_NE(table, nullptr) << t.toStdString();
         QStringList names;
-        for (const TableColumn& c : table->columns())
-            names << c.name();
+        for (const TableColumn& c : table->columns()) names << c.name();
         for (const QString& col : mappedColumns(t))
             EXPECT_TRUE(names.contains(col)) << t.toStdString() << "." << col.toStdString();
         for (const char* never : {"local_updated_at", "local_pdf_path"})
@@ -90,8 +86,7 @@ struct ValueCase {
     SqlValue expected;
 };
 
-TEST(RemoteRowMapping, ConvertsValuesByColumnKind)
-{
+TEST(RemoteRowMapping, ConvertsValuesByColumnKind) {
     const std::vector<ValueCase> cases = {
         {"quantity truncated", "inventory", J(R"({"quantity":2.7})"), "quantity", qint64(2)},
         {"negative truncated toward zero", "inventory", J(R"({"quantity":-2.7})"), "quantity", qint64(-2)},
@@ -100,8 +95,7 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind)
         {"priority default", "todos", J("{}"), "priority", qint64(1)},
         {"numeric inventory id", "inventory", J(R"({"id":42})"), "id", QStringLiteral("42")},
         {"used_items null", "jobs", J(R"({"used_items":null})"), "used_items", QStringLiteral("[]")},
-        {"deducted_amounts null stays null", "jobs", J(R"({"deducted_amounts":null})"), "deducted_amounts",
-         SqlValue()},
+        {"deducted_amounts null stays null", "jobs", J(R"({"deducted_amounts":null})"), "deducted_amounts", SqlValue()},
         {"details object compact", "job_history", J(R"({"details":{"a": [1, 2.0]}})"), "details",
          QStringLiteral(R"({"a":[1,2.0]})")},
         {"line_items text unchanged", "invoices", J(R"({"line_items":"not json {"})"), "line_items",
@@ -109,12 +103,10 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind)
         {"refund_restock blank", "invoices", J(R"({"refund_restock":"   "})"), "refund_restock", SqlValue()},
         {"refund_restock kept untrimmed", "invoices", J(R"({"refund_restock":" [1] "})"), "refund_restock",
          QStringLiteral(" [1] ")},
-        {"refund_restock true", "invoices", J(R"({"refund_restock":true})"), "refund_restock",
-         QStringLiteral("true")},
+        {"refund_restock true", "invoices", J(R"({"refund_restock":true})"), "refund_restock", QStringLiteral("true")},
         {"manual_cost_tax_rate null", "jobs", J(R"({"manual_cost_tax_rate":null})"), "manual_cost_tax_rate", 0.0},
         {"exclude_from_reports 1", "expenses", J(R"({"exclude_from_reports":1})"), "exclude_from_reports", false},
-        {"exclude_from_reports true", "expenses", J(R"({"exclude_from_reports":true})"), "exclude_from_reports",
-         true},
+        {"exclude_from_reports true", "expenses", J(R"({"exclude_from_reports":true})"), "exclude_from_reports", true},
         {"client_data null", "form_submissions", J(R"({"client_data":null})"), "client_data", QStringLiteral("[]")},
         {"status default", "jobs", J("{}"), "status", QStringLiteral("PENDING")},
         {"currency symbol default", "invoices", J("{}"), "currency_symbol", QStringLiteral("\u20ac")},
@@ -122,24 +114,22 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind)
         {"extra phones blank text", "clients", J(R"({"extra_phones":"  "})"), "extra_phones", SqlValue()},
         {"extra phones not json", "clients", J(R"({"extra_phones":"[oops"})"), "extra_phones", SqlValue()},
         {"extra phones deduplicated", "clients",
-         J(R"({"extra_phones":[{"phone":"1","country_code":""},{"phone":"1","country_code":"DE"}]})"),
-         "extra_phones", QStringLiteral(R"([{"phone":"1","country_code":null}])")},
+         J(R"({"extra_phones":[{"phone":"1","country_code":""},{"phone":"1","country_code":"DE"}]})"), "extra_phones",
+         QStringLiteral(R"([{"phone":"1","country_code":null}])")},
         {"remote is_synced ignored", "clients", J(R"({"is_synced":false})"), "is_synced", true},
         {"instant normalised", "clients", J(R"({"updated_at":"2024-05-01T12:34:56.789012+00:00"})"), "updated_at",
          QStringLiteral("2024-05-01T12:34:56.789012Z")},
         {"offset instant normalised", "todos", J(R"({"created_at":"2024-05-01T14:00:00+02:00"})"), "created_at",
          QStringLiteral("2024-05-01T12:00:00.000Z")},
-        {"date column untouched", "todos", J(R"({"due_date":"2024-05-01"})"), "due_date",
-         QStringLiteral("2024-05-01")},
-        {"settings invoice_settings object", "user_settings", J(R"({"invoice_settings":{"a":1}})"),
-         "invoice_settings", QStringLiteral(R"({"a":1})")},
+        {"date column untouched", "todos", J(R"({"due_date":"2024-05-01"})"), "due_date", QStringLiteral("2024-05-01")},
+        {"settings invoice_settings object", "user_settings", J(R"({"invoice_settings":{"a":1}})"), "invoice_settings",
+         QStringLiteral(R"({"a":1})")},
         {"settings invoice_settings null", "user_settings", J("{}"), "invoice_settings", QStringLiteral("{}")},
         {"settings notifications null", "user_settings", J(R"({"notifications_enabled":null})"),
          "notifications_enabled", true},
         {"settings wake word null", "user_settings", J("{}"), "wake_word_enabled", false},
         {"settings currency null", "user_settings", J(R"({"currency":null})"), "currency", QStringLiteral("USD")},
-        {"settings updated_at number", "user_settings", J(R"({"updated_at":17})"), "updated_at",
-         QStringLiteral("17")},
+        {"settings updated_at number", "user_settings", J(R"({"updated_at":17})"), "updated_at", QStringLiteral("17")},
     };
     for (const auto& c : cases) {
         Json row = J(R"({"id":"r1"})");
@@ -150,8 +140,7 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind)
     }
 }
 
-TEST(RemoteRowMapping, WrongTypesFailTheRow)
-{
+TEST(RemoteRowMapping, WrongTypesFailTheRow) {
     const std::vector<std::pair<const char*, const char*>> bad = {
         {"form_links", R"({"id":"a","is_used":1})"},
         {"clients", R"({"id":7})"},
@@ -165,8 +154,7 @@ TEST(RemoteRowMapping, WrongTypesFailTheRow)
         EXPECT_THROW(mapRemoteColumns(QString::fromLatin1(table), J(row)), RowMappingError) << row;
 }
 
-TEST(RemoteRowMapping, TypedCompanionsCarryOnlyMappedColumns)
-{
+TEST(RemoteRowMapping, TypedCompanionsCarryOnlyMappedColumns) {
     const auto c = InitialSync::mapInvoices(J(R"({"id":"i1","local_pdf_path":"/x","deleted_at":"2024-01-01"})"));
     EXPECT_FALSE(c.localPdfPath.present());
     EXPECT_FALSE(c.deletedAt.present());
@@ -181,30 +169,25 @@ TEST(RemoteRowMapping, TypedCompanionsCarryOnlyMappedColumns)
 
 class EncryptServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EncryptService::resetInstanceForTesting();
         log::setSink([this](const QString& l) { lines << l; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         log::setSink({});
         EncryptService::resetInstanceForTesting();
     }
     EncryptService& service() { return EncryptService::instance(); }
     void withKey(char fill = 'k') { service().setKey(QByteArray(32, fill)); }
-    int count(const QString& part) const
-    {
+    int count(const QString& part) const {
         int n = 0;
-        for (const QString& l : lines)
-            n += l.contains(part);
+        for (const QString& l : lines) n += l.contains(part);
         return n;
     }
     QStringList lines;
 };
 
-TEST_F(EncryptServiceTest, RoundTripWithFreshIvAndStoredForm)
-{
+TEST_F(EncryptServiceTest, RoundTripWithFreshIvAndStoredForm) {
     withKey();
     const QString plain = QStringLiteral("pässwörd 🔑");
     const auto a = service().encrypt(plain);
@@ -220,8 +203,7 @@ TEST_F(EncryptServiceTest, RoundTripWithFreshIvAndStoredForm)
     EXPECT_EQ(service().decrypt(*b), plain);
 }
 
-TEST_F(EncryptServiceTest, KeyIsCreatedOnceAndReloadedFromTheStore)
-{
+TEST_F(EncryptServiceTest, KeyIsCreatedOnceAndReloadedFromTheStore) {
     MemoryEncryptKeyStore store;
     ASSERT_TRUE(service().init(store));
     const auto enc = service().encrypt(QStringLiteral("1234"));
@@ -239,8 +221,7 @@ TEST_F(EncryptServiceTest, KeyIsCreatedOnceAndReloadedFromTheStore)
     EXPECT_FALSE(service().isInitialised());
 }
 
-TEST_F(EncryptServiceTest, EdgeCasesOfEncryptDecryptAndShape)
-{
+TEST_F(EncryptServiceTest, EdgeCasesOfEncryptDecryptAndShape) {
     EXPECT_THROW(service().encrypt(QStringLiteral("x")), EncryptServiceStateError);
     EXPECT_FALSE(service().decrypt(QStringLiteral("plain")).has_value());
     withKey();
@@ -263,8 +244,7 @@ TEST_F(EncryptServiceTest, EdgeCasesOfEncryptDecryptAndShape)
     EXPECT_FALSE(service().decrypt(*enc).has_value());
 }
 
-TEST_F(EncryptServiceTest, VaultSecretsAreEncryptedOrHeldBack)
-{
+TEST_F(EncryptServiceTest, VaultSecretsAreEncryptedOrHeldBack) {
     const Json row = J(R"({"id":"v1","password":"hunter2","pin":"","username":"me"})");
     bool held = false;
     encryptVaultSecrets(row, &held);

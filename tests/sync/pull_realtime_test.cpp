@@ -12,8 +12,7 @@ class ManualTimer : public SyncTimer {
 public:
     explicit ManualTimer(std::vector<ManualTimer*>* all) : all_(all) { all_->push_back(this); }
     ~ManualTimer() override { std::erase(*all_, this); }
-    void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override
-    {
+    void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override {
         interval = i;
         repeating = r;
         callback = std::move(cb);
@@ -21,8 +20,7 @@ public:
     }
     void stop() override { active = false; }
     bool isActive() const override { return active; }
-    void fire()
-    {
+    void fire() {
         active = repeating;
         auto cb = callback;
         cb();
@@ -36,13 +34,11 @@ private:
     std::vector<ManualTimer*>* all_;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -50,8 +46,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
 
 class RealtimeFeedTest : public PullFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PullFixture::SetUp();
         feed.setDatabase(dbB.get());
         feed.setBackend(client.get());
@@ -62,21 +57,18 @@ protected:
         feed.setNotifyFormSubmission([this](QString name) { submissions << name; });
         feed.schemaDrift().setUpdateProbe([this] { ++probes; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         feed.stop();
         Clock::setNowForTesting(std::nullopt);
         PullFixture::TearDown();
     }
-    Json row(const char* id, Json values)
-    {
+    Json row(const char* id, Json values) {
         Json r = Json{{"id", id}, {"user_id", userId.toStdString()}};
         r.update(values);
         return r;
     }
     void localClient(const char* id, const char* name, int synced, const char* updatedAt,
-                     std::optional<QString> deletedAt = std::nullopt)
-    {
+                     std::optional<QString> deletedAt = std::nullopt) {
         dbB->executeBlocking("INSERT INTO clients (id, user_id, name, is_synced, updated_at, deleted_at) VALUES "
                              "(?, ?, ?, ?, ?, ?)",
                              {QString(id), userId, QString(name), synced, QString(updatedAt), deletedAt});
@@ -91,8 +83,7 @@ protected:
     QStringList submissions;
 };
 
-TEST_F(RealtimeFeedTest, RemoteRowsRespectLocalWorkAndCompareTimesAsInstants)
-{
+TEST_F(RealtimeFeedTest, RemoteRowsRespectLocalWorkAndCompareTimesAsInstants) {
     struct Case {
         const char* name;
         int synced;
@@ -118,14 +109,12 @@ TEST_F(RealtimeFeedTest, RemoteRowsRespectLocalWorkAndCompareTimesAsInstants)
         localClient(id.c_str(), "local", c.synced, c.localAt, c.deletedAt);
         await(feed.upsertRemoteRow("clients", row(id.c_str(), Json{{"name", "remote"}, {"updated_at", c.remoteAt}}),
                                    false, QString("UPDATE")));
-        EXPECT_EQ(cell(*dbB, "clients", QString::fromStdString(id), "name").toText(),
-                  c.replaced ? "remote" : "local")
+        EXPECT_EQ(cell(*dbB, "clients", QString::fromStdString(id), "name").toText(), c.replaced ? "remote" : "local")
             << c.name;
     }
 }
 
-TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns)
-{
+TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns) {
     Lines lines;
     Json theirs = row("x1", Json{{"name", "intruder"}});
     theirs["user_id"] = "someone-else";
@@ -133,10 +122,14 @@ TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns)
     EXPECT_EQ(count(*dbB, "clients"), 0);
     EXPECT_EQ(lines.count("Realtime: refused clients/x1"), 1);
 
-    dbB->executeBlocking("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, local_pdf_path, "
-                         "is_synced, updated_at) VALUES ('i1', ?, 'A', '', '', '/tmp/i1.pdf', 1, '2024-01-01T00:00:00Z')",
-                         {userId});
-    await(feed.upsertRemoteRow("invoices", row("i1", Json{{"invoice_no", "A"}, {"invoice_date", ""}, {"due_date", ""}, {"total", 7},
+    dbB->executeBlocking(
+        "INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, local_pdf_path, "
+        "is_synced, updated_at) VALUES ('i1', ?, 'A', '', '', '/tmp/i1.pdf', 1, '2024-01-01T00:00:00Z')",
+        {userId});
+    await(feed.upsertRemoteRow("invoices", row("i1", Json{{"invoice_no", "A"},
+                                                          {"invoice_date", ""},
+                                                          {"due_date", ""},
+                                                          {"total", 7},
                                                           {"updated_at", "2024-02-01T00:00:00+00:00"},
                                                           {"is_synced", false}})));
     EXPECT_EQ(cell(*dbB, "invoices", "i1", "total"), SqlValue(7.0));
@@ -144,18 +137,20 @@ TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns)
     EXPECT_EQ(cell(*dbB, "invoices", "i1", "is_synced").toInteger(), 1);
     EXPECT_EQ(cell(*dbB, "invoices", "i1", "updated_at").toText(), "2024-02-01T00:00:00.000Z");
 
-    await(feed.upsertRemoteRow("job_payments",
-                               row("p1", Json{{"amount", 3}, {"currency", "EUR"}, {"method", "CASH"}})));
+    await(
+        feed.upsertRemoteRow("job_payments", row("p1", Json{{"amount", 3}, {"currency", "EUR"}, {"method", "CASH"}})));
     EXPECT_EQ(cell(*dbB, "job_payments", "p1", "job_id").toText(), "");
     await(feed.upsertRemoteRow("user_settings", row("s1", Json::object())));
     EXPECT_EQ(lines.count("Realtime upsert rejected invalid table: user_settings"), 1);
 }
 
-TEST_F(RealtimeFeedTest, UnknownColumnsAreDroppedAndProbeTheUpdateOncePerFiveMinutes)
-{
+TEST_F(RealtimeFeedTest, UnknownColumnsAreDroppedAndProbeTheUpdateOncePerFiveMinutes) {
     Clock::setNowForTesting(Instant::utc(2024, 1, 1, 12));
-    await(feed.upsertRemoteRow("todos", row("t1", Json{{"task", "a"}, {"due_date", ""}, {"show_on_tv", true},
-                                                       {"expected_updated_at", "x"}, {"Bad-Key", 1}})));
+    await(feed.upsertRemoteRow(
+        "todos",
+        row("t1",
+            Json{
+                {"task", "a"}, {"due_date", ""}, {"show_on_tv", true}, {"expected_updated_at", "x"}, {"Bad-Key", 1}})));
     EXPECT_EQ(cell(*dbB, "todos", "t1", "task").toText(), "a");
     EXPECT_FALSE(feed.schemaDrift().schemaDriftDetected());
     await(feed.upsertRemoteRow("todos", row("t2", Json{{"task", "b"}, {"due_date", ""}, {"brand_new_column", 1}})));
@@ -170,8 +165,7 @@ TEST_F(RealtimeFeedTest, UnknownColumnsAreDroppedAndProbeTheUpdateOncePerFiveMin
     EXPECT_EQ(probes, 2);
 }
 
-TEST_F(RealtimeFeedTest, LowStockAndFormSubmissionNotices)
-{
+TEST_F(RealtimeFeedTest, LowStockAndFormSubmissionNotices) {
     struct Case {
         qint64 before;
         qint64 after;
@@ -188,7 +182,8 @@ TEST_F(RealtimeFeedTest, LowStockAndFormSubmissionNotices)
         RealtimeRowChange change;
         change.eventType = "UPDATE";
         change.table = "inventory";
-        change.newRecord = row(id.toUtf8().constData(), Json{{"name", "Blank key"}, {"quantity", c.after},
+        change.newRecord = row(id.toUtf8().constData(), Json{{"name", "Blank key"},
+                                                             {"quantity", c.after},
                                                              {"critical_quantity", 5},
                                                              {"updated_at", "2024-03-01T00:00:00Z"}});
         await(feed.handleRealtimeEvent("inventory", change));
@@ -210,8 +205,7 @@ TEST_F(RealtimeFeedTest, LowStockAndFormSubmissionNotices)
     EXPECT_EQ(submissions, QStringList{"Ann"});
 }
 
-TEST_F(RealtimeFeedTest, DeletesWinOverLocalStateButOnlyForTheSignedInUser)
-{
+TEST_F(RealtimeFeedTest, DeletesWinOverLocalStateButOnlyForTheSignedInUser) {
     localClient("d1", "unsynced", 0, "2024-01-01T00:00:00Z");
     Lines lines;
     RealtimeRowChange del;
@@ -239,8 +233,8 @@ TEST_F(RealtimeFeedTest, DeletesWinOverLocalStateButOnlyForTheSignedInUser)
 
     RealtimeRowChange settings;
     settings.eventType = "UPDATE";
-    settings.newRecord = Json{{"user_id", userId.toStdString()}, {"currency_symbol", "£"},
-                              {"tax_rates", Json::array({20})}};
+    settings.newRecord =
+        Json{{"user_id", userId.toStdString()}, {"currency_symbol", "£"}, {"tax_rates", Json::array({20})}};
     await(feed.handleRealtimeEvent("user_settings", settings));
     const SqlResult s = rows(*dbB, "SELECT id, currency, currency_symbol, tax_rates FROM user_settings_cache");
     ASSERT_EQ(s.rowCount(), 1);
@@ -250,8 +244,7 @@ TEST_F(RealtimeFeedTest, DeletesWinOverLocalStateButOnlyForTheSignedInUser)
     EXPECT_EQ(s.at(0, 3).toText(), "[20]");
 }
 
-TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync)
-{
+TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync) {
     Lines lines;
     feed.subscribeRealtime();
     ASSERT_NE(feed.realtimeChannel(), nullptr);
@@ -286,8 +279,7 @@ TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync)
     EXPECT_EQ(feed.realtimeChannel(), nullptr);
 }
 
-TEST_F(RealtimeFeedTest, WatchdogWaitsOutTheGraceThenReplacesAnUnjoinedChannel)
-{
+TEST_F(RealtimeFeedTest, WatchdogWaitsOutTheGraceThenReplacesAnUnjoinedChannel) {
     Clock::setNowForTesting(Instant::utc(2024, 1, 1, 12));
     feed.subscribeRealtime();
     feed.onRealtimeStatus(feed.realtimeChannel(), RealtimeStatus::subscribed);
@@ -321,8 +313,7 @@ TEST_F(RealtimeFeedTest, WatchdogWaitsOutTheGraceThenReplacesAnUnjoinedChannel)
     EXPECT_EQ(lines.count("dönüşte realtime kanalı tazeleniyor"), 1);
 }
 
-TEST_F(RealtimeFeedTest, ChangeOnDeviceAReachesDeviceBThroughTheLiveChannel)
-{
+TEST_F(RealtimeFeedTest, ChangeOnDeviceAReachesDeviceBThroughTheLiveChannel) {
     feed.subscribeRealtime();
     ASSERT_TRUE(waitFor([&] { return feed.realtimeJoined(); }));
     // Device A's write reaches the backend through REST, as a push would send it.
@@ -337,8 +328,7 @@ TEST_F(RealtimeFeedTest, ChangeOnDeviceAReachesDeviceBThroughTheLiveChannel)
     ASSERT_TRUE(waitFor([&] { return count(*dbB, "clients") == 0; }));
 }
 
-TEST_F(RealtimeFeedTest, WithRealtimeDownThePeriodicPullBringsTheChange)
-{
+TEST_F(RealtimeFeedTest, WithRealtimeDownThePeriodicPullBringsTheChange) {
     // No channel at all: the next pull carries device A's edit to device B.
     const auto s = seed("clients", {Json{{"name", "v1"}}});
     await(syncB->pullTable("clients", userId));

@@ -9,11 +9,9 @@ namespace {
 class ReconcileTest : public PullFixture {
 protected:
     // Device B pulled the clients, then the server lost some of them.
-    std::vector<Json> pulledClients(int n)
-    {
+    std::vector<Json> pulledClients(int n) {
         std::vector<Json> list(n);
-        for (int i = 0; i < n; ++i)
-            list[i] = Json{{"name", "c" + std::to_string(i)}};
+        for (int i = 0; i < n; ++i) list[i] = Json{{"name", "c" + std::to_string(i)}};
         const auto s = seed("clients", list);
         await(syncB->pullTable("clients", userId));
         EXPECT_EQ(count(*dbB, "clients"), n);
@@ -21,11 +19,9 @@ protected:
     }
 };
 
-TEST_F(ReconcileTest, RemoteDeletesRemoveExactlyThoseRowsButNeverUnsentWork)
-{
+TEST_F(ReconcileTest, RemoteDeletesRemoveExactlyThoseRowsButNeverUnsentWork) {
     const auto s = pulledClients(6);
-    for (int i = 0; i < 4; ++i)
-        serverDelete("clients", idOf(s[i]));
+    for (int i = 0; i < 4; ++i) serverDelete("clients", idOf(s[i]));
     dbB->executeBlocking("UPDATE clients SET is_synced = 0 WHERE id = ?", {idOf(s[1])});
     dbB->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
                          "created_at) VALUES (?, 'clients', ?, 'UPDATE', '{}', 'op1', ?)",
@@ -41,11 +37,9 @@ TEST_F(ReconcileTest, RemoteDeletesRemoveExactlyThoseRowsButNeverUnsentWork)
     EXPECT_EQ(lines.count("[InitialSync] reconciled clients: deleted 2 orphaned rows"), 1);
 }
 
-TEST_F(ReconcileTest, ManyOrphansGoInChunksAndThousandRowListingsPage)
-{
+TEST_F(ReconcileTest, ManyOrphansGoInChunksAndThousandRowListingsPage) {
     const auto s = pulledClients(1250);
-    for (int i = 0; i < 250; ++i)
-        serverDelete("clients", idOf(s[i]));
+    for (int i = 0; i < 250; ++i) serverDelete("clients", idOf(s[i]));
     Lines lines;
     await(syncB->reconcileTable("clients", userId));
     EXPECT_EQ(count(*dbB, "clients"), 1000);
@@ -57,11 +51,9 @@ TEST_F(ReconcileTest, ManyOrphansGoInChunksAndThousandRowListingsPage)
     EXPECT_EQ(lines.count("orphaned rows"), 0);
 }
 
-TEST_F(ReconcileTest, FailedListingOrAnotherSessionDeletesNothing)
-{
+TEST_F(ReconcileTest, FailedListingOrAnotherSessionDeletesNothing) {
     const auto s = pulledClients(3);
-    for (const Json& r : s)
-        serverDelete("clients", idOf(r));
+    for (const Json& r : s) serverDelete("clients", idOf(r));
 
     dev::Fault f;
     f.method = "GET";
@@ -80,14 +72,14 @@ TEST_F(ReconcileTest, FailedListingOrAnotherSessionDeletesNothing)
     EXPECT_EQ(lines.count("[InitialSync] reconcile clients error: "), 2);
 }
 
-TEST_F(ReconcileTest, SelfHealRepullsMissingRowsAndGivesUpAfterThreeAttempts)
-{
+TEST_F(ReconcileTest, SelfHealRepullsMissingRowsAndGivesUpAfterThreeAttempts) {
     const auto s = pulledClients(2);
     // A row the watermark hides: the server has it, this device lacks it.
     dbB->executeBlocking("DELETE FROM clients WHERE id = ?", {idOf(s[0])});
     Lines lines;
     await(syncB->reconcileTable("clients", userId));
-    EXPECT_EQ(lines.count("clients: 1 rows on server but not local → clearing watermark and re-pulling (attempt 1)"), 1);
+    EXPECT_EQ(lines.count("clients: 1 rows on server but not local → clearing watermark and re-pulling (attempt 1)"),
+              1);
     EXPECT_EQ(cell(*dbB, "clients", idOf(s[0]), "name").toText(), "c0");
     await(syncB->reconcileTable("clients", userId));
     EXPECT_FALSE(syncB->selfHealAttempts().contains(userId + "::clients")) << "a complete table resets the count";
@@ -98,16 +90,13 @@ TEST_F(ReconcileTest, SelfHealRepullsMissingRowsAndGivesUpAfterThreeAttempts)
                          "created_at) VALUES (?, 'clients', ?, 'DELETE', '{}', 'op9', ?)",
                          {userId, idOf(s[1]), nowUtcIso()});
     lines.all.clear();
-    for (int i = 0; i < 4; ++i)
-        await(syncB->reconcileTable("clients", userId));
-    for (int a = 1; a <= 3; ++a)
-        EXPECT_EQ(lines.count(QString("(attempt %1)").arg(a)), 1) << a;
+    for (int i = 0; i < 4; ++i) await(syncB->reconcileTable("clients", userId));
+    for (int a = 1; a <= 3; ++a) EXPECT_EQ(lines.count(QString("(attempt %1)").arg(a)), 1) << a;
     EXPECT_EQ(lines.count("clients: 1 rows still missing after 3 repair attempts — giving up this session"), 1);
     EXPECT_EQ(syncB->selfHealAttempts().value(userId + "::clients"), 3);
 }
 
-TEST_F(ReconcileTest, PullAllWithReconcileRunsItBeforeTheMarker)
-{
+TEST_F(ReconcileTest, PullAllWithReconcileRunsItBeforeTheMarker) {
     const auto s = pulledClients(2);
     serverDelete("clients", idOf(s[0]));
     Lines lines;

@@ -5,8 +5,7 @@
 namespace qw::pulltest {
 namespace {
 
-TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson)
-{
+TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson) {
     seed("user_settings", {Json{{"currency", "USD"}, {"onboarding", Json{{"done", true}}}}});
     dbB->executeBlocking("INSERT INTO user_settings_cache (id, user_id, full_name, currency, vault_categories, "
                          "tax_rates, invoice_settings, onboarding, is_synced) VALUES ('u1', ?, 'Ann Smith', 'EUR', "
@@ -31,8 +30,7 @@ TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson)
     EXPECT_EQ(lines.count("pushed unsynced user_settings"), 0) << "a synced row is not sent again";
 }
 
-TEST_F(PullFixture, SettingsPushBodyKeepsColumnOrderAndLeavesOutServerColumns)
-{
+TEST_F(PullFixture, SettingsPushBodyKeepsColumnOrderAndLeavesOutServerColumns) {
     UserSettingsCacheTableData row{};
     row.id = "u";
     row.userId = userId;
@@ -44,8 +42,7 @@ TEST_F(PullFixture, SettingsPushBodyKeepsColumnOrderAndLeavesOutServerColumns)
     row.fullName = QString();
     Json body = settingsrowsync::pushBody(row);
     QStringList keys;
-    for (auto it = body.begin(); it != body.end(); ++it)
-        keys << QString::fromStdString(it.key());
+    for (auto it = body.begin(); it != body.end(); ++it) keys << QString::fromStdString(it.key());
     EXPECT_EQ(keys.first(), "currency");
     EXPECT_EQ(keys.last(), "default_phone_country_code") << "an empty full name is not sent";
     for (const char* never : {"id", "user_id", "onboarding", "created_at", "updated_at"})

@@ -7,8 +7,7 @@ namespace qw::pulltest {
 namespace {
 
 // A row for every synced table with a few values of each kind.
-Json sampleRow(const QString& table, int n, const QString& linkId = {})
-{
+Json sampleRow(const QString& table, int n, const QString& linkId = {}) {
     Json r = Json::object();
     const std::string tag = (table + "-" + QString::number(n)).toStdString();
     if (table == "clients") {
@@ -45,14 +44,12 @@ Json sampleRow(const QString& table, int n, const QString& linkId = {})
         r["details"] = Json::parse(R"({"field":"name"})");
     } else {
         for (const char* key : {"title", "name", "task", "provider", "order_number", "make"})
-            if (mappedColumns(table).contains(QLatin1String(key)))
-                r[key] = tag;
+            if (mappedColumns(table).contains(QLatin1String(key))) r[key] = tag;
     }
     return r;
 }
 
-TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow)
-{
+TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow) {
     std::map<QString, std::vector<Json>> seeded;
     std::vector<QString> links;
     for (const QString& t : InitialSync::mainTables() + InitialSync::historyTables()) {
@@ -61,8 +58,7 @@ TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow)
             list.push_back(sampleRow(t, n, links.empty() ? QString() : links[n % links.size()]));
         seeded[t] = seed(t, list);
         if (t == "form_links")
-            for (const Json& r : seeded[t])
-                links.push_back(idOf(r));
+            for (const Json& r : seeded[t]) links.push_back(idOf(r));
     }
     seed("user_settings", {Json{{"currency", "EUR"}, {"tax_rates", Json::array({19, 7})}}});
 
@@ -70,8 +66,7 @@ TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow)
     await(syncB->pullAll([&](int d, int t) { progress.push_back({d, t}); }));
 
     ASSERT_EQ(progress.size(), 24u);
-    for (int i = 0; i < 24; ++i)
-        EXPECT_EQ(progress[i], std::make_pair(i + 1, 24));
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(progress[i], std::make_pair(i + 1, 24));
     for (const auto& [table, rowsOnServer] : seeded) {
         EXPECT_EQ(count(*dbB, table), int(rowsOnServer.size())) << table.toStdString();
         for (const Json& remote : serverRows(table)) {
@@ -89,12 +84,10 @@ TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow)
     EXPECT_FALSE(syncB->isPulling());
 }
 
-TEST_F(PullFixture, PagesOf500AreAllTakenAndTheWatermarkComesFromBackendTime)
-{
+TEST_F(PullFixture, PagesOf500AreAllTakenAndTheWatermarkComesFromBackendTime) {
     serverSkewSecs = 3 * 3600;  // the device clock is three hours behind the backend
     std::vector<Json> many(1250);
-    for (int i = 0; i < 1250; ++i)
-        many[i] = Json{{"name", "c" + std::to_string(i)}};
+    for (int i = 0; i < 1250; ++i) many[i] = Json{{"name", "c" + std::to_string(i)}};
     seed("clients", many);
     await(syncB->pullTable("clients", userId));
     EXPECT_EQ(count(*dbB, "clients"), 1250);
@@ -103,8 +96,7 @@ TEST_F(PullFixture, PagesOf500AreAllTakenAndTheWatermarkComesFromBackendTime)
     for (const Json& r : serverRows("clients")) {
         const auto t = parseUtcDateTime(QString::fromStdString(r["updated_at"].get<std::string>()));
         ASSERT_TRUE(t.has_value());
-        if (!newest || *t > *newest)
-            newest = *t;
+        if (!newest || *t > *newest) newest = *t;
     }
     const std::optional<QString> mark = watermark(*dbB, "clients");
     ASSERT_TRUE(mark.has_value());
@@ -112,21 +104,18 @@ TEST_F(PullFixture, PagesOf500AreAllTakenAndTheWatermarkComesFromBackendTime)
     EXPECT_GT(*parseUtcDateTime(*mark), Clock::nowUtc().addSeconds(3600)) << "not taken from the device clock";
 }
 
-TEST_F(PullFixture, ExactlyOnePageAndEmptyPullsLeaveNoWatermark)
-{
+TEST_F(PullFixture, ExactlyOnePageAndEmptyPullsLeaveNoWatermark) {
     await(syncB->pullTable("todos", userId));
     EXPECT_FALSE(watermark(*dbB, "todos").has_value());
     std::vector<Json> rowsOf500(500);
-    for (int i = 0; i < 500; ++i)
-        rowsOf500[i] = Json{{"task", "t" + std::to_string(i)}};
+    for (int i = 0; i < 500; ++i) rowsOf500[i] = Json{{"task", "t" + std::to_string(i)}};
     seed("todos", rowsOf500);
     await(syncB->pullTable("todos", userId));
     EXPECT_EQ(count(*dbB, "todos"), 500);
     EXPECT_TRUE(watermark(*dbB, "todos").has_value());
 }
 
-TEST_F(PullFixture, IncrementalPullTakesChangedRowsAndNormalisesTheirTimes)
-{
+TEST_F(PullFixture, IncrementalPullTakesChangedRowsAndNormalisesTheirTimes) {
     const auto seeded = seed("clients", {Json{{"name", "Old"}}, Json{{"name", "Other"}}});
     const QString id = idOf(seeded[0]);
     await(syncB->pullTable("clients", userId));
@@ -140,9 +129,9 @@ TEST_F(PullFixture, IncrementalPullTakesChangedRowsAndNormalisesTheirTimes)
     EXPECT_FALSE(stored.contains("+00:00"));
 }
 
-TEST_F(PullFixture, UnsyncedTombstonedAndQueuedLocalRowsAreProtected)
-{
-    const auto s = seed("clients", {Json{{"name", "server a"}}, Json{{"name", "server b"}}, Json{{"name", "server c"}}});
+TEST_F(PullFixture, UnsyncedTombstonedAndQueuedLocalRowsAreProtected) {
+    const auto s =
+        seed("clients", {Json{{"name", "server a"}}, Json{{"name", "server b"}}, Json{{"name", "server c"}}});
     const auto h = seed("client_history", {Json{{"note", "server h1"}}, Json{{"note", "server h2"}}});
     dbB->executeBlocking("INSERT INTO clients (id, user_id, name, is_synced) VALUES (?, ?, 'local a', 0)",
                          {idOf(s[0]), userId});
@@ -168,8 +157,7 @@ TEST_F(PullFixture, UnsyncedTombstonedAndQueuedLocalRowsAreProtected)
     EXPECT_EQ(lines.count("[InitialSync] clients: protected 2 unsynced/queued local rows from remote overwrite"), 1);
 }
 
-TEST_F(PullFixture, PulledUpdateKeepsLocalOnlyColumns)
-{
+TEST_F(PullFixture, PulledUpdateKeepsLocalOnlyColumns) {
     const auto s = seed("invoices", {Json{{"invoice_no", "A-1"}, {"total", 5}}});
     const QString id = idOf(s[0]);
     dbB->executeBlocking("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, local_pdf_path, "
@@ -181,11 +169,10 @@ TEST_F(PullFixture, PulledUpdateKeepsLocalOnlyColumns)
     EXPECT_EQ(cell(*dbB, "invoices", id, "total"), SqlValue(5.0));
 }
 
-TEST_F(PullFixture, BadRowsAreSkippedAndLoggedWithoutStoppingTheTable)
-{
+TEST_F(PullFixture, BadRowsAreSkippedAndLoggedWithoutStoppingTheTable) {
     // One row of the wrong type and one that clashes with a local unique code.
-    const auto s = seed("form_links", {Json{{"code", "good"}}, Json{{"code", "bad-type"}, {"is_used", 1}},
-                                       Json{{"code", "taken"}}});
+    const auto s = seed("form_links",
+                        {Json{{"code", "good"}}, Json{{"code", "bad-type"}, {"is_used", 1}}, Json{{"code", "taken"}}});
     dbB->executeBlocking("INSERT INTO form_links (id, user_id, code, expires_at) VALUES ('local', ?, 'taken', '')",
                          {userId});
     Lines lines;
@@ -193,14 +180,12 @@ TEST_F(PullFixture, BadRowsAreSkippedAndLoggedWithoutStoppingTheTable)
     EXPECT_EQ(count(*dbB, "form_links"), 2);
     EXPECT_EQ(rows(*dbB, "SELECT COUNT(*) FROM form_links WHERE code = 'good'").at(0, 0).toInteger(), 1);
     for (const Json& r : s)
-        if (r["code"] != "good")
-            EXPECT_EQ(lines.count("skipped row " + idOf(r)), 1) << r.dump();
+        if (r["code"] != "good") EXPECT_EQ(lines.count("skipped row " + idOf(r)), 1) << r.dump();
     EXPECT_EQ(lines.count("form_links: skipped row"), 2);
     EXPECT_TRUE(watermark(*dbB, "form_links").has_value());
 }
 
-TEST_F(PullFixture, RowsOfAnotherUserAreNeverWritten)
-{
+TEST_F(PullFixture, RowsOfAnotherUserAreNeverWritten) {
     // A backend (or something between) that answers with someone else's row.
     dev::Fault f;
     f.method = "GET";
@@ -216,8 +201,7 @@ TEST_F(PullFixture, RowsOfAnotherUserAreNeverWritten)
     EXPECT_EQ(lines.count("todos: skipped row theirs of another user"), 1);
 }
 
-TEST_F(PullFixture, FailedPageLeavesTableAndWatermarkAndTheRunGoesOn)
-{
+TEST_F(PullFixture, FailedPageLeavesTableAndWatermarkAndTheRunGoesOn) {
     seed("clients", {Json{{"name", "a"}}});
     seed("todos", {Json{{"task", "t"}}});
     dev::Fault f;
@@ -237,15 +221,13 @@ TEST_F(PullFixture, FailedPageLeavesTableAndWatermarkAndTheRunGoesOn)
     EXPECT_TRUE(watermark(*dbB, "_sync_complete").has_value());
 }
 
-TEST_F(PullFixture, UserGuardStopsTheRunWhenTheUserSignsOut)
-{
+TEST_F(PullFixture, UserGuardStopsTheRunWhenTheUserSignsOut) {
     seed("todos", {Json{{"task", "t"}}});
     Lines lines;
     int reports = 0;
     await(syncB->pullAll([&](int done, int) {
         ++reports;
-        if (done == 3)
-            await(client->signOut());
+        if (done == 3) await(client->signOut());
     }));
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(count(*dbB, "todos"), 0) << "tables after the change are not pulled";
@@ -258,8 +240,7 @@ TEST_F(PullFixture, UserGuardStopsTheRunWhenTheUserSignsOut)
     EXPECT_EQ(later, 0) << "nobody signed in: nothing runs";
 }
 
-TEST_F(PullFixture, VaultSecretsAreNeverStoredPlain)
-{
+TEST_F(PullFixture, VaultSecretsAreNeverStoredPlain) {
     const auto s = seed("vault", {Json{{"title", "door"}, {"password", "hunter2"}, {"pin", "1234"}},
                                   Json{{"title", "note without secrets"}}});
     const QString id = idOf(s[0]);
@@ -278,8 +259,7 @@ TEST_F(PullFixture, VaultSecretsAreNeverStoredPlain)
     EXPECT_EQ(EncryptService::instance().decrypt(cell(*dbB, "vault", id, "pin").toText()), QStringLiteral("1234"));
 }
 
-TEST_F(PullFixture, SettingsPullReplacesTheCachedRowAndKeepsItsId)
-{
+TEST_F(PullFixture, SettingsPullReplacesTheCachedRowAndKeepsItsId) {
     Lines lines;
     await(syncB->pullUserSettings(userId));
     EXPECT_EQ(lines.count("[InitialSync] user_settings: no rows"), 1);

@@ -10,18 +10,15 @@
 namespace qw::pulltest {
 namespace {
 
-Instant serverTime(const Json& row, const char* column = "updated_at")
-{
+Instant serverTime(const Json& row, const char* column = "updated_at") {
     const std::optional<Instant> t = parseUtcDateTime(QString::fromStdString(row[column].get<std::string>()));
     EXPECT_TRUE(t.has_value()) << row.dump();
     return t.value_or(Instant());
 }
 
-Json serverRow(const std::vector<Json>& rows, const QString& id)
-{
+Json serverRow(const std::vector<Json>& rows, const QString& id) {
     for (const Json& r : rows)
-        if (idOf(r) == id)
-            return r;
+        if (idOf(r) == id) return r;
     ADD_FAILURE() << "no server row " << id.toStdString();
     return Json::object();
 }
@@ -32,21 +29,14 @@ struct PageCase {
     int fillers;  // rows between the two invoices in page order
 };
 
-void PrintTo(const PageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 // The watermark as plain text, so a mismatch prints readably.
-std::string markText(const std::optional<QString>& mark)
-{
-    return mark ? mark->toStdString() : std::string("(none)");
-}
+std::string markText(const std::optional<QString>& mark) { return mark ? mark->toStdString() : std::string("(none)"); }
 
 class PullUniqueRetryTest : public PullFixture, public ::testing::WithParamInterface<PageCase> {};
 
-TEST_P(PullUniqueRetryTest, RowTakingANumberFreedLaterInThePullIsStored)
-{
+TEST_P(PullUniqueRetryTest, RowTakingANumberFreedLaterInThePullIsStored) {
     // The device has invoice A as N-1. On the server A became N-2 and the new
     // invoice B took N-1; B comes before A in the pull (same page or an earlier one).
     std::vector<Json> first = {Json{{"id", "z-renumbered"}, {"invoice_no", "N-1"}}};
@@ -71,8 +61,7 @@ TEST_P(PullUniqueRetryTest, RowTakingANumberFreedLaterInThePullIsStored)
     // Everything the server has is now local, so the watermark may pass it all.
     const std::vector<Json> onServer = serverRows("invoices");
     Instant newest = serverTime(onServer.front());
-    for (const Json& r : onServer)
-        newest = std::max(newest, serverTime(r));
+    for (const Json& r : onServer) newest = std::max(newest, serverTime(r));
     EXPECT_EQ(markText(watermark(*dbB, "invoices")), toUtcIso(newest.addSeconds(-60)).toStdString());
 }
 
@@ -84,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(PageOrder, PullUniqueRetryTest,
 // invoice "r" with the same number cannot be stored while that lasts.
 class PullRefusedRowTest : public PullFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PullFixture::SetUp();
         dbB->executeBlocking("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, is_synced) "
                              "VALUES ('local-1', ?, 'N-7', '', '', 0)",
@@ -99,8 +87,7 @@ protected:
     std::string mark() { return markText(watermark(*dbB, "invoices")); }
 };
 
-TEST_F(PullRefusedRowTest, WatermarkWaitsForTheRefusedRowUntilItCanBeStored)
-{
+TEST_F(PullRefusedRowTest, WatermarkWaitsForTheRefusedRowUntilItCanBeStored) {
     Lines lines;
     await(syncB->pullTable("invoices", userId));
     EXPECT_EQ(cell(*dbB, "invoices", "s", "invoice_no").toText(), "N-9");
@@ -116,14 +103,12 @@ TEST_F(PullRefusedRowTest, WatermarkWaitsForTheRefusedRowUntilItCanBeStored)
     EXPECT_EQ(mark(), markBefore("s"));
 }
 
-TEST_F(PullRefusedRowTest, RowThatNeverFitsIsFetchedABoundedNumberOfTimes)
-{
+TEST_F(PullRefusedRowTest, RowThatNeverFitsIsFetchedABoundedNumberOfTimes) {
     Lines lines;
     for (int pull = 1; pull <= InitialSync::kMaxStoreAttempts; ++pull) {
         await(syncB->pullTable("invoices", userId));
         EXPECT_EQ(lines.count("invoices: skipped row r (cannot store): "), pull);
-        EXPECT_EQ(mark(), markBefore(pull < InitialSync::kMaxStoreAttempts ? "r" : "s"))
-            << "pull " << pull;
+        EXPECT_EQ(mark(), markBefore(pull < InitialSync::kMaxStoreAttempts ? "r" : "s")) << "pull " << pull;
     }
     EXPECT_EQ(lines.count("invoices: giving up on row r after 3 pulls"), 1);
 
@@ -147,8 +132,7 @@ TEST_F(PullRefusedRowTest, RowThatNeverFitsIsFetchedABoundedNumberOfTimes)
 
 // The sync questions ask for jobs with two invoices after pulls: the look-up
 // answers from what is stored now, not from what it found the last time.
-TEST_F(PullFixture, DuplicateJobLookUpSeesWhatThePullStored)
-{
+TEST_F(PullFixture, DuplicateJobLookUpSeesWhatThePullStored) {
     seed("invoices", {Json{{"id", "i1"}, {"invoice_no", "J-1"}, {"job_id", "job-1"}}});
     await(syncB->pullTable("invoices", userId));
     InvoicesDao& dao = dbB->dao<InvoicesDao>();

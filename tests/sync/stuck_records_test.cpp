@@ -17,14 +17,12 @@ struct ReasonCase {
 
 class StuckReasonTable : public ::testing::TestWithParam<ReasonCase> {};
 
-TEST_P(StuckReasonTable, ErrorAndOperationGiveTheReason)
-{
+TEST_P(StuckReasonTable, ErrorAndOperationGiveTheReason) {
     const ReasonCase& c = GetParam();
     const StuckReason r = stuckReasonFor(c.error, c.operation);
     EXPECT_EQ(r.key, c.key);
     EXPECT_EQ(r.detail.has_value(), c.hasDetail);
-    if (c.hasDetail)
-        EXPECT_EQ(*r.detail, *c.error) << "the whole error text is the technical detail";
+    if (c.hasDetail) EXPECT_EQ(*r.detail, *c.error) << "the whole error text is the technical detail";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,28 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT", "sync.reason_missing_parent", true},
         ReasonCase{"CodeWordIsCaseSensitive", QStringLiteral("Code: 23503 foreign key"), "INSERT",
                    "sync.reason_unknown", true},
-        ReasonCase{"NumberWithoutCodeLabel", QStringLiteral("42501 permission denied"), "UPDATE",
-                   "sync.reason_unknown", true},
-        ReasonCase{"LongerCodeIsNotTheSame", QStringLiteral("code: 425011 something"), "UPDATE",
-                   "sync.reason_unknown", true},
+        ReasonCase{"NumberWithoutCodeLabel", QStringLiteral("42501 permission denied"), "UPDATE", "sync.reason_unknown",
+                   true},
+        ReasonCase{"LongerCodeIsNotTheSame", QStringLiteral("code: 425011 something"), "UPDATE", "sync.reason_unknown",
+                   true},
         ReasonCase{"FirstCodeCounts", QStringLiteral("code: 23503 then code: 42501"), "UPDATE",
                    "sync.reason_missing_parent", true}),
     [](const ::testing::TestParamInfo<ReasonCase>& i) { return std::string(i.param.name); });
 
-TakiliKayit record(const QString& table, const QString& op, const QString& error = {}, bool pos = false)
-{
+TakiliKayit record(const QString& table, const QString& op, const QString& error = {}, bool pos = false) {
     TakiliKayit k;
     k.tablo = table;
     k.kayit = QStringLiteral("r1");
     k.islem = op;
-    if (!error.isEmpty())
-        k.hata = error;
+    if (!error.isEmpty()) k.hata = error;
     k.pos = pos;
     return k;
 }
 
-TEST(StuckRecordRules, RoutesFollowTheTableAndCounterSalesGoToTheirHistory)
-{
+TEST(StuckRecordRules, RoutesFollowTheTableAndCounterSalesGoToTheirHistory) {
     const std::vector<std::pair<TakiliKayit, std::optional<QString>>> cases = {
         {record("clients", "UPDATE"), QStringLiteral("/clients")},
         {record("vehicles", "FILE"), QStringLiteral("/vehicles")},
@@ -85,8 +80,7 @@ TEST(StuckRecordRules, RoutesFollowTheTableAndCounterSalesGoToTheirHistory)
         EXPECT_EQ(stuckRecordRoute(stuck), route) << stuck.toString().toStdString();
 }
 
-TEST(StuckRecordRules, InvoiceNumberConflictNeedsTheTableTheCodeAndTheColumn)
-{
+TEST(StuckRecordRules, InvoiceNumberConflictNeedsTheTableTheCodeAndTheColumn) {
     const QString clash = QStringLiteral("code: 23505 duplicate key invoice_no");
     EXPECT_TRUE(isInvoiceNumberConflict(record("invoices", "INSERT", clash)));
     EXPECT_TRUE(isInvoiceNumberConflict(record("invoices", "UPDATE", clash)));
@@ -97,8 +91,7 @@ TEST(StuckRecordRules, InvoiceNumberConflictNeedsTheTableTheCodeAndTheColumn)
     EXPECT_FALSE(isInvoiceNumberConflict(record("invoices", "INSERT")));
 }
 
-TEST(StuckRecordRules, EachOperationHasItsRepairAndOnlyTheLocalDeleteAsksFirst)
-{
+TEST(StuckRecordRules, EachOperationHasItsRepairAndOnlyTheLocalDeleteAsksFirst) {
     const StuckRecordAction file = stuckRecordAction(record("jobs", "FILE"));
     EXPECT_EQ(file.repair, StuckRepair::discardFiles);
     EXPECT_EQ(file.labelKey, "sync.action_delete_local");
@@ -131,8 +124,7 @@ struct RefCase {
 
 class RemoveFileReferenceTable : public ::testing::TestWithParam<RefCase> {};
 
-TEST_P(RemoveFileReferenceTable, TakesOnlyThePathOut)
-{
+TEST_P(RemoveFileReferenceTable, TakesOnlyThePathOut) {
     const RefCase& c = GetParam();
     EXPECT_EQ(removeFileReference(c.value, c.path), c.expected);
 }
@@ -162,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StuckListingTest : public SyncFixture {
 public:
-    qint64 upload(const QString& table, const QString& parentId, int retries, const QString& user = {})
-    {
+    qint64 upload(const QString& table, const QString& parentId, int retries, const QString& user = {}) {
         return db->insertBlocking(
             "INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, content_type, "
             "parent_table, parent_id, parent_column, status, retry_count, created_at) VALUES "
@@ -173,8 +164,7 @@ public:
     std::vector<TakiliKayit> list() { return await(stuckRecords(*db, userId)); }
 };
 
-TEST_F(StuckListingTest, OperationsFirstThenFilesOneEntryPerRecord)
-{
+TEST_F(StuckListingTest, OperationsFirstThenFilesOneEntryPerRecord) {
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "a"}}, 10);
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "b"}}, 12);
     upload("vehicles", "v1", 10);
@@ -190,8 +180,7 @@ TEST_F(StuckListingTest, OperationsFirstThenFilesOneEntryPerRecord)
     EXPECT_EQ(stuckRecordRoute(stuck.front()), QStringLiteral("/clients"));
 }
 
-TEST_F(StuckListingTest, RecordWithAStuckOperationAndStuckFilesIsListedOnceAsTheOperation)
-{
+TEST_F(StuckListingTest, RecordWithAStuckOperationAndStuckFilesIsListedOnceAsTheOperation) {
     const qint64 op = rawQueueRow("UPDATE", "jobs", "j1", Json{{"title", "t"}}, 10);
     exec("UPDATE sync_queue SET error_message = 'code: 42501 denied' WHERE id = ?", {op});
     upload("jobs", "j1", 10);
@@ -201,16 +190,14 @@ TEST_F(StuckListingTest, RecordWithAStuckOperationAndStuckFilesIsListedOnceAsThe
     EXPECT_EQ(stuck[0].hata.value_or(""), "code: 42501 denied");
 }
 
-TEST_F(StuckListingTest, BelowTenFailuresAndOtherAccountsAreLeftOut)
-{
+TEST_F(StuckListingTest, BelowTenFailuresAndOtherAccountsAreLeftOut) {
     rawQueueRow("INSERT", "clients", "c1", Json::object(), 9);
     rawQueueRow("INSERT", "clients", "c2", Json::object(), 10, std::nullopt, QStringLiteral("someone-else"));
     upload("jobs", "j1", 10, QStringLiteral("someone-else"));
     EXPECT_TRUE(list().empty());
 }
 
-TEST_F(StuckListingTest, CounterSaleDocumentsAreMarked)
-{
+TEST_F(StuckListingTest, CounterSaleDocumentsAreMarked) {
     exec("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, document_type, internal_notes, "
          "updated_at) VALUES ('rc1', ?, 'R-1', '2026-01-01', '2026-01-01', 'receipt', NULL, ?), "
          "('pos1', ?, 'I-2', '2026-01-01', '2026-01-01', 'invoice', '__pos__', ?), "

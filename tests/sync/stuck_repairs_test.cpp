@@ -12,13 +12,11 @@ namespace {
 
 class StuckRepairTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         initEngine();
     }
-    QString writeFile(const QString& name, const QByteArray& bytes = "DATA")
-    {
+    QString writeFile(const QString& name, const QByteArray& bytes = "DATA") {
         const QString path = dir.path() + "/" + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -26,8 +24,7 @@ public:
         return path;
     }
     qint64 upload(const QString& local, const QString& table, const QString& parentId, const QString& column,
-                  int retries)
-    {
+                  int retries) {
         return db->insertBlocking(
             "INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, content_type, "
             "parent_table, parent_id, parent_column, status, retry_count, created_at) VALUES "
@@ -35,29 +32,24 @@ public:
             {userId, local, userId + "/" + parentId + "/" + QFileInfo(local).fileName(), table, parentId, column,
              retries ? "failed" : "pending", retries, nowUtcIso()});
     }
-    std::vector<FileUploadQueueTableData> uploads()
-    {
+    std::vector<FileUploadQueueTableData> uploads() {
         return FileUploadQueueTable::mapAll(query("SELECT * FROM file_upload_queue ORDER BY id"));
     }
-    QStringList opsOf(const QString& recordId)
-    {
+    QStringList opsOf(const QString& recordId) {
         QStringList out;
         for (const auto& r : queue())
-            if (r.recordId == recordId)
-                out << r.operation;
+            if (r.recordId == recordId) out << r.operation;
         return out;
     }
     SqlResult client(const QString& id) { return query("SELECT * FROM clients WHERE id = ?", {id}); }
-    void insertJob(const QString& id, const QString& images, const QString& updatedAt)
-    {
+    void insertJob(const QString& id, const QString& images, const QString& updatedAt) {
         exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images, updated_at, is_synced) VALUES "
              "(?, ?, 't', '2026-01-01', ?, ?, 1)",
              {id, userId, images, updatedAt});
     }
 };
 
-TEST_F(StuckRepairTest, DiscardLocalRecordRemovesTheRowItsQueuedChangesAndAllItsUploads)
-{
+TEST_F(StuckRepairTest, DiscardLocalRecordRemovesTheRowItsQueuedChangesAndAllItsUploads) {
     insertLocalClient("c1", "Local only");
     insertLocalClient("c2", "Neighbour");
     rawQueueRow("INSERT", "clients", "c1", Json{{"name", "Local only"}}, 10);
@@ -81,18 +73,15 @@ TEST_F(StuckRepairTest, DiscardLocalRecordRemovesTheRowItsQueuedChangesAndAllIts
     EXPECT_TRUE(await(stuckRecords(*db, userId)).empty());
 }
 
-TEST_F(StuckRepairTest, RepairsOfAnUnsyncedTableDoNothing)
-{
+TEST_F(StuckRepairTest, RepairsOfAnUnsyncedTableDoNothing) {
     rawQueueRow("INSERT", "user_settings_cache", "u1", Json::object(), 10);
     await(engine().discardLocalRecord("user_settings_cache", "u1"));
     await(engine().cancelLocalDelete("user_settings_cache", "u1"));
     EXPECT_EQ(opsOf("u1"), QStringList{"INSERT"});
-    EXPECT_TRUE(await(engine().revertToServer("user_settings_cache", "u1")).has_value())
-        << "not reported as done";
+    EXPECT_TRUE(await(engine().revertToServer("user_settings_cache", "u1")).has_value()) << "not reported as done";
 }
 
-TEST_F(StuckRepairTest, CancelDeleteRestoresTheRowAndKeepsItsOtherQueuedChanges)
-{
+TEST_F(StuckRepairTest, CancelDeleteRestoresTheRowAndKeepsItsOtherQueuedChanges) {
     insertLocalClient("c1", "Back again");
     exec("UPDATE clients SET deleted_at = ?, is_synced = 0 WHERE id = 'c1'", {nowUtcIso()});
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Back again"}});
@@ -107,8 +96,7 @@ TEST_F(StuckRepairTest, CancelDeleteRestoresTheRowAndKeepsItsOtherQueuedChanges)
     EXPECT_EQ(opsOf("c1"), QStringList{"UPDATE"});
 }
 
-TEST_F(StuckRepairTest, RevertTakesTheServerRowThenDropsOnlyTheQueuedUpdates)
-{
+TEST_F(StuckRepairTest, RevertTakesTheServerRowThenDropsOnlyTheQueuedUpdates) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Server name"}});
     insertLocalClient("c1", "Local edit");
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Local edit"}}, 10);
@@ -124,8 +112,7 @@ TEST_F(StuckRepairTest, RevertTakesTheServerRowThenDropsOnlyTheQueuedUpdates)
     EXPECT_EQ(opsOf("c1"), QStringList{"UPDATE_HISTORY"});
 }
 
-TEST_F(StuckRepairTest, RevertWhenTheServerHasNoRowRemovesTheLocalOne)
-{
+TEST_F(StuckRepairTest, RevertWhenTheServerHasNoRowRemovesTheLocalOne) {
     insertLocalClient("c1", "Gone on the server");
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "x"}}, 10);
     EXPECT_FALSE(await(engine().revertToServer("clients", "c1")).has_value());
@@ -133,8 +120,7 @@ TEST_F(StuckRepairTest, RevertWhenTheServerHasNoRowRemovesTheLocalOne)
     EXPECT_TRUE(opsOf("c1").isEmpty());
 }
 
-TEST_F(StuckRepairTest, RevertOfflineLeavesTheRowAndTheQueueAsTheyAre)
-{
+TEST_F(StuckRepairTest, RevertOfflineLeavesTheRowAndTheQueueAsTheyAre) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Server name"}});
     insertLocalClient("c1", "Local edit");
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Local edit"}}, 10);
@@ -146,8 +132,7 @@ TEST_F(StuckRepairTest, RevertOfflineLeavesTheRowAndTheQueueAsTheyAre)
     EXPECT_EQ(opsOf("c1"), QStringList{"UPDATE"}) << "the only copy of the user's edit stays queued";
 }
 
-TEST_F(StuckRepairTest, RevertWithAFailedPullLeavesTheRowAndTheQueueAsTheyAre)
-{
+TEST_F(StuckRepairTest, RevertWithAFailedPullLeavesTheRowAndTheQueueAsTheyAre) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Server name"}});
     insertLocalClient("c1", "Local edit");
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Local edit"}}, 10);
@@ -166,8 +151,7 @@ TEST_F(StuckRepairTest, RevertWithAFailedPullLeavesTheRowAndTheQueueAsTheyAre)
     EXPECT_TRUE(opsOf("c1").isEmpty());
 }
 
-TEST_F(StuckRepairTest, DiscardStuckFilesDropsTheFileFromAListAndQueuesTheParentChange)
-{
+TEST_F(StuckRepairTest, DiscardStuckFilesDropsTheFileFromAListAndQueuesTheParentChange) {
     const QString a = writeFile("a.jpg");
     const QString b = writeFile("b.jpg");
     const QString images = QString::fromStdString(Json::array({a.toStdString(), b.toStdString()}).dump());
@@ -194,11 +178,11 @@ TEST_F(StuckRepairTest, DiscardStuckFilesDropsTheFileFromAListAndQueuesTheParent
     EXPECT_TRUE(payload.contains("updated_at"));
 }
 
-TEST_F(StuckRepairTest, DiscardStuckFilesEmptiesTheColumnWhenItWasTheOnlyFile)
-{
+TEST_F(StuckRepairTest, DiscardStuckFilesEmptiesTheColumnWhenItWasTheOnlyFile) {
     const QString a = writeFile("only.jpg");
     insertJob("j1", QString::fromStdString(Json::array({a.toStdString()}).dump()), "2026-01-01T09:00:00.000000Z");
-    exec("INSERT INTO vehicles (id, user_id, make, model, image_url, is_synced) VALUES ('v1', ?, 'VW', 'Golf', ?, 1)", {userId, a});
+    exec("INSERT INTO vehicles (id, user_id, make, model, image_url, is_synced) VALUES ('v1', ?, 'VW', 'Golf', ?, 1)",
+         {userId, a});
     upload(a, "jobs", "j1", "images", 10);
     upload(a, "vehicles", "v1", "image_url", 11);
     state = ConnectivityState::offline;
@@ -217,12 +201,14 @@ TEST_F(StuckRepairTest, DiscardStuckFilesEmptiesTheColumnWhenItWasTheOnlyFile)
     EXPECT_FALSE(payloadOf(ops[1]).contains("expected_updated_at")) << "the row had no update time";
 }
 
-TEST_F(StuckRepairTest, DiscardStuckFilesWakesThePushSoTheServerLosesTheReferenceToo)
-{
+TEST_F(StuckRepairTest, DiscardStuckFilesWakesThePushSoTheServerLosesTheReferenceToo) {
     const QString a = writeFile("a.jpg");
     const std::string list = Json::array({a.toStdString(), "https://cdn/keep.jpg"}).dump();
-    serverInsert("jobs", Json{{"id", "j1"}, {"user_id", userId.toStdString()}, {"title", "t"},
-                              {"scheduled_date", "2026-01-01"}, {"images", Json::parse(list)}});
+    serverInsert("jobs", Json{{"id", "j1"},
+                              {"user_id", userId.toStdString()},
+                              {"title", "t"},
+                              {"scheduled_date", "2026-01-01"},
+                              {"images", Json::parse(list)}});
     const Json server = *serverRow("jobs", "j1");
     insertJob("j1", QString::fromStdString(list), QString::fromStdString(server["updated_at"].get<std::string>()));
     upload(a, "jobs", "j1", "images", 10);
@@ -233,8 +219,7 @@ TEST_F(StuckRepairTest, DiscardStuckFilesWakesThePushSoTheServerLosesTheReferenc
     EXPECT_EQ((*serverRow("jobs", "j1"))["images"], Json::array({"https://cdn/keep.jpg"}));
 }
 
-TEST_F(StuckRepairTest, DiscardStuckFilesLeavesAParentWithAnUnsafeColumnNameAlone)
-{
+TEST_F(StuckRepairTest, DiscardStuckFilesLeavesAParentWithAnUnsafeColumnNameAlone) {
     const QString a = writeFile("a.jpg");
     insertJob("j1", QString::fromStdString(Json::array({a.toStdString()}).dump()), "2026-01-01T09:00:00.000000Z");
     upload(a, "jobs", "j1", "Images", 10);
@@ -248,8 +233,7 @@ TEST_F(StuckRepairTest, DiscardStuckFilesLeavesAParentWithAnUnsafeColumnNameAlon
     EXPECT_TRUE(uploads().empty()) << "the stuck rows go all the same";
 }
 
-TEST_F(StuckRepairTest, RetryStuckFilesOfflineChangesNothing)
-{
+TEST_F(StuckRepairTest, RetryStuckFilesOfflineChangesNothing) {
     const QString a = writeFile("a.jpg");
     upload(a, "jobs", "j1", "images", 10);
     state = ConnectivityState::offline;
@@ -261,8 +245,7 @@ TEST_F(StuckRepairTest, RetryStuckFilesOfflineChangesNothing)
     EXPECT_EQ(uploads()[0].status, "failed");
 }
 
-TEST_F(StuckRepairTest, RetryStuckFilesUploadsOrMarksTheFilesStuckAgain)
-{
+TEST_F(StuckRepairTest, RetryStuckFilesUploadsOrMarksTheFilesStuckAgain) {
     const QString a = writeFile("a.jpg", "JPEG");
     insertJob("j1", QString::fromStdString(Json::array({a.toStdString()}).dump()), "2026-01-01T09:00:00.000000Z");
     upload(a, "jobs", "j1", "images", 10);
@@ -278,8 +261,7 @@ TEST_F(StuckRepairTest, RetryStuckFilesUploadsOrMarksTheFilesStuckAgain)
     EXPECT_TRUE(objectExists("job-files", userId + "/j1/a.jpg"));
 }
 
-TEST_F(StuckRepairTest, RetryStuckOpsAppliesOldestFirstOrRecordsTheFailure)
-{
+TEST_F(StuckRepairTest, RetryStuckOpsAppliesOldestFirstOrRecordsTheFailure) {
     insertLocalClient("c1", "First");
     rawQueueRow("INSERT", "clients", "c1", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "First"}},
                 10);

@@ -15,30 +15,25 @@ using namespace std::chrono_literals;
 
 class ResyncTest : public SyncFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         SyncFixture::SetUp();
         pull = std::make_unique<InitialSync>(db.get(), client.get());
         engine().hooks().pullAll = [this](bool reconcile, SyncProgress progress) -> QCoro::Task<void> {
             reconciles.push_back(reconcile);
-            if (holdPull)
-                co_await qCoro(&gate, &QTimer::timeout);
+            if (holdPull) co_await qCoro(&gate, &QTimer::timeout);
             co_await pull->pullAll(progress, reconcile);
         };
         gate.setSingleShot(true);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gate.start(0);
         SyncFixture::TearDown();
         pull.reset();
     }
-    std::optional<QString> watermark(const QString& table, const QString& user)
-    {
+    std::optional<QString> watermark(const QString& table, const QString& user) {
         const SqlResult r =
             query("SELECT last_sync_at FROM sync_meta WHERE table_name = ? AND user_id = ?", {table, user});
-        if (r.isEmpty())
-            return std::nullopt;
+        if (r.isEmpty()) return std::nullopt;
         return r.at(0, 0).toText();
     }
 
@@ -48,12 +43,13 @@ public:
     QTimer gate;
 };
 
-TEST_F(ResyncTest, ForgetsTheUsersWatermarksAndPullsEverythingAgain)
-{
+TEST_F(ResyncTest, ForgetsTheUsersWatermarksAndPullsEverythingAgain) {
     initEngine();
     reconciles.clear();
     // A row the watermark says was already seen: an ordinary pull skips it.
-    serverInsert("clients", Json{{"id", "c-old"}, {"user_id", userId.toStdString()}, {"name", "Seen before"},
+    serverInsert("clients", Json{{"id", "c-old"},
+                                 {"user_id", userId.toStdString()},
+                                 {"name", "Seen before"},
                                  {"updated_at", "2026-01-01T00:00:00.000000Z"}});
     exec("DELETE FROM clients");
     exec("INSERT OR REPLACE INTO sync_meta (table_name, user_id, last_sync_at) VALUES ('clients', ?, "
@@ -80,8 +76,7 @@ TEST_F(ResyncTest, ForgetsTheUsersWatermarksAndPullsEverythingAgain)
         << "another account's watermarks stay";
 }
 
-TEST_F(ResyncTest, WithoutASignedInUserNothingIsCleared)
-{
+TEST_F(ResyncTest, WithoutASignedInUserNothingIsCleared) {
     exec("INSERT INTO sync_meta (table_name, user_id, last_sync_at) VALUES ('clients', ?, "
          "'2026-02-02T00:00:00.000000Z')",
          {userId});
@@ -91,8 +86,7 @@ TEST_F(ResyncTest, WithoutASignedInUserNothingIsCleared)
     EXPECT_TRUE(reconciles.empty());
 }
 
-TEST_F(ResyncTest, WhileARunIsGoingTheResyncIsFoldedIntoOneMorePass)
-{
+TEST_F(ResyncTest, WhileARunIsGoingTheResyncIsFoldedIntoOneMorePass) {
     initEngine();
     reconciles.clear();
     holdPull = true;
@@ -107,8 +101,7 @@ TEST_F(ResyncTest, WhileARunIsGoingTheResyncIsFoldedIntoOneMorePass)
     EXPECT_EQ(reconciles, (std::vector<bool>{false, true})) << "the folded pass reconciles";
 }
 
-TEST_F(ResyncTest, ARunCountsAsHungOnlyAfterMoreThanTenMinutes)
-{
+TEST_F(ResyncTest, ARunCountsAsHungOnlyAfterMoreThanTenMinutes) {
     initEngine();
     setClock(Instant::utc(2026, 3, 1, 12, 0, 0));
     EXPECT_FALSE(engine().isRunStuck()) << "no run";
@@ -128,8 +121,7 @@ TEST_F(ResyncTest, ARunCountsAsHungOnlyAfterMoreThanTenMinutes)
     EXPECT_FALSE(engine().isRunStuck()) << "the ended run is forgotten";
 }
 
-TEST(ResyncTriggerTest, RunsTheRegisteredActionAndNothingWithoutOne)
-{
+TEST(ResyncTriggerTest, RunsTheRegisteredActionAndNothingWithoutOne) {
     ResyncTrigger& trigger = ResyncTrigger::instance();
     trigger.clear();
     await(trigger.run());

@@ -15,18 +15,18 @@
 #include "sync/sync_timer.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <exception>
-#include <optional>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QUuid>
 #include <QTemporaryDir>
-#include <QCoroTask>
+#include <QUuid>
+#include <exception>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qw::synctest {
@@ -35,8 +35,7 @@ namespace detail {
 // QCoro::waitFor never returns when the task throws: catch and hand it over.
 template <class T>
 QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done,
-                         QEventLoop* loop)
-{
+                         QEventLoop* loop) {
     try {
         value->emplace(co_await task);
     } catch (...) {
@@ -46,8 +45,7 @@ QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* value, std::exce
     loop->quit();
 }
 
-inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop)
-{
+inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
     try {
         co_await task;
     } catch (...) {
@@ -58,56 +56,44 @@ inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr* 
 }
 }  // namespace detail
 
-template <class T>
-T await(QCoro::Task<T>&& task)
-{
+template <class T> T await(QCoro::Task<T>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
     std::optional<T> value;
     detail::settle<T>(std::move(task), &value, &error, &done, &loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
     return std::move(*value);
 }
 
-inline void await(QCoro::Task<void>&& task)
-{
+inline void await(QCoro::Task<void>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
     detail::settleVoid(std::move(task), &error, &done, &loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
 }
 
 // Key order does not matter.
-inline bool sameJson(const Json& a, const Json& b)
-{
+inline bool sameJson(const Json& a, const Json& b) {
     return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
 }
 
 // Runs the event loop until `done` holds (at most `ms`).
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
 
-inline void pumpEvents(int rounds = 5)
-{
-    for (int i = 0; i < rounds; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+inline void pumpEvents(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Engine timers that fire only when the test says so.
@@ -116,8 +102,7 @@ public:
     struct Timer : SyncTimer {
         explicit Timer(ManualSyncTimers* hub) : hub(hub) { hub->all.push_back(this); }
         ~Timer() override { std::erase(hub->all, this); }
-        void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override
-        {
+        void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override {
             interval = i;
             repeating = r;
             callback = std::move(cb);
@@ -132,25 +117,20 @@ public:
         std::function<void()> callback;
     };
 
-    SyncTimerFactory factory()
-    {
+    SyncTimerFactory factory() {
         return [this] { return std::make_unique<Timer>(this); };
     }
-    std::vector<Timer*> active(std::chrono::milliseconds interval) const
-    {
+    std::vector<Timer*> active(std::chrono::milliseconds interval) const {
         std::vector<Timer*> out;
         for (Timer* t : all)
-            if (t->active && t->interval == interval)
-                out.push_back(t);
+            if (t->active && t->interval == interval) out.push_back(t);
         return out;
     }
     // Fires every active timer with that interval once.
-    int fire(std::chrono::milliseconds interval)
-    {
+    int fire(std::chrono::milliseconds interval) {
         int n = 0;
         for (Timer* t : active(interval)) {
-            if (!t->repeating)
-                t->active = false;
+            if (!t->repeating) t->active = false;
             auto cb = t->callback;
             cb();
             ++n;
@@ -163,24 +143,19 @@ public:
 // Collects debug-log lines while alive.
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         log::setSink([this](const QString& l) { lines << l; });
     }
     ~LogCapture() { log::setSink({}); }
-    int count(const QString& part) const
-    {
+    int count(const QString& part) const {
         int n = 0;
-        for (const QString& l : lines)
-            n += l.contains(part) ? 1 : 0;
+        for (const QString& l : lines) n += l.contains(part) ? 1 : 0;
         return n;
     }
-    QStringList matching(const QString& part) const
-    {
+    QStringList matching(const QString& part) const {
         QStringList out;
         for (const QString& l : lines)
-            if (l.contains(part))
-                out << l;
+            if (l.contains(part)) out << l;
         return out;
     }
     QStringList lines;
@@ -188,8 +163,7 @@ public:
 
 class SyncFixture : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
         Clock::setNowForTesting(std::nullopt);
@@ -224,8 +198,7 @@ public:
         OfflineQueue::instance().setDatabase(db.get());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // Let runs started by the test finish before their objects go.
         waitUntil([] { return !engine().busy(); }, 20000);
         pumpEvents(10);
@@ -239,16 +212,14 @@ public:
 
     static SyncEngine& engine() { return SyncEngine::instance(); }
 
-    std::unique_ptr<BackendClient> makeClient()
-    {
+    std::unique_ptr<BackendClient> makeClient() {
         auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
                                                  std::make_shared<MemorySessionStore>());
         c->setAutoRefresh(false);
         return c;
     }
 
-    QString signUp(BackendClient& c, const QString& email)
-    {
+    QString signUp(BackendClient& c, const QString& email) {
         const AuthResponse r = await(c.signUp(email, "secret-pass-1"));
         EXPECT_TRUE(r.session.has_value());
         return r.session ? r.session->user.id : QString();
@@ -259,14 +230,12 @@ public:
     // ---- local database ----
     int exec(const QString& sql, const SqlParams& params = {}) { return db->executeBlocking(sql, params); }
     SqlResult query(const QString& sql, const SqlParams& params = {}) { return db->selectBlocking(sql, params); }
-    std::vector<SyncQueueTableData> queue()
-    {
+    std::vector<SyncQueueTableData> queue() {
         return SyncQueueTable::mapAll(query("SELECT * FROM sync_queue ORDER BY id"));
     }
     Json payloadOf(const SyncQueueTableData& row) { return Json::parse(row.payload.toStdString()); }
 
-    void insertLocalClient(const QString& id, const QString& name, bool synced = false)
-    {
+    void insertLocalClient(const QString& id, const QString& name, bool synced = false) {
         exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES (?, ?, ?, ?, ?)",
              {id, userId, name, synced, nowUtcIso()});
     }
@@ -274,8 +243,7 @@ public:
     // A queue row written as-is (for states the queue itself never produces).
     qint64 rawQueueRow(const QString& op, const QString& table, const QString& recordId, const Json& payload,
                        int retryCount = 0, std::optional<QString> lastAttempt = std::nullopt,
-                       std::optional<QString> user = std::nullopt, int priority = 5)
-    {
+                       std::optional<QString> user = std::nullopt, int priority = 5) {
         return db->insertBlocking(
             "INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, priority, "
             "retry_count, created_at, last_attempted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -284,23 +252,19 @@ public:
     }
 
     void enqueue(const QString& op, const Json& payload, const QString& id, const QString& table,
-                 std::optional<QString> opId = std::nullopt)
-    {
+                 std::optional<QString> opId = std::nullopt) {
         await(OfflineQueue::instance().enqueue(op, payload, id, table, userId, false, opId));
     }
 
     // ---- backend ----
     std::vector<Json> serverRows(const QString& table) { return server->store().select(table, caller()); }
-    std::optional<Json> serverRow(const QString& table, const QString& id)
-    {
+    std::optional<Json> serverRow(const QString& table, const QString& id) {
         for (const Json& r : serverRows(table))
-            if (r.value("id", std::string()) == id.toStdString())
-                return r;
+            if (r.value("id", std::string()) == id.toStdString()) return r;
         return std::nullopt;
     }
     // Whether a public bucket serves the object (status of a plain GET of its URL).
-    int publicObjectStatus(const QString& bucket, const QString& path)
-    {
+    int publicObjectStatus(const QString& bucket, const QString& path) {
         QNetworkAccessManager nam;
         QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(client->publicUrl(bucket, path))));
         QEventLoop loop;
@@ -310,8 +274,7 @@ public:
         reply->deleteLater();
         return status;
     }
-    QByteArray publicObject(const QString& bucket, const QString& path)
-    {
+    QByteArray publicObject(const QString& bucket, const QString& path) {
         QNetworkAccessManager nam;
         QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(client->publicUrl(bucket, path))));
         QEventLoop loop;
@@ -323,34 +286,35 @@ public:
     }
     bool objectExists(const QString& bucket, const QString& path) { return publicObjectStatus(bucket, path) == 200; }
 
-    void serverInsert(const QString& table, Json row)
-    {
+    void serverInsert(const QString& table, Json row) {
         server->store().insert(table, caller(), Json::array({std::move(row)}));
     }
 
     // A REST error answer for the next request whose path holds `path`.
     void failNext(const QString& path, int status, const QString& code, const QString& message,
-                  const QString& method = {})
-    {
+                  const QString& method = {}) {
         dev::Fault f;
         f.method = method;
         f.pathContains = path;
         f.status = status;
-        f.body = QByteArray::fromStdString(
-            Json{{"code", code.toStdString()}, {"message", message.toStdString()}, {"details", nullptr}, {"hint", nullptr}}
-                .dump());
+        f.body = QByteArray::fromStdString(Json{
+            {"code", code.toStdString()},
+            {"message", message.toStdString()},
+            {"details", nullptr},
+            {"hint", nullptr}}.dump());
         server->injectFault(f);
     }
 
-    void initEngine()
-    {
+    void initEngine() {
         await(engine().init());
         waitUntil([] { return !engine().busy(); }, 20000);
         pumpEvents(10);
     }
     void drain() { await(engine().drainPendingOps()); }
     void setClock(const Instant& at) { Clock::setNowForTesting(at); }
-    void advance(std::chrono::seconds by) { Clock::advanceForTesting(std::chrono::duration_cast<std::chrono::microseconds>(by)); }
+    void advance(std::chrono::seconds by) {
+        Clock::advanceForTesting(std::chrono::duration_cast<std::chrono::microseconds>(by));
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<dev::DevBackend> server;

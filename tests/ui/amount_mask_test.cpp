@@ -13,27 +13,26 @@ namespace {
 using test::UiFixture;
 
 TEST(AmountMask, MasksAmountsNextToSymbols) {
-    const QRegularExpression re =
-        AmountMask::buildPattern({QStringLiteral("€"), QStringLiteral("£"), QStringLiteral("US$"), QStringLiteral("₺")},
-                                 QStringLiteral("kr"));
+    const QRegularExpression re = AmountMask::buildPattern(
+        {QStringLiteral("€"), QStringLiteral("£"), QStringLiteral("US$"), QStringLiteral("₺")}, QStringLiteral("kr"));
     ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
     struct Case {
         QString text, masked;
     };
     const std::vector<Case> cases = {
-        {"Total €12.50", "Total €***"},                      // symbol before, decimal point
-        {"Total: 1.234,56 €", "Total: *** €"},                // symbol after, grouping and decimal comma
+        {"Total €12.50", "Total €***"},         // symbol before, decimal point
+        {"Total: 1.234,56 €", "Total: *** €"},  // symbol after, grouping and decimal comma
         {"1,234.56£", "***£"},
-        {"-€12,50 due", "-€*** due"},                          // the sign stays, the figure goes
+        {"-€12,50 due", "-€*** due"},  // the sign stays, the figure goes
         {"Refund -45,00 ₺", "Refund -*** ₺"},
         {"US$ 1,000", "US$ ***"},
-        {"12.5K€ revenue", "***€ revenue"},                    // K suffix
+        {"12.5K€ revenue", "***€ revenue"},  // K suffix
         {"Paid €5 and 10 £, owes 3 ₺", "Paid €*** and *** £, owes *** ₺"},
-        {"€ 1 234 567,89", "€ ***"},                           // space as grouping mark
+        {"€ 1 234 567,89", "€ ***"},                                           // space as grouping mark
         {QString::fromUtf8("12,50\u00a0€"), QString::fromUtf8("***\u00a0€")},  // no-break space kept
-        {QString::fromUtf8("1\u202f000 ₺"), "*** ₺"},          // narrow no-break space grouping
-        {"Betrag 100 kr", "Betrag *** kr"},                    // letter symbol on its own
-        {"100kroner", "100kroner"},                            // letter symbol inside a word: left alone
+        {QString::fromUtf8("1\u202f000 ₺"), "*** ₺"},                          // narrow no-break space grouping
+        {"Betrag 100 kr", "Betrag *** kr"},                                    // letter symbol on its own
+        {"100kroner", "100kroner"},  // letter symbol inside a word: left alone
         {"3 items, room 12, 2024-05-01", "3 items, room 12, 2024-05-01"},
         {"No money here", "No money here"},
         {"$12 unknown symbol", "$12 unknown symbol"},
@@ -184,7 +183,8 @@ TEST_F(AmountScopeTest, MarqueeShowsMaskedTextAndRestartsItsLoop) {
 TEST_F(AmountScopeTest, ButtonLabelAndMovedMarqueeFollowTheirScope) {
     QWidget hidden(window.get());
     AmountMaskScope::install(&hidden)->setHidden(true);
-    AppButton button(QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::primary, QWButtonSize::medium, &hidden);
+    AppButton button(
+        QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::primary, QWButtonSize::medium, &hidden);
     EXPECT_EQ(button.labelEngine()->text(), QStringLiteral("Take *** €"));
 
     QWidget open(window.get());

@@ -1,6 +1,6 @@
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 

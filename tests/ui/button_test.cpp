@@ -39,17 +39,23 @@ TEST(AppButtonColours, ByVariantAndState) {
     const std::vector<Case> cases = {
         {"primary rest", QWButtonVariant::primary, true, false, false, true, "#ff2563eb", "", "#ffffffff", true},
         {"primary hover", QWButtonVariant::primary, true, false, true, true, "#ff1d4ed8", "", "#ffffffff", true},
-        {"secondary rest", QWButtonVariant::secondary, true, false, false, true, "#00000000", "#ff2563eb", "#ff2563eb", false},
-        {"outline hover", QWButtonVariant::outline, true, false, true, false, "#142563eb", "#ff2563eb", "#ff2563eb", false},
+        {"secondary rest", QWButtonVariant::secondary, true, false, false, true, "#00000000", "#ff2563eb", "#ff2563eb",
+         false},
+        {"outline hover", QWButtonVariant::outline, true, false, true, false, "#142563eb", "#ff2563eb", "#ff2563eb",
+         false},
         {"ghost hover dark", QWButtonVariant::ghost, true, false, true, true, "#ff1f2937", "", "#ff2563eb", false},
         {"ghost hover light", QWButtonVariant::ghost, true, false, true, false, "#fff1f5f9", "", "#ff2563eb", false},
         {"danger hover", QWButtonVariant::danger, true, false, true, true, "#ffdc2626", "", "#ffffffff", true},
         {"success rest", QWButtonVariant::success, true, false, false, true, "#ff10b981", "", "#ffffffff", true},
         {"no action dark", QWButtonVariant::primary, false, false, false, true, "#ff1f2937", "", "#ff4b5563", false},
-        {"no action light outline", QWButtonVariant::outline, false, false, false, false, "#fff1f5f9", "#ffe2e8f0", "#ffcbd5e1", false},
-        {"loading keeps content", QWButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff", false},
-        {"loading light stays readable", QWButtonVariant::danger, true, true, false, false, "#fff1f5f9", "", "#ff64748b", false},
-        {"loading light outline keeps blue", QWButtonVariant::outline, true, true, false, false, "#fff1f5f9", "#ffe2e8f0", "#ff2563eb", false},
+        {"no action light outline", QWButtonVariant::outline, false, false, false, false, "#fff1f5f9", "#ffe2e8f0",
+         "#ffcbd5e1", false},
+        {"loading keeps content", QWButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff",
+         false},
+        {"loading light stays readable", QWButtonVariant::danger, true, true, false, false, "#fff1f5f9", "",
+         "#ff64748b", false},
+        {"loading light outline keeps blue", QWButtonVariant::outline, true, true, false, false, "#fff1f5f9",
+         "#ffe2e8f0", "#ff2563eb", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +84,8 @@ TEST_F(AppButtonTest, WithoutActionCannotFocusOrActivate) {
 
 TEST_F(AppButtonTest, LoadingIgnoresTapsAndKeys) {
     int pressed = 0;
-    AppButton b("Pay", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b(
+        "Pay", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     b.setLoading(true);
@@ -94,7 +101,8 @@ TEST_F(AppButtonTest, LoadingIgnoresTapsAndKeys) {
 
 TEST_F(AppButtonTest, KeysActivateOnKeyDownOnly) {
     int pressed = 0;
-    AppButton b("Go", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b(
+        "Go", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
     b.show();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) EXPECT_TRUE(test::keyPress(&b, key));
     EXPECT_EQ(pressed, 3);
@@ -105,7 +113,8 @@ TEST_F(AppButtonTest, KeysActivateOnKeyDownOnly) {
 }
 
 TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {
-    AppButton b("Hold", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b(
+        "Hold", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     test::mousePress(&b, QPointF(100, 20));
@@ -120,7 +129,8 @@ TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {
 
 TEST_F(AppButtonTest, ReleaseOutsideDoesNotActivate) {
     int pressed = 0;
-    AppButton b("Away", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b(
+        "Away", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     test::mousePress(&b, QPointF(100, 20));
@@ -129,8 +139,10 @@ TEST_F(AppButtonTest, ReleaseOutsideDoesNotActivate) {
 }
 
 TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
-    AppButton plain("Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
-    AppButton withIcon("Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+    AppButton plain(
+        "Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+    AppButton withIcon(
+        "Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
     withIcon.setIcon("add");
     const double label = plain.labelEngine()->naturalWidth();
     EXPECT_NEAR(plain.sizeHint().width(), label + 36, 1.0);
@@ -139,8 +151,9 @@ TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
 }
 
 TEST_F(AppButtonTest, LongLabelScrollsInsteadOfCutting) {
-    AppButton b("A very long label that will not fit in a narrow button at all", [] {}, QWButtonVariant::primary,
-                QWButtonSize::medium, window.get());
+    AppButton b(
+        "A very long label that will not fit in a narrow button at all", [] {}, QWButtonVariant::primary,
+        QWButtonSize::medium, window.get());
     b.resize(120, 42);
     b.show();
     clock->advance(16);
@@ -149,7 +162,8 @@ TEST_F(AppButtonTest, LongLabelScrollsInsteadOfCutting) {
 }
 
 TEST_F(AppButtonTest, FocusRingOnlyForKeyboardFocus) {
-    AppButton b("Ring", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b(
+        "Ring", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
     b.show();
     window->activateWindow();
     FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);

@@ -23,8 +23,8 @@ TEST(DatePickerModel, ClampsInitialIntoBounds) {
     const QDateTime first = at(2024, 1, 10, 8, 15);
     const QDateTime last = at(2024, 12, 20, 18, 45);
     const std::vector<Case> cases = {
-        {at(2023, 5, 1), first},                     // before the first date: the first date exactly
-        {at(2025, 1, 1), last},                      // after the last: the last
+        {at(2023, 5, 1), first},                                   // before the first date: the first date exactly
+        {at(2025, 1, 1), last},                                    // after the last: the last
         {at(2024, 6, 3, 14, 30, 15), at(2024, 6, 3, 14, 30, 15)},  // inside: untouched, seconds kept
     };
     for (const auto& c : cases) {
@@ -105,8 +105,8 @@ TEST_F(DatePickerSheetTest, ConfirmWithoutPickingReturnsClampedInitialExactly) {
 }
 
 TEST_F(DatePickerSheetTest, CalendarPickRebuildsSelectionAndHeader) {
-    auto out = test::track(showAppDatePicker(window.get(), at(2024, 1, 1), at(2024, 6, 3, 14, 30, 15),
-                                             at(2024, 12, 31), DatePickerOptions{true, DatePickerMode::day}));
+    auto out = test::track(showAppDatePicker(window.get(), at(2024, 1, 1), at(2024, 6, 3, 14, 30, 15), at(2024, 12, 31),
+                                             DatePickerOptions{true, DatePickerMode::day}));
     clock->advance(300);
     DatePickerContent* c = content();
     ASSERT_TRUE(c);
@@ -174,8 +174,8 @@ TEST_F(DatePickerSheetTest, YearModeOpensOnYearList) {
 }
 
 TEST_F(DatePickerSheetTest, TimeSheetChangesOnlyTimeOrNothing) {
-    auto out = test::track(showAppDatePicker(window.get(), at(2024, 1, 1), at(2024, 6, 3, 14, 30),
-                                             at(2024, 12, 31), DatePickerOptions{true, DatePickerMode::day}));
+    auto out = test::track(showAppDatePicker(window.get(), at(2024, 1, 1), at(2024, 6, 3, 14, 30), at(2024, 12, 31),
+                                             DatePickerOptions{true, DatePickerMode::day}));
     clock->advance(300);
     DatePickerContent* c = content();
     auto* dateSheet = topSheet(window.get());

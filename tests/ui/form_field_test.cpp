@@ -189,7 +189,8 @@ TEST_F(FormFieldTest, ChangeAndSubmitCallbacks) {
 
 void typeInto(QWidget* w, const QString& text) {
     for (const QChar c : text) {
-        QKeyEvent e(QEvent::KeyPress, c == u'\n' ? Qt::Key_Return : 0, Qt::NoModifier, c == u'\n' ? QString() : QString(c));
+        QKeyEvent e(QEvent::KeyPress, c == u'\n' ? Qt::Key_Return : 0, Qt::NoModifier,
+                    c == u'\n' ? QString() : QString(c));
         QCoreApplication::sendEvent(w, &e);
     }
 }

@@ -174,10 +174,10 @@ TEST(Painters, CheckerboardCellsFollowWidth) {
     CheckerboardPainter{}.paint(painter, QSizeF(40, 80));
     painter.end();
     const QColor grey("#BDBDC2");
-    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white));   // row 0, col 0
-    EXPECT_EQ(img.pixelColor(15, 5), grey);               // row 0, col 1
-    EXPECT_EQ(img.pixelColor(5, 15), grey);               // row 1, col 0
-    EXPECT_EQ(img.pixelColor(15, 60), QColor(Qt::white)); // below the grid: white only
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white));    // row 0, col 0
+    EXPECT_EQ(img.pixelColor(15, 5), grey);                // row 0, col 1
+    EXPECT_EQ(img.pixelColor(5, 15), grey);                // row 1, col 0
+    EXPECT_EQ(img.pixelColor(15, 60), QColor(Qt::white));  // below the grid: white only
 }
 
 TEST(Painters, RunningBorderReportsSizeAndSkipsEmpty) {

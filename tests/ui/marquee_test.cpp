@@ -12,10 +12,10 @@ TEST(MarqueeTiming, DurationsAndClamps) {
         int scrollMs, totalMs;
     };
     const std::vector<Case> cases = {
-        {100, 32, 25, 5280, 6480},        // (100 + 32) / 25 s
-        {10, 40, 30, 2500, 3700},         // short overflow: at least 2.5 s
-        {5000, 32, 25, 58000, 59200},     // very long: at most 58 s
-        {100.3, 40, 30, 4677, 5877},      // rounded to whole ms
+        {100, 32, 25, 5280, 6480},     // (100 + 32) / 25 s
+        {10, 40, 30, 2500, 3700},      // short overflow: at least 2.5 s
+        {5000, 32, 25, 58000, 59200},  // very long: at most 58 s
+        {100.3, 40, 30, 4677, 5877},   // rounded to whole ms
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);

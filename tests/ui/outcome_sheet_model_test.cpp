@@ -25,10 +25,10 @@ TEST(OutcomeSheetModel, FinishWritesWhatRemainsAsPlainNumber) {
     };
     const std::vector<Case> cases = {
         {2, ",", 100, 54.5, "12", "45,50"},
-        {2, ".", 1234.5, 0, "", "1234.50"},       // no grouping, no symbol
+        {2, ".", 1234.5, 0, "", "1234.50"},  // no grouping, no symbol
         {0, ",", 100.4, 0, "3", "100"},
-        {3, ".", 10, 2.0004, "", "8.000"},        // the remainder is rounded to the places first
-        {2, ",", 50, 80, "", "0,00"},             // overpaid: never below 0
+        {3, ".", 10, 2.0004, "", "8.000"},  // the remainder is rounded to the places first
+        {2, ",", 50, 80, "", "0,00"},       // overpaid: never below 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -54,13 +54,9 @@ TEST(OutcomeSheetModel, TookItAllOfferedOnlyWhileSomethingIsLeft) {
         bool offered;
     };
     const std::vector<Case> cases = {
-        {100, 0, "", true},
-        {100, 0, "99,99", true},
-        {100, 0, "100", false},
+        {100, 0, "", true},         {100, 0, "99,99", true}, {100, 0, "100", false},
         {100, 0, "100.004", false},  // below half a cent left: rounds to 0
-        {100, 0, "150", false},
-        {100, 100, "", false},
-        {100, 40, "59.98", true},
+        {100, 0, "150", false},     {100, 100, "", false},   {100, 40, "59.98", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -124,7 +120,8 @@ TEST_F(AmountCountUpTest, CountsFromTypedToTargetThenHandsBackTheField) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), "45,50");
     // Every figure on the way is plain number text in the settings' form.
-    for (const QString& t : shown) EXPECT_TRUE(QRegularExpression("^\\d+,\\d\\d$").match(t).hasMatch()) << t.toStdString();
+    for (const QString& t : shown)
+        EXPECT_TRUE(QRegularExpression("^\\d+,\\d\\d$").match(t).hasMatch()) << t.toStdString();
 }
 
 TEST_F(AmountCountUpTest, PaymentDuringCountUpWinsOverTheTarget) {

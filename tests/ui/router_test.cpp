@@ -16,8 +16,8 @@ public:
         UiFixture::SetUp();
         stack = new QStackedWidget(window.get());
         router = new AppRouter(stack);
-        for (const char* module : {"todo", "inbound", "invoices", "jobs", "inventory", "clients", "vehicles",
-                                   "properties"}) {
+        for (const char* module :
+             {"todo", "inbound", "invoices", "jobs", "inventory", "clients", "vehicles", "properties"}) {
             const QString m = QString::fromLatin1(module);
             router->addRoute("/" + m, [m](const RouteMatch&) { return label(m + " list"); });
             router->addRoute("/" + m + "/:id", [m](const RouteMatch& match) {
@@ -120,9 +120,9 @@ TEST_F(RouterTest, DeepLinksOpenListThenDetail) {
     const std::vector<Case> cases = {
         {"/jobs/abc", {"/jobs", "/jobs/abc"}, "jobs abc"},
         {"/invoices/9?tab=items", {"/invoices", "/invoices/9?tab=items"}, "invoices 9 tab=items"},
-        {"/jobs/", {"/jobs/"}, ""},           // empty second segment: handed to go unchanged
-        {"/jobs", {"/jobs"}, "jobs list"},    // one segment
-        {"/jobs/1/notes", {"/jobs/1/notes"}, ""},  // a third segment
+        {"/jobs/", {"/jobs/"}, ""},                            // empty second segment: handed to go unchanged
+        {"/jobs", {"/jobs"}, "jobs list"},                     // one segment
+        {"/jobs/1/notes", {"/jobs/1/notes"}, ""},              // a third segment
         {"/properties/4", {"/properties/4"}, "properties 4"},  // module without deep links
     };
     for (const auto& c : cases) {

@@ -2,11 +2,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
-#include "core/translations.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -268,7 +268,8 @@ TEST(DialogActionButtons, SplitsOneToTwoWithGap) {
     QWidget host;
     QVBoxLayout lay(&host);
     lay.setContentsMargins(0, 0, 0, 0);
-    QWidget* row = dialogActionButtons("Save", [] {}, DialogActionOptions{QWButtonVariant::danger, [] {}, "Back"});
+    QWidget* row = dialogActionButtons(
+        "Save", [] {}, DialogActionOptions{QWButtonVariant::danger, [] {}, "Back"});
     lay.addWidget(row);
     host.resize(312, 100);
     host.show();

@@ -66,12 +66,9 @@ TEST_F(ThemeTest, StoredTextAppliesOnlyKnownValues) {
         bool notified;
     };
     const std::vector<Case> cases = {
-        {"light", ThemeMode::dark, ThemeMode::light, true},
-        {"system", ThemeMode::dark, ThemeMode::system, true},
-        {"dark", ThemeMode::dark, ThemeMode::dark, false},
-        {"", ThemeMode::light, ThemeMode::light, false},
-        {"Dark", ThemeMode::light, ThemeMode::light, false},
-        {"sepia", ThemeMode::system, ThemeMode::system, false},
+        {"light", ThemeMode::dark, ThemeMode::light, true},  {"system", ThemeMode::dark, ThemeMode::system, true},
+        {"dark", ThemeMode::dark, ThemeMode::dark, false},   {"", ThemeMode::light, ThemeMode::light, false},
+        {"Dark", ThemeMode::light, ThemeMode::light, false}, {"sepia", ThemeMode::system, ThemeMode::system, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

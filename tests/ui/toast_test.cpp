@@ -110,8 +110,9 @@ TEST_F(ToastTest, RightToLeftRowStartsAtTheRightEdge) {
     window->setLayoutDirection(Qt::RightToLeft);
     int actions = 0;
     int dismissed = 0;
-    auto* card = new ToastCard(QString::fromUtf8("تم الحفظ"), QWToastType::success, 3000, QString::fromUtf8("تراجع"),
-                               [&] { ++actions; }, [&] { ++dismissed; });
+    auto* card = new ToastCard(
+        QString::fromUtf8("تم الحفظ"), QWToastType::success, 3000, QString::fromUtf8("تراجع"), [&] { ++actions; },
+        [&] { ++dismissed; });
     host->insert(card);
     clock->advance(500);
     ASSERT_EQ(card->layoutDirection(), Qt::RightToLeft);
@@ -132,7 +133,8 @@ TEST_F(ToastTest, RightToLeftRowStartsAtTheRightEdge) {
 TEST_F(ToastTest, ActionRunsThenDismisses) {
     int actions = 0;
     int dismissed = 0;
-    auto* card = new ToastCard("Undo?", QWToastType::warning, 3000, "UNDO", [&] { ++actions; }, [&] { ++dismissed; });
+    auto* card = new ToastCard(
+        "Undo?", QWToastType::warning, 3000, "UNDO", [&] { ++actions; }, [&] { ++dismissed; });
     host->insert(card);
     clock->advance(500);
     ASSERT_TRUE(card->hasActionButton());
@@ -199,7 +201,8 @@ TEST_F(ToastTest, SafeAreaPushesCardDown) {
 }
 
 TEST_F(ToastTest, LongMessageShowsThreeLinesWithEllipsis) {
-    const QString longText = QString("This sentence is long enough to wrap over several lines of the card. ").repeated(5);
+    const QString longText =
+        QString("This sentence is long enough to wrap over several lines of the card. ").repeated(5);
     showToast(window.get(), longText, QWToastType::info);
     ToastCard* card = currentToastEntry();
     EXPECT_EQ(card->messageLineCount(), 3);

@@ -88,7 +88,8 @@ inline void mousePress(QWidget* w, QPointF at) {
     QCoreApplication::sendEvent(w, &press);
 }
 inline void mouseRelease(QWidget* w, QPointF at) {
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
 }
 inline bool keyPress(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -98,14 +99,12 @@ inline bool keyPress(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoMod
 }
 
 // Result holder for a task run in the background of a test.
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     bool done = false;
     T value{};
 };
 
-template <typename T>
-std::shared_ptr<Outcome<T>> track(QCoro::Task<T>&& task) {
+template <typename T> std::shared_ptr<Outcome<T>> track(QCoro::Task<T>&& task) {
     auto out = std::make_shared<Outcome<T>>();
     task.then([out](T v) {
         out->value = std::move(v);

@@ -47,8 +47,7 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         // Claimed without an answer: the base class then hands the upgrade
         // to the realtime hub (newWebSocketConnection).
-        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-            return true;
+        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
         m_owner->accept(request, socket);
         return true;
     }
@@ -103,8 +102,7 @@ QString str(const Json& j, const char* key) {
 
 // A storage object path: segments without "." / ".." / control characters.
 bool validObjectPath(const QString& path) {
-    if (path.isEmpty() || path.size() > 1024 || path.startsWith('/') || path.contains('\\'))
-        return false;
+    if (path.isEmpty() || path.size() > 1024 || path.startsWith('/') || path.contains('\\')) return false;
     for (const QString& seg : path.split('/')) {
         if (seg.isEmpty() || seg == "." || seg == "..") return false;
         for (QChar c : seg)
@@ -115,8 +113,7 @@ bool validObjectPath(const QString& path) {
 
 }  // namespace
 
-DevBackend::DevBackend(Options options, QObject* parent)
-    : QObject(parent), m_opt(std::move(options)) {
+DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), m_opt(std::move(options)) {
     if (!m_opt.nowMicros)
         m_opt.nowMicros = [] {
             return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -137,8 +134,10 @@ QString DevBackend::nowIso() const { return formatInstantMicros(nowMicros()); }
 
 void DevBackend::log(const QString& line) const {
     const QString l = "[DevBackend] " + line;
-    if (m_opt.log) m_opt.log(l);
-    else qInfo().noquote() << l;
+    if (m_opt.log)
+        m_opt.log(l);
+    else
+        qInfo().noquote() << l;
 }
 
 QString DevBackend::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
@@ -155,8 +154,7 @@ void DevBackend::start() {
     });
     m_store->onChange = [this](const RowChange& c) { m_realtime->publishRowChange(c); };
     m_port = m_front->listen(m_opt.host, m_opt.port);
-    if (m_port == 0)
-        throw std::runtime_error("cannot listen on port " + std::to_string(m_opt.port));
+    if (m_port == 0) throw std::runtime_error("cannot listen on port " + std::to_string(m_opt.port));
     log(QStringLiteral("listening on %1").arg(url()));
 }
 
@@ -179,28 +177,22 @@ QString DevBackend::setting(const QString& key, const std::function<QString()>& 
 void DevBackend::openData() {
     QDir().mkpath(m_opt.dataDir);
     QDir().mkpath(m_opt.dataDir + "/storage");
-    QFile::setPermissions(m_opt.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+    QFile::setPermissions(m_opt.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_db.open(m_opt.dataDir + "/devbackend.sqlite");
     m_db.exec("CREATE TABLE IF NOT EXISTS dev_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_users (id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT, "
-        "password TEXT, email_confirmed_at TEXT, phone_confirmed_at TEXT, user_metadata TEXT NOT "
-        "NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}', created_at TEXT, updated_at "
-        "TEXT, last_sign_in_at TEXT)");
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
-        "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_refresh_tokens (token_hash TEXT PRIMARY KEY, session_id "
-        "TEXT NOT NULL, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_codes (kind TEXT NOT NULL, target TEXT NOT NULL, code_hash "
-        "TEXT NOT NULL, user_id TEXT, expires_at INTEGER NOT NULL, PRIMARY KEY (kind, target))");
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, owner "
-        "TEXT, content_type TEXT, cache_control TEXT, size INTEGER, created_at TEXT, updated_at "
-        "TEXT, PRIMARY KEY (bucket, name))");
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_users (id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT, "
+              "password TEXT, email_confirmed_at TEXT, phone_confirmed_at TEXT, user_metadata TEXT NOT "
+              "NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}', created_at TEXT, updated_at "
+              "TEXT, last_sign_in_at TEXT)");
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
+              "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_refresh_tokens (token_hash TEXT PRIMARY KEY, session_id "
+              "TEXT NOT NULL, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_codes (kind TEXT NOT NULL, target TEXT NOT NULL, code_hash "
+              "TEXT NOT NULL, user_id TEXT, expires_at INTEGER NOT NULL, PRIMARY KEY (kind, target))");
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, owner "
+              "TEXT, content_type TEXT, cache_control TEXT, size INTEGER, created_at TEXT, updated_at "
+              "TEXT, PRIMARY KEY (bucket, name))");
     // The signing secret is made once per data folder and never built in.
     m_jwtSecret = setting("jwt_secret", [] { return randomToken(48); }).toLatin1();
     const qint64 iat = nowMicros() / 1000000;
@@ -210,10 +202,7 @@ void DevBackend::openData() {
                        m_jwtSecret);
     });
     m_serviceKey = setting("service_key", [&] {
-        return signJwt(Json{{"iss", "quillworth-devbackend"},
-                            {"role", "service_role"},
-                            {"iat", iat},
-                            {"exp", exp}},
+        return signJwt(Json{{"iss", "quillworth-devbackend"}, {"role", "service_role"}, {"iat", iat}, {"exp", exp}},
                        m_jwtSecret);
     });
     m_store = std::make_unique<DevRestStore>(m_db, m_opt.nowMicros);
@@ -248,9 +237,7 @@ void DevBackend::registerRpc(const QString& name, RpcFunction fn, bool allowAnon
 
 void DevBackend::registerBucket(const QString& name, bool isPublic) { m_buckets.insert(name, isPublic); }
 
-void DevBackend::registerFunction(const QString& name, EdgeFunction fn) {
-    m_functions.insert(name, std::move(fn));
-}
+void DevBackend::registerFunction(const QString& name, EdgeFunction fn) { m_functions.insert(name, std::move(fn)); }
 
 void DevBackend::injectFault(const Fault& fault) { m_faults.append(fault); }
 
@@ -273,8 +260,7 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
     for (const auto& [k, v] : request.headers())
         req->headers.insert(QString::fromLatin1(k).toLower(), QString::fromUtf8(v));
     req->body = request.body();
-    req->responder = std::make_unique<QHttpServerResponder>(
-        DevHttpFront::makeResponder(request, socket));
+    req->responder = std::make_unique<QHttpServerResponder>(DevHttpFront::makeResponder(request, socket));
     req->socket = socket;
     ++m_requestCount;
 
@@ -295,23 +281,23 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
             }
             if (fault.status > 0) {
                 reply(req, fault.status,
-                      fault.body.isEmpty()
-                          ? dump(Json{{"code", "INJECTED"}, {"message", "injected failure"}})
-                          : fault.body);
+                      fault.body.isEmpty() ? dump(Json{{"code", "INJECTED"}, {"message", "injected failure"}})
+                                           : fault.body);
                 return;
             }
             process(req);
         };
-        if (fault.delayMs > 0) QTimer::singleShot(fault.delayMs, this, act);
-        else act();
+        if (fault.delayMs > 0)
+            QTimer::singleShot(fault.delayMs, this, act);
+        else
+            act();
         return;
     }
     process(req);
 }
 
-void DevBackend::reply(const std::shared_ptr<PendingRequest>& req, int status,
-                       const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
-                       const QByteArray& contentType) {
+void DevBackend::reply(const std::shared_ptr<PendingRequest>& req, int status, const QByteArray& body,
+                       const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& contentType) {
     if (req->answered || !req->socket) return;
     req->answered = true;
     auto& r = *req->responder;
@@ -362,8 +348,7 @@ void DevBackend::process(const std::shared_ptr<PendingRequest>& req) {
 namespace {
 enum class Api { auth, rest, storage, functions };
 
-std::optional<Caller> callerOf(DevBackend& b, const PendingRequest& req, Api api,
-                               int* status, Json* error) {
+std::optional<Caller> callerOf(DevBackend& b, const PendingRequest& req, Api api, int* status, Json* error) {
     QString key = req.header("apikey");
     if (key.isEmpty()) key = req.param("apikey");
     bool service = false;
@@ -397,8 +382,7 @@ std::optional<Caller> callerOf(DevBackend& b, const PendingRequest& req, Api api
         break;
     case Api::storage:
         *status = 401;
-        *error = storageError(401, expired ? "ExpiredJWT" : "InvalidJWT",
-                              expired ? "jwt expired" : "invalid jwt");
+        *error = storageError(401, expired ? "ExpiredJWT" : "InvalidJWT", expired ? "jwt expired" : "invalid jwt");
         break;
     case Api::functions:
         *status = 401;
@@ -409,11 +393,11 @@ std::optional<Caller> callerOf(DevBackend& b, const PendingRequest& req, Api api
 }
 }  // namespace
 
-#define QW_CALLER_OR_RETURN(var, api)                                   \
-    int failStatus_ = 0;                                                \
-    Json failBody_;                                                     \
-    const auto var##Opt = callerOf(*this, *req, api, &failStatus_, &failBody_); \
-    if (!var##Opt) return reply(req, failStatus_, dump(failBody_));     \
+#define QW_CALLER_OR_RETURN(var, api)                                                                                  \
+    int failStatus_ = 0;                                                                                               \
+    Json failBody_;                                                                                                    \
+    const auto var##Opt = callerOf(*this, *req, api, &failStatus_, &failBody_);                                        \
+    if (!var##Opt) return reply(req, failStatus_, dump(failBody_));                                                    \
     const Caller var = *var##Opt;
 
 void DevBackend::handleRest(const std::shared_ptr<PendingRequest>& req, const QString& table) {
@@ -427,8 +411,7 @@ void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QSt
     QW_CALLER_OR_RETURN(caller, Api::rest)
     auto it = m_rpcs.find(name);
     if (it == m_rpcs.end())
-        throw RestFailure(404, "PGRST202",
-                          "Could not find the function public." + name + " in the schema cache");
+        throw RestFailure(404, "PGRST202", "Could not find the function public." + name + " in the schema cache");
     if (!it->second && !caller.isUser() && !caller.isService())
         throw RestFailure(401, "42501", "permission denied for function " + name);
     Json params;
@@ -455,12 +438,10 @@ void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QSt
 void DevBackend::handleFunction(const std::shared_ptr<PendingRequest>& req, const QString& name) {
     QW_CALLER_OR_RETURN(caller, Api::functions)
     const QString auth = req->header("authorization");
-    if (auth.isEmpty())
-        return reply(req, 401, dump(Json{{"code", 401}, {"message", "Missing authorization header"}}));
+    if (auth.isEmpty()) return reply(req, 401, dump(Json{{"code", 401}, {"message", "Missing authorization header"}}));
     auto it = m_functions.find(name);
     if (it == m_functions.end())
-        return reply(req, 404,
-                     dump(Json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
+        return reply(req, 404, dump(Json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
     const auto body = parseBody(req->body);
     const FunctionReply r = it.value()(caller, body ? *body : Json(req->body.toStdString()));
     reply(req, r.status, dump(r.body));
@@ -476,9 +457,7 @@ Json DevBackend::userJson(const QString& userId) const {
         {userId});
     if (rows.empty()) return Json();
     const auto& r = rows[0];
-    auto textOrNull = [](const QVariant& v) {
-        return v.isNull() ? Json() : Json(v.toString().toStdString());
-    };
+    auto textOrNull = [](const QVariant& v) { return v.isNull() ? Json() : Json(v.toString().toStdString()); };
     Json u;
     u["id"] = r[0].toString().toStdString();
     u["aud"] = "authenticated";
@@ -498,7 +477,9 @@ Json DevBackend::userJson(const QString& userId) const {
     // empty list is how it answers a sign-up for an address already taken.
     Json identities = Json::array();
     if (!r[1].isNull())
-        identities.push_back({{"id", u["id"]}, {"user_id", u["id"]}, {"provider", "email"},
+        identities.push_back({{"id", u["id"]},
+                              {"user_id", u["id"]},
+                              {"provider", "email"},
                               {"identity_data", {{"sub", u["id"]}, {"email", u["email"]}}}});
     u["identities"] = identities;
     u["created_at"] = r[7].toString().toStdString();
@@ -511,14 +492,12 @@ Json DevBackend::issueSession(const QString& userId, QString sessionId) {
     const QString now = nowIso();
     if (sessionId.isEmpty()) {
         sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_db.run("INSERT INTO dev_sessions (id, user_id, created_at) VALUES (?, ?, ?)",
-                 {sessionId, userId, now});
+        m_db.run("INSERT INTO dev_sessions (id, user_id, created_at) VALUES (?, ?, ?)", {sessionId, userId, now});
         m_db.run("UPDATE dev_users SET last_sign_in_at = ? WHERE id = ?", {now, userId});
     }
     const QString refresh = randomToken(32);
-    m_db.run(
-        "INSERT INTO dev_refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)",
-        {sha256Hex(refresh.toLatin1()), sessionId, userId, now});
+    m_db.run("INSERT INTO dev_refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)",
+             {sha256Hex(refresh.toLatin1()), sessionId, userId, now});
     const Json user = userJson(userId);
     const qint64 iat = nowMicros() / 1000000;
     const qint64 exp = iat + m_opt.accessTokenLifetimeSecs;
@@ -543,8 +522,7 @@ Json DevBackend::issueSession(const QString& userId, QString sessionId) {
                 {"user", user}};
 }
 
-QString DevBackend::createCode(const QString& kind, const QString& target, const QString& userId,
-                               bool numeric) {
+QString DevBackend::createCode(const QString& kind, const QString& target, const QString& userId, bool numeric) {
     QString code;
     if (numeric) {
         const QByteArray r = randomBytes(4);
@@ -562,14 +540,11 @@ QString DevBackend::createCode(const QString& kind, const QString& target, const
     return code;
 }
 
-std::optional<QString> DevBackend::takeCode(const QString& kind, const QString& target,
-                                            const QString& code) {
-    const auto rows = m_db.query(
-        "SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?",
-        {kind, target});
+std::optional<QString> DevBackend::takeCode(const QString& kind, const QString& target, const QString& code) {
+    const auto rows = m_db.query("SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?",
+                                 {kind, target});
     if (rows.empty()) return std::nullopt;
-    if (!constantTimeEquals(rows[0][0].toString().toLatin1(), sha256Hex(code.toUtf8()).toLatin1()))
-        return std::nullopt;
+    if (!constantTimeEquals(rows[0][0].toString().toLatin1(), sha256Hex(code.toUtf8()).toLatin1())) return std::nullopt;
     if (rows[0][2].toLongLong() < nowMicros() / 1000000) return std::nullopt;
     m_db.run("DELETE FROM dev_codes WHERE kind = ? AND target = ?", {kind, target});
     return rows[0][1].toString();
@@ -582,8 +557,8 @@ std::optional<QString> DevBackend::lastCodeFor(const QString& target) const {
 }
 
 std::optional<QString> DevBackend::userIdForEmail(const QString& email) const {
-    const auto rows = const_cast<DevDb&>(m_db).query("SELECT id FROM dev_users WHERE email = ?",
-                                                     {email.trimmed().toLower()});
+    const auto rows =
+        const_cast<DevDb&>(m_db).query("SELECT id FROM dev_users WHERE email = ?", {email.trimmed().toLower()});
     if (rows.empty()) return std::nullopt;
     return rows[0][0].toString();
 }
@@ -599,8 +574,7 @@ void DevBackend::setAdmin(const QString& userId, bool admin) {
     if (rows.empty()) return;
     Json app = Json::parse(rows[0][0].toString().toStdString());
     app["is_admin"] = admin;
-    m_db.run("UPDATE dev_users SET app_metadata = ? WHERE id = ?",
-             {QString::fromStdString(app.dump()), userId});
+    m_db.run("UPDATE dev_users SET app_metadata = ? WHERE id = ?", {QString::fromStdString(app.dump()), userId});
 }
 
 void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QString& sub) {
@@ -608,13 +582,14 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         reply(req, status, dump(authError(status, code, msg)));
     };
     if (sub == "health" && req->method == "GET")
-        return reply(req, 200, dump(Json{{"version", "devbackend"}, {"name", "GoTrue"},
-                                         {"description", "local stand-in auth"}}));
+        return reply(req, 200,
+                     dump(Json{{"version", "devbackend"}, {"name", "GoTrue"}, {"description", "local stand-in auth"}}));
     if (sub == "settings" && req->method == "GET")
-        return reply(req, 200, dump(Json{{"external", {{"email", true}, {"phone", true}}},
-                                         {"disable_signup", false},
-                                         {"mailer_autoconfirm", !m_opt.requireEmailConfirmation},
-                                         {"phone_autoconfirm", false}}));
+        return reply(req, 200,
+                     dump(Json{{"external", {{"email", true}, {"phone", true}}},
+                               {"disable_signup", false},
+                               {"mailer_autoconfirm", !m_opt.requireEmailConfirmation},
+                               {"phone_autoconfirm", false}}));
 
     // The confirmation link of the sign-up e-mail.
     if (sub == "verify" && req->method == "GET") {
@@ -629,14 +604,11 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
                  {nowIso(), *userId});
         const Json s = issueSession(*userId);
         const QString redirect = req->param("redirect_to");
-        if (redirect.isEmpty())
-            return reply(req, 200, "<html><body>Confirmed.</body></html>", {}, "text/html");
-        const QString target = redirect + "#access_token=" +
-                               QString::fromStdString(s["access_token"].get<std::string>()) +
-                               "&refresh_token=" +
-                               QString::fromStdString(s["refresh_token"].get<std::string>()) +
-                               "&expires_in=" + QString::number(m_opt.accessTokenLifetimeSecs) +
-                               "&token_type=bearer&type=" + type;
+        if (redirect.isEmpty()) return reply(req, 200, "<html><body>Confirmed.</body></html>", {}, "text/html");
+        const QString target =
+            redirect + "#access_token=" + QString::fromStdString(s["access_token"].get<std::string>()) +
+            "&refresh_token=" + QString::fromStdString(s["refresh_token"].get<std::string>()) +
+            "&expires_in=" + QString::number(m_opt.accessTokenLifetimeSecs) + "&token_type=bearer&type=" + type;
         return reply(req, 303, {}, {{"Location", target.toUtf8()}}, {});
     }
 
@@ -653,20 +625,18 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             return fail(400, "validation_failed", "Signup requires a valid password");
         if (!email.isEmpty() && !QRegularExpression("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$").match(email).hasMatch())
             return fail(400, "validation_failed", "Unable to validate email address: invalid format");
-        if (password.size() < 6)
-            return fail(422, "weak_password", "Password should be at least 6 characters.");
+        if (password.size() < 6) return fail(422, "weak_password", "Password should be at least 6 characters.");
         if (!email.isEmpty() && userIdForEmail(email))
             return fail(422, "user_already_exists", "User already registered");
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString now = nowIso();
         const Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
         const bool confirmNow = !m_opt.requireEmailConfirmation && !email.isEmpty();
-        m_db.run(
-            "INSERT INTO dev_users (id, email, phone, password, email_confirmed_at, user_metadata, "
-            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
-             hashPassword(password, m_opt.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
-             QString::fromStdString(data.dump()), now, now});
+        m_db.run("INSERT INTO dev_users (id, email, phone, password, email_confirmed_at, user_metadata, "
+                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                 {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
+                  hashPassword(password, m_opt.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
+                  QString::fromStdString(data.dump()), now, now});
         log("signed up " + id);
         if (confirmNow) return reply(req, 200, dump(issueSession(id)));
         if (!email.isEmpty()) {
@@ -686,24 +656,26 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if (grant == "password") {
             const QString email = str(body, "email").trimmed().toLower();
             const QString phone = str(body, "phone").trimmed();
-            const auto rows = email.isEmpty()
-                                  ? m_db.query("SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE phone = ?", {phone})
-                                  : m_db.query("SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE email = ?", {email});
-            if (rows.empty() || rows[0][1].isNull() ||
-                !verifyPassword(str(body, "password"), rows[0][1].toString()))
+            const auto rows =
+                email.isEmpty()
+                    ? m_db.query(
+                          "SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE phone = ?",
+                          {phone})
+                    : m_db.query(
+                          "SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE email = ?",
+                          {email});
+            if (rows.empty() || rows[0][1].isNull() || !verifyPassword(str(body, "password"), rows[0][1].toString()))
                 return fail(400, "invalid_credentials", "Invalid login credentials");
-            if (!email.isEmpty() && rows[0][2].isNull())
-                return fail(400, "email_not_confirmed", "Email not confirmed");
-            if (email.isEmpty() && rows[0][3].isNull())
-                return fail(400, "phone_not_confirmed", "Phone not confirmed");
+            if (!email.isEmpty() && rows[0][2].isNull()) return fail(400, "email_not_confirmed", "Email not confirmed");
+            if (email.isEmpty() && rows[0][3].isNull()) return fail(400, "phone_not_confirmed", "Phone not confirmed");
             return reply(req, 200, dump(issueSession(rows[0][0].toString())));
         }
         if (grant == "refresh_token") {
             const QString token = str(body, "refresh_token");
-            const auto rows = m_db.query(
-                "SELECT t.session_id, t.user_id, t.revoked, s.revoked FROM dev_refresh_tokens t "
-                "JOIN dev_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
-                {sha256Hex(token.toLatin1())});
+            const auto rows =
+                m_db.query("SELECT t.session_id, t.user_id, t.revoked, s.revoked FROM dev_refresh_tokens t "
+                           "JOIN dev_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
+                           {sha256Hex(token.toLatin1())});
             if (rows.empty() || rows[0][3].toLongLong() != 0)
                 return fail(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             const QString sessionId = rows[0][0].toString();
@@ -712,8 +684,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
                 m_db.run("UPDATE dev_sessions SET revoked = 1 WHERE id = ?", {sessionId});
                 return fail(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
             }
-            m_db.run("UPDATE dev_refresh_tokens SET revoked = 1 WHERE token_hash = ?",
-                     {sha256Hex(token.toLatin1())});
+            m_db.run("UPDATE dev_refresh_tokens SET revoked = 1 WHERE token_hash = ?", {sha256Hex(token.toLatin1())});
             ++m_refreshCount;
             return reply(req, 200, dump(issueSession(rows[0][1].toString(), sessionId)));
         }
@@ -745,8 +716,8 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             m_db.run("INSERT INTO dev_users (id, email, phone, user_metadata, created_at, updated_at) "
                      "VALUES (?, ?, ?, ?, ?, ?)",
                      {id, email.isEmpty() ? QVariant() : QVariant(email),
-                      phone.isEmpty() ? QVariant() : QVariant(phone),
-                      QString::fromStdString(data.dump()), nowIso(), nowIso()});
+                      phone.isEmpty() ? QVariant() : QVariant(phone), QString::fromStdString(data.dump()), nowIso(),
+                      nowIso()});
         } else {
             id = rows[0][0].toString();
         }
@@ -760,7 +731,8 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const QString email = str(body, "email").trimmed().toLower();
         const QString phone = str(body, "phone").trimmed();
         if (type == "signup" && !email.isEmpty()) {
-            const auto rows = m_db.query("SELECT id FROM dev_users WHERE email = ? AND email_confirmed_at IS NULL", {email});
+            const auto rows =
+                m_db.query("SELECT id FROM dev_users WHERE email = ? AND email_confirmed_at IS NULL", {email});
             if (!rows.empty()) {
                 const QString token = createCode("signup", email, rows[0][0].toString(), false);
                 log("confirmation link for " + email + ": " + url() + "/auth/v1/verify?token=" + token +
@@ -771,8 +743,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if ((type == "sms" || type == "phone_change") && !phone.isEmpty()) {
             const auto rows = m_db.query("SELECT id FROM dev_users WHERE phone = ?", {phone});
             if (!rows.empty())
-                log("SMS code for " + phone + ": " +
-                    createCode(type, phone, rows[0][0].toString(), true));
+                log("SMS code for " + phone + ": " + createCode(type, phone, rows[0][0].toString(), true));
             return reply(req, 200, "{}");
         }
         return fail(400, "validation_failed", "Unsupported resend type");
@@ -804,8 +775,8 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
     if (!callerOpt) return reply(req, failStatus, dump(failBody));
     if (!callerOpt->isUser()) return fail(401, "no_authorization", "This endpoint requires a Bearer token");
     const QString uid = callerOpt->userId;
-    const JwtResult claims = verifyJwt(req->header("authorization").mid(7).trimmed(), m_jwtSecret,
-                                       nowMicros() / 1000000);
+    const JwtResult claims =
+        verifyJwt(req->header("authorization").mid(7).trimmed(), m_jwtSecret, nowMicros() / 1000000);
     const QString sessionId = str(claims.claims, "session_id");
     const auto live = m_db.query("SELECT revoked FROM dev_sessions WHERE id = ?", {sessionId});
     if (live.empty() || live[0][0].toLongLong() != 0)
@@ -824,13 +795,13 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             const auto rows = m_db.query("SELECT user_metadata FROM dev_users WHERE id = ?", {uid});
             Json meta = Json::parse(rows[0][0].toString().toStdString());
             for (auto it = body["data"].begin(); it != body["data"].end(); ++it) meta[it.key()] = it.value();
-            m_db.run("UPDATE dev_users SET user_metadata = ? WHERE id = ?",
-                     {QString::fromStdString(meta.dump()), uid});
+            m_db.run("UPDATE dev_users SET user_metadata = ? WHERE id = ?", {QString::fromStdString(meta.dump()), uid});
         }
         if (body.contains("email")) {
             const QString email = str(body, "email").trimmed().toLower();
             const auto other = userIdForEmail(email);
-            if (other && *other != uid) return fail(422, "email_exists", "A user with this email address has already been registered");
+            if (other && *other != uid)
+                return fail(422, "email_exists", "A user with this email address has already been registered");
             m_db.run("UPDATE dev_users SET email = ?, email_confirmed_at = ? WHERE id = ?",
                      {email, m_opt.requireEmailConfirmation ? QVariant() : QVariant(now), uid});
             if (m_opt.requireEmailConfirmation) {
@@ -871,13 +842,12 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     };
     auto serveFile = [&](const QString& bucket, const QString& name) {
         const auto rows = m_db.query(
-            "SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?",
-            {bucket, name});
+            "SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
         QFile f(fileFor(bucket, name));
         if (rows.empty() || !f.open(QIODevice::ReadOnly)) return fail(404, "not_found", "Object not found");
         const QByteArray type = rows[0][0].toString().toUtf8();
-        const QByteArray cache = rows[0][1].isNull() ? QByteArray("no-cache")
-                                                     : ("max-age=" + rows[0][1].toString().toUtf8());
+        const QByteArray cache =
+            rows[0][1].isNull() ? QByteArray("no-cache") : ("max-age=" + rows[0][1].toString().toUtf8());
         reply(req, 200, f.readAll(), {{"Cache-Control", cache}},
               type.isEmpty() ? QByteArray("application/octet-stream") : type);
     };
@@ -943,11 +913,11 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         }
         const QString search = str(*body, "search");
         const QString base = prefix.isEmpty() ? QString() : prefix + '/';
-        const auto rows = m_db.query(
-            "SELECT name, owner, content_type, cache_control, size, created_at, updated_at FROM "
-            "dev_objects WHERE bucket = ? AND substr(name, 1, ?) = ? ORDER BY " + sortCol +
-                (asc ? " ASC" : " DESC"),
-            {bucket, qint64(base.size()), base});
+        const auto rows =
+            m_db.query("SELECT name, owner, content_type, cache_control, size, created_at, updated_at FROM "
+                       "dev_objects WHERE bucket = ? AND substr(name, 1, ?) = ? ORDER BY " +
+                           sortCol + (asc ? " ASC" : " DESC"),
+                       {bucket, qint64(base.size()), base});
         Json out = Json::array();
         QStringList folders;
         for (const auto& r : rows) {
@@ -960,20 +930,25 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
                 const QString folder = tail.left(slash);
                 if (!folders.contains(folder)) {
                     folders << folder;
-                    out.push_back(Json{{"name", folder.toStdString()}, {"id", nullptr},
-                                       {"updated_at", nullptr}, {"created_at", nullptr},
-                                       {"last_accessed_at", nullptr}, {"metadata", nullptr}});
+                    out.push_back(Json{{"name", folder.toStdString()},
+                                       {"id", nullptr},
+                                       {"updated_at", nullptr},
+                                       {"created_at", nullptr},
+                                       {"last_accessed_at", nullptr},
+                                       {"metadata", nullptr}});
                 }
                 continue;
             }
-            out.push_back(Json{{"name", tail.toStdString()},
-                               {"id", sha256Hex((bucket + '/' + full).toUtf8()).left(32).toStdString()},
-                               {"updated_at", r[6].toString().toStdString()},
-                               {"created_at", r[5].toString().toStdString()},
-                               {"last_accessed_at", r[6].toString().toStdString()},
-                               {"metadata", {{"size", r[4].toLongLong()},
-                                             {"mimetype", r[2].toString().toStdString()},
-                                             {"cacheControl", r[3].isNull() ? "no-cache" : ("max-age=" + r[3].toString()).toStdString()}}}});
+            out.push_back(
+                Json{{"name", tail.toStdString()},
+                     {"id", sha256Hex((bucket + '/' + full).toUtf8()).left(32).toStdString()},
+                     {"updated_at", r[6].toString().toStdString()},
+                     {"created_at", r[5].toString().toStdString()},
+                     {"last_accessed_at", r[6].toString().toStdString()},
+                     {"metadata",
+                      {{"size", r[4].toLongLong()},
+                       {"mimetype", r[2].toString().toStdString()},
+                       {"cacheControl", r[3].isNull() ? "no-cache" : ("max-age=" + r[3].toString()).toStdString()}}}});
         }
         Json page = Json::array();
         for (qint64 i = offset; i < qint64(out.size()) && i < offset + limit; ++i) page.push_back(out[size_t(i)]);
@@ -988,12 +963,10 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         const auto body = parseBody(req->body);
         const qint64 expiresIn = body && body->is_object() ? body->value("expiresIn", 60) : 60;
         const qint64 now = nowMicros() / 1000000;
-        const QString token = signJwt(Json{{"url", (bucket + '/' + name).toStdString()},
-                                           {"iat", now}, {"exp", now + expiresIn}},
-                                      m_jwtSecret);
+        const QString token = signJwt(
+            Json{{"url", (bucket + '/' + name).toStdString()}, {"iat", now}, {"exp", now + expiresIn}}, m_jwtSecret);
         const QString signedUrl = "/object/sign/" + bucket + '/' +
-                                  QString::fromLatin1(QUrl::toPercentEncoding(name, "/")) +
-                                  "?token=" + token;
+                                  QString::fromLatin1(QUrl::toPercentEncoding(name, "/")) + "?token=" + token;
         return reply(req, 200, dump(Json{{"signedURL", signedUrl.toStdString()}}));
     }
 
@@ -1024,7 +997,8 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     if (verb == "object/" && (req->method == "POST" || req->method == "PUT")) {
         if (!mayTouch(name)) return fail(403, "Unauthorized", rlsMsg);
         const bool upsert = req->method == "PUT" || req->header("x-upsert") == "true";
-        const auto existing = m_db.query("SELECT created_at FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
+        const auto existing =
+            m_db.query("SELECT created_at FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
         if (!existing.empty() && !upsert) return fail(409, "Duplicate", "The resource already exists");
         QFile f(fileFor(bucket, name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(500, "internal", "cannot store object");
@@ -1033,15 +1007,16 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         const QString now = nowIso();
         QString cache = req->header("cache-control");
         cache.remove("max-age=");
-        m_db.run("INSERT OR REPLACE INTO dev_objects (bucket, name, owner, content_type, "
-                 "cache_control, size, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 {bucket, name, caller.userId,
-                  req->header("content-type").isEmpty() ? QString("application/octet-stream")
-                                                        : req->header("content-type"),
-                  cache.isEmpty() ? QVariant() : QVariant(cache), qint64(req->body.size()),
-                  existing.empty() ? now : existing[0][0].toString(), now});
-        return reply(req, 200, dump(Json{{"Key", (bucket + '/' + name).toStdString()},
-                                         {"Id", sha256Hex((bucket + '/' + name).toUtf8()).left(32).toStdString()}}));
+        m_db.run(
+            "INSERT OR REPLACE INTO dev_objects (bucket, name, owner, content_type, "
+            "cache_control, size, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {bucket, name, caller.userId,
+             req->header("content-type").isEmpty() ? QString("application/octet-stream") : req->header("content-type"),
+             cache.isEmpty() ? QVariant() : QVariant(cache), qint64(req->body.size()),
+             existing.empty() ? now : existing[0][0].toString(), now});
+        return reply(req, 200,
+                     dump(Json{{"Key", (bucket + '/' + name).toStdString()},
+                               {"Id", sha256Hex((bucket + '/' + name).toUtf8()).left(32).toStdString()}}));
     }
     fail(404, "not_found", "no storage route " + decoded);
 }
@@ -1050,12 +1025,29 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
 // Defaults: tables, buckets and the procedures of sign-in and session checks.
 
 void DevBackend::registerDefaults() {
-    const QStringList synced = {
-        "clients", "client_history", "vehicles", "vehicle_history", "properties",
-        "property_history", "jobs", "job_history", "invoices", "invoice_history", "expenses",
-        "expense_history", "inventory", "inventory_history", "inbound_orders",
-        "inbound_order_history", "vault", "vault_history", "form_links", "form_submissions",
-        "todos", "job_payments", "payment_connections"};
+    const QStringList synced = {"clients",
+                                "client_history",
+                                "vehicles",
+                                "vehicle_history",
+                                "properties",
+                                "property_history",
+                                "jobs",
+                                "job_history",
+                                "invoices",
+                                "invoice_history",
+                                "expenses",
+                                "expense_history",
+                                "inventory",
+                                "inventory_history",
+                                "inbound_orders",
+                                "inbound_order_history",
+                                "vault",
+                                "vault_history",
+                                "form_links",
+                                "form_submissions",
+                                "todos",
+                                "job_payments",
+                                "payment_connections"};
     for (const QString& t : synced) {
         TableSpec s;
         s.name = t;
@@ -1092,14 +1084,12 @@ void DevBackend::registerDefaults() {
     config.readOnly = true;
     m_store->registerTable(config);
 
-    for (const char* b : {"inventory-images", "vehicle-files", "property-files", "expense-files",
-                             "job-files", "tv-images", "company-logos"})
+    for (const char* b : {"inventory-images", "vehicle-files", "property-files", "expense-files", "job-files",
+                          "tv-images", "company-logos"})
         registerBucket(b, true);
     registerBucket("vault-files", false);
 
-    auto userField = [this](const QString& sql, const QString& value) {
-        return m_db.query(sql, {value});
-    };
+    auto userField = [this](const QString& sql, const QString& value) { return m_db.query(sql, {value}); };
     registerRpc("current_user_is_admin", [this](RpcContext& ctx, const Json&) -> Json {
         if (!ctx.caller.isUser()) return false;
         const auto rows = m_db.query("SELECT app_metadata FROM dev_users WHERE id = ?", {ctx.caller.userId});
@@ -1107,22 +1097,31 @@ void DevBackend::registerDefaults() {
         const Json app = Json::parse(rows[0][0].toString().toStdString());
         return app.value("is_admin", false) == true;
     });
-    registerRpc("get_email_verified", [userField](RpcContext&, const Json& p) -> Json {
-        const auto rows = userField("SELECT email_confirmed_at FROM dev_users WHERE id = ?", str(p, "p_user_id"));
-        return !rows.empty() && !rows[0][0].isNull();
-    }, true);
-    registerRpc("get_email_verified_by_email", [userField](RpcContext&, const Json& p) -> Json {
-        const auto rows = userField("SELECT email_confirmed_at FROM dev_users WHERE email = ?",
-                                    str(p, "p_email").trimmed().toLower());
-        return !rows.empty() && !rows[0][0].isNull();
-    }, true);
-    registerRpc("is_phone_available", [this](RpcContext& ctx, const Json& p) -> Json {
-        const QString phone = str(p, "p_phone").trimmed();
-        if (phone.isEmpty()) return false;
-        const auto rows = m_db.query("SELECT id FROM dev_users WHERE phone = ? AND id != ?",
-                                     {phone, ctx.caller.userId});
-        return rows.empty();
-    }, true);
+    registerRpc(
+        "get_email_verified",
+        [userField](RpcContext&, const Json& p) -> Json {
+            const auto rows = userField("SELECT email_confirmed_at FROM dev_users WHERE id = ?", str(p, "p_user_id"));
+            return !rows.empty() && !rows[0][0].isNull();
+        },
+        true);
+    registerRpc(
+        "get_email_verified_by_email",
+        [userField](RpcContext&, const Json& p) -> Json {
+            const auto rows = userField("SELECT email_confirmed_at FROM dev_users WHERE email = ?",
+                                        str(p, "p_email").trimmed().toLower());
+            return !rows.empty() && !rows[0][0].isNull();
+        },
+        true);
+    registerRpc(
+        "is_phone_available",
+        [this](RpcContext& ctx, const Json& p) -> Json {
+            const QString phone = str(p, "p_phone").trimmed();
+            if (phone.isEmpty()) return false;
+            const auto rows =
+                m_db.query("SELECT id FROM dev_users WHERE phone = ? AND id != ?", {phone, ctx.caller.userId});
+            return rows.empty();
+        },
+        true);
     registerRpc("upsert_device", [this](RpcContext& ctx, const Json& p) -> Json {
         if (!ctx.caller.isUser()) throw RestFailure(401, "42501", "permission denied for function upsert_device");
         const QString deviceId = str(p, "p_device_id");

@@ -25,14 +25,14 @@ struct PendingRequest;
 
 // A test hook: the next matching request(s) fail, wait or never get an answer.
 struct Fault {
-    QString method;        // empty = any
-    QString pathContains;  // empty = any
-    int status = 0;        // answer with this status (0 = answer normally)
-    QByteArray body;       // body of the injected answer (a JSON error when empty)
-    int delayMs = 0;       // wait before answering (or before the injected answer)
-    bool hang = false;     // never answer
+    QString method;               // empty = any
+    QString pathContains;         // empty = any
+    int status = 0;               // answer with this status (0 = answer normally)
+    QByteArray body;              // body of the injected answer (a JSON error when empty)
+    int delayMs = 0;              // wait before answering (or before the injected answer)
+    bool hang = false;            // never answer
     bool dropConnection = false;  // close the connection without an answer
-    int times = 1;         // how many requests it applies to; -1 = until cleared
+    int times = 1;                // how many requests it applies to; -1 = until cleared
 };
 
 struct RpcContext {
@@ -51,13 +51,13 @@ class DevBackend : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString dataDir;                 // required: database, secrets and stored files
-        quint16 port = 0;                // 0 = any free port
+        QString dataDir;   // required: database, secrets and stored files
+        quint16 port = 0;  // 0 = any free port
         QHostAddress host = QHostAddress::LocalHost;
         int accessTokenLifetimeSecs = 3600;
         bool requireEmailConfirmation = false;
         int passwordIterations = 100000;
-        std::function<qint64()> nowMicros;  // server clock (default: system clock)
+        std::function<qint64()> nowMicros;        // server clock (default: system clock)
         std::function<void(const QString&)> log;  // default: qInfo
     };
 
@@ -119,10 +119,8 @@ private:
     QString setting(const QString& key, const std::function<QString()>& make);
     Json userJson(const QString& userId) const;
     Json issueSession(const QString& userId, QString sessionId = {});
-    QString createCode(const QString& kind, const QString& target, const QString& userId,
-                       bool numeric);
-    std::optional<QString> takeCode(const QString& kind, const QString& target,
-                                    const QString& code);
+    QString createCode(const QString& kind, const QString& target, const QString& userId, bool numeric);
+    std::optional<QString> takeCode(const QString& kind, const QString& target, const QString& code);
     QString nowIso() const;
 
     Options m_opt;

@@ -17,8 +17,8 @@ constexpr auto kB64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailin
 QByteArray base64UrlEncode(const QByteArray& data) { return data.toBase64(kB64Url); }
 
 QByteArray base64UrlDecode(const QByteArray& text) {
-    auto r = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+    auto r =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     return r ? *r : QByteArray();
 }
 
@@ -45,8 +45,7 @@ QString signJwt(const Json& claims, const QByteArray& secret) {
     const QByteArray h = base64UrlEncode(QByteArray::fromStdString(header.dump()));
     const QByteArray p = base64UrlEncode(QByteArray::fromStdString(claims.dump()));
     const QByteArray input = h + '.' + p;
-    const QByteArray sig =
-        QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256);
+    const QByteArray sig = QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256);
     return QString::fromLatin1(input + '.' + base64UrlEncode(sig));
 }
 
@@ -64,17 +63,14 @@ JwtResult verifyJwt(const QString& token, const QByteArray& secret, qint64 nowSe
     } catch (const std::exception&) {
         return r;
     }
-    if (!header.is_object() || header.value("alg", "") != "HS256" || !r.claims.is_object())
-        return r;
+    if (!header.is_object() || header.value("alg", "") != "HS256" || !r.claims.is_object()) return r;
     const QByteArray input = (parts[0] + '.' + parts[1]).toLatin1();
-    const QByteArray expect =
-        QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256);
+    const QByteArray expect = QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256);
     if (!constantTimeEquals(expect, sig)) {
         r.check = JwtCheck::badSignature;
         return r;
     }
-    if (r.claims.contains("exp") && r.claims["exp"].is_number() &&
-        r.claims["exp"].get<qint64>() <= nowSecs) {
+    if (r.claims.contains("exp") && r.claims["exp"].is_number() && r.claims["exp"].get<qint64>() <= nowSecs) {
         r.check = JwtCheck::expired;
         return r;
     }
@@ -86,9 +82,8 @@ namespace {
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray pw = password.toUtf8();
     QByteArray out(32, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(),
-                          iterations, EVP_sha256(), out.size(),
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          salt.size(), iterations, EVP_sha256(), out.size(),
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw std::runtime_error("password hashing failed");
     return out;

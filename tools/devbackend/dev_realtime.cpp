@@ -45,8 +45,7 @@ void DevRealtimeHub::addSocket(std::unique_ptr<QWebSocket> socket) {
 }
 
 void DevRealtimeHub::removeConn(Conn* c) {
-    auto it = std::find_if(m_conns.begin(), m_conns.end(),
-                           [c](const auto& p) { return p.get() == c; });
+    auto it = std::find_if(m_conns.begin(), m_conns.end(), [c](const auto& p) { return p.get() == c; });
     if (it == m_conns.end()) return;
     (*it)->ws->disconnect(this);
     (*it)->ws.release()->deleteLater();
@@ -62,12 +61,9 @@ void DevRealtimeHub::dropAllConnections() {
     }
 }
 
-void DevRealtimeHub::send(Conn* c, const Json& msg) {
-    c->ws->sendTextMessage(QString::fromStdString(msg.dump()));
-}
+void DevRealtimeHub::send(Conn* c, const Json& msg) { c->ws->sendTextMessage(QString::fromStdString(msg.dump())); }
 
-void DevRealtimeHub::replyTo(Conn* c, const Json& msg, const QString& status,
-                             const Json& response) {
+void DevRealtimeHub::replyTo(Conn* c, const Json& msg, const QString& status, const Json& response) {
     Json r{{"topic", msg.value("topic", Json(""))},
            {"event", "phx_reply"},
            {"payload", {{"status", status.toStdString()}, {"response", response}}},
@@ -118,10 +114,9 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
             Caller caller;
             const auto state = m_backend.checkAccessToken(token, &caller);
             if (state != DevBackend::TokenState::valid) {
-                replyTo(c, msg, "error",
-                        Json{{"reason", state == DevBackend::TokenState::expired
-                                            ? "Token has expired"
-                                            : "Invalid token"}});
+                replyTo(
+                    c, msg, "error",
+                    Json{{"reason", state == DevBackend::TokenState::expired ? "Token has expired" : "Invalid token"}});
                 return;
             }
             if (!c->caller.userId.isEmpty() && caller.userId != c->caller.userId) {
@@ -131,8 +126,7 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
             c->caller = caller;
             c->accessToken = token;
         }
-        if (topic.startsWith(kForceLogoutTopic) &&
-            topic.mid(kForceLogoutTopic.size()) != c->caller.userId) {
+        if (topic.startsWith(kForceLogoutTopic) && topic.mid(kForceLogoutTopic.size()) != c->caller.userId) {
             replyTo(c, msg, "error", Json{{"reason", "forbidden"}});
             return;
         }
@@ -172,15 +166,20 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
         replyTo(c, msg, "ok", Json{{"postgres_changes", accepted}});
         send(c, Json{{"topic", topic.toStdString()},
                      {"event", "system"},
-                     {"payload", {{"status", "ok"}, {"message", "Subscribed to PostgreSQL"},
-                                  {"extension", "postgres_changes"}, {"channel", topic.mid(9).toStdString()}}},
+                     {"payload",
+                      {{"status", "ok"},
+                       {"message", "Subscribed to PostgreSQL"},
+                       {"extension", "postgres_changes"},
+                       {"channel", topic.mid(9).toStdString()}}},
                      {"ref", nullptr}});
         return;
     }
     if (event == "phx_leave") {
         c->channels.erase(topic);
         replyTo(c, msg, "ok", Json::object());
-        send(c, Json{{"topic", topic.toStdString()}, {"event", "phx_close"}, {"payload", Json::object()},
+        send(c, Json{{"topic", topic.toStdString()},
+                     {"event", "phx_close"},
+                     {"payload", Json::object()},
                      {"ref", msg.value("ref", Json())}});
         return;
     }
@@ -196,8 +195,7 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
             replyTo(c, msg, "error", Json{{"reason", "forbidden"}});
             return;
         }
-        const Json out{{"topic", topic.toStdString()}, {"event", "broadcast"}, {"payload", payload},
-                       {"ref", nullptr}};
+        const Json out{{"topic", topic.toStdString()}, {"event", "broadcast"}, {"payload", payload}, {"ref", nullptr}};
         for (auto& other : m_conns) {
             auto it = other->channels.find(topic);
             if (it == other->channels.end()) continue;
@@ -240,8 +238,7 @@ void DevRealtimeHub::publishRowChange(const RowChange& change) {
             if (ids.empty()) continue;
             Json columns = Json::array();
             if (subject.is_object())
-                for (auto it = subject.begin(); it != subject.end(); ++it)
-                    columns.push_back(Json{{"name", it.key()}});
+                for (auto it = subject.begin(); it != subject.end(); ++it) columns.push_back(Json{{"name", it.key()}});
             Json data{{"schema", "public"},
                       {"table", change.table.toStdString()},
                       {"commit_timestamp", change.commitTimestamp.toStdString()},

@@ -8,8 +8,7 @@
 
 namespace qw::dev {
 
-RestFailure::RestFailure(int status_, QString code_, QString message_, QString details_,
-                         QString hint_)
+RestFailure::RestFailure(int status_, QString code_, QString message_, QString details_, QString hint_)
     : std::runtime_error((code_ + ": " + message_).toStdString()),
       status(status_),
       code(std::move(code_)),
@@ -28,9 +27,7 @@ QByteArray RestFailure::body() const {
 
 namespace {
 
-RestFailure parseError(const QString& what) {
-    return RestFailure(400, "PGRST100", "failed to parse " + what);
-}
+RestFailure parseError(const QString& what) { return RestFailure(400, "PGRST100", "failed to parse " + what); }
 
 bool isIdentifier(const QString& s) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -82,8 +79,7 @@ QString unquote(const QString& s) {
 }
 
 const QStringList& knownOps() {
-    static const QStringList ops = {"eq",   "neq",   "gt", "gte", "lt", "lte",
-                                    "like", "ilike", "is", "in"};
+    static const QStringList ops = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
     return ops;
 }
 
@@ -102,8 +98,7 @@ Condition parseLeaf(const QString& column, QString text, bool inTree) {
     c.value = text.mid(dot + 1);
     if (!knownOps().contains(c.op)) throw parseError("filter operator \"" + c.op + "\"");
     if (c.op == QLatin1String("in")) {
-        if (!c.value.startsWith('(') || !c.value.endsWith(')'))
-            throw parseError("in list \"" + c.value + "\"");
+        if (!c.value.startsWith('(') || !c.value.endsWith(')')) throw parseError("in list \"" + c.value + "\"");
         const QString inner = c.value.mid(1, c.value.size() - 2);
         if (!inner.isEmpty())
             for (const QString& item : splitTopLevel(inner)) c.list << unquote(item);
@@ -122,8 +117,7 @@ Condition parseTreeItem(const QString& raw) {
         negate = true;
         item = item.mid(4);
     }
-    if (item.startsWith(QLatin1String("and(")))
-        return parseGroup(false, negate, item.mid(3));
+    if (item.startsWith(QLatin1String("and("))) return parseGroup(false, negate, item.mid(3));
     if (item.startsWith(QLatin1String("or("))) return parseGroup(true, negate, item.mid(2));
     const int dot = item.indexOf('.');
     if (dot < 0) throw parseError("logic tree item \"" + item + "\"");
@@ -131,13 +125,11 @@ Condition parseTreeItem(const QString& raw) {
 }
 
 Condition parseGroup(bool any, bool negate, const QString& text) {
-    if (!text.startsWith('(') || !text.endsWith(')'))
-        throw parseError("logic tree \"" + text + "\"");
+    if (!text.startsWith('(') || !text.endsWith(')')) throw parseError("logic tree \"" + text + "\"");
     Condition g;
     g.kind = any ? Condition::Kind::any : Condition::Kind::all;
     g.negate = negate;
-    for (const QString& item : splitTopLevel(text.mid(1, text.size() - 2)))
-        g.children.push_back(parseTreeItem(item));
+    for (const QString& item : splitTopLevel(text.mid(1, text.size() - 2))) g.children.push_back(parseTreeItem(item));
     return g;
 }
 
@@ -165,10 +157,7 @@ std::optional<bool> asBool(const QString& text) {
     return std::nullopt;
 }
 
-template <typename T>
-int cmp3(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
+template <typename T> int cmp3(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 QString textOf(const Json& v) {
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -203,8 +192,7 @@ std::optional<int> compareWithText(const Json& v, const QString& text) {
     try {
         const Json other = Json::parse(text.toStdString());
         if (other == v) return 0;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return cmp3(QString::fromStdString(v.dump()), text);
 }
 
@@ -213,8 +201,7 @@ bool likeMatch(const QString& s, const QString& pattern, bool caseless) {
     const QString pat = caseless ? pattern.toLower() : pattern;
     int si = 0, pi = 0, star = -1, mark = 0;
     while (si < str.size()) {
-        if (pi < pat.size() && (pat[pi] == '_' || (pat[pi] != '%' && pat[pi] != '*' &&
-                                                    pat[pi] == str[si]))) {
+        if (pi < pat.size() && (pat[pi] == '_' || (pat[pi] != '%' && pat[pi] != '*' && pat[pi] == str[si]))) {
             ++si;
             ++pi;
         } else if (pi < pat.size() && (pat[pi] == '%' || pat[pi] == '*')) {
@@ -237,11 +224,16 @@ bool leafMatches(const Condition& c, const Json& row) {
     if (c.op == QLatin1String("is")) {
         const QString v = c.value.toLower();
         bool r = false;
-        if (v == "null" || v == "unknown") r = isNull;
-        else if (v == "not_null") r = !isNull;
-        else if (v == "true") r = !isNull && row[key].is_boolean() && row[key].get<bool>();
-        else if (v == "false") r = !isNull && row[key].is_boolean() && !row[key].get<bool>();
-        else throw parseError("is value \"" + c.value + "\"");
+        if (v == "null" || v == "unknown")
+            r = isNull;
+        else if (v == "not_null")
+            r = !isNull;
+        else if (v == "true")
+            r = !isNull && row[key].is_boolean() && row[key].get<bool>();
+        else if (v == "false")
+            r = !isNull && row[key].is_boolean() && !row[key].get<bool>();
+        else
+            throw parseError("is value \"" + c.value + "\"");
         return c.negate ? !r : r;
     }
     if (isNull) return false;  // comparisons with NULL are never true
@@ -258,12 +250,18 @@ bool leafMatches(const Condition& c, const Json& row) {
         const auto k = compareWithText(v, c.value);
         if (!k) {
             r = false;
-        } else if (c.op == QLatin1String("eq")) r = *k == 0;
-        else if (c.op == QLatin1String("neq")) r = *k != 0;
-        else if (c.op == QLatin1String("gt")) r = *k > 0;
-        else if (c.op == QLatin1String("gte")) r = *k >= 0;
-        else if (c.op == QLatin1String("lt")) r = *k < 0;
-        else if (c.op == QLatin1String("lte")) r = *k <= 0;
+        } else if (c.op == QLatin1String("eq"))
+            r = *k == 0;
+        else if (c.op == QLatin1String("neq"))
+            r = *k != 0;
+        else if (c.op == QLatin1String("gt"))
+            r = *k > 0;
+        else if (c.op == QLatin1String("gte"))
+            r = *k >= 0;
+        else if (c.op == QLatin1String("lt"))
+            r = *k < 0;
+        else if (c.op == QLatin1String("lte"))
+            r = *k <= 0;
     }
     return c.negate ? !r : r;
 }
@@ -271,8 +269,7 @@ bool leafMatches(const Condition& c, const Json& row) {
 // Order of two stored values of one column (nulls handled by the caller).
 int compareValues(const Json& a, const Json& b) {
     if (a.is_number() && b.is_number()) {
-        if (a.is_number_integer() && b.is_number_integer())
-            return cmp3(a.get<qint64>(), b.get<qint64>());
+        if (a.is_number_integer() && b.is_number_integer()) return cmp3(a.get<qint64>(), b.get<qint64>());
         return cmp3(a.get<double>(), b.get<double>());
     }
     if (a.is_string() && b.is_string()) {
@@ -299,8 +296,7 @@ std::vector<SelectItem> parseSelect(const QStringList& items) {
         item = item.trimmed();
         if (item.isEmpty()) continue;
         if (item.contains('('))
-            throw RestFailure(400, "PGRST100",
-                              "embedded resources are not supported here: " + item);
+            throw RestFailure(400, "PGRST100", "embedded resources are not supported here: " + item);
         const int cast = item.indexOf(QLatin1String("::"));
         if (cast >= 0) item = item.left(cast);
         SelectItem s;
@@ -361,11 +357,16 @@ ParsedQuery parseRestQuery(const QueryItems& items) {
                 o.column = parts.value(0);
                 if (!isIdentifier(o.column)) throw parseError("order \"" + term + "\"");
                 for (int i = 1; i < parts.size(); ++i) {
-                    if (parts[i] == "asc") o.ascending = true;
-                    else if (parts[i] == "desc") o.ascending = false;
-                    else if (parts[i] == "nullsfirst") o.nullsFirst = true;
-                    else if (parts[i] == "nullslast") o.nullsFirst = false;
-                    else throw parseError("order \"" + term + "\"");
+                    if (parts[i] == "asc")
+                        o.ascending = true;
+                    else if (parts[i] == "desc")
+                        o.ascending = false;
+                    else if (parts[i] == "nullsfirst")
+                        o.nullsFirst = true;
+                    else if (parts[i] == "nullslast")
+                        o.nullsFirst = false;
+                    else
+                        throw parseError("order \"" + term + "\"");
                 }
                 q.order.push_back(o);
             }
@@ -373,8 +374,10 @@ ParsedQuery parseRestQuery(const QueryItems& items) {
             bool ok = false;
             const qint64 n = value.toLongLong(&ok);
             if (!ok || n < 0) throw parseError(key + " \"" + value + "\"");
-            if (key == QLatin1String("limit")) q.limit = n;
-            else q.offset = n;
+            if (key == QLatin1String("limit"))
+                q.limit = n;
+            else
+                q.offset = n;
         } else if (key == QLatin1String("on_conflict")) {
             for (const QString& c : value.split(',')) {
                 if (!isIdentifier(c.trimmed())) throw parseError("on_conflict \"" + value + "\"");
@@ -382,8 +385,8 @@ ParsedQuery parseRestQuery(const QueryItems& items) {
             }
         } else if (key == QLatin1String("columns")) {
             // Only a hint for bulk inserts; every given key is stored.
-        } else if (key == QLatin1String("or") || key == QLatin1String("and") ||
-                   key == QLatin1String("not.or") || key == QLatin1String("not.and")) {
+        } else if (key == QLatin1String("or") || key == QLatin1String("and") || key == QLatin1String("not.or") ||
+                   key == QLatin1String("not.and")) {
             const bool negate = key.startsWith(QLatin1String("not."));
             q.conditions.push_back(parseGroup(key.endsWith(QLatin1String("or")), negate, value));
         } else {
@@ -397,11 +400,9 @@ bool matches(const Condition& c, const Json& row) {
     if (c.kind == Condition::Kind::leaf) return leafMatches(c, row);
     bool r;
     if (c.kind == Condition::Kind::all)
-        r = std::all_of(c.children.begin(), c.children.end(),
-                        [&](const Condition& k) { return matches(k, row); });
+        r = std::all_of(c.children.begin(), c.children.end(), [&](const Condition& k) { return matches(k, row); });
     else
-        r = std::any_of(c.children.begin(), c.children.end(),
-                        [&](const Condition& k) { return matches(k, row); });
+        r = std::any_of(c.children.begin(), c.children.end(), [&](const Condition& k) { return matches(k, row); });
     return c.negate ? !r : r;
 }
 
@@ -410,9 +411,9 @@ bool matchesAll(const std::vector<Condition>& cs, const Json& row) {
 }
 
 std::optional<qint64> parseInstantMicros(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?"
-        "\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?"
+                       "\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch()) return std::nullopt;
     const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
@@ -420,9 +421,8 @@ std::optional<qint64> parseInstantMicros(const QString& text) {
     const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
     QString frac = m.captured(7);
     frac = (frac + "000000").left(6);
-    qint64 micros = (daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s) *
-                        1000000LL +
-                    frac.toLongLong();
+    qint64 micros =
+        (daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s) * 1000000LL + frac.toLongLong();
     const QString zone = m.captured(8);
     if (!zone.isEmpty() && zone.toUpper() != "Z") {
         const int sign = zone.startsWith('-') ? -1 : 1;
@@ -457,25 +457,20 @@ QString formatInstantMicros(qint64 micros) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
-    return QString::asprintf("%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lld+00:00", y, m, d,
-                             rem / 3600, (rem % 3600) / 60, rem % 60, frac);
+    return QString::asprintf("%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lld+00:00", y, m, d, rem / 3600,
+                             (rem % 3600) / 60, rem % 60, frac);
 }
 
 // ---------------------------------------------------------------------------
 
-DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros)
-    : m_db(db), m_nowMicros(std::move(nowMicros)) {
-    m_db.exec(
-        "CREATE TABLE IF NOT EXISTS dev_rows (tbl TEXT NOT NULL, seq INTEGER NOT NULL, "
-        "data TEXT NOT NULL, PRIMARY KEY (tbl, seq))");
-    m_db.run("SELECT tbl, seq, data FROM dev_rows ORDER BY tbl, seq", {},
-             [&](const DevDb::Row& r) {
-                 try {
-                     m_stored[r[0].toString()].emplace_back(
-                         r[1].toLongLong(), Json::parse(r[2].toString().toStdString()));
-                 } catch (const std::exception&) {
-                 }
-             });
+DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros) : m_db(db), m_nowMicros(std::move(nowMicros)) {
+    m_db.exec("CREATE TABLE IF NOT EXISTS dev_rows (tbl TEXT NOT NULL, seq INTEGER NOT NULL, "
+              "data TEXT NOT NULL, PRIMARY KEY (tbl, seq))");
+    m_db.run("SELECT tbl, seq, data FROM dev_rows ORDER BY tbl, seq", {}, [&](const DevDb::Row& r) {
+        try {
+            m_stored[r[0].toString()].emplace_back(r[1].toLongLong(), Json::parse(r[2].toString().toStdString()));
+        } catch (const std::exception&) {}
+    });
 }
 
 void DevRestStore::registerTable(const TableSpec& spec) {
@@ -508,8 +503,7 @@ QStringList DevRestStore::tableNames() const {
 DevRestStore::Table& DevRestStore::table(const QString& name) {
     auto it = m_tables.find(name);
     if (it == m_tables.end())
-        throw RestFailure(404, "PGRST205",
-                          "Could not find the table 'public." + name + "' in the schema cache");
+        throw RestFailure(404, "PGRST205", "Could not find the table 'public." + name + "' in the schema cache");
     return it->second;
 }
 
@@ -563,8 +557,7 @@ void DevRestStore::unpersist(const Table& t, qint64 seq) {
     m_db.run("DELETE FROM dev_rows WHERE tbl = ? AND seq = ?", {t.spec.name, seq});
 }
 
-void DevRestStore::emitChange(const QString& table, const QString& type, const Json& rec,
-                              const Json& old) {
+void DevRestStore::emitChange(const QString& table, const QString& type, const Json& rec, const Json& old) {
     if (onChange) onChange(RowChange{table, type, rec, old, nowText()});
 }
 
@@ -572,21 +565,17 @@ bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller
     if (caller.isService() || t.spec.ownerColumn.isEmpty() || t.spec.publicRead) return true;
     if (!caller.isUser()) return false;
     const std::string k = t.spec.ownerColumn.toStdString();
-    return row.contains(k) && row[k].is_string() &&
-           row[k].get<std::string>() == caller.userId.toStdString();
+    return row.contains(k) && row[k].is_string() && row[k].get<std::string>() == caller.userId.toStdString();
 }
 
 void DevRestStore::checkWritable(const Table& t, const Caller& caller) const {
     if (t.spec.readOnly && !caller.isService())
-        throw RestFailure(caller.isUser() ? 403 : 401, "42501",
-                          "permission denied for table " + t.spec.name);
+        throw RestFailure(caller.isUser() ? 403 : 401, "42501", "permission denied for table " + t.spec.name);
 }
 
-void DevRestStore::checkOwnerValue(const Table& t, Json& row, const Caller& caller,
-                                   bool fillMissing) const {
+void DevRestStore::checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const {
     if (t.spec.ownerColumn.isEmpty() || caller.isService()) return;
-    const QString rls =
-        "new row violates row-level security policy for table \"" + t.spec.name + "\"";
+    const QString rls = "new row violates row-level security policy for table \"" + t.spec.name + "\"";
     if (!caller.isUser()) throw RestFailure(401, "42501", rls);
     const std::string k = t.spec.ownerColumn.toStdString();
     if (!row.contains(k) || row[k].is_null()) {
@@ -606,8 +595,10 @@ void DevRestStore::checkStale(const Table& t, const Json& stored, const Json& ex
     const bool same = (a && b) ? *a == *b : exp == have;
     if (!same)
         throw RestFailure(400, "P0001",
-                          "STALE_UPDATE: " + t.spec.name + " row changed on the server "
-                          "(expected_updated_at " + exp + ", updated_at " + have + ")");
+                          "STALE_UPDATE: " + t.spec.name +
+                              " row changed on the server "
+                              "(expected_updated_at " +
+                              exp + ", updated_at " + have + ")");
 }
 
 std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& caller,
@@ -618,8 +609,7 @@ std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& cal
     return out;
 }
 
-std::vector<Json> DevRestStore::select(const QString& name, const Caller& caller,
-                                       const std::vector<Condition>& where) {
+std::vector<Json> DevRestStore::select(const QString& name, const Caller& caller, const std::vector<Condition>& where) {
     Table& t = table(name);
     std::vector<Json> out;
     for (qint64 seq : matchingSeqs(t, caller, where)) out.push_back(t.rows.at(seq));
@@ -637,16 +627,13 @@ struct Plan {
 RestFailure uniqueViolation(const QString& name, const QStringList& cols, const Json& row) {
     QStringList vals;
     for (const QString& c : cols) vals << textOf(row[c.toStdString()]);
-    return RestFailure(409, "23505",
-                       "duplicate key value violates unique constraint \"" + name + "\"",
-                       "Key (" + sqlIdentList(cols) + ")=(" + vals.join(", ") +
-                           ") already exists.");
+    return RestFailure(409, "23505", "duplicate key value violates unique constraint \"" + name + "\"",
+                       "Key (" + sqlIdentList(cols) + ")=(" + vals.join(", ") + ") already exists.");
 }
 }  // namespace
 
-std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller, Json body,
-                                       bool upsert, bool ignoreDuplicates,
-                                       QStringList onConflict) {
+std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller, Json body, bool upsert,
+                                       bool ignoreDuplicates, QStringList onConflict) {
     Table& t = table(name);
     checkWritable(t, caller);
     if (body.is_object()) body = Json::array({body});
@@ -694,14 +681,14 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         if (hit != idx.end()) {
             const Json& old = t.rows.at(hit->second);
             if (!upsert)
-                throw uniqueViolation(conflictIndex == "pkey" ? name + "_pkey"
-                                                              : QString::fromStdString(conflictIndex),
+                throw uniqueViolation(conflictIndex == "pkey" ? name + "_pkey" : QString::fromStdString(conflictIndex),
                                       conflictCols, row);
             if (ignoreDuplicates) continue;
             if (!visible(t, old, caller))
                 throw RestFailure(403, "42501",
                                   "new row violates row-level security policy (USING expression) "
-                                  "for table \"" + name + "\"");
+                                  "for table \"" +
+                                      name + "\"");
             checkStale(t, old, expected);
             Json merged = old;
             for (auto it = row.begin(); it != row.end(); ++it) {
@@ -767,8 +754,8 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
     return out;
 }
 
-std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller,
-                                       const std::vector<Condition>& where, Json patch) {
+std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller, const std::vector<Condition>& where,
+                                       Json patch) {
     Table& t = table(name);
     checkWritable(t, caller);
     if (!patch.is_object()) throw RestFailure(400, "PGRST102", "Empty or invalid json");
@@ -785,8 +772,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
         checkStale(t, old, expected);
         Json merged = old;
         for (auto it = patch.begin(); it != patch.end(); ++it) {
-            if (t.spec.recordNo && it.key() == "record_no" && old.contains("record_no") &&
-                !old["record_no"].is_null())
+            if (t.spec.recordNo && it.key() == "record_no" && old.contains("record_no") && !old["record_no"].is_null())
                 continue;
             merged[it.key()] = it.value();
         }
@@ -824,8 +810,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
     return out;
 }
 
-std::vector<Json> DevRestStore::remove(const QString& name, const Caller& caller,
-                                       const std::vector<Condition>& where) {
+std::vector<Json> DevRestStore::remove(const QString& name, const Caller& caller, const std::vector<Condition>& where) {
     Table& t = table(name);
     checkWritable(t, caller);
     std::vector<Json> out;
@@ -854,24 +839,24 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
         QString ret = "minimal", resolution, count;
         for (const QString& token : req.headers.value("prefer").split(',')) {
             const QString tk = token.trimmed();
-            if (tk.startsWith("return=")) ret = tk.mid(7);
-            else if (tk.startsWith("resolution=")) resolution = tk.mid(11);
-            else if (tk.startsWith("count=")) count = tk.mid(6);
+            if (tk.startsWith("return="))
+                ret = tk.mid(7);
+            else if (tk.startsWith("resolution="))
+                resolution = tk.mid(11);
+            else if (tk.startsWith("count="))
+                count = tk.mid(6);
         }
-        const bool single =
-            req.headers.value("accept").contains(QLatin1String("application/vnd.pgrst.object+json"));
+        const bool single = req.headers.value("accept").contains(QLatin1String("application/vnd.pgrst.object+json"));
         Json body;
         if (req.method == "POST" || req.method == "PATCH") {
             try {
-                body = Json::parse(req.body.isEmpty() ? QByteArray("null").toStdString()
-                                                      : req.body.toStdString());
+                body = Json::parse(req.body.isEmpty() ? QByteArray("null").toStdString() : req.body.toStdString());
             } catch (const std::exception&) {
                 throw RestFailure(400, "PGRST102", "Empty or invalid json");
             }
         }
         auto singleFailure = [](size_t n) {
-            return RestFailure(406, "PGRST116",
-                               "JSON object requested, multiple (or no) rows returned",
+            return RestFailure(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                                QString("The result contains %1 rows").arg(n));
         };
 
@@ -907,16 +892,18 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
                 if (!m.captured(2).isEmpty()) limit = m.captured(2).toLongLong() - offset + 1;
             }
             first = offset;
-            if (offset >= qint64(rows.size())) rows.clear();
-            else rows.erase(rows.begin(), rows.begin() + offset);
+            if (offset >= qint64(rows.size()))
+                rows.clear();
+            else
+                rows.erase(rows.begin(), rows.begin() + offset);
             if (limit && *limit < qint64(rows.size())) rows.resize(size_t(*limit));
             if (single && rows.size() != 1) throw singleFailure(rows.size());
             resp.status = 200;
         } else if (req.method == "POST") {
             const size_t n = body.is_array() ? body.size() : 1;
             if (single && n != 1) throw singleFailure(n);
-            rows = insert(req.table, caller, body, !resolution.isEmpty(),
-                          resolution == "ignore-duplicates", q.onConflict);
+            rows =
+                insert(req.table, caller, body, !resolution.isEmpty(), resolution == "ignore-duplicates", q.onConflict);
             resp.status = 201;
         } else if (req.method == "PATCH") {
             if (single) {
@@ -950,15 +937,14 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
         if (isRead && count == "exact" && total) {
             const QByteArray range =
                 rows.empty() ? QByteArray("*")
-                             : QByteArray::number(first) + '-' +
-                                   QByteArray::number(first + qint64(rows.size()) - 1);
+                             : QByteArray::number(first) + '-' + QByteArray::number(first + qint64(rows.size()) - 1);
             resp.headers.append(qMakePair(QByteArray("Content-Range"), range + '/' + QByteArray::number(*total)));
         } else if (isRead) {
-            resp.headers.append(qMakePair(
-                QByteArray("Content-Range"),
-                rows.empty() ? QByteArray("*/*")
-                             : QByteArray::number(first) + '-' +
-                                   QByteArray::number(first + qint64(rows.size()) - 1) + "/*"));
+            resp.headers.append(qMakePair(QByteArray("Content-Range"),
+                                          rows.empty()
+                                              ? QByteArray("*/*")
+                                              : QByteArray::number(first) + '-' +
+                                                    QByteArray::number(first + qint64(rows.size()) - 1) + "/*"));
         }
         if (req.method == "HEAD") resp.body.clear();
     } catch (const RestFailure& f) {

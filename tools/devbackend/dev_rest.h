@@ -20,8 +20,7 @@ namespace qw::dev {
 
 // An error answered in the REST error body shape.
 struct RestFailure : std::runtime_error {
-    RestFailure(int status, QString code, QString message, QString details = {},
-                QString hint = {});
+    RestFailure(int status, QString code, QString message, QString details = {}, QString hint = {});
     int status;
     QString code;
     QString message;
@@ -44,7 +43,7 @@ struct TableSpec {
     bool readOnly = false;    // only the service role writes
     bool stampUpdatedAt = true;
     bool stampCreatedAt = true;
-    bool recordNo = false;    // per-owner running number in `record_no` on insert
+    bool recordNo = false;  // per-owner running number in `record_no` on insert
     QList<UniqueSpec> uniques;
 };
 
@@ -127,15 +126,12 @@ public:
     RestResponse handle(const RestRequest& request, const Caller& caller);
 
     // Direct access for remote procedures and tests (same rules as REST).
-    std::vector<Json> select(const QString& table, const Caller& caller,
-                             const std::vector<Condition>& where = {});
-    std::vector<Json> insert(const QString& table, const Caller& caller, Json rows,
-                             bool upsert = false, bool ignoreDuplicates = false,
-                             QStringList onConflict = {});
-    std::vector<Json> update(const QString& table, const Caller& caller,
-                             const std::vector<Condition>& where, Json patch);
-    std::vector<Json> remove(const QString& table, const Caller& caller,
-                             const std::vector<Condition>& where);
+    std::vector<Json> select(const QString& table, const Caller& caller, const std::vector<Condition>& where = {});
+    std::vector<Json> insert(const QString& table, const Caller& caller, Json rows, bool upsert = false,
+                             bool ignoreDuplicates = false, QStringList onConflict = {});
+    std::vector<Json> update(const QString& table, const Caller& caller, const std::vector<Condition>& where,
+                             Json patch);
+    std::vector<Json> remove(const QString& table, const Caller& caller, const std::vector<Condition>& where);
 
     std::function<void(const RowChange&)> onChange;
 
@@ -152,8 +148,7 @@ private:
     Table& table(const QString& name);
     bool visible(const Table& t, const Json& row, const Caller& caller) const;
     void checkWritable(const Table& t, const Caller& caller) const;
-    std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller,
-                                     const std::vector<Condition>& where) const;
+    std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where) const;
     static std::optional<std::string> indexKey(const Json& row, const QStringList& columns);
     void indexRow(Table& t, qint64 seq, const Json& row);
     void unindexRow(Table& t, qint64 seq, const Json& row);

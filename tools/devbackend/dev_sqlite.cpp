@@ -26,8 +26,7 @@ void DevDb::exec(const QString& sql) {
     }
 }
 
-void DevDb::run(const QString& sql, const std::vector<QVariant>& params,
-                const std::function<void(const Row&)>& row) {
+void DevDb::run(const QString& sql, const std::vector<QVariant>& params, const std::function<void(const Row&)>& row) {
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
@@ -38,8 +37,7 @@ void DevDb::run(const QString& sql, const std::vector<QVariant>& params,
         const int idx = int(i) + 1;
         if (v.isNull()) {
             sqlite3_bind_null(st, idx);
-        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
-                   v.typeId() == QMetaType::Bool) {
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
             sqlite3_bind_int64(st, idx, v.toLongLong());
         } else if (v.typeId() == QMetaType::Double) {
             sqlite3_bind_double(st, idx, v.toDouble());
@@ -65,13 +63,12 @@ void DevDb::run(const QString& sql, const std::vector<QVariant>& params,
             case SQLITE_INTEGER: r.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
             case SQLITE_FLOAT: r.emplace_back(sqlite3_column_double(st, c)); break;
             case SQLITE_BLOB:
-                r.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                                          sqlite3_column_bytes(st, c)));
+                r.emplace_back(
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
                 break;
             default:
-                r.emplace_back(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                    sqlite3_column_bytes(st, c)));
+                r.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                 sqlite3_column_bytes(st, c)));
             }
         }
         row(r);
@@ -86,16 +83,13 @@ std::vector<DevDb::Row> DevDb::query(const QString& sql, const std::vector<QVari
 
 int DevDb::changes() const { return sqlite3_changes(m_db); }
 
-DevDb::Tx::Tx(DevDb& db) : m_db(db), m_exceptions(std::uncaught_exceptions()) {
-    m_db.exec("BEGIN");
-}
+DevDb::Tx::Tx(DevDb& db) : m_db(db), m_exceptions(std::uncaught_exceptions()) { m_db.exec("BEGIN"); }
 
 DevDb::Tx::~Tx() {
     if (m_done) return;
     try {
         m_db.exec(std::uncaught_exceptions() > m_exceptions ? "ROLLBACK" : "COMMIT");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void DevDb::Tx::commit() {

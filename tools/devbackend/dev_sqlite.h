@@ -22,8 +22,7 @@ public:
     void exec(const QString& sql);
     // Runs one statement with bound parameters; calls `row` per result row.
     using Row = std::vector<QVariant>;
-    void run(const QString& sql, const std::vector<QVariant>& params,
-             const std::function<void(const Row&)>& row = {});
+    void run(const QString& sql, const std::vector<QVariant>& params, const std::function<void(const Row&)>& row = {});
     std::vector<Row> query(const QString& sql, const std::vector<QVariant>& params = {});
     int changes() const;
 
@@ -33,6 +32,7 @@ public:
         explicit Tx(DevDb& db);
         ~Tx();
         void commit();
+
     private:
         DevDb& m_db;
         bool m_done = false;

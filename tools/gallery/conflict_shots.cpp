@@ -11,18 +11,13 @@ namespace {
 
 using namespace qw;
 
-Instant minutesAgo(int minutes)
-{
+Instant minutesAgo(int minutes) {
     return Instant::fromMicrosSinceEpoch(Clock::nowUtc().microsSinceEpoch() - qint64(minutes) * 60'000'000LL, true);
 }
 
-QString isoMinutesAgo(int minutes)
-{
-    return toUtcIso(minutesAgo(minutes));
-}
+QString isoMinutesAgo(int minutes) { return toUtcIso(minutesAgo(minutes)); }
 
-void open(QWidget* host, const SyncConflict& c, std::vector<ConflictFieldDiff> diffs, int position, int count)
-{
+void open(QWidget* host, const SyncConflict& c, std::vector<ConflictFieldDiff> diffs, int position, int count) {
     bool partial = false;
     std::vector<ConflictFieldDiff> shown;
     for (const auto& d : diffs) {
@@ -31,11 +26,11 @@ void open(QWidget* host, const SyncConflict& c, std::vector<ConflictFieldDiff> d
         else
             shown.push_back(d);
     }
-    showSyncConflictDialog(c, host, shown, [](bool) -> QCoro::Task<void> { co_return; }, position, count, partial);
+    showSyncConflictDialog(
+        c, host, shown, [](bool) -> QCoro::Task<void> { co_return; }, position, count, partial);
 }
 
-SyncConflict clientConflict()
-{
+SyncConflict clientConflict() {
     SyncConflict c;
     c.table = "clients";
     c.recordId = "c-1042";
@@ -62,42 +57,46 @@ SyncConflict clientConflict()
     return c;
 }
 
-SyncConflict vehicleConflict()
-{
+SyncConflict vehicleConflict() {
     SyncConflict c;
     c.table = "vehicles";
     c.recordId = "v-77";
     c.local = Json{{"license_plate", "KX19 ORB"}, {"color", "Graphite"}, {"key_type", "smart_key"}};
-    c.remote = Json{{"id", "v-77"},         {"make", "Volkswagen"}, {"model", "Golf"},
-                    {"year", 2019},         {"license_plate", "KX19 ORD"}, {"color", "Grey"},
-                    {"key_type", "flip_key"}, {"updated_at", isoMinutesAgo(40).toStdString()}};
+    c.remote = Json{{"id", "v-77"},
+                    {"make", "Volkswagen"},
+                    {"model", "Golf"},
+                    {"year", 2019},
+                    {"license_plate", "KX19 ORD"},
+                    {"color", "Grey"},
+                    {"key_type", "flip_key"},
+                    {"updated_at", isoMinutesAgo(40).toStdString()}};
     c.base = Json{{"license_plate", "KX19 0RB"}, {"color", "Silver"}, {"key_type", "remote_key"}};
     c.localEditedAt = minutesAgo(55).toLocal();
     c.recordedAt = minutesAgo(2);
     return c;
 }
 
-std::vector<ConflictFieldDiff> vehicleDiffs(const SyncConflict& c)
-{
+std::vector<ConflictFieldDiff> vehicleDiffs(const SyncConflict& c) {
     std::vector<ConflictFieldDiff> diffs = buildConflictDiffs(c.table, c.local, c.remote, c.base);
     // The photo list as the sheet draws one: counts of files on each side.
     const ConflictEntitySpec* e = conflictEntitySpec("vehicles");
     if (const ConflictFieldSpec* images = e ? e->field("images") : nullptr)
-        diffs.push_back(ConflictFieldDiff{*images,
-                                          Json::array({"vehicles/v-77/front.jpg", "vehicles/v-77/key.jpg",
-                                                       "vehicles/v-77/vin.jpg"}),
-                                          Json::array({"vehicles/v-77/front.jpg"}), true, false});
+        diffs.push_back(ConflictFieldDiff{
+            *images, Json::array({"vehicles/v-77/front.jpg", "vehicles/v-77/key.jpg", "vehicles/v-77/vin.jpg"}),
+            Json::array({"vehicles/v-77/front.jpg"}), true, false});
     return diffs;
 }
 
-SyncConflict doneJobConflict()
-{
+SyncConflict doneJobConflict() {
     SyncConflict c;
     c.table = "jobs";
     c.recordId = "j-311";
     c.local = Json{{"title", "Lock repair"}, {"price", 145}};
-    c.remote = Json{{"id", "j-311"},     {"title", "Lockout"},  {"price", 120},
-                    {"status", "DONE"},  {"updated_at", isoMinutesAgo(5).toStdString()}};
+    c.remote = Json{{"id", "j-311"},
+                    {"title", "Lockout"},
+                    {"price", 120},
+                    {"status", "DONE"},
+                    {"updated_at", isoMinutesAgo(5).toStdString()}};
     c.base = Json{{"title", "Lockout"}, {"price", 110}};
     c.localEditedAt = minutesAgo(9).toLocal();
     c.recordedAt = minutesAgo(1);

@@ -12,8 +12,7 @@ QList<Shot>& shots() {
     return list;
 }
 
-QWidget* page(QSize size)
-{
+QWidget* page(QSize size) {
     auto* w = new QWidget;
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
@@ -23,8 +22,7 @@ QWidget* page(QSize size)
     return w;
 }
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
+QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     applyTextStyle(l, AppTextStyles::caption().withColor(AppColors::textSecondary()));
     l->setAlignment(Qt::AlignHCenter);

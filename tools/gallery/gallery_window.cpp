@@ -13,8 +13,8 @@
 #include "ui/layout_helpers.h"
 #include "ui/marquee_text.h"
 #include "ui/notice_banner.h"
-#include "ui/running_border.h"
 #include "ui/painters.h"
+#include "ui/running_border.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
@@ -164,8 +164,9 @@ void GalleryWindow::rebuild() {
     tl->addWidget(text(ThemeService::instance().isDark() ? QStringLiteral("Dark theme") : QStringLiteral("Light theme"),
                        AppTextStyles::bodyMediumSecondary()));
     hl->addWidget(titles, 1);
-    auto* toggle = new AppButton(QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); },
-                                 QWButtonVariant::outline, QWButtonSize::medium);
+    auto* toggle = new AppButton(
+        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); }, QWButtonVariant::outline,
+        QWButtonSize::medium);
     toggle->setIcon(QStringLiteral("settings"));
     hl->addWidget(toggle, 0, Qt::AlignVCenter);
     col->addWidget(head);
@@ -195,22 +196,33 @@ QWidget* GalleryWindow::typography() {
     g->setHorizontalSpacing(24);
     g->setVerticalSpacing(6);
     const QList<QPair<QString, std::function<TextStyle()>>> styles = {
-        {"displayLarge", AppTextStyles::displayLarge},       {"displayMedium", AppTextStyles::displayMedium},
-        {"displaySmall", AppTextStyles::displaySmall},       {"headlineMedium", AppTextStyles::headlineMedium},
-        {"headlineSmall", AppTextStyles::headlineSmall},     {"titleLarge", AppTextStyles::titleLarge},
-        {"titleMedium", AppTextStyles::titleMedium},         {"bodyLarge", AppTextStyles::bodyLarge},
-        {"bodyMedium", AppTextStyles::bodyMedium},           {"bodyMediumStrong", AppTextStyles::bodyMediumStrong},
-        {"bodyMediumSecondary", AppTextStyles::bodyMediumSecondary}, {"bodySmall", AppTextStyles::bodySmall},
-        {"labelLarge", AppTextStyles::labelLarge},           {"labelMedium", AppTextStyles::labelMedium},
-        {"labelMediumSpaced", AppTextStyles::labelMediumSpaced}, {"caption", AppTextStyles::caption},
-        {"overline", AppTextStyles::overline},               {"hint", AppTextStyles::hint},
-        {"buttonLabel", AppTextStyles::buttonLabel},         {"buttonLabelSmall", AppTextStyles::buttonLabelSmall},
+        {"displayLarge", AppTextStyles::displayLarge},
+        {"displayMedium", AppTextStyles::displayMedium},
+        {"displaySmall", AppTextStyles::displaySmall},
+        {"headlineMedium", AppTextStyles::headlineMedium},
+        {"headlineSmall", AppTextStyles::headlineSmall},
+        {"titleLarge", AppTextStyles::titleLarge},
+        {"titleMedium", AppTextStyles::titleMedium},
+        {"bodyLarge", AppTextStyles::bodyLarge},
+        {"bodyMedium", AppTextStyles::bodyMedium},
+        {"bodyMediumStrong", AppTextStyles::bodyMediumStrong},
+        {"bodyMediumSecondary", AppTextStyles::bodyMediumSecondary},
+        {"bodySmall", AppTextStyles::bodySmall},
+        {"labelLarge", AppTextStyles::labelLarge},
+        {"labelMedium", AppTextStyles::labelMedium},
+        {"labelMediumSpaced", AppTextStyles::labelMediumSpaced},
+        {"caption", AppTextStyles::caption},
+        {"overline", AppTextStyles::overline},
+        {"hint", AppTextStyles::hint},
+        {"buttonLabel", AppTextStyles::buttonLabel},
+        {"buttonLabelSmall", AppTextStyles::buttonLabelSmall},
     };
     int row = 0;
     for (const auto& [name, style] : styles) {
         const TextStyle s = style();
         g->addWidget(text(name, AppTextStyles::caption()), row, 0, Qt::AlignVCenter);
-        const QString sample = row < 3 ? QStringLiteral("Keys cut") : QStringLiteral("Transponder key 2,450.00 € — ready");
+        const QString sample =
+            row < 3 ? QStringLiteral("Keys cut") : QStringLiteral("Transponder key 2,450.00 € — ready");
         auto* l = text(sample, s.color ? s : s.withColor(AppColors::primary()));
         g->addWidget(l, row, 1, Qt::AlignVCenter);
         ++row;
@@ -220,7 +232,8 @@ QWidget* GalleryWindow::typography() {
     ar->setLayoutDirection(Qt::RightToLeft);
     g->addWidget(ar, row++, 1);
     g->addWidget(text(QStringLiteral("Japanese"), AppTextStyles::caption()), row, 0);
-    g->addWidget(text(QString::fromUtf8("車の鍵の準備ができました。請求書を送信"), AppTextStyles::bodyLarge()), row++, 1);
+    g->addWidget(text(QString::fromUtf8("車の鍵の準備ができました。請求書を送信"), AppTextStyles::bodyLarge()), row++,
+                 1);
     g->setColumnStretch(1, 1);
     return w;
 }
@@ -230,11 +243,13 @@ QWidget* GalleryWindow::palette() {
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
-    const QList<QPair<QString, QColor>> roles = {
-        {"background", AppColors::background()}, {"surface", AppColors::surface()},
-        {"textPrimary", AppColors::textPrimary()}, {"textSecondary", AppColors::textSecondary()},
-        {"textMuted", AppColors::textMuted()},    {"primary", AppColors::primary()},
-        {"border", AppColors::border()}};
+    const QList<QPair<QString, QColor>> roles = {{"background", AppColors::background()},
+                                                 {"surface", AppColors::surface()},
+                                                 {"textPrimary", AppColors::textPrimary()},
+                                                 {"textSecondary", AppColors::textSecondary()},
+                                                 {"textMuted", AppColors::textMuted()},
+                                                 {"primary", AppColors::primary()},
+                                                 {"border", AppColors::border()}};
     for (const auto& [name, color] : roles) {
         auto* swatch = new PainterCanvas(QSize(84, 52), [color = color](QPainter& p, QSizeF s, double) {
             p.setPen(QPen(AppColors::border(), 1));
@@ -285,24 +300,28 @@ QWidget* GalleryWindow::buttons() {
         g->addWidget(text(name, AppTextStyles::overline()), 0, col);
         int row = 1;
         for (QWButtonSize size : {QWButtonSize::small, QWButtonSize::medium, QWButtonSize::large}) {
-            auto* b = new AppButton(name, [] {}, variant, size);
+            auto* b = new AppButton(
+                name, [] {}, variant, size);
             if (row == 2) b->setIcon(QStringLiteral("check"));
             g->addWidget(b, row++, col, Qt::AlignLeft);
         }
         auto* disabled = new AppButton(QStringLiteral("Disabled"), {}, variant, QWButtonSize::medium);
         g->addWidget(disabled, row++, col, Qt::AlignLeft);
-        auto* loading = new AppButton(QStringLiteral("Saving"), [] {}, variant, QWButtonSize::medium);
+        auto* loading = new AppButton(
+            QStringLiteral("Saving"), [] {}, variant, QWButtonSize::medium);
         loading->setLoading(true);
         g->addWidget(loading, row++, col, Qt::AlignLeft);
         ++col;
     }
-    auto* wide = new AppButton(QStringLiteral("Full width: create invoice and send it to the client now"), [] {},
-                               QWButtonVariant::primary, QWButtonSize::large);
+    auto* wide = new AppButton(
+        QStringLiteral("Full width: create invoice and send it to the client now"), [] {}, QWButtonVariant::primary,
+        QWButtonSize::large);
     wide->setIcon(QStringLiteral("send"));
     wide->setFullWidth(true);
     g->addWidget(wide, 7, 0, 1, 3);
-    auto* narrow = new AppButton(QStringLiteral("A label far too long for this narrow button scrolls"), [] {},
-                                 QWButtonVariant::outline, QWButtonSize::medium);
+    auto* narrow = new AppButton(
+        QStringLiteral("A label far too long for this narrow button scrolls"), [] {}, QWButtonVariant::outline,
+        QWButtonSize::medium);
     narrow->setFixedWidth(200);
     g->addWidget(narrow, 7, 3, 1, 3, Qt::AlignLeft);
     return w;
@@ -409,7 +428,8 @@ QWidget* GalleryWindow::marquee() {
     AmountMaskScope::install(hiddenBox)->setHidden(true);
     hl->addWidget(new MarqueeText(QStringLiteral("Amounts hidden: open 1.234,50 € of 2.000,00 € — paid 765,50 €"),
                                   AppTextStyles::bodyMedium()));
-    hl->addWidget(new AppButton(QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::success, QWButtonSize::small),
+    hl->addWidget(new AppButton(
+                      QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::success, QWButtonSize::small),
                   0, Qt::AlignLeft);
     l->addWidget(hiddenBox);
     return w;
@@ -444,7 +464,8 @@ QWidget* GalleryWindow::scripts() {
         auto* gl = new QHBoxLayout(group);
         gl->setContentsMargins(0, 0, 0, 0);
         gl->setSpacing(16);
-        auto* b = new AppButton(s.button, [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+        auto* b = new AppButton(
+            s.button, [] {}, QWButtonVariant::primary, QWButtonSize::medium);
         b->setIcon(QStringLiteral("send"));
         gl->addWidget(b, 0, Qt::AlignTop);
         FormTextFieldOptions o;
@@ -492,17 +513,18 @@ QWidget* GalleryWindow::surfaces() {
         hl->addWidget(texts, 1);
         return c;
     };
-    auto* a = new TappableSurface(makeRow(QStringLiteral("receipt"), QStringLiteral("Invoice 2024-118"),
-                                          QStringLiteral("Keyboard focus ring shown")),
-                                  [] {}, [] {}, 12);
+    auto* a = new TappableSurface(
+        makeRow(QStringLiteral("receipt"), QStringLiteral("Invoice 2024-118"),
+                QStringLiteral("Keyboard focus ring shown")),
+        [] {}, [] {}, 12);
     a->setBackground(AppColors::background(), AppColors::border());
     a->setMinimumWidth(280);
     // Show the ring as it looks with keyboard focus.
     a->focusRing()->setFocused(true);
     l->addWidget(a);
-    auto* b = new TappableSurface(makeRow(QStringLiteral("phone"), QStringLiteral("Call client"),
-                                          QStringLiteral("Enter or Space activates")),
-                                  [] {}, {}, 12);
+    auto* b = new TappableSurface(
+        makeRow(QStringLiteral("phone"), QStringLiteral("Call client"), QStringLiteral("Enter or Space activates")),
+        [] {}, {}, 12);
     b->setBackground(AppColors::background(), AppColors::border());
     b->setMinimumWidth(280);
     l->addWidget(b);
@@ -527,47 +549,60 @@ QWidget* GalleryWindow::painters() {
     l->setSpacing(18);
     l->setAlignment(Qt::AlignTop);
     const bool dark = ThemeService::instance().isDark();
-    l->addWidget(labelled("countdown ring", new PainterCanvas(QSize(34, 34), [](QPainter& p, QSizeF s, double v) {
-        const QColor accent(0x10, 0xB9, 0x81);
-        CountdownRingPainter{v, accent, withAlpha(accent, 0.15)}.paint(p, s);
-    }, 3000)));
+    l->addWidget(
+        labelled("countdown ring", new PainterCanvas(
+                                       QSize(34, 34),
+                                       [](QPainter& p, QSizeF s, double v) {
+                                           const QColor accent(0x10, 0xB9, 0x81);
+                                           CountdownRingPainter{v, accent, withAlpha(accent, 0.15)}.paint(p, s);
+                                       },
+                                       3000)));
     {
         // A highlighted box with the light running round it.
         auto* box = new Card();
         box->setFixedSize(200, 100);
         auto* bl = new QVBoxLayout(box);
         bl->addWidget(text(QStringLiteral("Step 2 of 5"), AppTextStyles::labelLarge()), 0, Qt::AlignCenter);
-        auto* border = new RunningBorder({QColor(0x25, 0x63, 0xEB), QColor(0x10, 0xB9, 0x81)}, CornerRadii::all(16),
-                                         true, box);
+        auto* border =
+            new RunningBorder({QColor(0x25, 0x63, 0xEB), QColor(0x10, 0xB9, 0x81)}, CornerRadii::all(16), true, box);
         border->setGeometry(box->rect());
         l->addWidget(labelled("running border", box));
     }
-    l->addWidget(labelled("bin", new PainterCanvas(QSize(64, 76), [dark](QPainter& p, QSizeF s, double v) {
-        BinIllustrationPainter{-0.5 * v, dark}.paint(p, s);
-    }, 2000)));
-    l->addWidget(labelled("double outline", new PainterCanvas(QSize(120, 44), [](QPainter& p, QSizeF s, double) {
-        DoubleOutlinePainter{CornerRadii::all(10), QColor(0x25, 0x63, 0xEB), AppColors::background()}.paint(p, s);
-    })));
-    l->addWidget(labelled("progress outline", new PainterCanvas(QSize(44, 44), [](QPainter& p, QSizeF s, double v) {
-        ProgressOutlinePainter{v}.paint(p, s);
-    }, 1500)));
-    l->addWidget(labelled("strike-through", new PainterCanvas(QSize(160, 26), [dark](QPainter& p, QSizeF s, double v) {
-        StrikeThroughPainter st;
-        st.text = QStringLiteral("Order key blanks");
-        st.style = AppTextStyles::bodyMedium();
-        st.progress = v;
-        st.lineColor = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
-        p.setFont(st.style.font());
-        p.setPen(AppColors::textSecondary());
-        p.drawText(QRectF(QPointF(0, 0), s), Qt::AlignLeft | Qt::AlignTop, st.text);
-        st.paint(p, s);
-    }, 2000)));
+    l->addWidget(labelled("bin", new PainterCanvas(
+                                     QSize(64, 76),
+                                     [dark](QPainter& p, QSizeF s, double v) {
+                                         BinIllustrationPainter{-0.5 * v, dark}.paint(p, s);
+                                     },
+                                     2000)));
+    l->addWidget(labelled(
+        "double outline", new PainterCanvas(QSize(120, 44), [](QPainter& p, QSizeF s, double) {
+            DoubleOutlinePainter{CornerRadii::all(10), QColor(0x25, 0x63, 0xEB), AppColors::background()}.paint(p, s);
+        })));
+    l->addWidget(labelled(
+        "progress outline",
+        new PainterCanvas(
+            QSize(44, 44), [](QPainter& p, QSizeF s, double v) { ProgressOutlinePainter{v}.paint(p, s); }, 1500)));
+    l->addWidget(
+        labelled("strike-through", new PainterCanvas(
+                                       QSize(160, 26),
+                                       [dark](QPainter& p, QSizeF s, double v) {
+                                           StrikeThroughPainter st;
+                                           st.text = QStringLiteral("Order key blanks");
+                                           st.style = AppTextStyles::bodyMedium();
+                                           st.progress = v;
+                                           st.lineColor = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
+                                           p.setFont(st.style.font());
+                                           p.setPen(AppColors::textSecondary());
+                                           p.drawText(QRectF(QPointF(0, 0), s), Qt::AlignLeft | Qt::AlignTop, st.text);
+                                           st.paint(p, s);
+                                       },
+                                       2000)));
     l->addWidget(labelled("checkerboard", new PainterCanvas(QSize(36, 36), [](QPainter& p, QSizeF s, double) {
-        QPainterPath clip;
-        clip.addEllipse(QRectF(QPointF(0, 0), s));
-        p.setClipPath(clip);
-        CheckerboardPainter{}.paint(p, s);
-    })));
+                              QPainterPath clip;
+                              clip.addEllipse(QRectF(QPointF(0, 0), s));
+                              p.setClipPath(clip);
+                              CheckerboardPainter{}.paint(p, s);
+                          })));
     l->addStretch(1);
     return w;
 }
@@ -580,7 +615,8 @@ QWidget* GalleryWindow::flow() {
         auto* l = new QVBoxLayout(c);
         l->setContentsMargins(16, 14, 16, 14);
         l->addWidget(text(title, AppTextStyles::titleMedium()));
-        for (int i = 0; i < lines; ++i) l->addWidget(text(QStringLiteral("Line %1 of details").arg(i + 1), AppTextStyles::bodySmall()));
+        for (int i = 0; i < lines; ++i)
+            l->addWidget(text(QStringLiteral("Line %1 of details").arg(i + 1), AppTextStyles::bodySmall()));
         l->addStretch(1);  // a stretched block keeps its lines at the top
         return c;
     };
@@ -618,12 +654,12 @@ QWidget* GalleryWindow::overlays() {
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    const QList<QPair<QString, QString>> actions = {
-        {"Success toast", "toast"},  {"Error toast", "toast-error"}, {"Confirm sheet", "confirm"},
-        {"Date picker", "date"},     {"Date and time", "datetime"},  {"Action sheet", "action"}};
+    const QList<QPair<QString, QString>> actions = {{"Success toast", "toast"},    {"Error toast", "toast-error"},
+                                                    {"Confirm sheet", "confirm"},  {"Date picker", "date"},
+                                                    {"Date and time", "datetime"}, {"Action sheet", "action"}};
     for (const auto& [label, which] : actions) {
-        auto* b = new AppButton(label, [this, which = which] { openOverlay(which); }, QWButtonVariant::secondary,
-                                QWButtonSize::small);
+        auto* b = new AppButton(
+            label, [this, which = which] { openOverlay(which); }, QWButtonVariant::secondary, QWButtonSize::small);
         l->addWidget(b);
     }
     l->addStretch(1);

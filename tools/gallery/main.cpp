@@ -42,9 +42,13 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption theme("theme", "Start in this theme (dark or light).", "mode", "dark");
-    QCommandLineOption open("open", "Open an overlay (toast, toast-error, confirm, date, datetime, time, action, rtl) or a registered shot.", "what");
+    QCommandLineOption open(
+        "open",
+        "Open an overlay (toast, toast-error, confirm, date, datetime, time, action, rtl) or a registered shot.",
+        "what");
     QCommandLineOption screenshot("screenshot", "Save the window to this PNG and quit.", "file");
-    QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.", "dir");
+    QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.",
+                             "dir");
     QCommandLineOption scrollTo("scroll", "Scroll the page to this section before the screenshot.", "section");
     parser.addOptions({theme, open, screenshot, shots, scrollTo});
     parser.process(app);
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
             pump(200);
             for (const auto& [name, widget] : window.sections())
                 written += saveGrab(widget, dir.filePath(name + "-" + mode + ".png"));
-            for (const char* overlay : {"toast", "toast-error", "confirm", "date", "datetime", "time", "action", "rtl"}) {
+            for (const char* overlay :
+                 {"toast", "toast-error", "confirm", "date", "datetime", "time", "action", "rtl"}) {
                 window.openOverlay(QString::fromLatin1(overlay));
                 pump(700);
                 written += saveGrab(&window, dir.filePath(QString::fromLatin1(overlay) + "-" + mode + ".png"));
@@ -95,7 +100,9 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(scrollTo)) {
         for (const auto& [name, widget] : window.sections())
-            if (name == parser.value(scrollTo)) window.scroll()->ensureWidgetVisible(widget, 0, 0), window.scroll()->verticalScrollBar()->setValue(widget->y() - 16);
+            if (name == parser.value(scrollTo))
+                window.scroll()->ensureWidgetVisible(widget, 0, 0),
+                    window.scroll()->verticalScrollBar()->setValue(widget->y() - 16);
     }
     if (parser.isSet(open)) {
         QTimer::singleShot(300, &window, [&] {

@@ -27,11 +27,9 @@ namespace {
 using namespace qw;
 
 // A sample photo drawn once into the temp folder: sky, hills and a door.
-QString samplePhoto()
-{
+QString samplePhoto() {
     static QString path;
-    if (!path.isEmpty())
-        return path;
+    if (!path.isEmpty()) return path;
     QImage img(960, 640, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -57,8 +55,7 @@ QString samplePhoto()
 }
 
 // Accepts connections and never answers, so a tile stays in its loading state.
-QString silentUrl()
-{
+QString silentUrl() {
     static QTcpServer* server = nullptr;
     if (!server) {
         server = new QTcpServer;
@@ -70,8 +67,7 @@ QString silentUrl()
 using gallery::caption;
 using gallery::page;
 
-UpdateInfo sampleInfo()
-{
+UpdateInfo sampleInfo() {
     UpdateInfo info;
     info.currentVersion = QStringLiteral("1.4.2");
     info.currentBuild = 57;

@@ -10,8 +10,7 @@
 namespace {
 
 qw::Json documentMap(const char* type, const char* client, double total, const char* created, const char* sent,
-                     const char* notes = "")
-{
+                     const char* notes = "") {
     qw::Json m = qw::Json::object();
     m["document_type"] = type;
     m["client_name"] = client;
@@ -22,32 +21,26 @@ qw::Json documentMap(const char* type, const char* client, double total, const c
     return m;
 }
 
-QCoro::Task<bool> neverApplied(bool)
-{
-    co_return false;
-}
+QCoro::Task<bool> neverApplied(bool) { co_return false; }
 
-QWidget* openRenumber(QWidget* host, bool confirmed, std::optional<bool> selection)
-{
+QWidget* openRenumber(QWidget* host, bool confirmed, std::optional<bool> selection) {
     qw::showRenumberDialog(
         qw::RenumberDocumentSummary::fromMap(
             documentMap("invoice", "Hartley & Sons Property", 248.90, "2026-03-14T08:42:00.000Z", "")),
-        qw::RenumberDocumentSummary::fromMap(
-            documentMap("invoice", "Maple Court Lettings", 96.00, "2026-03-14T09:05:00.000Z", "2026-03-14T09:20:00.000Z")),
+        qw::RenumberDocumentSummary::fromMap(documentMap("invoice", "Maple Court Lettings", 96.00,
+                                                         "2026-03-14T09:05:00.000Z", "2026-03-14T09:20:00.000Z")),
         confirmed, host, QStringLiteral("INV-2026-0142"), QStringLiteral("INV-2026-0143"), &neverApplied);
     if (selection) {
         QTimer::singleShot(0, host, [host, selection] {
             if (qw::BottomSheet* sheet = qw::topSheet(host))
-                if (auto* view = sheet->findChild<qw::RenumberSheetView*>())
-                    view->choose(*selection);
+                if (auto* view = sheet->findChild<qw::RenumberSheetView*>()) view->choose(*selection);
         });
     }
     return host;
 }
 
 qw::DuplicateInvoiceSummary duplicate(const char* id, const char* number, double total, const char* created,
-                                      const char* sent, bool openable)
-{
+                                      const char* sent, bool openable) {
     qw::Json m = qw::Json::object();
     m["id"] = id;
     m["invoice_no"] = number;

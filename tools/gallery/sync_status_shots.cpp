@@ -1,8 +1,8 @@
 // Shots of the sync elements: the offline banner, the stuck-record banner
 // with dimmed tiles, the sync status indicator in each state and frames of
 // the deleted-elsewhere animation.
-#include "ui/app_icons.h"
 #include "gallery_shots.h"
+#include "ui/app_icons.h"
 
 #include "features/sync/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
@@ -25,8 +25,7 @@ using gallery::caption;
 using gallery::page;
 
 // A list tile standing in for a record row.
-QWidget* tile(const QString& title, const QString& subtitle, QWidget* parent)
-{
+QWidget* tile(const QString& title, const QString& subtitle, QWidget* parent) {
     auto* t = new QWidget(parent);
     t->setAutoFillBackground(true);
     QPalette pal = t->palette();
@@ -44,8 +43,7 @@ QWidget* tile(const QString& title, const QString& subtitle, QWidget* parent)
     return t;
 }
 
-TakiliKayit stuckRecord(const char* table, const char* id, const char* op)
-{
+TakiliKayit stuckRecord(const char* table, const char* id, const char* op) {
     TakiliKayit k;
     k.tablo = QString::fromLatin1(table);
     k.kayit = QString::fromLatin1(id);
@@ -90,10 +88,10 @@ static gallery::GalleryShotRegistration stuck(QStringLiteral("sync-stuck-banner"
     auto* list = new QVBoxLayout;
     list->setContentsMargins(16, 12, 16, 12);
     list->setSpacing(8);
-    list->addWidget(new StuckRecordMarker(QStringLiteral("clients"), QStringLiteral("c1"),
-                                          tile(QStringLiteral("Harper & Sons Locksmiths"),
-                                               QStringLiteral("stuck update: dimmed, tap for details"), w),
-                                          w, withRoute));
+    list->addWidget(new StuckRecordMarker(
+        QStringLiteral("clients"), QStringLiteral("c1"),
+        tile(QStringLiteral("Harper & Sons Locksmiths"), QStringLiteral("stuck update: dimmed, tap for details"), w), w,
+        withRoute));
     list->addWidget(new StuckRecordMarker(QStringLiteral("clients"), QStringLiteral("c2"),
                                           tile(QStringLiteral("Mia Lindqvist"), QStringLiteral("synced"), w), w,
                                           withRoute));
@@ -119,10 +117,10 @@ static gallery::GalleryShotRegistration indicator(QStringLiteral("sync-status-in
         const char* label;
     };
     const State states[] = {
-        {SyncStatus::idle, 0, 0, "idle"},        {SyncStatus::idle, 1, 0, "idle, 1 pending"},
-        {SyncStatus::syncing, 2, 3, "syncing"},  {SyncStatus::error, 2, 0, "error, 2 pending"},
-        {SyncStatus::offline, 0, 0, "offline"},  {SyncStatus::offline, 5, 0, "offline, 5 pending"},
-        {SyncStatus::limited, 4, 0, "limited"},  {SyncStatus::idle, 7, 3, "3 failed"},
+        {SyncStatus::idle, 0, 0, "idle"},       {SyncStatus::idle, 1, 0, "idle, 1 pending"},
+        {SyncStatus::syncing, 2, 3, "syncing"}, {SyncStatus::error, 2, 0, "error, 2 pending"},
+        {SyncStatus::offline, 0, 0, "offline"}, {SyncStatus::offline, 5, 0, "offline, 5 pending"},
+        {SyncStatus::limited, 4, 0, "limited"}, {SyncStatus::idle, 7, 3, "3 failed"},
     };
     int col = 0;
     int row = 0;
@@ -146,8 +144,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QStringList names = {QStringLiteral("cloud_off"),    QStringLiteral("cloud_done"),
@@ -172,8 +169,7 @@ static gallery::GalleryShotRegistration icons(QStringLiteral("sync-icons"), [](Q
     return w;
 });
 
-QWidget* deletedFrame(double t)
-{
+QWidget* deletedFrame(double t) {
     QWidget* w = page(QSize(760, 520));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(16, 16, 16, 16);
@@ -211,13 +207,13 @@ static gallery::GalleryShotRegistration stuckSheet(QStringLiteral("sync-stuck-sh
 
 static gallery::GalleryShotRegistration stuckFileSheet(QStringLiteral("sync-stuck-sheet-files"),
                                                        [](QWidget* host) -> QWidget* {
-    TakiliKayit k;
-    k.tablo = QStringLiteral("vehicles");
-    k.kayit = QStringLiteral("v1");
-    k.islem = QStringLiteral("FILE");
-    k.dosyaSayisi = 2;
-    showStuckRecordSheet(host, k);
-    return host;
-});
+                                                           TakiliKayit k;
+                                                           k.tablo = QStringLiteral("vehicles");
+                                                           k.kayit = QStringLiteral("v1");
+                                                           k.islem = QStringLiteral("FILE");
+                                                           k.dosyaSayisi = 2;
+                                                           showStuckRecordSheet(host, k);
+                                                           return host;
+                                                       });
 
 }  // namespace

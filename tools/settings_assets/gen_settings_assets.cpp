@@ -40,11 +40,9 @@ std::string utf8(const icu::UnicodeString& s) {
 
 // ISO 4217 minor units. Every current currency not listed has 2.
 int isoMinorUnits(const std::string& code) {
-    static const std::set<std::string> zero = {"BIF", "CLP", "DJF", "GNF", "ISK", "JPY",
-                                               "KMF", "KRW", "PYG", "RWF", "UGX", "VND",
-                                               "VUV", "XAF", "XOF", "XPF"};
-    static const std::set<std::string> three = {"BHD", "IQD", "JOD", "KWD",
-                                                "LYD", "OMR", "TND"};
+    static const std::set<std::string> zero = {"BIF", "CLP", "DJF", "GNF", "ISK", "JPY", "KMF", "KRW",
+                                               "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF", "XPF"};
+    static const std::set<std::string> three = {"BHD", "IQD", "JOD", "KWD", "LYD", "OMR", "TND"};
     if (zero.count(code)) return 0;
     if (three.count(code)) return 3;
     return 2;
@@ -53,9 +51,9 @@ int isoMinorUnits(const std::string& code) {
 // Fund codes, precious metals, drawing rights and test codes are not money a
 // business invoices in.
 bool isTradingCurrency(const std::string& code) {
-    static const std::set<std::string> skip = {
-        "BOV", "CHE", "CHW", "CLF", "COU", "MXV", "USN", "UYI", "UYW", "XAG", "XAU", "XBA",
-        "XBB", "XBC", "XBD", "XDR", "XPD", "XPT", "XSU", "XTS", "XUA", "XXX"};
+    static const std::set<std::string> skip = {"BOV", "CHE", "CHW", "CLF", "COU", "MXV", "USN", "UYI",
+                                               "UYW", "XAG", "XAU", "XBA", "XBB", "XBC", "XBD", "XDR",
+                                               "XPD", "XPT", "XSU", "XTS", "XUA", "XXX"};
     return !skip.count(code);
 }
 
@@ -64,13 +62,12 @@ std::string currencySymbol(const std::string& code) {
     UErrorCode status = U_ZERO_ERROR;
     UBool isChoice = false;
     int32_t len = 0;
-    const UChar* sym = ucurr_getName(ucode.getTerminatedBuffer(), "en", UCURR_SYMBOL_NAME,
-                                     &isChoice, &len, &status);
+    const UChar* sym = ucurr_getName(ucode.getTerminatedBuffer(), "en", UCURR_SYMBOL_NAME, &isChoice, &len, &status);
     std::string out = U_SUCCESS(status) ? utf8(icu::UnicodeString(sym, len)) : code;
     if (out == code) {
         status = U_ZERO_ERROR;
-        const UChar* narrow = ucurr_getName(ucode.getTerminatedBuffer(), "en",
-                                            UCURR_NARROW_SYMBOL_NAME, &isChoice, &len, &status);
+        const UChar* narrow =
+            ucurr_getName(ucode.getTerminatedBuffer(), "en", UCURR_NARROW_SYMBOL_NAME, &isChoice, &len, &status);
         if (U_SUCCESS(status)) out = utf8(icu::UnicodeString(narrow, len));
     }
     return out;
@@ -87,26 +84,22 @@ Json currencies() {
         const int icuDigits = ucurr_getDefaultFractionDigits(ucode.getTerminatedBuffer(), &status);
         const int decimals = isoMinorUnits(code);
         if (U_SUCCESS(status) && icuDigits != decimals)
-            std::cerr << "note: " << code << " ISO " << decimals << " decimals, ICU " << icuDigits
-                      << "\n";
-        list.push_back({{"code", code},
-                        {"name", c.at("name")},
-                        {"symbol", currencySymbol(code)},
-                        {"decimals", decimals}});
+            std::cerr << "note: " << code << " ISO " << decimals << " decimals, ICU " << icuDigits << "\n";
+        list.push_back(
+            {{"code", code}, {"name", c.at("name")}, {"symbol", currencySymbol(code)}, {"decimals", decimals}});
     }
     return list;
 }
 
 // Name languages of the base rows: our key -> ICU locale.
 const std::vector<std::pair<std::string, std::string>> kBaseNameLanguages = {
-    {"sk", "sk"},         {"se", "se"},         {"pl", "pl"},      {"no", "nb"},
-    {"ja", "ja"},         {"it", "it"},         {"zh", "zh_Hans"}, {"nl", "nl"},
-    {"de", "de"},         {"fr", "fr"},         {"es", "es"},      {"en", "en"},
-    {"pt_BR", "pt_BR"},   {"sr-Cyrl", "sr_Cyrl"}, {"sr-Latn", "sr_Latn"},
-    {"zh_TW", "zh_Hant_TW"}, {"tr", "tr"},      {"ro", "ro"},      {"ar", "ar"},
-    {"fa", "fa"},         {"yue", "yue"}};
-const std::vector<std::string> kAddedNameLanguages = {"en", "tr", "nl", "de", "fr",
-                                                      "es", "pl", "ru", "ar"};
+    {"sk", "sk"},       {"se", "se"},           {"pl", "pl"},           {"no", "nb"},
+    {"ja", "ja"},       {"it", "it"},           {"zh", "zh_Hans"},      {"nl", "nl"},
+    {"de", "de"},       {"fr", "fr"},           {"es", "es"},           {"en", "en"},
+    {"pt_BR", "pt_BR"}, {"sr-Cyrl", "sr_Cyrl"}, {"sr-Latn", "sr_Latn"}, {"zh_TW", "zh_Hant_TW"},
+    {"tr", "tr"},       {"ro", "ro"},           {"ar", "ar"},           {"fa", "fa"},
+    {"yue", "yue"}};
+const std::vector<std::string> kAddedNameLanguages = {"en", "tr", "nl", "de", "fr", "es", "pl", "ru", "ar"};
 
 std::string regionName(const std::string& iso, const std::string& locale) {
     icu::UnicodeString name;
@@ -135,8 +128,7 @@ Lengths possibleLengths(const PhoneNumberUtil& util, int countryCode) {
         for (int i = 0; i < n; ++i) national = national * 10 + 2;
         number.set_national_number(national);
         const auto reason = util.IsPossibleNumberWithReason(number);
-        if (reason == PhoneNumberUtil::IS_POSSIBLE ||
-            reason == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
+        if (reason == PhoneNumberUtil::IS_POSSIBLE || reason == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
             if (!out.min) out.min = n;
             out.max = n;
         }
@@ -177,8 +169,7 @@ Json phoneCountries() {
             lengths = possibleLengths(util, cc);
             if (cc == 1 && !plainNanp.count(code)) {
                 PhoneNumber example;
-                if (!util.GetExampleNumber(code, &example))
-                    throw std::runtime_error("no example number for " + code);
+                if (!util.GetExampleNumber(code, &example)) throw std::runtime_error("no example number for " + code);
                 dial += std::to_string(example.national_number()).substr(0, 3);
                 lengths = {7, 7};
             }
@@ -199,8 +190,7 @@ Json phoneCountries() {
     std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(icu::Locale("en"), status));
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         UErrorCode st = U_ZERO_ERROR;
-        return coll->compareUTF8(a.json["name"].get<std::string>(),
-                                 b.json["name"].get<std::string>(), st) == UCOL_LESS;
+        return coll->compareUTF8(a.json["name"].get<std::string>(), b.json["name"].get<std::string>(), st) == UCOL_LESS;
     });
     Json base = Json::array();
     for (auto& r : rows) base.push_back(r.json);
@@ -211,12 +201,9 @@ Json phoneCountries() {
         const char* dial;
         int min, max;
     };
-    const Added added[] = {{"CV", "Cape Verde", "238", 7, 7},
-                           {"XK", "Kosovo", "383", 8, 9},
-                           {"CW", "Curaçao", "599", 7, 8},
-                           {"BQ", "Caribbean Netherlands", "599", 7, 7},
-                           {"SX", "Sint Maarten", "1721", 7, 7},
-                           {"EH", "Western Sahara", "212", 9, 9}};
+    const Added added[] = {{"CV", "Cape Verde", "238", 7, 7},    {"XK", "Kosovo", "383", 8, 9},
+                           {"CW", "Curaçao", "599", 7, 8},       {"BQ", "Caribbean Netherlands", "599", 7, 7},
+                           {"SX", "Sint Maarten", "1721", 7, 7}, {"EH", "Western Sahara", "212", 9, 9}};
     Json extra = Json::array();
     for (const auto& a : added) {
         Json names = Json::object();
@@ -246,8 +233,7 @@ int main(int argc, char** argv) {
         std::ofstream(dir + "/currencies.json") << currencies().dump(2) << "\n";
         const Json phones = phoneCountries();
         std::ofstream(dir + "/phone_countries.json") << phones.dump(1) << "\n";
-        std::cerr << "base rows: " << phones["base"].size() << ", added: " << phones["added"].size()
-                  << "\n";
+        std::cerr << "base rows: " << phones["base"].size() << ", added: " << phones["added"].size() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 1;

@@ -201,14 +201,20 @@ QCoro::Task<void> AuthController::signOut(bool discardUnsent) {
     setLoading();
     if (signOutSteps_.unregisterPushToken) {
         try {
-            { auto task_ = signOutSteps_.unregisterPushToken(); co_await std::move(task_); }
+            {
+                auto task_ = signOutSteps_.unregisterPushToken();
+                co_await std::move(task_);
+            }
         } catch (...) {
             debugLog(QStringLiteral("[signOut] token unregister failed: ") + exceptionText(std::current_exception()));
         }
     }
     try {
         if (signOutSteps_.releasePaymentListeners) signOutSteps_.releasePaymentListeners();
-        { auto task_ = client()->signOut(SignOutReason::userRequested); co_await std::move(task_); }
+        {
+            auto task_ = client()->signOut(SignOutReason::userRequested);
+            co_await std::move(task_);
+        }
         if (signOutSteps_.resetRepositories) signOutSteps_.resetRepositories();
         setData(std::nullopt);
     } catch (...) {
@@ -220,7 +226,10 @@ QCoro::Task<void> AuthController::signOut(bool discardUnsent) {
 QCoro::Task<void> AuthController::resetPassword(QString email) {
     setLoading();
     try {
-        { auto task_ = client()->resetPasswordForEmail(email, redirectUrl_); co_await std::move(task_); }
+        {
+            auto task_ = client()->resetPasswordForEmail(email, redirectUrl_);
+            co_await std::move(task_);
+        }
         setData(std::nullopt);
     } catch (const AuthError& e) {
         debugLog(QStringLiteral("[resetPassword] ") + authFailureLine(e));
@@ -244,7 +253,10 @@ QCoro::Task<void> AuthController::updateUserPhone(QString phone, bool markChange
         Json attributes{{"phone", normalised.toStdString()}};
         if (markChangedOnce)
             attributes["data"] = Json{{"phone", normalised.toStdString()}, {"phone_changed_once", true}};
-        { auto task_ = c->updateUser(attributes); co_await std::move(task_); }
+        {
+            auto task_ = c->updateUser(attributes);
+            co_await std::move(task_);
+        }
         debugLog(QString::fromUtf8("updateUserPhone: Success — OTP should be sent"));
         setData(c->currentUser());
     } catch (const PhoneFormatError& e) {
@@ -266,7 +278,10 @@ QCoro::Task<void> AuthController::verifyPhoneChangeOtp(QString phone, QString co
         const QString normalised = normalizePhone(phone);
         BackendClient* c = client();
         const QString type = QStringLiteral("phone_change");
-        { auto task_ = c->verifyOtp(type, normalised, code); co_await std::move(task_); }
+        {
+            auto task_ = c->verifyOtp(type, normalised, code);
+            co_await std::move(task_);
+        }
         setData(c->currentUser());
     } catch (const PhoneFormatError& e) {
         debugLog(QStringLiteral("verifyPhoneChangeOtp phone format error: ") + e.toString());
@@ -289,7 +304,10 @@ QCoro::Task<bool> AuthController::signInWithPendingCredentials() {
     }
     bool ok = false;
     try {
-        { auto task_ = signIn(*pendingEmail_, *pendingPassword_); co_await std::move(task_); }
+        {
+            auto task_ = signIn(*pendingEmail_, *pendingPassword_);
+            co_await std::move(task_);
+        }
         ok = state_.hasUser();
     } catch (...) {
         ok = false;
@@ -307,7 +325,10 @@ QCoro::Task<void> AuthController::registerDevice() {
         params["p_device_id"] = d.deviceId.toStdString();
         params["p_device_name"] = d.name.toStdString();
         params["p_platform"] = "Linux";
-        { auto task_ = client()->rpc(fn, params); co_await std::move(task_); }
+        {
+            auto task_ = client()->rpc(fn, params);
+            co_await std::move(task_);
+        }
         debugLog(QString::fromUtf8("✅ Device info saved: ") + d.name + QStringLiteral(" (Linux)"));
     } catch (...) {
         debugLog(QString::fromUtf8("⚠️ Failed to save device info: ") + exceptionText(std::current_exception()));
@@ -317,7 +338,10 @@ QCoro::Task<void> AuthController::registerDevice() {
 
 QCoro::Task<void> AuthController::resendSignupConfirmation(QString email) {
     const QString type = QStringLiteral("signup");
-    { auto task_ = client()->resend(type, email, redirectUrl_); co_await std::move(task_); }
+    {
+        auto task_ = client()->resend(type, email, redirectUrl_);
+        co_await std::move(task_);
+    }
 }
 
 }  // namespace qw

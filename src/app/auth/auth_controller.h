@@ -4,10 +4,10 @@
 // user signs in or out is the session lifecycle's part.
 #include "backend/auth_session.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

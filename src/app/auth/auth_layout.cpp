@@ -224,7 +224,8 @@ protected:
         const bool hover = underMouse();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(AppColors::border(), 1));
-        p.setBrush(hover ? blendOver(withAlpha(AppColors::primary(), 0.08), AppColors::surface()) : AppColors::surface());
+        p.setBrush(hover ? blendOver(withAlpha(AppColors::primary(), 0.08), AppColors::surface())
+                         : AppColors::surface());
         p.drawRoundedRect(r, 12, 12);
         const int icon = kind_ == Kind::back ? spec_.backIcon : spec_.switchIcon;
         const QRectF ir(QPointF(r.center().x() - icon / 2.0, r.center().y() - icon / 2.0), QSizeF(icon, icon));
@@ -258,8 +259,10 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onClick_) onClick_();
-        else QWidget::keyPressEvent(e);
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onClick_)
+            onClick_();
+        else
+            QWidget::keyPressEvent(e);
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
@@ -334,12 +337,13 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     page->setAutoFillBackground(false);
 
     if (options_.showBackButton) {
-        auto* back = new CornerButton(CornerButton::Kind::back, [this] { goBack(); }, this);
+        auto* back = new CornerButton(
+            CornerButton::Kind::back, [this] { goBack(); }, this);
         back_ = back;
         back->setToolTip(QString());
     }
-    switch_ = new CornerButton(CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggleFromSettings(); },
-                               this);
+    switch_ = new CornerButton(
+        CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggleFromSettings(); }, this);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLayout::applyTheme);
     if (options_.animatedLogo) {
         QPointer<AuthLayout> self(this);
@@ -355,7 +359,10 @@ AuthLayout::~AuthLayout() = default;
 QCoro::Task<void> AuthLayout::goBack() {
     if (nav_.popOrFalse()) co_return;
     QPointer<AuthLayout> self(this);
-    if (options_.onBack) { auto task_ = options_.onBack(); co_await std::move(task_); }
+    if (options_.onBack) {
+        auto task_ = options_.onBack();
+        co_await std::move(task_);
+    }
     if (!self) co_return;
     nav_.goTo(options_.backRoute.value_or(QStringLiteral("/login")));
 }
@@ -364,18 +371,24 @@ void AuthLayout::applyTheme() {
     // Texts made by the helpers below carry their role; restyle them for the new mode.
     for (QLabel* label : findChildren<QLabel*>()) {
         const QString role = label->property("authRole").toString();
-        if (role == QLatin1String("title")) applyTextStyle(label, AppTextStyles::headlineMedium().withColor(AppColors::textPrimary()));
-        else if (role == QLatin1String("subtitle")) applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textSecondary()));
-        else if (role == QLatin1String("small")) applyTextStyle(label, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
-        else if (role == QLatin1String("framed")) applyTextStyle(label, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));
-        else if (role == QLatin1String("body")) applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textPrimary()));
+        if (role == QLatin1String("title"))
+            applyTextStyle(label, AppTextStyles::headlineMedium().withColor(AppColors::textPrimary()));
+        else if (role == QLatin1String("subtitle"))
+            applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textSecondary()));
+        else if (role == QLatin1String("small"))
+            applyTextStyle(label, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+        else if (role == QLatin1String("framed"))
+            applyTextStyle(label, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));
+        else if (role == QLatin1String("body"))
+            applyTextStyle(label, AppTextStyles::bodyMedium().withColor(AppColors::textPrimary()));
     }
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->property("authRole").toString() != QLatin1String("link")) continue;
-        b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
-                                        "QPushButton:hover{text-decoration:underline;}"
-                                        "QPushButton:disabled{color:%2;}")
-                             .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
+                           "QPushButton:hover{text-decoration:underline;}"
+                           "QPushButton:disabled{color:%2;}")
+                .arg(AppColors::primary().name(), AppColors::textMuted().name()));
     }
     update();
 }
@@ -448,7 +461,9 @@ protected:
 
 class IconLabel : public QWidget {
 public:
-    IconLabel(QString icon, int size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(size, size); }
+    IconLabel(QString icon, int size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+        setFixedSize(size, size);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -513,10 +528,11 @@ QPushButton* authTextButton(const QString& text, std::function<void()> onClick, 
     b->setFont(AppTextStyles::bodyMedium().withWeight(600).font());
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
-                                    "QPushButton:hover{text-decoration:underline;}"
-                                    "QPushButton:disabled{color:%2;}")
-                         .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
+                       "QPushButton:hover{text-decoration:underline;}"
+                       "QPushButton:disabled{color:%2;}")
+            .arg(AppColors::primary().name(), AppColors::textMuted().name()));
     QObject::connect(b, &QPushButton::clicked, b, [onClick = std::move(onClick)] {
         if (onClick) onClick();
     });

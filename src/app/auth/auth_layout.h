@@ -2,12 +2,12 @@
 // The frame of the signed-out screens: background, logo above a card holding
 // the screen's content, a back button on the left and a light/dark switch on
 // the right.
+#include <QCoroTask>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

@@ -26,9 +26,12 @@ AuthNav authNavFor(AppNavigator* navigator) {
 }
 
 const QStringList& authRoutePatterns() {
-    static const QStringList patterns{QStringLiteral("/login"),          QStringLiteral("/forgot-password"),
-                                      QStringLiteral("/signup"),         QStringLiteral("/email-verification"),
-                                      QStringLiteral("/phone-verification"), QStringLiteral("/welcome")};
+    static const QStringList patterns{QStringLiteral("/login"),
+                                      QStringLiteral("/forgot-password"),
+                                      QStringLiteral("/signup"),
+                                      QStringLiteral("/email-verification"),
+                                      QStringLiteral("/phone-verification"),
+                                      QStringLiteral("/welcome")};
     return patterns;
 }
 

@@ -26,9 +26,12 @@ AuthScreenDeps AuthScreenDeps::resolved() const {
     if (!d.now) d.now = [] { return Clock::nowUtc(); };
     if (!d.markSetupOwed)
         d.markSetupOwed = [] {
-            [] () -> QCoro::Task<void> {
+            []() -> QCoro::Task<void> {
                 try {
-                    { auto task_ = AppModules::instance().markSignUpFinished(); co_await std::move(task_); }
+                    {
+                        auto task_ = AppModules::instance().markSignUpFinished();
+                        co_await std::move(task_);
+                    }
                 } catch (...) {
                     debugLog(QStringLiteral("[SignUp] setup mark failed: ") + exceptionText(std::current_exception()));
                 }

@@ -14,12 +14,12 @@ class AuthController;
 class BackendClient;
 
 struct AuthScreenDeps {
-    AuthController* controller = nullptr;   // default: AuthController::instance()
-    BackendClient* client = nullptr;        // default: BackendClient::instance()
-    AuthNav nav;                            // default: the root navigator
-    std::function<bool()> online;           // default: the connectivity monitor
-    TimerSource* timers = nullptr;          // default: real timers
-    std::function<Instant()> now;           // default: the process clock
+    AuthController* controller = nullptr;  // default: AuthController::instance()
+    BackendClient* client = nullptr;       // default: BackendClient::instance()
+    AuthNav nav;                           // default: the root navigator
+    std::function<bool()> online;          // default: the connectivity monitor
+    TimerSource* timers = nullptr;         // default: real timers
+    std::function<Instant()> now;          // default: the process clock
     // Sign-up finished: the first-run setup is owed (default: the module switch-board).
     std::function<void()> markSetupOwed;
     // The user's default phone country follows a replaced number.

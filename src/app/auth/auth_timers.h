@@ -57,7 +57,11 @@ public:
     bool canResend() const { return canResend_; }
     bool running() const;
     // Screens that start disabled before the first start().
-    void setBlocked(int seconds) { canResend_ = false; seconds_ = seconds; emit changed(); }
+    void setBlocked(int seconds) {
+        canResend_ = false;
+        seconds_ = seconds;
+        emit changed();
+    }
 
 signals:
     void changed();

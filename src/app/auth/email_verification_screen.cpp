@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -82,8 +82,8 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     resend_->setObjectName(QStringLiteral("resendEmail"));
     resend_->setFullWidth(true);
     col->addWidget(resend_);
-    QPushButton* other = authTextButton(translate(QStringLiteral("auth.use_different_account")), [this] { switchAccount(); },
-                                        content);
+    QPushButton* other = authTextButton(
+        translate(QStringLiteral("auth.use_different_account")), [this] { switchAccount(); }, content);
     other->setObjectName(QStringLiteral("useDifferentAccount"));
     col->addWidget(other, 0, Qt::AlignHCenter);
 
@@ -122,7 +122,8 @@ void EmailVerificationScreen::refresh() {
         resend_->setLabel(translate(QStringLiteral("auth.resend_email")));
         resend_->setOnPressed([this] { resend(); });
     } else {
-        resend_->setLabel(translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(cooldown_->secondsLeft())}));
+        resend_->setLabel(
+            translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(cooldown_->secondsLeft())}));
         resend_->setOnPressed({});
     }
     resend_->setLoading(resending_);
@@ -144,11 +145,17 @@ QCoro::Task<void> EmailVerificationScreen::checkVerification() {
         if (!userId.isEmpty() && c) {
             fn = QStringLiteral("get_email_verified");
             args["p_user_id"] = userId.toStdString();
-            { auto task_ = c->rpc(fn, args); answer = co_await std::move(task_); }
+            {
+                auto task_ = c->rpc(fn, args);
+                answer = co_await std::move(task_);
+            }
         } else if (!params_.email.isEmpty() && c) {
             fn = QStringLiteral("get_email_verified_by_email");
             args["p_email"] = params_.email.toStdString();
-            { auto task_ = c->rpc(fn, args); answer = co_await std::move(task_); }
+            {
+                auto task_ = c->rpc(fn, args);
+                answer = co_await std::move(task_);
+            }
         } else {
             checking_ = false;
             co_return;
@@ -183,7 +190,10 @@ QCoro::Task<void> EmailVerificationScreen::resend() {
     resending_ = true;
     cooldown_->setBlocked(ResendCooldown::kSeconds);
     try {
-        { auto task_ = deps_.controller->resendSignupConfirmation(params_.email); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->resendSignupConfirmation(params_.email);
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         showSuccessToast(this, translate(QStringLiteral("auth.verification_email_sent")));
         resending_ = false;
@@ -207,7 +217,10 @@ QCoro::Task<void> EmailVerificationScreen::resend() {
 QCoro::Task<void> EmailVerificationScreen::switchAccount() {
     QPointer<EmailVerificationScreen> self(this);
     try {
-        { auto task_ = deps_.controller->signOut(); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->signOut();
+            co_await std::move(task_);
+        }
         if (self) deps_.nav.goTo(QStringLiteral("/login"));
     } catch (...) {
         if (self) showErrorToast(this, translate(QStringLiteral("auth.auth_error_generic")));

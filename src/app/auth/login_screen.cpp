@@ -71,15 +71,17 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
 
     auto* forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);
-    QPushButton* forgot = authTextButton(translate(QStringLiteral("auth.forgot_password")),
-                                         [this] { deps_.nav.pushTo(QStringLiteral("/forgot-password")); }, content);
+    QPushButton* forgot = authTextButton(
+        translate(QStringLiteral("auth.forgot_password")),
+        [this] { deps_.nav.pushTo(QStringLiteral("/forgot-password")); }, content);
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgotRow->addWidget(forgot);
     col->addLayout(forgotRow);
     col->addSpacing(8);
 
-    button_ = new AppButton(translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, QWButtonVariant::primary,
-                            QWButtonSize::medium, content);
+    button_ = new AppButton(
+        translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, QWButtonVariant::primary, QWButtonSize::medium,
+        content);
     button_->setObjectName(QStringLiteral("signInButton"));
     button_->setFullWidth(true);
     col->addWidget(button_);
@@ -91,8 +93,8 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     auto* noAccount = new QLabel(translate(QStringLiteral("auth.dont_have_account")), content);
     noAccount->setProperty("authRole", QStringLiteral("subtitle"));
     signUpRow->addWidget(noAccount);
-    QPushButton* signUp = authTextButton(translate(QStringLiteral("auth.sign_up")),
-                                         [this] { deps_.nav.goTo(QStringLiteral("/signup")); }, content);
+    QPushButton* signUp = authTextButton(
+        translate(QStringLiteral("auth.sign_up")), [this] { deps_.nav.goTo(QStringLiteral("/signup")); }, content);
     signUp->setObjectName(QStringLiteral("goSignUp"));
     signUpRow->addWidget(signUp);
     signUpRow->addStretch(1);
@@ -146,7 +148,10 @@ QCoro::Task<void> LoginScreen::signIn() {
     lock_.countAttempt();
     try {
         lastWasError_ = false;
-        { auto task_ = deps_.controller->signIn(email_->text().trimmed(), password_->text()); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->signIn(email_->text().trimmed(), password_->text());
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         lock_.attemptFinished(deps_.controller->state().hasUser());
     } catch (...) {
@@ -189,8 +194,9 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     form_->add(email_);
     col->addWidget(email_);
     col->addSpacing(8);
-    send_ = new AppButton(translate(QStringLiteral("auth.send_reset_link")), [this] { sendReset(); },
-                          QWButtonVariant::primary, QWButtonSize::medium, formView);
+    send_ = new AppButton(
+        translate(QStringLiteral("auth.send_reset_link")), [this] { sendReset(); }, QWButtonVariant::primary,
+        QWButtonSize::medium, formView);
     send_->setIcon(QStringLiteral("send"));
     send_->setFullWidth(true);
     col->addWidget(send_);
@@ -214,8 +220,9 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     resend_->setIcon(QStringLiteral("sync"));
     resend_->setFullWidth(true);
     sc->addWidget(resend_);
-    QPushButton* back = authTextButton(translate(QStringLiteral("auth.back_to_login")),
-                                       [this] { deps_.nav.goTo(QStringLiteral("/login")); }, sentView);
+    QPushButton* back = authTextButton(
+        translate(QStringLiteral("auth.back_to_login")), [this] { deps_.nav.goTo(QStringLiteral("/login")); },
+        sentView);
     back->setObjectName(QStringLiteral("backToLogin"));
     sc->addWidget(back, 0, Qt::AlignHCenter);
     sc->addStretch(1);
@@ -241,7 +248,8 @@ void ForgotPasswordScreen::refresh() {
         resend_->setLabel(translate(QStringLiteral("auth.resend_email")));
         resend_->setOnPressed([this] { sendReset(); });
     } else {
-        resend_->setLabel(translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(cooldown_->secondsLeft())}));
+        resend_->setLabel(
+            translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(cooldown_->secondsLeft())}));
         resend_->setOnPressed({});
     }
     resend_->setLoading(loading_ && emailSent_);
@@ -256,7 +264,10 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
     refresh();
     debugLog(QStringLiteral("Attempting to send reset email to: ") + email);
     try {
-        { auto task_ = deps_.controller->resetPassword(email); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->resetPassword(email);
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         const AuthState& s = deps_.controller->state();
         if (s.isError()) {

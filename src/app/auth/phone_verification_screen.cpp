@@ -102,8 +102,9 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
     auto* info = new QLabel(this);
     info->setPixmap(AppIcons::pixmap(QStringLiteral("info"), 16, AppColors::textSecondary(), devicePixelRatioF()));
     note->addWidget(info, 0, Qt::AlignTop);
-    QLabel* fallback = wrapped(translate(QStringLiteral("auth.change_phone_fallback_note"), {{QStringLiteral("email"), supportEmail}}),
-                               AppTextStyles::bodySmall().withColor(AppColors::textSecondary()), this);
+    QLabel* fallback =
+        wrapped(translate(QStringLiteral("auth.change_phone_fallback_note"), {{QStringLiteral("email"), supportEmail}}),
+                AppTextStyles::bodySmall().withColor(AppColors::textSecondary()), this);
     fallback->setMaximumHeight(int(AppTextStyles::bodySmall().lineHeightPx() * 2 + 2));
     note->addWidget(fallback, 1);
     col->addLayout(note);
@@ -138,7 +139,8 @@ void ChangePhoneDialog::refresh() {
         confirm_->setOnPressed({});
 }
 
-QCoro::Task<std::optional<QString>> ChangePhoneDialog::open(QWidget* context, QString currentPhone, QString supportEmail) {
+QCoro::Task<std::optional<QString>> ChangePhoneDialog::open(QWidget* context, QString currentPhone,
+                                                            QString supportEmail) {
     SheetOptions o;
     o.isDismissible = false;
     o.enableDrag = false;
@@ -147,8 +149,10 @@ QCoro::Task<std::optional<QString>> ChangePhoneDialog::open(QWidget* context, QS
             QPointer<BottomSheet> s(&sheet);
             return new ChangePhoneDialog(currentPhone, supportEmail, [s](std::optional<QString> result) {
                 if (!s) return;
-                if (result) s->close(*result);
-                else s->closeWithoutValue();
+                if (result)
+                    s->close(*result);
+                else
+                    s->closeWithoutValue();
             });
         },
         context, o);
@@ -159,7 +163,8 @@ QCoro::Task<std::optional<QString>> ChangePhoneDialog::open(QWidget* context, QS
 
 // ---- PhoneVerificationScreen ----
 
-PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phoneParam, AuthScreenDeps deps, QWidget* parent)
+PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phoneParam, AuthScreenDeps deps,
+                                                 QWidget* parent)
     : QWidget(parent), deps_(deps.resolved()) {
     setObjectName(QStringLiteral("phoneVerificationScreen"));
     if (phoneParam && !phoneParam->trimmed().isEmpty()) phone_ = phoneParam->trimmed();
@@ -167,8 +172,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     if (deps_.client && deps_.client->currentSession()) meta = deps_.client->currentSession()->user.userMetadata;
     if (phone_.isEmpty() && meta.is_object() && meta.contains("phone") && meta["phone"].is_string())
         phone_ = QString::fromStdString(meta["phone"].get<std::string>()).trimmed();
-    phoneChangedOnce_ = meta.is_object() && meta.contains("phone_changed_once") && meta["phone_changed_once"].is_boolean() &&
-                        meta["phone_changed_once"].get<bool>();
+    phoneChangedOnce_ = meta.is_object() && meta.contains("phone_changed_once") &&
+                        meta["phone_changed_once"].is_boolean() && meta["phone_changed_once"].get<bool>();
 
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
@@ -186,7 +191,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     col->addSpacing(6);
 
     steps_ = new QStackedWidget(content);
-    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, QWButtonVariant::primary, QWButtonSize::medium, steps_);
+    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, QWButtonVariant::primary,
+                          QWButtonSize::medium, steps_);
     send_->setFullWidth(true);
     auto* sendPage = new QWidget(steps_);
     auto* sp = new QVBoxLayout(sendPage);
@@ -217,7 +223,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     countdownText_->setProperty("authRole", QStringLiteral("small"));
     applyTextStyle(countdownText_, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
     cp->addWidget(countdownText_);
-    resend_ = authTextButton(translate(QStringLiteral("auth.resend_otp")), [this] { resendCode(); }, codePage);
+    resend_ = authTextButton(
+        translate(QStringLiteral("auth.resend_otp")), [this] { resendCode(); }, codePage);
     resend_->setObjectName(QStringLiteral("resendOtp"));
     cp->addWidget(resend_, 0, Qt::AlignHCenter);
     verify_ = new AppButton(translate(QStringLiteral("auth.verify_and_continue")), {}, QWButtonVariant::primary,
@@ -227,16 +234,23 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     steps_->addWidget(codePage);
     col->addWidget(steps_);
 
-    change_ = authTextButton(translate(QStringLiteral("auth.change_phone")), [this] { changePhone(); }, content);
+    change_ = authTextButton(
+        translate(QStringLiteral("auth.change_phone")), [this] { changePhone(); }, content);
     change_->setObjectName(QStringLiteral("changePhone"));
     col->addWidget(change_, 0, Qt::AlignHCenter);
-    other_ = authTextButton(translate(QStringLiteral("auth.use_different_account")), [this] {
-        QPointer<PhoneVerificationScreen> self(this);
-        [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-            { auto task_ = self->deps_.controller->signOut(); co_await std::move(task_); }
-            if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
-        }(self);
-    }, content);
+    other_ = authTextButton(
+        translate(QStringLiteral("auth.use_different_account")),
+        [this] {
+            QPointer<PhoneVerificationScreen> self(this);
+            [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
+                {
+                    auto task_ = self->deps_.controller->signOut();
+                    co_await std::move(task_);
+                }
+                if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
+            }(self);
+        },
+        content);
     other_->setObjectName(QStringLiteral("useDifferentAccount"));
     col->addWidget(other_, 0, Qt::AlignHCenter);
 
@@ -274,12 +288,13 @@ void PhoneVerificationScreen::refresh() {
     send_->setLoading(loading);
     send_->setOnPressed(phone_.isEmpty() ? std::function<void()>() : [this] { sendCode(); });
     countdownText_->setVisible(resendCountdown_ > 0);
-    countdownText_->setText(translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(resendCountdown_)}));
+    countdownText_->setText(
+        translateArgs(QStringLiteral("auth.resend_in_seconds"), {QString::number(resendCountdown_)}));
     resend_->setVisible(resendCountdown_ <= 0);
     resend_->setEnabled(!loading);
     verify_->setLoading(loading);
     verify_->setOnPressed(failedCodeAttempts_ < kMaxWrongCodes ? std::function<void()>([this] { verify(); })
-                                                                : std::function<void()>());
+                                                               : std::function<void()>());
     change_->setVisible(!phoneChangedOnce_);
     change_->setEnabled(!loading);
     other_->setEnabled(!loading);
@@ -308,7 +323,10 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
     }
     QPointer<PhoneVerificationScreen> self(this);
     try {
-        { auto task_ = deps_.controller->updateUserPhone(phone_); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->updateUserPhone(phone_);
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         const AuthState& s = deps_.controller->state();
         if (s.isError()) {
@@ -331,7 +349,10 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
 QCoro::Task<void> PhoneVerificationScreen::resendCode() {
     if (phone_.isEmpty()) co_return;
     QPointer<PhoneVerificationScreen> self(this);
-    { auto task_ = deps_.controller->updateUserPhone(phone_); co_await std::move(task_); }
+    {
+        auto task_ = deps_.controller->updateUserPhone(phone_);
+        co_await std::move(task_);
+    }
     if (!self) co_return;
     const AuthState& s = deps_.controller->state();
     if (s.isError()) {
@@ -354,7 +375,10 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
     if (failedCodeAttempts_ >= kMaxWrongCodes) co_return;
     QPointer<PhoneVerificationScreen> self(this);
     try {
-        { auto task_ = deps_.controller->verifyPhoneChangeOtp(phone_, code); co_await std::move(task_); }
+        {
+            auto task_ = deps_.controller->verifyPhoneChangeOtp(phone_, code);
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         const AuthState& s = deps_.controller->state();
         if (!s.isError()) {
@@ -363,7 +387,10 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
                 const QString previous = *previousPhone_;
                 [](decltype(follow) f, QString prev) -> QCoro::Task<void> {
                     try {
-                        { auto task_ = f(prev); co_await std::move(task_); }
+                        {
+                            auto task_ = f(prev);
+                            co_await std::move(task_);
+                        }
                     } catch (...) {
                         debugLog(QString::fromUtf8("Varsayılan telefon ülkesi senkronu başarısız: ") +
                                  exceptionText(std::current_exception()));
@@ -385,7 +412,10 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
         signOutTimer_->start(std::chrono::seconds(2), [self] {
             if (!self) return;
             [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-                { auto task_ = self->deps_.controller->signOut(); co_await std::move(task_); }
+                {
+                    auto task_ = self->deps_.controller->signOut();
+                    co_await std::move(task_);
+                }
                 if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
             }(self);
         });
@@ -410,7 +440,10 @@ QCoro::Task<void> PhoneVerificationScreen::changePhone() {
         showErrorToast(this, translate(QStringLiteral("auth.change_phone_same")));
         co_return;
     }
-    { auto task_ = deps_.controller->updateUserPhone(*chosen, true); co_await std::move(task_); }
+    {
+        auto task_ = deps_.controller->updateUserPhone(*chosen, true);
+        co_await std::move(task_);
+    }
     if (!self) co_return;
     const AuthState& s = deps_.controller->state();
     if (s.isError()) {

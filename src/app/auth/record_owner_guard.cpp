@@ -59,7 +59,8 @@ RecordOwnerLookup localRecordOwnerLookup(SqlExecutor& db) {
     SqlExecutor* executor = &db;
     return [executor](RecordRoute route) -> QCoro::Task<std::optional<QString>> {
         // The table name is one of ours (recordTables); the id is bound.
-        const QString sql = QStringLiteral("SELECT user_id FROM ") + route.table + QStringLiteral(" WHERE id = ? LIMIT 1");
+        const QString sql =
+            QStringLiteral("SELECT user_id FROM ") + route.table + QStringLiteral(" WHERE id = ? LIMIT 1");
         SqlParams params{route.id};
         auto task = selectFirstRowOrNull(*executor, sql, std::move(params));
         auto rowTask = std::move(task);

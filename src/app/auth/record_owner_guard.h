@@ -1,8 +1,8 @@
 #pragma once
 // The shell's check before it opens a record's own page ("/jobs/<id>" and the
 // like): a record kept on this device by another account is never shown.
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <functional>
 #include <optional>
 

@@ -27,16 +27,25 @@ QCoro::Task<void> SessionLifecycle::runSignInStart() {
     signInRunning_ = true;
     try {
         if (s_.loadTheme) s_.loadTheme();
-        if (s_.loadSettings) { auto task_ = s_.loadSettings(); co_await std::move(task_); }
+        if (s_.loadSettings) {
+            auto task_ = s_.loadSettings();
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         if (s_.subscribeForceLogout) s_.subscribeForceLogout();
-        if (s_.refreshAccountStatus) { auto task_ = s_.refreshAccountStatus(); co_await std::move(task_); }
+        if (s_.refreshAccountStatus) {
+            auto task_ = s_.refreshAccountStatus();
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         const std::optional<QString> userId = s_.currentUserId ? s_.currentUserId() : std::nullopt;
         if (userId && s_.registerDeviceForUser) s_.registerDeviceForUser(*userId);
         if (s_.startReminders) s_.startReminders();
         if (userId && s_.startFeedbackWatcher) s_.startFeedbackWatcher(*userId);
-        { auto task_ = runFirstSyncIfNeeded(); co_await std::move(task_); }
+        {
+            auto task_ = runFirstSyncIfNeeded();
+            co_await std::move(task_);
+        }
         if (!self) co_return;
         if (mounted() && s_.appLanguage && s_.applyUserLanguage) {
             const std::optional<QString> code = s_.appLanguage();
@@ -116,7 +125,10 @@ void SessionLifecycle::runSignOutSteps() {
         }
         [](QPointer<SessionLifecycle> self, bool discard) -> QCoro::Task<void> {
             try {
-                { auto task_ = self->s_.resetSync(discard); co_await std::move(task_); }
+                {
+                    auto task_ = self->s_.resetSync(discard);
+                    co_await std::move(task_);
+                }
             } catch (...) {
                 debugLog(QString::fromUtf8("❌ Logout cleanup error: ") + exceptionText(std::current_exception()));
             }
@@ -128,7 +140,10 @@ void SessionLifecycle::runSignOutSteps() {
 QCoro::Task<void> SessionLifecycle::forceLogout() {
     if (s_.cancelForceLogout) s_.cancelForceLogout();
     try {
-        if (s_.signOutBackend) { auto task_ = s_.signOutBackend(); co_await std::move(task_); }
+        if (s_.signOutBackend) {
+            auto task_ = s_.signOutBackend();
+            co_await std::move(task_);
+        }
     } catch (...) {
         debugLog(QStringLiteral("[ForceLogout] signOut error: ") + exceptionText(std::current_exception()));
     }

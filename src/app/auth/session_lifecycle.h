@@ -5,11 +5,11 @@
 // SessionServices, which the app root fills; an empty entry is skipped.
 #include "core/errors.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

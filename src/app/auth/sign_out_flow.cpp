@@ -16,7 +16,10 @@ namespace {
 
 QCoro::Task<int> enginePendingCount() {
     SyncEngine& engine = SyncEngine::instance();
-    { auto task_ = engine.refreshCounts(); co_await std::move(task_); }
+    {
+        auto task_ = engine.refreshCounts();
+        co_await std::move(task_);
+    }
     co_return engine.pendingCount() + engine.pendingFileCount();
 }
 
@@ -80,14 +83,18 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
     const bool discard = pending > 0;
     const std::optional<QString> userId = deps.currentUserId ? deps.currentUserId() : sessionUserId();
     try {
-        { auto task_ = controller->signOut(discard); co_await std::move(task_); }
+        {
+            auto task_ = controller->signOut(discard);
+            co_await std::move(task_);
+        }
         const std::optional<QString> after = deps.currentUserId ? deps.currentUserId() : sessionUserId();
         if (discard && userId && !userId->isEmpty() && after != userId) {
             try {
                 auto task = deps.dropUnsent ? deps.dropUnsent(*userId) : dropQueuedOperations(*userId);
                 co_await std::move(task);
             } catch (...) {
-                debugLog(QStringLiteral("[Settings] unsent changes not dropped: ") + exceptionText(std::current_exception()));
+                debugLog(QStringLiteral("[Settings] unsent changes not dropped: ") +
+                         exceptionText(std::current_exception()));
             }
         }
         if (window) {

@@ -58,7 +58,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(4, 4, 20, 20), hidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+        AppIcons::paint(p, QRectF(4, 4, 20, 20),
+                        hidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                         AppColors::textSecondary());
     }
     void mouseReleaseEvent(QMouseEvent*) override { toggle(); }
@@ -106,8 +107,8 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     email_ = new FormTextField(e, content);
 
     FormTextFieldOptions ph;
-    ph.label = translate(QStringLiteral("auth.phone")) + QStringLiteral(" (") + translate(QStringLiteral("common.optional")) +
-               QLatin1Char(')');
+    ph.label = translate(QStringLiteral("auth.phone")) + QStringLiteral(" (") +
+               translate(QStringLiteral("common.optional")) + QLatin1Char(')');
     ph.prefixIcon = QStringLiteral("phone");
     ph.keyboard = FieldKeyboard::phone;
     ph.hint = QStringLiteral("+49 170 1234567");
@@ -175,8 +176,9 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     col->addWidget(consent);
     col->addSpacing(8);
 
-    button_ = new AppButton(translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, QWButtonVariant::primary,
-                            QWButtonSize::medium, content);
+    button_ = new AppButton(
+        translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, QWButtonVariant::primary, QWButtonSize::medium,
+        content);
     button_->setObjectName(QStringLiteral("signUpButton"));
     button_->setFullWidth(true);
     col->addWidget(button_);
@@ -187,8 +189,8 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     auto* have = new QLabel(translate(QStringLiteral("auth.have_account")), content);
     have->setProperty("authRole", QStringLiteral("subtitle"));
     row->addWidget(have);
-    QPushButton* signIn = authTextButton(translate(QStringLiteral("auth.sign_in")),
-                                         [this] { deps_.nav.goTo(QStringLiteral("/login")); }, content);
+    QPushButton* signIn = authTextButton(
+        translate(QStringLiteral("auth.sign_in")), [this] { deps_.nav.goTo(QStringLiteral("/login")); }, content);
     signIn->setObjectName(QStringLiteral("goSignIn"));
     row->addWidget(signIn);
     row->addStretch(1);
@@ -221,10 +223,9 @@ QCoro::Task<void> SignUpScreen::signUp() {
     QPointer<SignUpScreen> self(this);
     try {
         awaitingResult_ = true;
-        auto task = deps_.controller->signUp(email_->text().trimmed(),
-                                          name.isEmpty() ? std::nullopt : std::optional<QString>(name),
-                                          password_->text(),
-                                          phone.isEmpty() ? std::nullopt : std::optional<QString>(phone));
+        auto task = deps_.controller->signUp(
+            email_->text().trimmed(), name.isEmpty() ? std::nullopt : std::optional<QString>(name), password_->text(),
+            phone.isEmpty() ? std::nullopt : std::optional<QString>(phone));
         co_await std::move(task);
     } catch (...) {
         debugLog(QStringLiteral("SignUp caught synchronous error: ") + exceptionText(std::current_exception()));

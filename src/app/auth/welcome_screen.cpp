@@ -47,8 +47,12 @@ bool WelcomeIntroStore::hasSeen() const {
 
 const QList<WelcomePage>& welcomePages() {
     static const QList<WelcomePage> pages{
-        {{{QW_TR_KEY("welcome.p1.l1"), true}, {QW_TR_KEY("welcome.p1.l2"), false}, {QW_TR_KEY("welcome.p1.l3"), false}}, false},
-        {{{QW_TR_KEY("welcome.p2.l1"), false}, {QW_TR_KEY("welcome.p2.l2"), false}, {QW_TR_KEY("welcome.p2.l3"), false}}, false},
+        {{{QW_TR_KEY("welcome.p1.l1"), true}, {QW_TR_KEY("welcome.p1.l2"), false}, {QW_TR_KEY("welcome.p1.l3"), false}},
+         false},
+        {{{QW_TR_KEY("welcome.p2.l1"), false},
+          {QW_TR_KEY("welcome.p2.l2"), false},
+          {QW_TR_KEY("welcome.p2.l3"), false}},
+         false},
         {{{QW_TR_KEY("welcome.p3.l1"), false},
           {QW_TR_KEY("welcome.p3.l2"), false},
           {QW_TR_KEY("welcome.p3.l3"), false},
@@ -148,7 +152,10 @@ QCoro::Task<void> WelcomeScreen::tap() {
     }
     finishing_ = true;
     QPointer<WelcomeScreen> self(this);
-    { auto task_ = WelcomeIntroStore::instance().markSeen(); co_await std::move(task_); }
+    {
+        auto task_ = WelcomeIntroStore::instance().markSeen();
+        co_await std::move(task_);
+    }
     if (!self) co_return;
     deps_.nav.goTo(deps_.nav.sessionPresent() ? QStringLiteral("/dashboard") : QStringLiteral("/login"));
 }
@@ -191,8 +198,9 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
     QList<TextStyle> styles;
     double totalH = 0;
     for (int i = 0; i < page.lines.size(); ++i) {
-        const TextStyle st = page.lines[i].emphasised ? AppTextStyles::headlineMedium().withColor(AppColors::textPrimary())
-                                                      : AppTextStyles::bodyLarge().withColor(AppColors::textSecondary());
+        const TextStyle st = page.lines[i].emphasised
+                                 ? AppTextStyles::headlineMedium().withColor(AppColors::textPrimary())
+                                 : AppTextStyles::bodyLarge().withColor(AppColors::textSecondary());
         const QString full = translate(QString::fromLatin1(page.lines[i].key));
         // Lay out with the whole line so typed text does not jump between rows.
         blocks << wrapText(full, st.font(), maxW, 4, st.lineHeightPx());

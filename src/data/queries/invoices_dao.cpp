@@ -13,15 +13,11 @@ namespace qw {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 }  // namespace
 
-SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort)
-{
+SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort) {
     switch (sort) {
     case InvoiceSort::nameAz: return {InvoiceSortColumn::clientName, false};
     case InvoiceSort::nameZa: return {InvoiceSortColumn::clientName, true};
@@ -31,8 +27,7 @@ SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort)
     return {InvoiceSortColumn::invoiceDate, true};
 }
 
-QString invoiceSortLabelKey(InvoiceSort sort)
-{
+QString invoiceSortLabelKey(InvoiceSort sort) {
     switch (sort) {
     case InvoiceSort::nameAz: return QStringLiteral("common.sort_name_az");
     case InvoiceSort::nameZa: return QStringLiteral("common.sort_name_za");
@@ -44,21 +39,20 @@ QString invoiceSortLabelKey(InvoiceSort sort)
 
 std::optional<SearchFilter> InvoicesDao::searchFilter(const std::optional<QString>& text,
                                                       const SearchSettings& settings, bool includeInternalNotes,
-                                                      const std::vector<WordPredicate>& extraPredicates)
-{
+                                                      const std::vector<WordPredicate>& extraPredicates) {
     QStringList columns = {
-        QStringLiteral("invoice_no"),     QStringLiteral("client_name"),    QStringLiteral("job_title"),
-        QStringLiteral("client_email"),   QStringLiteral("client_phone"),   QStringLiteral("client_address"),
-        QStringLiteral("client_tax_id"),  QStringLiteral("client_company"), QStringLiteral("vehicle_info"),
-        QStringLiteral("property_info"),  QStringLiteral("notes"),          QStringLiteral("terms"),
+        QStringLiteral("invoice_no"),    QStringLiteral("client_name"),    QStringLiteral("job_title"),
+        QStringLiteral("client_email"),  QStringLiteral("client_phone"),   QStringLiteral("client_address"),
+        QStringLiteral("client_tax_id"), QStringLiteral("client_company"), QStringLiteral("vehicle_info"),
+        QStringLiteral("property_info"), QStringLiteral("notes"),          QStringLiteral("terms"),
     };
-    if (includeInternalNotes)
-        columns << QStringLiteral("internal_notes");
+    if (includeInternalNotes) columns << QStringLiteral("internal_notes");
     columns << QStringLiteral("payment_method") << QStringLiteral("payment_reference");
 
     SearchFilterOptions o = baseSearchOptions(settings);
     o.compactColumns = {QStringLiteral("vehicle_info")};
-    o.jsonListColumns = {{QStringLiteral("invoices.line_items"), {QStringLiteral("description"), QStringLiteral("unit")}}};
+    o.jsonListColumns = {
+        {QStringLiteral("invoices.line_items"), {QStringLiteral("description"), QStringLiteral("unit")}}};
     o.extraPredicates = {
         dateWordPredicate({QStringLiteral("invoice_date"), QStringLiteral("due_date"), QStringLiteral("paid_date")},
                           settings.dayFirst),
@@ -68,8 +62,7 @@ std::optional<SearchFilter> InvoicesDao::searchFilter(const std::optional<QStrin
     return buildSearchFilter(columns, text, o);
 }
 
-void InvoicesDao::applySort(SelectStatement& select, bool descending, InvoiceSortColumn column, bool byAbsoluteTotal)
-{
+void InvoicesDao::applySort(SelectStatement& select, bool descending, InvoiceSortColumn column, bool byAbsoluteTotal) {
     const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (column) {
     case InvoiceSortColumn::clientName:
@@ -84,50 +77,42 @@ void InvoicesDao::applySort(SelectStatement& select, bool descending, InvoiceSor
     select.orderBy << QStringLiteral("id ASC");
 }
 
-SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q)
-{
+SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("invoices");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (q.documentType) {
         // Credit notes are listed with the invoices they correct.
         if (*q.documentType == QLatin1String("invoice"))
-            s.addWhere(QStringLiteral("document_type IN (?, ?)"), {QStringLiteral("invoice"), QStringLiteral("credit_note")});
+            s.addWhere(QStringLiteral("document_type IN (?, ?)"),
+                       {QStringLiteral("invoice"), QStringLiteral("credit_note")});
         else
             s.addWhere(QStringLiteral("document_type IN (?)"), {*q.documentType});
     }
-    if (auto f = searchFilter(q.searchText, q.settings))
-        s.addWhere(*f);
-    if (q.status)
-        s.addWhere(QStringLiteral("status = ?"), {*q.status});
-    if (q.clientId)
-        s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
-    if (q.dateFrom)
-        s.addWhere(QStringLiteral("invoice_date >= ?"), {*q.dateFrom});
-    if (q.dateTo)
-        s.addWhere(QStringLiteral("invoice_date <= ?"), {*q.dateTo});
+    if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
+    if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
+    if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
+    if (q.dateFrom) s.addWhere(QStringLiteral("invoice_date >= ?"), {*q.dateFrom});
+    if (q.dateTo) s.addWhere(QStringLiteral("invoice_date <= ?"), {*q.dateTo});
     applySort(s, q.descending, q.sortColumn);
     s.limit = q.limit;
     return s;
 }
 
-ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& query)
-{
+ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<InvoicesTableData>(attachedDatabase(), {QStringLiteral("invoices")},
-                                       [sql = s.sql(), params = s.params()](SqlConnection& c) {
-                                           return InvoicesTable::query(c, sql, params);
-                                       });
+    return liveList<InvoicesTableData>(
+        attachedDatabase(), {QStringLiteral("invoices")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return InvoicesTable::query(c, sql, params); });
 }
 
-QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString userId, QString id)
-{
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString userId, QString id) {
     return selectFirstOrNull<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), {std::move(id), std::move(userId)});
+        QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
 }
 
-QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QString userId, QString invoiceId)
-{
+QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QString userId, QString invoiceId) {
     return selectRecords<InvoicesTable>(
         QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND credit_note_of = ? AND deleted_at IS NULL"),
         {std::move(userId), std::move(invoiceId)});
@@ -138,24 +123,19 @@ namespace {
 // The user's job invoices that are neither deleted nor of another kind. The
 // terms are those of the job index's WHERE, written the same way, so SQLite
 // reads that index alone.
-const QString& jobInvoiceTerms()
-{
+const QString& jobInvoiceTerms() {
     static const QString terms = QStringLiteral(
         "user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != ''");
     return terms;
 }
 
-bool isCancelled(const unsigned char* status, int bytes)
-{
+bool isCancelled(const unsigned char* status, int bytes) {
     static constexpr char kCancelled[] = "cancelled";
-    if (!status || bytes != int(sizeof kCancelled) - 1)
-        return false;
+    if (!status || bytes != int(sizeof kCancelled) - 1) return false;
     for (int i = 0; i < bytes; ++i) {
         unsigned char ch = status[i];
-        if (ch >= 'A' && ch <= 'Z')
-            ch = ch - 'A' + 'a';
-        if (ch != static_cast<unsigned char>(kCancelled[i]))
-            return false;
+        if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+        if (ch != static_cast<unsigned char>(kCancelled[i])) return false;
     }
     return true;
 }
@@ -163,8 +143,7 @@ bool isCancelled(const unsigned char* status, int bytes)
 // Jobs with two or more job invoices that are not cancelled, found in one pass
 // over the job index in job order (no sort, no table row read). Counter-sale
 // invoices are not told apart here: the caller's full query drops them.
-QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId)
-{
+QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId) {
     static const QString sql = QStringLiteral("SELECT job_id, status FROM invoices WHERE ") + jobInvoiceTerms() +
                                QStringLiteral(" ORDER BY job_id");
     sqlite3_stmt* stmt = c.prepared(sql);
@@ -174,8 +153,7 @@ QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId)
     std::string current;  // reused: most jobs differ from the one before
     int active = 0;
     const auto close = [&] {
-        if (active > 1)
-            jobs << QString::fromUtf8(current.data(), qsizetype(current.size()));
+        if (active > 1) jobs << QString::fromUtf8(current.data(), qsizetype(current.size()));
     };
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -186,22 +164,19 @@ QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId)
             current.assign(job, jobBytes);
             active = 0;
         }
-        if (!isCancelled(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1)))
-            ++active;
+        if (!isCancelled(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1))) ++active;
     }
     const int extended = sqlite3_extended_errcode(c.handle());
     const QString message = QString::fromUtf8(sqlite3_errmsg(c.handle()));
     sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        throw SqliteException(rc, extended, message, sql);
+    if (rc != SQLITE_DONE) throw SqliteException(rc, extended, message, sql);
     close();
     return jobs;
 }
 
 }  // namespace
 
-QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices(QString userId)
-{
+QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices(QString userId) {
     // Runs on every wake-up of the sync questions, mostly finding nothing: a
     // cheap pass over the job index names the candidate jobs, and only their
     // rows are read whole and checked against every rule.
@@ -221,8 +196,7 @@ QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices
         const QStringList jobs = jobsWithSeveralInvoices(c, userId);
         if (!jobs.isEmpty()) {
             Json list = Json::array();
-            for (const QString& job : jobs)
-                list.push_back(job.toStdString());
+            for (const QString& job : jobs) list.push_back(job.toStdString());
             // The candidate list drives the join (CROSS JOIN keeps it outside),
             // so each job is one look-up in the job index.
             static const QString sql =
@@ -232,20 +206,17 @@ QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices
                                "LOWER(status) != 'cancelled' ORDER BY job_id, created_at, id");
             const std::vector<InvoicesTableData> rows =
                 InvoicesTable::query(c, sql, {QString::fromStdString(list.dump()), userId}, QString());
-            for (const InvoicesTableData& r : rows)
-                groups[r.jobId.value_or(QString())].push_back(r);
+            for (const InvoicesTableData& r : rows) groups[r.jobId.value_or(QString())].push_back(r);
             // A candidate whose second invoice is a counter sale has one left.
             for (auto it = groups.begin(); it != groups.end();)
                 it = it->second.size() > 1 ? std::next(it) : groups.erase(it);
         }
-        if (settled)
-            *memo = DuplicateJobsMemo{userId, changes, version, groups};
+        if (settled) *memo = DuplicateJobsMemo{userId, changes, version, groups};
         return groups;
     });
 }
 
-QString InvoicesDao::upsertSql(const ColumnMap& columns)
-{
+QString InvoicesDao::upsertSql(const ColumnMap& columns) {
     QStringList names, marks;
     for (const auto& [name, value] : columns) {
         Q_UNUSED(value);
@@ -258,25 +229,25 @@ QString InvoicesDao::upsertSql(const ColumnMap& columns)
     // number) is an error instead of deleting the other document.
     QStringList sets;
     for (const QString& c : InvoicesTableSchema::spec().columnNames) {
-        if (c == QLatin1String("id"))
-            continue;
+        if (c == QLatin1String("id")) continue;
         sets << quoted(c) + QStringLiteral(" = excluded.") + quoted(c);
     }
-    return QStringLiteral("INSERT INTO \"invoices\" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-           marks.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT (\"id\") DO UPDATE SET ") +
-           sets.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING rowid");
+    return QStringLiteral("INSERT INTO \"invoices\" (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+           QStringLiteral(") ON CONFLICT (\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" RETURNING rowid");
 }
 
-QCoro::Task<qint64> InvoicesDao::upsert(InvoicesTableCompanion row)
-{
+QCoro::Task<qint64> InvoicesDao::upsert(InvoicesTableCompanion row) {
     checkRow(mainTable(), row, true);
     // The row id is kept by the stored row; it is not taken from the companion.
     row.rowid = Value<qint64>::absent();
     const ColumnMap cols = row.toColumns();
-    QCoro::Task<qint64> task = executor().run([sql = upsertSql(cols), params = sqlgen::valuesOf(cols)](SqlConnection& c) {
-        const SqlResult r = c.select(sql, params);
-        return r.isEmpty() ? c.lastInsertRowId() : r.at(0, 0).toInteger();
-    });
+    QCoro::Task<qint64> task =
+        executor().run([sql = upsertSql(cols), params = sqlgen::valuesOf(cols)](SqlConnection& c) {
+            const SqlResult r = c.select(sql, params);
+            return r.isEmpty() ? c.lastInsertRowId() : r.at(0, 0).toInteger();
+        });
     co_return co_await std::move(task);
 }
 

@@ -2,8 +2,7 @@
 
 namespace qw {
 
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForInvoice(QString userId, QString invoiceId)
-{
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForInvoice(QString userId, QString invoiceId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND invoice_id = ? AND deleted_at IS NULL"),
         {std::move(userId), std::move(invoiceId)});

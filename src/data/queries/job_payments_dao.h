@@ -12,12 +12,10 @@ public:
     JobPaymentsTable& jobPayments() const { return table<JobPaymentsTable>(); }
     PaymentConnectionsTable& paymentConnections() const { return table<PaymentConnectionsTable>(); }
 
-    QCoro::Task<void> upsertAllPayments(std::vector<JobPaymentsTableCompanion> rows)
-    {
+    QCoro::Task<void> upsertAllPayments(std::vector<JobPaymentsTableCompanion> rows) {
         return upsertRows<JobPaymentsTable>(std::move(rows));
     }
-    QCoro::Task<void> upsertAllConnections(std::vector<PaymentConnectionsTableCompanion> rows)
-    {
+    QCoro::Task<void> upsertAllConnections(std::vector<PaymentConnectionsTableCompanion> rows) {
         return upsertRows<PaymentConnectionsTable>(std::move(rows));
     }
 

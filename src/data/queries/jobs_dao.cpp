@@ -4,8 +4,7 @@
 
 namespace qw {
 
-SortOrder<JobSortColumn> jobSortOrder(JobSort sort)
-{
+SortOrder<JobSortColumn> jobSortOrder(JobSort sort) {
     switch (sort) {
     case JobSort::nameAz: return {JobSortColumn::title, false};
     case JobSort::nameZa: return {JobSortColumn::title, true};
@@ -17,13 +16,13 @@ SortOrder<JobSortColumn> jobSortOrder(JobSort sort)
 
 std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& text,
                                                   const QMap<QString, QStringList>& quickTitleMatches,
-                                                  const SearchSettings& settings)
-{
+                                                  const SearchSettings& settings) {
     static const QStringList columns = {
-        QStringLiteral("title"),       QStringLiteral("client_name"),   QStringLiteral("vehicle_info"),
-        QStringLiteral("property_info"), QStringLiteral("id"),          QStringLiteral("description"),
-        QStringLiteral("notes"),       QStringLiteral("payment_method"), QStringLiteral("images"),
-        QStringLiteral("pdfs"),
+        QStringLiteral("title"),        QStringLiteral("client_name"),
+        QStringLiteral("vehicle_info"), QStringLiteral("property_info"),
+        QStringLiteral("id"),           QStringLiteral("description"),
+        QStringLiteral("notes"),        QStringLiteral("payment_method"),
+        QStringLiteral("images"),       QStringLiteral("pdfs"),
     };
     SearchFilterOptions o = baseSearchOptions(settings);
     o.recordNumberColumn = QStringLiteral("record_no");
@@ -38,25 +37,18 @@ std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& 
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement JobsDao::listStatement(const JobListQuery& q)
-{
+SelectStatement JobsDao::listStatement(const JobListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("jobs");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (q.refunded)
         s.addWhere(*q.refunded ? QStringLiteral("refunded_at IS NOT NULL") : QStringLiteral("refunded_at IS NULL"));
-    if (auto f = searchFilter(q.searchText, q.quickTitleMatches, q.settings))
-        s.addWhere(*f);
-    if (q.status)
-        s.addWhere(QStringLiteral("status = ?"), {*q.status});
-    if (q.clientId)
-        s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
-    if (q.vehicleId)
-        s.addWhere(QStringLiteral("vehicle_id = ?"), {*q.vehicleId});
-    if (q.dateFrom)
-        s.addWhere(QStringLiteral("scheduled_date >= ?"), {*q.dateFrom});
-    if (q.dateTo)
-        s.addWhere(QStringLiteral("scheduled_date <= ?"), {*q.dateTo});
+    if (auto f = searchFilter(q.searchText, q.quickTitleMatches, q.settings)) s.addWhere(*f);
+    if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
+    if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
+    if (q.vehicleId) s.addWhere(QStringLiteral("vehicle_id = ?"), {*q.vehicleId});
+    if (q.dateFrom) s.addWhere(QStringLiteral("scheduled_date >= ?"), {*q.dateFrom});
+    if (q.dateTo) s.addWhere(QStringLiteral("scheduled_date <= ?"), {*q.dateTo});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
     case JobSortColumn::title: s.orderBy << QStringLiteral("title") + dir; break;
@@ -69,18 +61,17 @@ SelectStatement JobsDao::listStatement(const JobListQuery& q)
     return s;
 }
 
-ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query)
-{
+ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query) {
     const SelectStatement s = listStatement(query);
     return liveList<JobsTableData>(
         attachedDatabase(), {QStringLiteral("jobs")},
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return JobsTable::query(c, sql, params); });
 }
 
-QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id)
-{
-    return selectFirstOrNull<JobsTable>(QStringLiteral("SELECT * FROM jobs WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                                        {std::move(id), std::move(userId)});
+QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id) {
+    return selectFirstOrNull<JobsTable>(
+        QStringLiteral("SELECT * FROM jobs WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
 }
 
 }  // namespace qw

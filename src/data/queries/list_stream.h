@@ -11,8 +11,8 @@
 #include "data/sql_connection.h"
 
 #include <QPointer>
-#include <coroutine>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,8 +25,7 @@
 
 namespace qw {
 
-template <class T>
-class ListStream {
+template <class T> class ListStream {
 public:
     using Rows = std::vector<T>;
     using OnList = std::function<void(const Rows&)>;
@@ -43,8 +42,7 @@ public:
     ListStream() = default;
     explicit ListStream(std::shared_ptr<Source> source) : source_(std::move(source)) {}
     ListStream(ListStream&&) noexcept = default;
-    ListStream& operator=(ListStream&& o) noexcept
-    {
+    ListStream& operator=(ListStream&& o) noexcept {
         if (this != &o) {
             cancel();
             source_ = std::move(o.source_);
@@ -62,26 +60,20 @@ public:
     bool isValid() const { return bool(source_); }
 
     // Takes one listener; a second call throws std::logic_error.
-    void listen(OnList onList, OnError onError = {}, OnDone onDone = {})
-    {
-        if (!source_)
-            throw std::logic_error("ListStream has no source");
-        if (listened_)
-            throw std::logic_error("Stream has already been listened to.");
+    void listen(OnList onList, OnError onError = {}, OnDone onDone = {}) {
+        if (!source_) throw std::logic_error("ListStream has no source");
+        if (listened_) throw std::logic_error("Stream has already been listened to.");
         listened_ = true;
         source_->start(std::move(onList), std::move(onError), std::move(onDone));
     }
 
     // Ends the stream: no list, error or end event follows.
-    void cancel()
-    {
-        if (source_)
-            source_->stop();
+    void cancel() {
+        if (source_) source_->stop();
     }
 
     // Each list turned element by element, in order. Consumes this stream.
-    template <class F, class U = std::decay_t<std::invoke_result_t<F&, const T&>>>
-    ListStream<U> map(F f) &&;
+    template <class F, class U = std::decay_t<std::invoke_result_t<F&, const T&>>> ListStream<U> map(F f) &&;
 
 private:
     std::shared_ptr<Source> source_;
@@ -90,23 +82,18 @@ private:
 
 namespace detail {
 
-template <class T>
-struct JustSource : ListStream<T>::Source {
+template <class T> struct JustSource : ListStream<T>::Source {
     explicit JustSource(std::vector<T> rows) : rows(std::move(rows)) {}
     void start(typename ListStream<T>::OnList onList, typename ListStream<T>::OnError,
-               typename ListStream<T>::OnDone onDone) override
-    {
+               typename ListStream<T>::OnDone onDone) override {
         // Delivered after the caller's code has returned, like every other list.
         // The call touches no member: the listener may drop the stream meanwhile.
         QMetaObject::invokeMethod(
             &context,
             [stopped = stopped, rows = rows, onList = std::move(onList), onDone = std::move(onDone)] {
-                if (*stopped)
-                    return;
-                if (onList)
-                    onList(rows);
-                if (onDone && !*stopped)
-                    onDone();
+                if (*stopped) return;
+                if (onList) onList(rows);
+                if (onDone && !*stopped) onDone();
             },
             Qt::QueuedConnection);
     }
@@ -116,20 +103,16 @@ struct JustSource : ListStream<T>::Source {
     QObject context;
 };
 
-template <class T, class U, class F>
-struct MappedSource : ListStream<U>::Source {
+template <class T, class U, class F> struct MappedSource : ListStream<U>::Source {
     MappedSource(ListStream<T> inner, F f) : inner(std::move(inner)), f(std::move(f)) {}
     void start(typename ListStream<U>::OnList onList, typename ListStream<U>::OnError onError,
-               typename ListStream<U>::OnDone onDone) override
-    {
+               typename ListStream<U>::OnDone onDone) override {
         inner.listen(
             [this, onList = std::move(onList)](const std::vector<T>& rows) {
                 std::vector<U> out;
                 out.reserve(rows.size());
-                for (const T& r : rows)
-                    out.push_back(f(r));
-                if (onList)
-                    onList(out);
+                for (const T& r : rows) out.push_back(f(r));
+                if (onList) onList(out);
             },
             std::move(onError), std::move(onDone));
     }
@@ -140,8 +123,7 @@ struct MappedSource : ListStream<U>::Source {
 
 // The state of one live select, shared with the runs in flight so that a
 // cancelled stream is never touched by a result arriving late.
-template <class T>
-struct LiveState : std::enable_shared_from_this<LiveState<T>> {
+template <class T> struct LiveState : std::enable_shared_from_this<LiveState<T>> {
     using Reader = std::function<std::vector<T>(SqlConnection&)>;
 
     QPointer<AppDatabase> db;
@@ -155,36 +137,30 @@ struct LiveState : std::enable_shared_from_this<LiveState<T>> {
     bool running = false;
     bool rerun = false;
 
-    void start()
-    {
+    void start() {
         if (!db) {
             fail(std::make_exception_ptr(std::logic_error("database is gone")));
             return;
         }
         watch = db->watchTables(tables, debounce);
         QObject::connect(watch.get(), &TableWatch::changed, watch.get(), [w = this->weak_from_this()] {
-            if (auto self = w.lock())
-                self->requestRun();
+            if (auto self = w.lock()) self->requestRun();
         });
         watch->listen();
         requestRun();
     }
 
-    void stop()
-    {
+    void stop() {
         stopped = true;
-        if (watch)
-            watch->cancel();
+        if (watch) watch->cancel();
         watch.reset();
         onList = {};
         onError = {};
     }
 
     // One run at a time; changes seen during a run give exactly one more run.
-    void requestRun()
-    {
-        if (stopped)
-            return;
+    void requestRun() {
+        if (stopped) return;
         if (running) {
             rerun = true;
             return;
@@ -193,36 +169,30 @@ struct LiveState : std::enable_shared_from_this<LiveState<T>> {
         runOnce(this->shared_from_this());
     }
 
-    void fail(std::exception_ptr e)
-    {
+    void fail(std::exception_ptr e) {
         auto cb = onError;
         stop();
-        if (cb)
-            cb(e);
+        if (cb) cb(e);
     }
 
-    static QCoro::Task<void> runOnce(std::shared_ptr<LiveState> self)
-    {
+    static QCoro::Task<void> runOnce(std::shared_ptr<LiveState> self) {
         std::optional<std::vector<T>> rows;
         std::exception_ptr error;
         try {
-            if (!self->db)
-                throw std::logic_error("database is gone");
+            if (!self->db) throw std::logic_error("database is gone");
             QCoro::Task<std::vector<T>> task = self->db->run(self->reader);
             rows.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }
         self->running = false;
-        if (self->stopped)
-            co_return;
+        if (self->stopped) co_return;
         if (error) {
             self->fail(error);
             co_return;
         }
         // A copy: the listener may cancel the stream while it runs.
-        if (auto onList = self->onList)
-            onList(*rows);
+        if (auto onList = self->onList) onList(*rows);
         if (self->rerun && !self->stopped) {
             self->rerun = false;
             self->requestRun();
@@ -230,13 +200,11 @@ struct LiveState : std::enable_shared_from_this<LiveState<T>> {
     }
 };
 
-template <class T>
-struct LiveSource : ListStream<T>::Source {
+template <class T> struct LiveSource : ListStream<T>::Source {
     explicit LiveSource(std::shared_ptr<LiveState<T>> state) : state(std::move(state)) {}
     ~LiveSource() override { stop(); }
     void start(typename ListStream<T>::OnList onList, typename ListStream<T>::OnError onError,
-               typename ListStream<T>::OnDone) override
-    {
+               typename ListStream<T>::OnDone) override {
         state->onList = std::move(onList);
         state->onError = std::move(onError);
         state->start();
@@ -247,16 +215,11 @@ struct LiveSource : ListStream<T>::Source {
 
 }  // namespace detail
 
-template <class T>
-ListStream<T> ListStream<T>::just(Rows rows)
-{
+template <class T> ListStream<T> ListStream<T>::just(Rows rows) {
     return ListStream<T>(std::make_shared<detail::JustSource<T>>(std::move(rows)));
 }
 
-template <class T>
-template <class F, class U>
-ListStream<U> ListStream<T>::map(F f) &&
-{
+template <class T> template <class F, class U> ListStream<U> ListStream<T>::map(F f) && {
     return ListStream<U>(std::make_shared<detail::MappedSource<T, U, F>>(std::move(*this), std::move(f)));
 }
 
@@ -265,8 +228,7 @@ ListStream<U> ListStream<T>::map(F f) &&
 // once the burst has been quiet for `debounce`.
 template <class T>
 ListStream<T> liveList(AppDatabase& db, QStringList tables, std::function<std::vector<T>(SqlConnection&)> reader,
-                       std::chrono::milliseconds debounce = std::chrono::milliseconds(400))
-{
+                       std::chrono::milliseconds debounce = std::chrono::milliseconds(400)) {
     auto state = std::make_shared<detail::LiveState<T>>();
     state->db = &db;
     state->tables = std::move(tables);
@@ -276,9 +238,7 @@ ListStream<T> liveList(AppDatabase& db, QStringList tables, std::function<std::v
 }
 
 // The first list of a stream (one-shot searches); the stream ends afterwards.
-template <class T>
-QCoro::Task<std::vector<T>> firstList(ListStream<T> stream)
-{
+template <class T> QCoro::Task<std::vector<T>> firstList(ListStream<T> stream) {
     struct Wait {
         std::optional<std::vector<T>> rows;
         std::exception_ptr error;
@@ -291,18 +251,16 @@ QCoro::Task<std::vector<T>> firstList(ListStream<T> stream)
         std::shared_ptr<Wait> w;
         ListStream<T>* stream;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h)
-        {
+        void await_suspend(std::coroutine_handle<> h) {
             auto resume = [w = w, h]() mutable {
-                if (w->ended)
-                    return;
+                if (w->ended) return;
                 w->ended = true;
-                QMetaObject::invokeMethod(&w->context, [h] { h.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &w->context, [h] { h.resume(); }, Qt::QueuedConnection);
             };
             stream->listen(
                 [w = w, resume](const std::vector<T>& rows) mutable {
-                    if (!w->rows)
-                        w->rows = rows;
+                    if (!w->rows) w->rows = rows;
                     resume();
                 },
                 [w = w, resume](std::exception_ptr e) mutable {
@@ -316,8 +274,7 @@ QCoro::Task<std::vector<T>> firstList(ListStream<T> stream)
     Awaiter awaiter{w, &stream};
     co_await awaiter;
     stream.cancel();
-    if (w->error)
-        std::rethrow_exception(w->error);
+    if (w->error) std::rethrow_exception(w->error);
     co_return w->rows.value_or(std::vector<T>{});
 }
 

@@ -6,15 +6,12 @@
 
 namespace qw {
 
-SortOrder<PropertySortColumn> propertySortOrder(PropertySort sort)
-{
-    if (sort == PropertySort::recent)
-        return {PropertySortColumn::updatedAt, true};
+SortOrder<PropertySortColumn> propertySortOrder(PropertySort sort) {
+    if (sort == PropertySort::recent) return {PropertySortColumn::updatedAt, true};
     return {PropertySortColumn::name, sort != PropertySort::nameAz};
 }
 
-const QStringList& defaultPropertyTypes()
-{
+const QStringList& defaultPropertyTypes() {
     static const QStringList types = {
         QStringLiteral("properties.type_residential"), QStringLiteral("properties.type_commercial"),
         QStringLiteral("properties.type_apartment"),   QStringLiteral("properties.type_office"),
@@ -23,34 +20,28 @@ const QStringList& defaultPropertyTypes()
     return types;
 }
 
-QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate)
-{
-    if (!entry.startsWith(QLatin1String("properties.")))
-        return entry;
+QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate) {
+    if (!entry.startsWith(QLatin1String("properties."))) return entry;
     return translate ? translate(entry) : qw::translate(entry);
 }
 
-QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting)
-{
-    if (!setting)
-        return defaultPropertyTypes();
+QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting) {
+    if (!setting) return defaultPropertyTypes();
     return *setting;
 }
 
 QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& text, const QStringList& types,
-                                                    const std::function<QString(const QString&)>& translate)
-{
+                                                    const std::function<QString(const QString&)>& translate) {
     return matchWordsToTitles(types, text, [&translate](const QString& e) { return propertyTypeLabel(e, translate); });
 }
 
 std::optional<SearchFilter> PropertiesDao::searchFilter(const std::optional<QString>& text,
                                                         const QMap<QString, QStringList>& typeKeyMatches,
-                                                        const SearchSettings& settings)
-{
+                                                        const SearchSettings& settings) {
     static const QStringList columns = {
-        QStringLiteral("name"),     QStringLiteral("address"),       QStringLiteral("city"),
-        QStringLiteral("client_name"), QStringLiteral("state"),      QStringLiteral("zip_code"),
-        QStringLiteral("property_type"), QStringLiteral("notes"),    QStringLiteral("images"),
+        QStringLiteral("name"),          QStringLiteral("address"), QStringLiteral("city"),
+        QStringLiteral("client_name"),   QStringLiteral("state"),   QStringLiteral("zip_code"),
+        QStringLiteral("property_type"), QStringLiteral("notes"),   QStringLiteral("images"),
         QStringLiteral("pdfs"),
     };
     SearchFilterOptions o = baseSearchOptions(settings);
@@ -61,15 +52,12 @@ std::optional<SearchFilter> PropertiesDao::searchFilter(const std::optional<QStr
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q)
-{
+SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("properties");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.typeKeyMatches, q.settings))
-        s.addWhere(*f);
-    if (q.propertyType)
-        s.addWhere(QStringLiteral("property_type = ?"), {*q.propertyType});
+    if (auto f = searchFilter(q.searchText, q.typeKeyMatches, q.settings)) s.addWhere(*f);
+    if (q.propertyType) s.addWhere(QStringLiteral("property_type = ?"), {*q.propertyType});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
     case PropertySortColumn::name: s.orderBy << foldedLowerColumn(QStringLiteral("name")) + dir; break;
@@ -80,19 +68,17 @@ SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q)
     return s;
 }
 
-ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQuery& query)
-{
+ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<PropertiesTableData>(attachedDatabase(), {QStringLiteral("properties")},
-                                         [sql = s.sql(), params = s.params()](SqlConnection& c) {
-                                             return PropertiesTable::query(c, sql, params);
-                                         });
+    return liveList<PropertiesTableData>(
+        attachedDatabase(), {QStringLiteral("properties")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return PropertiesTable::query(c, sql, params); });
 }
 
-QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString userId, QString id)
-{
+QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString userId, QString id) {
     return selectFirstOrNull<PropertiesTable>(
-        QStringLiteral("SELECT * FROM properties WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), {std::move(id), std::move(userId)});
+        QStringLiteral("SELECT * FROM properties WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
 }
 
 }  // namespace qw

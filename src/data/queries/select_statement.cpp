@@ -4,8 +4,7 @@
 
 namespace qw {
 
-SqlParams toSqlParams(const std::vector<SqlParam>& params)
-{
+SqlParams toSqlParams(const std::vector<SqlParam>& params) {
     SqlParams out;
     out.reserve(params.size());
     for (const SqlParam& p : params) {
@@ -24,58 +23,40 @@ SqlParams toSqlParams(const std::vector<SqlParam>& params)
     return out;
 }
 
-SqlCondition toCondition(const SearchFilter& filter)
-{
-    return {filter.sql, toSqlParams(filter.params)};
-}
+SqlCondition toCondition(const SearchFilter& filter) { return {filter.sql, toSqlParams(filter.params)}; }
 
-QString SelectStatement::sql() const
-{
+QString SelectStatement::sql() const {
     QString s = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table;
     for (size_t i = 0; i < where.size(); ++i) {
         s += i == 0 ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (");
         s += where[i].sql;
         s += QLatin1Char(')');
     }
-    if (!orderBy.isEmpty())
-        s += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
-    if (limit)
-        s += QStringLiteral(" LIMIT ?");
+    if (!orderBy.isEmpty()) s += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    if (limit) s += QStringLiteral(" LIMIT ?");
     return s;
 }
 
-SqlParams SelectStatement::params() const
-{
+SqlParams SelectStatement::params() const {
     SqlParams out;
-    for (const SqlCondition& c : where)
-        out.insert(out.end(), c.params.begin(), c.params.end());
-    if (limit)
-        out.emplace_back(*limit);
+    for (const SqlCondition& c : where) out.insert(out.end(), c.params.begin(), c.params.end());
+    if (limit) out.emplace_back(*limit);
     return out;
 }
 
-QString SearchSettings::tr(const QString& key) const
-{
-    return translate ? translate(key) : qw::translate(key);
-}
+QString SearchSettings::tr(const QString& key) const { return translate ? translate(key) : qw::translate(key); }
 
-bool isDayFirstDateFormat(const QString& dateFormat)
-{
-    return dateFormat.startsWith(QLatin1Char('d'));
-}
+bool isDayFirstDateFormat(const QString& dateFormat) { return dateFormat.startsWith(QLatin1Char('d')); }
 
 std::optional<QString> translatedRecordPrefix(const QString& key,
-                                              const std::function<QString(const QString&)>& translate)
-{
+                                              const std::function<QString(const QString&)>& translate) {
     const QString raw = translate ? translate(key) : qw::translate(key);
     const QString t = raw.trimmed();
-    if (t.isEmpty() || t == key)
-        return std::nullopt;
+    if (t.isEmpty() || t == key) return std::nullopt;
     return t;
 }
 
-SearchFilterOptions baseSearchOptions(const SearchSettings& settings)
-{
+SearchFilterOptions baseSearchOptions(const SearchSettings& settings) {
     SearchFilterOptions o;
     o.now = settings.now;
     // Date words ("today" ...) are also recognised in the current language.

@@ -16,8 +16,7 @@
 namespace qw {
 
 // A list's sort column and direction, from the screen's sort choice.
-template <class Column>
-struct SortOrder {
+template <class Column> struct SortOrder {
     Column column;
     bool descending;
 };

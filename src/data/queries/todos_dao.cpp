@@ -6,8 +6,7 @@
 
 namespace qw {
 
-const QStringList& quickTaskTemplateKeys()
-{
+const QStringList& quickTaskTemplateKeys() {
     static const QStringList keys = {
         QStringLiteral("todo.quick_task_templates.order_supplies"),
         QStringLiteral("todo.quick_task_templates.follow_up_with_client"),
@@ -22,8 +21,7 @@ const QStringList& quickTaskTemplateKeys()
 }
 
 QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& text,
-                                                 const std::function<QString(const QString&)>& translate)
-{
+                                                 const std::function<QString(const QString&)>& translate) {
     return matchWordsToTitles(quickTaskTemplateKeys(), text, [&translate](const QString& key) {
         return translate ? translate(key) : qw::translate(key);
     });
@@ -31,8 +29,7 @@ QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& t
 
 std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>& text,
                                                    const QMap<QString, QStringList>& templateMatches,
-                                                   const SearchSettings& settings)
-{
+                                                   const SearchSettings& settings) {
     static const QStringList columns = {QStringLiteral("task"), QStringLiteral("notes"), QStringLiteral("linked_name")};
     SearchFilterOptions o = baseSearchOptions(settings);
     const WordPredicate dueDate = dateWordPredicate({QStringLiteral("due_date")}, settings.dayFirst);
@@ -41,8 +38,7 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
         // A todo whose due date is the empty text never matches a date.
         [dueDate](const QString& word) {
             const SearchFilter d = dueDate(word);
-            if (d.isConstantFalse())
-                return d;
+            if (d.isConstantFalse()) return d;
             return andFilters({d, isNotEmptyText(QStringLiteral("due_date"))});
         },
     };

@@ -8,32 +8,29 @@ namespace {
 
 // SQLite's LOWER() folds ASCII letters only; the given make is folded the
 // same way so that "Škoda" still finds "ŠKODA"'s row written as "Škoda".
-QString asciiLower(const QString& s)
-{
+QString asciiLower(const QString& s) {
     QString out = s;
     for (QChar& c : out)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(c.unicode() + 32);
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
     return out;
 }
 
 }  // namespace
 
-SortOrder<VehicleSortColumn> vehicleSortOrder(VehicleSort sort)
-{
-    if (sort == VehicleSort::recent)
-        return {VehicleSortColumn::updatedAt, true};
+SortOrder<VehicleSortColumn> vehicleSortOrder(VehicleSort sort) {
+    if (sort == VehicleSort::recent) return {VehicleSortColumn::updatedAt, true};
     return {VehicleSortColumn::make, sort != VehicleSort::nameAz};
 }
 
 std::optional<SearchFilter> VehiclesDao::searchFilter(const std::optional<QString>& text,
-                                                      const SearchSettings& settings)
-{
+                                                      const SearchSettings& settings) {
     static const QStringList columns = {
-        QStringLiteral("make"),      QStringLiteral("model"),         QStringLiteral("client_name"),
-        QStringLiteral("vin"),       QStringLiteral("license_plate"), QStringLiteral("color"),
-        QStringLiteral("key_type"),  QStringLiteral("immobilizer_type"), QStringLiteral("notes"),
-        QStringLiteral("CAST(year AS TEXT)"), QStringLiteral("image_url"), QStringLiteral("images"),
+        QStringLiteral("make"),          QStringLiteral("model"),
+        QStringLiteral("client_name"),   QStringLiteral("vin"),
+        QStringLiteral("license_plate"), QStringLiteral("color"),
+        QStringLiteral("key_type"),      QStringLiteral("immobilizer_type"),
+        QStringLiteral("notes"),         QStringLiteral("CAST(year AS TEXT)"),
+        QStringLiteral("image_url"),     QStringLiteral("images"),
         QStringLiteral("pdfs"),
     };
     SearchFilterOptions o = baseSearchOptions(settings);
@@ -44,19 +41,17 @@ std::optional<SearchFilter> VehiclesDao::searchFilter(const std::optional<QStrin
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q)
-{
+SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("vehicles");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.settings))
-        s.addWhere(*f);
-    if (q.make)
-        s.addWhere(QStringLiteral("LOWER(make) = ?"), {asciiLower(*q.make)});
+    if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
+    if (q.make) s.addWhere(QStringLiteral("LOWER(make) = ?"), {asciiLower(*q.make)});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
     case VehicleSortColumn::make:
-        s.orderBy << foldedLowerColumn(QStringLiteral("make")) + dir << foldedLowerColumn(QStringLiteral("model")) + dir;
+        s.orderBy << foldedLowerColumn(QStringLiteral("make")) + dir
+                  << foldedLowerColumn(QStringLiteral("model")) + dir;
         break;
     case VehicleSortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
     }
@@ -65,20 +60,16 @@ SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q)
     return s;
 }
 
-ListStream<VehiclesTableData> VehiclesDao::watchForList(const VehicleListQuery& query)
-{
+ListStream<VehiclesTableData> VehiclesDao::watchForList(const VehicleListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<VehiclesTableData>(attachedDatabase(), {QStringLiteral("vehicles")},
-                                       [sql = s.sql(), params = s.params()](SqlConnection& c) {
-                                           return VehiclesTable::query(c, sql, params);
-                                       });
+    return liveList<VehiclesTableData>(
+        attachedDatabase(), {QStringLiteral("vehicles")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return VehiclesTable::query(c, sql, params); });
 }
 
 QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,
-                                                           std::optional<QString> text, SearchSettings settings)
-{
-    if (!userId)
-        co_return std::vector<VehiclesTableData>{};
+                                                           std::optional<QString> text, SearchSettings settings) {
+    if (!userId) co_return std::vector<VehiclesTableData>{};
     VehicleListQuery q;
     q.userId = *userId;
     q.limit = kAllRowsLimit;

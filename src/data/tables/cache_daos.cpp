@@ -8,8 +8,8 @@ namespace qw {
 
 namespace {
 
-const QString kSettingsForUser = QStringLiteral(
-    "SELECT * FROM user_settings_cache WHERE user_id = ? ORDER BY updated_at DESC LIMIT 1");
+const QString kSettingsForUser =
+    QStringLiteral("SELECT * FROM user_settings_cache WHERE user_id = ? ORDER BY updated_at DESC LIMIT 1");
 
 const QString kSettingsIdOfUser = QStringLiteral("SELECT id FROM user_settings_cache WHERE user_id = ?");
 const QString kDeleteSettingsOfUser = QStringLiteral("DELETE FROM user_settings_cache WHERE user_id = ?");
@@ -20,27 +20,22 @@ const QString kDeleteShopStatusOfUser = QStringLiteral("DELETE FROM shop_status_
 const QString kMarkPreferenceSynced =
     QStringLiteral("UPDATE notification_preferences_cache SET is_synced = 1 WHERE user_id = ? AND type = ?");
 
-std::optional<UserSettingsCacheTableData> readSettings(SqlConnection& c, const QString& userId)
-{
+std::optional<UserSettingsCacheTableData> readSettings(SqlConnection& c, const QString& userId) {
     const auto rows = UserSettingsCacheTable::mapAll(c.select(kSettingsForUser, {userId}));
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return rows.front();
 }
 
 }  // namespace
 
-UserSettingsWatch::UserSettingsWatch(AppDatabase& db, QString userId) : db_(db), userId_(std::move(userId))
-{
+UserSettingsWatch::UserSettingsWatch(AppDatabase& db, QString userId) : db_(db), userId_(std::move(userId)) {
     connect(&db_, &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
-        if (tables.contains(QStringLiteral("user_settings_cache")))
-            reload();
+        if (tables.contains(QStringLiteral("user_settings_cache"))) reload();
     });
     reload();
 }
 
-void UserSettingsWatch::reload()
-{
+void UserSettingsWatch::reload() {
     QPointer<UserSettingsWatch> self(this);
     // Runs on: the read finishes on the worker, the result lands here unless
     // the watch was dropped meanwhile.
@@ -52,68 +47,56 @@ void UserSettingsWatch::reload()
         } catch (const std::exception&) {
             co_return;  // a failed read leaves the last row in place
         }
-        if (!self)
-            co_return;
+        if (!self) co_return;
         self->current_ = std::move(row);
         ++self->reads_;
         emit self->rowChanged();
     }(self, db_, userId_);
 }
 
-QCoro::Task<qint64> UserSettingsCacheDao::upsert(UserSettingsCacheTableCompanion row)
-{
-    if (!row.userId.hasValue())
-        throw std::invalid_argument("user_settings_cache upsert needs a user_id");
+QCoro::Task<qint64> UserSettingsCacheDao::upsert(UserSettingsCacheTableCompanion row) {
+    if (!row.userId.hasValue()) throw std::invalid_argument("user_settings_cache upsert needs a user_id");
     return executor().run([row](SqlConnection& c) mutable -> qint64 {
         // A table object of its own: the database's one is the UI thread's.
         const UserSettingsCacheTable t(nullptr);
         const QString userId = row.userId.value();
         const SqlResult stored = c.select(kSettingsIdOfUser, {userId});
-        if (!stored.isEmpty())
-            row.id = stored.at(0, 0).toText();
+        if (!stored.isEmpty()) row.id = stored.at(0, 0).toText();
         checkRow(t, row, true);
-        if (!stored.isEmpty())
-            c.execute(kDeleteSettingsOfUser, {userId});
+        if (!stored.isEmpty()) c.execute(kDeleteSettingsOfUser, {userId});
         const ColumnMap cols = row.toColumns();
         return c.insert(sqlgen::insertSql(t.sqlName(), cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
     });
 }
 
-QCoro::Task<std::optional<UserSettingsCacheTableData>> UserSettingsCacheDao::getForUser(QString userId)
-{
+QCoro::Task<std::optional<UserSettingsCacheTableData>> UserSettingsCacheDao::getForUser(QString userId) {
     return executor().run([userId](SqlConnection& c) { return readSettings(c, userId); });
 }
 
-std::unique_ptr<UserSettingsWatch> UserSettingsCacheDao::watchForUser(const QString& userId)
-{
+std::unique_ptr<UserSettingsWatch> UserSettingsCacheDao::watchForUser(const QString& userId) {
     return std::make_unique<UserSettingsWatch>(attachedDatabase(), userId);
 }
 
-QCoro::Task<int> UserSettingsCacheDao::markSynced(QString userId)
-{
+QCoro::Task<int> UserSettingsCacheDao::markSynced(QString userId) {
     return executor().execute(kMarkSettingsSynced, {userId});
 }
 
-QCoro::Task<std::optional<ShopStatusCacheTableData>> ShopStatusDao::getForUser(QString userId)
-{
+QCoro::Task<std::optional<ShopStatusCacheTableData>> ShopStatusDao::getForUser(QString userId) {
     return selectFirstOrNull<ShopStatusCacheTable>(kShopStatusForUser, {userId});
 }
 
-QCoro::Task<qint64> ShopStatusDao::upsert(ShopStatusCacheTableCompanion row)
-{
+QCoro::Task<qint64> ShopStatusDao::upsert(ShopStatusCacheTableCompanion row) {
     const ShopStatusCacheTable& t = shopStatusCache();
     checkRow(t, row, true);
     const ColumnMap cols = row.toColumns();
     const std::optional<QString> userId = row.userId.optional();
     return executor().run([cols, userId, name = t.sqlName()](SqlConnection& c) -> qint64 {
-        if (userId)
-            c.execute(kDeleteShopStatusOfUser, {*userId});
+        if (userId) c.execute(kDeleteShopStatusOfUser, {*userId});
         return c.insert(sqlgen::insertSql(name, cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
     });
 }
 
-QCoro::Task<int> NotificationPreferencesDao::markSynced(QString userId, QString type)
-{
+QCoro::Task<int> NotificationPreferencesDao::markSynced(QString userId, QString type) {
     return executor().execute(kMarkPreferenceSynced, {userId, type});
 }
 

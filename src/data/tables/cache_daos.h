@@ -68,8 +68,7 @@ public:
 class NotificationPreferencesDao : public DatabaseAccessor {
 public:
     using DatabaseAccessor::DatabaseAccessor;
-    NotificationPreferencesCacheTable& notificationPreferencesCache() const
-    {
+    NotificationPreferencesCacheTable& notificationPreferencesCache() const {
         return table<NotificationPreferencesCacheTable>();
     }
 

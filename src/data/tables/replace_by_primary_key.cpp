@@ -4,8 +4,7 @@
 
 namespace qw {
 
-SqlStatement replaceByPrimaryKeySql(const TableBase& table, const ColumnMap& columns)
-{
+SqlStatement replaceByPrimaryKeySql(const TableBase& table, const ColumnMap& columns) {
     for (const auto& [name, value] : columns)
         if (name != QLatin1String("rowid") && !table.columnByName(name))
             throw std::invalid_argument("unknown column for " + table.sqlName().toStdString() + ": " +
@@ -13,8 +12,7 @@ SqlStatement replaceByPrimaryKeySql(const TableBase& table, const ColumnMap& col
     SqlStatement st;
     QStringList sets;
     for (const TableColumn& c : table.columns()) {
-        if (table.primaryKey().contains(c.name()))
-            continue;
+        if (table.primaryKey().contains(c.name())) continue;
         const QString quoted = QLatin1Char('"') + c.name() + QLatin1Char('"');
         if (const SqlValue* v = columns.find(c.name())) {
             sets << quoted + QStringLiteral(" = ?");
@@ -26,13 +24,12 @@ SqlStatement replaceByPrimaryKeySql(const TableBase& table, const ColumnMap& col
     QStringList where;
     for (const QString& key : table.primaryKey()) {
         const SqlValue* v = columns.find(key);
-        if (!v)
-            throw std::invalid_argument("replace by primary key needs " + key.toStdString());
+        if (!v) throw std::invalid_argument("replace by primary key needs " + key.toStdString());
         where << QLatin1Char('"') + key + QStringLiteral("\" = ?");
         st.params.push_back(*v);
     }
-    st.sql = QStringLiteral("UPDATE \"") + table.sqlName() + QStringLiteral("\" SET ") + sets.join(QStringLiteral(", ")) +
-             QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    st.sql = QStringLiteral("UPDATE \"") + table.sqlName() + QStringLiteral("\" SET ") +
+             sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return st;
 }
 

@@ -17,12 +17,9 @@ struct SqlStatement {
 SqlStatement replaceByPrimaryKeySql(const TableBase& table, const ColumnMap& columns);
 
 // The same after the integrity check of an insert (InvalidRowException).
-template <class Table>
-SqlStatement replaceByPrimaryKey(const Table& table, const typename Table::Companion& row)
-{
+template <class Table> SqlStatement replaceByPrimaryKey(const Table& table, const typename Table::Companion& row) {
     RowValidation v = table.validateRow(row, true);
-    if (!v.isEmpty())
-        throw InvalidRowException(row.toString(), std::move(v));
+    if (!v.isEmpty()) throw InvalidRowException(row.toString(), std::move(v));
     return replaceByPrimaryKeySql(table, row.toColumns());
 }
 

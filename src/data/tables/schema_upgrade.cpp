@@ -11,104 +11,80 @@ namespace qw {
 
 namespace {
 
-UpgradeStatement stops(QString sql)
-{
-    return {std::move(sql), false};
-}
+UpgradeStatement stops(QString sql) { return {std::move(sql), false}; }
 
-UpgradeStatement ignored(QString sql)
-{
-    return {std::move(sql), true};
-}
+UpgradeStatement ignored(QString sql) { return {std::move(sql), true}; }
 
-UpgradeStep step(int version, std::vector<UpgradeStatement> statements)
-{
-    return {version, std::move(statements)};
-}
+UpgradeStep step(int version, std::vector<UpgradeStatement> statements) { return {version, std::move(statements)}; }
 
 // "ALTER TABLE <t> ADD COLUMN <c> ..." -> (t, c); empty for any other statement.
-std::pair<QString, QString> addedColumn(const QString& sql)
-{
+std::pair<QString, QString> addedColumn(const QString& sql) {
     static const QRegularExpression re(QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+) "));
     const auto m = re.match(sql);
-    if (!m.hasMatch())
-        return {};
+    if (!m.hasMatch()) return {};
     return {m.captured(1), m.captured(2)};
 }
 
-bool hasColumn(SqlConnection& c, const QString& table, const QString& column)
-{
+bool hasColumn(SqlConnection& c, const QString& table, const QString& column) {
     // Both names come from the fixed statements above, never from outside.
     const SqlResult r = c.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     for (int i = 0; i < r.rowCount(); ++i)
-        if (r.at(i, 0).toText() == column)
-            return true;
+        if (r.at(i, 0).toText() == column) return true;
     return false;
 }
 
-void runStatement(SqlConnection& c, const UpgradeStatement& st)
-{
+void runStatement(SqlConnection& c, const UpgradeStatement& st) {
     try {
         c.executeScript(st.sql);
     } catch (const SqliteException&) {
         // SQLite may end the whole transaction on some errors (disk full, I/O);
         // then nothing after this may run as if it were still part of the upgrade.
-        if (!c.inTransaction())
-            throw;
-        if (st.ignoreErrors)
-            return;
+        if (!c.inTransaction()) throw;
+        if (st.ignoreErrors) return;
         // A column an earlier, interrupted upgrade already added is no failure:
         // this lets such files finish instead of stopping here on every open.
         const auto [table, column] = addedColumn(st.sql);
-        if (!table.isEmpty() && hasColumn(c, table, column))
-            return;
+        if (!table.isEmpty() && hasColumn(c, table, column)) return;
         throw;
     }
 }
 
-QString shopStatusCacheStatement()
-{
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS shop_status_cache ("
-        "id TEXT NOT NULL PRIMARY KEY, "
-        "user_id TEXT NOT NULL, "
-        "status TEXT NOT NULL DEFAULT 'open', "
-        "return_message TEXT NOT NULL DEFAULT '', "
-        "closed_message TEXT NOT NULL DEFAULT '', "
-        "emergency_phone TEXT NOT NULL DEFAULT '', "
-        "business_hours TEXT NOT NULL DEFAULT '{}', "
-        "auto_mode INTEGER NOT NULL DEFAULT 0, "
-        "created_at TEXT, "
-        "updated_at TEXT)");
+QString shopStatusCacheStatement() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS shop_status_cache ("
+                          "id TEXT NOT NULL PRIMARY KEY, "
+                          "user_id TEXT NOT NULL, "
+                          "status TEXT NOT NULL DEFAULT 'open', "
+                          "return_message TEXT NOT NULL DEFAULT '', "
+                          "closed_message TEXT NOT NULL DEFAULT '', "
+                          "emergency_phone TEXT NOT NULL DEFAULT '', "
+                          "business_hours TEXT NOT NULL DEFAULT '{}', "
+                          "auto_mode INTEGER NOT NULL DEFAULT 0, "
+                          "created_at TEXT, "
+                          "updated_at TEXT)");
 }
 
-QString notificationPreferencesCacheStatement()
-{
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS notification_preferences_cache ("
-        "user_id TEXT NOT NULL, "
-        "type TEXT NOT NULL, "
-        "enabled INTEGER NOT NULL DEFAULT 1, "
-        "updated_at TEXT, "
-        "local_updated_at TEXT, "
-        "is_synced INTEGER NOT NULL DEFAULT 1, "
-        "PRIMARY KEY (user_id, type))");
+QString notificationPreferencesCacheStatement() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS notification_preferences_cache ("
+                          "user_id TEXT NOT NULL, "
+                          "type TEXT NOT NULL, "
+                          "enabled INTEGER NOT NULL DEFAULT 1, "
+                          "updated_at TEXT, "
+                          "local_updated_at TEXT, "
+                          "is_synced INTEGER NOT NULL DEFAULT 1, "
+                          "PRIMARY KEY (user_id, type))");
 }
 
-std::vector<UpgradeStatement> eachIgnored(const QString& before, const QStringList& names, const QString& after)
-{
+std::vector<UpgradeStatement> eachIgnored(const QString& before, const QStringList& names, const QString& after) {
     std::vector<UpgradeStatement> out;
-    for (const QString& n : names)
-        out.push_back(ignored(before + n + after));
+    for (const QString& n : names) out.push_back(ignored(before + n + after));
     return out;
 }
 
-std::vector<UpgradeStep> buildSteps()
-{
+std::vector<UpgradeStep> buildSteps() {
     const QStringList softDeleteTables = {
-        QStringLiteral("clients"),  QStringLiteral("vehicles"),       QStringLiteral("properties"),
-        QStringLiteral("jobs"),     QStringLiteral("invoices"),       QStringLiteral("expenses"),
-        QStringLiteral("inventory"), QStringLiteral("inbound_orders"), QStringLiteral("vault"),
+        QStringLiteral("clients"),    QStringLiteral("vehicles"),         QStringLiteral("properties"),
+        QStringLiteral("jobs"),       QStringLiteral("invoices"),         QStringLiteral("expenses"),
+        QStringLiteral("inventory"),  QStringLiteral("inbound_orders"),   QStringLiteral("vault"),
         QStringLiteral("form_links"), QStringLiteral("form_submissions"), QStringLiteral("todos")};
 
     std::vector<UpgradeStatement> step16 = {
@@ -142,16 +118,16 @@ std::vector<UpgradeStep> buildSteps()
         step(14, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'exclusive'"))}),
         step(15, {ignored(QStringLiteral("ALTER TABLE clients ADD COLUMN country_code TEXT"))}),
         step(16, std::move(step16)),
-        step(17, {ignored(QStringLiteral(
-                     "ALTER TABLE invoices ADD COLUMN document_type TEXT NOT NULL DEFAULT 'invoice'"))}),
+        step(17, {ignored(
+                     QStringLiteral("ALTER TABLE invoices ADD COLUMN document_type TEXT NOT NULL DEFAULT 'invoice'"))}),
         step(18, {ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN tax_rate REAL"))}),
         step(19, {ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN sale_location TEXT")),
                   ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN pos_enabled INTEGER NOT NULL DEFAULT 0"))}),
         step(20, {ignored(QStringLiteral(
                      "ALTER TABLE user_settings_cache ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}'"))}),
         step(21, {ignored(QStringLiteral("ALTER TABLE user_settings_cache ADD COLUMN full_name TEXT"))}),
-        step(22, {ignored(QStringLiteral(
-                     "ALTER TABLE invoices ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'exclusive'"))}),
+        step(22,
+             {ignored(QStringLiteral("ALTER TABLE invoices ADD COLUMN tax_mode TEXT NOT NULL DEFAULT 'exclusive'"))}),
         step(23, {ignored(QStringLiteral("ALTER TABLE form_links ADD COLUMN scope TEXT NOT NULL DEFAULT 'full'")),
                   ignored(QStringLiteral("ALTER TABLE form_links ADD COLUMN client_id TEXT"))}),
         step(24, {ignored(QStringLiteral("ALTER TABLE jobs ADD COLUMN signature_url TEXT")),
@@ -171,10 +147,11 @@ std::vector<UpgradeStep> buildSteps()
                               QStringLiteral("jobs")},
                              QStringLiteral(" ADD COLUMN record_no INTEGER"))),
         step(36, {ignored(QStringLiteral("ALTER TABLE expenses ADD COLUMN linked_inbound_order_id TEXT"))}),
-        step(35, {ignored(QStringLiteral(
-                      "ALTER TABLE user_settings_cache ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
-                  ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
-                  ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_tax_rate REAL"))}),
+        step(35,
+             {ignored(QStringLiteral(
+                  "ALTER TABLE user_settings_cache ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
+              ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_basis TEXT NOT NULL DEFAULT 'net'")),
+              ignored(QStringLiteral("ALTER TABLE inventory ADD COLUMN purchase_tax_rate REAL"))}),
         step(34, {ignored(QStringLiteral(
                      "ALTER TABLE expenses ADD COLUMN exclude_from_reports INTEGER NOT NULL DEFAULT 0"))}),
         step(33, eachIgnored(QStringLiteral("ALTER TABLE job_payments ADD COLUMN "),
@@ -190,8 +167,7 @@ std::vector<UpgradeStep> buildSteps()
 
 }  // namespace
 
-const QStringList& lookupIndexStatements()
-{
+const QStringList& lookupIndexStatements() {
     // The duplicate job invoices check reads this alone (job order, status).
     static const QStringList statements = {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_job ON invoices (user_id, job_id, status) "
@@ -203,24 +179,22 @@ const QStringList& lookupIndexStatements()
     return statements;
 }
 
-const QStringList& uniqueIndexStatements()
-{
+const QStringList& uniqueIndexStatements() {
     static const QStringList statements = {
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_invoices_user_invoice_no ON invoices (user_id, invoice_no)"),
+        QStringLiteral(
+            "CREATE UNIQUE INDEX IF NOT EXISTS idx_invoices_user_invoice_no ON invoices (user_id, invoice_no)"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_inventory_user_sku ON inventory (user_id, sku) "
                        "WHERE sku IS NOT NULL AND sku != '' "),
     };
     return statements;
 }
 
-const QStringList& schemaIndexStatements()
-{
+const QStringList& schemaIndexStatements() {
     static const QStringList statements = uniqueIndexStatements() + lookupIndexStatements();
     return statements;
 }
 
-void createLookupIndexes(SqlConnection& c)
-{
+void createLookupIndexes(SqlConnection& c) {
     for (const QString& statement : lookupIndexStatements()) {
         try {
             c.executeScript(statement);
@@ -231,15 +205,13 @@ void createLookupIndexes(SqlConnection& c)
     }
 }
 
-const std::vector<UpgradeStep>& upgradeSteps()
-{
+const std::vector<UpgradeStep>& upgradeSteps() {
     static const std::vector<UpgradeStep> steps = buildSteps();
     return steps;
 }
 
 SchemaUpgradeException::SchemaUpgradeException(int fromVersion, int step, QString cause)
-    : from_(fromVersion), step_(step), cause_(std::move(cause))
-{
+    : from_(fromVersion), step_(step), cause_(std::move(cause)) {
     message_ = QStringLiteral("Database upgrade from version %1 stopped at step %2: %3. "
                               "The file was left unchanged at version %1.")
                    .arg(from_)
@@ -248,43 +220,34 @@ SchemaUpgradeException::SchemaUpgradeException(int fromVersion, int step, QStrin
     what_ = message_.toUtf8();
 }
 
-void upgradeSchema(SqlConnection& c, int from, int to)
-{
+void upgradeSchema(SqlConnection& c, int from, int to) {
     // A file of a newer release runs no step and keeps its version.
-    if (from >= to)
-        return;
+    if (from >= to) return;
     // One savepoint around everything: a stop undoes the steps before it too,
     // so the stored version always matches the schema and a retry starts clean.
     c.executeScript(QStringLiteral("SAVEPOINT qw_upgrade"));
     int current = 0;
     try {
         for (const UpgradeStep& s : upgradeSteps()) {
-            if (s.version <= from || s.version > to)
-                continue;
+            if (s.version <= from || s.version > to) continue;
             current = s.version;
-            for (const UpgradeStatement& st : s.statements)
-                runStatement(c, st);
+            for (const UpgradeStatement& st : s.statements) runStatement(c, st);
         }
         c.setUserVersion(to);
         c.executeScript(QStringLiteral("RELEASE qw_upgrade"));
     } catch (const std::exception& e) {
         QString cause = QString::fromUtf8(e.what());
-        if (const auto* se = dynamic_cast<const SqliteException*>(&e))
-            cause = se->message();
+        if (const auto* se = dynamic_cast<const SqliteException*>(&e)) cause = se->message();
         if (c.inTransaction()) {
             try {
                 c.executeScript(QStringLiteral("ROLLBACK TO qw_upgrade"));
                 c.executeScript(QStringLiteral("RELEASE qw_upgrade"));
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw SchemaUpgradeException(from, current, cause);
     }
 }
 
-void AppDatabase::onUpgrade(SqlConnection& connection, int from, int to)
-{
-    upgradeSchema(connection, from, to);
-}
+void AppDatabase::onUpgrade(SqlConnection& connection, int from, int to) { upgradeSchema(connection, from, to); }
 
 }  // namespace qw

@@ -4,8 +4,7 @@
 
 namespace qw {
 
-const std::vector<TableRegistration>& tableRegistry()
-{
+const std::vector<TableRegistration>& tableRegistry() {
     // Fixed order: a new file's tables are created in this order, and
     // AppDatabase::allTables lists them so.
     static const std::vector<TableRegistration> registry = {

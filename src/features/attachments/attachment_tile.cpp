@@ -1,10 +1,10 @@
 #include "features/attachments/attachment_tile.h"
 
 #include "core/log.h"
-#include "ui/app_icons.h"
 #include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
+#include "ui/app_icons.h"
 #include "ui/theme_service.h"
 
 #include <QBuffer>
@@ -21,29 +21,22 @@ namespace {
 constexpr std::chrono::milliseconds kNetworkTimeout{20'000};
 
 // The shared cache of decoded network images, by URL and decode size (cost in KiB).
-QCache<QString, QImage>& networkImages()
-{
+QCache<QString, QImage>& networkImages() {
     static QCache<QString, QImage> cache(64 * 1024);
     return cache;
 }
 
-QString networkKey(const QString& url, const std::optional<QSize>& size)
-{
+QString networkKey(const QString& url, const std::optional<QSize>& size) {
     return size ? url + QStringLiteral("#%1x%2").arg(size->width()).arg(size->height()) : url;
 }
 
-void cacheNetworkImage(const QString& key, const QImage& image)
-{
+void cacheNetworkImage(const QString& key, const QImage& image) {
     networkImages().insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
 }
 
-bool isHttp(const QString& source)
-{
-    return source.startsWith(QLatin1String("http"));
-}
+bool isHttp(const QString& source) { return source.startsWith(QLatin1String("http")); }
 
-QImage readScaled(QImageReader& reader, const std::optional<QSize>& cacheSize)
-{
+QImage readScaled(QImageReader& reader, const std::optional<QSize>& cacheSize) {
     reader.setAutoTransform(true);
     if (cacheSize && cacheSize->isValid()) {
         const QSize natural = reader.size();
@@ -55,8 +48,7 @@ QImage readScaled(QImageReader& reader, const std::optional<QSize>& cacheSize)
 
 }  // namespace
 
-AttachmentTile::AttachmentTile(QString source, QWidget* parent) : QWidget(parent), source_(std::move(source))
-{
+AttachmentTile::AttachmentTile(QString source, QWidget* parent) : QWidget(parent), source_(std::move(source)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     startLookup();
@@ -64,17 +56,14 @@ AttachmentTile::AttachmentTile(QString source, QWidget* parent) : QWidget(parent
 
 AttachmentTile::~AttachmentTile() = default;
 
-void AttachmentTile::setSource(const QString& source)
-{
-    if (source == source_ && !bytes_)
-        return;
+void AttachmentTile::setSource(const QString& source) {
+    if (source == source_ && !bytes_) return;
     source_ = source;
     bytes_.reset();
     startLookup();
 }
 
-void AttachmentTile::setImageBytes(const QByteArray& bytes)
-{
+void AttachmentTile::setImageBytes(const QByteArray& bytes) {
     ++generation_;
     bytes_ = bytes;
     localFile_.reset();
@@ -88,27 +77,21 @@ void AttachmentTile::setImageBytes(const QByteArray& bytes)
         setView(View::image);
 }
 
-void AttachmentTile::setFit(AttachmentFit fit)
-{
+void AttachmentTile::setFit(AttachmentFit fit) {
     fit_ = fit;
     update();
 }
 
-void AttachmentTile::setBoxSize(std::optional<int> width, std::optional<int> height)
-{
+void AttachmentTile::setBoxSize(std::optional<int> width, std::optional<int> height) {
     boxWidth_ = width;
     boxHeight_ = height;
-    if (width)
-        setFixedWidth(*width);
-    if (height)
-        setFixedHeight(*height);
+    if (width) setFixedWidth(*width);
+    if (height) setFixedHeight(*height);
     updateGeometry();
 }
 
-void AttachmentTile::setFallback(QWidget* fallback)
-{
-    if (fallback_)
-        fallback_->deleteLater();
+void AttachmentTile::setFallback(QWidget* fallback) {
+    if (fallback_) fallback_->deleteLater();
     fallback_ = fallback;
     if (fallback_) {
         fallback_->setParent(this);
@@ -116,10 +99,8 @@ void AttachmentTile::setFallback(QWidget* fallback)
     }
 }
 
-void AttachmentTile::setCacheSize(std::optional<QSize> size)
-{
-    if (size == cacheSize_)
-        return;
+void AttachmentTile::setCacheSize(std::optional<QSize> size) {
+    if (size == cacheSize_) return;
     cacheSize_ = size;
     // Decoded files are read again at the new size; network images keep theirs.
     if (bytes_)
@@ -128,8 +109,7 @@ void AttachmentTile::setCacheSize(std::optional<QSize> size)
         startLookup();
 }
 
-void AttachmentTile::reload()
-{
+void AttachmentTile::reload() {
     if (bytes_) {
         setImageBytes(*bytes_);
         return;
@@ -142,8 +122,7 @@ void AttachmentTile::reload()
     startLookup();
 }
 
-void AttachmentTile::startLookup()
-{
+void AttachmentTile::startLookup() {
     const quint64 generation = ++generation_;
     image_ = QImage();
     origin_.clear();
@@ -159,8 +138,7 @@ void AttachmentTile::startLookup()
     }
     if (!isHttp(source_)) {
         lookupDone_ = true;
-        if (QFileInfo(source_).isFile())
-            image_ = decode(source_);
+        if (QFileInfo(source_).isFile()) image_ = decode(source_);
         if (image_.isNull()) {
             fail(false);
         } else {
@@ -185,15 +163,14 @@ void AttachmentTile::startLookup()
     }
     setView(View::placeholder);
     QPointer<AttachmentTile> self(this);
-    auto lookup = loadAttachmentLocalFile(source_, QPointer<QObject>(this), [self, generation](std::optional<QString> file) {
-        if (self && self->generation_ == generation)
-            self->onLocalAnswer(std::move(file));
-    });
+    auto lookup =
+        loadAttachmentLocalFile(source_, QPointer<QObject>(this), [self, generation](std::optional<QString> file) {
+            if (self && self->generation_ == generation) self->onLocalAnswer(std::move(file));
+        });
     Q_UNUSED(lookup);
 }
 
-void AttachmentTile::onLocalAnswer(std::optional<QString> file)
-{
+void AttachmentTile::onLocalAnswer(std::optional<QString> file) {
     localFile_ = file;
     lookupDone_ = true;
     if (file) {
@@ -204,8 +181,7 @@ void AttachmentTile::onLocalAnswer(std::optional<QString> file)
     Q_UNUSED(loading);
 }
 
-void AttachmentTile::showLocalFile(const QString& file)
-{
+void AttachmentTile::showLocalFile(const QString& file) {
     image_ = decode(file);
     if (!image_.isNull()) {
         origin_ = QStringLiteral("local");
@@ -218,8 +194,7 @@ void AttachmentTile::showLocalFile(const QString& file)
     Q_UNUSED(loading);
 }
 
-QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation)
-{
+QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation) {
     const QString url = source_;
     const QString key = networkKey(url, cacheSize_);
     if (QImage* cached = networkImages().object(key)) {
@@ -244,8 +219,7 @@ QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation)
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[AttachmentTile] network image failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!self || self->generation_ != generation)
-        co_return;
+    if (!self || self->generation_ != generation) co_return;
     lastStatus_ = answered ? r.status : 0;
     if (!answered) {
         fail(false);
@@ -254,7 +228,8 @@ QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation)
     // The storage answers a missing object with 404/410, or 400 and a "not found" body.
     const QString lowered = QString::fromUtf8(r.body.left(512)).toLower();
     if (r.status == 404 || r.status == 410 ||
-        (r.status == 400 && (lowered.contains(QLatin1String("nosuchkey")) || lowered.contains(QLatin1String("not_found"))))) {
+        (r.status == 400 &&
+         (lowered.contains(QLatin1String("nosuchkey")) || lowered.contains(QLatin1String("not_found"))))) {
         fail(true);
         co_return;
     }
@@ -273,16 +248,13 @@ QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation)
     setView(View::image);
 }
 
-QImage AttachmentTile::decode(const QString& file) const
-{
+QImage AttachmentTile::decode(const QString& file) const {
     QImageReader reader(file);
     return readScaled(reader, cacheSize_);
 }
 
-QImage AttachmentTile::decodeBytes(const QByteArray& bytes) const
-{
-    if (bytes.isEmpty())
-        return {};
+QImage AttachmentTile::decodeBytes(const QByteArray& bytes) const {
+    if (bytes.isEmpty()) return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -290,96 +262,70 @@ QImage AttachmentTile::decodeBytes(const QByteArray& bytes) const
     return readScaled(reader, cacheSize_);
 }
 
-void AttachmentTile::fail(bool dead)
-{
+void AttachmentTile::fail(bool dead) {
     dead_ = dead;
     image_ = QImage();
     origin_.clear();
     setView(View::failed);
 }
 
-void AttachmentTile::setView(View v)
-{
+void AttachmentTile::setView(View v) {
     const bool changed = view_ != v;
     view_ = v;
-    if (fallback_)
-        fallback_->setVisible(v == View::failed);
+    if (fallback_) fallback_->setVisible(v == View::failed);
     update();
-    if (changed || v == View::image)
-        emit viewChanged(v);
+    if (changed || v == View::image) emit viewChanged(v);
 }
 
-void AttachmentTile::placeFallback()
-{
-    if (!fallback_)
-        return;
+void AttachmentTile::placeFallback() {
+    if (!fallback_) return;
     fallback_->setGeometry(rect());
     fallback_->setVisible(view_ == View::failed);
 }
 
-QColor AttachmentTile::placeholderColor(bool dark)
-{
+QColor AttachmentTile::placeholderColor(bool dark) {
     return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF5, 0xF5, 0xF5);
 }
 
-QColor AttachmentTile::brokenColor(bool dark)
-{
-    return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEE, 0xEE, 0xEE);
-}
+QColor AttachmentTile::brokenColor(bool dark) { return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEE, 0xEE, 0xEE); }
 
-QColor AttachmentTile::brokenIconColor(bool dark)
-{
-    return dark ? QColor(0x75, 0x75, 0x75) : QColor(0x9E, 0x9E, 0x9E);
-}
+QColor AttachmentTile::brokenIconColor(bool dark) { return dark ? QColor(0x75, 0x75, 0x75) : QColor(0x9E, 0x9E, 0x9E); }
 
-void AttachmentTile::clearNetworkImages()
-{
-    networkImages().clear();
-}
+void AttachmentTile::clearNetworkImages() { networkImages().clear(); }
 
-QSize AttachmentTile::sizeHint() const
-{
-    if (boxWidth_ && boxHeight_)
-        return QSize(*boxWidth_, *boxHeight_);
+QSize AttachmentTile::sizeHint() const {
+    if (boxWidth_ && boxHeight_) return QSize(*boxWidth_, *boxHeight_);
     if (!image_.isNull()) {
         QSize s = image_.size();
-        if (boxWidth_)
-            s = QSize(*boxWidth_, s.width() > 0 ? *boxWidth_ * s.height() / s.width() : *boxWidth_);
+        if (boxWidth_) s = QSize(*boxWidth_, s.width() > 0 ? *boxWidth_ * s.height() / s.width() : *boxWidth_);
         return s;
     }
     return QSize(boxWidth_.value_or(120), boxHeight_.value_or(120));
 }
 
-void AttachmentTile::resizeEvent(QResizeEvent* e)
-{
+void AttachmentTile::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeFallback();
 }
 
-void AttachmentTile::paintEvent(QPaintEvent*)
-{
+void AttachmentTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool dark = ThemeService::instance().isDark();
     const QRectF box(rect());
     switch (view_) {
-    case View::placeholder:
-        p.fillRect(box, placeholderColor(dark));
-        return;
+    case View::placeholder: p.fillRect(box, placeholderColor(dark)); return;
     case View::failed: {
-        if (fallback_)
-            return;
+        if (fallback_) return;
         p.fillRect(box, brokenColor(dark));
         const double side = std::clamp(std::min(box.width(), box.height()) * 0.4, 12.0, 48.0);
         p.setRenderHint(QPainter::Antialiasing);
         AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                          QStringLiteral("image_not_supported"), brokenIconColor(dark));
+                        QStringLiteral("image_not_supported"), brokenIconColor(dark));
         return;
     }
-    case View::image:
-        break;
+    case View::image: break;
     }
-    if (image_.isNull() || box.isEmpty())
-        return;
+    if (image_.isNull() || box.isEmpty()) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF img = image_.size();
     QSizeF target = box.size();

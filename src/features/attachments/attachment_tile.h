@@ -5,12 +5,12 @@
 // time. While nothing is known a neutral placeholder shows; when there is
 // nothing to show, the caller's fallback or a broken-image box.
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <optional>
 
 namespace qw {

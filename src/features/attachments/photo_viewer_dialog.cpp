@@ -3,11 +3,11 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
-#include "ui/app_icons.h"
 #include "platform/file_export.h"
 #include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
+#include "ui/app_icons.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
@@ -30,20 +30,17 @@ namespace qw {
 class PhotoViewerGlyph : public QWidget {
 public:
     PhotoViewerGlyph(QString name, QColor color, QWidget* parent = nullptr)
-        : QWidget(parent), name_(std::move(name)), color_(std::move(color))
-    {
+        : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
         setFixedSize(24, 24);
     }
-    void setGlyph(const QString& name)
-    {
+    void setGlyph(const QString& name) {
         name_ = name;
         update();
     }
     QString glyph() const { return name_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         AppIcons::paint(p, QRectF(rect()), name_, color_);
@@ -58,10 +55,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kSaveDownloadTimeout{30'000};
 
-
 // A white circle with 8 of padding around a black 24 icon.
-TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTap, QWidget* parent)
-{
+TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTap, QWidget* parent) {
     auto* inner = new QWidget;
     auto* lay = new QHBoxLayout(inner);
     lay->setContentsMargins(8, 8, 8, 8);
@@ -72,14 +67,12 @@ TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTa
     return b;
 }
 
-PhotoViewerDialog::BytesLoader& bytesLoaderOverride()
-{
+PhotoViewerDialog::BytesLoader& bytesLoaderOverride() {
     static PhotoViewerDialog::BytesLoader loader;
     return loader;
 }
 
-QString nameFromSource(const QString& source)
-{
+QString nameFromSource(const QString& source) {
     QString name;
     if (source.startsWith(QLatin1String("http"))) {
         name = QUrl(source).fileName();  // decoded once
@@ -88,8 +81,7 @@ QString nameFromSource(const QString& source)
     }
     // Stored names carry a unique prefix up to the first "__".
     const int cut = name.indexOf(QLatin1String("__"));
-    if (cut >= 0 && cut + 2 < name.size())
-        name = name.mid(cut + 2);
+    if (cut >= 0 && cut + 2 < name.size()) name = name.mid(cut + 2);
     name = safeFileName(name);
     return name.isEmpty() ? QStringLiteral("photo") : name;
 }
@@ -98,13 +90,9 @@ QString nameFromSource(const QString& source)
 
 // ---------------- ZoomPanView ----------------
 
-ZoomPanView::ZoomPanView(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+ZoomPanView::ZoomPanView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
-void ZoomPanView::setContent(QWidget* content, QSize naturalSize)
-{
+void ZoomPanView::setContent(QWidget* content, QSize naturalSize) {
     content_ = content;
     if (content_) {
         content_->setParent(this);
@@ -115,37 +103,29 @@ void ZoomPanView::setContent(QWidget* content, QSize naturalSize)
     resetView();
 }
 
-void ZoomPanView::setNaturalSize(QSize size)
-{
+void ZoomPanView::setNaturalSize(QSize size) {
     natural_ = size;
     place();
 }
 
-QSizeF ZoomPanView::fittedSize() const
-{
-    if (!natural_.isValid() || natural_.isEmpty())
-        return QSizeF(size());
+QSizeF ZoomPanView::fittedSize() const {
+    if (!natural_.isValid() || natural_.isEmpty()) return QSizeF(size());
     return QSizeF(natural_).scaled(QSizeF(size()), Qt::KeepAspectRatio);
 }
 
-QRectF ZoomPanView::contentRect() const
-{
+QRectF ZoomPanView::contentRect() const {
     const QSizeF s = fittedSize() * scale_;
     const QPointF c = QRectF(rect()).center() + offset_;
     return QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
 }
 
-void ZoomPanView::place()
-{
-    if (content_)
-        content_->setGeometry(contentRect().toAlignedRect());
+void ZoomPanView::place() {
+    if (content_) content_->setGeometry(contentRect().toAlignedRect());
 }
 
-void ZoomPanView::zoomBy(double factor, std::optional<QPointF> around)
-{
+void ZoomPanView::zoomBy(double factor, std::optional<QPointF> around) {
     const double next = std::clamp(scale_ * factor, kMinScale, kMaxScale);
-    if (next == scale_)
-        return;
+    if (next == scale_) return;
     // Keep the point under the cursor where it is.
     const QPointF centre = QRectF(rect()).center();
     const QPointF anchor = around.value_or(centre);
@@ -155,64 +135,52 @@ void ZoomPanView::zoomBy(double factor, std::optional<QPointF> around)
     place();
 }
 
-void ZoomPanView::panBy(QPointF delta)
-{
+void ZoomPanView::panBy(QPointF delta) {
     offset_ += delta;
     place();
 }
 
-void ZoomPanView::resetView()
-{
+void ZoomPanView::resetView() {
     scale_ = 1.0;
     offset_ = QPointF();
     place();
 }
 
-void ZoomPanView::resizeEvent(QResizeEvent* e)
-{
+void ZoomPanView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     place();
 }
 
-void ZoomPanView::wheelEvent(QWheelEvent* e)
-{
+void ZoomPanView::wheelEvent(QWheelEvent* e) {
     const double steps = e->angleDelta().y() / 120.0;
-    if (steps != 0)
-        zoomBy(std::pow(1.2, steps), e->position());
+    if (steps != 0) zoomBy(std::pow(1.2, steps), e->position());
     e->accept();
 }
 
-void ZoomPanView::mousePressEvent(QMouseEvent* e)
-{
+void ZoomPanView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         dragFrom_ = e->position();
         dragged_ = false;
     }
 }
 
-void ZoomPanView::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!dragFrom_)
-        return;
+void ZoomPanView::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragFrom_) return;
     const QPointF d = e->position() - *dragFrom_;
-    if (!dragged_ && d.manhattanLength() < 4)
-        return;
+    if (!dragged_ && d.manhattanLength() < 4) return;
     dragged_ = true;
     dragFrom_ = e->position();
     panBy(d);
 }
 
-void ZoomPanView::mouseReleaseEvent(QMouseEvent* e)
-{
+void ZoomPanView::mouseReleaseEvent(QMouseEvent* e) {
     const bool tap = dragFrom_ && !dragged_ && e->button() == Qt::LeftButton;
     dragFrom_.reset();
     // A tap beside the photo is a tap on the backdrop.
-    if (tap && !contentRect().contains(e->position()) && onBackdropTap_)
-        onBackdropTap_();
+    if (tap && !contentRect().contains(e->position()) && onBackdropTap_) onBackdropTap_();
 }
 
-void ZoomPanView::mouseDoubleClickEvent(QMouseEvent* e)
-{
+void ZoomPanView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (scale_ != 1.0)
         resetView();
     else
@@ -221,13 +189,14 @@ void ZoomPanView::mouseDoubleClickEvent(QMouseEvent* e)
 
 // ---------------- PhotoViewerDialog ----------------
 
-PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent) : OverlayEntry(parent), params_(std::move(params))
-{
+PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
+    : OverlayEntry(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("photoViewerDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
 
-    backdrop_ = new TappableSurface(nullptr, [this] { close(); }, {}, 0, this);
+    backdrop_ = new TappableSurface(
+        nullptr, [this] { close(); }, {}, 0, this);
     backdrop_->setShowFocusRing(false);
     backdrop_->setObjectName(QStringLiteral("photoBackdrop"));
     backdrop_->lower();
@@ -238,8 +207,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent) : OverlayEn
     tile_->setFit(AttachmentFit::contain);
     view_->setContent(tile_, QSize());
     connect(tile_, &AttachmentTile::viewChanged, this, [this](AttachmentTile::View v) {
-        if (v == AttachmentTile::View::image)
-            view_->setNaturalSize(tile_->image().size());
+        if (v == AttachmentTile::View::image) view_->setNaturalSize(tile_->image().size());
     });
 
     buttonRow_ = new QWidget(this);
@@ -248,29 +216,36 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent) : OverlayEn
     row->setSpacing(12 - 6);  // the buttons' ring margins make up the rest of the 12
     auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Qt::black);
     saveGlyph_ = saveGlyph;
-    saveButton_ = roundButton(saveGlyph, [this] { auto t = save(); Q_UNUSED(t); }, buttonRow_);
+    saveButton_ = roundButton(
+        saveGlyph,
+        [this] {
+            auto t = save();
+            Q_UNUSED(t);
+        },
+        buttonRow_);
     saveButton_->setObjectName(QStringLiteral("photoSave"));
     saveButton_->setToolTip(translate(QStringLiteral("common.save")));
-    closeButton_ = roundButton(new PhotoViewerGlyph(QStringLiteral("close"), Qt::black), [this] { close(); }, buttonRow_);
+    closeButton_ = roundButton(
+        new PhotoViewerGlyph(QStringLiteral("close"), Qt::black), [this] { close(); }, buttonRow_);
     closeButton_->setObjectName(QStringLiteral("photoClose"));
     closeButton_->setToolTip(translate(QStringLiteral("common.close")));
     row->addWidget(saveButton_);
     row->addWidget(closeButton_);
     buttonRow_->adjustSize();
 
-    previous_ = roundButton(new PhotoViewerGlyph(QStringLiteral("chevron_left"), Qt::black), [this] { showPrevious(); }, this);
+    previous_ = roundButton(
+        new PhotoViewerGlyph(QStringLiteral("chevron_left"), Qt::black), [this] { showPrevious(); }, this);
     previous_->setObjectName(QStringLiteral("photoPrevious"));
-    next_ = roundButton(new PhotoViewerGlyph(QStringLiteral("chevron_right"), Qt::black), [this] { showNext(); }, this);
+    next_ = roundButton(
+        new PhotoViewerGlyph(QStringLiteral("chevron_right"), Qt::black), [this] { showNext(); }, this);
     next_->setObjectName(QStringLiteral("photoNext"));
 
     showIndex(std::clamp(params_.index, 0, std::max(0, int(params_.sources.size()) - 1)));
 }
 
-PhotoViewerDialog* PhotoViewerDialog::open(QWidget* context, Params params)
-{
+PhotoViewerDialog* PhotoViewerDialog::open(QWidget* context, Params params) {
     OverlayHost* host = OverlayHost::of(context);
-    if (!host && context)
-        host = OverlayHost::install(context->window());
+    if (!host && context) host = OverlayHost::install(context->window());
     auto* dialog = new PhotoViewerDialog(std::move(params));
     if (host) {
         host->insert(dialog);
@@ -284,30 +259,20 @@ PhotoViewerDialog* PhotoViewerDialog::open(QWidget* context, Params params)
     return dialog;
 }
 
-void PhotoViewerDialog::placeInOverlay(const QRect& windowRect)
-{
-    setGeometry(windowRect);
-}
+void PhotoViewerDialog::placeInOverlay(const QRect& windowRect) { setGeometry(windowRect); }
 
-int PhotoViewerDialog::count() const
-{
-    return params_.bytes ? 1 : int(params_.sources.size());
-}
+int PhotoViewerDialog::count() const { return params_.bytes ? 1 : int(params_.sources.size()); }
 
-QString PhotoViewerDialog::currentSource() const
-{
+QString PhotoViewerDialog::currentSource() const {
     return index_ >= 0 && index_ < params_.sources.size() ? params_.sources.at(index_) : QString();
 }
 
-QString PhotoViewerDialog::currentFileName() const
-{
-    if (!params_.fileName.isEmpty() && count() <= 1)
-        return params_.fileName;
+QString PhotoViewerDialog::currentFileName() const {
+    if (!params_.fileName.isEmpty() && count() <= 1) return params_.fileName;
     return nameFromSource(currentSource());
 }
 
-void PhotoViewerDialog::showIndex(int i)
-{
+void PhotoViewerDialog::showIndex(int i) {
     index_ = i;
     if (params_.bytes)
         tile_->setImageBytes(*params_.bytes);
@@ -320,30 +285,23 @@ void PhotoViewerDialog::showIndex(int i)
     next_->setVisible(several && index_ < count() - 1);
 }
 
-void PhotoViewerDialog::showNext()
-{
-    if (index_ < count() - 1)
-        showIndex(index_ + 1);
+void PhotoViewerDialog::showNext() {
+    if (index_ < count() - 1) showIndex(index_ + 1);
 }
 
-void PhotoViewerDialog::showPrevious()
-{
-    if (index_ > 0)
-        showIndex(index_ - 1);
+void PhotoViewerDialog::showPrevious() {
+    if (index_ > 0) showIndex(index_ - 1);
 }
 
-void PhotoViewerDialog::close()
-{
-    if (closed_)
-        return;
+void PhotoViewerDialog::close() {
+    if (closed_) return;
     closed_ = true;
     hide();
     emit closedChanged();
     // Not from inside the handler that is running now.
     QPointer<PhotoViewerDialog> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
+        if (!self) return;
         if (OverlayHost* host = OverlayHost::of(self))
             if (host->entries().contains(self.data())) {
                 host->remove(self.data());
@@ -353,41 +311,30 @@ void PhotoViewerDialog::close()
     });
 }
 
-QString PhotoViewerDialog::saveGlyph() const
-{
-    return saveGlyph_->glyph();
-}
+QString PhotoViewerDialog::saveGlyph() const { return saveGlyph_->glyph(); }
 
-void PhotoViewerDialog::setSaving(bool on)
-{
-    if (saving_ == on)
-        return;
+void PhotoViewerDialog::setSaving(bool on) {
+    if (saving_ == on) return;
     saving_ = on;
     saveGlyph_->setGlyph(on ? QStringLiteral("hourglass_empty") : QStringLiteral("download"));
     emit savingChanged(on);
 }
 
-void PhotoViewerDialog::setBytesLoaderForTesting(BytesLoader loader)
-{
-    bytesLoaderOverride() = std::move(loader);
-}
+void PhotoViewerDialog::setBytesLoaderForTesting(BytesLoader loader) { bytesLoaderOverride() = std::move(loader); }
 
-QCoro::Task<std::optional<QByteArray>> PhotoViewerDialog::bytesForSource(QString source)
-{
+QCoro::Task<std::optional<QByteArray>> PhotoViewerDialog::bytesForSource(QString source) {
     if (bytesLoaderOverride()) {
         auto t = bytesLoaderOverride()(source);
         co_return co_await std::move(t);
     }
-    if (source.isEmpty())
-        co_return std::nullopt;
+    if (source.isEmpty()) co_return std::nullopt;
     if (source.startsWith(QLatin1String("http"))) {
         try {
             if (const auto local = LocalAttachmentCache::instance().localFileFor(source)) {
                 QFile f(*local);
                 if (f.open(QIODevice::ReadOnly)) {
                     const QByteArray data = f.readAll();
-                    if (!data.isEmpty())
-                        co_return data;
+                    if (!data.isEmpty()) co_return data;
                 }
             }
         } catch (const std::exception& e) {
@@ -396,23 +343,19 @@ QCoro::Task<std::optional<QByteArray>> PhotoViewerDialog::bytesForSource(QString
         try {
             auto getting = plainHttpGet(source, kSaveDownloadTimeout);
             const HttpGetResult r = co_await std::move(getting);
-            if (r.status == 200 && !r.body.isEmpty())
-                co_return r.body;
+            if (r.status == 200 && !r.body.isEmpty()) co_return r.body;
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[PhotoViewer] download failed: ") + QString::fromUtf8(e.what()));
         }
         co_return std::nullopt;
     }
     QFile f(source);
-    if (f.exists() && f.open(QIODevice::ReadOnly))
-        co_return f.readAll();
+    if (f.exists() && f.open(QIODevice::ReadOnly)) co_return f.readAll();
     co_return std::nullopt;
 }
 
-QCoro::Task<void> PhotoViewerDialog::save()
-{
-    if (saving_ || closed_)
-        co_return;
+QCoro::Task<void> PhotoViewerDialog::save() {
+    if (saving_ || closed_) co_return;
     setSaving(true);
     QPointer<PhotoViewerDialog> self(this);
     std::optional<QByteArray> bytes = params_.bytes;
@@ -421,8 +364,7 @@ QCoro::Task<void> PhotoViewerDialog::save()
         auto loading = bytesForSource(currentSource());
         bytes = co_await std::move(loading);
     }
-    if (!self || self->closed_)
-        co_return;
+    if (!self || self->closed_) co_return;
     if (!bytes || bytes->isEmpty()) {
         setSaving(false);
         showErrorToast(this, translate(QStringLiteral("common.save_failed")));
@@ -431,8 +373,7 @@ QCoro::Task<void> PhotoViewerDialog::save()
     }
     auto saving = FileExport::instance().savePhoto(*bytes, name);
     const FileExportResult result = co_await std::move(saving);
-    if (!self || self->closed_)
-        co_return;
+    if (!self || self->closed_) co_return;
     setSaving(false);
     if (result == FileExportResult::saved)
         showSuccessToast(this, translate(QStringLiteral("common.saved_to_device")));
@@ -441,14 +382,12 @@ QCoro::Task<void> PhotoViewerDialog::save()
     emit saveFinished(result);
 }
 
-void PhotoViewerDialog::resizeEvent(QResizeEvent* e)
-{
+void PhotoViewerDialog::resizeEvent(QResizeEvent* e) {
     OverlayEntry::resizeEvent(e);
     layoutChrome();
 }
 
-void PhotoViewerDialog::layoutChrome()
-{
+void PhotoViewerDialog::layoutChrome() {
     backdrop_->setGeometry(rect());
     view_->setGeometry(rect());
     buttonRow_->adjustSize();
@@ -461,36 +400,21 @@ void PhotoViewerDialog::layoutChrome()
     next_->raise();
 }
 
-void PhotoViewerDialog::paintEvent(QPaintEvent*)
-{
+void PhotoViewerDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * 0.95))));
 }
 
-void PhotoViewerDialog::keyPressEvent(QKeyEvent* e)
-{
+void PhotoViewerDialog::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
-    case Qt::Key_Left:
-        showPrevious();
-        return;
-    case Qt::Key_Right:
-        showNext();
-        return;
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Left: showPrevious(); return;
+    case Qt::Key_Right: showNext(); return;
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        view_->zoomBy(1.25);
-        return;
-    case Qt::Key_Minus:
-        view_->zoomBy(0.8);
-        return;
-    case Qt::Key_0:
-        view_->resetView();
-        return;
-    default:
-        OverlayEntry::keyPressEvent(e);
+    case Qt::Key_Equal: view_->zoomBy(1.25); return;
+    case Qt::Key_Minus: view_->zoomBy(0.8); return;
+    case Qt::Key_0: view_->resetView(); return;
+    default: OverlayEntry::keyPressEvent(e);
     }
 }
 

@@ -6,10 +6,10 @@
 #include "ui/overlay_host.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -65,10 +65,10 @@ class PhotoViewerDialog : public OverlayEntry {
     Q_OBJECT
 public:
     struct Params {
-        QStringList sources;           // URLs or paths; one for a single photo
-        int index = 0;                 // the one shown first
+        QStringList sources;              // URLs or paths; one for a single photo
+        int index = 0;                    // the one shown first
         std::optional<QByteArray> bytes;  // shown (and saved) instead of a single source
-        QString fileName;              // base name for saving; from the source when empty
+        QString fileName;                 // base name for saving; from the source when empty
     };
 
     explicit PhotoViewerDialog(Params params, QWidget* parent = nullptr);

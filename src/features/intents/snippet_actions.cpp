@@ -18,51 +18,37 @@ namespace {
 const QString kTag = QStringLiteral("[SnippetActions] ");
 
 // Columns the actions may write, per table: only these names reach SQL text.
-const QSet<QString>& writableColumns(const QString& table)
-{
+const QSet<QString>& writableColumns(const QString& table) {
     static const QSet<QString> jobs = {QStringLiteral("status")};
     static const QSet<QString> invoices = {QStringLiteral("status"), QStringLiteral("sent_date"),
                                            QStringLiteral("paid_date")};
     static const QSet<QString> todos = {QStringLiteral("is_completed"), QStringLiteral("completed_at")};
     static const QSet<QString> none;
-    if (table == QLatin1String("jobs"))
-        return jobs;
-    if (table == QLatin1String("invoices"))
-        return invoices;
-    if (table == QLatin1String("todos"))
-        return todos;
+    if (table == QLatin1String("jobs")) return jobs;
+    if (table == QLatin1String("invoices")) return invoices;
+    if (table == QLatin1String("todos")) return todos;
     return none;
 }
 
-SqlValue sqlValueOf(const Json& v)
-{
-    if (v.is_null())
-        return SqlValue();
-    if (v.is_boolean())
-        return SqlValue(qint64(v.get<bool>() ? 1 : 0));
-    if (v.is_number_integer())
-        return SqlValue(qint64(v.get<int64_t>()));
-    if (v.is_number())
-        return SqlValue(v.get<double>());
-    if (v.is_string())
-        return SqlValue(QString::fromStdString(v.get<std::string>()));
+SqlValue sqlValueOf(const Json& v) {
+    if (v.is_null()) return SqlValue();
+    if (v.is_boolean()) return SqlValue(qint64(v.get<bool>() ? 1 : 0));
+    if (v.is_number_integer()) return SqlValue(qint64(v.get<int64_t>()));
+    if (v.is_number()) return SqlValue(v.get<double>());
+    if (v.is_string()) return SqlValue(QString::fromStdString(v.get<std::string>()));
     return SqlValue(QString::fromStdString(v.dump()));
 }
 
 // A required text field of an action; none when absent, empty or not text.
-std::optional<QString> textField(const QVariantMap& action, const char* key)
-{
+std::optional<QString> textField(const QVariantMap& action, const char* key) {
     const QVariant v = action.value(QString::fromLatin1(key));
-    if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QString) return std::nullopt;
     const QString s = v.toString();
-    if (s.trimmed().isEmpty())
-        return std::nullopt;
+    if (s.trimmed().isEmpty()) return std::nullopt;
     return s;
 }
 
-QString errorText(std::exception_ptr e)
-{
+QString errorText(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
@@ -74,16 +60,14 @@ QString errorText(std::exception_ptr e)
 
 }  // namespace
 
-bool isSnippetInvoiceStatus(const QString& status)
-{
+bool isSnippetInvoiceStatus(const QString& status) {
     static const QSet<QString> allowed = {QStringLiteral("draft"),     QStringLiteral("sent"),
                                           QStringLiteral("paid"),      QStringLiteral("overdue"),
                                           QStringLiteral("cancelled"), QStringLiteral("refunded")};
     return allowed.contains(status.toLower());
 }
 
-bool SnippetActionWriter::isKnownJobStatus(const QString& status)
-{
+bool SnippetActionWriter::isKnownJobStatus(const QString& status) {
     static const QSet<QString> known = {QStringLiteral("PENDING"), QStringLiteral("ACTIVE"), QStringLiteral("DONE"),
                                         QStringLiteral("COMPLETED"), QStringLiteral("CANCEL")};
     return known.contains(status);
@@ -93,83 +77,65 @@ SnippetActionWriter::SnippetActionWriter() : SnippetActionWriter(Deps{}) {}
 
 SnippetActionWriter::SnippetActionWriter(Deps deps) : deps_(std::move(deps)), repo_(deps_.repo) {}
 
-QString SnippetActionWriter::now() const
-{
-    return deps_.nowIso ? deps_.nowIso() : nowUtcIso();
-}
+QString SnippetActionWriter::now() const { return deps_.nowIso ? deps_.nowIso() : nowUtcIso(); }
 
-QCoro::Task<std::optional<QString>> SnippetActionWriter::jobStatus(QString jobId)
-{
+QCoro::Task<std::optional<QString>> SnippetActionWriter::jobStatus(QString jobId) {
     JobRepo& jobs = deps_.jobs ? *deps_.jobs : JobRepo::instance();
     auto task = jobs.getJob(std::move(jobId));
     const std::optional<Job> job = co_await std::move(task);
-    if (!job)
-        co_return std::nullopt;
+    if (!job) co_return std::nullopt;
     const QString status = job->status;
     co_return status;
 }
 
-QCoro::Task<std::optional<QString>> SnippetActionWriter::invoiceStatus(QString invoiceId)
-{
+QCoro::Task<std::optional<QString>> SnippetActionWriter::invoiceStatus(QString invoiceId) {
     InvoiceRepo& invoices = deps_.invoices ? *deps_.invoices : InvoiceRepo::instance();
     auto task = invoices.getInvoice(std::move(invoiceId));
     const std::optional<Invoice> invoice = co_await std::move(task);
-    if (!invoice)
-        co_return std::nullopt;
+    if (!invoice) co_return std::nullopt;
     const QString status = invoice->status;
     co_return status;
 }
 
-QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId)
-{
+QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId) {
     const std::optional<QString> user = repo_.currentUserId();
-    if (!user)
-        co_return false;
-    auto task = sqlcall::select(repo_.database(),
-                                QStringLiteral("SELECT id FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                                todoId, *user);
+    if (!user) co_return false;
+    auto task = sqlcall::select(
+        repo_.database(), QStringLiteral("SELECT id FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        todoId, *user);
     const SqlResult r = co_await std::move(task);
     co_return !r.isEmpty();
 }
 
-QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status)
-{
-    if (!isKnownJobStatus(status))
-        throw std::runtime_error(("refused job status: " + status).toStdString());
+QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status) {
+    if (!isKnownJobStatus(status)) throw std::runtime_error(("refused job status: " + status).toStdString());
     auto reading = jobStatus(jobId);
     const std::optional<QString> current = co_await std::move(reading);
-    if (!current)
-        throw std::runtime_error(("job not found: " + jobId).toStdString());
-    if (*current == status)
-        co_return;
+    if (!current) throw std::runtime_error(("job not found: " + jobId).toStdString());
+    if (*current == status) co_return;
     Json changes = Json::object();
     changes["status"] = status.toStdString();
     auto writing = updateRow(QStringLiteral("jobs"), jobId, std::move(changes));
     co_await std::move(writing);
 }
 
-QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json changes)
-{
+QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json changes) {
     auto reading = invoiceStatus(invoiceId);
     const std::optional<QString> current = co_await std::move(reading);
-    if (!current)
-        throw std::runtime_error(("invoice not found: " + invoiceId).toStdString());
+    if (!current) throw std::runtime_error(("invoice not found: " + invoiceId).toStdString());
     auto writing = updateRow(QStringLiteral("invoices"), invoiceId, std::move(changes));
     co_await std::move(writing);
 }
 
-QCoro::Task<void> SnippetActionWriter::toggleTodoComplete(QString todoId)
-{
+QCoro::Task<void> SnippetActionWriter::toggleTodoComplete(QString todoId) {
     const std::optional<QString> user = repo_.currentUserId();
-    if (!user)
-        throw std::runtime_error("Not authenticated");
+    if (!user) throw std::runtime_error("Not authenticated");
     auto reading = sqlcall::select(
         repo_.database(),
         QStringLiteral("SELECT is_completed FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), todoId,
         *user);
     const SqlResult r = co_await std::move(reading);
-    if (r.isEmpty())
-        throw std::runtime_error(("todo not found: " + todoId).toStdString());
+    if (r.isEmpty()) throw std::runtime_error(("todo not found: " + todoId).toStdString());
     const bool completed = r.at(0, 0).toInteger() != 0;
     Json changes = Json::object();
     changes["is_completed"] = !completed;
@@ -178,14 +144,11 @@ QCoro::Task<void> SnippetActionWriter::toggleTodoComplete(QString todoId)
     co_await std::move(writing);
 }
 
-QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json changes)
-{
+QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json changes) {
     const std::optional<QString> user = repo_.currentUserId();
-    if (!user)
-        throw std::runtime_error("Not authenticated");
+    if (!user) throw std::runtime_error("Not authenticated");
     const QSet<QString>& allowed = writableColumns(table);
-    if (allowed.isEmpty())
-        throw std::invalid_argument(("no writable columns for table " + table).toStdString());
+    if (allowed.isEmpty()) throw std::invalid_argument(("no writable columns for table " + table).toStdString());
 
     AppDatabase& db = repo_.database();
     auto before = sqlcall::select(db,
@@ -193,8 +156,7 @@ QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json
                                       QStringLiteral(" WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
                                   id, *user);
     const SqlResult previous = co_await std::move(before);
-    if (previous.isEmpty())
-        throw std::runtime_error(("record not found: " + table + "/" + id).toStdString());
+    if (previous.isEmpty()) throw std::runtime_error(("record not found: " + table + "/" + id).toStdString());
     const SqlValue previousUpdatedAt = previous.at(0, 0);
 
     const QString stamp = now();
@@ -211,17 +173,16 @@ QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json
     params.push_back(SqlValue(stamp));
     params.push_back(SqlValue(id));
     params.push_back(SqlValue(*user));
-    auto update = db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                 QStringLiteral(" WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                             std::move(params));
+    auto update =
+        db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                   std::move(params));
     const int rows = co_await std::move(update);
-    if (rows != 1)
-        throw std::runtime_error(("record not written: " + table + "/" + id).toStdString());
+    if (rows != 1) throw std::runtime_error(("record not written: " + table + "/" + id).toStdString());
 
     Json payload = changes;
     payload["updated_at"] = stamp.toStdString();
-    if (!previousUpdatedAt.isNull())
-        payload["expected_updated_at"] = previousUpdatedAt.toText().toStdString();
+    if (!previousUpdatedAt.isNull()) payload["expected_updated_at"] = previousUpdatedAt.toText().toStdString();
     if (deps_.enqueueUpdate) {
         auto queued = deps_.enqueueUpdate(std::move(payload), id, table, *user);
         co_await std::move(queued);
@@ -233,13 +194,12 @@ QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json
 
 namespace {
 
-SnippetActionResult result(const QString& action, SnippetActionOutcome outcome, QString code = {}, QString message = {})
-{
+SnippetActionResult result(const QString& action, SnippetActionOutcome outcome, QString code = {},
+                           QString message = {}) {
     return SnippetActionResult{action, outcome, std::move(code), std::move(message)};
 }
 
-QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter& w)
-{
+QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter& w) {
     const QString name = action.value(QStringLiteral("action")).toString();
     auto missing = [&](const char* field) {
         return result(name, SnippetActionOutcome::skipped, QStringLiteral("INVALID_ARGS"),
@@ -248,28 +208,22 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
 
     if (name == QLatin1String("mark_job_complete")) {
         const auto jobId = textField(action, "jobId");
-        if (!jobId)
-            co_return missing("jobId");
+        if (!jobId) co_return missing("jobId");
         auto reading = w.jobStatus(*jobId);
         const std::optional<QString> status = co_await std::move(reading);
-        if (!status)
-            throw std::runtime_error(("job not found: " + *jobId).toStdString());
-        if (*status == QLatin1String("DONE"))
-            co_return result(name, SnippetActionOutcome::unchanged);
+        if (!status) throw std::runtime_error(("job not found: " + *jobId).toStdString());
+        if (*status == QLatin1String("DONE")) co_return result(name, SnippetActionOutcome::unchanged);
         auto writing = w.changeJobStatus(*jobId, QStringLiteral("DONE"));
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);
     }
     if (name == QLatin1String("send_invoice")) {
         const auto invoiceId = textField(action, "invoiceId");
-        if (!invoiceId)
-            co_return missing("invoiceId");
+        if (!invoiceId) co_return missing("invoiceId");
         auto reading = w.invoiceStatus(*invoiceId);
         const std::optional<QString> status = co_await std::move(reading);
-        if (!status)
-            throw std::runtime_error(("invoice not found: " + *invoiceId).toStdString());
-        if (status->toLower() == QLatin1String("sent"))
-            co_return result(name, SnippetActionOutcome::unchanged);
+        if (!status) throw std::runtime_error(("invoice not found: " + *invoiceId).toStdString());
+        if (status->toLower() == QLatin1String("sent")) co_return result(name, SnippetActionOutcome::unchanged);
         Json changes = Json::object();
         changes["status"] = "sent";
         changes["sent_date"] = w.now().toStdString();
@@ -279,28 +233,22 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
     }
     if (name == QLatin1String("set_job_status")) {
         const auto jobId = textField(action, "jobId");
-        if (!jobId)
-            co_return missing("jobId");
+        if (!jobId) co_return missing("jobId");
         const auto status = textField(action, "status");
-        if (!status)
-            co_return missing("status");
+        if (!status) co_return missing("status");
         auto reading = w.jobStatus(*jobId);
         const std::optional<QString> current = co_await std::move(reading);
-        if (!current)
-            throw std::runtime_error(("job not found: " + *jobId).toStdString());
-        if (*current == *status)
-            co_return result(name, SnippetActionOutcome::unchanged);
+        if (!current) throw std::runtime_error(("job not found: " + *jobId).toStdString());
+        if (*current == *status) co_return result(name, SnippetActionOutcome::unchanged);
         auto writing = w.changeJobStatus(*jobId, *status);
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);
     }
     if (name == QLatin1String("set_invoice_status")) {
         const auto invoiceId = textField(action, "invoiceId");
-        if (!invoiceId)
-            co_return missing("invoiceId");
+        if (!invoiceId) co_return missing("invoiceId");
         const auto status = textField(action, "status");
-        if (!status)
-            co_return missing("status");
+        if (!status) co_return missing("status");
         const QString lower = status->toLower();
         if (!isSnippetInvoiceStatus(lower))
             co_return result(name, SnippetActionOutcome::skipped, QStringLiteral("INVALID_ARGS"),
@@ -317,12 +265,10 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
     }
     if (name == QLatin1String("toggle_todo_complete")) {
         const auto todoId = textField(action, "todoId");
-        if (!todoId)
-            co_return missing("todoId");
+        if (!todoId) co_return missing("todoId");
         auto reading = w.todoExists(*todoId);
         const bool exists = co_await std::move(reading);
-        if (!exists)
-            throw std::runtime_error(("todo not found: " + *todoId).toStdString());
+        if (!exists) throw std::runtime_error(("todo not found: " + *todoId).toStdString());
         auto writing = w.toggleTodoComplete(*todoId);
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);
@@ -333,8 +279,7 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
 
 }  // namespace
 
-QCoro::Task<QList<SnippetActionResult>> runSnippetActions(QList<QVariantMap> actions, SnippetActionWriter& writer)
-{
+QCoro::Task<QList<SnippetActionResult>> runSnippetActions(QList<QVariantMap> actions, SnippetActionWriter& writer) {
     QList<SnippetActionResult> results;
     for (const QVariantMap& action : actions) {
         const QString name = action.value(QStringLiteral("action")).toString();

@@ -6,10 +6,10 @@
 #include "core/json.h"
 #include "features/feature_repo.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -41,7 +41,7 @@ struct SnippetActionResult {
 class SnippetActionWriter {
 public:
     struct Deps {
-        FeatureRepo::Deps repo;  // database, signed-in user
+        FeatureRepo::Deps repo;           // database, signed-in user
         JobRepo* jobs = nullptr;          // JobRepo::instance() when unset
         InvoiceRepo* invoices = nullptr;  // InvoiceRepo::instance() when unset
         // Queues one update (payload, record id, table, user id); OfflineQueue when unset.

@@ -7,37 +7,29 @@ namespace qw {
 
 namespace {
 
-QString textAt(const Json& m, const char* key)
-{
+QString textAt(const Json& m, const char* key) {
     auto it = m.find(key);
-    if (it == m.end() || it->is_null())
-        return {};
+    if (it == m.end() || it->is_null()) return {};
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-double numberAt(const Json& m, const char* key, double fallback)
-{
+double numberAt(const Json& m, const char* key, double fallback) {
     auto it = m.find(key);
-    if (it == m.end() || it->is_null())
-        return fallback;
-    if (!it->is_number())
-        throw std::invalid_argument(std::string("'") + key + "' is not a number");
+    if (it == m.end() || it->is_null()) return fallback;
+    if (!it->is_number()) throw std::invalid_argument(std::string("'") + key + "' is not a number");
     return it->get<double>();
 }
 
 }  // namespace
 
-InvoiceLineItem InvoiceLineItem::fromJson(const Json& m)
-{
-    if (!m.is_object())
-        throw std::invalid_argument("line item is not an object");
+InvoiceLineItem InvoiceLineItem::fromJson(const Json& m) {
+    if (!m.is_object()) throw std::invalid_argument("line item is not an object");
     InvoiceLineItem l;
     l.id = textAt(m, "id");
     l.description = textAt(m, "description");
     l.quantity = numberAt(m, "quantity", 1);
     auto unit = m.find("unit");
-    if (unit != m.end() && !unit->is_null())
-        l.unit = textAt(m, "unit");
+    if (unit != m.end() && !unit->is_null()) l.unit = textAt(m, "unit");
     l.unitPrice = numberAt(m, "unit_price", 0);
     l.amount = numberAt(m, "amount", 0);
     l.taxRate = numberAt(m, "tax_rate", 0);
@@ -46,8 +38,7 @@ InvoiceLineItem InvoiceLineItem::fromJson(const Json& m)
     return l;
 }
 
-Json InvoiceLineItem::toJson() const
-{
+Json InvoiceLineItem::toJson() const {
     Json m = Json::object();
     m["id"] = id.toStdString();
     m["description"] = description.toStdString();
@@ -61,26 +52,21 @@ Json InvoiceLineItem::toJson() const
     return m;
 }
 
-QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored)
-{
+QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored) {
     QMap<QString, qint64> out;
-    if (!stored || stored->trimmed().isEmpty())
-        return out;
+    if (!stored || stored->trimmed().isEmpty()) return out;
     const Json v = Json::parse(stored->toStdString(), nullptr, false);
-    if (v.is_discarded() || !v.is_object())
-        return out;
+    if (v.is_discarded() || !v.is_object()) return out;
     for (auto it = v.begin(); it != v.end(); ++it) {
         qint64 n = 0;
         if (it->is_number()) {
             const double d = it->get<double>();
-            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-                continue;
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) continue;
             n = it->is_number_float() ? qint64(std::trunc(d)) : it->get<qint64>();
         } else if (!it->is_null()) {
             continue;
         }
-        if (n > 0)
-            out.insert(QString::fromStdString(it.key()), n);
+        if (n > 0) out.insert(QString::fromStdString(it.key()), n);
     }
     return out;
 }

@@ -18,8 +18,8 @@
 #include "sync/synced_tables.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QUuid>
+#include <algorithm>
 
 namespace qw {
 
@@ -33,58 +33,43 @@ using JsonCall = std::function<QCoro::Task<Json>()>;
 
 // A plain function: the request is copied into the callable, never captured
 // from a coroutine frame.
-JsonCall queryCall(QueryBuilder query)
-{
+JsonCall queryCall(QueryBuilder query) {
     return [query]() { return query.execute(); };
 }
 
-QString jsonText(const Json& v)
-{
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_null())
-        return {};
+QString jsonText(const Json& v) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    if (v.is_null()) return {};
     return QString::fromStdString(v.dump());
 }
 
-QString memberText(const Json& map, const char* key)
-{
+QString memberText(const Json& map, const char* key) {
     return map.is_object() && map.contains(key) ? jsonText(map[key]) : QString();
 }
 
-QString documentColumns()
-{
-    return documentMapColumns().join(QStringLiteral(", "));
-}
+QString documentColumns() { return documentMapColumns().join(QStringLiteral(", ")); }
 
 // Message, code, details and hint of a backend failure, for the clash test.
-QString fullErrorText(const std::exception_ptr& error)
-{
+QString fullErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const RestError& e) {
-        return e.message() + QLatin1Char(' ') + e.code() + QLatin1Char(' ') + e.details() + QLatin1Char(' ') +
-               e.hint();
-    } catch (...) {
-    }
+        return e.message() + QLatin1Char(' ') + e.code() + QLatin1Char(' ') + e.details() + QLatin1Char(' ') + e.hint();
+    } catch (...) {}
     return errorText(error);
 }
 
-bool isStaleRenumberRefusal(const std::exception_ptr& error)
-{
+bool isStaleRenumberRefusal(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const RestError& e) {
         return e.code() == QLatin1String("P0001") && e.message().contains(QLatin1String("STALE_UPDATE"));
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
-QString seriesKindOf(const QString& kind)
-{
-    if (kind == u"receipt_cash" || kind == u"receipt" || kind == u"credit_note")
-        return kind;
+QString seriesKindOf(const QString& kind) {
+    if (kind == u"receipt_cash" || kind == u"receipt" || kind == u"credit_note") return kind;
     return QStringLiteral("invoice");
 }
 
@@ -95,8 +80,7 @@ QString seriesKindOf(const QString& kind)
 
 namespace numbering {
 
-NumberSeries numberSeries(const InvoiceSettings& s, const QString& kind)
-{
+NumberSeries numberSeries(const InvoiceSettings& s, const QString& kind) {
     NumberSeries n;
     const QString k = seriesKindOf(kind);
     if (k == u"credit_note") {
@@ -115,27 +99,23 @@ NumberSeries numberSeries(const InvoiceSettings& s, const QString& kind)
 }
 
 namespace {
-QString periodPrefix(const NumberSeries& n, const QDate& today)
-{
-    if (n.format == u"yearly")
-        return n.prefix + QString::number(today.year()) + QLatin1Char('-');
+QString periodPrefix(const NumberSeries& n, const QDate& today) {
+    if (n.format == u"yearly") return n.prefix + QString::number(today.year()) + QLatin1Char('-');
     if (n.format == u"monthly")
-        return n.prefix + QString::number(today.year()) + QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')) +
-               QLatin1Char('-');
+        return n.prefix + QString::number(today.year()) +
+               QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-');
     return n.prefix;
 }
 }  // namespace
 
-QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today)
-{
+QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today) {
     const NumberSeries n = numberSeries(settings, kind);
-    const QString counter = QStringLiteral("%1").arg(n.next, int(std::clamp<qint64>(n.padding, 0, 64)), 10,
-                                                     QLatin1Char('0'));
+    const QString counter =
+        QStringLiteral("%1").arg(n.next, int(std::clamp<qint64>(n.padding, 0, 64)), 10, QLatin1Char('0'));
     return periodPrefix(n, today) + counter + n.suffix;
 }
 
-InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n)
-{
+InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n) {
     InvoiceSettings copy = settings;
     const QString k = seriesKindOf(series);
     if (k == u"receipt_cash")
@@ -150,26 +130,20 @@ InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& s
 }
 
 std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, const QString& kind,
-                                               const std::optional<QString>& series, const QDate& today)
-{
+                                               const std::optional<QString>& series, const QDate& today) {
     const NumberSeries n = numberSeries(settings, series.value_or(kind));
     return {periodPrefix(n, today), n.next};
 }
 
-qint64 highestUsedNumber(const QStringList& numbers, const QString& prefix)
-{
+qint64 highestUsedNumber(const QStringList& numbers, const QString& prefix) {
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
     qint64 best = 0;
     for (const QString& number : numbers) {
-        if (number.startsWith(QLatin1String("C-")))
-            continue;
-        if (!prefix.isEmpty() && !number.startsWith(prefix))
-            continue;
+        if (number.startsWith(QLatin1String("C-"))) continue;
+        if (!prefix.isEmpty() && !number.startsWith(prefix)) continue;
         QString last;
-        for (auto it = digits.globalMatch(number); it.hasNext();)
-            last = it.next().captured();
-        if (last.isEmpty())
-            continue;
+        for (auto it = digits.globalMatch(number); it.hasNext();) last = it.next().captured();
+        if (last.isEmpty()) continue;
         bool ok = false;
         const qint64 value = last.toLongLong(&ok);
         best = std::max(best, ok ? value : 0);
@@ -177,8 +151,7 @@ qint64 highestUsedNumber(const QStringList& numbers, const QString& prefix)
     return best;
 }
 
-qint64 nextNumberAfter(const QStringList& numbers, const QString& prefix, qint64 configuredNext)
-{
+qint64 nextNumberAfter(const QStringList& numbers, const QString& prefix, qint64 configuredNext) {
     return std::max(highestUsedNumber(numbers, prefix) + 1, configuredNext);
 }
 
@@ -187,23 +160,19 @@ qint64 nextNumberAfter(const QStringList& numbers, const QString& prefix, qint64
 // ---------------------------------------------------------------------------
 // Queue pieces
 
-QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QString newNumber)
-{
-    const std::vector<SyncQueueTableData> ops =
-        co_await pendingOpsForRecord(db, QStringLiteral("invoices"), invoiceId);
+QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QString newNumber) {
+    const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, QStringLiteral("invoices"), invoiceId);
     int rewritten = 0;
     const std::string number = newNumber.toStdString();
     for (const SyncQueueTableData& op : ops) {
-        if (op.operation != u"INSERT" && op.operation != u"UPDATE")
-            continue;
+        if (op.operation != u"INSERT" && op.operation != u"UPDATE") continue;
         Json payload;
         try {
             payload = Json::parse(op.payload.toStdString());
         } catch (...) {
             continue;
         }
-        if (!payload.is_object())
-            continue;
+        if (!payload.is_object()) continue;
         bool changed = false;
         if (payload.contains("invoice_no")) {
             payload["invoice_no"] = number;
@@ -214,8 +183,7 @@ QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QStr
             payload["__taban"]["invoice_no"] = number;
             changed = true;
         }
-        if (!changed)
-            continue;
+        if (!changed) continue;
         co_await sqlcall::execute(db, QStringLiteral("UPDATE sync_queue SET payload = ? WHERE id = ?"),
                                   QString::fromStdString(payload.dump()), op.id);
         ++rewritten;
@@ -223,25 +191,20 @@ QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QStr
     co_return rewritten;
 }
 
-bool isInvoiceNumberClash(const QString& errorText)
-{
+bool isInvoiceNumberClash(const QString& errorText) {
     return errorText.contains(QLatin1String("23505")) && errorText.contains(QLatin1String("invoice_no"));
 }
 
-QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId)
-{
-    if (!isSyncedTable(table))
-        co_return QStringLiteral("unknown table: ") + table;
-    if (engine.connectivity() != ConnectivityState::online)
-        co_return QStringLiteral("offline");
+QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId) {
+    if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
+    if (engine.connectivity() != ConnectivityState::online) co_return QStringLiteral("offline");
     AppDatabase& db = engine.database();
     SyncDao& dao = db.dao<SyncDao>();
     SyncQueueStore& store = engine.queueStore();
     const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, table, recordId);
     for (const SyncQueueTableData& listed : ops) {
         // The regular drain is sending this one right now; it reports its own outcome.
-        if (dao.inFlightOpIds().contains(listed.id))
-            co_return QStringLiteral("operation in progress");
+        if (dao.inFlightOpIds().contains(listed.id)) co_return QStringLiteral("operation in progress");
         dao.markInFlight(listed.id);
         std::optional<SyncQueueTableData> op;
         std::exception_ptr error;
@@ -268,55 +231,43 @@ QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString ta
         }
         dao.releaseInFlight(listed.id);
     }
-    if (!ops.empty())
-        co_await engine.refreshCounts();
+    if (!ops.empty()) co_await engine.refreshCounts();
     co_return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
 // InvoiceRepo: number clashes
 
-SyncEngine& InvoiceRepo::syncEngine() const
-{
-    return syncEngine_ ? *syncEngine_ : SyncEngine::instance();
-}
+SyncEngine& InvoiceRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
 
-bool InvoiceRepo::isOnline() const
-{
-    return syncEngine().connectivity() == ConnectivityState::online;
-}
+bool InvoiceRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
-QCoro::Task<QStringList> InvoiceRepo::usedNumbersLocally(QString kind) const
-{
+QCoro::Task<QStringList> InvoiceRepo::usedNumbersLocally(QString kind) const {
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return QStringList{};
+    if (!user) co_return QStringList{};
     const SqlResult r = co_await sqlcall::select(
         database(),
-        QStringLiteral("SELECT invoice_no FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND document_type = ?"),
+        QStringLiteral(
+            "SELECT invoice_no FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND document_type = ?"),
         *user, kind);
     QStringList out;
     for (int i = 0; i < r.rowCount(); ++i) {
         const QString n = r.at(i, 0).toText();
-        if (!n.isEmpty())
-            out << n;
+        if (!n.isEmpty()) out << n;
     }
     co_return out;
 }
 
-QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString prefix) const
-{
+QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString prefix) const {
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        throw std::runtime_error("no signed-in user");
+    if (!user) throw std::runtime_error("no signed-in user");
     QStringList out;
     for (qint64 offset = 0;; offset += kServerPage) {
         QueryBuilder q = client()->from(QStringLiteral("invoices"));
         q.select(QStringLiteral("invoice_no"))
             .eq(QStringLiteral("user_id"), user->toStdString())
             .eq(QStringLiteral("document_type"), kind.toStdString());
-        if (!prefix.isEmpty())
-            q.like(QStringLiteral("invoice_no"), prefix + QLatin1Char('%'));
+        if (!prefix.isEmpty()) q.like(QStringLiteral("invoice_no"), prefix + QLatin1Char('%'));
         q.order(QStringLiteral("id"), false, false).range(offset, offset + kServerPage - 1);
         const Json rows = co_await supabaseCall<Json>(queryCall(q));
         int count = 0;
@@ -325,18 +276,15 @@ QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString 
                 ++count;
                 const QString n = memberText(r, "invoice_no");
                 // The backend's pattern treats some characters as wildcards; keep exact prefixes only.
-                if (!n.isEmpty() && n.startsWith(prefix))
-                    out << n;
+                if (!n.isEmpty() && n.startsWith(prefix)) out << n;
             }
         }
-        if (count < kServerPage)
-            break;
+        if (count < kServerPage) break;
     }
     co_return out;
 }
 
-QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QString> series, bool readBackend) const
-{
+QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QString> series, bool readBackend) const {
     const InvoiceSettings s = settings().invoiceSettings();
     const QDate today = Clock::now().date();
     const auto [prefix, configured] = numbering::currentNumberPrefix(s, kind, series, today);
@@ -350,15 +298,12 @@ QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QSt
     co_return numbering::formatNextNumber(numbering::withNextNumber(s, seriesKey, n), seriesKey, today);
 }
 
-QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString invoiceId) const
-{
+QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString invoiceId) const {
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return std::nullopt;
+    if (!user) co_return std::nullopt;
     QCoro::Task<std::optional<InvoicesTableData>> rowTask = database().dao<InvoicesDao>().findById(*user, invoiceId);
     const std::optional<InvoicesTableData> row = co_await std::move(rowTask);
-    if (!row || row->invoiceNo.isEmpty())
-        co_return std::nullopt;
+    if (!row || row->invoiceNo.isEmpty()) co_return std::nullopt;
     const InvoiceSettings s = settings().invoiceSettings();
     const std::optional<QString> series = numberSeriesFor(s, row->documentType, row->paymentMethod);
     bool serverConfirmed = isOnline();
@@ -401,8 +346,7 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
                            "AND deleted_at IS NULL LIMIT 1"),
             *user, row->invoiceNo, invoiceId);
         const std::vector<InvoicesTableData> local = InvoicesTable::mapAll(r);
-        if (local.empty())
-            co_return std::nullopt;
+        if (local.empty()) co_return std::nullopt;
         other = invoiceRowToDocumentMap(local.front());
     }
 
@@ -427,18 +371,15 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
     plan.otherSummary = invoiceRowToDocumentMap(*other);
     plan.otherId = memberText(*other, "id");
     const QString otherStamp = memberText(*other, "updated_at");
-    if (!otherStamp.isEmpty())
-        plan.otherUpdatedAt = otherStamp;
+    if (!otherStamp.isEmpty()) plan.otherUpdatedAt = otherStamp;
     plan.serverConfirmed = serverConfirmed;
     plan.jobId = row->jobId.value_or(QString());
     co_return plan;
 }
 
-QCoro::Task<std::optional<Json>> InvoiceRepo::findOtherJobInvoice(QString jobId, QString invoiceId) const
-{
+QCoro::Task<std::optional<Json>> InvoiceRepo::findOtherJobInvoice(QString jobId, QString invoiceId) const {
     const std::optional<QString> user = currentUserId();
-    if (!user || jobId.isEmpty())
-        co_return std::nullopt;
+    if (!user || jobId.isEmpty()) co_return std::nullopt;
     std::exception_ptr failure;
     Json rows;
     try {
@@ -455,25 +396,19 @@ QCoro::Task<std::optional<Json>> InvoiceRepo::findOtherJobInvoice(QString jobId,
         debugLog(kTag + QStringLiteral("iş faturası kontrolü düştü: ") + errorText(failure));
         co_return std::nullopt;
     }
-    if (!rows.is_array())
-        co_return std::nullopt;
+    if (!rows.is_array()) co_return std::nullopt;
     for (const Json& r : rows) {
-        if (memberText(r, "id") == invoiceId)
-            continue;
-        if (memberText(r, "status").toLower() == u"cancelled")
-            continue;
-        if (memberText(r, "internal_notes") == u"__pos__")
-            continue;
+        if (memberText(r, "id") == invoiceId) continue;
+        if (memberText(r, "status").toLower() == u"cancelled") continue;
+        if (memberText(r, "internal_notes") == u"__pos__") continue;
         co_return r;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString oldNumber, QString newNumber) const
-{
+QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString oldNumber, QString newNumber) const {
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return;
+    if (!user) co_return;
     const RenumberHistoryEntry entry = renumberHistoryEntry(oldNumber, newNumber);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString userName = currentUserDisplayNameOf(client()).value_or(QString()).trimmed().isEmpty()
@@ -481,12 +416,13 @@ QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString old
                                  : *currentUserDisplayNameOf(client());
     const QString userEmail = currentUserEmailOf(client()).value_or(QString());
     const QString now = nowUtcIso();
-    co_await sqlcall::execute(database(),
-                              QStringLiteral("INSERT INTO invoice_history (id, invoice_id, user_id, type, note, details, "
-                                             "user_name, user_email, created_at, is_synced) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                              id, invoiceId, *user, entry.type, entry.note, QString::fromStdString(entry.details.dump()),
-                              userName, userEmail, now);
+    co_await sqlcall::execute(
+        database(),
+        QStringLiteral("INSERT INTO invoice_history (id, invoice_id, user_id, type, note, details, "
+                       "user_name, user_email, created_at, is_synced) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        id, invoiceId, *user, entry.type, entry.note, QString::fromStdString(entry.details.dump()), userName, userEmail,
+        now);
     Json payload = Json::object();
     payload["id"] = id.toStdString();
     payload["invoice_id"] = invoiceId.toStdString();
@@ -511,26 +447,21 @@ QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString old
     co_await database().dao<SyncDao>().insertCoalesced(std::move(op));
 }
 
-QCoro::Task<RenumberResult> InvoiceRepo::uploadRenumbered(QString invoiceId, QString number) const
-{
+QCoro::Task<RenumberResult> InvoiceRepo::uploadRenumbered(QString invoiceId, QString number) const {
     co_await resetInvoiceRetries(database(), invoiceId);
     const std::optional<QString> error = co_await pushRecordNow(syncEngine(), QStringLiteral("invoices"), invoiceId);
-    if (error)
-        debugLog(kTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
+    if (error) debugLog(kTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
     co_return RenumberResult{error ? RenumberOutcome::bekliyor : RenumberOutcome::gonderildi, number};
 }
 
-QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool renumberOther) const
-{
+QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool renumberOther) const {
     const RenumberResult failed{RenumberOutcome::olmadi, QString()};
     const std::optional<QString> user = currentUserId();
-    if (!user)
-        co_return failed;
+    if (!user) co_return failed;
     QCoro::Task<std::optional<InvoicesTableData>> rowTask =
         database().dao<InvoicesDao>().findById(*user, plan.invoiceId);
     const std::optional<InvoicesTableData> row = co_await std::move(rowTask);
-    if (!row)
-        co_return failed;
+    if (!row) co_return failed;
     const InvoiceSettings s = settings().invoiceSettings();
 
     if (!renumberOther) {
@@ -548,8 +479,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
                 number = plan.proposedNumber;
             }
         }
-        if (number.isEmpty())
-            co_return failed;
+        if (number.isEmpty()) co_return failed;
         std::exception_ptr localFailure;
         try {
             co_await sqlcall::execute(
@@ -569,8 +499,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
         co_return co_await uploadRenumbered(plan.invoiceId, number);
     }
 
-    if (!isOnline() || plan.otherId.isEmpty())
-        co_return failed;
+    if (!isOnline() || plan.otherId.isEmpty()) co_return failed;
     const QString otherKind = memberText(plan.otherSummary, "document_type").isEmpty()
                                   ? QStringLiteral("invoice")
                                   : memberText(plan.otherSummary, "document_type");
@@ -587,8 +516,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
             number = co_await nextFreeNumber(otherKind, otherSeries, true);
             Json patch = Json::object();
             patch["invoice_no"] = number.toStdString();
-            if (plan.otherUpdatedAt)
-                patch["expected_updated_at"] = plan.otherUpdatedAt->toStdString();
+            if (plan.otherUpdatedAt) patch["expected_updated_at"] = plan.otherUpdatedAt->toStdString();
             QueryBuilder q = client()->from(QStringLiteral("invoices"));
             q.update(patch)
                 .eq(QStringLiteral("id"), plan.otherId.toStdString())
@@ -603,23 +531,21 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
                 debugLog(kTag + QStringLiteral("numara bu arada alındı, yeniden deneniyor: ") + number);
                 continue;
             }
-            if (isStaleRenumberRefusal(failure))
-                co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};
+            if (isStaleRenumberRefusal(failure)) co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};
             debugLog(kTag + QStringLiteral("diğer belgenin numarası değişmedi: ") + errorText(failure));
             co_return failed;
         }
-        if (!rows.is_array() || rows.empty())
-            co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};
+        if (!rows.is_array() || rows.empty()) co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};
         const std::optional<Instant> at = parseUtcDateTime(rows[0].value("updated_at", Json()));
         stamp = at ? toUtcIso(*at) : nowUtcIso();
     }
-    if (!stamp)
-        co_return failed;
+    if (!stamp) co_return failed;
 
-    co_await sqlcall::execute(database(),
-                              QStringLiteral("UPDATE invoices SET invoice_no = ?, local_pdf_path = NULL, "
-                                             "updated_at = CASE WHEN is_synced = 1 THEN ? ELSE updated_at END WHERE id = ?"),
-                              number, *stamp, plan.otherId);
+    co_await sqlcall::execute(
+        database(),
+        QStringLiteral("UPDATE invoices SET invoice_no = ?, local_pdf_path = NULL, "
+                       "updated_at = CASE WHEN is_synced = 1 THEN ? ELSE updated_at END WHERE id = ?"),
+        number, *stamp, plan.otherId);
     co_await rewriteQueuedInvoiceNo(database(), plan.otherId, number);
     co_await addRenumberHistory(plan.otherId, plan.clashingNumber, number);
     co_return co_await uploadRenumbered(plan.invoiceId, number);

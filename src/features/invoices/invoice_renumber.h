@@ -6,10 +6,10 @@
 #include "core/invoice_settings.h"
 #include "core/json.h"
 
+#include <QCoroTask>
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <optional>
 #include <utility>
 

@@ -9,21 +9,17 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<InvoiceRepo>& slot()
-{
+std::unique_ptr<InvoiceRepo>& slot() {
     static std::unique_ptr<InvoiceRepo> repo;
     return repo;
 }
 
-QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r)
-{
+QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r) {
     QList<InvoiceLineItem> lines;
     try {
         const Json v = Json::parse(r.lineItems.toStdString());
-        if (!v.is_array())
-            throw std::invalid_argument("line_items is not a list");
-        for (const Json& e : v)
-            lines << InvoiceLineItem::fromJson(e);
+        if (!v.is_array()) throw std::invalid_argument("line_items is not a list");
+        for (const Json& e : v) lines << InvoiceLineItem::fromJson(e);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[InvoiceRepo] WARNING: line_items JSON parse failed for invoice ") + r.id +
                  QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -34,20 +30,14 @@ QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r)
 
 }  // namespace
 
-InvoiceRepo& InvoiceRepo::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<InvoiceRepo>();
+InvoiceRepo& InvoiceRepo::instance() {
+    if (!slot()) slot() = std::make_unique<InvoiceRepo>();
     return *slot();
 }
 
-void InvoiceRepo::reset()
-{
-    slot().reset();
-}
+void InvoiceRepo::reset() { slot().reset(); }
 
-Invoice InvoiceRepo::fromRow(const InvoicesTableData& r)
-{
+Invoice InvoiceRepo::fromRow(const InvoicesTableData& r) {
     const QString none;
     Invoice i;
     i.id = r.id;
@@ -101,11 +91,9 @@ Invoice InvoiceRepo::fromRow(const InvoicesTableData& r)
     return i;
 }
 
-ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filters) const
-{
+ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filters) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        return ListStream<Invoice>::just({});
+    if (!userId) return ListStream<Invoice>::just({});
     InvoiceListQuery q;
     q.userId = *userId;
     q.limit = limit;
@@ -122,30 +110,24 @@ ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filt
     return database().dao<InvoicesDao>().watchForList(q).map(&InvoiceRepo::fromRow);
 }
 
-QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const
-{
+QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        co_return std::nullopt;
+    if (!userId) co_return std::nullopt;
     QCoro::Task<std::optional<InvoicesTableData>> task = database().dao<InvoicesDao>().findById(*userId, std::move(id));
     const std::optional<InvoicesTableData> row = co_await std::move(task);
-    if (!row || row->userId != *userId)
-        co_return std::nullopt;
+    if (!row || row->userId != *userId) co_return std::nullopt;
     co_return fromRow(*row);
 }
 
-QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) const
-{
+QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        co_return std::vector<Invoice>{};
+    if (!userId) co_return std::vector<Invoice>{};
     QCoro::Task<std::vector<InvoicesTableData>> task =
         database().dao<InvoicesDao>().creditNotesQuery(*userId, std::move(invoiceId));
     const std::vector<InvoicesTableData> rows = co_await std::move(task);
     std::vector<Invoice> out;
     out.reserve(rows.size());
-    for (const InvoicesTableData& r : rows)
-        out.push_back(fromRow(r));
+    for (const InvoicesTableData& r : rows) out.push_back(fromRow(r));
     co_return out;
 }
 

@@ -9,30 +9,22 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<JobRepo>& slot()
-{
+std::unique_ptr<JobRepo>& slot() {
     static std::unique_ptr<JobRepo> repo;
     return repo;
 }
 }  // namespace
 
-JobRepo& JobRepo::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<JobRepo>();
+JobRepo& JobRepo::instance() {
+    if (!slot()) slot() = std::make_unique<JobRepo>();
     return *slot();
 }
 
-void JobRepo::reset()
-{
-    slot().reset();
-}
+void JobRepo::reset() { slot().reset(); }
 
-ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const
-{
+ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        return ListStream<Job>::just({});
+    if (!userId) return ListStream<Job>::just({});
 
     JobListQuery q;
     q.userId = *userId;
@@ -54,15 +46,12 @@ ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchTe
     return database().dao<JobsDao>().watchForList(q).map(&jobFromRow);
 }
 
-QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const
-{
+QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        co_return std::nullopt;
+    if (!userId) co_return std::nullopt;
     QCoro::Task<std::optional<JobsTableData>> task = database().dao<JobsDao>().findById(*userId, std::move(id));
     const std::optional<JobsTableData> row = co_await std::move(task);
-    if (!row || row->userId != *userId)
-        co_return std::nullopt;
+    if (!row || row->userId != *userId) co_return std::nullopt;
     co_return jobFromRow(*row);
 }
 

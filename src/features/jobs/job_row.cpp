@@ -8,16 +8,13 @@ namespace qw {
 
 namespace {
 
-Json decoded(const std::optional<QString>& text)
-{
-    if (!text || text->trimmed().isEmpty())
-        return Json();
+Json decoded(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return Json();
     Json v = Json::parse(text->toStdString(), nullptr, false);
     return v.is_discarded() ? Json() : v;
 }
 
-const QStringList& plainTypeWords()
-{
+const QStringList& plainTypeWords() {
     static const QStringList words = {QStringLiteral("quick"), QStringLiteral("scheduled"), QStringLiteral("recurring"),
                                       QStringLiteral("project")};
     return words;
@@ -25,8 +22,7 @@ const QStringList& plainTypeWords()
 
 }  // namespace
 
-Job jobFromRow(const JobsTableData& r)
-{
+Job jobFromRow(const JobsTableData& r) {
     Job j;
     j.id = r.id;
     j.recordNo = r.recordNo;
@@ -76,13 +72,10 @@ Job jobFromRow(const JobsTableData& r)
     return j;
 }
 
-QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate)
-{
+QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate) {
     auto t = [&translate](const QString& key) { return translate ? translate(key) : qw::translate(key); };
-    if (title.isEmpty())
-        return title;
-    if (title.startsWith(QLatin1String("custom_")))
-        return title.mid(7);
+    if (title.isEmpty()) return title;
+    if (title.startsWith(QLatin1String("custom_"))) return title.mid(7);
     if (title.startsWith(QLatin1String("quick_title_"))) {
         const QString key = QStringLiteral("jobs.") + title;
         const QString text = t(key);
@@ -90,8 +83,7 @@ QString jobTitleLabel(const QString& title, const std::function<QString(const QS
     }
     if (title.startsWith(QLatin1String("jobs."))) {
         const QString text = t(title);
-        if (text != title)
-            return text;
+        if (text != title) return text;
         const QString rest = title.mid(5);
         if (plainTypeWords().contains(rest.toLower())) {
             const QString key = QStringLiteral("jobs.type_") + rest.toLower();
@@ -103,14 +95,12 @@ QString jobTitleLabel(const QString& title, const std::function<QString(const QS
     if (plainTypeWords().contains(title.toLower())) {
         const QString key = QStringLiteral("jobs.type_") + title.toLower();
         const QString typed = t(key);
-        if (typed != key)
-            return typed;
+        if (typed != key) return typed;
     }
     return title;
 }
 
-QStringList quickJobTitlesFrom(const SettingsService& settings)
-{
+QStringList quickJobTitlesFrom(const SettingsService& settings) {
     return settings.listSetting(QStringLiteral("quick_job_titles"));
 }
 

@@ -4,8 +4,7 @@
 
 namespace qw {
 
-Property Property::fromRow(const PropertiesTableData& r)
-{
+Property Property::fromRow(const PropertiesTableData& r) {
     Property p;
     p.id = r.id;
     p.userId = r.userId;

@@ -8,43 +8,32 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<PropertyRepo>& slot()
-{
+std::unique_ptr<PropertyRepo>& slot() {
     static std::unique_ptr<PropertyRepo> repo;
     return repo;
 }
 }  // namespace
 
-QStringList propertyTypesFrom(const SettingsService& settings)
-{
-    if (!settings.rawSetting(QStringLiteral("property_types")))
-        return defaultPropertyTypes();
+QStringList propertyTypesFrom(const SettingsService& settings) {
+    if (!settings.rawSetting(QStringLiteral("property_types"))) return defaultPropertyTypes();
     return settings.listSetting(QStringLiteral("property_types"));
 }
 
-PropertyRepo& PropertyRepo::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<PropertyRepo>();
+PropertyRepo& PropertyRepo::instance() {
+    if (!slot()) slot() = std::make_unique<PropertyRepo>();
     return *slot();
 }
 
-void PropertyRepo::reset()
-{
-    slot().reset();
-}
+void PropertyRepo::reset() { slot().reset(); }
 
-QMap<QString, QStringList> PropertyRepo::matchingPropertyTypeKeys(const std::optional<QString>& searchText) const
-{
+QMap<QString, QStringList> PropertyRepo::matchingPropertyTypeKeys(const std::optional<QString>& searchText) const {
     return qw::matchingPropertyTypeKeys(searchText, propertyTypesFrom(settings()), translator());
 }
 
 ListStream<Property> PropertyRepo::watchProperties(qint64 limit, std::optional<QString> searchText, PropertySort sort,
-                                                   std::optional<QString> propertyType) const
-{
+                                                   std::optional<QString> propertyType) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        return ListStream<Property>::just({});
+    if (!userId) return ListStream<Property>::just({});
     PropertyListQuery q;
     q.userId = *userId;
     q.limit = limit;
@@ -58,15 +47,13 @@ ListStream<Property> PropertyRepo::watchProperties(qint64 limit, std::optional<Q
     return database().dao<PropertiesDao>().watchForList(q).map(&Property::fromRow);
 }
 
-QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const
-{
+QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        co_return std::nullopt;
-    QCoro::Task<std::optional<PropertiesTableData>> task = database().dao<PropertiesDao>().findById(*userId, std::move(id));
+    if (!userId) co_return std::nullopt;
+    QCoro::Task<std::optional<PropertiesTableData>> task =
+        database().dao<PropertiesDao>().findById(*userId, std::move(id));
     const std::optional<PropertiesTableData> row = co_await std::move(task);
-    if (!row || row->userId != *userId)
-        co_return std::nullopt;
+    if (!row || row->userId != *userId) co_return std::nullopt;
     co_return Property::fromRow(*row);
 }
 

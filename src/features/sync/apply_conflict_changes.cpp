@@ -18,45 +18,35 @@ namespace qw {
 
 namespace {
 
-QHash<QString, ConflictUpdateOperation>& registeredOperations()
-{
+QHash<QString, ConflictUpdateOperation>& registeredOperations() {
     static QHash<QString, ConflictUpdateOperation> ops;
     return ops;
 }
 
 // Columns the update path stamps itself or never changes.
-bool isManagedColumn(const QString& c)
-{
-    static const QSet<QString> managed{"id",         "user_id",    "created_at", "updated_at", "local_updated_at",
-                                       "is_synced",  "deleted_at", "record_no",  "expected_updated_at",
-                                       QString::fromLatin1(kConflictBaseKey)};
+bool isManagedColumn(const QString& c) {
+    static const QSet<QString> managed{
+        "id",        "user_id",    "created_at", "updated_at",          "local_updated_at",
+        "is_synced", "deleted_at", "record_no",  "expected_updated_at", QString::fromLatin1(kConflictBaseKey)};
     return managed.contains(c);
 }
 
-bool isListKind(ConflictFieldKind k)
-{
+bool isListKind(ConflictFieldKind k) {
     return k == ConflictFieldKind::kalemler || k == ConflictFieldKind::metinListesi ||
            k == ConflictFieldKind::telefonListesi || k == ConflictFieldKind::dosyaListesi;
 }
 
-SqlValue toSql(const Json& v)
-{
-    if (v.is_null())
-        return SqlValue();
-    if (v.is_boolean())
-        return SqlValue(v.get<bool>());
-    if (v.is_number_integer())
-        return SqlValue(v.get<qint64>());
-    if (v.is_number())
-        return SqlValue(v.get<double>());
-    if (v.is_string())
-        return SqlValue(QString::fromStdString(v.get<std::string>()));
+SqlValue toSql(const Json& v) {
+    if (v.is_null()) return SqlValue();
+    if (v.is_boolean()) return SqlValue(v.get<bool>());
+    if (v.is_number_integer()) return SqlValue(v.get<qint64>());
+    if (v.is_number()) return SqlValue(v.get<double>());
+    if (v.is_string()) return SqlValue(QString::fromStdString(v.get<std::string>()));
     return SqlValue(QString::fromStdString(v.dump()));
 }
 
 // The stored row as the backend would send it: list columns decoded.
-Json toJsonRow(const QString& table, const SqlResult& r)
-{
+Json toJsonRow(const QString& table, const SqlResult& r) {
     const ConflictEntitySpec* spec = conflictEntitySpec(table);
     Json row = Json::object();
     for (int i = 0; i < r.columnCount(); ++i) {
@@ -72,8 +62,7 @@ Json toJsonRow(const QString& table, const SqlResult& r)
             const ConflictFieldSpec* f = spec ? spec->field(name) : nullptr;
             if (f && isListKind(f->kind)) {
                 const Json decoded = normalizeJsonArrayValue(value);
-                if (decoded.is_array())
-                    value = decoded;
+                if (decoded.is_array()) value = decoded;
             }
         }
         row[name.toStdString()] = value;
@@ -83,20 +72,17 @@ Json toJsonRow(const QString& table, const SqlResult& r)
 
 }  // namespace
 
-void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation)
-{
+void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation) {
     if (operation)
         registeredOperations().insert(table, std::move(operation));
     else
         registeredOperations().remove(table);
 }
 
-QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json changes, ConflictWriteTarget target)
-{
+QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json changes, ConflictWriteTarget target) {
     if (!hasConflictSpec(table) || !isSyncedTable(table))
         throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
-    if (!changes.is_object() || changes.empty())
-        co_return;
+    if (!changes.is_object() || changes.empty()) co_return;
     const auto it = registeredOperations().constFind(table);
     if (it != registeredOperations().constEnd()) {
         const ConflictUpdateOperation op = *it;
@@ -108,17 +94,14 @@ QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json cha
     co_await std::move(update);
 }
 
-QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Json changes, ConflictWriteTarget target)
-{
+QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Json changes, ConflictWriteTarget target) {
     if (!hasConflictSpec(table) || !isSyncedTable(table))
         throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
     AppDatabase& db = target.database ? *target.database : SyncEngine::instance().database();
     const std::optional<QString> user = target.userId ? target.userId : SyncEngine::instance().currentUserId();
-    if (!user || user->isEmpty())
-        throw std::runtime_error("nobody is signed in");
+    if (!user || user->isEmpty()) throw std::runtime_error("nobody is signed in");
     TableBase* local = db.tableBySqlName(table);
-    if (!local)
-        throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
+    if (!local) throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
 
     if (table == u"vault") {
         // Secrets are stored and sent only in the device's encrypted form.
@@ -133,45 +116,38 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     Json update = Json::object();
     ColumnMap cols;
     for (const TableColumn& c : local->columns()) {
-        if (isManagedColumn(c.name()))
-            continue;
+        if (isManagedColumn(c.name())) continue;
         const std::string k = c.name().toStdString();
-        if (!changes.contains(k))
-            continue;
+        if (!changes.contains(k)) continue;
         update[k] = changes[k];
         cols.insert(c.name(), toSql(changes[k]));
     }
-    if (update.empty())
-        co_return;
+    if (update.empty()) co_return;
 
     const QString where = QStringLiteral("id = ? AND user_id = ?");
     QCoro::Task<SqlResult> read =
         db.select(QStringLiteral("SELECT * FROM ") + local->sqlName() + QStringLiteral(" WHERE ") + where,
                   SqlParams{recordId, *user});
     const SqlResult current = co_await std::move(read);
-    if (current.isEmpty())
-        throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
+    if (current.isEmpty()) throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
     const Json currentRow = toJsonRow(table, current);
 
     const std::optional<Json> baseline = buildConflictBaseline(table, currentRow, update);
     const QString now = nowUtcIso();
     cols.insert(QStringLiteral("updated_at"), now);
-    if (local->columnByName(u"local_updated_at"))
-        cols.insert(QStringLiteral("local_updated_at"), now);
+    if (local->columnByName(u"local_updated_at")) cols.insert(QStringLiteral("local_updated_at"), now);
     cols.insert(QStringLiteral("is_synced"), false);
     SqlParams params = sqlgen::valuesOf(cols);
     params.push_back(recordId);
     params.push_back(*user);
     QCoro::Task<int> write = db.execute(sqlgen::updateSql(local->sqlName(), cols, where), std::move(params));
     const int written = co_await std::move(write);
-    if (written == 0)
-        throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
+    if (written == 0) throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
 
     Json payload = update;
     payload["updated_at"] = now.toStdString();
     const Json stamp = mapValue(currentRow, QStringLiteral("updated_at"));
-    if (stamp.is_string() && !stamp.get<std::string>().empty())
-        payload["expected_updated_at"] = stamp;
+    if (stamp.is_string() && !stamp.get<std::string>().empty()) payload["expected_updated_at"] = stamp;
     payload = attachConflictBaseline(payload, baseline);
     std::exception_ptr failure;
     try {
@@ -186,8 +162,7 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        co_return;
+    if (!failure) co_return;
     // Nothing was queued: put the row back as it was, or it would hold values
     // that are never uploaded and a stamp the backend does not know. A write
     // made since (another stamp) is left alone.
@@ -200,13 +175,14 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     undoParams.push_back(recordId);
     undoParams.push_back(*user);
     undoParams.push_back(now);
-    const QString undoSql = sqlgen::updateSql(local->sqlName(), previous, where + QStringLiteral(" AND updated_at = ?"));
+    const QString undoSql =
+        sqlgen::updateSql(local->sqlName(), previous, where + QStringLiteral(" AND updated_at = ?"));
     try {
         QCoro::Task<int> undo = db.execute(undoSql, std::move(undoParams));
         co_await std::move(undo);
     } catch (...) {
-        debugLog(QStringLiteral("[Cakisma] row not restored ") + table + QLatin1Char('/') + recordId + QStringLiteral(": ") +
-                 errorText(std::current_exception()));
+        debugLog(QStringLiteral("[Cakisma] row not restored ") + table + QLatin1Char('/') + recordId +
+                 QStringLiteral(": ") + errorText(std::current_exception()));
     }
     std::rethrow_exception(failure);
 }

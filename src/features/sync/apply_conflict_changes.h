@@ -24,9 +24,9 @@ using ConflictEnqueue =
 
 // Where the generic update path writes; each part falls back to the process-wide one.
 struct ConflictWriteTarget {
-    AppDatabase* database = nullptr;     // the sync engine's database
-    std::optional<QString> userId;       // the sync engine's signed-in user
-    ConflictEnqueue enqueue;             // the offline queue, pushed at once
+    AppDatabase* database = nullptr;  // the sync engine's database
+    std::optional<QString> userId;    // the sync engine's signed-in user
+    ConflictEnqueue enqueue;          // the offline queue, pushed at once
 };
 
 // The update operation of one record kind (record id, changed columns).

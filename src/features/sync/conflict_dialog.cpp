@@ -11,13 +11,13 @@
 
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QUrl>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QUrl>
 #include <exception>
 #include <memory>
 
@@ -25,49 +25,31 @@ namespace qw {
 
 namespace {
 
-QString firstIcon(std::initializer_list<const char*> names)
-{
+QString firstIcon(std::initializer_list<const char*> names) {
     for (const char* n : names)
-        if (AppIcons::has(QString::fromLatin1(n)))
-            return QString::fromLatin1(n);
+        if (AppIcons::has(QString::fromLatin1(n))) return QString::fromLatin1(n);
     return {};
 }
 
-QString sheetIconName()
-{
-    return firstIcon({"sync_problem", "sync", "warning"});
-}
-QString thisDeviceIconName()
-{
-    return firstIcon({"phone_android", "smartphone", "phone"});
-}
-QString otherDeviceIconName()
-{
-    return firstIcon({"devices", "devices_other", "sync"});
-}
+QString sheetIconName() { return firstIcon({"sync_problem", "sync", "warning"}); }
+QString thisDeviceIconName() { return firstIcon({"phone_android", "smartphone", "phone"}); }
+QString otherDeviceIconName() { return firstIcon({"devices", "devices_other", "sync"}); }
 
-QColor sideColor(bool thisDevice)
-{
-    return thisDevice ? AppColors::primary() : AppColors::textMuted();
-}
+QColor sideColor(bool thisDevice) { return thisDevice ? AppColors::primary() : AppColors::textMuted(); }
 
-QLabel* textLabel(const QString& text, const TextStyle& style, QWidget* parent, int maxLines = 0)
-{
+QLabel* textLabel(const QString& text, const TextStyle& style, QWidget* parent, int maxLines = 0) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     applyTextStyle(l, style);
-    if (maxLines > 0)
-        l->setMaximumHeight(int(std::ceil(style.lineHeightPx() * maxLines)) + 2);
+    if (maxLines > 0) l->setMaximumHeight(int(std::ceil(style.lineHeightPx() * maxLines)) + 2);
     return l;
 }
 
-QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* parent)
-{
+QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(size, size);
-    if (!name.isEmpty())
-        l->setPixmap(AppIcons::pixmap(name, size, color, parent ? parent->devicePixelRatioF() : 1.0));
+    if (!name.isEmpty()) l->setPixmap(AppIcons::pixmap(name, size, color, parent ? parent->devicePixelRatioF() : 1.0));
     return l;
 }
 
@@ -77,8 +59,7 @@ public:
     explicit CardFrame(QWidget* parent = nullptr, int radius = 12) : QWidget(parent), radius_(radius) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(AppColors::border(), 1));
@@ -90,8 +71,7 @@ private:
     int radius_;
 };
 
-QWidget* lockNote(const QString& text, bool compact, QWidget* parent)
-{
+QWidget* lockNote(const QString& text, bool compact, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("conflictLockNote"));
     auto* lay = new QHBoxLayout(w);
@@ -104,13 +84,13 @@ QWidget* lockNote(const QString& text, bool compact, QWidget* parent)
     return w;
 }
 
-QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget* parent)
-{
+QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget* parent) {
     auto* card = new CardFrame(parent, 10);
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(12, 10, 12, 10);
     lay->setSpacing(4);
-    auto* side = textLabel(translate(c.labelKey), AppTextStyles::labelMedium().withColor(sideColor(c.isThisDevice)), card);
+    auto* side =
+        textLabel(translate(c.labelKey), AppTextStyles::labelMedium().withColor(sideColor(c.isThisDevice)), card);
     side->setObjectName(c.isThisDevice ? QStringLiteral("thisDeviceLabel") : QStringLiteral("otherDeviceLabel"));
     lay->addWidget(side);
     if (c.imageUrl) {
@@ -119,8 +99,8 @@ QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget
         if (QFileInfo(path).isFile() && image.load(path)) {
             auto* thumb = new QLabel(card);
             thumb->setFixedSize(64, 64);
-            thumb->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                 .copy(0, 0, 64, 64));
+            thumb->setPixmap(
+                image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 64));
             lay->addWidget(thumb);
         }
     }
@@ -133,8 +113,7 @@ QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget
     return card;
 }
 
-QWidget* versionCard(const QString& labelKey, const std::optional<Instant>& time, bool thisDevice, QWidget* parent)
-{
+QWidget* versionCard(const QString& labelKey, const std::optional<Instant>& time, bool thisDevice, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* lay = new QHBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -154,19 +133,16 @@ QWidget* versionCard(const QString& labelKey, const std::optional<Instant>& time
 
 // ---- content ----
 
-QString conflictSheetSubtitle(const SyncConflict& conflict)
-{
+QString conflictSheetSubtitle(const SyncConflict& conflict) {
     const ConflictEntitySpec* e = conflictEntitySpec(conflict.table);
     QString subtitle = e ? translate(e->titleKey) : QString();
     const QString label = conflictRecordLabel(conflict.table, conflict.remote);
-    if (!label.isEmpty())
-        subtitle += QStringLiteral(" · ") + label;
+    if (!label.isEmpty()) subtitle += QStringLiteral(" · ") + label;
     return subtitle;
 }
 
 ConflictSheetContent conflictDialogContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
-                                           int position, int count, bool partial)
-{
+                                           int position, int count, bool partial) {
     ConflictSheetContent s = buildConflictSheetContent(conflict, diffs, position, count);
     if (partial && !s.partial) {
         s.partial = true;
@@ -180,8 +156,7 @@ ConflictSheetContent conflictDialogContent(const SyncConflict& conflict, const s
 // ---- field row ----
 
 ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QWidget* parent)
-    : QWidget(parent), row_(buildConflictFieldRow(diff))
-{
+    : QWidget(parent), row_(buildConflictFieldRow(diff)) {
     setObjectName(QStringLiteral("conflictFieldRow"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(14, 12, 14, 12);
@@ -189,8 +164,8 @@ ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QW
 
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
-    auto* label = textLabel(translate(row_.labelKey), AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()),
-                            this, 2);
+    auto* label = textLabel(translate(row_.labelKey),
+                            AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()), this, 2);
     head->addWidget(label, 1);
     if (row_.secret) {
         reveal_ = new QToolButton(this);
@@ -213,29 +188,18 @@ ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QW
     refresh();
 }
 
-void ConflictFieldRowWidget::setRevealed(bool revealed)
-{
+void ConflictFieldRowWidget::setRevealed(bool revealed) {
     row_ = row_.withRevealed(revealed);
     refresh();
 }
 
-bool ConflictFieldRowWidget::sideBySide() const
-{
-    return cards_->direction() == QBoxLayout::LeftToRight;
-}
+bool ConflictFieldRowWidget::sideBySide() const { return cards_->direction() == QBoxLayout::LeftToRight; }
 
-QString ConflictFieldRowWidget::thisDeviceText() const
-{
-    return thisValue_->text();
-}
+QString ConflictFieldRowWidget::thisDeviceText() const { return thisValue_->text(); }
 
-QString ConflictFieldRowWidget::otherDeviceText() const
-{
-    return otherValue_->text();
-}
+QString ConflictFieldRowWidget::otherDeviceText() const { return otherValue_->text(); }
 
-void ConflictFieldRowWidget::refresh()
-{
+void ConflictFieldRowWidget::refresh() {
     thisValue_->setText(row_.thisDevice.value);
     otherValue_->setText(row_.otherDevice.value);
     if (reveal_) {
@@ -245,21 +209,17 @@ void ConflictFieldRowWidget::refresh()
     }
 }
 
-void ConflictFieldRowWidget::placeCards(int width)
-{
+void ConflictFieldRowWidget::placeCards(int width) {
     const auto dir = conflictCardsSideBySide(width) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (cards_->direction() != dir)
-        cards_->setDirection(dir);
+    if (cards_->direction() != dir) cards_->setDirection(dir);
 }
 
-void ConflictFieldRowWidget::resizeEvent(QResizeEvent* event)
-{
+void ConflictFieldRowWidget::resizeEvent(QResizeEvent* event) {
     placeCards(event->size().width());
     QWidget::resizeEvent(event);
 }
 
-void ConflictFieldRowWidget::paintEvent(QPaintEvent*)
-{
+void ConflictFieldRowWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppColors::border(), 1));
@@ -271,8 +231,7 @@ void ConflictFieldRowWidget::paintEvent(QPaintEvent*)
 
 ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QString subtitle,
                                      std::function<void(bool)> choose, QWidget* parent)
-    : QWidget(parent), content_(content), choose_(std::move(choose))
-{
+    : QWidget(parent), content_(content), choose_(std::move(choose)) {
     setObjectName(QStringLiteral("conflictSheet"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -332,8 +291,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
         body->addWidget(counter_);
     }
     QStringList parts;
-    for (const QString& k : content_.bodyKeys)
-        parts << translate(k);
+    for (const QString& k : content_.bodyKeys) parts << translate(k);
     body_ = textLabel(parts.join(QLatin1Char(' ')), AppTextStyles::bodyMedium().withColor(AppColors::textSecondary()),
                       inner_, 6);
     body_->setObjectName(QStringLiteral("conflictBody"));
@@ -347,8 +305,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
             versionCard(QStringLiteral("sync.conflict_other_device"), content_.otherDeviceTime, false, inner_));
         body->addLayout(versions);
     }
-    for (const auto& row : content_.rows)
-        body->addWidget(new ConflictFieldRowWidget(row.diff, inner_));
+    for (const auto& row : content_.rows) body->addWidget(new ConflictFieldRowWidget(row.diff, inner_));
     if (content_.showNothingApplicable) {
         lockNote_ = lockNote(translate(QStringLiteral("sync.conflict_nothing_applicable")), false, inner_);
         body->addWidget(lockNote_);
@@ -380,15 +337,12 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
     }
 }
 
-void ConflictSheetView::setChoice(std::optional<bool> choice)
-{
-    if (!useThis_)
-        return;
+void ConflictSheetView::setChoice(std::optional<bool> choice) {
+    if (!useThis_) return;
     const ConflictActionState s = conflictActionState(choice);
     auto press = [this](bool side) {
         return [this, side] {
-            if (choose_)
-                choose_(side);
+            if (choose_) choose_(side);
         };
     };
     useThis_->setOnPressed(s.useThisEnabled ? std::function<void()>(press(true)) : std::function<void()>());
@@ -397,35 +351,25 @@ void ConflictSheetView::setChoice(std::optional<bool> choice)
     useOther_->setLoading(s.useOtherBusy);
 }
 
-QList<ConflictFieldRowWidget*> ConflictSheetView::rows() const
-{
+QList<ConflictFieldRowWidget*> ConflictSheetView::rows() const {
     return inner_->findChildren<ConflictFieldRowWidget*>();
 }
 
-QString ConflictSheetView::bodyText() const
-{
-    return body_->text();
-}
+QString ConflictSheetView::bodyText() const { return body_->text(); }
 
-QString ConflictSheetView::counterText() const
-{
-    return counter_ ? counter_->text() : QString();
-}
+QString ConflictSheetView::counterText() const { return counter_ ? counter_->text() : QString(); }
 
-int ConflictSheetView::heightForWidth(int width) const
-{
+int ConflictSheetView::heightForWidth(int width) const {
     auto measure = [width](QWidget* w) {
-        if (!w)
-            return 0;
+        if (!w) return 0;
         return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
     };
-    int inner = inner_->layout()->hasHeightForWidth() ? inner_->layout()->heightForWidth(width)
-                                                      : inner_->sizeHint().height();
+    int inner =
+        inner_->layout()->hasHeightForWidth() ? inner_->layout()->heightForWidth(width) : inner_->sizeHint().height();
     return measure(header_) + 1 + inner + (footer_ ? measure(footer_) + 1 : 0);
 }
 
-QSize ConflictSheetView::sizeHint() const
-{
+QSize ConflictSheetView::sizeHint() const {
     const int w = width() > 0 ? width() : kSheetMaxWidth;
     return QSize(w, heightForWidth(w));
 }
@@ -443,13 +387,10 @@ struct DialogState {
     ConflictAnswerAction onAnswer;
 };
 
-QCoro::Task<void> chooseSide(std::shared_ptr<DialogState> state, bool useThisDevice)
-{
-    if (state->choice || state->confirming)
-        co_return;
+QCoro::Task<void> chooseSide(std::shared_ptr<DialogState> state, bool useThisDevice) {
+    if (state->choice || state->confirming) co_return;
     if (useThisDevice) {
-        if (!state->sheet)
-            co_return;
+        if (!state->sheet) co_return;
         ConfirmOptions options;
         options.confirmLabel = translate(QStringLiteral("common.continue"));
         options.showCancel = true;
@@ -459,27 +400,23 @@ QCoro::Task<void> chooseSide(std::shared_ptr<DialogState> state, bool useThisDev
                              translate(QStringLiteral("sync.conflict_use_this")), options);
         const std::optional<bool> confirmed = co_await std::move(ask);
         state->confirming = false;
-        if (confirmed != true || state->choice || !state->sheet)
-            co_return;
+        if (confirmed != true || state->choice || !state->sheet) co_return;
     }
     state->choice = useThisDevice;
-    if (state->view)
-        state->view->setChoice(state->choice);
+    if (state->view) state->view->setChoice(state->choice);
     try {
         QCoro::Task<void> answer = state->onAnswer(useThisDevice);
         co_await std::move(answer);
     } catch (...) {
         state->error = std::current_exception();
     }
-    if (state->sheet)
-        state->sheet->close(QVariant(useThisDevice));
+    if (state->sheet) state->sheet->close(QVariant(useThisDevice));
 }
 
 }  // namespace
 
 QCoro::Task<void> showSyncConflictDialog(SyncConflict conflict, QWidget* screen, std::vector<ConflictFieldDiff> diffs,
-                                         ConflictAnswerAction onAnswer, int position, int count, bool partial)
-{
+                                         ConflictAnswerAction onAnswer, int position, int count, bool partial) {
     const ConflictSheetContent content = conflictDialogContent(conflict, diffs, position, count, partial);
     const QString subtitle = conflictSheetSubtitle(conflict);
     auto state = std::make_shared<DialogState>();
@@ -492,8 +429,7 @@ QCoro::Task<void> showSyncConflictDialog(SyncConflict conflict, QWidget* screen,
         state->sheet = &sheet;
         std::weak_ptr<DialogState> weak = state;
         auto* view = new ConflictSheetView(content, subtitle, [weak](bool side) {
-            if (auto s = weak.lock())
-                chooseSide(s, side);
+            if (auto s = weak.lock()) chooseSide(s, side);
         });
         state->view = view;
         return view;
@@ -502,8 +438,7 @@ QCoro::Task<void> showSyncConflictDialog(SyncConflict conflict, QWidget* screen,
     co_await std::move(shown);
     state->sheet.clear();
     state->view.clear();
-    if (state->error)
-        std::rethrow_exception(state->error);
+    if (state->error) std::rethrow_exception(state->error);
     if (content.infoOnly && onAnswer) {
         QCoro::Task<void> answer = onAnswer(false);
         co_await std::move(answer);

@@ -19,40 +19,32 @@ namespace qw {
 
 namespace {
 
-const QEasingCurve& easeOut()
-{
+const QEasingCurve& easeOut() {
     static const QEasingCurve c = Motion::cubic(0.0, 0.0, 0.58, 1.0);
     return c;
 }
-const QEasingCurve& easeIn()
-{
+const QEasingCurve& easeIn() {
     static const QEasingCurve c = Motion::cubic(0.42, 0.0, 1.0, 1.0);
     return c;
 }
-const QEasingCurve& easeInOut()
-{
+const QEasingCurve& easeInOut() {
     static const QEasingCurve c = Motion::cubic(0.42, 0.0, 0.58, 1.0);
     return c;
 }
-const QEasingCurve& backOut()
-{
+const QEasingCurve& backOut() {
     static const QEasingCurve c = Motion::cubic(0.175, 0.885, 0.32, 1.275);
     return c;
 }
-const QEasingCurve& cubicIn()
-{
+const QEasingCurve& cubicIn() {
     static const QEasingCurve c = Motion::cubic(0.55, 0.055, 0.675, 0.19);
     return c;
 }
 
-double phase(double t, double a, double b, const QEasingCurve& curve = easeInOut())
-{
+double phase(double t, double a, double b, const QEasingCurve& curve = easeInOut()) {
     const double x = std::clamp((t - a) / (b - a), 0.0, 1.0);
     // The curves' ends are exact, whatever the spline solver returns there.
-    if (x <= 0)
-        return 0;
-    if (x >= 1)
-        return 1;
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
     return curve.valueForProgress(x);
 }
 
@@ -64,8 +56,7 @@ const QColor kBinRed(0xEF, 0x44, 0x44);
 
 }  // namespace
 
-DeletedElsewherePhases deletedElsewherePhases(double t)
-{
+DeletedElsewherePhases deletedElsewherePhases(double t) {
     DeletedElsewherePhases p;
     p.fadeIn = phase(t, 0.00, 0.07, easeOut());
     p.fadeOut = phase(t, 0.90, 1.00);
@@ -81,8 +72,7 @@ DeletedElsewherePhases deletedElsewherePhases(double t)
     return p;
 }
 
-DeletedElsewhereGeometry deletedElsewhereGeometry(double t)
-{
+DeletedElsewhereGeometry deletedElsewhereGeometry(double t) {
     const DeletedElsewherePhases p = deletedElsewherePhases(t);
     DeletedElsewhereGeometry g;
     g.opacity = p.opacity;
@@ -96,8 +86,7 @@ DeletedElsewhereGeometry deletedElsewhereGeometry(double t)
     return g;
 }
 
-void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString& recordName, double t, bool dark)
-{
+void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString& recordName, double t, bool dark) {
     const DeletedElsewhereGeometry g = deletedElsewhereGeometry(t);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -162,7 +151,8 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     painter.setPen(Qt::white);
     const double line = QFontMetricsF(caption).lineSpacing();
     painter.drawText(QRectF(0, 285, DeletedElsewhereOverlay::kBoxWidth, 2 * line),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, translate(QStringLiteral("sync.deleted_elsewhere")));
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     translate(QStringLiteral("sync.deleted_elsewhere")));
     painter.restore();
 }
 
@@ -170,8 +160,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
 
 DeletedElsewhereOverlay::DeletedElsewhereOverlay(QString recordName, QWidget* parent, std::function<void()> onReached,
                                                  std::function<void()> onClose)
-    : QWidget(parent), name_(std::move(recordName)), onReached_(std::move(onReached)), onClose_(std::move(onClose))
-{
+    : QWidget(parent), name_(std::move(recordName)), onReached_(std::move(onReached)), onClose_(std::move(onClose)) {
     setAttribute(Qt::WA_NoSystemBackground);
     // The barrier takes every tap while the animation plays.
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -181,8 +170,7 @@ DeletedElsewhereOverlay::DeletedElsewhereOverlay(QString recordName, QWidget* pa
     run_->setDuration(kDurationMs);
     connect(run_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         t_ = v.toDouble();
-        if (t_ >= kReachedAt)
-            fireReached();
+        if (t_ >= kReachedAt) fireReached();
         update();
     });
     connect(run_, &QAbstractAnimation::finished, this, [this] {
@@ -203,8 +191,7 @@ DeletedElsewhereOverlay::DeletedElsewhereOverlay(QString recordName, QWidget* pa
     }
 }
 
-void DeletedElsewhereOverlay::start()
-{
+void DeletedElsewhereOverlay::start() {
     raise();
     show();
     if (Motion::reduced()) {
@@ -216,39 +203,29 @@ void DeletedElsewhereOverlay::start()
     run_->start();
 }
 
-void DeletedElsewhereOverlay::setT(double t)
-{
+void DeletedElsewhereOverlay::setT(double t) {
     t_ = std::clamp(t, 0.0, 1.0);
     update();
 }
 
-void DeletedElsewhereOverlay::fireReached()
-{
-    if (reached_)
-        return;
+void DeletedElsewhereOverlay::fireReached() {
+    if (reached_) return;
     reached_ = true;
-    if (onReached_)
-        onReached_();
+    if (onReached_) onReached_();
 }
 
-void DeletedElsewhereOverlay::fireClose()
-{
-    if (closed_)
-        return;
+void DeletedElsewhereOverlay::fireClose() {
+    if (closed_) return;
     closed_ = true;
-    if (onClose_)
-        onClose_();
+    if (onClose_) onClose_();
 }
 
-bool DeletedElsewhereOverlay::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+bool DeletedElsewhereOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void DeletedElsewhereOverlay::paintEvent(QPaintEvent*)
-{
+void DeletedElsewhereOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintDeletedElsewhere(p, size(), name_, t_, ThemeService::instance().isDark());
 }

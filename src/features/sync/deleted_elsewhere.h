@@ -34,8 +34,8 @@ struct DeletedElsewhereGeometry {
     double cardTop = 0;       // top of the 200 x 44 card (left edge at 50)
     double cardAngle = 0;     // radians, about the card's centre
     double cardScale = 1;
-    double lidAngle = 0;      // radians
-    double binScaleX = 1;     // about the bin's bottom centre
+    double lidAngle = 0;   // radians
+    double binScaleX = 1;  // about the bin's bottom centre
     double binScaleY = 1;
 };
 DeletedElsewhereGeometry deletedElsewhereGeometry(double t);

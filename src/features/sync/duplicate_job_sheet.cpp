@@ -28,14 +28,12 @@ namespace {
 class IconWidget : public QWidget {
 public:
     IconWidget(QString icon, QColor color, int size, int box, bool tinted, QWidget* parent)
-        : QWidget(parent), icon_(std::move(icon)), color_(color), size_(size), tinted_(tinted)
-    {
+        : QWidget(parent), icon_(std::move(icon)), color_(color), size_(size), tinted_(tinted) {
         setFixedSize(box, box);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (tinted_) {
@@ -56,8 +54,7 @@ private:
 
 class Pill : public QLabel {
 public:
-    Pill(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
+    Pill(const QString& text, QWidget* parent) : QLabel(text, parent) {
         setTextFormat(Qt::PlainText);
         QFont f = AppTextStyles::caption().font();
         f.setWeight(QFont::DemiBold);
@@ -70,8 +67,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* e) override
-    {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -84,8 +80,7 @@ protected:
 
 }  // namespace
 
-QLabel* makeLabel(const QString& text, const QColor& color, double size, int weight, QWidget* parent, int maxLines)
-{
+QLabel* makeLabel(const QString& text, const QColor& color, double size, int weight, QWidget* parent, int maxLines) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
@@ -94,23 +89,17 @@ QLabel* makeLabel(const QString& text, const QColor& color, double size, int wei
     s.weight = weight;
     s.color = color;
     applyTextStyle(l, s);
-    if (maxLines > 0)
-        l->setMaximumHeight(int(std::ceil(QFontMetricsF(l->font()).lineSpacing() * maxLines)) + 2);
+    if (maxLines > 0) l->setMaximumHeight(int(std::ceil(QFontMetricsF(l->font()).lineSpacing() * maxLines)) + 2);
     return l;
 }
 
-QWidget* makePill(const QString& text, QWidget* parent)
-{
-    return new Pill(text, parent);
-}
+QWidget* makePill(const QString& text, QWidget* parent) { return new Pill(text, parent); }
 
-QWidget* makeIcon(const QString& icon, const QColor& color, int size, QWidget* parent)
-{
+QWidget* makeIcon(const QString& icon, const QColor& color, int size, QWidget* parent) {
     return new IconWidget(icon, color, size, size, false, parent);
 }
 
-QWidget* makeHeader(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent)
-{
+QWidget* makeHeader(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent) {
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("syncSheetHeader"));
     auto* col = new QVBoxLayout(root);
@@ -140,8 +129,7 @@ QWidget* makeHeader(const QString& icon, const QString& title, const QString& su
     return root;
 }
 
-DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this))
-{
+DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_Hover);
     anim_->setDuration(180);
     anim_->setEasingCurve(QEasingCurve::OutCubic);
@@ -151,17 +139,14 @@ DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent), anim_(new QVarian
     });
 }
 
-void DocumentCard::setOnTap(std::function<void()> onTap)
-{
+void DocumentCard::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
     setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-void DocumentCard::setHighlighted(bool on)
-{
-    if (on == highlighted_)
-        return;
+void DocumentCard::setHighlighted(bool on) {
+    if (on == highlighted_) return;
     highlighted_ = on;
     setAccessibleDescription(on ? QStringLiteral("selected") : QString());
     anim_->stop();
@@ -170,14 +155,11 @@ void DocumentCard::setHighlighted(bool on)
     anim_->start();
 }
 
-void DocumentCard::tap()
-{
-    if (onTap_)
-        onTap_();
+void DocumentCard::tap() {
+    if (onTap_) onTap_();
 }
 
-void DocumentCard::paintEvent(QPaintEvent*)
-{
+void DocumentCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double width = 1.0 + emphasis_;
@@ -189,15 +171,12 @@ void DocumentCard::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14, 14);
 }
 
-void DocumentCard::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
+void DocumentCard::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tap();
     QWidget::mouseReleaseEvent(e);
 }
 
-void DocumentCard::keyPressEvent(QKeyEvent* e)
-{
+void DocumentCard::keyPressEvent(QKeyEvent* e) {
     if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
         tap();
         return;
@@ -206,48 +185,40 @@ void DocumentCard::keyPressEvent(QKeyEvent* e)
 }
 
 CardRow::CardRow(bool allowSideBySide, QWidget* parent)
-    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)), allow_(allowSideBySide)
-{
+    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)), allow_(allowSideBySide) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(12);
 }
 
-void CardRow::addCard(QWidget* card)
-{
+void CardRow::addCard(QWidget* card) {
     card->setParent(this);
     layout_->addWidget(card, 1);
 }
 
-void CardRow::resizeEvent(QResizeEvent* e)
-{
+void CardRow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     relayout(width());
 }
 
-void CardRow::relayout(int w)
-{
+void CardRow::relayout(int w) {
     const bool side = allow_ && conflictCardsSideBySide(w);
-    if (side == sideBySide_)
-        return;
+    if (side == sideBySide_) return;
     sideBySide_ = side;
     layout_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 }  // namespace syncsheet
 
-QString duplicateJobSubtitle(const QString& jobTitle, const QString& clientName)
-{
+QString duplicateJobSubtitle(const QString& jobTitle, const QString& clientName) {
     QStringList parts;
     for (const QString& p : {jobTitle.trimmed(), clientName.trimmed()})
-        if (!p.isEmpty())
-            parts << p;
+        if (!p.isEmpty()) parts << p;
     return parts.join(QStringLiteral(" · "));
 }
 
 namespace {
 
-syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::function<void(QString)> onOpen)
-{
+syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::function<void(QString)> onOpen) {
     const ConflictValueLabels& labels = ConflictValueLabels::current();
     auto* card = new syncsheet::DocumentCard();
     card->setObjectName(QStringLiteral("duplicateTile"));
@@ -259,12 +230,12 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
                                         AppTextStyles::titleMedium().size, 600, card, 2);
     number->setObjectName(QStringLiteral("tileNumber"));
     col->addWidget(number);
-    const QString money = labels.formatMoney ? labels.formatMoney(tile.document.total)
-                                             : QString::number(tile.document.total, 'f', 2);
+    const QString money =
+        labels.formatMoney ? labels.formatMoney(tile.document.total) : QString::number(tile.document.total, 'f', 2);
     col->addWidget(syncsheet::makeLabel(money, AppColors::textPrimary(), AppTextStyles::bodyMedium().size, 500, card));
     if (tile.document.createdTime && labels.shortDateTimeText)
-        col->addWidget(syncsheet::makeLabel(labels.shortDateTimeText(*tile.document.createdTime), AppColors::textMuted(),
-                                            AppTextStyles::caption().size, 400, card));
+        col->addWidget(syncsheet::makeLabel(labels.shortDateTimeText(*tile.document.createdTime),
+                                            AppColors::textMuted(), AppTextStyles::caption().size, 400, card));
     if (tile.showSentPill) {
         col->addSpacing(2);
         auto* pill = syncsheet::makePill(translate(QStringLiteral("invoices.status_sent")), card);
@@ -285,8 +256,7 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
         col->addWidget(open);
         const QString id = tile.document.id;
         card->setOnTap([onOpen, id] {
-            if (onOpen)
-                onOpen(id);
+            if (onOpen) onOpen(id);
         });
     }
     return card;
@@ -296,8 +266,7 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
 
 DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary> entries, QString jobTitle,
                                              QString clientName, std::function<void(QString)> onOpen, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("duplicateJobSheet"));
     // The side-by-side decision is the row's own (by its width); the content model decides the rest.
     const DuplicateJobSheetContent content = buildDuplicateJobSheetContent(entries, kSideBySideMinWidth);
@@ -323,21 +292,16 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
     col->addSpacing(bottomInsetAtLeast(this, 20));
 }
 
-bool DuplicateJobSheetView::sideBySide() const
-{
-    return row_->sideBySide();
-}
+bool DuplicateJobSheetView::sideBySide() const { return row_->sideBySide(); }
 
 namespace {
 
 SheetBuilder duplicateSheetBuilder(std::vector<DuplicateInvoiceSummary> entries, QString jobTitle, QString clientName,
-                                   std::shared_ptr<QString> chosen)
-{
+                                   std::shared_ptr<QString> chosen) {
     return [entries, jobTitle, clientName, chosen](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> self(&sheet);
         return new DuplicateJobSheetView(entries, jobTitle, clientName, [self, chosen](QString id) {
-            if (!self || self->isClosing())
-                return;
+            if (!self || self->isClosing()) return;
             *chosen = id;
             self->close(id);
         });
@@ -346,18 +310,15 @@ SheetBuilder duplicateSheetBuilder(std::vector<DuplicateInvoiceSummary> entries,
 
 }  // namespace
 
-QCoro::Task<void> showDuplicateJobDialog(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries, QString jobTitle,
-                                         QString clientName)
-{
+QCoro::Task<void> showDuplicateJobDialog(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries,
+                                         QString jobTitle, QString clientName) {
     QPointer<QWidget> page(screen);
     auto chosen = std::make_shared<QString>();
     SheetBuilder builder = duplicateSheetBuilder(std::move(entries), jobTitle, clientName, chosen);
     QCoro::Task<std::optional<QVariant>> sheet = showAppBottomSheet(std::move(builder), screen);
     co_await std::move(sheet);
-    if (chosen->isEmpty() || !page)
-        co_return;
-    if (AppRouter* router = rootNavigatorKey().router.data())
-        router->push(duplicateInvoiceRoute(*chosen));
+    if (chosen->isEmpty() || !page) co_return;
+    if (AppRouter* router = rootNavigatorKey().router.data()) router->push(duplicateInvoiceRoute(*chosen));
 }
 
 }  // namespace qw

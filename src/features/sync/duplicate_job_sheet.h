@@ -4,9 +4,9 @@
 #include "sync/conflicts/renumber_pieces.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <vector>
 
@@ -21,8 +21,7 @@ namespace syncsheet {
 
 // Drag handle, an icon in a tinted box, the title and an optional subtitle.
 QWidget* makeHeader(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
-QLabel* makeLabel(const QString& text, const QColor& color, double size, int weight, QWidget* parent,
-                  int maxLines = 0);
+QLabel* makeLabel(const QString& text, const QColor& color, double size, int weight, QWidget* parent, int maxLines = 0);
 // A small rounded label ("Sent", "Sold").
 QWidget* makePill(const QString& text, QWidget* parent = nullptr);
 // A fixed-size icon drawn in one colour.
@@ -90,7 +89,7 @@ private:
 };
 
 // Shows the documents of one job; choosing one closes the sheet and opens "/invoices/<id>".
-QCoro::Task<void> showDuplicateJobDialog(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries, QString jobTitle,
-                                         QString clientName);
+QCoro::Task<void> showDuplicateJobDialog(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries,
+                                         QString jobTitle, QString clientName);
 
 }  // namespace qw

@@ -1,5 +1,5 @@
-#include "ui/app_icons.h"
 #include "features/sync/offline_banner.h"
+#include "ui/app_icons.h"
 
 #include "backend/connectivity_monitor.h"
 #include "core/translations.h"
@@ -13,8 +13,7 @@
 
 namespace qw {
 
-OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent)
-{
+OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
@@ -34,32 +33,26 @@ OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-void OfflineBanner::setStateSource(std::function<ConnectivityState()> state)
-{
+void OfflineBanner::setStateSource(std::function<ConnectivityState()> state) {
     state_ = std::move(state);
     refresh();
 }
 
-void OfflineBanner::refresh()
-{
+void OfflineBanner::refresh() {
     const ConnectivityState s = state_ ? state_() : ConnectivityMonitor::instance().state();
     shown_ = s != ConnectivityState::online;
     // Hidden widgets take no room in their layout: no gap is left behind.
     // Without a parent, showing would open a window: wait for the parent.
-    if (parentWidget() || !shown_)
-        setVisible(shown_);
+    if (parentWidget() || !shown_) setVisible(shown_);
 }
 
-void OfflineBanner::paintEvent(QPaintEvent*)
-{
+void OfflineBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kOfflineBannerColor);
 }
 
-void OfflineBanner::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::ParentChange)
-        refresh();
+void OfflineBanner::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) refresh();
     QWidget::changeEvent(e);
 }
 

@@ -23,29 +23,22 @@ namespace {
 const QColor kAmberIcon(0xF5, 0x9E, 0x0B);
 const QColor kAmberText(0xD9, 0x77, 0x06);
 
-QString textOf(const TextKey& key)
-{
-    return translateArgs(key.key, key.args);
-}
+QString textOf(const TextKey& key) { return translateArgs(key.key, key.args); }
 
-void clearLayout(QLayout* layout)
-{
+void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // A tap on the card may still be travelling up from this child.
             w->hide();
             w->deleteLater();
-        }
-        else if (QLayout* inner = item->layout())
+        } else if (QLayout* inner = item->layout())
             clearLayout(inner);
         delete item;
     }
 }
 
-QString jsonText(const Json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key) || map[key].is_null())
-        return {};
+QString jsonText(const Json& map, const char* key) {
+    if (!map.is_object() || !map.contains(key) || map[key].is_null()) return {};
     const Json& v = map[key];
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
@@ -53,14 +46,13 @@ QString jsonText(const Json& map, const char* key)
 }  // namespace
 
 RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingNumber, QWidget* parent)
-    : QWidget(parent), state_(std::move(state))
-{
+    : QWidget(parent), state_(std::move(state)) {
     setObjectName(QStringLiteral("renumberSheet"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 0, 24, 0);
     col->setSpacing(0);
-    col->addWidget(syncsheet::makeHeader(QStringLiteral("sell"), translate(QStringLiteral("sync.renumber_choose_title")),
-                                         clashingNumber, this));
+    col->addWidget(syncsheet::makeHeader(
+        QStringLiteral("sell"), translate(QStringLiteral("sync.renumber_choose_title")), clashingNumber, this));
     auto* body = syncsheet::makeLabel(textOf(state_.bodyText()), AppColors::textSecondary(),
                                       AppTextStyles::bodyMedium().size, 400, this, 6);
     body->setObjectName(QStringLiteral("renumberBody"));
@@ -104,31 +96,23 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
     refresh();
 }
 
-void RenumberSheetView::setOnApply(std::function<void(bool)> onApply)
-{
+void RenumberSheetView::setOnApply(std::function<void(bool)> onApply) {
     onApply_ = std::move(onApply);
     refresh();
 }
 
-void RenumberSheetView::choose(bool thisDeviceKeeps)
-{
-    if (state_.choose(thisDeviceKeeps))
-        refresh();
+void RenumberSheetView::choose(bool thisDeviceKeeps) {
+    if (state_.choose(thisDeviceKeeps)) refresh();
 }
 
-void RenumberSheetView::setBusy(bool busy)
-{
+void RenumberSheetView::setBusy(bool busy) {
     state_.setBusy(busy);
     refresh();
 }
 
-bool RenumberSheetView::sideBySide() const
-{
-    return row_->sideBySide();
-}
+bool RenumberSheetView::sideBySide() const { return row_->sideBySide(); }
 
-void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
-{
+void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice) {
     const RenumberChoiceCardContent c = state_.card(thisDevice);
     const ConflictValueLabels& labels = ConflictValueLabels::current();
     QLayout* l = card->layout();
@@ -140,17 +124,18 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
     hl->setContentsMargins(0, 0, 0, 2);
     hl->setSpacing(8);
     const QColor sideColor = thisDevice ? AppColors::primary() : AppColors::textMuted();
-    hl->addWidget(syncsheet::makeLabel(translate(c.sideLabelKey), sideColor, AppTextStyles::caption().size, 600, header),
-                  1);
-    hl->addWidget(syncsheet::makeIcon(c.selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                      c.selected ? AppColors::primary() : AppColors::textMuted(), 20, header),
-                  0, Qt::AlignTop);
+    hl->addWidget(
+        syncsheet::makeLabel(translate(c.sideLabelKey), sideColor, AppTextStyles::caption().size, 600, header), 1);
+    hl->addWidget(
+        syncsheet::makeIcon(c.selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                            c.selected ? AppColors::primary() : AppColors::textMuted(), 20, header),
+        0, Qt::AlignTop);
     col->addWidget(header);
 
     QString kind = translate(c.kindLabelKey);
-    if (!c.document.clientName.isEmpty())
-        kind += QStringLiteral(" · ") + c.document.clientName;
-    col->addWidget(syncsheet::makeLabel(kind, AppColors::textPrimary(), AppTextStyles::bodyMedium().size, 600, card, 2));
+    if (!c.document.clientName.isEmpty()) kind += QStringLiteral(" · ") + c.document.clientName;
+    col->addWidget(
+        syncsheet::makeLabel(kind, AppColors::textPrimary(), AppTextStyles::bodyMedium().size, 600, card, 2));
     const QString money =
         labels.formatMoney ? labels.formatMoney(c.document.total) : QString::number(c.document.total, 'f', 2);
     col->addWidget(syncsheet::makeLabel(money, AppColors::textPrimary(), AppTextStyles::bodyMedium().size, 500, card));
@@ -172,10 +157,11 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
         ol->setSpacing(6);
         const QColor iconColor = c.keepsNumber ? AppColors::primary() : kAmberIcon;
         const QColor textColor = c.keepsNumber ? AppColors::primary() : kAmberText;
-        ol->addWidget(syncsheet::makeIcon(c.keepsNumber ? QStringLiteral("sell") : QStringLiteral("swap_horiz"), iconColor,
-                                          16, line),
+        ol->addWidget(syncsheet::makeIcon(c.keepsNumber ? QStringLiteral("sell") : QStringLiteral("swap_horiz"),
+                                          iconColor, 16, line),
                       0, Qt::AlignVCenter);
-        auto* text = syncsheet::makeLabel(textOf(*c.outcome), textColor, AppTextStyles::bodyMedium().size, 600, line, 2);
+        auto* text =
+            syncsheet::makeLabel(textOf(*c.outcome), textColor, AppTextStyles::bodyMedium().size, 600, line, 2);
         text->setObjectName(QStringLiteral("renumberOutcomeText"));
         ol->addWidget(text, 1);
         col->addWidget(line);
@@ -185,16 +171,14 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
     if (c.tappable) {
         QPointer<RenumberSheetView> self(this);
         card->setOnTap([self, thisDevice] {
-            if (self)
-                self->choose(thisDevice);
+            if (self) self->choose(thisDevice);
         });
     } else {
         card->setOnTap({});
     }
 }
 
-void RenumberSheetView::refresh()
-{
+void RenumberSheetView::refresh() {
     fillCard(thisCard_, true);
     fillCard(otherCard_, false);
     apply_->setLoading(state_.busy());
@@ -215,10 +199,8 @@ namespace {
 
 // One press of the apply button: busy while it runs; a true answer closes the sheet.
 QCoro::Task<void> runApply(QPointer<BottomSheet> sheet, QPointer<RenumberSheetView> view, RenumberApplyAction apply,
-                           bool selection)
-{
-    if (view)
-        view->setBusy(true);
+                           bool selection) {
+    if (view) view->setBusy(true);
     bool done = false;
     std::exception_ptr failure;
     try {
@@ -227,21 +209,17 @@ QCoro::Task<void> runApply(QPointer<BottomSheet> sheet, QPointer<RenumberSheetVi
     } catch (...) {
         failure = std::current_exception();
     }
-    if (view)
-        view->setBusy(false);
+    if (view) view->setBusy(false);
     if (failure) {
         // Nobody awaits this press: say it on screen and in the log, keep the sheet open.
         debugLog(QStringLiteral("[Cakisma] numara değiştirme düştü: ") + errorText(failure));
-        if (view)
-            showWarningToast(view, translate(QStringLiteral("sync.renumber_failed")));
+        if (view) showWarningToast(view, translate(QStringLiteral("sync.renumber_failed")));
         co_return;
     }
-    if (done && sheet && !sheet->isClosing())
-        sheet->close(true);
+    if (done && sheet && !sheet->isClosing()) sheet->close(true);
 }
 
-SheetBuilder renumberSheetBuilder(RenumberSheetState state, QString clashingNumber, RenumberApplyAction apply)
-{
+SheetBuilder renumberSheetBuilder(RenumberSheetState state, QString clashingNumber, RenumberApplyAction apply) {
     return [state, clashingNumber, apply](BottomSheet& sheet) -> QWidget* {
         auto* view = new RenumberSheetView(state, clashingNumber);
         QPointer<BottomSheet> self(&sheet);
@@ -253,35 +231,31 @@ SheetBuilder renumberSheetBuilder(RenumberSheetState state, QString clashingNumb
 
 // The answer of the apply action, shown as a toast while the screen is there.
 QCoro::Task<bool> applyAndReport(InvoiceRepo* repo, RenumberPlan plan, QPointer<QWidget> screen,
-                                 std::shared_ptr<bool> askAgain, bool selection)
-{
+                                 std::shared_ptr<bool> askAgain, bool selection) {
     QCoro::Task<RenumberResult> task = repo->applyRenumber(plan, selection);
     const RenumberResult result = co_await std::move(task);
     switch (result.outcome) {
     case RenumberOutcome::olmadi:
-        if (screen)
-            showWarningToast(screen, translate(QStringLiteral("sync.renumber_failed")));
+        if (screen) showWarningToast(screen, translate(QStringLiteral("sync.renumber_failed")));
         co_return false;
     case RenumberOutcome::yenidenSor:
         *askAgain = true;
-        if (screen)
-            showToast(screen, translate(QStringLiteral("sync.conflict_changed_again")), QWToastType::info);
+        if (screen) showToast(screen, translate(QStringLiteral("sync.conflict_changed_again")), QWToastType::info);
         co_return true;
     case RenumberOutcome::gonderildi:
-        if (screen)
-            showSuccessToast(screen, translateArgs(QStringLiteral("sync.renumber_done"), {result.number}));
+        if (screen) showSuccessToast(screen, translateArgs(QStringLiteral("sync.renumber_done"), {result.number}));
         co_return true;
     case RenumberOutcome::bekliyor:
         if (screen)
-            showToast(screen, translateArgs(QStringLiteral("sync.renumber_pending"), {result.number}), QWToastType::info);
+            showToast(screen, translateArgs(QStringLiteral("sync.renumber_pending"), {result.number}),
+                      QWToastType::info);
         co_return true;
     }
     co_return false;
 }
 
 RenumberApplyAction makeApplyAction(InvoiceRepo* repo, RenumberPlan plan, QPointer<QWidget> screen,
-                                    std::shared_ptr<bool> askAgain)
-{
+                                    std::shared_ptr<bool> askAgain) {
     return [repo, plan, screen, askAgain](bool selection) {
         return applyAndReport(repo, plan, screen, askAgain, selection);
     };
@@ -291,8 +265,7 @@ RenumberApplyAction makeApplyAction(InvoiceRepo* repo, RenumberPlan plan, QPoint
 
 QCoro::Task<void> showRenumberDialog(RenumberDocumentSummary thisDocument, RenumberDocumentSummary otherDocument,
                                      bool serverConfirmed, QWidget* screen, QString clashingNumber,
-                                     QString proposedNumber, RenumberApplyAction apply)
-{
+                                     QString proposedNumber, RenumberApplyAction apply) {
     RenumberSheetState state(clashingNumber, proposedNumber, std::move(thisDocument), std::move(otherDocument),
                              serverConfirmed);
     SheetBuilder builder = renumberSheetBuilder(std::move(state), clashingNumber, std::move(apply));
@@ -300,30 +273,27 @@ QCoro::Task<void> showRenumberDialog(RenumberDocumentSummary thisDocument, Renum
     co_await std::move(sheet);
 }
 
-QCoro::Task<bool> askRenumber(QWidget* screen, InvoiceRepo& repo, QString invoiceId)
-{
+QCoro::Task<bool> askRenumber(QWidget* screen, InvoiceRepo& repo, QString invoiceId) {
     QPointer<QWidget> page(screen);
     InvoiceRepo* repository = &repo;
     QCoro::Task<std::optional<RenumberPlan>> planTask = repository->buildRenumberPlan(invoiceId);
     const std::optional<RenumberPlan> plan = co_await std::move(planTask);
-    if (!plan || !page)
-        co_return false;
+    if (!plan || !page) co_return false;
 
     if (plan->serverConfirmed && !plan->jobId.isEmpty()) {
         QCoro::Task<std::optional<Json>> otherTask = repository->findOtherJobInvoice(plan->jobId, invoiceId);
         const std::optional<Json> other = co_await std::move(otherTask);
-        if (!page)
-            co_return false;
+        if (!page) co_return false;
         if (other) {
             QCoro::Task<std::optional<Invoice>> localTask = repository->getInvoice(jsonText(*other, "id"));
             const std::optional<Invoice> local = co_await std::move(localTask);
-            if (!page)
-                co_return false;
+            if (!page) co_return false;
             std::vector<DuplicateInvoiceSummary> entries;
             entries.push_back(DuplicateInvoiceSummary::fromMap(plan->thisSummary, true));
             entries.push_back(DuplicateInvoiceSummary::fromMap(*other, local.has_value()));
-            QCoro::Task<void> sheet = showDuplicateJobDialog(page, std::move(entries), jsonText(plan->thisSummary, "job_title"),
-                                                             jsonText(plan->thisSummary, "client_name"));
+            QCoro::Task<void> sheet =
+                showDuplicateJobDialog(page, std::move(entries), jsonText(plan->thisSummary, "job_title"),
+                                       jsonText(plan->thisSummary, "client_name"));
             co_await std::move(sheet);
             co_return false;
         }
@@ -331,10 +301,9 @@ QCoro::Task<bool> askRenumber(QWidget* screen, InvoiceRepo& repo, QString invoic
 
     auto askAgain = std::make_shared<bool>(false);
     RenumberApplyAction apply = makeApplyAction(repository, *plan, page, askAgain);
-    QCoro::Task<void> sheet = showRenumberDialog(RenumberDocumentSummary::fromMap(plan->thisSummary),
-                                                 RenumberDocumentSummary::fromMap(plan->otherSummary),
-                                                 plan->serverConfirmed, page, plan->clashingNumber,
-                                                 plan->proposedNumber, std::move(apply));
+    QCoro::Task<void> sheet = showRenumberDialog(
+        RenumberDocumentSummary::fromMap(plan->thisSummary), RenumberDocumentSummary::fromMap(plan->otherSummary),
+        plan->serverConfirmed, page, plan->clashingNumber, plan->proposedNumber, std::move(apply));
     co_await std::move(sheet);
     co_return *askAgain;
 }

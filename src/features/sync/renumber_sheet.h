@@ -4,9 +4,9 @@
 #include "features/sync/duplicate_job_sheet.h"
 #include "sync/conflicts/conflict_sheet_content.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 
 namespace qw {

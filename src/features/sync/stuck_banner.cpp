@@ -1,5 +1,5 @@
-#include "ui/app_icons.h"
 #include "features/sync/stuck_banner.h"
+#include "ui/app_icons.h"
 
 #include "core/log.h"
 #include "core/translations.h"
@@ -8,8 +8,8 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/sync/duplicate_job_sheet.h"
 #include "features/sync/renumber_sheet.h"
-#include "sync/conflicts/renumber_pieces.h"
 #include "features/sync/sync_status_indicator.h"
+#include "sync/conflicts/renumber_pieces.h"
 #include "sync/sql_call.h"
 #include "sync/stuck_records.h"
 #include "sync/sync_engine.h"
@@ -35,20 +35,18 @@ namespace qw {
 
 namespace {
 
-const QString kDuplicateInvoiceSql = QStringLiteral(
-    "SELECT id FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' "
-    "AND job_id IS NOT NULL AND job_id != '' AND COALESCE(internal_notes, '') != '__pos__' "
-    "AND LOWER(status) != 'cancelled' AND job_id IN (SELECT job_id FROM invoices WHERE user_id = ? "
-    "AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' "
-    "AND COALESCE(internal_notes, '') != '__pos__' AND LOWER(status) != 'cancelled' GROUP BY job_id "
-    "HAVING COUNT(*) > 1) ORDER BY job_id, created_at");
+const QString kDuplicateInvoiceSql =
+    QStringLiteral("SELECT id FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND document_type = 'invoice' "
+                   "AND job_id IS NOT NULL AND job_id != '' AND COALESCE(internal_notes, '') != '__pos__' "
+                   "AND LOWER(status) != 'cancelled' AND job_id IN (SELECT job_id FROM invoices WHERE user_id = ? "
+                   "AND deleted_at IS NULL AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' "
+                   "AND COALESCE(internal_notes, '') != '__pos__' AND LOWER(status) != 'cancelled' GROUP BY job_id "
+                   "HAVING COUNT(*) > 1) ORDER BY job_id, created_at");
 
 constexpr int kRefreshDebounceMs = 150;
 
-bool sameRecords(const std::vector<TakiliKayit>& a, const std::vector<TakiliKayit>& b)
-{
-    if (a.size() != b.size())
-        return false;
+bool sameRecords(const std::vector<TakiliKayit>& a, const std::vector<TakiliKayit>& b) {
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const TakiliKayit& x = a[i];
         const TakiliKayit& y = b[i];
@@ -59,21 +57,17 @@ bool sameRecords(const std::vector<TakiliKayit>& a, const std::vector<TakiliKayi
     return true;
 }
 
-StuckRecordTapHandlers& handlersSlot()
-{
+StuckRecordTapHandlers& handlersSlot() {
     static StuckRecordTapHandlers handlers;
     return handlers;
 }
 
-QString reasonText(const TakiliKayit& stuck, const StuckReason& reason)
-{
-    if (reason.key == QLatin1String("sync.reason_file_failed"))
-        return translatePlural(reason.key, stuck.dosyaSayisi);
+QString reasonText(const TakiliKayit& stuck, const StuckReason& reason) {
+    if (reason.key == QLatin1String("sync.reason_file_failed")) return translatePlural(reason.key, stuck.dosyaSayisi);
     return translate(reason.key);
 }
 
-QWidget* sheetIcon(const QString& name, const QColor& color)
-{
+QWidget* sheetIcon(const QString& name, const QColor& color) {
     auto* l = new QLabel;
     l->setPixmap(AppIcons::pixmap(name, 22, color, qApp ? qApp->devicePixelRatio() : 1.0));
     l->setFixedSize(22, 22);
@@ -85,21 +79,16 @@ QWidget* sheetIcon(const QString& name, const QColor& color)
 // ---------------------------------------------------------------------------
 // Provider
 
-StuckRecordsProvider& StuckRecordsProvider::instance()
-{
+StuckRecordsProvider& StuckRecordsProvider::instance() {
     static StuckRecordsProvider* provider = new StuckRecordsProvider();
     return *provider;
 }
 
 StuckRecordsProvider::StuckRecordsProvider(QObject* parent) : QObject(parent) {}
 
-AppDatabase& StuckRecordsProvider::database() const
-{
-    return db_ ? *db_ : SyncEngine::instance().database();
-}
+AppDatabase& StuckRecordsProvider::database() const { return db_ ? *db_ : SyncEngine::instance().database(); }
 
-void StuckRecordsProvider::setDatabase(AppDatabase* db)
-{
+void StuckRecordsProvider::setDatabase(AppDatabase* db) {
     db_ = db;
     if (started_) {
         QObject::disconnect(dbConnection_);
@@ -112,17 +101,13 @@ void StuckRecordsProvider::setDatabase(AppDatabase* db)
     }
 }
 
-void StuckRecordsProvider::setUserSource(std::function<std::optional<QString>()> user)
-{
+void StuckRecordsProvider::setUserSource(std::function<std::optional<QString>()> user) {
     user_ = std::move(user);
-    if (started_)
-        scheduleRefresh();
+    if (started_) scheduleRefresh();
 }
 
-void StuckRecordsProvider::start()
-{
-    if (started_ || fixed_)
-        return;
+void StuckRecordsProvider::start() {
+    if (started_ || fixed_) return;
     started_ = true;
     dbConnection_ = connect(&database(), &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
         if (tables.contains(QStringLiteral("sync_queue")) || tables.contains(QStringLiteral("file_upload_queue")) ||
@@ -134,18 +119,15 @@ void StuckRecordsProvider::start()
     refresh();
 }
 
-void StuckRecordsProvider::setSnapshot(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds)
-{
+void StuckRecordsProvider::setSnapshot(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds) {
     fixed_ = true;
     records_ = std::move(records);
     duplicateIds_ = std::move(duplicateInvoiceIds);
     emit changed();
 }
 
-void StuckRecordsProvider::scheduleRefresh()
-{
-    if (scheduled_ || fixed_)
-        return;
+void StuckRecordsProvider::scheduleRefresh() {
+    if (scheduled_ || fixed_) return;
     scheduled_ = true;
     // A drain deletes queue rows one by one: one read for a burst of them.
     QTimer::singleShot(kRefreshDebounceMs, this, [this] {
@@ -154,18 +136,14 @@ void StuckRecordsProvider::scheduleRefresh()
     });
 }
 
-std::optional<TakiliKayit> StuckRecordsProvider::find(const QString& table, const QString& recordId) const
-{
+std::optional<TakiliKayit> StuckRecordsProvider::find(const QString& table, const QString& recordId) const {
     for (const TakiliKayit& k : records_)
-        if (k.tablo == table && k.kayit == recordId)
-            return k;
+        if (k.tablo == table && k.kayit == recordId) return k;
     return std::nullopt;
 }
 
-QCoro::Task<void> StuckRecordsProvider::refresh()
-{
-    if (fixed_)
-        co_return;
+QCoro::Task<void> StuckRecordsProvider::refresh() {
+    if (fixed_) co_return;
     QPointer<StuckRecordsProvider> self(this);
     if (running_) {
         // The running pass reads once more; this call ends with it.
@@ -184,8 +162,7 @@ QCoro::Task<void> StuckRecordsProvider::refresh()
                 AppDatabase& db = database();
                 records = co_await stuckRecords(db, *user);
                 const SqlResult r = co_await sqlcall::select(db, kDuplicateInvoiceSql, *user, *user);
-                for (int i = 0; i < r.rowCount(); ++i)
-                    duplicates.insert(r.at(i, 0).toText());
+                for (int i = 0; i < r.rowCount(); ++i) duplicates.insert(r.at(i, 0).toText());
             } catch (...) {
                 // A failed read shows nothing rather than stale marks.
                 records.clear();
@@ -193,8 +170,7 @@ QCoro::Task<void> StuckRecordsProvider::refresh()
                 debugLog(QStringLiteral("[StuckRecords] read failed: ") + errorText(std::current_exception()));
             }
         }
-        if (!self)
-            co_return;
+        if (!self) co_return;
         if (!sameRecords(records, records_) || duplicates != duplicateIds_) {
             records_ = std::move(records);
             duplicateIds_ = std::move(duplicates);
@@ -209,8 +185,7 @@ QCoro::Task<void> StuckRecordsProvider::refresh()
 // Banner
 
 StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* provider)
-    : QWidget(parent), provider_(provider ? provider : &StuckRecordsProvider::instance())
-{
+    : QWidget(parent), provider_(provider ? provider : &StuckRecordsProvider::instance()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 8, 6);
@@ -234,8 +209,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
                                           "QPushButton:pressed { background: rgba(255,255,255,0.26); }"));
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] {
-        if (route_ && go_)
-            go_(*route_);
+        if (route_ && go_) go_(*route_);
     });
     if (provider_) {
         connect(provider_.data(), &StuckRecordsProvider::changed, this, [this] { refresh(); });
@@ -245,8 +219,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     refresh();
 }
 
-void StuckRecordBanner::refresh()
-{
+void StuckRecordBanner::refresh() {
     const std::vector<TakiliKayit> none;
     const std::vector<TakiliKayit>& stuck = provider_ ? provider_->records() : none;
     shown_ = !stuck.empty();
@@ -256,57 +229,44 @@ void StuckRecordBanner::refresh()
         button_->setText(translate(QStringLiteral("sync.stuck_banner_action")));
     }
     button_->setVisible(route_.has_value());
-    if (parentWidget() || !shown_)
-        setVisible(shown_);
+    if (parentWidget() || !shown_) setVisible(shown_);
 }
 
-void StuckRecordBanner::paintEvent(QPaintEvent*)
-{
+void StuckRecordBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kStuckBannerColor);
 }
 
-void StuckRecordBanner::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::ParentChange)
-        refresh();
+void StuckRecordBanner::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) refresh();
     QWidget::changeEvent(e);
 }
 
 // ---------------------------------------------------------------------------
 // Marker
 
-StuckMarkerTap stuckMarkerTapFor(const std::optional<TakiliKayit>& stuck, bool duplicate)
-{
-    if (duplicate && (!stuck || isInvoiceNumberConflict(*stuck)))
-        return StuckMarkerTap::duplicateChooser;
-    if (stuck && isInvoiceNumberConflict(*stuck))
-        return StuckMarkerTap::renumber;
-    if (stuck)
-        return StuckMarkerTap::stuckSheet;
+StuckMarkerTap stuckMarkerTapFor(const std::optional<TakiliKayit>& stuck, bool duplicate) {
+    if (duplicate && (!stuck || isInvoiceNumberConflict(*stuck))) return StuckMarkerTap::duplicateChooser;
+    if (stuck && isInvoiceNumberConflict(*stuck)) return StuckMarkerTap::renumber;
+    if (stuck) return StuckMarkerTap::stuckSheet;
     return StuckMarkerTap::none;
 }
 
-void setStuckRecordTapHandlers(StuckRecordTapHandlers handlers)
-{
-    handlersSlot() = std::move(handlers);
-}
+void setStuckRecordTapHandlers(StuckRecordTapHandlers handlers) { handlersSlot() = std::move(handlers); }
 
-const StuckRecordTapHandlers& stuckRecordTapHandlers()
-{
-    return handlersSlot();
-}
+const StuckRecordTapHandlers& stuckRecordTapHandlers() { return handlersSlot(); }
 
 StuckRecordMarker::StuckRecordMarker(QString table, QString recordId, QWidget* child, QWidget* parent,
                                      StuckRecordsProvider* provider)
-    : QWidget(parent), table_(std::move(table)), recordId_(std::move(recordId)), child_(child),
-      provider_(provider ? provider : &StuckRecordsProvider::instance())
-{
+    : QWidget(parent),
+      table_(std::move(table)),
+      recordId_(std::move(recordId)),
+      child_(child),
+      provider_(provider ? provider : &StuckRecordsProvider::instance()) {
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    if (child_)
-        box->addWidget(child_);
+    if (child_) box->addWidget(child_);
     if (provider_) {
         connect(provider_.data(), &StuckRecordsProvider::changed, this, [this] { refresh(); });
         provider_->start();
@@ -314,20 +274,15 @@ StuckRecordMarker::StuckRecordMarker(QString table, QString recordId, QWidget* c
     refresh();
 }
 
-StuckMarkerTap StuckRecordMarker::tapAction() const
-{
-    if (!provider_)
-        return StuckMarkerTap::none;
-    const bool duplicate =
-        table_ == QLatin1String("invoices") && provider_->duplicateInvoiceIds().contains(recordId_);
+StuckMarkerTap StuckRecordMarker::tapAction() const {
+    if (!provider_) return StuckMarkerTap::none;
+    const bool duplicate = table_ == QLatin1String("invoices") && provider_->duplicateInvoiceIds().contains(recordId_);
     return stuckMarkerTapFor(provider_->find(table_, recordId_), duplicate);
 }
 
-void StuckRecordMarker::refresh()
-{
+void StuckRecordMarker::refresh() {
     const bool marked = tapAction() != StuckMarkerTap::none;
-    if (marked == marked_)
-        return;
+    if (marked == marked_) return;
     marked_ = marked;
     if (child_) {
         if (marked_) {
@@ -345,15 +300,12 @@ void StuckRecordMarker::refresh()
     setCursor(marked_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void StuckRecordMarker::tap()
-{
-    if (!provider_)
-        return;
+void StuckRecordMarker::tap() {
+    if (!provider_) return;
     const StuckRecordTapHandlers& h = stuckRecordTapHandlers();
     const std::optional<TakiliKayit> stuck = provider_->find(table_, recordId_);
     switch (tapAction()) {
-    case StuckMarkerTap::none:
-        break;
+    case StuckMarkerTap::none: break;
     case StuckMarkerTap::duplicateChooser:
         if (h.openDuplicateChooser)
             h.openDuplicateChooser(this, recordId_);
@@ -361,16 +313,14 @@ void StuckRecordMarker::tap()
             showDuplicatesForStuckInvoice(this, recordId_);
         break;
     case StuckMarkerTap::renumber:
-        if (!stuck)
-            break;
+        if (!stuck) break;
         if (h.startRenumber)
             h.startRenumber(this, *stuck);
         else
             askRenumberDetached(this, stuck->kayit);
         break;
     case StuckMarkerTap::stuckSheet:
-        if (!stuck)
-            break;
+        if (!stuck) break;
         if (h.openStuckSheet)
             h.openStuckSheet(this, *stuck);
         else
@@ -379,8 +329,7 @@ void StuckRecordMarker::tap()
     }
 }
 
-void StuckRecordMarker::mouseReleaseEvent(QMouseEvent* e)
-{
+void StuckRecordMarker::mouseReleaseEvent(QMouseEvent* e) {
     if (marked_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
         tap();
         return;
@@ -388,8 +337,7 @@ void StuckRecordMarker::mouseReleaseEvent(QMouseEvent* e)
     QWidget::mouseReleaseEvent(e);
 }
 
-void StuckRecordMarker::keyPressEvent(QKeyEvent* e)
-{
+void StuckRecordMarker::keyPressEvent(QKeyEvent* e) {
     if (marked_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
         tap();
         return;
@@ -400,8 +348,7 @@ void StuckRecordMarker::keyPressEvent(QKeyEvent* e)
 // ---------------------------------------------------------------------------
 // Details sheet and actions
 
-QCoro::Task<void> askRenumberDetached(QWidget* context, QString invoiceId)
-{
+QCoro::Task<void> askRenumberDetached(QWidget* context, QString invoiceId) {
     QPointer<QWidget> screen(context);
     try {
         co_await askRenumber(screen.data(), InvoiceRepo::instance(), invoiceId);
@@ -410,22 +357,18 @@ QCoro::Task<void> askRenumberDetached(QWidget* context, QString invoiceId)
     }
 }
 
-QCoro::Task<void> showDuplicatesForStuckInvoice(QWidget* context, QString invoiceId)
-{
+QCoro::Task<void> showDuplicatesForStuckInvoice(QWidget* context, QString invoiceId) {
     QPointer<QWidget> screen(context);
     const std::optional<QString> user = SyncEngine::instance().currentUserId();
-    if (!user)
-        co_return;
+    if (!user) co_return;
     try {
         InvoicesDao& dao = SyncEngine::instance().database().dao<InvoicesDao>();
         const std::optional<InvoicesTableData> invoice = co_await dao.findById(*user, invoiceId);
         const QString job = invoice ? invoice->jobId.value_or(QString()) : QString();
-        if (job.isEmpty())
-            co_return;
+        if (job.isEmpty()) co_return;
         const std::map<QString, std::vector<InvoicesTableData>> groups = co_await dao.duplicateJobInvoices(*user);
         const auto it = groups.find(job);
-        if (it == groups.end() || it->second.size() < 2 || !screen)
-            co_return;
+        if (it == groups.end() || it->second.size() < 2 || !screen) co_return;
         std::vector<DuplicateInvoiceSummary> entries;
         for (const InvoicesTableData& row : it->second)
             entries.push_back(DuplicateInvoiceSummary::fromMap(invoiceRowToDocumentMap(row)));
@@ -437,17 +380,14 @@ QCoro::Task<void> showDuplicatesForStuckInvoice(QWidget* context, QString invoic
     }
 }
 
-void copyTechnicalDetails(QWidget* context, const QString& text)
-{
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
+void copyTechnicalDetails(QWidget* context, const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     if (context)
         showSuccessToast(context, translateArgs(QStringLiteral("common.copied"),
                                                 {translate(QStringLiteral("sync.copy_technical"))}));
 }
 
-QCoro::Task<void> retryStuckRecord(QWidget* context, TakiliKayit stuck)
-{
+QCoro::Task<void> retryStuckRecord(QWidget* context, TakiliKayit stuck) {
     QPointer<QWidget> screen(context);
     SyncEngine& engine = SyncEngine::instance();
     const bool file = stuck.islem == QLatin1String("FILE");
@@ -457,36 +397,29 @@ QCoro::Task<void> retryStuckRecord(QWidget* context, TakiliKayit stuck)
     } catch (...) {
         result = errorText(std::current_exception());
     }
-    if (!screen)
-        co_return;
+    if (!screen) co_return;
     if (!result) {
         showSuccessToast(screen, translate(QStringLiteral("sync.retry_ok")));
         co_return;
     }
-    const StuckReason reason =
-        file ? StuckReason{QStringLiteral("sync.reason_file_failed"), std::nullopt} : stuckReasonFor(result, stuck.islem);
+    const StuckReason reason = file ? StuckReason{QStringLiteral("sync.reason_file_failed"), std::nullopt}
+                                    : stuckReasonFor(result, stuck.islem);
     showWarningToast(screen, reasonText(stuck, reason));
 }
 
-QCoro::Task<void> runStuckRepair(QWidget* context, TakiliKayit stuck)
-{
+QCoro::Task<void> runStuckRepair(QWidget* context, TakiliKayit stuck) {
     QPointer<QWidget> screen(context);
     SyncEngine& engine = SyncEngine::instance();
     const StuckRecordAction action = stuckRecordAction(stuck);
     try {
         switch (action.repair) {
-        case StuckRepair::discardFiles:
-            co_await engine.discardStuckFiles(stuck.tablo, stuck.kayit);
-            break;
+        case StuckRepair::discardFiles: co_await engine.discardStuckFiles(stuck.tablo, stuck.kayit); break;
         case StuckRepair::revertToServer: {
             const std::optional<QString> failure = co_await engine.revertToServer(stuck.tablo, stuck.kayit);
-            if (failure && screen)
-                showWarningToast(screen, translate(QStringLiteral("sync.revert_failed")));
+            if (failure && screen) showWarningToast(screen, translate(QStringLiteral("sync.revert_failed")));
             break;
         }
-        case StuckRepair::cancelDelete:
-            co_await engine.cancelLocalDelete(stuck.tablo, stuck.kayit);
-            break;
+        case StuckRepair::cancelDelete: co_await engine.cancelLocalDelete(stuck.tablo, stuck.kayit); break;
         case StuckRepair::discardLocal: {
             ConfirmOptions options;
             options.confirmLabel = translate(QStringLiteral("common.delete"));
@@ -495,21 +428,18 @@ QCoro::Task<void> runStuckRepair(QWidget* context, TakiliKayit stuck)
             const QString message = translate(QStringLiteral("sync.delete_local_message"));
             const QString title = translate(QStringLiteral("sync.delete_local_title"));
             const std::optional<bool> yes = co_await showConfirmSheet(screen.data(), message, title, options);
-            if (yes && *yes)
-                co_await engine.discardLocalRecord(stuck.tablo, stuck.kayit);
+            if (yes && *yes) co_await engine.discardLocalRecord(stuck.tablo, stuck.kayit);
             break;
         }
         }
     } catch (...) {
         const QString text = errorText(std::current_exception());
         debugLog(QStringLiteral("[StuckRecords] repair failed: ") + text);
-        if (screen)
-            showErrorToast(screen, text);
+        if (screen) showErrorToast(screen, text);
     }
 }
 
-QCoro::Task<void> showStuckRecordSheet(QWidget* context, TakiliKayit stuck)
-{
+QCoro::Task<void> showStuckRecordSheet(QWidget* context, TakiliKayit stuck) {
     const StuckReason reason = stuckReasonOf(stuck);
     QPointer<QWidget> screen(context);
     QList<ActionSheetItem> items;

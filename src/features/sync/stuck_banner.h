@@ -5,11 +5,11 @@
 // details sheet with the retry and the record's repair.
 #include "core/errors.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 #include <vector>

@@ -25,18 +25,15 @@ namespace {
 
 const QString kTag = QStringLiteral("[Cakisma] ");
 
-bool isNumberClash(const TakiliKayit& s)
-{
-    if (s.tablo != u"invoices" || s.islem == u"FILE" || !s.hata)
-        return false;
+bool isNumberClash(const TakiliKayit& s) {
+    if (s.tablo != u"invoices" || s.islem == u"FILE" || !s.hata) return false;
     return s.hata->contains(QLatin1String("23505")) && s.hata->contains(QLatin1String("invoice_no"));
 }
 
 // The record's row on the backend now; none when it is gone there, and
 // `fallback` when it cannot be read (offline).
 QCoro::Task<std::optional<Json>> currentRemoteRow(SyncQuestionDeps::RemoteRowReader read, SyncConflict conflict,
-                                                  Json fallback)
-{
+                                                  Json fallback) {
     try {
         QCoro::Task<std::optional<Json>> fetch = read(conflict.table, conflict.recordId);
         co_return co_await std::move(fetch);
@@ -47,15 +44,13 @@ QCoro::Task<std::optional<Json>> currentRemoteRow(SyncQuestionDeps::RemoteRowRea
 
 }  // namespace
 
-QCoro::Task<std::vector<DuplicateJobGroup>> readDuplicateJobGroups(AppDatabase& db, QString userId)
-{
+QCoro::Task<std::vector<DuplicateJobGroup>> readDuplicateJobGroups(AppDatabase& db, QString userId) {
     QCoro::Task<std::map<QString, std::vector<InvoicesTableData>>> read =
         db.dao<InvoicesDao>().duplicateJobInvoices(std::move(userId));
     const std::map<QString, std::vector<InvoicesTableData>> byJob = co_await std::move(read);
     std::vector<DuplicateJobGroup> groups;
     for (const auto& [jobId, rows] : byJob) {
-        if (rows.size() < 2)
-            continue;
+        if (rows.size() < 2) continue;
         DuplicateJobGroup g;
         g.jobId = jobId;
         g.jobTitle = rows.front().jobTitle.value_or(QString());
@@ -67,15 +62,12 @@ QCoro::Task<std::vector<DuplicateJobGroup>> readDuplicateJobGroups(AppDatabase& 
     co_return groups;
 }
 
-SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps))
-{
+SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("syncQuestionHost"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
-    if (!deps_.userId)
-        deps_.userId = [] { return SyncEngine::instance().currentUserId(); };
-    if (!deps_.isOnline)
-        deps_.isOnline = [] { return ConnectivityMonitor::instance().isOnline(); };
+    if (!deps_.userId) deps_.userId = [] { return SyncEngine::instance().currentUserId(); };
+    if (!deps_.isOnline) deps_.isOnline = [] { return ConnectivityMonitor::instance().isOnline(); };
     if (!deps_.fetchRemoteRow)
         deps_.fetchRemoteRow = [](QString table, QString id) {
             return SyncEngine::instance().fetchRemoteRow(std::move(table), std::move(id));
@@ -115,83 +107,57 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
         };
     if (!deps_.isCovered)
         deps_.isCovered = [this] {
-            if (topSheet(this))
-                return true;
+            if (topSheet(this)) return true;
             const AppRouter* router = rootNavigatorKey().router;
             return router && router->depth() > 1;
         };
-    if (!deps_.toast)
-        deps_.toast = [this](QWToastType kind, QString message) { showToast(this, message, kind); };
+    if (!deps_.toast) deps_.toast = [this](QWToastType kind, QString message) { showToast(this, message, kind); };
     if (!deps_.postFrame)
         deps_.postFrame = [this](std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); };
     wasOnline_ = deps_.isOnline();
 }
 
-SyncQuestionHost::~SyncQuestionHost()
-{
-    mounted_ = false;
-}
+SyncQuestionHost::~SyncQuestionHost() { mounted_ = false; }
 
-void SyncQuestionHost::attach(SyncEngine* engine, BackendClient* client, ConnectivityMonitor* monitor)
-{
+void SyncQuestionHost::attach(SyncEngine* engine, BackendClient* client, ConnectivityMonitor* monitor) {
     connect(&store(), &SyncConflictStore::changed, this, &SyncQuestionHost::schedule);
-    if (engine)
-        connect(engine, &SyncEngine::changed, this, &SyncQuestionHost::schedule);
-    if (client)
-        connect(client, &BackendClient::authStateChanged, this, [this] { schedule(); });
-    if (monitor)
-        connect(monitor, &ConnectivityMonitor::stateChanged, this, [this] { onConnectivityChanged(); });
+    if (engine) connect(engine, &SyncEngine::changed, this, &SyncQuestionHost::schedule);
+    if (client) connect(client, &BackendClient::authStateChanged, this, [this] { schedule(); });
+    if (monitor) connect(monitor, &ConnectivityMonitor::stateChanged, this, [this] { onConnectivityChanged(); });
     wakeAfterFrame();
 }
 
-void SyncQuestionHost::unmount()
-{
-    mounted_ = false;
-}
+void SyncQuestionHost::unmount() { mounted_ = false; }
 
-SyncConflictStore& SyncQuestionHost::store() const
-{
+SyncConflictStore& SyncQuestionHost::store() const {
     return deps_.store ? *deps_.store : SyncConflictStore::instance();
 }
 
-std::optional<QString> SyncQuestionHost::currentUser() const
-{
+std::optional<QString> SyncQuestionHost::currentUser() const {
     std::optional<QString> user = deps_.userId();
-    if (user && user->isEmpty())
-        user.reset();
+    if (user && user->isEmpty()) user.reset();
     return user;
 }
 
-bool SyncQuestionHost::covered() const
-{
-    return deps_.isCovered && deps_.isCovered();
-}
+bool SyncQuestionHost::covered() const { return deps_.isCovered && deps_.isCovered(); }
 
-void SyncQuestionHost::wakeAfterFrame()
-{
+void SyncQuestionHost::wakeAfterFrame() {
     QPointer<SyncQuestionHost> self(this);
     deps_.postFrame([self] {
-        if (self)
-            self->schedule();
+        if (self) self->schedule();
     });
 }
 
-void SyncQuestionHost::forget(const SyncConflict& conflict)
-{
-    if (store().containsConflict(conflict))
-        store().removeByKey(conflict.key());
+void SyncQuestionHost::forget(const SyncConflict& conflict) {
+    if (store().containsConflict(conflict)) store().removeByKey(conflict.key());
 }
 
-void SyncQuestionHost::toast(QWToastType kind, const QString& key)
-{
-    if (mounted_ && deps_.toast)
-        deps_.toast(kind, translate(key));
+void SyncQuestionHost::toast(QWToastType kind, const QString& key) {
+    if (mounted_ && deps_.toast) deps_.toast(kind, translate(key));
 }
 
-void SyncQuestionHost::schedule()
-{
-    if (!mounted_ || dialogOpen_)
-        return;
+void SyncQuestionHost::schedule() {
+    if (!mounted_ || dialogOpen_) return;
     if (flowRunning_) {
         rerunRequested_ = true;
         return;
@@ -199,8 +165,7 @@ void SyncQuestionHost::schedule()
     runQuestions();
 }
 
-void SyncQuestionHost::onConnectivityChanged()
-{
+void SyncQuestionHost::onConnectivityChanged() {
     const bool online = deps_.isOnline();
     if (online && !wasOnline_) {
         // What was put off while offline may be asked again.
@@ -212,8 +177,7 @@ void SyncQuestionHost::onConnectivityChanged()
     schedule();
 }
 
-QCoro::Task<void> SyncQuestionHost::runQuestions()
-{
+QCoro::Task<void> SyncQuestionHost::runQuestions() {
     QPointer<SyncQuestionHost> self(this);
     flowRunning_ = true;
     do {
@@ -229,23 +193,19 @@ QCoro::Task<void> SyncQuestionHost::runQuestions()
             store().decryptPendingVaultConflicts();
             QCoro::Task<bool> kept = askKeptConflicts();
             const bool handled = co_await std::move(kept);
-            if (!self)
-                co_return;
+            if (!self) co_return;
             if (!handled && mounted_ && !dialogOpen_) {
                 QCoro::Task<bool> duplicates = warnDuplicateJobs();
                 const bool warned = co_await std::move(duplicates);
-                if (!self)
-                    co_return;
+                if (!self) co_return;
                 if (!warned && mounted_ && !dialogOpen_) {
                     QCoro::Task<void> clash = askNumberClash();
                     co_await std::move(clash);
-                    if (!self)
-                        co_return;
+                    if (!self) co_return;
                 }
             }
         } catch (...) {
-            if (!self)
-                co_return;
+            if (!self) co_return;
             debugLog(kTag + QStringLiteral("soru akışı: ") + errorText(std::current_exception()));
             break;
         }
@@ -253,8 +213,7 @@ QCoro::Task<void> SyncQuestionHost::runQuestions()
     flowRunning_ = false;
 }
 
-QCoro::Task<bool> SyncQuestionHost::askKeptConflicts()
-{
+QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
     QPointer<SyncQuestionHost> self(this);
     const std::vector<SyncConflict> pending = store().snapshot();
     if (pending.empty()) {
@@ -263,19 +222,15 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts()
     }
     std::vector<SyncConflict> askable;
     for (const SyncConflict& c : pending) {
-        if (c.hasEncryptedVaultSecrets() || putOff_.contains(c.key()))
-            continue;
+        if (c.hasEncryptedVaultSecrets() || putOff_.contains(c.key())) continue;
         try {
             QCoro::Task<bool> check = deps_.hasPendingOp(c.table, c.recordId);
             const bool queued = co_await std::move(check);
-            if (!self)
-                co_return true;
+            if (!self) co_return true;
             // Its upload either goes through or brings a fresh conflict.
-            if (queued)
-                continue;
+            if (queued) continue;
         } catch (...) {
-            if (!self)
-                co_return true;
+            if (!self) co_return true;
             debugLog(kTag + QStringLiteral("kuyruk okunamadı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
             continue;
@@ -284,19 +239,15 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts()
     }
     const int n = int(askable.size());
     for (int j = 0; j < n; ++j) {
-        if (!mounted_ || dialogOpen_)
-            co_return true;
+        if (!mounted_ || dialogOpen_) co_return true;
         const SyncConflict& c = askable[size_t(j)];
         try {
             QCoro::Task<bool> ask = askConflict(c, answeredCount_ + 1, answeredCount_ + (n - j));
             const bool handled = co_await std::move(ask);
-            if (!self)
-                co_return true;
-            if (handled)
-                co_return true;
+            if (!self) co_return true;
+            if (handled) co_return true;
         } catch (...) {
-            if (!self)
-                co_return true;
+            if (!self) co_return true;
             debugLog(kTag + QStringLiteral("soru atlandı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
         }
@@ -304,14 +255,12 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts()
     co_return false;
 }
 
-QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int position, int count)
-{
+QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int position, int count) {
     QPointer<SyncQuestionHost> self(this);
     const QString key = conflict.key();
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, conflict.remote);
     const std::optional<Json> fresh = co_await std::move(reading);
-    if (!self)
-        co_return true;
+    if (!self) co_return true;
     if (!fresh) {
         store().removeByKey(key);
         co_return true;
@@ -320,8 +269,7 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
 
     QCoro::Task<JobConflictLock> locking = deps_.jobLock(conflict.table, row);
     const JobConflictLock lock = co_await std::move(locking);
-    if (!self)
-        co_return true;
+    if (!self) co_return true;
     const std::vector<ConflictFieldDiff> diffs =
         buildConflictDiffs(conflict.table, conflict.local, row, conflict.base, lock.rights());
     if (diffs.empty()) {
@@ -339,22 +287,18 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
     if (shown.empty()) {
         QCoro::Task<void> apply = applyConflictChoice(conflict, diffs, false, true);
         co_await std::move(apply);
-        if (!self)
-            co_return true;
+        if (!self) co_return true;
         wakeAfterFrame();
         co_return true;
     }
-    if (!mounted_)
-        co_return true;
-    if (covered())
-        co_return false;
+    if (!mounted_) co_return true;
+    if (covered()) co_return false;
 
     dialogOpen_ = true;
     std::exception_ptr failure;
     try {
         ConflictAnswerAction answer = [self, conflict, row, diffs](bool useThisDevice) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
+            if (!self) co_return;
             QCoro::Task<void> run = self->onConflictAnswer(conflict, row, diffs, useThisDevice);
             co_await std::move(run);
         };
@@ -364,20 +308,16 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return true;
+    if (!self) co_return true;
     dialogOpen_ = false;
-    if (!store().findByKey(key))
-        ++answeredCount_;
+    if (!store().findByKey(key)) ++answeredCount_;
     wakeAfterFrame();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
     co_return true;
 }
 
 QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
-                                                        bool useThisDevice, bool silent)
-{
+                                                        bool useThisDevice, bool silent) {
     QPointer<SyncQuestionHost> self(this);
     const QString key = conflict.key();
     SyncConflictStore* kept = &store();  // outlives the host
@@ -391,8 +331,7 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
         QCoro::Task<void> apply = deps_.applyChanges(conflict.table, conflict.recordId, changes);
         co_await std::move(apply);
     } catch (...) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         // The choice stays kept and is asked again once the connection returns.
         putOff_.insert(key);
         debugLog(kTag + QStringLiteral("uygulanamadı ") + key + QStringLiteral(": ") +
@@ -401,28 +340,22 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
         co_return;
     }
     // Only now is the choice safe to forget. A newer version kept meanwhile stays.
-    if (kept->containsConflict(conflict))
-        kept->removeByKey(key);
-    if (!self)
-        co_return;
-    if (useThisDevice && !silent)
-        toast(QWToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
+    if (kept->containsConflict(conflict)) kept->removeByKey(key);
+    if (!self) co_return;
+    if (useThisDevice && !silent) toast(QWToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
 }
 
 QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
-                                                     std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice)
-{
+                                                     std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice) {
     QPointer<SyncQuestionHost> self(this);
     const QString key = conflict.key();
     if (!store().containsConflict(conflict)) {
-        if (store().findByKey(key))
-            toast(QWToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
+        if (store().findByKey(key)) toast(QWToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
         co_return;
     }
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, otherRowSeen);
     const std::optional<Json> fresh = co_await std::move(reading);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     if (!fresh) {
         store().removeByKey(key);
         co_return;
@@ -431,8 +364,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     try {
         QCoro::Task<JobConflictLock> locking = deps_.jobLock(conflict.table, row);
         const JobConflictLock lock = co_await std::move(locking);
-        if (!self)
-            co_return;
+        if (!self) co_return;
         const std::vector<ConflictFieldDiff> fresh =
             buildConflictDiffs(conflict.table, conflict.local, row, conflict.base, lock.rights());
         if (!sameConflictDiffs(diffsSeen, fresh, otherRowSeen, row)) {
@@ -441,8 +373,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
             co_return;
         }
     } catch (...) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         debugLog(kTag + QStringLiteral("seçim denetlenemedi ") + key + QStringLiteral(": ") +
                  errorText(std::current_exception()));
         co_return;
@@ -451,16 +382,13 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     co_await std::move(apply);
 }
 
-QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs()
-{
+QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
     QPointer<SyncQuestionHost> self(this);
     const std::optional<QString> user = currentUser();
-    if (!user || !deps_.duplicateGroups || !deps_.showDuplicateJobDialog)
-        co_return false;
+    if (!user || !deps_.duplicateGroups || !deps_.showDuplicateJobDialog) co_return false;
     QCoro::Task<std::vector<DuplicateJobGroup>> read = deps_.duplicateGroups(*user);
     const std::vector<DuplicateJobGroup> groups = co_await std::move(read);
-    if (!self)
-        co_return false;
+    if (!self) co_return false;
     const DuplicateJobGroup* group = nullptr;
     for (const DuplicateJobGroup& g : groups) {
         if (!warnedDuplicateJobs_.contains(g.jobId)) {
@@ -468,44 +396,37 @@ QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs()
             break;
         }
     }
-    if (!group || !canAsk())
-        co_return false;
+    if (!group || !canAsk()) co_return false;
     warnedDuplicateJobs_.insert(group->jobId);
     dialogOpen_ = true;
     try {
-        QCoro::Task<void> sheet = deps_.showDuplicateJobDialog(this, group->invoices, group->jobTitle, group->clientName);
+        QCoro::Task<void> sheet =
+            deps_.showDuplicateJobDialog(this, group->invoices, group->jobTitle, group->clientName);
         co_await std::move(sheet);
     } catch (...) {
-        if (!self)
-            co_return false;
+        if (!self) co_return false;
         debugLog(kTag + QStringLiteral("çift fatura uyarısı: ") + errorText(std::current_exception()));
     }
-    if (!self)
-        co_return false;
+    if (!self) co_return false;
     dialogOpen_ = false;
     wakeAfterFrame();
     co_return true;
 }
 
-QCoro::Task<void> SyncQuestionHost::askNumberClash()
-{
+QCoro::Task<void> SyncQuestionHost::askNumberClash() {
     QPointer<SyncQuestionHost> self(this);
     const std::optional<QString> user = currentUser();
-    if (!deps_.isOnline() || !user || !deps_.askNumberClash)
-        co_return;
+    if (!deps_.isOnline() || !user || !deps_.askNumberClash) co_return;
     QCoro::Task<std::vector<TakiliKayit>> readStuck = deps_.stuckRecords(*user);
     const std::vector<TakiliKayit> stuck = co_await std::move(readStuck);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     QSet<QString> inGroups;
     if (deps_.duplicateGroups) {
         QCoro::Task<std::vector<DuplicateJobGroup>> read = deps_.duplicateGroups(*user);
         const std::vector<DuplicateJobGroup> groups = co_await std::move(read);
-        if (!self)
-            co_return;
+        if (!self) co_return;
         for (const DuplicateJobGroup& g : groups)
-            for (const DuplicateInvoiceSummary& d : g.invoices)
-                inGroups.insert(d.id);
+            for (const DuplicateInvoiceSummary& d : g.invoices) inGroups.insert(d.id);
     }
     std::optional<QString> invoiceId;
     for (const TakiliKayit& s : stuck) {
@@ -515,8 +436,7 @@ QCoro::Task<void> SyncQuestionHost::askNumberClash()
             break;
         }
     }
-    if (!invoiceId || !canAsk())
-        co_return;
+    if (!invoiceId || !canAsk()) co_return;
     askedNumberClashes_.insert(*invoiceId);
     dialogOpen_ = true;
     bool askAgain = false;
@@ -524,16 +444,13 @@ QCoro::Task<void> SyncQuestionHost::askNumberClash()
         QCoro::Task<bool> ask = deps_.askNumberClash(this, *invoiceId);
         askAgain = co_await std::move(ask);
     } catch (...) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         debugLog(kTag + QStringLiteral("numara sorusu: ") + errorText(std::current_exception()));
         askAgain = false;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     dialogOpen_ = false;
-    if (askAgain)
-        askedNumberClashes_.remove(*invoiceId);
+    if (askAgain) askedNumberClashes_.remove(*invoiceId);
     wakeAfterFrame();
 }
 

@@ -86,8 +86,8 @@ public:
     QCoro::Task<bool> askConflict(SyncConflict conflict, int position, int count);
     QCoro::Task<void> applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
                                           bool useThisDevice, bool silent = false);
-    QCoro::Task<void> onConflictAnswer(SyncConflict conflict, Json otherRowSeen, std::vector<ConflictFieldDiff> diffsSeen,
-                                       bool useThisDevice);
+    QCoro::Task<void> onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
+                                       std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice);
     QCoro::Task<bool> warnDuplicateJobs();
     QCoro::Task<void> askNumberClash();
 

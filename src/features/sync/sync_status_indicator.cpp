@@ -23,14 +23,12 @@ namespace qw {
 
 namespace {
 
-SyncStatusTapAction& tapActionSlot()
-{
+SyncStatusTapAction& tapActionSlot() {
     static SyncStatusTapAction action = &runSyncStatusAction;
     return action;
 }
 
-QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context)
-{
+QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context) {
     ConfirmOptions options;
     options.confirmLabel = translate(QStringLiteral("common.yes"));
     options.showCancel = true;
@@ -38,11 +36,9 @@ QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context)
     const QString message = translate(QStringLiteral("settings.resync_message"));
     const QString title = translate(QStringLiteral("settings.resync_title"));
     const std::optional<bool> yes = co_await showConfirmSheet(context.data(), message, title, options);
-    if (!yes || !*yes)
-        co_return;
+    if (!yes || !*yes) co_return;
     const ConnectivityState state = SyncEngine::instance().connectivity();
-    if (state != ConnectivityState::online)
-        co_return;
+    if (state != ConnectivityState::online) co_return;
     try {
         if (ResyncTrigger::instance().hasAction())
             co_await ResyncTrigger::instance().run();
@@ -53,12 +49,10 @@ QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context)
     }
 }
 
-QCoro::Task<void> retryQueueNow(QPointer<QWidget> context)
-{
+QCoro::Task<void> retryQueueNow(QPointer<QWidget> context) {
     SyncEngine& engine = SyncEngine::instance();
     if (engine.connectivity() != ConnectivityState::online) {
-        if (context)
-            showWarningToast(context, translate(QStringLiteral("settings.retry_queue_offline")));
+        if (context) showWarningToast(context, translate(QStringLiteral("settings.retry_queue_offline")));
         co_return;
     }
     try {
@@ -67,8 +61,7 @@ QCoro::Task<void> retryQueueNow(QPointer<QWidget> context)
     } catch (...) {
         debugLog(QStringLiteral("[SyncEngine] queue retry failed: ") + errorText(std::current_exception()));
     }
-    if (!context)
-        co_return;
+    if (!context) co_return;
     if (engine.isRunStuck()) {
         showWarningToast(context, translate(QStringLiteral("settings.retry_queue_stuck")));
         co_return;
@@ -85,9 +78,7 @@ QCoro::Task<void> retryQueueNow(QPointer<QWidget> context)
 
 }  // namespace
 
-
-SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed)
-{
+SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed) {
     SyncStatusVisual v;
     if (failed >= 1 && status != SyncStatus::syncing) {
         v.icon = QStringLiteral("cloud_off");
@@ -131,18 +122,13 @@ SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed)
     return v;
 }
 
-void setSyncStatusTapAction(SyncStatusTapAction action)
-{
+void setSyncStatusTapAction(SyncStatusTapAction action) {
     tapActionSlot() = action ? std::move(action) : SyncStatusTapAction(&runSyncStatusAction);
 }
 
-SyncStatusTapAction syncStatusTapAction()
-{
-    return tapActionSlot();
-}
+SyncStatusTapAction syncStatusTapAction() { return tapActionSlot(); }
 
-void runSyncStatusAction(QWidget* context, SyncStatus status, int pending)
-{
+void runSyncStatusAction(QWidget* context, SyncStatus status, int pending) {
     if (status == SyncStatus::error || pending == 0)
         resyncAfterQuestion(QPointer<QWidget>(context));
     else
@@ -152,8 +138,7 @@ void runSyncStatusAction(QWidget* context, SyncStatus status, int pending)
 // ---------------------------------------------------------------------------
 
 SyncStatusButton::SyncStatusButton(QWidget* parent, SyncEngine* engine)
-    : QWidget(parent), engine_(engine ? engine : &SyncEngine::instance())
-{
+    : QWidget(parent), engine_(engine ? engine : &SyncEngine::instance()) {
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -171,21 +156,17 @@ SyncStatusButton::SyncStatusButton(QWidget* parent, SyncEngine* engine)
     refresh();
 }
 
-void SyncStatusButton::refresh()
-{
-    if (fixed_ || !engine_)
-        return;
+void SyncStatusButton::refresh() {
+    if (fixed_ || !engine_) return;
     apply(engine_->status(), engine_->pendingCount() + engine_->pendingFileCount(), engine_->failedCount());
 }
 
-void SyncStatusButton::showValues(SyncStatus status, int pending, int failed)
-{
+void SyncStatusButton::showValues(SyncStatus status, int pending, int failed) {
     fixed_ = true;
     apply(status, pending, failed);
 }
 
-void SyncStatusButton::apply(SyncStatus status, int pending, int failed)
-{
+void SyncStatusButton::apply(SyncStatus status, int pending, int failed) {
     status_ = status;
     pending_ = pending;
     const SyncStatusVisual next = syncStatusVisual(status, pending, failed);
@@ -193,14 +174,12 @@ void SyncStatusButton::apply(SyncStatus status, int pending, int failed)
         spin_->start();
     else if (!next.spinner && spin_->state() == QAbstractAnimation::Running)
         spin_->stop();
-    if (next == visual_)
-        return;
+    if (next == visual_) return;
     visual_ = next;
     update();
 }
 
-void SyncStatusButton::paintEvent(QPaintEvent*)
-{
+void SyncStatusButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF icon((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
@@ -218,8 +197,7 @@ void SyncStatusButton::paintEvent(QPaintEvent*)
         return;
     }
     AppIcons::paint(p, icon, visual_.icon, visual_.color);
-    if (!visual_.badge)
-        return;
+    if (!visual_.badge) return;
     // Red for failures; the usual badge colour (the brand's error red with white text) otherwise.
     const QString text = *visual_.badge > 99 ? QStringLiteral("99+") : QString::number(*visual_.badge);
     QFont f = AppTextStyles::caption().font();
@@ -235,21 +213,16 @@ void SyncStatusButton::paintEvent(QPaintEvent*)
     p.drawText(badge, Qt::AlignCenter, text);
 }
 
-void SyncStatusButton::tap()
-{
+void SyncStatusButton::tap() {
     const SyncStatusTapAction action = syncStatusTapAction();
-    if (action)
-        action(this, status_, pending_);
+    if (action) action(this, status_, pending_);
 }
 
-void SyncStatusButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
+void SyncStatusButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tap();
 }
 
-void SyncStatusButton::focusInEvent(QFocusEvent* e)
-{
+void SyncStatusButton::focusInEvent(QFocusEvent* e) {
     // The ring shows for keyboard focus only, not after a click.
     keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
                      e->reason() == Qt::ShortcutFocusReason;
@@ -257,15 +230,13 @@ void SyncStatusButton::focusInEvent(QFocusEvent* e)
     QWidget::focusInEvent(e);
 }
 
-void SyncStatusButton::focusOutEvent(QFocusEvent* e)
-{
+void SyncStatusButton::focusOutEvent(QFocusEvent* e) {
     keyboardFocus_ = false;
     update();
     QWidget::focusOutEvent(e);
 }
 
-void SyncStatusButton::keyPressEvent(QKeyEvent* e)
-{
+void SyncStatusButton::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
         tap();
         return;

@@ -22,11 +22,11 @@ class SyncEngine;
 
 // What the indicator shows.
 struct SyncStatusVisual {
-    bool spinner = false;     // a small circular progress in place of the icon
-    QString icon;             // icon name (empty with the spinner)
+    bool spinner = false;  // a small circular progress in place of the icon
+    QString icon;          // icon name (empty with the spinner)
     QColor color;
-    std::optional<int> badge; // count shown on the badge
-    bool failedBadge = false; // the badge is the red failed-count badge
+    std::optional<int> badge;  // count shown on the badge
+    bool failedBadge = false;  // the badge is the red failed-count badge
     bool operator==(const SyncStatusVisual&) const = default;
 };
 

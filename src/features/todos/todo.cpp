@@ -5,13 +5,9 @@
 
 namespace qw {
 
-bool Todo::hasLink() const
-{
-    return linkedType && !linkedType->isEmpty() && linkedId && !linkedId->isEmpty();
-}
+bool Todo::hasLink() const { return linkedType && !linkedType->isEmpty() && linkedId && !linkedId->isEmpty(); }
 
-Todo Todo::fromRow(const TodosTableData& r)
-{
+Todo Todo::fromRow(const TodosTableData& r) {
     Todo t;
     t.id = r.id;
     t.userId = r.userId;
@@ -20,8 +16,7 @@ Todo Todo::fromRow(const TodosTableData& r)
     t.notes = r.notes;
     t.dueDate = storedTime(r.dueDate);
     // A todo without a due date is stored with one in the year 9999.
-    if (t.dueDate && t.dueDate->year() >= 9999)
-        t.dueDate.reset();
+    if (t.dueDate && t.dueDate->year() >= 9999) t.dueDate.reset();
     t.priority = r.priority;
     t.isCompleted = r.isCompleted;
     t.completedAt = storedTime(r.completedAt);
@@ -33,10 +28,8 @@ Todo Todo::fromRow(const TodosTableData& r)
     return t;
 }
 
-QString translateIfTodoKey(const QString& text, const std::function<QString(const QString&)>& translate)
-{
-    if (!text.startsWith(QLatin1String("todo.")))
-        return text;
+QString translateIfTodoKey(const QString& text, const std::function<QString(const QString&)>& translate) {
+    if (!text.startsWith(QLatin1String("todo."))) return text;
     return translate ? translate(text) : qw::translate(text);
 }
 

@@ -4,8 +4,7 @@
 
 namespace qw {
 
-SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed)
-{
+SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed) {
     switch (sort) {
     case TodoSort::recent: return {completed ? TodoSortColumn::completedAt : TodoSortColumn::createdAt, true};
     case TodoSort::nameAz: return {TodoSortColumn::task, false};
@@ -15,14 +14,12 @@ SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed)
     return {TodoSortColumn::createdAt, true};
 }
 
-SelectStatement todoListStatement(const TodoListQuery& q)
-{
+SelectStatement todoListStatement(const TodoListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("todos");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     s.addWhere(QStringLiteral("is_completed = ?"), {qint64(q.completed ? 1 : 0)});
-    if (auto f = TodosDao::searchFilter(q.searchText, q.templateMatches, q.settings))
-        s.addWhere(*f);
+    if (auto f = TodosDao::searchFilter(q.searchText, q.templateMatches, q.settings)) s.addWhere(*f);
     if (q.dueFrom)
         s.addWhere(QStringLiteral("due_date >= ? AND due_date IS NOT ?"), {*q.dueFrom, QString(QLatin1String(""))});
     if (q.dueUntil)
@@ -42,12 +39,11 @@ SelectStatement todoListStatement(const TodoListQuery& q)
     return s;
 }
 
-ListStream<TodosTableData> watchTodoList(AppDatabase& db, const TodoListQuery& query)
-{
+ListStream<TodosTableData> watchTodoList(AppDatabase& db, const TodoListQuery& query) {
     const SelectStatement s = todoListStatement(query);
-    return liveList<TodosTableData>(db, {QStringLiteral("todos")}, [sql = s.sql(), params = s.params()](SqlConnection& c) {
-        return TodosTable::query(c, sql, params);
-    });
+    return liveList<TodosTableData>(
+        db, {QStringLiteral("todos")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return TodosTable::query(c, sql, params); });
 }
 
 }  // namespace qw

@@ -9,27 +9,20 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<TodoRepo>& slot()
-{
+std::unique_ptr<TodoRepo>& slot() {
     static std::unique_ptr<TodoRepo> repo;
     return repo;
 }
 }  // namespace
 
-TodoRepo& TodoRepo::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<TodoRepo>();
+TodoRepo& TodoRepo::instance() {
+    if (!slot()) slot() = std::make_unique<TodoRepo>();
     return *slot();
 }
 
-void TodoRepo::reset()
-{
-    slot().reset();
-}
+void TodoRepo::reset() { slot().reset(); }
 
-QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const
-{
+QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const {
     const auto translate = translator();
     return matchWordsToTitles(quickTaskTemplateKeys(), searchText,
                               [translate](const QString& key) { return translateIfTodoKey(key, translate); });
@@ -37,11 +30,9 @@ QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString
 
 ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optional<QString> searchText,
                                       std::optional<Instant> dueFrom, std::optional<Instant> dueUntil,
-                                      TodoSort sort) const
-{
+                                      TodoSort sort) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        return ListStream<Todo>::just({});
+    if (!userId) return ListStream<Todo>::just({});
     TodoListQuery q;
     q.userId = *userId;
     q.completed = completed;

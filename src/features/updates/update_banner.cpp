@@ -2,9 +2,9 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "ui/app_icons.h"
 #include "platform/auto_update_service.h"
 #include "platform/desktop_opener.h"
+#include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 
 #include <QHBoxLayout>
@@ -22,23 +22,20 @@ const QColor kBannerBlue(0x25, 0x63, 0xEB);
 
 class BannerGlyph : public QWidget {
 public:
-    explicit BannerGlyph(QWidget* parent) : QWidget(parent)
-    {
+    explicit BannerGlyph(QWidget* parent) : QWidget(parent) {
         setFixedSize(20, 20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         AppIcons::paint(p, QRectF(rect()), QStringLiteral("system_update"), Qt::white);
     }
 };
 
-QFont bannerFont(int weight)
-{
+QFont bannerFont(int weight) {
     TextStyle s = AppTextStyles::bodyMedium();
     s.size = 13;
     s.weight = weight;
@@ -47,8 +44,7 @@ QFont bannerFont(int weight)
 
 }  // namespace
 
-BannerTextAction::BannerTextAction(QWidget* parent) : QWidget(parent), spin_(new QVariantAnimation(this))
-{
+BannerTextAction::BannerTextAction(QWidget* parent) : QWidget(parent), spin_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(bannerFont(600));
@@ -59,17 +55,14 @@ BannerTextAction::BannerTextAction(QWidget* parent) : QWidget(parent), spin_(new
     connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void BannerTextAction::setText(const QString& text)
-{
+void BannerTextAction::setText(const QString& text) {
     text_ = text;
     updateGeometry();
     update();
 }
 
-void BannerTextAction::setBusy(bool busy)
-{
-    if (busy_ == busy)
-        return;
+void BannerTextAction::setBusy(bool busy) {
+    if (busy_ == busy) return;
     busy_ = busy;
     setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
     if (busy)
@@ -80,22 +73,18 @@ void BannerTextAction::setBusy(bool busy)
     update();
 }
 
-void BannerTextAction::trigger()
-{
-    if (busy_ || !onPressed_)
-        return;
+void BannerTextAction::trigger() {
+    if (busy_ || !onPressed_) return;
     onPressed_();
 }
 
-QSize BannerTextAction::sizeHint() const
-{
+QSize BannerTextAction::sizeHint() const {
     // Padding 12 at the sides; denser than a normal text button.
     const int w = busy_ ? 14 : fontMetrics().horizontalAdvance(text_);
     return QSize(w + 24, std::max(28, fontMetrics().height() + 8));
 }
 
-void BannerTextAction::paintEvent(QPaintEvent*)
-{
+void BannerTextAction::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hasFocus() && !busy_) {
@@ -117,14 +106,11 @@ void BannerTextAction::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text_);
 }
 
-void BannerTextAction::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        trigger();
+void BannerTextAction::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) trigger();
 }
 
-void BannerTextAction::keyPressEvent(QKeyEvent* e)
-{
+void BannerTextAction::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
         trigger();
         return;
@@ -133,8 +119,7 @@ void BannerTextAction::keyPressEvent(QKeyEvent* e)
 }
 
 UpdateReadyBanner::UpdateReadyBanner(AutoUpdateService* service, QWidget* parent)
-    : QWidget(parent), service_(service ? service : &AutoUpdateService::instance())
-{
+    : QWidget(parent), service_(service ? service : &AutoUpdateService::instance()) {
     setObjectName(QStringLiteral("updateReadyBanner"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
@@ -157,12 +142,9 @@ UpdateReadyBanner::UpdateReadyBanner(AutoUpdateService* service, QWidget* parent
     rebuild();
 }
 
-UpdateBannerState UpdateReadyBanner::stateFor(const AutoUpdateService& s)
-{
-    if (s.status() == AutoUpdateStatus::applying)
-        return UpdateBannerState::applying;
-    if (s.status() == AutoUpdateStatus::ready && s.stagedPath())
-        return UpdateBannerState::ready;
+UpdateBannerState UpdateReadyBanner::stateFor(const AutoUpdateService& s) {
+    if (s.status() == AutoUpdateStatus::applying) return UpdateBannerState::applying;
+    if (s.status() == AutoUpdateStatus::ready && s.stagedPath()) return UpdateBannerState::ready;
     // A file that could not be verified is never run; the user may fetch it by hand.
     if (s.status() == AutoUpdateStatus::failed && s.manualDownloadUrl() &&
         QUrl(*s.manualDownloadUrl()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
@@ -170,17 +152,12 @@ UpdateBannerState UpdateReadyBanner::stateFor(const AutoUpdateService& s)
     return UpdateBannerState::hidden;
 }
 
-QString UpdateReadyBanner::message() const
-{
-    return message_->text();
-}
+QString UpdateReadyBanner::message() const { return message_->text(); }
 
-void UpdateReadyBanner::rebuild()
-{
+void UpdateReadyBanner::rebuild() {
     state_ = service_ ? stateFor(*service_) : UpdateBannerState::hidden;
     switch (state_) {
-    case UpdateBannerState::hidden:
-        break;
+    case UpdateBannerState::hidden: break;
     case UpdateBannerState::ready:
     case UpdateBannerState::applying:
         message_->setText(translate(QStringLiteral("update.ready_banner"),
@@ -200,10 +177,8 @@ void UpdateReadyBanner::rebuild()
     update();
 }
 
-void UpdateReadyBanner::runAction()
-{
-    if (!service_)
-        return;
+void UpdateReadyBanner::runAction() {
+    if (!service_) return;
     if (state_ == UpdateBannerState::ready) {
         auto applying = service_->applyIfReady();  // the banner follows the service's status
         Q_UNUSED(applying);
@@ -214,24 +189,18 @@ void UpdateReadyBanner::runAction()
     }
 }
 
-QSize UpdateReadyBanner::sizeHint() const
-{
-    if (state_ == UpdateBannerState::hidden)
-        return QSize(0, 0);
+QSize UpdateReadyBanner::sizeHint() const {
+    if (state_ == UpdateBannerState::hidden) return QSize(0, 0);
     return QWidget::sizeHint();
 }
 
-QSize UpdateReadyBanner::minimumSizeHint() const
-{
-    if (state_ == UpdateBannerState::hidden)
-        return QSize(0, 0);
+QSize UpdateReadyBanner::minimumSizeHint() const {
+    if (state_ == UpdateBannerState::hidden) return QSize(0, 0);
     return QWidget::minimumSizeHint();
 }
 
-void UpdateReadyBanner::paintEvent(QPaintEvent*)
-{
-    if (state_ == UpdateBannerState::hidden)
-        return;
+void UpdateReadyBanner::paintEvent(QPaintEvent*) {
+    if (state_ == UpdateBannerState::hidden) return;
     QPainter p(this);
     p.fillRect(rect(), kBannerBlue);
 }

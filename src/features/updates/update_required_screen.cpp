@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "ui/app_icons.h"
 #include "platform/update_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -25,15 +24,13 @@ const QColor kBrand(0x25, 0x63, 0xEB);
 class GlyphBox : public QWidget {
 public:
     GlyphBox(QString name, int size, QColor color, QWidget* parent = nullptr)
-        : QWidget(parent), name_(std::move(name)), color_(std::move(color))
-    {
+        : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
         setFixedSize(size, size);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         AppIcons::paint(p, QRectF(rect()), name_, color_);
@@ -44,8 +41,7 @@ private:
     QColor color_;
 };
 
-QLabel* centredText(QWidget* parent)
-{
+QLabel* centredText(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setWordWrap(true);
@@ -56,8 +52,7 @@ QLabel* centredText(QWidget* parent)
 }  // namespace
 
 VersionInfoRow::VersionInfoRow(QString label, QString value, bool highlighted, QWidget* parent)
-    : QWidget(parent), label_(new QLabel(label, this)), value_(new QLabel(value, this)), highlighted_(highlighted)
-{
+    : QWidget(parent), label_(new QLabel(label, this)), value_(new QLabel(value, this)), highlighted_(highlighted) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label_);
@@ -69,18 +64,14 @@ VersionInfoRow::VersionInfoRow(QString label, QString value, bool highlighted, Q
     applyTheme();
 }
 
-void VersionInfoRow::applyTheme()
-{
+void VersionInfoRow::applyTheme() {
     applyTextStyle(label_, AppTextStyles::bodyMedium().withColor(AppColors::textMuted()));
     TextStyle value = AppTextStyles::bodyMedium().withWeight(highlighted_ ? 600 : 400);
-    if (highlighted_)
-        value = value.withColor(kBrand);
+    if (highlighted_) value = value.withColor(kBrand);
     applyTextStyle(value_, value);
 }
 
-UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent)
-    : QWidget(parent), info_(std::move(info))
-{
+UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : QWidget(parent), info_(std::move(info)) {
     setObjectName(QStringLiteral("updateRequiredScreen"));
     setFocusPolicy(Qt::StrongFocus);
     launcher_ = [](UpdateInfo i) { return UpdateService::instance().launchUpdateUrl(std::move(i)); };
@@ -119,14 +110,17 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent)
     hint_->setText(translate(QStringLiteral("update.linux_hint")));
     v->addWidget(hint_);
     v->addSpacing(24);
-    current_ = new VersionInfoRow(translate(QStringLiteral("update.current_version")), info_.currentVersion, false, column);
+    current_ =
+        new VersionInfoRow(translate(QStringLiteral("update.current_version")), info_.currentVersion, false, column);
     v->addWidget(current_);
     v->addSpacing(4);
-    latest_ = new VersionInfoRow(translate(QStringLiteral("update.latest_version")), info_.minimumVersion, true, column);
+    latest_ =
+        new VersionInfoRow(translate(QStringLiteral("update.latest_version")), info_.minimumVersion, true, column);
     v->addWidget(latest_);
     v->addSpacing(32);
-    button_ = new AppButton(translate(QStringLiteral("update.update_button")), [this] { launchUpdate(); },
-                            QWButtonVariant::primary, QWButtonSize::large, column);
+    button_ = new AppButton(
+        translate(QStringLiteral("update.update_button")), [this] { launchUpdate(); }, QWButtonVariant::primary,
+        QWButtonSize::large, column);
     if (AppIcons::has(QStringLiteral("download")))  // the button draws only icons of the shared set
         button_->setIcon(QStringLiteral("download"));
     button_->setFullWidth(true);
@@ -137,13 +131,11 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent)
     applyTheme();
 }
 
-QColor UpdateRequiredScreen::pageBackground(bool dark)
-{
+QColor UpdateRequiredScreen::pageBackground(bool dark) {
     return dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
 }
 
-void UpdateRequiredScreen::applyTheme()
-{
+void UpdateRequiredScreen::applyTheme() {
     applyTextStyle(title_, AppTextStyles::headlineSmall().withWeight(600));
     applyTextStyle(body_, AppTextStyles::bodyLarge());
     applyTextStyle(hint_, AppTextStyles::bodyMedium().withColor(AppColors::textMuted()));
@@ -152,14 +144,12 @@ void UpdateRequiredScreen::applyTheme()
     update();
 }
 
-void UpdateRequiredScreen::paintEvent(QPaintEvent*)
-{
+void UpdateRequiredScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), pageBackground(ThemeService::instance().isDark()));
 }
 
-void UpdateRequiredScreen::keyPressEvent(QKeyEvent* e)
-{
+void UpdateRequiredScreen::keyPressEvent(QKeyEvent* e) {
     // There is nowhere to go back to: only a newer build gets past this screen.
     if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
         e->accept();
@@ -168,8 +158,7 @@ void UpdateRequiredScreen::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
-bool UpdateRequiredScreen::event(QEvent* e)
-{
+bool UpdateRequiredScreen::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Back) {
@@ -180,19 +169,15 @@ bool UpdateRequiredScreen::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void UpdateRequiredScreen::setLaunching(bool on)
-{
-    if (launching_ == on)
-        return;
+void UpdateRequiredScreen::setLaunching(bool on) {
+    if (launching_ == on) return;
     launching_ = on;
     button_->setLoading(on);
     emit launchingChanged(on);
 }
 
-QCoro::Task<void> UpdateRequiredScreen::launchUpdate()
-{
-    if (launching_)
-        co_return;
+QCoro::Task<void> UpdateRequiredScreen::launchUpdate() {
+    if (launching_) co_return;
     setLaunching(true);
     QPointer<UpdateRequiredScreen> self(this);
     const UpdateInfo info = info_;
@@ -204,8 +189,7 @@ QCoro::Task<void> UpdateRequiredScreen::launchUpdate()
         debugLog(QStringLiteral("[UpdateService] launchUpdateUrl error: ") + QString::fromUtf8(e.what()));
     }
     Q_UNUSED(opened);  // a refused address shows nothing; the button works again
-    if (self)
-        self->setLaunching(false);
+    if (self) self->setLaunching(false);
 }
 
 }  // namespace qw

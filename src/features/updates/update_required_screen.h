@@ -4,9 +4,9 @@
 // outside the program; the back action does not leave it.
 #include "core/errors.h"
 
+#include <QCoroTask>
 #include <QLabel>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 
 namespace qw {

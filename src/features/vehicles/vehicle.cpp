@@ -4,8 +4,7 @@
 
 namespace qw {
 
-Vehicle Vehicle::fromRow(const VehiclesTableData& r)
-{
+Vehicle Vehicle::fromRow(const VehiclesTableData& r) {
     Vehicle v;
     v.id = r.id;
     v.userId = r.userId;

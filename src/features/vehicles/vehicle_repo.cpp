@@ -7,31 +7,23 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<VehicleRepo>& slot()
-{
+std::unique_ptr<VehicleRepo>& slot() {
     static std::unique_ptr<VehicleRepo> repo;
     return repo;
 }
 }  // namespace
 
-VehicleRepo& VehicleRepo::instance()
-{
-    if (!slot())
-        slot() = std::make_unique<VehicleRepo>();
+VehicleRepo& VehicleRepo::instance() {
+    if (!slot()) slot() = std::make_unique<VehicleRepo>();
     return *slot();
 }
 
-void VehicleRepo::reset()
-{
-    slot().reset();
-}
+void VehicleRepo::reset() { slot().reset(); }
 
 ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QString> searchText, VehicleSort sort,
-                                               std::optional<QString> make) const
-{
+                                               std::optional<QString> make) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId)
-        return ListStream<Vehicle>::just({});
+    if (!userId) return ListStream<Vehicle>::just({});
     VehicleListQuery q;
     q.userId = *userId;
     q.limit = limit;
@@ -44,8 +36,7 @@ ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QStri
     return database().dao<VehiclesDao>().watchForList(q).map(&Vehicle::fromRow);
 }
 
-QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::optional<QString> searchText)
-{
+QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::optional<QString> searchText) {
     QCoro::Task<std::vector<Vehicle>> task =
         firstList(repo.watchVehicles(kAllRowsLimit, std::move(searchText), VehicleSort::recent));
     co_return co_await std::move(task);

@@ -22,8 +22,7 @@ public:
     // The signed-in user's vehicles that are not deleted, live; make compares
     // without regard to ASCII case. Nobody signed in: one empty list, no query.
     ListStream<Vehicle> watchVehicles(qint64 limit, std::optional<QString> searchText = {},
-                                      VehicleSort sort = VehicleSort::recent,
-                                      std::optional<QString> make = {}) const;
+                                      VehicleSort sort = VehicleSort::recent, std::optional<QString> make = {}) const;
 };
 
 // Every vehicle of the signed-in user that matches the text, most recently

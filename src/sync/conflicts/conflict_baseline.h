@@ -39,8 +39,8 @@ bool isSystemColumn(const QString& column);
 // Drops from `update` what the user left alone but the stored row changed,
 // merges file lists both sides changed, and says whether the update must be
 // based on the form row. Changes `update` in place.
-ConflictBaseline buildFormConflictBaseline(const QString& table, const std::optional<Json>& formRow,
-                                           const Json& latest, Json& update);
+ConflictBaseline buildFormConflictBaseline(const QString& table, const std::optional<Json>& formRow, const Json& latest,
+                                           Json& update);
 // The payload plus the base copy under "__taban"; the payload itself without one.
 Json attachConflictBaseline(const Json& payload, const std::optional<Json>& baseline);
 // True exactly when the connectivity monitor reports the online state.

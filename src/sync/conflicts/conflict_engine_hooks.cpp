@@ -5,32 +5,25 @@
 
 namespace qw {
 
-StaleConflictOutcome toStaleConflictOutcome(StaleRecordResult result)
-{
+StaleConflictOutcome toStaleConflictOutcome(StaleRecordResult result) {
     switch (result) {
-    case StaleRecordResult::kept:
-        return StaleConflictOutcome::kept;
-    case StaleRecordResult::nothingToAsk:
-        return StaleConflictOutcome::nothingToAsk;
-    case StaleRecordResult::notRecorded:
-        break;
+    case StaleRecordResult::kept: return StaleConflictOutcome::kept;
+    case StaleRecordResult::nothingToAsk: return StaleConflictOutcome::nothingToAsk;
+    case StaleRecordResult::notRecorded: break;
     }
     return StaleConflictOutcome::noConflictSpec;
 }
 
 QCoro::Task<StaleConflictOutcome> keepStaleConflict(SyncConflictStore* store, std::optional<QString> userId,
                                                     QString table, QString recordId, Json payload, Json serverRow,
-                                                    Json base)
-{
-    if (payload.is_object())
-        payload.erase(kConflictBaseKey);
+                                                    Json base) {
+    if (payload.is_object()) payload.erase(kConflictBaseKey);
     const std::optional<Json> remote = serverRow.is_object() ? std::optional<Json>(serverRow) : std::nullopt;
     const std::optional<Json> baseCopy = base.is_object() ? std::optional<Json>(base) : std::nullopt;
     co_return toStaleConflictOutcome(recordStaleConflict(table, recordId, payload, remote, baseCopy, userId, *store));
 }
 
-void installConflictHooks(SyncEngine& engine, SyncConflictStore& store)
-{
+void installConflictHooks(SyncEngine& engine, SyncConflictStore& store) {
     installTrackedFieldsLookup();
     SyncEngine* e = &engine;
     SyncConflictStore* s = &store;

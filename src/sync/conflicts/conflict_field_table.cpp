@@ -14,26 +14,20 @@ namespace {
 using K = ConflictFieldKind;
 
 ConflictFieldSpec f(const char* column, const char* label, K kind, QStringList companions = {},
-                    const char* link = nullptr)
-{
+                    const char* link = nullptr) {
     ConflictFieldSpec s;
     s.column = QString::fromLatin1(column);
     s.labelKey = QString::fromLatin1(label);
     s.kind = kind;
     s.companions = std::move(companions);
-    if (link)
-        s.linkColumn = QString::fromLatin1(link);
+    if (link) s.linkColumn = QString::fromLatin1(link);
     return s;
 }
 
-QSet<QString> setOf(const QStringList& l)
-{
-    return QSet<QString>(l.begin(), l.end());
-}
+QSet<QString> setOf(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
 
 ConflictEntitySpec entity(const char* table, QStringList titleColumns, QStringList fixed, QStringList derived,
-                          std::vector<ConflictFieldSpec> fields)
-{
+                          std::vector<ConflictFieldSpec> fields) {
     ConflictEntitySpec e;
     e.table = QString::fromLatin1(table);
     e.titleKey = QStringLiteral("sync.conflict_type_") + e.table;
@@ -44,13 +38,14 @@ ConflictEntitySpec entity(const char* table, QStringList titleColumns, QStringLi
     return e;
 }
 
-std::vector<ConflictEntitySpec> buildTable()
-{
+std::vector<ConflictEntitySpec> buildTable() {
     const QStringList g1{"make", "model"};
-    const QStringList g2{"used_items", "price", "cost", "manual_cost", "manual_cost_tax_rate",
+    const QStringList g2{"used_items",     "price",    "cost",       "manual_cost", "manual_cost_tax_rate",
                          "tax_deductible", "tax_rate", "tax_amount", "tax_mode"};
-    const QStringList g3{"client_id", "client_name", "vehicle_id", "vehicle_info", "property_id", "property_info", "unit"};
-    const QStringList g4{"line_items", "subtotal", "tax_rate", "tax_amount", "tax_mode", "discount", "discount_type", "total"};
+    const QStringList g3{"client_id",   "client_name",   "vehicle_id", "vehicle_info",
+                         "property_id", "property_info", "unit"};
+    const QStringList g4{"line_items", "subtotal", "tax_rate",      "tax_amount",
+                         "tax_mode",   "discount", "discount_type", "total"};
     const QStringList g5{"amount", "is_tax_deductible", "tax_deductible_percentage", "tax_deductible_amount"};
     const QStringList g6{"category", "custom_category"};
     const QStringList g7{"category", "subcategory"};
@@ -126,32 +121,33 @@ std::vector<ConflictEntitySpec> buildTable()
                            f("pdfs", "common.attachments", K::dosyaListesi),
                            f("signature_url", "jobs.signature", K::dosya, {"signed_at"}),
                        }));
-    t.push_back(entity("invoices", {"invoice_no"}, {"status", "invoice_no"},
-                       {"job_id", "job_title", "currency_code", "currency_symbol", "paid_date", "sent_date",
-                        "payment_method", "payment_reference", "terms", "document_type", "credit_note_of",
-                        "refund_restock", "internal_notes", "company_name", "company_address", "company_email",
-                        "company_phone", "company_tax_id", "local_pdf_path", "document_snapshot"},
-                       {
-                           f("invoice_no", "invoices.field_invoice_no", K::metin),
-                           f("client_name", "invoices.field_client", K::metin,
-                             {"client_id", "client_email", "client_phone", "client_address", "client_tax_id",
-                              "client_company"},
-                             "client_id"),
-                           f("invoice_date", "invoices.field_date", K::tarih),
-                           f("due_date", "invoices.field_due_date", K::tarih),
-                           f("status", "invoices.field_status", K::faturaDurumu),
-                           f("subtotal", "invoices.field_subtotal", K::para, g4),
-                           f("tax_rate", "invoices.field_tax_rate", K::yuzde, g4),
-                           f("tax_amount", "invoices.field_tax_amount", K::para, g4),
-                           f("discount", "invoices.field_discount", K::para, g4),
-                           f("total", "invoices.field_total", K::para, g4),
-                           f("notes", "invoices.field_notes", K::metin),
-                           f("vehicle_info", "invoices.field_vehicle", K::metin, {"vehicle_id"}, "vehicle_id"),
-                           f("property_info", "invoices.field_property", K::metin, {"property_id"}, "property_id"),
-                           f("discount_type", "invoices.field_discount_type", K::indirimTuru, g4),
-                           f("line_items", "invoices.line_items", K::kalemler, g4),
-                       }));
-    t.push_back(entity("expenses", {"title", "vendor"}, {}, {"parent_recurring_id", "linked_inbound_order_id", "local_pdf_path"},
+    t.push_back(
+        entity("invoices", {"invoice_no"}, {"status", "invoice_no"},
+               {"job_id",         "job_title",      "currency_code",     "currency_symbol", "paid_date",
+                "sent_date",      "payment_method", "payment_reference", "terms",           "document_type",
+                "credit_note_of", "refund_restock", "internal_notes",    "company_name",    "company_address",
+                "company_email",  "company_phone",  "company_tax_id",    "local_pdf_path",  "document_snapshot"},
+               {
+                   f("invoice_no", "invoices.field_invoice_no", K::metin),
+                   f("client_name", "invoices.field_client", K::metin,
+                     {"client_id", "client_email", "client_phone", "client_address", "client_tax_id", "client_company"},
+                     "client_id"),
+                   f("invoice_date", "invoices.field_date", K::tarih),
+                   f("due_date", "invoices.field_due_date", K::tarih),
+                   f("status", "invoices.field_status", K::faturaDurumu),
+                   f("subtotal", "invoices.field_subtotal", K::para, g4),
+                   f("tax_rate", "invoices.field_tax_rate", K::yuzde, g4),
+                   f("tax_amount", "invoices.field_tax_amount", K::para, g4),
+                   f("discount", "invoices.field_discount", K::para, g4),
+                   f("total", "invoices.field_total", K::para, g4),
+                   f("notes", "invoices.field_notes", K::metin),
+                   f("vehicle_info", "invoices.field_vehicle", K::metin, {"vehicle_id"}, "vehicle_id"),
+                   f("property_info", "invoices.field_property", K::metin, {"property_id"}, "property_id"),
+                   f("discount_type", "invoices.field_discount_type", K::indirimTuru, g4),
+                   f("line_items", "invoices.line_items", K::kalemler, g4),
+               }));
+    t.push_back(entity("expenses", {"title", "vendor"}, {},
+                       {"parent_recurring_id", "linked_inbound_order_id", "local_pdf_path"},
                        {
                            f("title", "expenses.field_title", K::metin, {"search_title"}),
                            f("amount", "expenses.field_amount", K::para, g5),
@@ -188,7 +184,8 @@ std::vector<ConflictEntitySpec> buildTable()
                            f("purchase_tax_rate", "inventory.purchase_tax_rate_label", K::yuzde),
                            f("image_url", "inventory.field_image", K::dosya),
                        }));
-    t.push_back(entity("inbound_orders", {"order_number", "supplier_name"}, {"status"}, {"received_to_inventory", "received_at"},
+    t.push_back(entity("inbound_orders", {"order_number", "supplier_name"}, {"status"},
+                       {"received_to_inventory", "received_at"},
                        {
                            f("order_number", "inbound.field_order_number", K::metin),
                            f("supplier_name", "inbound.field_supplier", K::metin),
@@ -226,173 +223,121 @@ std::vector<ConflictEntitySpec> buildTable()
     return t;
 }
 
-QString jsonText(const Json& v)
-{
-    return QString::fromStdString(v.dump());
-}
+QString jsonText(const Json& v) { return QString::fromStdString(v.dump()); }
 
-Json decodeOrDiscarded(const QString& text)
-{
-    return Json::parse(text.toStdString(), nullptr, false);
-}
+Json decodeOrDiscarded(const QString& text) { return Json::parse(text.toStdString(), nullptr, false); }
 
-bool sameAsText(const Json& a, const Json& b)
-{
-    return conflictText(a) == conflictText(b);
-}
+bool sameAsText(const Json& a, const Json& b) { return conflictText(a) == conflictText(b); }
 
 }  // namespace
 
-const std::vector<ConflictEntitySpec>& conflictFieldTable()
-{
+const std::vector<ConflictEntitySpec>& conflictFieldTable() {
     static const std::vector<ConflictEntitySpec> table = buildTable();
     return table;
 }
 
-const ConflictEntitySpec* conflictEntitySpec(const QString& table)
-{
+const ConflictEntitySpec* conflictEntitySpec(const QString& table) {
     for (const auto& e : conflictFieldTable())
-        if (e.table == table)
-            return &e;
+        if (e.table == table) return &e;
     return nullptr;
 }
 
-bool hasConflictSpec(const QString& table)
-{
-    return conflictEntitySpec(table) != nullptr;
-}
+bool hasConflictSpec(const QString& table) { return conflictEntitySpec(table) != nullptr; }
 
-std::optional<QString> conflictStatusColumn(const QString& table)
-{
-    if (table == u"jobs" || table == u"invoices" || table == u"inbound_orders")
-        return QStringLiteral("status");
+std::optional<QString> conflictStatusColumn(const QString& table) {
+    if (table == u"jobs" || table == u"invoices" || table == u"inbound_orders") return QStringLiteral("status");
     return std::nullopt;
 }
 
-const ConflictFieldSpec* ConflictEntitySpec::field(const QString& column) const
-{
+const ConflictFieldSpec* ConflictEntitySpec::field(const QString& column) const {
     for (const auto& fs : fields)
-        if (fs.column == column)
-            return &fs;
+        if (fs.column == column) return &fs;
     return nullptr;
 }
 
-Json mapValue(const Json& map, const QString& column)
-{
-    if (!map.is_object())
-        return Json();
+Json mapValue(const Json& map, const QString& column) {
+    if (!map.is_object()) return Json();
     const auto it = map.find(column.toStdString());
     return it == map.end() ? Json() : *it;
 }
 
-bool mapHas(const Json& map, const QString& column)
-{
-    return map.is_object() && map.contains(column.toStdString());
-}
+bool mapHas(const Json& map, const QString& column) { return map.is_object() && map.contains(column.toStdString()); }
 
-QString conflictText(const Json& value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>()).trimmed();
+QString conflictText(const Json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
     return jsonText(value).trimmed();
 }
 
-std::optional<double> conflictNumber(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    if (value.is_number())
-        return value.get<double>();
+std::optional<double> conflictNumber(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_number()) return value.get<double>();
     const QString t = conflictText(value);
-    if (t.isEmpty())
-        return std::nullopt;
+    if (t.isEmpty()) return std::nullopt;
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return d;
 }
 
-bool conflictTruth(const Json& value)
-{
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() == 1.0;
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>()).toLower() == u"true";
+bool conflictTruth(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() == 1.0;
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).toLower() == u"true";
     return false;
 }
 
-Json canonicalValue(const Json& value)
-{
+Json canonicalValue(const Json& value) {
     if (value.is_object()) {
         QStringList keys;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            keys << QString::fromStdString(it.key());
+        for (auto it = value.begin(); it != value.end(); ++it) keys << QString::fromStdString(it.key());
         std::sort(keys.begin(), keys.end());  // QString orders by UTF-16 code unit
         Json out = Json::object();
-        for (const QString& k : keys)
-            out[k.toStdString()] = canonicalValue(value.at(k.toStdString()));
+        for (const QString& k : keys) out[k.toStdString()] = canonicalValue(value.at(k.toStdString()));
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
-        for (const Json& e : value)
-            out.push_back(canonicalValue(e));
+        for (const Json& e : value) out.push_back(canonicalValue(e));
         return out;
     }
-    if (value.is_number())
-        return Json(value.get<double>());
+    if (value.is_number()) return Json(value.get<double>());
     return value;
 }
 
-QString canonicalListText(const Json& value)
-{
+QString canonicalListText(const Json& value) {
     Json decoded = value;
     if (value.is_string()) {
         const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
-        if (t.isEmpty())
-            return QStringLiteral("[]");
+        if (t.isEmpty()) return QStringLiteral("[]");
         decoded = decodeOrDiscarded(t);
-        if (decoded.is_discarded())
-            return t;
+        if (decoded.is_discarded()) return t;
     }
-    if (decoded.is_null())
-        return QStringLiteral("[]");
+    if (decoded.is_null()) return QStringLiteral("[]");
     return jsonText(canonicalValue(decoded));
 }
 
-QStringList fileListOf(const Json& value)
-{
+QStringList fileListOf(const Json& value) {
     Json list = value;
     if (value.is_string()) {
         const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
-        if (t.isEmpty())
-            return {};
-        if (!t.startsWith(QLatin1Char('[')))
-            return {t};
+        if (t.isEmpty()) return {};
+        if (!t.startsWith(QLatin1Char('['))) return {t};
         list = decodeOrDiscarded(t);
-        if (list.is_discarded())
-            return {t};
+        if (list.is_discarded()) return {t};
     }
     QStringList out;
-    if (!list.is_array())
-        return out;
+    if (!list.is_array()) return out;
     for (const Json& e : list) {
-        if (e.is_null())
-            continue;
-        const QString s = e.is_string() ? QString::fromStdString(e.get<std::string>()).trimmed() : jsonText(e).trimmed();
-        if (!s.isEmpty())
-            out << s;
+        if (e.is_null()) continue;
+        const QString s =
+            e.is_string() ? QString::fromStdString(e.get<std::string>()).trimmed() : jsonText(e).trimmed();
+        if (!s.isEmpty()) out << s;
     }
     return out;
 }
 
-bool sameValueByKind(const Json& a, const Json& b, ConflictFieldKind kind)
-{
+bool sameValueByKind(const Json& a, const Json& b, ConflictFieldKind kind) {
     switch (kind) {
     case K::para:
     case K::yuzde:
@@ -411,105 +356,82 @@ bool sameValueByKind(const Json& a, const Json& b, ConflictFieldKind kind)
         const auto x = parseLocalDateTime(conflictText(a));
         const auto y = parseLocalDateTime(conflictText(b));
         if (x && y) {
-            if (kind == K::tarihSaat)
-                return x->microsSinceEpoch() == y->microsSinceEpoch();
+            if (kind == K::tarihSaat) return x->microsSinceEpoch() == y->microsSinceEpoch();
             return x->toLocal().date() == y->toLocal().date();
         }
         return sameAsText(a, b);
     }
-    case K::evetHayir:
-        return conflictTruth(a) == conflictTruth(b);
+    case K::evetHayir: return conflictTruth(a) == conflictTruth(b);
     case K::kalemler:
     case K::metinListesi:
-    case K::dosyaListesi:
-        return canonicalListText(a) == canonicalListText(b);
+    case K::dosyaListesi: return canonicalListText(a) == canonicalListText(b);
     case K::telefonListesi:
         return canonicalListText(extraPhonesToJson(parseExtraPhones(a))) ==
                canonicalListText(extraPhonesToJson(parseExtraPhones(b)));
-    default:
-        return sameAsText(a, b);
+    default: return sameAsText(a, b);
     }
 }
 
-bool ConflictFieldSpec::isSame(const Json& a, const Json& b) const
-{
+bool ConflictFieldSpec::isSame(const Json& a, const Json& b) const {
     if (linkColumn && mapHas(a, *linkColumn) && mapHas(b, *linkColumn))
         return conflictText(mapValue(a, *linkColumn)) == conflictText(mapValue(b, *linkColumn));
     return sameValueByKind(mapValue(a, column), mapValue(b, column), kind);
 }
 
-std::optional<QSet<QString>> trackedConflictColumns(const QString& table)
-{
+std::optional<QSet<QString>> trackedConflictColumns(const QString& table) {
     const ConflictEntitySpec* e = conflictEntitySpec(table);
-    if (!e)
-        return std::nullopt;
+    if (!e) return std::nullopt;
     QSet<QString> out;
     for (const auto& fs : e->fields) {
-        if (fs.kind == K::dosya || fs.kind == K::dosyaListesi)
-            continue;
+        if (fs.kind == K::dosya || fs.kind == K::dosyaListesi) continue;
         out.insert(fs.column);
-        for (const QString& c : fs.companions)
-            out.insert(c);
+        for (const QString& c : fs.companions) out.insert(c);
     }
     return out;
 }
 
-bool touchesTrackedFields(const QString& table, const Json& payload)
-{
+bool touchesTrackedFields(const QString& table, const Json& payload) {
     const auto tracked = trackedConflictColumns(table);
-    if (!tracked)
-        return true;
-    if (!payload.is_object())
-        return false;
+    if (!tracked) return true;
+    if (!payload.is_object()) return false;
     for (auto it = payload.begin(); it != payload.end(); ++it)
-        if (tracked->contains(QString::fromStdString(it.key())))
-            return true;
+        if (tracked->contains(QString::fromStdString(it.key()))) return true;
     return false;
 }
 
-void installTrackedFieldsLookup()
-{
+void installTrackedFieldsLookup() {
     SyncDao::setTrackedFieldsLookup([](const QString& table) { return trackedConflictColumns(table); });
 }
 
-QStringList mergeFileLists(const Json& local, const Json& remote, const Json& base, bool threeWay)
-{
+QStringList mergeFileLists(const Json& local, const Json& remote, const Json& base, bool threeWay) {
     const QStringList l = fileListOf(local);
     const QStringList r = fileListOf(remote);
     QStringList out;
     auto take = [&out](const QString& s) {
-        if (!out.contains(s))
-            out << s;
+        if (!out.contains(s)) out << s;
     };
     if (threeWay) {
         const QStringList b = fileListOf(base);
         for (const QString& s : r)
-            if (!(b.contains(s) && !l.contains(s)))
-                take(s);
+            if (!(b.contains(s) && !l.contains(s))) take(s);
         for (const QString& s : l)
-            if (!b.contains(s))
-                take(s);
+            if (!b.contains(s)) take(s);
         return out;
     }
     for (const QString& s : r)
-        if (s.startsWith(QLatin1String("http")) || l.contains(s))
-            take(s);
-    for (const QString& s : l)
-        take(s);
+        if (s.startsWith(QLatin1String("http")) || l.contains(s)) take(s);
+    for (const QString& s : l) take(s);
     return out;
 }
 
-bool isInvoiceEditable(const QString& status)
-{
+bool isInvoiceEditable(const QString& status) {
     const QString s = status.trimmed().toLower();
     return s != u"paid" && s != u"cancelled" && s != u"refunded";
 }
 
-bool isInOpenState(const QString& table, const Json& row)
-{
+bool isInOpenState(const QString& table, const Json& row) {
     const QString status = conflictText(mapValue(row, QStringLiteral("status")));
-    if (table == u"jobs")
-        return status.toUpper() == u"PENDING";
+    if (table == u"jobs") return status.toUpper() == u"PENDING";
     if (table == u"invoices") {
         const Json notes = mapValue(row, QStringLiteral("internal_notes"));
         const Json type = mapValue(row, QStringLiteral("document_type"));
@@ -520,8 +442,7 @@ bool isInOpenState(const QString& table, const Json& row)
     }
     if (table == u"inbound_orders") {
         const QString s = status.toLower();
-        if (s == u"delivered" || s == u"cancelled")
-            return false;
+        if (s == u"delivered" || s == u"cancelled") return false;
         const Json received = mapValue(row, QStringLiteral("received_to_inventory"));
         return !(received.is_boolean() && received.get<bool>());
     }

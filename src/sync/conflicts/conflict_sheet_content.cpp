@@ -13,34 +13,22 @@ namespace {
 
 using K = ConflictFieldKind;
 
-QString same(const QString& text)
-{
-    return text;
-}
+QString same(const QString& text) { return text; }
 
-QString numberText(double d)
-{
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return QString::number(qint64(d));
+QString numberText(double d) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-QString rawText(const Json& v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
+QString rawText(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
-QString emptyText()
-{
-    return translate(QStringLiteral("sync.conflict_empty"));
-}
+QString emptyText() { return translate(QStringLiteral("sync.conflict_empty")); }
 
-ConflictValueLabels defaults()
-{
+ConflictValueLabels defaults() {
     ConflictValueLabels l;
     l.humanizeKey = same;
     l.jobTitleLabel = same;
@@ -64,30 +52,23 @@ ConflictValueLabels defaults()
     l.vehicleLabel = [](const QString& make, const QString& model, const QString& plate, const QString& year) {
         QStringList parts;
         for (const QString& p : {make, model, year, plate})
-            if (!p.trimmed().isEmpty())
-                parts << p.trimmed();
+            if (!p.trimmed().isEmpty()) parts << p.trimmed();
         return parts.join(QLatin1Char(' '));
     };
     return l;
 }
 
-QString mapped(const TextMapper& f, const QString& text)
-{
-    return f ? f(text) : text;
-}
+QString mapped(const TextMapper& f, const QString& text) { return f ? f(text) : text; }
 
 }  // namespace
 
-ConflictValueLabels& ConflictValueLabels::current()
-{
+ConflictValueLabels& ConflictValueLabels::current() {
     static ConflictValueLabels labels = defaults();
     return labels;
 }
 
-bool isEmptyConflictValue(const Json& value)
-{
-    if (value.is_null())
-        return true;
+bool isEmptyConflictValue(const Json& value) {
+    if (value.is_null()) return true;
     if (value.is_string()) {
         const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
         return t.isEmpty() || t == u"[]";
@@ -95,32 +76,25 @@ bool isEmptyConflictValue(const Json& value)
     return value.is_array() && value.empty();
 }
 
-std::optional<double> toDoubleOrNull(const Json& value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_null())
-        return std::nullopt;
+std::optional<double> toDoubleOrNull(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_null()) return std::nullopt;
     bool ok = false;
     const double d = rawText(value).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
-QString translateOr(const QString& key, const QString& fallback)
-{
+QString translateOr(const QString& key, const QString& fallback) {
     const QString text = translate(key);
     return text == key ? fallback : text;
 }
 
-std::optional<QString> summarizeLineItems(const Json& value, const ConflictValueLabels& labels)
-{
+std::optional<QString> summarizeLineItems(const Json& value, const ConflictValueLabels& labels) {
     const Json list = asJsonList(value);
-    if (list.empty())
-        return std::nullopt;
+    if (list.empty()) return std::nullopt;
     QStringList named;
     for (const Json& e : list) {
-        if (!e.is_object())
-            continue;
+        if (!e.is_object()) continue;
         QString name;
         for (const char* key : {"name", "description", "product_name"}) {
             const Json v = mapValue(e, QString::fromLatin1(key));
@@ -129,44 +103,33 @@ std::optional<QString> summarizeLineItems(const Json& value, const ConflictValue
                 break;
             }
         }
-        if (name.trimmed().isEmpty())
-            continue;
+        if (name.trimmed().isEmpty()) continue;
         name = mapped(labels.humanizeKey, name.trimmed()).trimmed();
-        if (name.isEmpty())
-            continue;
+        if (name.isEmpty()) continue;
         const std::optional<double> qty = toDoubleOrNull(mapValue(e, QStringLiteral("quantity")));
-        if (qty && *qty != 1.0)
-            name += QStringLiteral(" ×") + numberText(*qty);
+        if (qty && *qty != 1.0) name += QStringLiteral(" ×") + numberText(*qty);
         named << name;
     }
-    if (named.isEmpty())
-        return translateArgs(QStringLiteral("sync.conflict_items"), {QString::number(list.size())});
+    if (named.isEmpty()) return translateArgs(QStringLiteral("sync.conflict_items"), {QString::number(list.size())});
     QString text = named.mid(0, 4).join(QStringLiteral(", "));
-    if (named.size() > 4)
-        text += QStringLiteral(" +") + QString::number(named.size() - 4);
+    if (named.size() > 4) text += QStringLiteral(" +") + QString::number(named.size() - 4);
     return text;
 }
 
-QString formatConflictValue(const ConflictFieldSpec& spec, const Json& value, const ConflictValueLabels& labels)
-{
-    if (isEmptyConflictValue(value))
-        return emptyText();
+QString formatConflictValue(const ConflictFieldSpec& spec, const Json& value, const ConflictValueLabels& labels) {
+    if (isEmptyConflictValue(value)) return emptyText();
     const QString text = rawText(value).trimmed();
     switch (spec.kind) {
     case K::metin:
-    case K::gizli:
-        return text;
+    case K::gizli: return text;
     case K::para:
-        if (const auto n = toDoubleOrNull(value); n && labels.formatMoney)
-            return labels.formatMoney(*n);
+        if (const auto n = toDoubleOrNull(value); n && labels.formatMoney) return labels.formatMoney(*n);
         return text;
     case K::yuzde:
-        if (const auto n = toDoubleOrNull(value); n && labels.formatTaxRate)
-            return labels.formatTaxRate(*n);
+        if (const auto n = toDoubleOrNull(value); n && labels.formatTaxRate) return labels.formatTaxRate(*n);
         return text;
     case K::sayi:
-        if (const auto n = toDoubleOrNull(value))
-            return numberText(*n);
+        if (const auto n = toDoubleOrNull(value)) return numberText(*n);
         return text;
     case K::tarih:
     case K::tarihSaat: {
@@ -175,65 +138,50 @@ QString formatConflictValue(const ConflictFieldSpec& spec, const Json& value, co
         return t && f ? f(*t) : text;
     }
     case K::evetHayir: {
-        const bool yes = (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() == 1.0) ||
-                         (value.is_string() && rawText(value).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0);
+        const bool yes =
+            (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() == 1.0) ||
+            (value.is_string() && rawText(value).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0);
         return yes ? translate(QStringLiteral("common.yes")) : translate(QStringLiteral("common.no"));
     }
-    case K::anahtar:
-        return mapped(labels.humanizeKey, text);
-    case K::isBasligi:
-        return mapped(labels.jobTitleLabel, text);
-    case K::gorev:
-        return mapped(labels.translateIfTodoKey, text);
-    case K::odemeYontemi:
-        return mapped(labels.paymentMethodLabel, text);
+    case K::anahtar: return mapped(labels.humanizeKey, text);
+    case K::isBasligi: return mapped(labels.jobTitleLabel, text);
+    case K::gorev: return mapped(labels.translateIfTodoKey, text);
+    case K::odemeYontemi: return mapped(labels.paymentMethodLabel, text);
     case K::oncelik:
         if (const auto n = toDoubleOrNull(value); n && labels.todoPriorityLabel)
             return labels.todoPriorityLabel(int(std::trunc(*n)));
         return text;
-    case K::yineleme:
-        return translateOr(QStringLiteral("expenses.frequency_") + text.toLower(), text);
-    case K::indirimTuru:
-        return translateOr(QStringLiteral("invoices.discount_type_") + text.toLower(), text);
-    case K::alisTabani:
-        return translateOr(QStringLiteral("settings.purchase_basis_") + text.toLower(), text);
-    case K::siparisDurumu:
-        return translateOr(QStringLiteral("inbound.status_") + text.toLower(), text);
-    case K::kalemler:
-        return summarizeLineItems(value, labels).value_or(emptyText());
+    case K::yineleme: return translateOr(QStringLiteral("expenses.frequency_") + text.toLower(), text);
+    case K::indirimTuru: return translateOr(QStringLiteral("invoices.discount_type_") + text.toLower(), text);
+    case K::alisTabani: return translateOr(QStringLiteral("settings.purchase_basis_") + text.toLower(), text);
+    case K::siparisDurumu: return translateOr(QStringLiteral("inbound.status_") + text.toLower(), text);
+    case K::kalemler: return summarizeLineItems(value, labels).value_or(emptyText());
     case K::metinListesi: {
         QStringList parts;
         for (const Json& e : asJsonList(value)) {
             const QString s = rawText(e).trimmed();
-            if (!s.isEmpty())
-                parts << s;
+            if (!s.isEmpty()) parts << s;
         }
         return parts.isEmpty() ? emptyText() : parts.join(QStringLiteral(", "));
     }
     case K::telefonListesi: {
         QStringList phones;
-        for (const ExtraPhone& p : parseExtraPhones(value))
-            phones << p.phone;
+        for (const ExtraPhone& p : parseExtraPhones(value)) phones << p.phone;
         return phones.isEmpty() ? emptyText() : phones.join(QStringLiteral(", "));
     }
-    case K::dosya:
-        return mapped(labels.fileNameFromStorageUrl, text);
+    case K::dosya: return mapped(labels.fileNameFromStorageUrl, text);
     case K::dosyaListesi: {
         int count = 0;
-        for (const Json& e : asJsonList(value))
-            count += rawText(e).trimmed().isEmpty() ? 0 : 1;
+        for (const Json& e : asJsonList(value)) count += rawText(e).trimmed().isEmpty() ? 0 : 1;
         return count == 0 ? emptyText() : QString::number(count);
     }
-    case K::isDurumu:
-        return mapped(labels.jobStatusLabel, text);
-    case K::faturaDurumu:
-        return mapped(labels.invoiceStatusLabel, text);
+    case K::isDurumu: return mapped(labels.jobStatusLabel, text);
+    case K::faturaDurumu: return mapped(labels.invoiceStatusLabel, text);
     }
     return text;
 }
 
-QString conflictRecordLabel(const QString& table, const Json& remote, const ConflictValueLabels& labels)
-{
+QString conflictRecordLabel(const QString& table, const Json& remote, const ConflictValueLabels& labels) {
     auto col = [&remote](const char* c) { return rawText(mapValue(remote, QString::fromLatin1(c))).trimmed(); };
     if (table == u"vehicles")
         return labels.vehicleLabel ? labels.vehicleLabel(col("make"), col("model"), col("license_plate"), col("year"))
@@ -241,19 +189,15 @@ QString conflictRecordLabel(const QString& table, const Json& remote, const Conf
     if (table == u"properties") {
         const QString name = col("name");
         const QString address = col("address");
-        if (!name.isEmpty() && !address.isEmpty())
-            return name + QStringLiteral(" - ") + address;
+        if (!name.isEmpty() && !address.isEmpty()) return name + QStringLiteral(" - ") + address;
         return name.isEmpty() ? address : name;
     }
     const ConflictEntitySpec* e = conflictEntitySpec(table);
-    if (!e)
-        return {};
+    if (!e) return {};
     for (const QString& c : e->titleColumns) {
         const Json v = mapValue(remote, c);
-        if (v.is_null() || rawText(v).trimmed().isEmpty())
-            continue;
-        if (const ConflictFieldSpec* f = e->field(c))
-            return formatConflictValue(*f, v, labels);
+        if (v.is_null() || rawText(v).trimmed().isEmpty()) continue;
+        if (const ConflictFieldSpec* f = e->field(c)) return formatConflictValue(*f, v, labels);
         return rawText(v).trimmed();
     }
     return {};
@@ -262,8 +206,7 @@ QString conflictRecordLabel(const QString& table, const Json& remote, const Conf
 // ---- conflict sheet ----
 
 ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed,
-                                              const ConflictValueLabels& labels)
-{
+                                              const ConflictValueLabels& labels) {
     ConflictFieldRowContent row;
     row.diff = diff;
     row.labelKey = diff.field.labelKey;
@@ -275,12 +218,10 @@ ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, boo
                                 : QStringLiteral(QW_TR_KEY("sync.conflict_other_device"));
         c.isThisDevice = thisDevice;
         c.value = formatConflictValue(diff.field, value, labels);
-        if (row.secret && !revealed && c.value != emptyText())
-            c.value = kMaskedSecret;
+        if (row.secret && !revealed && c.value != emptyText()) c.value = kMaskedSecret;
         if (diff.field.kind == K::dosya) {
             const QString url = rawText(value).trimmed();
-            if (!url.isEmpty())
-                c.imageUrl = url;
+            if (!url.isEmpty()) c.imageUrl = url;
         }
         return c;
     };
@@ -290,19 +231,15 @@ ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, boo
     return row;
 }
 
-ConflictFieldRowContent ConflictFieldRowContent::withRevealed(bool flag, const ConflictValueLabels& labels) const
-{
+ConflictFieldRowContent ConflictFieldRowContent::withRevealed(bool flag, const ConflictValueLabels& labels) const {
     return buildConflictFieldRow(diff, flag, labels);
 }
 
-bool conflictCardsSideBySide(int width)
-{
-    return width >= kSideBySideMinWidth;
-}
+bool conflictCardsSideBySide(int width) { return width >= kSideBySideMinWidth; }
 
-ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
-                                               int position, int total, const ConflictValueLabels& labels)
-{
+ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict,
+                                               const std::vector<ConflictFieldDiff>& diffs, int position, int total,
+                                               const ConflictValueLabels& labels) {
     ConflictSheetContent s;
     for (const auto& d : diffs) {
         if (d.autoKept)
@@ -311,8 +248,7 @@ ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, con
             s.diffs.push_back(d);
     }
     const ConflictEntitySpec* entity = conflictEntitySpec(conflict.table);
-    for (const auto& d : s.diffs)
-        s.anyApplicable = s.anyApplicable || d.applicable;
+    for (const auto& d : s.diffs) s.anyApplicable = s.anyApplicable || d.applicable;
     s.infoOnly = !s.anyApplicable;
     bool anyNotFixed = false;
     for (const auto& d : s.diffs)
@@ -327,8 +263,7 @@ ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, con
         s.bodyKeys << QStringLiteral(QW_TR_KEY("sync.conflict_body"));
     } else {
         s.bodyKeys << QStringLiteral(QW_TR_KEY("sync.conflict_info_body"));
-        if (s.partial)
-            s.bodyKeys << QStringLiteral(QW_TR_KEY("sync.conflict_info_partial"));
+        if (s.partial) s.bodyKeys << QStringLiteral(QW_TR_KEY("sync.conflict_info_partial"));
     }
     s.thisDeviceTime = conflict.localEditedAt;
     const Json stamp = mapValue(conflict.remote, QStringLiteral("updated_at"));
@@ -336,15 +271,13 @@ ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, con
         if (const auto t = parseLocalDateTime(QString::fromStdString(stamp.get<std::string>())))
             s.otherDeviceTime = t->toLocal();
     s.showVersionCards = s.thisDeviceTime.has_value() || s.otherDeviceTime.has_value();
-    for (const auto& d : s.diffs)
-        s.rows.push_back(buildConflictFieldRow(d, false, labels));
+    for (const auto& d : s.diffs) s.rows.push_back(buildConflictFieldRow(d, false, labels));
     s.titleKey = entity ? entity->titleKey : QString();
     s.recordLabel = conflictRecordLabel(conflict.table, conflict.remote, labels);
     return s;
 }
 
-ConflictActionState conflictActionState(std::optional<bool> choice)
-{
+ConflictActionState conflictActionState(std::optional<bool> choice) {
     ConflictActionState a;
     a.useThisEnabled = a.useOtherEnabled = !choice.has_value();
     a.useThisBusy = choice == true;
@@ -354,21 +287,15 @@ ConflictActionState conflictActionState(std::optional<bool> choice)
 
 // ---- renumbering and duplicate-invoice sheets ----
 
-QString documentKindLabelKey(const RenumberDocumentSummary& document)
-{
-    if (document.documentType == u"receipt")
-        return QStringLiteral(QW_TR_KEY("pos.receipt"));
-    if (document.documentType == u"credit_note")
-        return QStringLiteral(QW_TR_KEY("pos.refund_action"));
+QString documentKindLabelKey(const RenumberDocumentSummary& document) {
+    if (document.documentType == u"receipt") return QStringLiteral(QW_TR_KEY("pos.receipt"));
+    if (document.documentType == u"credit_note") return QStringLiteral(QW_TR_KEY("pos.refund_action"));
     return QStringLiteral(QW_TR_KEY("invoices.invoice"));
 }
 
-std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& document)
-{
-    if (document.sold)
-        return QStringLiteral(QW_TR_KEY("sync.renumber_sold"));
-    if (document.sent)
-        return QStringLiteral(QW_TR_KEY("invoices.status_sent"));
+std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& document) {
+    if (document.sold) return QStringLiteral(QW_TR_KEY("sync.renumber_sold"));
+    if (document.sent) return QStringLiteral(QW_TR_KEY("invoices.status_sent"));
     return std::nullopt;
 }
 
@@ -379,25 +306,19 @@ RenumberSheetState::RenumberSheetState(QString clashingNumber, QString candidate
       candidate_(std::move(candidateNumber)),
       this_(std::move(thisDocument)),
       other_(std::move(otherDocument)),
-      online_(online)
-{
-}
+      online_(online) {}
 
-bool RenumberSheetState::choose(bool thisDeviceKeeps)
-{
-    if (busy_ || !online_)
-        return false;
+bool RenumberSheetState::choose(bool thisDeviceKeeps) {
+    if (busy_ || !online_) return false;
     selection_ = thisDeviceKeeps;
     return true;
 }
 
-TextKey RenumberSheetState::bodyText() const
-{
+TextKey RenumberSheetState::bodyText() const {
     return TextKey{QStringLiteral(QW_TR_KEY("sync.renumber_choose_body")), {clashing_, candidate_}};
 }
 
-RenumberChoiceCardContent RenumberSheetState::card(bool thisDevice) const
-{
+RenumberChoiceCardContent RenumberSheetState::card(bool thisDevice) const {
     RenumberChoiceCardContent c;
     c.thisDevice = thisDevice;
     c.document = thisDevice ? this_ : other_;
@@ -415,20 +336,16 @@ RenumberChoiceCardContent RenumberSheetState::card(bool thisDevice) const
     return c;
 }
 
-DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents, int width)
-{
+DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents,
+                                                       int width) {
     DuplicateJobSheetContent s;
     s.bodyKey = documents.size() == 2 ? QStringLiteral(QW_TR_KEY("sync.duplicate_job_body_two"))
                                       : QStringLiteral(QW_TR_KEY("sync.duplicate_job_body_many"));
     s.sideBySide = documents.size() == 2 && width >= kSideBySideMinWidth;
-    for (const auto& d : documents)
-        s.tiles.push_back(DuplicateJobTileContent{d, d.openable, d.sent});
+    for (const auto& d : documents) s.tiles.push_back(DuplicateJobTileContent{d, d.openable, d.sent});
     return s;
 }
 
-QString duplicateInvoiceRoute(const QString& invoiceId)
-{
-    return QStringLiteral("/invoices/") + invoiceId;
-}
+QString duplicateInvoiceRoute(const QString& invoiceId) { return QStringLiteral("/invoices/") + invoiceId; }
 
 }  // namespace qw

@@ -52,7 +52,8 @@ struct ConflictValueLabels {
 bool isEmptyConflictValue(const Json& value);
 std::optional<double> toDoubleOrNull(const Json& value);
 QString translateOr(const QString& key, const QString& fallback);
-std::optional<QString> summarizeLineItems(const Json& value, const ConflictValueLabels& labels = ConflictValueLabels::current());
+std::optional<QString> summarizeLineItems(const Json& value,
+                                          const ConflictValueLabels& labels = ConflictValueLabels::current());
 QString formatConflictValue(const ConflictFieldSpec& spec, const Json& value,
                             const ConflictValueLabels& labels = ConflictValueLabels::current());
 QString conflictRecordLabel(const QString& table, const Json& remote,
@@ -76,7 +77,8 @@ struct ConflictFieldRowContent {
     ConflictValueCardContent otherDevice;
     bool showLockNote = false;  // "sync.conflict_locked_field"
     // Built again with the row's flag flipped by its button.
-    ConflictFieldRowContent withRevealed(bool revealed, const ConflictValueLabels& labels = ConflictValueLabels::current()) const;
+    ConflictFieldRowContent withRevealed(bool revealed,
+                                         const ConflictValueLabels& labels = ConflictValueLabels::current()) const;
 };
 ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed = false,
                                               const ConflictValueLabels& labels = ConflictValueLabels::current());
@@ -97,11 +99,11 @@ struct ConflictSheetContent {
     std::optional<Instant> otherDeviceTime;
     bool showVersionCards = false;
     std::vector<ConflictFieldRowContent> rows;
-    QString titleKey;    // the record kind
+    QString titleKey;  // the record kind
     QString recordLabel;
 };
-ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
-                                               int position, int total,
+ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict,
+                                               const std::vector<ConflictFieldDiff>& diffs, int position, int total,
                                                const ConflictValueLabels& labels = ConflictValueLabels::current());
 
 // The two buttons: enabled while no side is chosen; busy on the chosen one.
@@ -167,7 +169,8 @@ struct DuplicateJobSheetContent {
     bool sideBySide = false;
     std::vector<DuplicateJobTileContent> tiles;
 };
-DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents, int width);
+DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents,
+                                                       int width);
 // Where opening a document leads.
 QString duplicateInvoiceRoute(const QString& invoiceId);
 

@@ -10,20 +10,14 @@
 
 namespace qw {
 
-bool JobConflictCaps::editAllowed() const
-{
-    if (refunded || hasPayment)
-        return false;
+bool JobConflictCaps::editAllowed() const {
+    if (refunded || hasPayment) return false;
     return status != u"CANCEL" && status != u"ACTIVE" && status != u"DONE";
 }
 
-bool JobConflictCaps::invoiceAllowed() const
-{
-    return !refunded && status != u"CANCEL";
-}
+bool JobConflictCaps::invoiceAllowed() const { return !refunded && status != u"CANCEL"; }
 
-JobConflictLock jobConflictLockFromCaps(const JobConflictCaps& caps)
-{
+JobConflictLock jobConflictLockFromCaps(const JobConflictCaps& caps) {
     JobConflictLock lock;
     lock.contentEditable = caps.editAllowed();
     if (!caps.invoiceAllowed())
@@ -33,8 +27,7 @@ JobConflictLock jobConflictLockFromCaps(const JobConflictCaps& caps)
     return lock;
 }
 
-QCoro::Task<bool> jobHasPayment(AppDatabase& db, QString userId, QString jobId)
-{
+QCoro::Task<bool> jobHasPayment(AppDatabase& db, QString userId, QString jobId) {
     QCoro::Task<SqlResult> read = sqlcall::select(
         db,
         QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM job_payments WHERE job_id = ? AND user_id = ? "
@@ -44,10 +37,8 @@ QCoro::Task<bool> jobHasPayment(AppDatabase& db, QString userId, QString jobId)
     co_return !r.isEmpty() && r.at(0, 0).toReal() > 0;
 }
 
-QCoro::Task<JobConflictLock> jobConflictLock(QString table, Json otherRow, JobPaymentReader readPayment)
-{
-    if (table != u"jobs")
-        co_return JobConflictLock{};
+QCoro::Task<JobConflictLock> jobConflictLock(QString table, Json otherRow, JobPaymentReader readPayment) {
+    if (table != u"jobs") co_return JobConflictLock{};
     try {
         const Job job = Job::fromMap(otherRow);
         JobConflictCaps caps;
@@ -60,8 +51,7 @@ QCoro::Task<JobConflictLock> jobConflictLock(QString table, Json otherRow, JobPa
             // The row names its owner, but only the signed-in user's payments count.
             SyncEngine& engine = SyncEngine::instance();
             const std::optional<QString> user = engine.currentUserId();
-            if (!user || user->isEmpty())
-                throw std::runtime_error("nobody is signed in");
+            if (!user || user->isEmpty()) throw std::runtime_error("nobody is signed in");
             QCoro::Task<bool> read = jobHasPayment(engine.database(), *user, job.id);
             caps.hasPayment = co_await std::move(read);
         }

@@ -8,54 +8,38 @@ namespace qw {
 
 namespace {
 
-std::optional<Instant> createdTimeOf(const Json& map)
-{
+std::optional<Instant> createdTimeOf(const Json& map) {
     Json v = mapValue(map, QStringLiteral("created_at"));
-    if (!mapHas(map, QStringLiteral("created_at")))
-        v = mapValue(map, QStringLiteral("invoice_date"));
-    if (v.is_null())
-        return std::nullopt;
+    if (!mapHas(map, QStringLiteral("created_at"))) v = mapValue(map, QStringLiteral("invoice_date"));
+    if (v.is_null()) return std::nullopt;
     const QString text =
         v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
     const auto parsed = parseUtcDateTime(text);
-    if (!parsed)
-        return std::nullopt;
+    if (!parsed) return std::nullopt;
     return parsed->toLocal();
 }
 
-double totalOf(const Json& map)
-{
-    return conflictNumber(mapValue(map, QStringLiteral("total"))).value_or(0.0);
-}
+double totalOf(const Json& map) { return conflictNumber(mapValue(map, QStringLiteral("total"))).value_or(0.0); }
 
-bool sentOf(const Json& map)
-{
+bool sentOf(const Json& map) {
     const Json v = mapValue(map, QStringLiteral("sent_date"));
     return v.is_string() && !QString::fromStdString(v.get<std::string>()).trimmed().isEmpty();
 }
 
-QString textOr(const Json& v, const QString& fallback)
-{
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_null())
-        return fallback;
+QString textOr(const Json& v, const QString& fallback) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    if (v.is_null()) return fallback;
     return QString::fromStdString(v.dump());
 }
 
-Json opt(const std::optional<QString>& v)
-{
-    return v ? Json(v->toStdString()) : Json();
-}
+Json opt(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); }
 
 }  // namespace
 
-RenumberDocumentSummary RenumberDocumentSummary::fromMap(const Json& map)
-{
+RenumberDocumentSummary RenumberDocumentSummary::fromMap(const Json& map) {
     RenumberDocumentSummary s;
     const Json type = mapValue(map, QStringLiteral("document_type"));
-    if (type.is_string())
-        s.documentType = QString::fromStdString(type.get<std::string>());
+    if (type.is_string()) s.documentType = QString::fromStdString(type.get<std::string>());
     s.createdTime = createdTimeOf(map);
     s.clientName = textOr(mapValue(map, QStringLiteral("client_name")), {}).trimmed();
     s.total = totalOf(map);
@@ -65,8 +49,7 @@ RenumberDocumentSummary RenumberDocumentSummary::fromMap(const Json& map)
     return s;
 }
 
-DuplicateInvoiceSummary DuplicateInvoiceSummary::fromMap(const Json& map, bool openable)
-{
+DuplicateInvoiceSummary DuplicateInvoiceSummary::fromMap(const Json& map, bool openable) {
     DuplicateInvoiceSummary s;
     s.id = textOr(mapValue(map, QStringLiteral("id")), {});
     s.number = textOr(mapValue(map, QStringLiteral("invoice_no")), {});
@@ -77,24 +60,20 @@ DuplicateInvoiceSummary DuplicateInvoiceSummary::fromMap(const Json& map, bool o
     return s;
 }
 
-const QStringList& documentMapColumns()
-{
-    static const QStringList columns{"id",          "invoice_no", "document_type", "payment_method",
-                                     "client_name", "total",      "invoice_date",  "created_at",
-                                     "sent_date",   "internal_notes", "updated_at", "job_title"};
+const QStringList& documentMapColumns() {
+    static const QStringList columns{"id",          "invoice_no",     "document_type", "payment_method",
+                                     "client_name", "total",          "invoice_date",  "created_at",
+                                     "sent_date",   "internal_notes", "updated_at",    "job_title"};
     return columns;
 }
 
-Json invoiceRowToDocumentMap(const Json& row)
-{
+Json invoiceRowToDocumentMap(const Json& row) {
     Json out = Json::object();
-    for (const QString& c : documentMapColumns())
-        out[c.toStdString()] = mapValue(row, c);
+    for (const QString& c : documentMapColumns()) out[c.toStdString()] = mapValue(row, c);
     return out;
 }
 
-Json invoiceRowToDocumentMap(const InvoicesTableData& row)
-{
+Json invoiceRowToDocumentMap(const InvoicesTableData& row) {
     Json out = Json::object();
     out["id"] = row.id.toStdString();
     out["invoice_no"] = row.invoiceNo.toStdString();
@@ -112,16 +91,14 @@ Json invoiceRowToDocumentMap(const InvoicesTableData& row)
 }
 
 std::optional<QString> numberSeriesFor(const InvoiceSettings& settings, const QString& documentType,
-                                       const std::optional<QString>& paymentMethod)
-{
+                                       const std::optional<QString>& paymentMethod) {
     if (settings.receiptCashSeparateSeries && documentType == u"receipt" && paymentMethod &&
         paymentMethod->toUpper() == u"CASH")
         return QStringLiteral("receipt_cash");
     return std::nullopt;
 }
 
-RenumberHistoryEntry renumberHistoryEntry(const QString& oldNumber, const QString& newNumber)
-{
+RenumberHistoryEntry renumberHistoryEntry(const QString& oldNumber, const QString& newNumber) {
     RenumberHistoryEntry e;
     e.type = QStringLiteral("number_reassigned");
     e.note = oldNumber + QStringLiteral(" → ") + newNumber;
@@ -131,8 +108,7 @@ RenumberHistoryEntry renumberHistoryEntry(const QString& oldNumber, const QStrin
     return e;
 }
 
-QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(AppDatabase& db, QString table, QString recordId)
-{
+QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(AppDatabase& db, QString table, QString recordId) {
     auto task = db.run([table, recordId](SqlConnection& c) {
         return SyncQueueTable::query(
             c, QStringLiteral("SELECT * FROM sync_queue WHERE table_name = ? AND record_id = ? ORDER BY id ASC"),
@@ -141,20 +117,18 @@ QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(AppDatabase& db
     co_return co_await std::move(task);
 }
 
-QCoro::Task<int> resetInvoiceRetries(AppDatabase& db, QString recordId)
-{
+QCoro::Task<int> resetInvoiceRetries(AppDatabase& db, QString recordId) {
     auto task = db.run([recordId](SqlConnection& c) {
-        const int n = c.execute(
-            QStringLiteral("UPDATE sync_queue SET retry_count = 0 WHERE table_name = ? AND record_id = ?"),
-            SqlParams{QStringLiteral("invoices"), recordId});
+        const int n =
+            c.execute(QStringLiteral("UPDATE sync_queue SET retry_count = 0 WHERE table_name = ? AND record_id = ?"),
+                      SqlParams{QStringLiteral("invoices"), recordId});
         c.noteChanged(QStringLiteral("sync_queue"));
         return n;
     });
     co_return co_await std::move(task);
 }
 
-QCoro::Task<bool> hasPendingOperation(AppDatabase& db, QString table, QString recordId)
-{
+QCoro::Task<bool> hasPendingOperation(AppDatabase& db, QString table, QString recordId) {
     auto task = db.select(QStringLiteral("SELECT 1 AS x FROM sync_queue WHERE table_name = ? AND record_id = ? "
                                          "AND retry_count < ? LIMIT 1"),
                           SqlParams{table, recordId, SyncDao::kDeadLetterRetries});

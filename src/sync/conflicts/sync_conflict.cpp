@@ -11,57 +11,41 @@ namespace {
 
 const char* const kSecretKeys[] = {"password", "pin"};
 
-std::unique_ptr<SyncConflictStore>& storeSlot()
-{
+std::unique_ptr<SyncConflictStore>& storeSlot() {
     static std::unique_ptr<SyncConflictStore> store;
     return store;
 }
 
-QString what(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-void overwrite(Json& target, const Json& source)
-{
-    if (!source.is_object())
-        return;
-    for (auto it = source.begin(); it != source.end(); ++it)
-        target[it.key()] = it.value();
+void overwrite(Json& target, const Json& source) {
+    if (!source.is_object()) return;
+    for (auto it = source.begin(); it != source.end(); ++it) target[it.key()] = it.value();
 }
 
 }  // namespace
 
-QString conflictLogKey(const QString& userId)
-{
-    return QStringLiteral("sync_cakismalari_v1_") + userId;
-}
+QString conflictLogKey(const QString& userId) { return QStringLiteral("sync_cakismalari_v1_") + userId; }
 
-Json SyncConflict::toJson() const
-{
+Json SyncConflict::toJson() const {
     Json j = Json::object();
     j["tablo"] = table.toStdString();
     j["kayit_id"] = recordId.toStdString();
     j["yerel"] = local;
     j["uzak"] = remote;
     j["zaman"] = toUtcIso(recordedAt).toStdString();
-    if (localEditedAt)
-        j["yerel_zaman"] = toUtcIso(*localEditedAt).toStdString();
-    if (base)
-        j["taban"] = *base;
+    if (localEditedAt) j["yerel_zaman"] = toUtcIso(*localEditedAt).toStdString();
+    if (base) j["taban"] = *base;
     return j;
 }
 
-std::optional<SyncConflict> SyncConflict::fromJson(const Json& value)
-{
-    if (!value.is_object())
-        return std::nullopt;
+std::optional<SyncConflict> SyncConflict::fromJson(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
     const Json table = mapValue(value, QStringLiteral("tablo"));
     const Json id = mapValue(value, QStringLiteral("kayit_id"));
     const Json local = mapValue(value, QStringLiteral("yerel"));
     const Json remote = mapValue(value, QStringLiteral("uzak"));
-    if (!table.is_string() || !id.is_string() || !local.is_object() || !remote.is_object())
-        return std::nullopt;
+    if (!table.is_string() || !id.is_string() || !local.is_object() || !remote.is_object()) return std::nullopt;
     SyncConflict c;
     c.table = QString::fromStdString(table.get<std::string>());
     c.recordId = QString::fromStdString(id.get<std::string>());
@@ -72,16 +56,13 @@ std::optional<SyncConflict> SyncConflict::fromJson(const Json& value)
         at.is_string() ? parseUtcDateTime(QString::fromStdString(at.get<std::string>())) : std::optional<Instant>();
     c.recordedAt = recorded ? recorded->toUtc() : Clock::nowUtc();
     const Json edited = mapValue(value, QStringLiteral("yerel_zaman"));
-    if (edited.is_string())
-        c.localEditedAt = parseLocalDateTime(QString::fromStdString(edited.get<std::string>()));
+    if (edited.is_string()) c.localEditedAt = parseLocalDateTime(QString::fromStdString(edited.get<std::string>()));
     const Json base = mapValue(value, QStringLiteral("taban"));
-    if (base.is_object())
-        c.base = base;
+    if (base.is_object()) c.base = base;
     return c;
 }
 
-SyncConflict SyncConflict::mergedWith(const SyncConflict& newer) const
-{
+SyncConflict SyncConflict::mergedWith(const SyncConflict& newer) const {
     SyncConflict m = *this;
     overwrite(m.local, newer.local);
     m.remote = newer.remote;
@@ -98,25 +79,20 @@ SyncConflict SyncConflict::mergedWith(const SyncConflict& newer) const
     return m;
 }
 
-Json vaultSecretsTransformed(const Json& map, bool encrypt)
-{
+Json vaultSecretsTransformed(const Json& map, bool encrypt) {
     Json out = map;
-    if (!out.is_object())
-        return out;
+    if (!out.is_object()) return out;
     EncryptService& service = EncryptService::instance();
     for (const char* key : kSecretKeys) {
         const auto it = out.find(key);
-        if (it == out.end() || !it->is_string() || it->get<std::string>().empty())
-            continue;
+        if (it == out.end() || !it->is_string() || it->get<std::string>().empty()) continue;
         try {
             const QString value = QString::fromStdString(it->get<std::string>());
             const bool encrypted = EncryptService::isEncrypted(value);
             if (encrypt) {
-                if (encrypted)
-                    continue;
+                if (encrypted) continue;
                 std::optional<QString> cipher;
-                if (service.isInitialised())
-                    cipher = service.encrypt(value);
+                if (service.isInitialised()) cipher = service.encrypt(value);
                 if (cipher)
                     out[key] = cipher->toStdString();
                 else
@@ -129,25 +105,23 @@ Json vaultSecretsTransformed(const Json& map, bool encrypt)
                     out.erase(key);
             }
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[Cakisma] kasa alanı (") + QString::fromLatin1(key) + QStringLiteral("): ") + what(e));
+            debugLog(QStringLiteral("[Cakisma] kasa alanı (") + QString::fromLatin1(key) + QStringLiteral("): ") +
+                     what(e));
             out.erase(key);
         }
     }
     return out;
 }
 
-SyncConflict SyncConflict::withVaultSecrets(bool encrypt) const
-{
-    if (table != u"vault")
-        return *this;
+SyncConflict SyncConflict::withVaultSecrets(bool encrypt) const {
+    if (table != u"vault") return *this;
     SyncConflict c = *this;
     c.local = vaultSecretsTransformed(local, encrypt);
     c.remote = vaultSecretsTransformed(remote, encrypt);
     if (base) {
         const Json transformed = vaultSecretsTransformed(*base, encrypt);
         bool lost = false;
-        for (const char* k : kSecretKeys)
-            lost = lost || (base->contains(k) && !transformed.contains(k));
+        for (const char* k : kSecretKeys) lost = lost || (base->contains(k) && !transformed.contains(k));
         if (lost)
             c.base.reset();  // a base with a hole would misjudge that field
         else
@@ -156,10 +130,8 @@ SyncConflict SyncConflict::withVaultSecrets(bool encrypt) const
     return c;
 }
 
-bool SyncConflict::hasEncryptedVaultSecrets() const
-{
-    if (table != u"vault")
-        return false;
+bool SyncConflict::hasEncryptedVaultSecrets() const {
+    if (table != u"vault") return false;
     auto check = [](const Json& map) {
         for (const char* k : kSecretKeys) {
             const Json v = mapValue(map, QString::fromLatin1(k));
@@ -172,95 +144,75 @@ bool SyncConflict::hasEncryptedVaultSecrets() const
     return check(local) || check(remote) || (base && check(*base));
 }
 
-SyncConflict SyncConflict::withRemote(const Json& newRemote) const
-{
+SyncConflict SyncConflict::withRemote(const Json& newRemote) const {
     SyncConflict c = *this;
     c.remote = newRemote;
     return c;
 }
 
-std::optional<SyncConflict> SyncConflict::withoutSettledFields(const Json& sentBase) const
-{
+std::optional<SyncConflict> SyncConflict::withoutSettledFields(const Json& sentBase) const {
     const ConflictEntitySpec* e = conflictEntitySpec(table);
-    if (!e || !sentBase.is_object() || sentBase.empty())
-        return *this;
+    if (!e || !sentBase.is_object() || sentBase.empty()) return *this;
     QSet<QString> settled;
     for (const auto& f : e->fields) {
         if (mapHas(sentBase, f.column) || (f.linkColumn && mapHas(sentBase, *f.linkColumn))) {
             settled.insert(f.column);
-            for (const QString& c : f.companions)
-                settled.insert(c);
+            for (const QString& c : f.companions) settled.insert(c);
         }
     }
     // An ordinary update never settles a status difference.
     const auto statusColumn = conflictStatusColumn(table);
-    if (statusColumn)
-        settled.remove(*statusColumn);
+    if (statusColumn) settled.remove(*statusColumn);
     auto touches = [&settled](const Json& map) {
         for (auto it = map.begin(); it != map.end(); ++it)
-            if (settled.contains(QString::fromStdString(it.key())))
-                return true;
+            if (settled.contains(QString::fromStdString(it.key()))) return true;
         return false;
     };
-    if (!touches(local) && !(base && touches(*base)))
-        return *this;
+    if (!touches(local) && !(base && touches(*base))) return *this;
     auto without = [&settled](const Json& map) {
         Json out = Json::object();
         for (auto it = map.begin(); it != map.end(); ++it)
-            if (!settled.contains(QString::fromStdString(it.key())))
-                out[it.key()] = it.value();
+            if (!settled.contains(QString::fromStdString(it.key()))) out[it.key()] = it.value();
         return out;
     };
     SyncConflict c = *this;
     c.local = without(local);
-    if (base)
-        c.base = without(*base);
+    if (base) c.base = without(*base);
     bool open = false;
     for (const auto& f : e->fields)
-        if ((!statusColumn || f.column != *statusColumn) && mapHas(c.local, f.column))
-            open = true;
-    if (!open)
-        return std::nullopt;
+        if ((!statusColumn || f.column != *statusColumn) && mapHas(c.local, f.column)) open = true;
+    if (!open) return std::nullopt;
     return c;
 }
 
 // ---- preferences ----
 
 SettingsConflictPreferences::SettingsConflictPreferences(std::function<QSettings*()> settings)
-    : provider_(std::move(settings))
-{
-}
+    : provider_(std::move(settings)) {}
 
 SettingsConflictPreferences::~SettingsConflictPreferences() = default;
 
-QSettings* SettingsConflictPreferences::settings()
-{
+QSettings* SettingsConflictPreferences::settings() {
     if (provider_)
-        if (QSettings* s = provider_())
-            return s;
-    if (!own_)
-        own_ = std::make_unique<QSettings>();
+        if (QSettings* s = provider_()) return s;
+    if (!own_) own_ = std::make_unique<QSettings>();
     return own_.get();
 }
 
-std::optional<QString> SettingsConflictPreferences::read(const QString& key)
-{
+std::optional<QString> SettingsConflictPreferences::read(const QString& key) {
     QSettings* s = settings();
-    if (!s->contains(key))
-        return std::nullopt;
+    if (!s->contains(key)) return std::nullopt;
     return s->value(key).toString();
 }
 
-bool SettingsConflictPreferences::write(const QString& key, const QString& value)
-{
+bool SettingsConflictPreferences::write(const QString& key, const QString& value) {
     QSettings* s = settings();
     s->setValue(key, value);
     s->sync();
     return s->status() == QSettings::NoError;
 }
 
-bool SettingsConflictPreferences::remove(const QString& key)
-{
+bool SettingsConflictPreferences::remove(const QString& key) {
     QSettings* s = settings();
     s->remove(key);
     s->sync();
@@ -269,37 +221,25 @@ bool SettingsConflictPreferences::remove(const QString& key)
 
 // ---- store ----
 
-SyncConflictStore& SyncConflictStore::instance()
-{
+SyncConflictStore& SyncConflictStore::instance() {
     auto& slot = storeSlot();
-    if (!slot)
-        slot = std::make_unique<SyncConflictStore>();
+    if (!slot) slot = std::make_unique<SyncConflictStore>();
     return *slot;
 }
 
-void SyncConflictStore::resetInstanceForTesting()
-{
-    storeSlot().reset();
-}
+void SyncConflictStore::resetInstanceForTesting() { storeSlot().reset(); }
 
 SyncConflictStore::SyncConflictStore(std::shared_ptr<ConflictPreferences> prefs) : prefs_(std::move(prefs)) {}
 
-void SyncConflictStore::setPreferences(std::shared_ptr<ConflictPreferences> prefs)
-{
-    prefs_ = std::move(prefs);
-}
+void SyncConflictStore::setPreferences(std::shared_ptr<ConflictPreferences> prefs) { prefs_ = std::move(prefs); }
 
-ConflictPreferences& SyncConflictStore::prefs()
-{
-    if (!prefs_)
-        prefs_ = std::make_shared<SettingsConflictPreferences>();
+ConflictPreferences& SyncConflictStore::prefs() {
+    if (!prefs_) prefs_ = std::make_shared<SettingsConflictPreferences>();
     return *prefs_;
 }
 
-void SyncConflictStore::load(const std::optional<QString>& userId)
-{
-    if (userId == userId_)
-        return;
+void SyncConflictStore::load(const std::optional<QString>& userId) {
+    if (userId == userId_) return;
     userId_ = userId;
     conflicts_.clear();
     if (userId) {
@@ -307,11 +247,9 @@ void SyncConflictStore::load(const std::optional<QString>& userId)
             const std::optional<QString> text = prefs().read(conflictLogKey(*userId));
             if (text && !text->isEmpty()) {
                 const Json list = Json::parse(text->toStdString());
-                if (!list.is_array())
-                    throw std::runtime_error("not a list");
+                if (!list.is_array()) throw std::runtime_error("not a list");
                 for (const Json& e : list)
-                    if (auto c = SyncConflict::fromJson(e))
-                        conflicts_.push_back(c->withVaultSecrets(false));
+                    if (auto c = SyncConflict::fromJson(e)) conflicts_.push_back(c->withVaultSecrets(false));
             }
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[Cakisma] okunamadı: ") + what(e));
@@ -320,10 +258,8 @@ void SyncConflictStore::load(const std::optional<QString>& userId)
     emit changed();
 }
 
-void SyncConflictStore::add(const SyncConflict& conflict, const QString& userId)
-{
-    if (userId_ != userId)
-        load(userId);
+void SyncConflictStore::add(const SyncConflict& conflict, const QString& userId) {
+    if (userId_ != userId) load(userId);
     bool merged = false;
     for (auto& kept : conflicts_) {
         if (kept.key() == conflict.key()) {
@@ -332,16 +268,13 @@ void SyncConflictStore::add(const SyncConflict& conflict, const QString& userId)
             break;
         }
     }
-    if (!merged)
-        conflicts_.push_back(conflict);
+    if (!merged) conflicts_.push_back(conflict);
     save();
     emit changed();
 }
 
-void SyncConflictStore::save()
-{
-    if (!userId_)
-        return;
+void SyncConflictStore::save() {
+    if (!userId_) return;
     try {
         const QString key = conflictLogKey(*userId_);
         bool ok = true;
@@ -349,30 +282,23 @@ void SyncConflictStore::save()
             ok = prefs().remove(key);
         } else {
             Json list = Json::array();
-            for (const auto& c : conflicts_)
-                list.push_back(c.withVaultSecrets(true).toJson());
+            for (const auto& c : conflicts_) list.push_back(c.withVaultSecrets(true).toJson());
             ok = prefs().write(key, QString::fromStdString(list.dump()));
         }
-        if (!ok)
-            throw std::runtime_error("the preference store refused the write");
+        if (!ok) throw std::runtime_error("the preference store refused the write");
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[Cakisma] yazılamadı: ") + what(e));
     }
 }
 
 void SyncConflictStore::narrowAfterUpdate(const QString& table, const QString& recordId, const Json& sentBase,
-                                          const QString& userId)
-{
-    if (!sentBase.is_object() || sentBase.empty())
-        return;
-    if (userId_ != userId)
-        load(userId);
+                                          const QString& userId) {
+    if (!sentBase.is_object() || sentBase.empty()) return;
+    if (userId_ != userId) load(userId);
     for (auto it = conflicts_.begin(); it != conflicts_.end(); ++it) {
-        if (it->table != table || it->recordId != recordId)
-            continue;
+        if (it->table != table || it->recordId != recordId) continue;
         const std::optional<SyncConflict> narrowed = it->withoutSettledFields(sentBase);
-        if (narrowed && *narrowed == *it)
-            return;
+        if (narrowed && *narrowed == *it) return;
         if (narrowed)
             *it = *narrowed;
         else
@@ -383,37 +309,29 @@ void SyncConflictStore::narrowAfterUpdate(const QString& table, const QString& r
     }
 }
 
-bool SyncConflictStore::removeByKey(const QString& key)
-{
+bool SyncConflictStore::removeByKey(const QString& key) {
     const auto before = conflicts_.size();
     std::erase_if(conflicts_, [&key](const SyncConflict& c) { return c.key() == key; });
-    if (conflicts_.size() == before)
-        return false;
+    if (conflicts_.size() == before) return false;
     save();
     emit changed();
     return true;
 }
 
-bool SyncConflictStore::containsConflict(const SyncConflict& conflict) const
-{
+bool SyncConflictStore::containsConflict(const SyncConflict& conflict) const {
     for (const auto& c : conflicts_)
-        if (c == conflict)
-            return true;
+        if (c == conflict) return true;
     return false;
 }
 
-std::optional<SyncConflict> SyncConflictStore::findByKey(const QString& key) const
-{
+std::optional<SyncConflict> SyncConflictStore::findByKey(const QString& key) const {
     for (const auto& c : conflicts_)
-        if (c.key() == key)
-            return c;
+        if (c.key() == key) return c;
     return std::nullopt;
 }
 
-void SyncConflictStore::decryptPendingVaultConflicts()
-{
-    if (!EncryptService::instance().isInitialised())
-        return;
+void SyncConflictStore::decryptPendingVaultConflicts() {
+    if (!EncryptService::instance().isInitialised()) return;
     bool any = false;
     for (auto& c : conflicts_) {
         if (c.hasEncryptedVaultSecrets()) {
@@ -421,14 +339,12 @@ void SyncConflictStore::decryptPendingVaultConflicts()
             any = true;
         }
     }
-    if (any)
-        emit changed();
+    if (any) emit changed();
 }
 
 StaleRecordResult recordStaleConflict(const QString& table, const QString& recordId, const Json& payload,
                                       const std::optional<Json>& remote, const std::optional<Json>& base,
-                                      const std::optional<QString>& userId, SyncConflictStore& store)
-{
+                                      const std::optional<QString>& userId, SyncConflictStore& store) {
     if (!remote || !remote->is_object() || !hasConflictSpec(table) || !userId || userId->isEmpty())
         return StaleRecordResult::notRecorded;
     try {
@@ -436,16 +352,13 @@ StaleRecordResult recordStaleConflict(const QString& table, const QString& recor
         c.table = table;
         c.recordId = recordId;
         const Json stamp = mapValue(payload, QStringLiteral("updated_at"));
-        if (stamp.is_string())
-            c.localEditedAt = parseLocalDateTime(QString::fromStdString(stamp.get<std::string>()));
+        if (stamp.is_string()) c.localEditedAt = parseLocalDateTime(QString::fromStdString(stamp.get<std::string>()));
         c.local = payload.is_object() ? payload : Json::object();
         c.local.erase("expected_updated_at");
         c.local.erase("updated_at");
         c.remote = *remote;
-        if (base && base->is_object())
-            c.base = *base;
-        if (buildConflictDiffs(table, c.local, c.remote, c.base).empty())
-            return StaleRecordResult::nothingToAsk;
+        if (base && base->is_object()) c.base = *base;
+        if (buildConflictDiffs(table, c.local, c.remote, c.base).empty()) return StaleRecordResult::nothingToAsk;
         c.recordedAt = Clock::nowUtc();
         store.add(c, *userId);
         return StaleRecordResult::kept;

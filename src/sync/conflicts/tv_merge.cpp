@@ -6,10 +6,8 @@ namespace qw {
 
 namespace {
 
-Json valueOf(const Json& map, const std::string& key)
-{
-    if (!map.is_object())
-        return Json();
+Json valueOf(const Json& map, const std::string& key) {
+    if (!map.is_object()) return Json();
     const auto it = map.find(key);
     return it == map.end() ? Json() : *it;
 }
@@ -19,60 +17,48 @@ const QString kPayloadPrefix = QStringLiteral("payload.");
 
 }  // namespace
 
-Json normalizeMergeValue(const Json& value)
-{
-    if (!value.is_string())
-        return value;
+Json normalizeMergeValue(const Json& value) {
+    if (!value.is_string()) return value;
     const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
     return t.isEmpty() ? Json() : Json(t.toStdString());
 }
 
-bool sameMergeValue(const Json& a, const Json& b)
-{
+bool sameMergeValue(const Json& a, const Json& b) {
     const Json x = normalizeMergeValue(a);
     const Json y = normalizeMergeValue(b);
-    if (x.is_number() && y.is_number())
-        return std::fabs(x.get<double>() - y.get<double>()) < 1e-9;
+    if (x.is_number() && y.is_number()) return std::fabs(x.get<double>() - y.get<double>()) < 1e-9;
     return x.dump() == y.dump();
 }
 
-Json decodeJsonMap(const Json& value)
-{
-    if (value.is_object())
-        return value;
+Json decodeJsonMap(const Json& value) {
+    if (value.is_object()) return value;
     if (value.is_string()) {
         const std::string& s = value.get_ref<const std::string&>();
         const auto first = s.find_first_not_of(" \t\r\n");
         if (first != std::string::npos && s[first] == '{') {
             Json decoded = Json::parse(s, nullptr, false);
-            if (!decoded.is_discarded() && decoded.is_object())
-                return decoded;
+            if (!decoded.is_discarded() && decoded.is_object()) return decoded;
         }
     }
     return Json::object();
 }
 
-PayloadMergeResult mergeTvPayload(const Json& baseIn, const Json& localIn, const Json& remoteIn)
-{
+PayloadMergeResult mergeTvPayload(const Json& baseIn, const Json& localIn, const Json& remoteIn) {
     const Json base = decodeJsonMap(baseIn);
     const Json local = decodeJsonMap(localIn);
     const Json remote = decodeJsonMap(remoteIn);
     PayloadMergeResult r;
     r.merged = remote;
     std::vector<std::string> keys;
-    for (auto it = base.begin(); it != base.end(); ++it)
-        keys.push_back(it.key());
+    for (auto it = base.begin(); it != base.end(); ++it) keys.push_back(it.key());
     for (auto it = local.begin(); it != local.end(); ++it)
-        if (!base.contains(it.key()))
-            keys.push_back(it.key());
+        if (!base.contains(it.key())) keys.push_back(it.key());
     for (const std::string& key : keys) {
         const Json lv = valueOf(local, key);
         const Json bv = valueOf(base, key);
-        if (sameMergeValue(lv, bv))
-            continue;
+        if (sameMergeValue(lv, bv)) continue;
         const Json rv = valueOf(remote, key);
-        if (!sameMergeValue(rv, bv) && !sameMergeValue(rv, lv))
-            r.conflicts << QString::fromStdString(key);
+        if (!sameMergeValue(rv, bv) && !sameMergeValue(rv, lv)) r.conflicts << QString::fromStdString(key);
         if (lv.is_null())
             r.merged.erase(key);
         else
@@ -82,36 +68,28 @@ PayloadMergeResult mergeTvPayload(const Json& baseIn, const Json& localIn, const
     return r;
 }
 
-TvSlideMergeResult mergeTvSlide(const Json& base, const Json& local, const Json& remote)
-{
+TvSlideMergeResult mergeTvSlide(const Json& base, const Json& local, const Json& remote) {
     TvSlideMergeResult r;
     for (const char* key : kSlideKeys) {
-        if (!local.is_object() || !local.contains(key))
-            continue;
+        if (!local.is_object() || !local.contains(key)) continue;
         const Json lv = valueOf(local, key);
         const Json bv = valueOf(base, key);
-        if (sameMergeValue(lv, bv))
-            continue;
+        if (sameMergeValue(lv, bv)) continue;
         const Json rv = valueOf(remote, key);
-        if (!sameMergeValue(rv, bv) && !sameMergeValue(rv, lv))
-            r.conflicts << QString::fromLatin1(key);
+        if (!sameMergeValue(rv, bv) && !sameMergeValue(rv, lv)) r.conflicts << QString::fromLatin1(key);
         r.merged[key] = lv;
     }
     if (local.is_object() && local.contains("payload")) {
         const PayloadMergeResult p =
             mergeTvPayload(valueOf(base, "payload"), valueOf(local, "payload"), valueOf(remote, "payload"));
-        for (const QString& k : p.conflicts)
-            r.conflicts << kPayloadPrefix + k;
-        if (p.changed)
-            r.merged["payload"] = p.merged;
+        for (const QString& k : p.conflicts) r.conflicts << kPayloadPrefix + k;
+        if (p.changed) r.merged["payload"] = p.merged;
     }
     return r;
 }
 
-Json TvSlideMergeResult::mergedPayload(bool useThisDevice, const Json& remote) const
-{
-    if (useThisDevice || conflicts.isEmpty())
-        return merged;
+Json TvSlideMergeResult::mergedPayload(bool useThisDevice, const Json& remote) const {
+    if (useThisDevice || conflicts.isEmpty()) return merged;
     Json copy = merged;
     const Json remotePayload = decodeJsonMap(valueOf(remote, "payload"));
     for (const QString& name : conflicts) {
@@ -130,8 +108,7 @@ Json TvSlideMergeResult::mergedPayload(bool useThisDevice, const Json& remote) c
     return copy;
 }
 
-ConflictFieldSpec tvSlideFieldSpec(const QString& name)
-{
+ConflictFieldSpec tvSlideFieldSpec(const QString& name) {
     ConflictFieldSpec s;
     s.column = name;
     if (name == u"title") {
