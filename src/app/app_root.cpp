@@ -39,6 +39,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
+#include "ui/style/app_theme.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -92,41 +93,6 @@ RedirectInputs currentRedirectInputs(const QString& link, const QString& path) {
     in.deepLinksReady = links.deepLinksReady;
     in.pendingDeepLink = links.pendingDeepLinkRoute.has_value();
     return in;
-}
-
-QPalette AppRoot::themePalette(bool dark) {
-    QPalette p;
-    const QColor page = dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
-    const QColor surface = dark ? QColor(0x11, 0x18, 0x27) : QColor(0xFF, 0xFF, 0xFF);
-    const QColor onSurface = dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
-    const QColor secondary = dark ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
-    const QColor input = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
-    p.setColor(QPalette::Window, page);
-    p.setColor(QPalette::WindowText, onSurface);
-    p.setColor(QPalette::Base, input);
-    p.setColor(QPalette::AlternateBase, surface);
-    p.setColor(QPalette::Text, onSurface);
-    p.setColor(QPalette::PlaceholderText, secondary);
-    p.setColor(QPalette::Button, surface);
-    p.setColor(QPalette::ButtonText, onSurface);
-    p.setColor(QPalette::Highlight, QColor(0x25, 0x63, 0xEB));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, surface);
-    p.setColor(QPalette::ToolTipText, onSurface);
-    p.setColor(QPalette::Link, QColor(0x25, 0x63, 0xEB));
-    p.setColor(QPalette::Disabled, QPalette::Text, secondary);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
-    return p;
-}
-
-QString AppRoot::themeStyleSheet(bool dark) {
-    const QString thumb = dark ? QStringLiteral("#374151") : QStringLiteral("#CBD5E1");
-    return QStringLiteral("QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
-                          "QScrollBar:horizontal{height:8px;background:transparent;margin:0;}"
-                          "QScrollBar::handle{background:%1;border-radius:4px;min-height:24px;min-width:24px;}"
-                          "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"
-                          "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-        .arg(thumb);
 }
 
 AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
@@ -354,8 +320,7 @@ void AppRoot::applyTheme() {
     if (themeApplied_ && isVisible()) ThemeCrossFade::start(centralWidget());
     themeApplied_ = true;
     themeAppliedDark_ = dark;
-    qApp->setPalette(themePalette(dark));
-    qApp->setStyleSheet(themeStyleSheet(dark));
+    applyAppTheme(dark);
     update();
 }
 

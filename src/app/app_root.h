@@ -42,8 +42,6 @@ public:
     void prepareAndShow();
 
     // The light or dark palette of the app's theme.
-    static QPalette themePalette(bool dark);
-    static QString themeStyleSheet(bool dark);
 
 protected:
     void changeEvent(QEvent* event) override;

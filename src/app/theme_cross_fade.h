@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/style/metrics.h"
+
 class QVariantAnimation;
 
 namespace qw {
@@ -13,7 +15,7 @@ namespace qw {
 class ThemeCrossFade : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDurationMs = 150;
+    static constexpr int kDurationMs = Durations::themeFade;
 
     // Takes a picture of target now (call before the new theme is applied) and
     // fades it out over the target. None when the target has no size, or when the

@@ -1,5 +1,6 @@
 #include "ui/app_colors.h"
 
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <algorithm>
@@ -9,21 +10,29 @@ namespace qw {
 QColor ColorPair::current() const { return forMode(ThemeService::instance().isDark()); }
 
 namespace AppColors {
-ColorPair backgroundPair() { return {QColor(0x0A, 0x0F, 0x1A), QColor(0xF8, 0xFA, 0xFC)}; }
-ColorPair surfacePair() { return {QColor(0x11, 0x18, 0x27), QColor(0xFF, 0xFF, 0xFF)}; }
-ColorPair textPrimaryPair() { return {QColor(0xE2, 0xE8, 0xF0), QColor(0x33, 0x41, 0x55)}; }
-ColorPair textSecondaryPair() { return {QColor(0x94, 0xA3, 0xB8), QColor(0x64, 0x74, 0x8B)}; }
-ColorPair textMutedPair() { return {QColor(0x64, 0x74, 0x8B), QColor(0x94, 0xA3, 0xB8)}; }
-ColorPair borderPair() { return {QColor(0x1F, 0x29, 0x37), QColor(0xE2, 0xE8, 0xF0)}; }
+namespace {
+ColorPair pairOf(const ColorRole& role) { return {role.dark, role.light}; }
+}  // namespace
 
-QColor background() { return backgroundPair().current(); }
-QColor surface() { return surfacePair().current(); }
-QColor textPrimary() { return textPrimaryPair().current(); }
-QColor textSecondary() { return textSecondaryPair().current(); }
-QColor textMuted() { return textMutedPair().current(); }
-QColor primary() { return QColor(0x25, 0x63, 0xEB); }
-QColor border() { return borderPair().current(); }
-QColor shadowColor() { return ThemeService::instance().isDark() ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 20); }
+ColorPair backgroundPair() { return pairOf(Palette::background); }
+ColorPair surfacePair() { return pairOf(Palette::surface); }
+ColorPair textPrimaryPair() { return pairOf(Palette::textPrimary); }
+ColorPair textSecondaryPair() { return pairOf(Palette::textSecondary); }
+ColorPair textMutedPair() { return pairOf(Palette::textMuted); }
+ColorPair borderPair() { return pairOf(Palette::border); }
+
+QColor background() { return Palette::background(); }
+QColor surface() { return Palette::surface(); }
+QColor textPrimary() { return Palette::textPrimary(); }
+QColor textSecondary() { return Palette::textSecondary(); }
+QColor textMuted() { return Palette::textMuted(); }
+QColor primary() { return Palette::primary(); }
+QColor border() { return Palette::border(); }
+QColor shadowColor() { return Palette::shadow(); }
+QColor success() { return Palette::success(); }
+QColor error() { return Palette::danger(); }
+QColor warning() { return Palette::warning(); }
+QColor primaryHover() { return Palette::primaryPressed(); }
 }  // namespace AppColors
 
 QColor withAlpha(const QColor& c, double a) {

@@ -3,7 +3,7 @@
 
 namespace qw {
 
-// The palette. The first three roles follow the current mode; the rest are fixed pairs that
+// The type scale's palette (values from ui/style/palette.h). The first three roles follow the current mode; the rest are fixed pairs that
 // callers pick with ThemeService::isDark (dark(), light()) or through forMode().
 struct ColorPair {
     QColor darkValue;
@@ -28,11 +28,11 @@ ColorPair textSecondaryPair();
 ColorPair textMutedPair();
 ColorPair borderPair();
 
-// Fixed accents used across components.
-inline QColor success() { return QColor(0x10, 0xB9, 0x81); }
-inline QColor error() { return QColor(0xEF, 0x44, 0x44); }
-inline QColor warning() { return QColor(0xF5, 0x9E, 0x0B); }
-inline QColor primaryHover() { return QColor(0x1D, 0x4E, 0xD8); }
+// Fixed accents used across components (the palette's roles for them).
+QColor success();
+QColor error();
+QColor warning();
+QColor primaryHover();
 // The theme shadow colour: black at 40 % (dark) or 8 % (light).
 QColor shadowColor();
 }  // namespace AppColors

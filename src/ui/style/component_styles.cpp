@@ -1,0 +1,92 @@
+#include "ui/style/component_styles.h"
+
+#include <algorithm>
+
+namespace qw {
+
+ColorRole tinted(const ColorRole& role, double alpha) {
+    auto scale = [alpha](QColor c) {
+        c.setAlphaF(std::clamp(c.alphaF() * alpha, 0.0, 1.0));
+        return c;
+    };
+    return {role.name, scale(role.dark), scale(role.light)};
+}
+
+const ColorRole& transparentRole() {
+    static const ColorRole role{"transparent", QColor(Qt::transparent), QColor(Qt::transparent)};
+    return role;
+}
+
+namespace ButtonStyles {
+namespace {
+// A filled button: white content; busy in light mode falls back to the secondary text
+// colour, since white on the light grey of a busy button cannot be read.
+ButtonStyle filled(const ColorRole& rest, const ColorRole& hover) {
+    const ColorRole busy{"busyContent", Palette::onAccent.dark, Palette::textSecondary.light};
+    return ButtonStyle{rest, hover, std::nullopt, Palette::onAccent, busy, true};
+}
+}  // namespace
+
+const ButtonStyle& primary() {
+    static const ButtonStyle s = filled(Palette::primary, Palette::primaryPressed);
+    return s;
+}
+const ButtonStyle& outline() {
+    static const ButtonStyle s{transparentRole(), tinted(Palette::primary, 0.08), Palette::primary, Palette::primary,
+                               Palette::primary};
+    return s;
+}
+const ButtonStyle& ghost() {
+    static const ButtonStyle s{transparentRole(), Palette::raised, std::nullopt, Palette::primary, Palette::primary};
+    return s;
+}
+const ButtonStyle& danger() {
+    static const ButtonStyle s = filled(Palette::danger, Palette::dangerPressed);
+    return s;
+}
+const ButtonStyle& success() {
+    static const ButtonStyle s = filled(Palette::success, Palette::successPressed);
+    return s;
+}
+}  // namespace ButtonStyles
+
+const FieldStyle& defaultFieldStyle() {
+    static const FieldStyle s;
+    return s;
+}
+
+namespace ToastStyles {
+const ToastStyle& success() {
+    static const ToastStyle s{Palette::success};
+    return s;
+}
+const ToastStyle& error() {
+    static const ToastStyle s{Palette::danger};
+    return s;
+}
+const ToastStyle& warning() {
+    static const ToastStyle s{Palette::warning};
+    return s;
+}
+const ToastStyle& info() {
+    static const ToastStyle s{Palette::primary};
+    return s;
+}
+}  // namespace ToastStyles
+
+namespace BannerStyles {
+const BannerStyle& offline() {
+    static const BannerStyle s{Palette::offlineBanner};
+    return s;
+}
+const BannerStyle& stuck() {
+    static const BannerStyle s{Palette::stuckBanner};
+    return s;
+}
+const BannerStyle& update() {
+    static const BannerStyle s{Palette::primary};
+    return s;
+}
+}  // namespace BannerStyles
+
+}  // namespace qw

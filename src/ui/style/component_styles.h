@@ -1,0 +1,84 @@
+#pragma once
+#include <QColor>
+#include <optional>
+
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+// The look of each component as a plain struct, with the program's default styles beside
+// it. A component takes its style by reference; a variant is just another style.
+namespace qw {
+
+// A role at a fraction of its opacity (tinted fills, soft glows).
+ColorRole tinted(const ColorRole& role, double alpha);
+// Fully transparent in both modes.
+const ColorRole& transparentRole();
+
+struct ButtonStyle {
+    ColorRole background;       // active, at rest
+    ColorRole backgroundHover;  // active, hovered or pressed
+    std::optional<ColorRole> border;
+    ColorRole content;      // label, icon and spinner
+    ColorRole busyContent;  // while loading (the fill is the inactive grey)
+    bool shadow = false;    // soft shadow while active and not pressed
+    ColorRole inactiveBackground = Palette::raised;
+    ColorRole inactiveBorder = Palette::border;
+    ColorRole disabledContent = Palette::disabledText;
+    double borderWidth = 1.5;
+    double radius = Radius::control;
+};
+
+namespace ButtonStyles {
+const ButtonStyle& primary();
+const ButtonStyle& outline();  // secondary and outline look the same
+const ButtonStyle& ghost();
+const ButtonStyle& danger();
+const ButtonStyle& success();
+}  // namespace ButtonStyles
+
+// A form field's box, border and text colours.
+struct FieldStyle {
+    ColorRole fill = Palette::surface;
+    ColorRole disabledFill = Palette::raised;
+    ColorRole border = Palette::border;
+    ColorRole focus = Palette::primary;
+    ColorRole error = Palette::danger;
+    ColorRole text = Palette::textPrimary;
+    ColorRole disabledText = Palette::disabledText;
+    ColorRole label = Palette::textSecondary;
+    ColorRole placeholder = Palette::textMuted;
+    double radius = Radius::control;
+    double glowAlpha = 0.10;
+};
+const FieldStyle& defaultFieldStyle();
+
+// A toast card of one kind: its accent, and the card around it.
+struct ToastStyle {
+    ColorRole accent;
+    ColorRole card = Palette::surface;
+    ColorRole closeFill = Palette::raised;
+    ColorRole closeIcon = Palette::textSecondary;
+    ColorRole shadow = Palette::toastShadow;
+    double radius = Radius::card;
+};
+namespace ToastStyles {
+const ToastStyle& success();
+const ToastStyle& error();
+const ToastStyle& warning();
+const ToastStyle& info();
+}  // namespace ToastStyles
+
+// A full-width coloured strip at the top of the content (offline, stuck records, update).
+struct BannerStyle {
+    ColorRole fill;
+    ColorRole content = Palette::onAccent;
+    ColorRole hover = Palette::onAccentOverlay;
+    ColorRole pressed = Palette::onAccentPressed;
+};
+namespace BannerStyles {
+const BannerStyle& offline();
+const BannerStyle& stuck();
+const BannerStyle& update();
+}  // namespace BannerStyles
+
+}  // namespace qw
