@@ -5,14 +5,14 @@
 // (...TableCompanion), the row reader and both column maps.
 //
 // How a table is declared (the sync tables in data/sync_tables.h are written
-// exactly like this):
-//
-//   #define QW_SYNC_META_COLUMNS(X) \
-//       X(tableName_, "table_name",   Text, NotNull, QW_NONE, QW_NONE) \
-//       X(lastSyncAt, "last_sync_at", Text, NotNull, QW_NONE, QW_NONE) \
-//       X(userId,     "user_id",      Text, NotNull, QW_NONE, QW_NONE)
-//   QW_DECLARE_TABLE(SyncMeta, "sync_meta", QW_SYNC_META_COLUMNS, WithRowid, "table_name", "user_id")
-//
+// exactly like this; a block comment, as a // line ending in a backslash would swallow the next):
+/*
+     #define QW_SYNC_META_COLUMNS(X) \
+         X(tableName_, "table_name",   Text, NotNull, QW_NONE, QW_NONE) \
+         X(lastSyncAt, "last_sync_at", Text, NotNull, QW_NONE, QW_NONE) \
+         X(userId,     "user_id",      Text, NotNull, QW_NONE, QW_NONE)
+     QW_DECLARE_TABLE(SyncMeta, "sync_meta", QW_SYNC_META_COLUMNS, WithRowid, "table_name", "user_id")
+*/
 // One X(...) per column, in declaration order:
 //   X(field, "sql_name", Kind, Nullability, default, constraint)
 //   - field:       record/partial-update field name (lowerCamelCase; table_name -> tableName_)

@@ -202,7 +202,9 @@ TEST(VerificationPoll, DelayTable) {
     for (const auto& [attempts, secs] : cases) {
         const auto d = verificationPollDelay(attempts);
         ASSERT_EQ(d.has_value(), secs.has_value()) << attempts;
-        if (secs) EXPECT_EQ(d->count(), *secs) << attempts;
+        if (secs) {
+            EXPECT_EQ(d->count(), *secs) << attempts;
+        }
     }
 }
 

@@ -64,11 +64,14 @@ protected:
             static const QRegularExpression key(
                 QStringLiteral("^(auth|common|errors|welcome|settings)\\.[a-z_.0-9]+$"));
             for (QLabel* l : screen->findChildren<QLabel*>())
-                if (l->isVisibleTo(screen))
+                if (l->isVisibleTo(screen)) {
                     EXPECT_FALSE(key.match(l->text()).hasMatch())
                         << name.toStdString() << ": " << l->text().toStdString();
+                }
             for (AppButton* b : screen->findChildren<AppButton*>())
-                if (b->isVisibleTo(screen)) EXPECT_FALSE(key.match(b->label()).hasMatch()) << b->label().toStdString();
+                if (b->isVisibleTo(screen)) {
+                    EXPECT_FALSE(key.match(b->label()).hasMatch()) << b->label().toStdString();
+                }
             const QString dir = qEnvironmentVariable("QW_AUTH_SHOTS_DIR");
             if (!dir.isEmpty()) {
                 // Let the colour fades of the buttons finish before the picture.

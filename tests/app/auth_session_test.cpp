@@ -14,8 +14,6 @@ namespace {
 
 using testing::runTask;
 
-QCoro::Task<void> done() { co_return; }
-
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -182,7 +180,9 @@ TEST(RecordRouteGuard, RecognisesRecordPages) {
     for (const Case& c : cases) {
         const auto r = recordRouteFor(c.location);
         ASSERT_EQ(r.has_value(), c.table != nullptr) << c.location;
-        if (r) EXPECT_EQ(r->table, c.table) << c.location;
+        if (r) {
+            EXPECT_EQ(r->table, c.table) << c.location;
+        }
     }
 }
 

@@ -61,8 +61,12 @@ TEST_F(SplashScreenTest, TheStillLogoIsRevealedAfterTwoSecondsAndTheRouteChosenA
     SplashScreen screen(deps(false));
     onWait = [&] {
         // Revealed only once the first wait is over.
-        if (waits.size() == 1) EXPECT_FALSE(screen.revealed());
-        if (waits.size() == 2) EXPECT_TRUE(screen.revealed());
+        if (waits.size() == 1) {
+            EXPECT_FALSE(screen.revealed());
+        }
+        if (waits.size() == 2) {
+            EXPECT_TRUE(screen.revealed());
+        }
     };
     auto task = screen.decideStartRoute();
     EXPECT_EQ(waits, (QList<int>{2000, 2000}));

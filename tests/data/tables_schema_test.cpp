@@ -381,7 +381,9 @@ TEST_P(AllTablesTest, TextFormsListEveryFieldInOrder) {
     ASSERT_EQ(size_t(companion.size()), cols.size() + (hasRowid ? 1 : 0));
     const QString absentText = companion[0].mid(companion[0].indexOf(QStringLiteral(": ")));
     for (size_t i = 0; i < cols.size(); ++i) EXPECT_EQ(companion[qsizetype(i)], fieldOf(cols[i].name) + absentText);
-    if (hasRowid) EXPECT_EQ(companion.last(), QStringLiteral("rowid") + absentText);
+    if (hasRowid) {
+        EXPECT_EQ(companion.last(), QStringLiteral("rowid") + absentText);
+    }
 }
 
 TEST_P(AllTablesTest, JsonMapHasOneCamelCaseKeyPerFieldWithTypedValues) {
@@ -498,7 +500,9 @@ TEST_P(AllTablesTest, BooleanColumnsAcceptOnlyZeroAndOne) {
                             QStringLiteral(" = ?");
         EXPECT_THROW(conn->execute(sql, {qint64(2)}), SqliteException) << c.name.toStdString();
         EXPECT_NO_THROW(conn->execute(sql, {qint64(0)})) << c.name.toStdString();
-        if (c.nullable) EXPECT_NO_THROW(conn->execute(sql, {SqlValue()})) << c.name.toStdString();
+        if (c.nullable) {
+            EXPECT_NO_THROW(conn->execute(sql, {SqlValue()})) << c.name.toStdString();
+        }
     }
 }
 

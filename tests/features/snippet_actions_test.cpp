@@ -118,7 +118,9 @@ TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite) {
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].outcome, c.outcome) << results[0].message.toStdString();
     EXPECT_EQ(results[0].code.toStdString(), c.code) << results[0].message.toStdString();
-    if (*c.table) EXPECT_EQ(cell(c.table, c.id, c.column).toStdString(), c.value);
+    if (*c.table) {
+        EXPECT_EQ(cell(c.table, c.id, c.column).toStdString(), c.value);
+    }
     ASSERT_EQ(int(queued.size()), c.queuedWrites);
     if (c.queuedWrites) {
         EXPECT_EQ(queued[0].table.toStdString(), c.table);

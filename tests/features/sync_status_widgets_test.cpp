@@ -71,7 +71,9 @@ TEST_P(SyncStatusVisualTable, StatusAndCountsPickIconColourAndBadge) {
     EXPECT_EQ(v.color, c.color);
     EXPECT_EQ(v.badge, c.badge);
     EXPECT_EQ(v.failedBadge, c.failedBadge);
-    if (!v.spinner) EXPECT_TRUE(AppIcons::has(v.icon)) << "every icon the indicator names can be drawn";
+    if (!v.spinner) {
+        EXPECT_TRUE(AppIcons::has(v.icon)) << "every icon the indicator names can be drawn";
+    }
 }
 
 const QColor kRed(0xEF, 0x44, 0x44), kAmber(0xF5, 0x9E, 0x0B), kGreen(0x10, 0xB9, 0x81), kCyan(0x06, 0xB6, 0xD4);

@@ -60,9 +60,10 @@ TEST_P(ErrorOutcomeTest, AnswerDecidesWhetherTheOperationLeavesTheQueue) {
     } else {
         ASSERT_EQ(rows.size(), 1u) << c.name;
         EXPECT_EQ(rows[0].retryCount, c.retryAfter) << c.name;
-        if (c.code[0])
+        if (c.code[0]) {
             EXPECT_TRUE(rows[0].errorMessage.value_or("").contains(c.code))
                 << rows[0].errorMessage.value_or("").toStdString();
+        }
     }
     if (c.check) c.check(*this);
 }

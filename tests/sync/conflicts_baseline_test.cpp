@@ -74,7 +74,9 @@ TEST(BuildConflictBaseline, HoldsOnlyWhatTheUpdateChanges) {
     for (const auto& c : cases) {
         const auto got = buildConflictBaseline(c.table, j(c.current), j(c.update));
         ASSERT_EQ(got.has_value(), c.baseline.has_value()) << c.name;
-        if (got) EXPECT_EQ(got->dump(), c.baseline->dump()) << c.name;
+        if (got) {
+            EXPECT_EQ(got->dump(), c.baseline->dump()) << c.name;
+        }
     }
 }
 

@@ -37,9 +37,10 @@ TEST_P(QueueMergeTest, StoresAndMergesAsTheRulesSay) {
     for (const auto& r : rows) ops.push_back(r.operation);
     std::vector<QString> expected(c.expectedOps.begin(), c.expectedOps.end());
     EXPECT_EQ(ops, expected);
-    if (c.expectedLastPayload && !rows.empty())
+    if (c.expectedLastPayload && !rows.empty()) {
         EXPECT_TRUE(sameJson(payloadOf(rows.back()), Json::parse(c.expectedLastPayload)))
             << rows.back().payload.toStdString();
+    }
     for (const auto& r : rows) dao.releaseInFlight(r.id);
 }
 

@@ -180,7 +180,9 @@ TEST_F(PullFixture, BadRowsAreSkippedAndLoggedWithoutStoppingTheTable) {
     EXPECT_EQ(count(*dbB, "form_links"), 2);
     EXPECT_EQ(rows(*dbB, "SELECT COUNT(*) FROM form_links WHERE code = 'good'").at(0, 0).toInteger(), 1);
     for (const Json& r : s)
-        if (r["code"] != "good") EXPECT_EQ(lines.count("skipped row " + idOf(r)), 1) << r.dump();
+        if (r["code"] != "good") {
+            EXPECT_EQ(lines.count("skipped row " + idOf(r)), 1) << r.dump();
+        }
     EXPECT_EQ(lines.count("form_links: skipped row"), 2);
     EXPECT_TRUE(watermark(*dbB, "form_links").has_value());
 }

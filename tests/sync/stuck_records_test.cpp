@@ -22,7 +22,9 @@ TEST_P(StuckReasonTable, ErrorAndOperationGiveTheReason) {
     const StuckReason r = stuckReasonFor(c.error, c.operation);
     EXPECT_EQ(r.key, c.key);
     EXPECT_EQ(r.detail.has_value(), c.hasDetail);
-    if (c.hasDetail) EXPECT_EQ(*r.detail, *c.error) << "the whole error text is the technical detail";
+    if (c.hasDetail) {
+        EXPECT_EQ(*r.detail, *c.error) << "the whole error text is the technical detail";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

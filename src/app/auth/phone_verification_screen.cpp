@@ -120,7 +120,7 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
         if (b->label() == confirmLabel) confirm_ = b;
     col->addWidget(row);
     // The sheet follows a theme switch while it is open.
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [=] {
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [=, this] {
         applyTextStyle(title, AppTextStyles::titleLarge().withColor(AppColors::textPrimary()));
         applyTextStyle(warning, AppTextStyles::bodySmall().withColor(AppColors::textPrimary()));
         applyTextStyle(fallback, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
