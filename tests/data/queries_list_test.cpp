@@ -133,6 +133,60 @@ TEST_F(QueriesListTest, JobSortsBreakTiesByIdAscending) {
     }
 }
 
+// The first page of each list in its default order is read off an index in
+// that order: no scan of the user's rows and no sort of them.
+TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
+    auto withoutSearch = [](SelectStatement s) {
+        s.columns = QStringLiteral("id");
+        return s;
+    };
+    JobListQuery jobQuery;
+    jobQuery.userId = QStringLiteral("u1");
+    const auto jobOrder = jobSortOrder(JobSort::recent);
+    jobQuery.sortColumn = jobOrder.column;
+    jobQuery.descending = jobOrder.descending;
+    VehicleListQuery vehicleQuery;
+    vehicleQuery.userId = QStringLiteral("u1");
+    const auto vehicleOrder = vehicleSortOrder(VehicleSort::recent);
+    vehicleQuery.sortColumn = vehicleOrder.column;
+    vehicleQuery.descending = vehicleOrder.descending;
+    InvoiceListQuery invoiceQuery;
+    invoiceQuery.userId = QStringLiteral("u1");
+    const auto invoiceOrder = invoiceSortOrder(InvoiceSort::recent);
+    invoiceQuery.sortColumn = invoiceOrder.column;
+    invoiceQuery.descending = invoiceOrder.descending;
+    // Clients and stock items: their lists' "recent" order over the same WHERE.
+    auto recentOf = [](const char* table) {
+        SelectStatement s;
+        s.table = QString::fromLatin1(table);
+        s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {QStringLiteral("u1")});
+        s.orderBy << QStringLiteral("COALESCE(updated_at, created_at) DESC") << QStringLiteral("id ASC");
+        s.limit = 30;
+        return s;
+    };
+    struct Case {
+        const char* index;
+        SelectStatement statement;
+    };
+    const std::vector<Case> table = {
+        {"idx_jobs_user_scheduled", withoutSearch(JobsDao::listStatement(jobQuery))},
+        {"idx_vehicles_user_recent", withoutSearch(VehiclesDao::listStatement(vehicleQuery))},
+        {"idx_invoices_user_date", withoutSearch(InvoicesDao::listStatement(invoiceQuery))},
+        {"idx_clients_user_recent", recentOf("clients")},
+        {"idx_inventory_user_recent", recentOf("inventory")},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.index);
+        const SqlResult plan =
+            db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.statement.sql(), c.statement.params());
+        QStringList steps;
+        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
+        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_NE(text.find(std::string("USING INDEX ") + c.index), std::string::npos) << text;
+        EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+    }
+}
+
 // ---- documents list --------------------------------------------------------
 
 TEST_F(QueriesListTest, DocumentTypeFilterAndSorts) {

@@ -175,6 +175,17 @@ const QStringList& lookupIndexStatements() {
                        "AND job_id IS NOT NULL AND job_id != ''"),
         // A job's payments (the conflict lock and the job screens sum them per job).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_job ON job_payments (user_id, job_id)"),
+        // The default order of each record list, tie-break included, so its
+        // first page is read off the index instead of sorting the whole table.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_scheduled ON jobs (user_id, scheduled_date DESC, id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_invoices_user_date ON invoices (user_id, invoice_date DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_user_recent ON vehicles "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_recent ON clients "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_recent ON inventory "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
     };
     return statements;
 }
