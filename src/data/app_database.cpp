@@ -85,7 +85,11 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
         createAllTables(*connection);
     else if (stored != schemaVersion)
         onUpgrade(*connection, stored, schemaVersion);
-    createLookupIndexes(*connection);
+    // One transaction: a new file writes them with one commit.
+    connection->inSavepoint([&] {
+        createLookupIndexes(*connection);
+        createSearchIndexes(*connection);
+    });
     beforeOpen(*connection);
     if (stored != schemaVersion) connection->setUserVersion(schemaVersion);
     // Opening is no change anybody watches.

@@ -1,5 +1,6 @@
 #include "search/search_filter_builder.h"
 
+#include "search/search_index.h"
 #include "search/search_normalizer.h"
 
 #include <QRegularExpression>
@@ -276,9 +277,29 @@ QStringList mergeAmountWords(const QStringList& words) {
 
 namespace {
 
+// The index pre-test of a word whose text alternatives are `textAlternatives`
+// (column, JSON list and compact matches): the word's rows are read off the
+// index, and the exact matcher runs on those only. Every row the matcher would
+// take holds the folded word in its folded text, so the set stays the same.
+std::optional<SearchFilter> indexedText(const QString& word, const std::optional<QString>& compactWord,
+                                        const std::vector<SearchFilter>& textAlternatives,
+                                        const SearchFilterOptions& o) {
+    if (!o.indexTable || textAlternatives.empty()) return std::nullopt;
+    for (const JsonListColumn& list : o.jsonListColumns)
+        if (list.keys.isEmpty()) return std::nullopt;  // whole elements are JSON text, not indexed as such
+    const auto query = searchIndexQuery(wordVariants(word), compactWord);
+    if (!query) return std::nullopt;
+    const SearchFilter pre{o.indexedRowid + QStringLiteral(" IN (SELECT rowid FROM ") + *o.indexTable +
+                               QStringLiteral(" WHERE ") + *o.indexTable + QStringLiteral(" MATCH ?)"),
+                           {*query}};
+    return andFilters({pre, orFilters(textAlternatives)});
+}
+
 std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList& columns,
                                           const SearchFilterOptions& o) {
-    std::vector<SearchFilter> alternatives;
+    // Matches in the stored text (columns, JSON lists), in phone lists, and in
+    // the compact columns; then the caller's extra predicates.
+    std::vector<SearchFilter> text, phones, compact;
     // The date-range word holds control characters no stored text has, so only
     // the extra predicates can match it; skipping the column tests saves a scan.
     const bool dateRange = word.startsWith(kMarker);
@@ -287,10 +308,10 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
         if (columns.isEmpty()) break;
         // One call tests every column: the pattern is read once per row.
         if (p.toUtf8().size() <= kMaxGlobPatternBytes) {
-            alternatives.push_back(
+            text.push_back(
                 {QStringLiteral("search_contains(?, ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'), {p}});
         } else {
-            for (const QString& column : columns) alternatives.push_back(textMatch(column, p, word));
+            for (const QString& column : columns) text.push_back(textMatch(column, p, word));
         }
     }
 
@@ -317,34 +338,52 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
                 SearchFilter pre{QStringLiteral("instr(%1, '\\') > 0 OR search_contains(?, %1)").arg(list.column), {p}};
                 exists = andFilters({pre, exists});
             }
-            alternatives.push_back(exists);
+            text.push_back(exists);
         }
     }
 
     for (const QString& column : o.phoneListColumns) {
         for (const QString& p : patterns) {
             const SearchFilter cond = textMatch(kPhoneEntry, p, word);
-            alternatives.push_back(
+            phones.push_back(
                 {QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(jsonEachOf(column), cond.sql), cond.params});
         }
     }
-
-    if (patterns.isEmpty() && !word.isEmpty()) alternatives.push_back(SearchFilter::constantFalse());
 
     QString stripped = word;
     for (QChar c : {QChar(u'-'), QChar(u'.'), QChar(u'/'), QChar(u'_'), QChar(u' ')}) stripped.remove(c);
     if (!dateRange && stripped.size() >= 3 && !stripped.contains(QChar(0))) {
         const QString p = globPatternOf(stripped);
         if (!o.compactColumns.isEmpty() && p.toUtf8().size() <= kMaxGlobPatternBytes) {
-            alternatives.push_back({QStringLiteral("search_contains_compact(?, ") +
-                                        o.compactColumns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                    {p}});
+            compact.push_back({QStringLiteral("search_contains_compact(?, ") +
+                                   o.compactColumns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                               {p}});
         } else {
             for (const QString& column : o.compactColumns)
-                alternatives.push_back(textMatch(stripSeparatorsSql(column), p, stripped));
+                compact.push_back(textMatch(stripSeparatorsSql(column), p, stripped));
         }
     }
 
+    std::vector<SearchFilter> alternatives;
+    std::vector<SearchFilter> textAndCompact = text;
+    textAndCompact.insert(textAndCompact.end(), compact.begin(), compact.end());
+    const std::optional<QString> compactWord = compact.empty() ? std::nullopt : std::optional<QString>(stripped);
+    if (auto narrowed = dateRange ? std::nullopt : indexedText(word, compactWord, textAndCompact, o)) {
+        alternatives.push_back(*narrowed);
+        alternatives.insert(alternatives.end(), phones.begin(), phones.end());
+        // Drop the extras that can match nothing, so the index can drive the query.
+        for (const WordPredicate& extra : o.extraPredicates) {
+            if (!extra) continue;
+            SearchFilter f = extra(word);
+            if (!f.isConstantFalse()) alternatives.push_back(f);
+        }
+        return orFilters(alternatives);
+    }
+
+    alternatives = text;
+    alternatives.insert(alternatives.end(), phones.begin(), phones.end());
+    if (patterns.isEmpty() && !word.isEmpty()) alternatives.push_back(SearchFilter::constantFalse());
+    alternatives.insert(alternatives.end(), compact.begin(), compact.end());
     for (const WordPredicate& extra : o.extraPredicates) {
         if (extra) alternatives.push_back(extra(word));
     }

@@ -50,6 +50,12 @@ struct SearchFilterOptions {
     std::optional<QDateTime> now;
     // Translation lookup for the date words ("search_dates.today" ...); English only when absent.
     std::function<QString(const QString& key)> translate;
+    // The table's search index (search_index.h) and the searched table's rowid
+    // expression: each word's text matches are first narrowed to the rows whose
+    // folded text holds the word. Only for callers that refresh the index in
+    // the same database job, right before the statement runs.
+    std::optional<QString> indexTable;
+    QString indexedRowid;
 };
 
 // The search condition of one table, or none when the text gives nothing to

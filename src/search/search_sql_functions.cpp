@@ -107,15 +107,6 @@ struct ContainsPattern {
     bool valid = true;
 };
 
-char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char c = *p++;
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = c & (0x3F >> extra);
-    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80) cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
-}
-
 ContainsPattern* compilePattern(const unsigned char* p, int len) {
     auto* pattern = new ContainsPattern;
     const unsigned char* end = p + len;
@@ -126,11 +117,11 @@ ContainsPattern* compilePattern(const unsigned char* p, int len) {
     ++p;
     --end;
     while (p < end) {
-        const char32_t c = nextCodePoint(p, end);
+        const char32_t c = nextStoredCodePoint(p, end);
         PositionSet set;
         if (c == U'[') {
             while (p < end) {
-                const char32_t m = nextCodePoint(p, end);
+                const char32_t m = nextStoredCodePoint(p, end);
                 if (m == U']' && !set.empty()) break;
                 set.add(m);
             }
@@ -145,16 +136,14 @@ ContainsPattern* compilePattern(const unsigned char* p, int len) {
     return pattern;
 }
 
-bool isSeparator(char32_t c) { return c == U'-' || c == U' ' || c == U'.' || c == U'/' || c == U'_'; }
-
 bool containsMatch(const ContainsPattern& pattern, sqlite3_value* value, bool skipSeparators) {
     const unsigned char* p = sqlite3_value_text(value);
     const unsigned char* end = p + sqlite3_value_bytes(value);
     thread_local std::vector<char32_t> text;
     text.clear();
     while (p < end) {
-        const char32_t c = nextCodePoint(p, end);
-        if (!skipSeparators || !isSeparator(c)) text.push_back(c);
+        const char32_t c = nextStoredCodePoint(p, end);
+        if (!skipSeparators || !isCompactSeparator(c)) text.push_back(c);
     }
     const auto& pos = pattern.positions;
     const size_t m = pos.size(), n = text.size();
@@ -235,6 +224,17 @@ void dayGlobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+char32_t nextStoredCodePoint(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char c = *p++;
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = c & (0x3F >> extra);
+    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80) cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+bool isCompactSeparator(char32_t c) { return c == U'-' || c == U' ' || c == U'.' || c == U'/' || c == U'_'; }
 
 bool localDayOfUtcText(const char* s, int len, char out[11]) {
     int pos = 0, y = 0, mo = 0, d = 0;

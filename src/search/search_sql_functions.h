@@ -23,4 +23,9 @@ int registerSearchSqlFunctions(sqlite3* db);
 // The same conversion for C++ callers; false when text is no timestamp.
 bool localDayOfUtcText(const char* text, int length, char out[11]);
 
+// The matcher's reading of stored UTF-8: the next code point, leniently.
+char32_t nextStoredCodePoint(const unsigned char*& p, const unsigned char* end);
+// The separators the compact matcher leaves out.
+bool isCompactSeparator(char32_t c);
+
 }  // namespace qw

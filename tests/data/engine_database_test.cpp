@@ -3,6 +3,8 @@
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
 #include "data/sync_tables.h"
 #include "data/tables/schema_upgrade.h"
@@ -29,8 +31,15 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
 
     const SqlResult tables = fresh.selectBlocking(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    // The tables of the schema, and beside them only the search indexes' own.
     QStringList names;
-    for (int i = 0; i < tables.rowCount(); ++i) names << tables.at(i, 0).toText();
+    for (int i = 0; i < tables.rowCount(); ++i) {
+        const QString name = tables.at(i, 0).toText();
+        if (name == searchIndexNotesTable() || name.startsWith(JobsDao::searchIndex().indexTable()) ||
+            name.startsWith(VehiclesDao::searchIndex().indexTable()))
+            continue;
+        names << name;
+    }
     QStringList registered;
     for (TableBase* t : fresh.allTables()) registered << t->sqlName();
     names.sort();

@@ -311,6 +311,18 @@ protected:
                          {"due_date", "2025-03-10T09:00:00.000000Z"}});
     }
 
+    void expectCase(const SearchCase& c) {
+        SCOPED_TRACE(c.name);
+        ZoneScope zone(c.zone);
+        QStringList got;
+        ASSERT_NO_THROW(got = run(c));
+        got.sort();
+        QStringList want = c.expected;
+        want.sort();
+        EXPECT_EQ(got.join(u',').toStdString(), want.join(u',').toStdString())
+            << "text: " << c.text.left(40).toStdString();
+    }
+
     QStringList run(const SearchCase& c) {
         const SearchSettings settings = fixtureSettings(c.dayFirst);
         const std::optional<QString> text = c.text;
@@ -368,17 +380,47 @@ protected:
 };
 
 TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords) {
-    for (const SearchCase& c : cases()) {
-        SCOPED_TRACE(c.name);
-        ZoneScope zone(c.zone);
-        QStringList got;
-        ASSERT_NO_THROW(got = run(c));
-        got.sort();
-        QStringList want = c.expected;
-        want.sort();
-        EXPECT_EQ(got.join(u',').toStdString(), want.join(u',').toStdString())
-            << "text: " << c.text.left(40).toStdString();
-    }
+    for (const SearchCase& c : cases()) expectCase(c);
+}
+
+// A file written before the search index: rows there, no index, no triggers.
+// The first open adds the index and folds every row; the searches give the
+// same records, and later writes (also without the triggers' knowledge of
+// this build) keep it right.
+TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
+    auto dropIndexes = [this] {
+        db().runBlocking([](SqlConnection& c) {
+            for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex()}) {
+                for (const char* suffix : {"_insert", "_update", "_delete"})
+                    c.executeScript(QStringLiteral("DROP TRIGGER ") + spec->indexTable() + QLatin1String(suffix));
+                c.executeScript(QStringLiteral("DROP TABLE ") + spec->indexTable());
+            }
+            c.executeScript(QStringLiteral("DROP TABLE ") + searchIndexNotesTable());
+        });
+    };
+    dropIndexes();
+    reopen();
+    for (const SearchCase& c : cases())
+        if (c.kind == Kind::Jobs || c.kind == Kind::Vehicles) expectCase(c);
+
+    // A row the index never saw, then a change and a delete after the upgrade.
+    dropIndexes();
+    insert("jobs", {{"id", "j8"},
+                    {"user_id", "u1"},
+                    {"title", "Garage door"},
+                    {"client_name", "Zoë Keller"},
+                    {"scheduled_date", "2024-02-01T10:00:00.000000Z"}});
+    reopen();
+    auto find = [this](const char* text) {
+        return joined(run(SearchCase{text, Kind::Jobs, QString::fromUtf8(text), kUtc, true, {}}));
+    };
+    EXPECT_EQ(find("garage"), "j8");
+    EXPECT_EQ(find("KELLER"), "j8");
+    db().executeBlocking(QStringLiteral("UPDATE jobs SET client_name = 'Anna Berg' WHERE id = 'j8'"));
+    EXPECT_EQ(find("keller"), "");
+    EXPECT_EQ(find("berg"), "j8");
+    db().executeBlocking(QStringLiteral("DELETE FROM jobs WHERE id = 'j8'"));
+    EXPECT_EQ(find("berg"), "");
 }
 
 TEST_F(QueriesSearchTest, HiddenInternalNotesFindNothing) {

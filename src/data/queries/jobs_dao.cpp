@@ -14,21 +14,38 @@ SortOrder<JobSortColumn> jobSortOrder(JobSort sort) {
     return {JobSortColumn::scheduledDate, true};
 }
 
+const SearchIndexSpec& JobsDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("jobs");
+        s.columns = {
+            QStringLiteral("title"),        QStringLiteral("client_name"),
+            QStringLiteral("vehicle_info"), QStringLiteral("property_info"),
+            QStringLiteral("id"),           QStringLiteral("description"),
+            QStringLiteral("notes"),        QStringLiteral("payment_method"),
+            QStringLiteral("images"),       QStringLiteral("pdfs"),
+        };
+        s.jsonColumns = {QStringLiteral("used_items")};
+        s.compactColumns = {QStringLiteral("vehicle_info")};
+        s.watchedColumns = s.columns + s.jsonColumns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& text,
                                                   const QMap<QString, QStringList>& quickTitleMatches,
-                                                  const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("title"),        QStringLiteral("client_name"),
-        QStringLiteral("vehicle_info"), QStringLiteral("property_info"),
-        QStringLiteral("id"),           QStringLiteral("description"),
-        QStringLiteral("notes"),        QStringLiteral("payment_method"),
-        QStringLiteral("images"),       QStringLiteral("pdfs"),
-    };
+                                                  const SearchSettings& settings, bool indexed) {
+    const QStringList& columns = searchIndex().columns;
     SearchFilterOptions o = baseSearchOptions(settings);
     o.recordNumberColumn = QStringLiteral("record_no");
     o.recordPrefix = translatedRecordPrefix(recordPrefixKey(), settings.translate);
     o.jsonListColumns = {{QStringLiteral("jobs.used_items"), {QStringLiteral("name")}}};
-    o.compactColumns = {QStringLiteral("vehicle_info")};
+    o.compactColumns = searchIndex().compactColumns;
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("jobs.rowid");
+    }
     o.extraPredicates = {
         dateWordPredicate({QStringLiteral("scheduled_date"), QStringLiteral("completed_date")}, settings.dayFirst),
         amountWordPredicate({QStringLiteral("price"), QStringLiteral("manual_cost")}),
@@ -43,7 +60,7 @@ SelectStatement JobsDao::listStatement(const JobListQuery& q) {
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (q.refunded)
         s.addWhere(*q.refunded ? QStringLiteral("refunded_at IS NOT NULL") : QStringLiteral("refunded_at IS NULL"));
-    if (auto f = searchFilter(q.searchText, q.quickTitleMatches, q.settings)) s.addWhere(*f);
+    if (auto f = searchFilter(q.searchText, q.quickTitleMatches, q.settings, true)) s.addWhere(*f);
     if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
     if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
     if (q.vehicleId) s.addWhere(QStringLiteral("vehicle_id = ?"), {*q.vehicleId});
@@ -63,9 +80,12 @@ SelectStatement JobsDao::listStatement(const JobListQuery& q) {
 
 ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<JobsTableData>(
-        attachedDatabase(), {QStringLiteral("jobs")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return JobsTable::query(c, sql, params); });
+    const bool searching = query.searchText.has_value();
+    return liveList<JobsTableData>(attachedDatabase(), {QStringLiteral("jobs")},
+                                   [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+                                       if (searching) refreshSearchIndex(c.handle(), searchIndex());
+                                       return JobsTable::query(c, sql, params);
+                                   });
 }
 
 QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id) {

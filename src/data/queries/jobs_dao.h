@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 #include "data/tables/jobs_table.h"
+#include "search/search_index.h"
 
 #include <QMap>
 
@@ -44,9 +45,13 @@ public:
     ListStream<JobsTableData> watchForList(const JobListQuery& query);
 
     // The jobs search condition, or none when the text gives nothing to filter by.
+    // `indexed`: narrowed through the search index first (its caller refreshes
+    // the index in the same database job; see watchForList).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& quickTitleMatches,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 
     // The job with this id unless it is deleted; any user's.
     // Only the given user's record: what one account left on the device stays out of

@@ -22,22 +22,39 @@ SortOrder<VehicleSortColumn> vehicleSortOrder(VehicleSort sort) {
     return {VehicleSortColumn::make, sort != VehicleSort::nameAz};
 }
 
+const SearchIndexSpec& VehiclesDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("vehicles");
+        s.columns = {
+            QStringLiteral("make"),          QStringLiteral("model"),
+            QStringLiteral("client_name"),   QStringLiteral("vin"),
+            QStringLiteral("license_plate"), QStringLiteral("color"),
+            QStringLiteral("key_type"),      QStringLiteral("immobilizer_type"),
+            QStringLiteral("notes"),         QStringLiteral("CAST(year AS TEXT)"),
+            QStringLiteral("image_url"),     QStringLiteral("images"),
+            QStringLiteral("pdfs"),
+        };
+        s.compactColumns = {QStringLiteral("license_plate"), QStringLiteral("vin"), QStringLiteral("make"),
+                            QStringLiteral("model")};
+        s.watchedColumns = s.columns;
+        s.watchedColumns.replace(s.columns.indexOf(QStringLiteral("CAST(year AS TEXT)")), QStringLiteral("year"));
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> VehiclesDao::searchFilter(const std::optional<QString>& text,
-                                                      const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("make"),          QStringLiteral("model"),
-        QStringLiteral("client_name"),   QStringLiteral("vin"),
-        QStringLiteral("license_plate"), QStringLiteral("color"),
-        QStringLiteral("key_type"),      QStringLiteral("immobilizer_type"),
-        QStringLiteral("notes"),         QStringLiteral("CAST(year AS TEXT)"),
-        QStringLiteral("image_url"),     QStringLiteral("images"),
-        QStringLiteral("pdfs"),
-    };
+                                                      const SearchSettings& settings, bool indexed) {
+    const QStringList& columns = searchIndex().columns;
     SearchFilterOptions o = baseSearchOptions(settings);
     o.recordNumberColumn = QStringLiteral("record_no");
     o.recordPrefix = translatedRecordPrefix(recordPrefixKey(), settings.translate);
-    o.compactColumns = {QStringLiteral("license_plate"), QStringLiteral("vin"), QStringLiteral("make"),
-                        QStringLiteral("model")};
+    o.compactColumns = searchIndex().compactColumns;
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("vehicles.rowid");
+    }
     return buildSearchFilter(columns, text, o);
 }
 
@@ -45,7 +62,7 @@ SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("vehicles");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
+    if (auto f = searchFilter(q.searchText, q.settings, true)) s.addWhere(*f);
     if (q.make) s.addWhere(QStringLiteral("LOWER(make) = ?"), {asciiLower(*q.make)});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
@@ -62,9 +79,12 @@ SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q) {
 
 ListStream<VehiclesTableData> VehiclesDao::watchForList(const VehicleListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<VehiclesTableData>(
-        attachedDatabase(), {QStringLiteral("vehicles")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return VehiclesTable::query(c, sql, params); });
+    const bool searching = query.searchText.has_value();
+    return liveList<VehiclesTableData>(attachedDatabase(), {QStringLiteral("vehicles")},
+                                       [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+                                           if (searching) refreshSearchIndex(c.handle(), searchIndex());
+                                           return VehiclesTable::query(c, sql, params);
+                                       });
 }
 
 QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,

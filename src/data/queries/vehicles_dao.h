@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 #include "data/tables/vehicles_table.h"
+#include "search/search_index.h"
 
 namespace qw {
 
@@ -29,8 +30,11 @@ public:
 
     static SelectStatement listStatement(const VehicleListQuery& query);
     ListStream<VehiclesTableData> watchForList(const VehicleListQuery& query);
+    // `indexed`: narrowed through the search index first (see JobsDao::searchFilter).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 };
 
 // Every vehicle of the user that matches the text, most recently changed

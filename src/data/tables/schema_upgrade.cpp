@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/vehicles_dao.h"
 #include "data/sql_connection.h"
 #include "data/tables/all_tables.h"
 
@@ -212,6 +214,19 @@ void createLookupIndexes(SqlConnection& c) {
         } catch (const std::exception& e) {
             // Only reads get slower without it; the file still opens.
             debugLog(QStringLiteral("[AppDatabase] index not created: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void createSearchIndexes(SqlConnection& c) {
+    for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex()}) {
+        try {
+            // A file from before the index, or one whose triggers were dropped,
+            // has every row noted: fold them now, once.
+            ensureSearchIndex(c.handle(), *spec);
+            refreshSearchIndex(c.handle(), *spec);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[AppDatabase] search index not ready: ") + QString::fromUtf8(e.what()));
         }
     }
 }

@@ -38,6 +38,9 @@ const QStringList& lookupIndexStatements();
 const QStringList& schemaIndexStatements();
 // Creates the lookup indexes a file lacks; a failure is logged, not thrown.
 void createLookupIndexes(SqlConnection& connection);
+// The search indexes of jobs and vehicles (search/search_index.h), created and
+// filled from the rows when missing.
+void createSearchIndexes(SqlConnection& connection);
 
 // An upgrade that stopped. The file is left exactly as it was before the
 // upgrade began (same tables, rows and stored version), so opening it again
