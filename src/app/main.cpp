@@ -8,6 +8,7 @@
 #include "app/terminal_slot.h"
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
+#include "core/app_paths.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -218,6 +219,15 @@ int main(int argc, char** argv) {
     if (options.screenshot.isEmpty() && !options.exitAfterFirstFrame) {
         if (instance.forwardToRunning(options.link.isEmpty() ? QStringLiteral("activate") : options.link)) return 0;
         instance.listen();
+    }
+
+    // Files of the old nested data folder move over while no other instance has them open.
+    if (instance.isListening() || !instance.anotherRunning()) {
+        try {
+            qw::moveLegacyData();
+        } catch (const std::exception& e) {
+            qw::debugLog(QStringLiteral("[Startup] old data folder not moved: ") + QString::fromUtf8(e.what()));
+        }
     }
 
     // Step 3: uncaught failures reach the error reporter.

@@ -39,13 +39,15 @@ bool SingleInstance::forwardToRunning(const QString& text, int timeoutMs) {
     return true;
 }
 
+bool SingleInstance::anotherRunning(int timeoutMs) const {
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    return probe.waitForConnected(timeoutMs);
+}
+
 bool SingleInstance::listen() {
-    {
-        // Someone answers: not ours to take over.
-        QLocalSocket probe;
-        probe.connectToServer(name_);
-        if (probe.waitForConnected(300)) return false;
-    }
+    // Someone answers: not ours to take over.
+    if (anotherRunning()) return false;
     if (server_.listen(name_)) return true;
     if (server_.serverError() == QAbstractSocket::AddressInUseError) {
         // A socket left behind by a run that crashed.

@@ -20,6 +20,8 @@ public:
     bool forwardToRunning(const QString& text, int timeoutMs = 1000);
     // Becomes the running instance. A stale socket left by a crashed run is removed.
     bool listen();
+    // True when another instance answers on the socket.
+    bool anotherRunning(int timeoutMs = 300) const;
     bool isListening() const { return server_.isListening(); }
     QString serverName() const { return name_; }
 

@@ -1,11 +1,11 @@
 #include "backend/backend_config.h"
 
 #include "backend/backend_errors.h"
+#include "core/app_paths.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace qw {
 
@@ -55,8 +55,11 @@ QString BackendConfig::locateEnvFile() {
     candidates << QStringLiteral(QW_SOURCE_DIR "/assets/.env");
 #endif
     // Written by the local stand-in when no backend is configured.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) candidates << data + QStringLiteral("/Quillworth/devbackend/.env");
+    try {
+        candidates << appDataPath(QStringLiteral("devbackend/.env"));
+    } catch (const std::exception&) {
+        // no data folder: nothing written by the stand-in either
+    }
     for (const QString& c : candidates)
         if (QFileInfo(c).isReadable()) return c;
     return {};

@@ -1,10 +1,10 @@
 #include "data/app_database.h"
 #include "data/tables/schema_upgrade.h"
 
+#include "core/app_paths.h"
 #include "data/database_accessor.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -43,11 +43,7 @@ void Transaction::post(DatabaseWorker::Job job) {
 
 QObject* Transaction::resumeContext() { return &db_; }
 
-QString AppDatabase::databaseFolder() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty()) throw std::runtime_error("the platform reports no application-support directory");
-    return ensureFolder(QDir(base).filePath(QStringLiteral("Quillworth")));
-}
+QString AppDatabase::databaseFolder() { return ensureFolder(appDataDir()); }
 
 QString AppDatabase::databaseFile() { return QDir(databaseFolder()).filePath(fileName()); }
 

@@ -38,7 +38,7 @@ private:
 };
 
 struct AppDatabaseOptions {
-    // Folder of the database file; empty: the application-support "Quillworth" folder.
+    // Folder of the database file; empty: the data folder (core/app_paths.h).
     QString folder;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/file_export.h"
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/desktop_opener.h"
@@ -76,10 +77,11 @@ void setDownloadsDirectoryForTesting(const QString& folder) { g_downloadsOverrid
 
 QString downloadsDirectory() {
     if (!g_downloadsOverride.isEmpty()) return g_downloadsOverride;
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty()) {
-        const QString folder = docs + QStringLiteral("/Quillworth/downloads");
+    try {
+        const QString folder = appDataPath(QStringLiteral("downloads"));
         if (QDir().mkpath(folder)) return folder;
+    } catch (const std::exception&) {
+        // no data folder: a private temporary one below
     }
     // Never a predictable name in a shared temporary folder.
     static std::unique_ptr<QTemporaryDir> fallback = std::make_unique<QTemporaryDir>();

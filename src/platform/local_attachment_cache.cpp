@@ -1,5 +1,6 @@
 #include "platform/local_attachment_cache.h"
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 #include <stdexcept>
 
@@ -44,9 +44,7 @@ QString LocalAttachmentCache::attachmentsDirectory() {
     if (m_resolved) return m_folder;
     QString folder = m_folder;
     if (folder.isEmpty()) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (base.isEmpty()) throw std::runtime_error("no application data directory");
-        folder = base + QStringLiteral("/Quillworth/attachments");
+        folder = appDataPath(QStringLiteral("attachments"));
     }
     if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
     m_folder = folder;
