@@ -91,7 +91,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
 
         // Step 9: translations and the backend client (with the kept session).
         Translations::instance().start();
-        auto* client = new BackendClient(config, std::make_shared<KeychainSessionStore>(), qApp);
+        auto* client = new BackendClient(config, KeyringSessionStore::forApp(), qApp);
         BackendClient::setInstance(client);
         {
             auto restore = client->restoreSession();
