@@ -6,6 +6,7 @@
 #include "ui/marquee_text.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
+#include "ui/style/component_styles.h"
 #include "ui/theme_service.h"
 
 #include <QKeyEvent>
@@ -18,46 +19,47 @@ namespace qw {
 
 ButtonSizeSpec appButtonSizeSpec(QWButtonSize size) {
     switch (size) {
-    case QWButtonSize::small: return {34, 12, 14, AppTextStyles::buttonLabelSmall()};
-    case QWButtonSize::medium: return {42, 18, 16, AppTextStyles::buttonLabel()};
-    case QWButtonSize::large: return {48, 24, 18, AppTextStyles::buttonLabelLarge()};
+    case QWButtonSize::small:
+        return {ControlHeight::small, Spacing::md, IconSize::xs, AppTextStyles::buttonLabelSmall()};
+    case QWButtonSize::medium: break;
+    case QWButtonSize::large:
+        return {ControlHeight::large, Spacing::xxl, IconSize::md, AppTextStyles::buttonLabelLarge()};
     }
-    return {42, 18, 16, AppTextStyles::buttonLabel()};
+    return {ControlHeight::medium, 18, IconSize::sm, AppTextStyles::buttonLabel()};
+}
+
+const ButtonStyle& buttonStyleFor(QWButtonVariant variant) {
+    switch (variant) {
+    case QWButtonVariant::primary: return ButtonStyles::primary();
+    case QWButtonVariant::secondary:
+    case QWButtonVariant::outline: return ButtonStyles::outline();
+    case QWButtonVariant::ghost: return ButtonStyles::ghost();
+    case QWButtonVariant::danger: return ButtonStyles::danger();
+    case QWButtonVariant::success: return ButtonStyles::success();
+    }
+    return ButtonStyles::primary();
+}
+
+ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool loading, bool hover, bool pressed,
+                             bool dark) {
+    const bool active = hasAction && !loading;
+    ButtonColors c;
+    if (active) {
+        c.background = (hover ? style.backgroundHover : style.background).forMode(dark);
+        if (style.border) c.border = style.border->forMode(dark);
+        c.content = style.content.forMode(dark);
+        c.shadow = style.shadow && !pressed;
+    } else {
+        c.background = style.inactiveBackground.forMode(dark);
+        if (style.border) c.border = style.inactiveBorder.forMode(dark);
+        c.content = (hasAction ? style.busyContent : style.disabledContent).forMode(dark);
+    }
+    return c;
 }
 
 ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed,
                              bool dark) {
-    const QColor blue(0x25, 0x63, 0xEB);
-    const bool active = hasAction && !loading;
-    ButtonColors c;
-    switch (variant) {
-    case QWButtonVariant::primary: c = {hover ? QColor(0x1D, 0x4E, 0xD8) : blue, std::nullopt, Qt::white, true}; break;
-    case QWButtonVariant::secondary:
-    case QWButtonVariant::outline:
-        c = {hover ? withAlpha(blue, 0.08) : QColor(Qt::transparent), blue, blue, false};
-        break;
-    case QWButtonVariant::ghost:
-        c = {hover ? (dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9)) : QColor(Qt::transparent),
-             std::nullopt, blue, false};
-        break;
-    case QWButtonVariant::danger:
-        c = {hover ? QColor(0xDC, 0x26, 0x26) : QColor(0xEF, 0x44, 0x44), std::nullopt, Qt::white, true};
-        break;
-    case QWButtonVariant::success:
-        c = {hover ? QColor(0x05, 0x96, 0x69) : QColor(0x10, 0xB9, 0x81), std::nullopt, Qt::white, true};
-        break;
-    }
-    if (!active) {
-        c.background = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
-        if (c.border) c.border = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0);
-        if (!hasAction) c.content = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
-        // White on the light grey of a busy button cannot be read: use the secondary text colour.
-        else if (!dark && c.content == QColor(Qt::white))
-            c.content = QColor(0x64, 0x74, 0x8B);
-        c.shadow = false;
-    }
-    if (pressed) c.shadow = false;
-    return c;
+    return appButtonColors(buttonStyleFor(variant), hasAction, loading, hover, pressed, dark);
 }
 
 QString appButtonStyle(double radius, std::optional<QColor> background, std::optional<QMargins> padding) {
@@ -74,7 +76,12 @@ QString appButtonStyle(double radius, std::optional<QColor> background, std::opt
 
 AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVariant variant, QWButtonSize size,
                      QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), onPressed_(std::move(onPressed)), variant_(variant), size_(size) {
+    : QWidget(parent),
+      label_(std::move(label)),
+      onPressed_(std::move(onPressed)),
+      variant_(variant),
+      style_(&buttonStyleFor(variant)),
+      size_(size) {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_TranslucentBackground);
     label_engine_ = new MarqueeEngine(this);
@@ -99,20 +106,20 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVar
     press_ = new QVariantAnimation(this);
     press_->setStartValue(1.0);
     press_->setEndValue(0.98);
-    press_->setDuration(100);
+    press_->setDuration(Durations::press);
     press_->setEasingCurve(Motion::easeInOut());
     connect(press_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
     fade_ = new QVariantAnimation(this);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
-    fade_->setDuration(150);
+    fade_->setDuration(Durations::colorFade);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
     spinner_ = new QVariantAnimation(this);
     spinner_->setStartValue(0.0);
     spinner_->setEndValue(360.0);
-    spinner_->setDuration(1000);
+    spinner_->setDuration(Durations::spinnerTurn);
     spinner_->setLoopCount(-1);
     connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
@@ -123,7 +130,7 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVar
 }
 
 ButtonColors AppButton::targetColors() const {
-    return appButtonColors(variant_, bool(onPressed_), loading_, hovered_ || pressed_, pressed_,
+    return appButtonColors(*style_, bool(onPressed_), loading_, hovered_ || pressed_, pressed_,
                            ThemeService::instance().isDark());
 }
 
@@ -177,6 +184,11 @@ void AppButton::setIcon(const QString& icon) {
 }
 void AppButton::setVariant(QWButtonVariant v) {
     variant_ = v;
+    style_ = &buttonStyleFor(v);
+    stateChanged();
+}
+void AppButton::setButtonStyle(const ButtonStyle& style) {
+    style_ = &style;
     stateChanged();
 }
 void AppButton::setButtonSize(QWButtonSize s) {
@@ -252,11 +264,14 @@ void AppButton::paintEvent(QPaintEvent*) {
     const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
     const QColor bg = lerpColor(from_.background, to_.background, t);
     const QColor fg = lerpColor(from_.content, to_.content, t);
-    const QRectF shape = to_.border ? box.adjusted(0.75, 0.75, -0.75, -0.75) : box;
-    if (to_.shadow) paintBoxShadow(p, box, 10, {AppColors::shadowColor(), QPointF(0, 2), 4, 0});
-    p.setPen(to_.border ? QPen(lerpColor(from_.border.value_or(*to_.border), *to_.border, t), 1.5) : Qt::NoPen);
+    const double radius = style_->radius;
+    const double half = style_->borderWidth / 2;
+    const QRectF shape = to_.border ? box.adjusted(half, half, -half, -half) : box;
+    if (to_.shadow) paintBoxShadow(p, box, radius, {Palette::shadow(), QPointF(0, 2), 4, 0});
+    p.setPen(to_.border ? QPen(lerpColor(from_.border.value_or(*to_.border), *to_.border, t), style_->borderWidth)
+                        : Qt::NoPen);
     p.setBrush(bg);
-    p.drawRoundedRect(shape, 10, 10);
+    p.drawRoundedRect(shape, radius, radius);
 
     // Content row, centred.
     const bool lead = loading_ || !icon_.isEmpty();
@@ -282,7 +297,7 @@ void AppButton::paintEvent(QPaintEvent*) {
     label_engine_->paint(p, QRectF(x, box.top(), labelW, box.height()), fg);
 
     if (scale != 1.0) p.resetTransform();
-    ring_->paint(p, box, CornerRadii::all(10));
+    ring_->paint(p, box, CornerRadii::all(style_->radius));
 }
 
 void AppButton::enterEvent(QEnterEvent* e) {

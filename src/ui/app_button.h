@@ -28,7 +28,13 @@ struct ButtonColors {
     QColor content;
     bool shadow = false;
 };
+struct ButtonStyle;
+// The app's style of a variant.
+const ButtonStyle& buttonStyleFor(QWButtonVariant variant);
+
 // Colours for a state. Active = has an action and is not loading.
+ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool loading, bool hoveredOrPressed,
+                             bool pressed, bool dark);
 ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hoveredOrPressed, bool pressed,
                              bool dark);
 
@@ -50,6 +56,8 @@ public:
     void setLoading(bool loading);
     void setIcon(const QString& icon);
     void setVariant(QWButtonVariant variant);
+    // A look of its own; the style must outlive the button (the defaults are static).
+    void setButtonStyle(const ButtonStyle& style);
     void setButtonSize(QWButtonSize size);
     void setFullWidth(bool on);
 
@@ -89,6 +97,7 @@ private:
     QString label_;
     std::function<void()> onPressed_;
     QWButtonVariant variant_;
+    const ButtonStyle* style_;
     QWButtonSize size_;
     QString icon_;
     bool loading_ = false;

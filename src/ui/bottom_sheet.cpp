@@ -2,6 +2,8 @@
 
 #include "ui/app_colors.h"
 #include "ui/motion.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QKeyEvent>
@@ -72,7 +74,7 @@ BottomSheet::BottomSheet(SheetBuilder builder, const SheetOptions& options, QWid
     slide_ = new QVariantAnimation(this);
     slide_->setStartValue(0.0);
     slide_->setEndValue(1.0);
-    slide_->setDuration(250);
+    slide_->setDuration(Durations::sheetSlide);
     slide_->setEasingCurve(Motion::easeOutCubic());
     connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
         placePanel();
@@ -142,7 +144,7 @@ void BottomSheet::placePanel() {
 void BottomSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The modal barrier, fading with the sheet.
-    p.fillRect(rect(), QColor(0, 0, 0, int(138 * slide_->currentValue().toDouble())));
+    p.fillRect(rect(), withAlpha(Palette::sheetBarrier(), slide_->currentValue().toDouble()));
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* e) {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "ui/overlay_host.h"
+#include "ui/style/metrics.h"
 
 namespace qw {
 
@@ -17,7 +18,7 @@ struct SheetOptions {
     std::optional<QColor> backgroundColor;  // none: AppColors::surface
     bool avoidKeyboard = true;
     double maxHeightFactor = 0.9;
-    double topRadius = 24;  // top corners; bottom corners square
+    double topRadius = Radius::sheet;  // top corners; bottom corners square
     bool enableDrag = true;
 };
 
@@ -25,7 +26,7 @@ struct SheetOptions {
 double sheetHeightLimit(double screenHeight, double keyboardInset, double topInset, double maxHeightFactor);
 
 // Widest a sheet gets on a wide window (it is centred).
-constexpr int kSheetMaxWidth = 640;
+constexpr int kSheetMaxWidth = Layout::sheetMaxWidth;
 
 class BottomSheet;
 

@@ -5,6 +5,9 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/style/component_styles.h"
+#include "ui/style/palette.h"
+#include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/ui_text.h"
@@ -99,24 +102,6 @@ QWidget* sheetHeader(const QString& icon, const QString& title, QLabel** valueOu
     return row;
 }
 
-QString calendarStyleSheet() {
-    const QString surface = AppColors::surface().name();
-    const QString text = AppColors::textPrimary().name();
-    const QString secondary = AppColors::textSecondary().name();
-    const QString border = AppColors::border().name();
-    return QStringLiteral(
-               "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
-               "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
-               " padding: 4px 8px; border-radius: 8px; }"
-               "QCalendarWidget QToolButton:hover { background: %4; }"
-               "QCalendarWidget QToolButton::menu-indicator { image: none; }"
-               "QCalendarWidget QSpinBox { color: %2; background: %1; border: 1px solid %4; border-radius: 6px; }"
-               "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: #2563EB;"
-               " selection-color: #FFFFFF; outline: 0; }"
-               "QCalendarWidget QAbstractItemView:disabled { color: %3; }"
-               "QCalendarWidget QMenu { background: %1; color: %2; }")
-        .arg(surface, text, secondary, border);
-}
 }  // namespace
 
 void setTimeFormatSource(std::function<QString()> source) { timeFormatSource() = std::move(source); }
@@ -153,7 +138,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(StyleSheets::transparentScrollArea());
     auto* inner = new QWidget();
     auto* il = new QVBoxLayout(inner);
     il->setContentsMargins(16, 18, 16, 0);
@@ -174,13 +159,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
         const bool inside = date >= model_.firstDate() && date <= model_.lastDate();
         chip->setEnabled(inside);
         chip->setProperty("chipDate", date);
-        chip->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                                           " border-radius: 16px; padding: 6px 14px; }"
-                                           "QToolButton:hover { border-color: #2563EB; }"
-                                           "QToolButton:disabled { color: %4; }")
-                                .arg(AppColors::textPrimary().name(),
-                                     withAlpha(AppColors::primary(), 0.08).name(QColor::HexArgb),
-                                     AppColors::border().name(), AppColors::textMuted().name()));
+        chip->setStyleSheet(StyleSheets::dateChip());
         connect(chip, &QToolButton::clicked, this, [this, date = date] { pickDate(date); });
         chipsLay->addWidget(chip);
         chips_ << chip;
@@ -198,10 +177,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     }
     years_->setFont(AppTextStyles::bodyLarge().font());
     years_->setMinimumHeight(280);
-    years_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
-                                         "QListWidget::item { padding: 8px; border-radius: 16px; }"
-                                         "QListWidget::item:selected { background: #2563EB; color: #FFFFFF; }")
-                              .arg(AppColors::textPrimary().name()));
+    years_->setStyleSheet(StyleSheets::yearList());
     connect(years_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int year = item->data(Qt::UserRole).toInt();
         QDate d = model_.selection().date();
@@ -223,7 +199,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     calendar_->setFont(AppTextStyles::bodySmall().font());
     calendar_->setMinimumHeight(280);
-    calendar_->setStyleSheet(calendarStyleSheet());
+    calendar_->setStyleSheet(StyleSheets::calendar());
     QTextCharFormat header;
     header.setForeground(AppColors::textSecondary());
     header.setBackground(AppColors::surface());
@@ -241,7 +217,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
         cp.setColor(QPalette::AlternateBase, AppColors::surface());
         cp.setColor(QPalette::Text, AppColors::textPrimary());
         cp.setColor(QPalette::Highlight, AppColors::primary());
-        cp.setColor(QPalette::HighlightedText, Qt::white);
+        cp.setColor(QPalette::HighlightedText, Palette::onAccent());
         calendar_->setPalette(cp);
     }
     calendar_->setHeaderTextFormat(header);
@@ -327,6 +303,13 @@ void DatePickerContent::refresh() {
     headerValue_->setText(datePickerHeaderValue(model_.selection(), options_.withTime));
     calendar_->setSelectedDate(model_.selection().date());
     if (timeValue_) timeValue_->setText(formatTime(model_.selection()));
+    for (QWidget* chip : chips_) {
+        const bool selected = chip->property("chipDate").toDate() == model_.selection().date();
+        if (chip->property("selected").toBool() == selected) continue;
+        chip->setProperty("selected", selected);
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
+    }
     syncing_ = false;
 }
 
@@ -491,9 +474,9 @@ void TimeDial::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = ThemeService::instance().isDark();
-    const QColor blue(0x25, 0x63, 0xEB);
-    const QColor text = AppColors::textPrimary();
-    const QColor boxOff = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9);
+    const QColor blue = Palette::primary.forMode(dark);
+    const QColor text = Palette::textPrimary.forMode(dark);
+    const QColor boxOff = Palette::raised.forMode(dark);
 
     // Digits.
     const int shownHour = use24h_ ? time_.hour() : (time_.hour() % 12 == 0 ? 12 : time_.hour() % 12);
@@ -517,7 +500,7 @@ void TimeDial::paintEvent(QPaintEvent*) {
         for (const auto& [r, label, on] :
              {std::tuple{amBox(), QStringLiteral("AM"), !pm}, std::tuple{pmBox(), QStringLiteral("PM"), pm}}) {
             p.setPen(Qt::NoPen);
-            p.setBrush(on ? withAlpha(blue, 0.16) : QColor(Qt::transparent));
+            p.setBrush(on ? withAlpha(blue, 0.16) : transparentRole()());
             p.drawRoundedRect(r, 6, 6);
             p.setPen(on ? blue : AppColors::textSecondary());
             p.drawText(r, Qt::AlignCenter, label);
@@ -567,13 +550,13 @@ void TimeDial::paintEvent(QPaintEvent*) {
         }
         const QPointF at = posAt(deg, outerR);
         const bool selected = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == outerR;
-        p.setPen(selected ? QColor(Qt::white) : text);
+        p.setPen(selected ? Palette::onAccent() : text);
         p.drawText(QRectF(at - QPointF(20, 20), QSizeF(40, 40)), Qt::AlignCenter, label);
         if (stage_ == Stage::hour && use24h_) {
             const int innerValue = i == 0 ? 0 : i + 12;
             const QPointF ai = posAt(deg, innerR);
             const bool sel = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == innerR;
-            p.setPen(sel ? QColor(Qt::white) : AppColors::textSecondary());
+            p.setPen(sel ? Palette::onAccent() : AppColors::textSecondary());
             p.setFont(AppTextStyles::bodySmall().font());
             p.drawText(QRectF(ai - QPointF(18, 18), QSizeF(36, 36)), Qt::AlignCenter,
                        QStringLiteral("%1").arg(innerValue, 2, 10, QLatin1Char('0')));

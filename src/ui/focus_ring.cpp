@@ -3,6 +3,8 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/motion.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -53,7 +55,7 @@ FocusRingAnimator::FocusRingAnimator(QObject* parent) : QObject(parent) {
     anim_ = new QVariantAnimation(this);
     anim_->setStartValue(0.0);
     anim_->setEndValue(1.0);
-    anim_->setDuration(140);
+    anim_->setDuration(Durations::focusRing);
     anim_->setCurrentTime(0);
     connect(anim_, &QVariantAnimation::valueChanged, this, &FocusRingAnimator::changed);
 }
@@ -73,7 +75,7 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
     const double v = value();
     if (v <= 0) return;
     const QColor bg = AppColors::background();
-    DoubleOutlinePainter ring{radius, withAlpha(QColor(0x25, 0x63, 0xEB), v), withAlpha(bg, v)};
+    DoubleOutlinePainter ring{radius, withAlpha(Palette::primary(), v), withAlpha(bg, v)};
     p.save();
     p.translate(rect.topLeft());
     ring.paint(p, rect.size());
@@ -109,7 +111,7 @@ FocusGlowIcon::FocusGlowIcon(QString icon, int size, QColor color, QWidget* pare
     anim_ = new QVariantAnimation(this);
     anim_->setStartValue(0.0);
     anim_->setEndValue(1.0);
-    anim_->setDuration(140);
+    anim_->setDuration(Durations::focusRing);
     anim_->setEasingCurve(Motion::easeOutCubic());
     anim_->setCurrentTime(0);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -120,7 +122,7 @@ FocusGlowIcon::FocusGlowIcon(QString icon, int size, QColor color, QWidget* pare
 
 QSize FocusGlowIcon::sizeHint() const { return QSize(size_ + 16, size_ + 16); }
 
-QColor FocusGlowIcon::currentColor() const { return lerpColor(color_, QColor(0x25, 0x63, 0xEB), glow()); }
+QColor FocusGlowIcon::currentColor() const { return lerpColor(color_, Palette::primary(), glow()); }
 
 void FocusGlowIcon::refresh() {
     // The element whose focus counts: this icon when it can take focus, else its parent.

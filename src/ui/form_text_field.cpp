@@ -4,6 +4,8 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
+#include "ui/style/component_styles.h"
+#include "ui/style/style_sheets.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -25,23 +27,21 @@
 namespace qw {
 
 namespace {
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kRed(0xEF, 0x44, 0x44);
+const FieldStyle& fieldStyle() { return defaultFieldStyle(); }
 }  // namespace
 
 FieldBorder formFieldBorder(bool enabled, bool focused, bool highlighted, bool error, bool dark) {
-    const QColor idle = dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0);
+    const QColor idle = fieldStyle().border.forMode(dark);
     if (!enabled) return {1, withAlpha(idle, 0.5)};
-    if (error) return {focused ? 2.0 : 1.0, kRed};
-    if (focused) return {2, kBlue};
-    if (highlighted) return {2, kBlue};
+    if (error) return {focused ? 2.0 : 1.0, fieldStyle().error.forMode(dark)};
+    if (focused || highlighted) return {2, fieldStyle().focus.forMode(dark)};
     return {1, idle};
 }
 
 QColor formFieldLabelColor(bool error, bool focusedOrHighlighted, bool dark) {
-    if (error) return kRed;
-    if (focusedOrHighlighted) return kBlue;
-    return dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+    if (error) return fieldStyle().error.forMode(dark);
+    if (focusedOrHighlighted) return fieldStyle().focus.forMode(dark);
+    return fieldStyle().label.forMode(dark);
 }
 
 QMargins formFieldContentPadding(bool hasPrefix, int maxLines) {
@@ -96,13 +96,16 @@ protected:
         const bool enabled = field_->options_.enabled;
         const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -6);
         if (field_->glowing())
-            paintBoxShadow(p, box, 10, {withAlpha(field_->failed_ ? kRed : kBlue, 0.10), QPointF(0, 2), 8, 0});
-        const QColor fill = enabled ? (dark ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white))
-                                    : (dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9));
+            paintBoxShadow(p, box, fieldStyle().radius,
+                           {withAlpha((field_->failed_ ? fieldStyle().error : fieldStyle().focus).forMode(dark),
+                                      fieldStyle().glowAlpha),
+                            QPointF(0, 2), 8, 0});
+        const QColor fill = (enabled ? fieldStyle().fill : fieldStyle().disabledFill).forMode(dark);
         const FieldBorder b = field_->border();
         p.setBrush(fill);
         p.setPen(QPen(b.color, b.width));
-        p.drawRoundedRect(box.adjusted(b.width / 2, b.width / 2, -b.width / 2, -b.width / 2), 10, 10);
+        p.drawRoundedRect(box.adjusted(b.width / 2, b.width / 2, -b.width / 2, -b.width / 2), fieldStyle().radius,
+                          fieldStyle().radius);
     }
 
 private:
@@ -154,7 +157,7 @@ protected:
         const QRectF line(4, 4, width() - 8, height() - 4);
         if (t < 1 && !field_->options().helperText.isEmpty()) {
             p.setOpacity(1 - t);
-            p.setPen(dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
+            p.setPen(fieldStyle().placeholder.forMode(dark));
             p.drawText(
                 line, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetricsF(cap.font()).elidedText(field_->options().helperText, Qt::ElideRight, line.width()));
@@ -162,9 +165,10 @@ protected:
         const auto msg = field_->errorMessage();
         if (t > 0 && msg) {
             p.setOpacity(t);
+            const QColor red = fieldStyle().error.forMode(dark);
             AppIcons::paint(p, QRectF(line.left(), line.center().y() - 7, 14, 14), QStringLiteral("error_outline"),
-                            kRed);
-            p.setPen(kRed);
+                            red);
+            p.setPen(red);
             const QRectF textRect = line.adjusted(18, 0, 0, 0);
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(cap.font()).elidedText(*msg, Qt::ElideRight, textRect.width()));
@@ -249,11 +253,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     const int firstLine = int(std::ceil(QFontMetricsF(AppTextStyles::bodyMedium().font()).lineSpacing()));
     if (!options_.prefixIcon.isEmpty()) {
         prefixIcon_ = new PrefixIcon(
-            options_.prefixIcon,
-            [this] {
-                if (focused_) return kBlue;
-                return ThemeService::instance().isDark() ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
-            },
+            options_.prefixIcon, [this] { return (focused_ ? fieldStyle().focus : fieldStyle().label).current(); },
             box_);
         // The slot is 44 x 44; it overlaps the vertical padding.
         row->setContentsMargins(4 + pad.left(), 2, 4 + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
@@ -281,7 +281,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         edit_->setObjectName(QStringLiteral("fieldInput"));
         edit_->setFrame(false);
         // The box paints the field; the input itself stays see-through in every state.
-        edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+        edit_->setStyleSheet(StyleSheets::bareTextInput());
         edit_->setStyle(passwordDotStyle());
         edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
         edit_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
@@ -328,7 +328,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     fade_ = new QVariantAnimation(this);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
-    fade_->setDuration(200);
+    fade_->setDuration(Durations::fieldFade);
     fade_->setCurrentTime(0);
     connect(fade_, &QVariantAnimation::valueChanged, bottom_, [this] { bottom_->update(); });
 
@@ -350,7 +350,7 @@ void FormTextField::buildMultiLine() {
     multi_ = new QPlainTextEdit(box_);
     multi_->setObjectName(QStringLiteral("fieldInput"));
     multi_->setFrameShape(QFrame::NoFrame);
-    multi_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; }"));
+    multi_->setStyleSheet(StyleSheets::bareTextInput());
     multi_->viewport()->setAutoFillBackground(false);
     multi_->document()->setDocumentMargin(0);
     multi_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -482,17 +482,16 @@ void FormTextField::refresh() {
     QWidget* input = editor();
     input->setFont(body.font());
     QPalette pal = input->palette();
-    const QColor text = options_.enabled ? (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55))
-                                         : (dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1));
+    const QColor text = (options_.enabled ? fieldStyle().text : fieldStyle().disabledText).forMode(dark);
     pal.setColor(QPalette::Text, text);
     pal.setColor(QPalette::Disabled, QPalette::Text, text);
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::PlaceholderText, dark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8));
-    pal.setColor(QPalette::Highlight, withAlpha(kBlue, 0.35));
+    pal.setColor(QPalette::PlaceholderText, fieldStyle().placeholder.forMode(dark));
+    pal.setColor(QPalette::Highlight, withAlpha(fieldStyle().focus.forMode(dark), 0.35));
     input->setPalette(pal);
     if (prefixText_) {
-        applyTextStyle(prefixText_, body.withColor(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B)));
+        applyTextStyle(prefixText_, body.withColor(fieldStyle().label.forMode(dark)));
         prefixText_->setVisible(!options_.prefixOnlyWhenFocused || focused_);
     }
     // Bottom line and its cross-fade.

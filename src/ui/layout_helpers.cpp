@@ -5,6 +5,8 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 
@@ -40,8 +42,7 @@ std::optional<int> receiptPreviewWidth(const Json& row) {
 
 QColor actionSheetAccent(const ActionSheetItem& item) {
     if (item.color) return *item.color;
-    if (item.destructive) return QColor(0xEF, 0x44, 0x44);
-    return QColor(0x25, 0x63, 0xEB);
+    return (item.destructive ? Palette::danger : Palette::primary)();
 }
 
 namespace {
@@ -96,7 +97,8 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         auto* hl = new QHBoxLayout(row);
         hl->setContentsMargins(20, 4, 20, 16);
         hl->setSpacing(14);
-        if (!header.icon.isEmpty()) hl->addWidget(new IconBox(header.icon, QColor(0x25, 0x63, 0xEB), 0, 24, 10, row));
+        if (!header.icon.isEmpty())
+            hl->addWidget(new IconBox(header.icon, Palette::primary(), 0, IconSize::xl, 10, row));
         auto* texts = new QWidget(row);
         auto* tl = new QVBoxLayout(texts);
         tl->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +126,7 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         auto* tl = new QVBoxLayout(texts);
         tl->setContentsMargins(0, 0, 0, 0);
         tl->setSpacing(0);
-        const QColor titleColor =
-            item.destructive ? QColor(0xEF, 0x44, 0x44) : (dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x33, 0x41, 0x55));
+        const QColor titleColor = (item.destructive ? Palette::danger : Palette::textPrimary).forMode(dark);
         auto* title = textLabel(item.label, AppTextStyles::bodyMediumStrong().withColor(titleColor), texts);
         title->setObjectName(QStringLiteral("actionTitle"));
         tl->addWidget(title);

@@ -3,6 +3,9 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/style_sheets.h"
 #include "ui/theme_service.h"
 #include "ui/ui_text.h"
 
@@ -17,7 +20,6 @@
 namespace qw {
 
 namespace {
-const QColor kAmber(0xF5, 0x9E, 0x0B);
 
 class Scrim : public QWidget {
 public:
@@ -26,8 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const QColor base = ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
-        p.fillRect(rect(), withAlpha(base, 0.55));
+        p.fillRect(rect(), withAlpha(Palette::background(), 0.55));
     }
 };
 
@@ -39,9 +40,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(ThemeService::instance().isDark() ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
-        p.setPen(QPen(withAlpha(kAmber, 0.45), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.setBrush(Palette::surface());
+        p.setPen(QPen(withAlpha(Palette::warning(), 0.45), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
     }
 };
 
@@ -53,7 +54,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), icon_, kAmber);
+        AppIcons::paint(p, QRectF(rect()), icon_, Palette::warning());
     }
 
 private:
@@ -75,7 +76,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     auto* scroll = new QScrollArea(overlay_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(StyleSheets::transparentScrollArea());
     auto* holder = new QWidget();
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(16, 16, 16, 16);
@@ -91,7 +92,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     tl->addWidget(new IconView(icon, titleRow), 0, Qt::AlignTop);
     auto* title = new QLabel(uiText(titleKey), titleRow);
     title->setWordWrap(true);
-    applyTextStyle(title, AppTextStyles::labelLarge().withColor(kAmber));
+    applyTextStyle(title, AppTextStyles::labelLarge().withColor(Palette::warning()));
     tl->addWidget(title, 1);
     cl->addWidget(titleRow);
     cl->addSpacing(8);
@@ -99,7 +100,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     body->setObjectName(QStringLiteral("noticeBody"));
     body->setWordWrap(true);
     const bool dark = ThemeService::instance().isDark();
-    TextStyle bs = AppTextStyles::bodySmall().withColor(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B));
+    TextStyle bs = AppTextStyles::bodySmall().withColor(Palette::textSecondary.forMode(dark));
     bs.lineHeight = 1.45;
     applyTextStyle(body, bs);
     cl->addWidget(body);
@@ -109,10 +110,12 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(AppTextStyles::labelLarge().font());
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: #F59E0B; background: transparent; border: none;"
-                       " padding: 0 12px; min-height: 32px; }"
-                       "QPushButton:hover { background: rgba(245, 158, 11, 20); border-radius: 8px; }"));
+    StyleSheets::TextButton look;
+    look.content = Palette::warning();
+    look.hoverFill = withAlpha(Palette::warning(), 0.08);
+    look.paddingV = 0;
+    look.minHeight = 32;
+    button->setStyleSheet(StyleSheets::textButton(look));
     connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
     button_ = button;
     cl->addWidget(button, 0, Qt::AlignRight);

@@ -1,6 +1,7 @@
 #include "ui/painters.h"
 
 #include "ui/app_colors.h"
+#include "ui/style/palette.h"
 
 #include <QConicalGradient>
 #include <QTextLayout>
@@ -91,8 +92,8 @@ bool RunningBorderPainter::shouldRepaint(const RunningBorderPainter& o) const {
 
 void BinIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
-    const QColor red(0xEF, 0x44, 0x44);
-    const QColor fill = blendOver(withAlpha(red, 0.18), dark ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
+    const QColor red = Palette::danger.forMode(dark);
+    const QColor fill = blendOver(withAlpha(red, 0.18), Palette::surface.forMode(dark));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPen stroke(red, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -151,7 +152,7 @@ bool CountdownRingPainter::shouldRepaint(const CountdownRingPainter& o) const {
 double IconGlowDecoration::radius(const QSizeF& size) const { return std::min(size.width(), size.height()) / 2 + 6; }
 
 void IconGlowDecoration::paint(QPainter& p, const QSizeF& size) const {
-    const QColor brand(0x25, 0x63, 0xEB);
+    const QColor brand = Palette::primary();
     const QPointF c(size.width() / 2, size.height() / 2);
     const double r = radius(size);
     p.save();
@@ -198,7 +199,7 @@ void ProgressOutlinePainter::paint(QPainter& p, const QSizeF& size) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0x10, 0xB9, 0x81), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Palette::success(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(part);
     p.restore();
 }
@@ -237,11 +238,11 @@ bool StrikeThroughPainter::shouldRepaint(const StrikeThroughPainter& o) const {
 }
 
 void CheckerboardPainter::paint(QPainter& p, const QSizeF& size) const {
-    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    p.fillRect(QRectF(QPointF(0, 0), size), Palette::checkerLight());
     const double cell = size.width() / 4;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col)
-            if ((row + col) % 2 == 1) p.fillRect(QRectF(col * cell, row * cell, cell, cell), QColor(0xBD, 0xBD, 0xC2));
+            if ((row + col) % 2 == 1) p.fillRect(QRectF(col * cell, row * cell, cell, cell), Palette::checkerDark());
 }
 
 void BubbleShapePainter::paint(QPainter& p, const QSizeF&) const {

@@ -1,5 +1,6 @@
 #include "ui/pinned_tab_bar_header.h"
 
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QPainter>
@@ -16,9 +17,7 @@ PinnedTabBarHeader::PinnedTabBarHeader(QWidget* tabBar, QWidget* parent) : QWidg
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
 }
 
-QColor PinnedTabBarHeader::stripColor() const {
-    return ThemeService::instance().isDark() ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
-}
+QColor PinnedTabBarHeader::stripColor() const { return Palette::surface(); }
 
 QSize PinnedTabBarHeader::sizeHint() const {
     const int h = tabBar_ ? tabBar_->sizeHint().height() : 0;

@@ -2,6 +2,7 @@
 
 #include "ui/focus_ring.h"
 #include "ui/painters.h"
+#include "ui/style/component_styles.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -107,7 +108,7 @@ void TappableSurface::paintEvent(QPaintEvent*) {
     const QRectF content = QRectF(rect()).adjusted(3, 3, -3, -3);
     if (fill_ || border_) {
         p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
-        p.setBrush(fill_ ? *fill_ : QColor(Qt::transparent));
+        p.setBrush(fill_ ? *fill_ : transparentRole()());
         p.drawRoundedRect(content.adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
     }
     if (showRing_) ring_->paint(p, rect(), CornerRadii::all(radius_ + 3));

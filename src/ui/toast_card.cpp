@@ -7,6 +7,7 @@
 #include "ui/overlay_host.h"
 #include "ui/paint_util.h"
 #include "ui/painters.h"
+#include "ui/style/component_styles.h"
 #include "ui/theme_service.h"
 
 #include <QFontMetricsF>
@@ -20,18 +21,20 @@ namespace qw {
 namespace {
 constexpr double kPadH = 16, kPadV = 14, kIconBox = 36, kGap = 12, kClose = 34;
 constexpr double kShadowMargin = 24;  // room around the card for its shadow
-constexpr int kEntranceMs = 400;
+constexpr int kEntranceMs = Durations::toastEntrance;
 }  // namespace
 
-QColor toastAccent(QWToastType kind) {
+const ToastStyle& toastStyleFor(QWToastType kind) {
     switch (kind) {
-    case QWToastType::success: return QColor(0x10, 0xB9, 0x81);
-    case QWToastType::error: return QColor(0xEF, 0x44, 0x44);
-    case QWToastType::warning: return QColor(0xF5, 0x9E, 0x0B);
-    case QWToastType::info: return QColor(0x25, 0x63, 0xEB);
+    case QWToastType::success: return ToastStyles::success();
+    case QWToastType::error: return ToastStyles::error();
+    case QWToastType::warning: return ToastStyles::warning();
+    case QWToastType::info: break;
     }
-    return QColor(0x25, 0x63, 0xEB);
+    return ToastStyles::info();
 }
+
+QColor toastAccent(QWToastType kind) { return toastStyleFor(kind).accent(); }
 
 QString toastIconName(QWToastType kind) {
     switch (kind) {
@@ -232,22 +235,24 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setOpacity(opacity());
     const bool dark = ThemeService::instance().isDark();
-    const QColor accent = toastAccent(kind_);
+    const ToastStyle& style = toastStyleFor(kind_);
+    const QColor accent = style.accent.forMode(dark);
     const QRectF card = cardRect();
+    const double radius = style.radius;
 
-    paintBoxShadow(p, card, 12, {AppColors::shadowColor(), QPointF(0, 8), 16, -2});
-    paintBoxShadow(p, card, 12, {QColor(0, 0, 0, 20), QPointF(0, 4), 4, 0});
+    paintBoxShadow(p, card, radius, {Palette::shadow.forMode(dark), QPointF(0, 8), 16, -2});
+    paintBoxShadow(p, card, radius, {style.shadow.forMode(dark), QPointF(0, 4), 4, 0});
 
     QPainterPath shape;
-    shape.addRoundedRect(card, 12, 12);
-    p.fillPath(shape, dark ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
+    shape.addRoundedRect(card, radius, radius);
+    p.fillPath(shape, style.card.forMode(dark));
     p.save();
     p.setClipPath(shape);
     p.fillRect(QRectF(card.left(), card.top(), 4, card.height()), accent);
     p.restore();
     p.setPen(QPen(withAlpha(accent, 0.3), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
     // Icon box.
     const QRectF iconBox = iconBoxRect();
@@ -281,10 +286,10 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.restore();
     const QRectF inner(close.center() - QPointF(13, 13), QSizeF(26, 26));
     p.setPen(Qt::NoPen);
-    p.setBrush(dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF1, 0xF5, 0xF9));
+    p.setBrush(style.closeFill.forMode(dark));
     p.drawEllipse(inner);
     AppIcons::paint(p, QRectF(inner.center() - QPointF(7.5, 7.5), QSizeF(15, 15)), QStringLiteral("close_rounded"),
-                    dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B));
+                    style.closeIcon.forMode(dark));
 }
 
 void ToastCard::mousePressEvent(QMouseEvent* e) {

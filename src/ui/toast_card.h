@@ -11,6 +11,9 @@
 
 namespace qw {
 
+struct ToastStyle;
+// The app's style of a toast kind.
+const ToastStyle& toastStyleFor(QWToastType kind);
 QColor toastAccent(QWToastType kind);
 QString toastIconName(QWToastType kind);
 

@@ -1,0 +1,92 @@
+#include "ui/style/style_sheets.h"
+
+#include "ui/style/component_styles.h"
+#include "ui/style/palette.h"
+
+#include <algorithm>
+
+namespace qw::StyleSheets {
+
+namespace {
+QString css(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
+}  // namespace
+
+QString transparentScrollArea() {
+    return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+}
+
+QString bareTextInput() {
+    return QStringLiteral("QLineEdit, QPlainTextEdit { background: transparent; border: none; padding: 0; }");
+}
+
+QString textButton(const TextButton& s) {
+    // A transparent ring at rest keeps the size the same when the focus ring shows.
+    const int ring = Layout::focusRingWidth;
+    QString sheet = QStringLiteral("QPushButton { color: %1; background: transparent; border: %7px solid transparent;"
+                                   " padding: %2px %3px; border-radius: %4px; font-weight: %5;%6 }")
+                        .arg(css(s.content))
+                        .arg(std::max(0, s.paddingV - ring))
+                        .arg(std::max(0, s.paddingH - ring))
+                        .arg(s.radius)
+                        .arg(s.weight)
+                        .arg(s.minHeight > 0 ? QStringLiteral(" min-height: %1px;").arg(s.minHeight) : QString())
+                        .arg(ring);
+    QString hover;
+    if (s.hoverFill) hover += QStringLiteral(" background: %1;").arg(css(*s.hoverFill));
+    if (s.underlineOnHover) hover += QStringLiteral(" text-decoration: underline;");
+    if (!hover.isEmpty()) sheet += QStringLiteral("QPushButton:hover {%1 }").arg(hover);
+    if (s.pressedFill) sheet += QStringLiteral("QPushButton:pressed { background: %1; }").arg(css(*s.pressedFill));
+    if (s.disabledContent) sheet += QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(*s.disabledContent));
+    // The keyboard focus ring of plain buttons: an outline in the focus colour.
+    sheet += QStringLiteral("QPushButton:focus { outline: none; border-color: %1; }").arg(css(Palette::primary()));
+    return sheet;
+}
+
+QString dateChip() {
+    return QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
+                          " padding: %5px %6px; }"
+                          "QToolButton:hover, QToolButton:focus { border-color: %7; }"
+                          "QToolButton[selected=\"true\"] { color: %7; background: %8; border-color: %7; }"
+                          "QToolButton:disabled { color: %9; }")
+        .arg(css(Palette::textSecondary()), css(Palette::background()), css(Palette::border()))
+        .arg(Radius::control)
+        .arg(Spacing::sm)
+        .arg(14)
+        .arg(css(Palette::primary()), css(tinted(Palette::primary, 0.12)()), css(Palette::textMuted()));
+}
+
+QString calendar() {
+    return QStringLiteral(
+               "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+               "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
+               " padding: 4px 8px; border-radius: 8px; }"
+               "QCalendarWidget QToolButton:hover { background: %4; }"
+               "QCalendarWidget QToolButton::menu-indicator { image: none; }"
+               "QCalendarWidget QSpinBox { color: %2; background: %1; border: 1px solid %4; border-radius: 6px; }"
+               "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %5;"
+               " selection-color: %6; outline: 0; }"
+               "QCalendarWidget QAbstractItemView:disabled { color: %3; }"
+               "QCalendarWidget QMenu { background: %1; color: %2; }")
+        .arg(css(Palette::surface()), css(Palette::textPrimary()), css(Palette::textSecondary()),
+             css(Palette::border()), css(Palette::primary()), css(Palette::onAccent()));
+}
+
+QString yearList() {
+    return QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
+                          "QListWidget::item { padding: %2px; border-radius: 16px; }"
+                          "QListWidget::item:selected { background: %3; color: %4; }")
+        .arg(css(Palette::textPrimary()))
+        .arg(Spacing::sm)
+        .arg(css(Palette::primary()), css(Palette::onAccent()));
+}
+
+QString sheetScrollBar() {
+    return QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 4px 2px 4px 0; }"
+                          "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 32px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(Layout::scrollBarExtent)
+        .arg(css(Palette::border()));
+}
+
+}  // namespace qw::StyleSheets

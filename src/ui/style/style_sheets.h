@@ -1,0 +1,40 @@
+#pragma once
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "ui/style/metrics.h"
+
+// Style sheets for the toolkit widgets the components wrap, built from the tokens. Widgets
+// get their sheet from here; no other file writes style sheet text.
+namespace qw::StyleSheets {
+
+// A scroll area (and its viewport) that lets the parent's fill show through.
+QString transparentScrollArea();
+// A line or text edit drawn without frame or fill inside a box of our own.
+QString bareTextInput();
+
+// A flat text button: coloured text on no fill, an optional fill while hovered and pressed.
+struct TextButton {
+    QColor content;
+    std::optional<QColor> disabledContent;
+    std::optional<QColor> hoverFill;
+    std::optional<QColor> pressedFill;
+    bool underlineOnHover = false;
+    int weight = 600;
+    int radius = Radius::sm;
+    int paddingV = Spacing::xs;
+    int paddingH = Spacing::md;
+    int minHeight = 0;
+};
+QString textButton(const TextButton& style);
+
+// A quick-pick chip of the date picker; "selected" is a dynamic property of the button.
+QString dateChip();
+// The month calendar of the date picker and its year list.
+QString calendar();
+QString yearList();
+// A thin scroll bar on a sheet's own colour.
+QString sheetScrollBar();
+
+}  // namespace qw::StyleSheets
