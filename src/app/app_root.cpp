@@ -36,6 +36,7 @@
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "ui/amount_mask.h"
+#include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
@@ -339,6 +340,7 @@ void AppRoot::prepareAndShow() {
         move(screen->availableGeometry().center() - rect().center());
     setMinimumSize(1024, 768);
     setWindowTitle(QString());
+    setWindowIcon(appLogoIcon());
     showMaximized();
     raise();
     activateWindow();

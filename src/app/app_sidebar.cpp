@@ -4,8 +4,12 @@
 #include "core/translations.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
 #include "ui/marquee_text.h"
+#include "ui/style/component_styles.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -22,11 +26,10 @@
 namespace qw {
 
 namespace {
-const QColor kBrand(0x25, 0x63, 0xEB);
-
 bool isDark() { return ThemeService::instance().isDark(); }
-QColor textPrimary() { return isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A); }
-QColor textSecondary() { return isDark() ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B); }
+// Menu entries use the root theme's text colours.
+QColor entryText() { return Palette::onSurface(); }
+QColor entryTextSecondary() { return Palette::onSurfaceSecondary(); }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -65,12 +68,12 @@ void UserInitialBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, kBrand);
-    g.setColorAt(1, QColor(0x3B, 0x82, 0xF6));
+    g.setColorAt(0, Palette::primary());
+    g.setColorAt(1, Palette::primaryLight());
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
+    path.addRoundedRect(QRectF(rect()), Radius::card, Radius::card);
     p.fillPath(path, g);
-    p.setPen(Qt::white);
+    p.setPen(Palette::onAccent());
     p.setFont(AppTextStyles::titleMedium().withWeight(700).font());
     p.drawText(rect(), Qt::AlignCenter, letter_);
 }
@@ -87,22 +90,12 @@ SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
     if (hasLogo_) {
         logo->setPixmap(image.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
-        // No logo file: a white wrench on the brand blue.
-        QPixmap box(44 * logo->devicePixelRatioF(), 44 * logo->devicePixelRatioF());
-        box.setDevicePixelRatio(logo->devicePixelRatioF());
-        box.fill(Qt::transparent);
-        QPainter p(&box);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, 44, 44), 12, 12);
-        p.fillPath(path, kBrand);
-        AppIcons::paint(p, QRectF(10, 10, 24, 24), QStringLiteral("build"), Qt::white);
-        p.end();
-        logo->setPixmap(box);
+        // No logo file: the mark every other place shows.
+        logo->setPixmap(appLogoPixmap(44, logo->devicePixelRatioF()));
     }
     row->addWidget(logo);
-    auto* name = new MarqueeText(translate(QStringLiteral("app_name")),
-                                 AppTextStyles::titleLarge().withWeight(700).withColor(textPrimary()), this);
+    auto* name =
+        new MarqueeText(translate(QStringLiteral("app_name")), AppTextStyles::titleLarge().withWeight(700), this);
     row->addWidget(name, 1);
 }
 
@@ -118,25 +111,25 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Qt::transparent;
+    QColor fill = transparentRole()();
     if (selected_)
-        fill = withAlpha(kBrand, isDark() ? 0.18 : 0.10);
+        fill = withAlpha(Palette::primary(), isDark() ? 0.18 : 0.10);
     else if (hovered_)
-        fill = withAlpha(textPrimary(), 0.06);
+        fill = withAlpha(entryText(), 0.06);
     if (fill.alpha() > 0) {
         QPainterPath path;
-        path.addRoundedRect(box, 10, 10);
+        path.addRoundedRect(box, Radius::control, Radius::control);
         p.fillPath(path, fill);
     }
     if (hasFocus()) {
-        p.setPen(QPen(withAlpha(kBrand, 0.6), 2));
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 10, 10);
+        p.setPen(QPen(withAlpha(Palette::primary(), 0.6), Layout::focusRingWidth));
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), Radius::control, Radius::control);
     }
-    const QColor iconColor = selected_ ? kBrand : hovered_ ? textPrimary() : textSecondary();
+    const QColor iconColor = selected_ ? Palette::primary() : hovered_ ? entryText() : entryTextSecondary();
     AppIcons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), item_.icon, iconColor);
     TextStyle style = AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500);
     p.setFont(style.font());
-    p.setPen(selected_ ? (isDark() ? QColor(0xF9, 0xFA, 0xFB) : kBrand) : hovered_ ? textPrimary() : textSecondary());
+    p.setPen(selected_ ? (isDark() ? entryText() : Palette::primary()) : hovered_ ? entryText() : entryTextSecondary());
     const QRect textRect = rect().adjusted(48, 0, -10, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(translate(item_.labelKey), Qt::ElideRight, textRect.width()));
@@ -183,9 +176,9 @@ void FooterAction::paintEvent(QPaintEvent*) {
     if (hovered_ || hasFocus()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
-        p.fillPath(path, withAlpha(kBrand, hasFocus() ? 0.16 : 0.08));
+        p.fillPath(path, withAlpha(Palette::primary(), hasFocus() ? 0.16 : 0.08));
     }
-    const QColor c = hovered_ ? textPrimary() : textSecondary();
+    const QColor c = hovered_ ? entryText() : entryTextSecondary();
     AppIcons::paint(p, QRectF((width() - 20) / 2.0, 6, 20, 20), icon_, c);
     p.setFont(AppTextStyles::caption().font());
     p.setPen(c);
@@ -221,8 +214,7 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     user->setSpacing(10);
     badge_ = new UserInitialBadge(userName, this);
     user->addWidget(badge_);
-    nameText_ = new MarqueeText(footerUserName(userName),
-                                AppTextStyles::bodyMediumStrong().withWeight(600).withColor(textPrimary()), this);
+    nameText_ = new MarqueeText(footerUserName(userName), AppTextStyles::bodyMediumStrong().withWeight(600), this);
     user->addWidget(nameText_, 1);
     col->addLayout(user);
     auto* actions = new QHBoxLayout();
@@ -256,7 +248,7 @@ void SidebarFooter::setUserName(const QString& name) {
 AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
                        QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selectedIndex) {
-    setFixedWidth(250);
+    setFixedWidth(Layout::sidebarWidth);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 1, 0);  // room for the right border
     col->setSpacing(0);
@@ -270,7 +262,7 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     auto* list = new QWidget(scroll);
     // The list shows the sidebar's own surface, not the page background.
     QPalette surface = scroll->palette();
-    const QColor fill = isDark() ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
+    const QColor fill = Palette::surface();
     surface.setColor(QPalette::Window, fill);
     surface.setColor(QPalette::Base, fill);
     for (QWidget* w : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
@@ -325,7 +317,7 @@ QWidget* AppSidebar::focusTarget() const {
 void AppSidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The surface, then the 1 px border on the right.
-    p.fillRect(rect(), isDark() ? QColor(0x11, 0x18, 0x27) : Qt::white);
+    p.fillRect(rect(), Palette::surface());
     p.fillRect(QRect(width() - 1, 0, 1, height()), AppColors::border());
 }
 

@@ -10,6 +10,7 @@
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -72,9 +73,10 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
         ownOffline_->setAutoFillBackground(true);
         QPalette pal = ownOffline_->palette();
         pal.setColor(QPalette::Window, AppColors::warning());
-        pal.setColor(QPalette::WindowText, QColor(0x0F, 0x17, 0x2A));
+        // Dark text: white on amber cannot be read.
+        pal.setColor(QPalette::WindowText, Palette::onSurface.light);
         ownOffline_->setPalette(pal);
-        applyTextStyle(ownOffline_, AppTextStyles::bodyMediumStrong().withColor(QColor(0x0F, 0x17, 0x2A)));
+        applyTextStyle(ownOffline_, AppTextStyles::bodyMediumStrong().withColor(Palette::onSurface.light));
         offline_ = ownOffline_;
     }
     col->addWidget(offline_);
@@ -167,7 +169,7 @@ void MainLayout::refreshUserName() {
 
 void MainLayout::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+    p.fillRect(rect(), Palette::background());
 }
 
 }  // namespace qw

@@ -4,7 +4,9 @@
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -16,10 +18,8 @@
 namespace qw {
 
 namespace {
-QColor primaryText() { return ThemeService::instance().isDark() ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A); }
-QColor secondaryText() {
-    return ThemeService::instance().isDark() ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
-}
+QColor primaryText() { return Palette::textPrimary(); }
+QColor secondaryText() { return Palette::textSecondary(); }
 QLabel* centredLabel(const QString& text, const TextStyle& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -54,9 +54,8 @@ PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* pa
     const QPixmap image(uiAssetPath(ThemeService::instance().isDark() ? QStringLiteral("app_logo.png")
                                                                       : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
-    logo->setPixmap(hasLogo_
-                        ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        : AppIcons::pixmap(QStringLiteral("help_outline"), 72, secondaryText(), devicePixelRatioF()));
+    logo->setPixmap(hasLogo_ ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : appLogoPixmap(72, devicePixelRatioF()));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_title")),
                                 AppTextStyles::titleLarge().withColor(primaryText()), column));
@@ -95,7 +94,7 @@ PendingScreenPage::PendingScreenPage(const QString& route, QWidget* parent) : QW
 
 void PendingScreenPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+    p.fillRect(rect(), Palette::background());
     // A dashed frame so it is never mistaken for a finished screen.
     p.setPen(QPen(AppColors::warning(), 2, Qt::DashLine));
     p.drawRect(rect().adjusted(12, 12, -13, -13));

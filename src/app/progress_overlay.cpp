@@ -4,6 +4,8 @@
 #include "settings/settings_service.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QEvent>
@@ -62,11 +64,11 @@ QString ProgressOverlay::percentText() const {
 void ProgressOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0, 0, 0, 0xDD));
+    p.fillRect(rect(), Palette::progressVeil());
     const bool dark = ThemeService::instance().isDark();
-    const QColor surface = dark ? QColor(0x11, 0x18, 0x27) : Qt::white;
-    const QColor text = dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A);
-    const QColor secondary = dark ? QColor(0x9C, 0xA3, 0xAF) : QColor(0x64, 0x74, 0x8B);
+    const QColor surface = Palette::surface.forMode(dark);
+    const QColor text = Palette::onSurface.forMode(dark);
+    const QColor secondary = Palette::onSurfaceSecondary.forMode(dark);
 
     const int cardWidth = std::min(width() - 64, 460);
     const int inner = cardWidth - 64;
@@ -85,12 +87,12 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     const QRect card((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth, height);
 
     QPainterPath path;
-    path.addRoundedRect(QRectF(card), 16, 16);
-    p.fillPath(path.translated(0, 4), QColor(0, 0, 0, 90));
+    path.addRoundedRect(QRectF(card), Radius::panel, Radius::panel);
+    p.fillPath(path.translated(0, 4), Palette::progressShadow());
     p.fillPath(path, surface);
 
     int y = card.top() + 32;
-    AppIcons::paint(p, QRectF(card.center().x() - 24, y, 48, 48), QStringLiteral("sync"), QColor(0x21, 0x96, 0xF3));
+    AppIcons::paint(p, QRectF(card.center().x() - 24, y, 48, 48), QStringLiteral("sync"), Palette::info());
     y += 48 + 16;
     p.setFont(titleStyle.font());
     p.setPen(text);
@@ -107,12 +109,12 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     const QRectF track(card.left() + 32, y, inner, 6);
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 3, 3);
-    p.fillPath(trackPath, dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xE2, 0xE8, 0xF0));
+    p.fillPath(trackPath, Palette::border.forMode(dark));
     const double value = std::clamp(overlayProgress(done_, total_), 0.0, 1.0);
     if (value > 0) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(track.left(), track.top(), track.width() * value, track.height()), 3, 3);
-        p.fillPath(bar, QColor(0x25, 0x63, 0xEB));
+        p.fillPath(bar, Palette::primary());
     }
     y += 6 + 8;
     p.setFont(AppTextStyles::bodySmall().font());

@@ -8,8 +8,10 @@
 #include "core/translations.h"
 #include "platform/update_service.h"
 #include "settings/settings_service.h"
+#include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
 #include "ui/motion.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -173,7 +175,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeService::instance().isDark();
-    p.fillRect(rect(), dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+    p.fillRect(rect(), Palette::background.forMode(dark));
     if (deps_.animated)
         paintAnimation(p, dark);
     else
@@ -200,7 +202,7 @@ void SplashScreen::paintAnimation(QPainter& p, bool dark) {
     p.scale(side / 100.0, side / 100.0);
     const double t = progress_;
 
-    // The brand tile grows in.
+    // The mark's tile grows in; its padlock draws itself, then the shackle lifts: unlocked.
     const double tile = phase(t, 0.0, 0.35);
     if (tile > 0) {
         p.save();
@@ -208,55 +210,7 @@ void SplashScreen::paintAnimation(QPainter& p, bool dark) {
         const double scale = 0.3 + 0.7 * easeOutBack(tile);
         p.scale(scale, scale);
         p.setOpacity(std::min(1.0, tile * 2.0));
-        QLinearGradient fill(-14, -14, 14, 14);
-        fill.setColorAt(0, QColor(0x25, 0x63, 0xEB));
-        fill.setColorAt(1, QColor(0x8B, 0x5C, 0xF6));
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(-14, -14, 28, 28), 7, 7);
-        p.restore();
-    }
-
-    // A padlock draws itself on the tile, then its shackle lifts: unlocked.
-    const double lock = phase(t, 0.25, 0.6);
-    if (lock > 0) {
-        p.save();
-        p.translate(50, 42);
-        p.setOpacity(std::min(1.0, lock * 3.0));
-        const QColor white(Qt::white);
-        p.setPen(Qt::NoPen);
-        p.setBrush(white);
-        p.drawRoundedRect(QRectF(-7, -1.5, 14, 10.5), 2, 2);
-        // The keyhole.
-        p.setBrush(QColor(0x25, 0x63, 0xEB));
-        p.drawEllipse(QPointF(0, 2.5), 1.6, 1.6);
-        p.drawRect(QRectF(-0.6, 2.5, 1.2, 3.2));
-        // The shackle, traced, then lifted and turned open.
-        const double lift = easeOut(phase(t, 0.6, 0.8));
-        p.save();
-        p.translate(4.5, -1.5 - 2.5 * lift);
-        p.rotate(-25.0 * lift);
-        p.translate(-4.5, 0);
-        QPen pen(white, 2.2, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath shackle;
-        shackle.moveTo(-4.5, 0);
-        shackle.lineTo(-4.5, -4);
-        shackle.arcTo(QRectF(-4.5, -8.5, 9, 9), 180, -180);
-        shackle.lineTo(4.5, 0);
-        const double traced = easeOut(lock);
-        QPainterPath part;
-        const int steps = 48;
-        for (int i = 0; i <= steps * traced; ++i) {
-            const QPointF pt = shackle.pointAtPercent(double(i) / steps);
-            if (i == 0)
-                part.moveTo(pt);
-            else
-                part.lineTo(pt);
-        }
-        p.drawPath(part);
-        p.restore();
+        paintLogoMark(p, QRectF(-14, -14, 28, 28), phase(t, 0.25, 0.6), easeOut(phase(t, 0.6, 0.8)));
         p.restore();
     }
 
@@ -268,7 +222,7 @@ void SplashScreen::paintAnimation(QPainter& p, bool dark) {
         QFont f = AppTextStyles::displaySmall().font();
         f.setPixelSize(9);
         p.setFont(f);
-        p.setPen(dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A));
+        p.setPen(Palette::onSurface.forMode(dark));
         p.drawText(QRectF(0, 62 + 4 * (1 - name), 100, 14), Qt::AlignHCenter | Qt::AlignVCenter,
                    translate(QStringLiteral("app_name")));
         p.restore();
@@ -282,10 +236,13 @@ void SplashScreen::paintFallback(QPainter& p, bool dark) {
     const int logoH = logo.isNull() ? 80 : int(200.0 * logo.height() / std::max(1, logo.width()));
     const int total = logoH + 24 + 36;
     int y = (height() - total) / 2;
-    if (!logo.isNull()) p.drawPixmap(QRect((width() - 200) / 2, y, 200, logoH), logo);
+    if (!logo.isNull())
+        p.drawPixmap(QRect((width() - 200) / 2, y, 200, logoH), logo);
+    else
+        paintLogoMark(p, QRectF((width() - logoH) / 2.0, y, logoH, logoH));
     y += logoH + 24;
     const QRectF ring((width() - 36) / 2.0, y, 36, 36);
-    p.setPen(QPen(QColor(0x25, 0x63, 0xEB), 4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Palette::primary(), 4, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring.adjusted(2, 2, -2, -2), -spinAngle_ * 16, 270 * 16);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/notice_banner.h"
 #include "ui/painters.h"
 #include "ui/running_border.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
@@ -534,7 +535,7 @@ QWidget* GalleryWindow::surfaces() {
         p.translate(icon.topLeft());
         IconGlowDecoration{1.0}.paint(p, icon.size());
         p.restore();
-        AppIcons::paint(p, icon, QStringLiteral("search"), QColor(0x25, 0x63, 0xEB));
+        AppIcons::paint(p, icon, QStringLiteral("search"), Palette::primary());
         Q_UNUSED(s);
     });
     l->addWidget(labelled(QStringLiteral("glow icon"), glowOn));
@@ -553,7 +554,7 @@ QWidget* GalleryWindow::painters() {
         labelled("countdown ring", new PainterCanvas(
                                        QSize(34, 34),
                                        [](QPainter& p, QSizeF s, double v) {
-                                           const QColor accent(0x10, 0xB9, 0x81);
+                                           const QColor accent = Palette::success();
                                            CountdownRingPainter{v, accent, withAlpha(accent, 0.15)}.paint(p, s);
                                        },
                                        3000)));
@@ -563,8 +564,7 @@ QWidget* GalleryWindow::painters() {
         box->setFixedSize(200, 100);
         auto* bl = new QVBoxLayout(box);
         bl->addWidget(text(QStringLiteral("Step 2 of 5"), AppTextStyles::labelLarge()), 0, Qt::AlignCenter);
-        auto* border =
-            new RunningBorder({QColor(0x25, 0x63, 0xEB), QColor(0x10, 0xB9, 0x81)}, CornerRadii::all(16), true, box);
+        auto* border = new RunningBorder({Palette::primary(), Palette::success()}, CornerRadii::all(16), true, box);
         border->setGeometry(box->rect());
         l->addWidget(labelled("running border", box));
     }
@@ -576,27 +576,27 @@ QWidget* GalleryWindow::painters() {
                                      2000)));
     l->addWidget(labelled(
         "double outline", new PainterCanvas(QSize(120, 44), [](QPainter& p, QSizeF s, double) {
-            DoubleOutlinePainter{CornerRadii::all(10), QColor(0x25, 0x63, 0xEB), AppColors::background()}.paint(p, s);
+            DoubleOutlinePainter{CornerRadii::all(10), Palette::primary(), AppColors::background()}.paint(p, s);
         })));
     l->addWidget(labelled(
         "progress outline",
         new PainterCanvas(
             QSize(44, 44), [](QPainter& p, QSizeF s, double v) { ProgressOutlinePainter{v}.paint(p, s); }, 1500)));
-    l->addWidget(
-        labelled("strike-through", new PainterCanvas(
-                                       QSize(160, 26),
-                                       [dark](QPainter& p, QSizeF s, double v) {
-                                           StrikeThroughPainter st;
-                                           st.text = QStringLiteral("Order key blanks");
-                                           st.style = AppTextStyles::bodyMedium();
-                                           st.progress = v;
-                                           st.lineColor = dark ? QColor(0x4B, 0x55, 0x63) : QColor(0xCB, 0xD5, 0xE1);
-                                           p.setFont(st.style.font());
-                                           p.setPen(AppColors::textSecondary());
-                                           p.drawText(QRectF(QPointF(0, 0), s), Qt::AlignLeft | Qt::AlignTop, st.text);
-                                           st.paint(p, s);
-                                       },
-                                       2000)));
+    l->addWidget(labelled("strike-through", new PainterCanvas(
+                                                QSize(160, 26),
+                                                [dark](QPainter& p, QSizeF s, double v) {
+                                                    StrikeThroughPainter st;
+                                                    st.text = QStringLiteral("Order key blanks");
+                                                    st.style = AppTextStyles::bodyMedium();
+                                                    st.progress = v;
+                                                    st.lineColor = Palette::disabledText.forMode(dark);
+                                                    p.setFont(st.style.font());
+                                                    p.setPen(AppColors::textSecondary());
+                                                    p.drawText(QRectF(QPointF(0, 0), s), Qt::AlignLeft | Qt::AlignTop,
+                                                               st.text);
+                                                    st.paint(p, s);
+                                                },
+                                                2000)));
     l->addWidget(labelled("checkerboard", new PainterCanvas(QSize(36, 36), [](QPainter& p, QSizeF s, double) {
                               QPainterPath clip;
                               clip.addEllipse(QRectF(QPointF(0, 0), s));
@@ -699,7 +699,7 @@ void GalleryWindow::openOverlay(const QString& which) {
         QList<ActionSheetItem> items = {
             {QStringLiteral("email"), QStringLiteral("Send by e-mail"), QStringLiteral("PDF attached"), [] {}, false,
              std::nullopt, nullptr},
-            {QStringLiteral("share"), QStringLiteral("Share"), {}, [] {}, false, QColor(0x10, 0xB9, 0x81), nullptr},
+            {QStringLiteral("share"), QStringLiteral("Share"), {}, [] {}, false, Palette::success(), nullptr},
             {QStringLiteral("print"), QStringLiteral("Print receipt"), {}, [] {}, false, std::nullopt, nullptr},
             {QStringLiteral("delete"), QStringLiteral("Delete invoice"), {}, [] {}, true, std::nullopt, nullptr}};
         auto t = showActionSheet(items, this,

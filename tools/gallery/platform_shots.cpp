@@ -33,6 +33,7 @@ QString samplePhoto() {
     QImage img(960, 640, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    // A made-up photograph: its colours are the picture's own, not the program's look.
     QLinearGradient sky(0, 0, 0, 640);
     sky.setColorAt(0, QColor(0x7D, 0xB9, 0xE8));
     sky.setColorAt(1, QColor(0xF6, 0xD3, 0x65));

@@ -3,9 +3,13 @@
 #include "backend/backend_client.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/app_logo.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/style_sheets.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -25,6 +29,18 @@
 #include <cmath>
 
 namespace qw {
+
+namespace {
+// Text links of the auth screens: primary, underlined while hovered.
+QString authLinkStyleSheet() {
+    StyleSheets::TextButton look;
+    look.content = Palette::primary();
+    look.disabledContent = Palette::textMuted();
+    look.underlineOnHover = true;
+    look.paddingH = 6;
+    return StyleSheets::textButton(look);
+}
+}  // namespace
 
 // ---- navigation ----
 
@@ -111,27 +127,10 @@ void paintAuthLockup(QPainter& p, const QRectF& band, bool dark) {
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(box.topLeft(), box.bottomRight());
-    g.setColorAt(0, QColor(0x3B, 0x82, 0xF6));
-    g.setColorAt(1, QColor(0x1D, 0x4E, 0xD8));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(box, emblem * 0.26, emblem * 0.26);
-    // Key: a ring with a shaft and two teeth.
-    const double u = emblem / 10.0;
-    QPen pen(Qt::white, u * 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const QPointF ring(box.left() + u * 3.6, box.top() + u * 3.6);
-    p.drawEllipse(ring, u * 1.7, u * 1.7);
-    const QPointF shaftStart = ring + QPointF(u * 1.2, u * 1.2);
-    const QPointF shaftEnd(box.left() + u * 7.6, box.top() + u * 7.6);
-    p.drawLine(shaftStart, shaftEnd);
-    p.drawLine(QPointF(box.left() + u * 6.2, box.top() + u * 6.2), QPointF(box.left() + u * 7.4, box.top() + u * 5.0));
-    p.drawLine(QPointF(box.left() + u * 7.2, box.top() + u * 7.2), QPointF(box.left() + u * 8.2, box.top() + u * 6.2));
+    paintLogoMark(p, box);
 
     p.setFont(font);
-    p.setPen(dark ? QColor(0xF9, 0xFA, 0xFB) : QColor(0x0F, 0x17, 0x2A));
+    p.setPen(Palette::onSurface.forMode(dark));
     const QRectF textRect(box.right() + gap, band.top(), textW + 4, band.height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, word);
     p.restore();
@@ -285,11 +284,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF panel = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom / 2.0, -kShadowRoom, -kShadowRoom * 1.5);
         const bool dark = ThemeService::instance().isDark();
-        paintBoxShadow(p, panel, 16, BoxShadow{QColor(0, 0, 0, dark ? 70 : 14), QPointF(0, 4), 12, 0});
-        paintBoxShadow(p, panel, 16, BoxShadow{QColor(0, 0, 0, dark ? 40 : 8), QPointF(0, 1), 3, 0});
+        paintBoxShadow(p, panel, Radius::panel, BoxShadow{Palette::authShadowFar.forMode(dark), QPointF(0, 4), 12, 0});
+        paintBoxShadow(p, panel, Radius::panel, BoxShadow{Palette::authShadowNear.forMode(dark), QPointF(0, 1), 3, 0});
         p.setPen(QPen(AppColors::border(), 1));
         p.setBrush(AppColors::surface());
-        p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), Radius::panel, Radius::panel);
     }
 };
 
@@ -302,7 +301,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll_->setStyleSheet(StyleSheets::transparentScrollArea());
     scroll_->viewport()->setAutoFillBackground(false);
 
     auto* page = new QWidget(scroll_);
@@ -384,11 +383,7 @@ void AuthLayout::applyTheme() {
     }
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->property("authRole").toString() != QLatin1String("link")) continue;
-        b->setStyleSheet(
-            QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
-                           "QPushButton:hover{text-decoration:underline;}"
-                           "QPushButton:disabled{color:%2;}")
-                .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+        b->setStyleSheet(authLinkStyleSheet());
     }
     update();
 }
@@ -528,11 +523,7 @@ QPushButton* authTextButton(const QString& text, std::function<void()> onClick, 
     b->setFont(AppTextStyles::bodyMedium().withWeight(600).font());
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:4px 6px;font-weight:600;}"
-                       "QPushButton:hover{text-decoration:underline;}"
-                       "QPushButton:disabled{color:%2;}")
-            .arg(AppColors::primary().name(), AppColors::textMuted().name()));
+    b->setStyleSheet(authLinkStyleSheet());
     QObject::connect(b, &QPushButton::clicked, b, [onClick = std::move(onClick)] {
         if (onClick) onClick();
     });

@@ -5,6 +5,7 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
 #include "ui/app_icons.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QBuffer>
@@ -283,13 +284,11 @@ void AttachmentTile::placeFallback() {
     fallback_->setVisible(view_ == View::failed);
 }
 
-QColor AttachmentTile::placeholderColor(bool dark) {
-    return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF5, 0xF5, 0xF5);
-}
+QColor AttachmentTile::placeholderColor(bool dark) { return Palette::attachmentPlaceholder.forMode(dark); }
 
-QColor AttachmentTile::brokenColor(bool dark) { return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEE, 0xEE, 0xEE); }
+QColor AttachmentTile::brokenColor(bool dark) { return Palette::attachmentBroken.forMode(dark); }
 
-QColor AttachmentTile::brokenIconColor(bool dark) { return dark ? QColor(0x75, 0x75, 0x75) : QColor(0x9E, 0x9E, 0x9E); }
+QColor AttachmentTile::brokenIconColor(bool dark) { return Palette::attachmentBrokenIcon.forMode(dark); }
 
 void AttachmentTile::clearNetworkImages() { networkImages().clear(); }
 

@@ -8,6 +8,7 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
 #include "ui/app_icons.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
@@ -62,7 +63,7 @@ TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTa
     lay->setContentsMargins(8, 8, 8, 8);
     lay->addWidget(glyph);
     auto* b = new TappableSurface(inner, std::move(onTap), {}, 20, parent);
-    b->setBackground(QColor(Qt::white));
+    b->setBackground(Palette::photoControl());
     b->setFixedSize(46, 46);  // 40 + room for the focus ring
     return b;
 }
@@ -214,7 +215,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12 - 6);  // the buttons' ring margins make up the rest of the 12
-    auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Qt::black);
+    auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Palette::photoGlyph());
     saveGlyph_ = saveGlyph;
     saveButton_ = roundButton(
         saveGlyph,
@@ -226,7 +227,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     saveButton_->setObjectName(QStringLiteral("photoSave"));
     saveButton_->setToolTip(translate(QStringLiteral("common.save")));
     closeButton_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("close"), Qt::black), [this] { close(); }, buttonRow_);
+        new PhotoViewerGlyph(QStringLiteral("close"), Palette::photoGlyph()), [this] { close(); }, buttonRow_);
     closeButton_->setObjectName(QStringLiteral("photoClose"));
     closeButton_->setToolTip(translate(QStringLiteral("common.close")));
     row->addWidget(saveButton_);
@@ -234,10 +235,10 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     buttonRow_->adjustSize();
 
     previous_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("chevron_left"), Qt::black), [this] { showPrevious(); }, this);
+        new PhotoViewerGlyph(QStringLiteral("chevron_left"), Palette::photoGlyph()), [this] { showPrevious(); }, this);
     previous_->setObjectName(QStringLiteral("photoPrevious"));
     next_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("chevron_right"), Qt::black), [this] { showNext(); }, this);
+        new PhotoViewerGlyph(QStringLiteral("chevron_right"), Palette::photoGlyph()), [this] { showNext(); }, this);
     next_->setObjectName(QStringLiteral("photoNext"));
 
     showIndex(std::clamp(params_.index, 0, std::max(0, int(params_.sources.size()) - 1)));
@@ -402,7 +403,7 @@ void PhotoViewerDialog::layoutChrome() {
 
 void PhotoViewerDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * 0.95))));
+    p.fillRect(rect(), Palette::photoBackdrop());
 }
 
 void PhotoViewerDialog::keyPressEvent(QKeyEvent* e) {

@@ -8,6 +8,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
+#include "ui/style/style_sheets.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -267,12 +268,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QColor sheetColor = AppColors::surface();
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 2px 4px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(AppColors::border().name()));
+    scroll_->setStyleSheet(StyleSheets::sheetScrollBar());
     inner_ = new QWidget();
     // The sheet's own colour behind the rows: nothing of the page shows through.
     for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), inner_}) {

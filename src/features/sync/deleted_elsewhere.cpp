@@ -5,6 +5,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/motion.h"
 #include "ui/painters.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QEvent>
@@ -52,7 +53,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kClipY = 172;
 const QRectF kCard(50, 40, 200, 44);
 const QRectF kBin(104, 150, 92, 110);
-const QColor kBinRed(0xEF, 0x44, 0x44);
 
 }  // namespace
 
@@ -148,7 +148,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     QFont caption = AppTextStyles::bodyLarge().font();
     caption.setWeight(QFont::DemiBold);
     painter.setFont(caption);
-    painter.setPen(Qt::white);
+    painter.setPen(Palette::onAccent());
     const double line = QFontMetricsF(caption).lineSpacing();
     painter.drawText(QRectF(0, 285, DeletedElsewhereOverlay::kBoxWidth, 2 * line),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,

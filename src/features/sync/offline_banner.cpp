@@ -1,5 +1,6 @@
 #include "features/sync/offline_banner.h"
 #include "ui/app_icons.h"
+#include "ui/style/component_styles.h"
 
 #include "backend/connectivity_monitor.h"
 #include "core/translations.h"
@@ -20,12 +21,13 @@ OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
     row->setSpacing(10);
     // A layout item, so the icon follows the reading direction to the leading side.
     icon_ = new QLabel(this);
-    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
+    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, BannerStyles::offline().content(),
+                                      devicePixelRatioF()));
     icon_->setFixedSize(kIconSize, kIconSize);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(translate(QStringLiteral("common.offline_mode")), this);
     label_->setWordWrap(true);
-    applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(Qt::white));
+    applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(BannerStyles::offline().content()));
     row->addWidget(label_, 1);
     connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this, [this] { refresh(); });
     connect(&Translations::instance(), &Translations::languageChanged, this,
@@ -48,7 +50,7 @@ void OfflineBanner::refresh() {
 
 void OfflineBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kOfflineBannerColor);
+    p.fillRect(rect(), BannerStyles::offline().fill());
 }
 
 void OfflineBanner::changeEvent(QEvent* e) {

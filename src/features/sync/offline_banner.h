@@ -35,6 +35,4 @@ private:
     bool shown_ = false;
 };
 
-inline const QColor kOfflineBannerColor{0xEF, 0x6C, 0x00};
-
 }  // namespace qw

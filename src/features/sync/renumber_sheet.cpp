@@ -9,6 +9,8 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/layout_helpers.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 
 #include <QLabel>
@@ -20,8 +22,8 @@ namespace qw {
 
 namespace {
 
-const QColor kAmberIcon(0xF5, 0x9E, 0x0B);
-const QColor kAmberText(0xD9, 0x77, 0x06);
+QColor amberIcon() { return Palette::warning(); }
+QColor amberText() { return Palette::warningText(); }
 
 QString textOf(const TextKey& key) { return translateArgs(key.key, key.args); }
 
@@ -78,7 +80,8 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
         auto* hl = new QHBoxLayout(line);
         hl->setContentsMargins(0, 12, 0, 0);
         hl->setSpacing(8);
-        hl->addWidget(syncsheet::makeIcon(QStringLiteral("cloud_off"), kAmberIcon, 18, line), 0, Qt::AlignTop);
+        hl->addWidget(syncsheet::makeIcon(QStringLiteral("cloud_off"), amberIcon(), IconSize::md, line), 0,
+                      Qt::AlignTop);
         hl->addWidget(syncsheet::makeLabel(translate(QStringLiteral("sync.renumber_offline")), AppColors::textMuted(),
                                            AppTextStyles::caption().size, 400, line, 4),
                       1);
@@ -155,8 +158,8 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
         auto* ol = new QHBoxLayout(line);
         ol->setContentsMargins(0, 6, 0, 0);
         ol->setSpacing(6);
-        const QColor iconColor = c.keepsNumber ? AppColors::primary() : kAmberIcon;
-        const QColor textColor = c.keepsNumber ? AppColors::primary() : kAmberText;
+        const QColor iconColor = c.keepsNumber ? AppColors::primary() : amberIcon();
+        const QColor textColor = c.keepsNumber ? AppColors::primary() : amberText();
         ol->addWidget(syncsheet::makeIcon(c.keepsNumber ? QStringLiteral("sell") : QStringLiteral("swap_horiz"),
                                           iconColor, 16, line),
                       0, Qt::AlignVCenter);

@@ -1,5 +1,8 @@
 #include "features/sync/stuck_banner.h"
 #include "ui/app_icons.h"
+#include "ui/style/component_styles.h"
+#include "ui/style/palette.h"
+#include "ui/style/style_sheets.h"
 
 #include "core/log.h"
 #include "core/translations.h"
@@ -191,22 +194,26 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     row->setContentsMargins(16, 6, 8, 6);
     row->setSpacing(10);
     icon_ = new QLabel(this);
-    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, Qt::white, devicePixelRatioF()));
+    icon_->setPixmap(
+        AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, BannerStyles::stuck().content(), devicePixelRatioF()));
     icon_->setFixedSize(kIconSize, kIconSize);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(this);
     label_->setWordWrap(true);
     label_->setMinimumHeight(28);
-    applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(Qt::white));
+    applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(BannerStyles::stuck().content()));
     row->addWidget(label_, 1);
     button_ = new QPushButton(this);
     button_->setFlat(true);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setFont(AppTextStyles::buttonLabelSmall().font());
-    button_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; "
-                                          "padding: 6px 12px; border-radius: 8px; }"
-                                          "QPushButton:hover { background: rgba(255,255,255,0.16); }"
-                                          "QPushButton:pressed { background: rgba(255,255,255,0.26); }"));
+    StyleSheets::TextButton look;
+    look.content = BannerStyles::stuck().content();
+    look.hoverFill = BannerStyles::stuck().hover();
+    look.pressedFill = BannerStyles::stuck().pressed();
+    look.paddingV = 6;
+    look.focusColor = BannerStyles::stuck().content();
+    button_->setStyleSheet(StyleSheets::textButton(look));
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (route_ && go_) go_(*route_);
@@ -234,7 +241,7 @@ void StuckRecordBanner::refresh() {
 
 void StuckRecordBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kStuckBannerColor);
+    p.fillRect(rect(), BannerStyles::stuck().fill());
 }
 
 void StuckRecordBanner::changeEvent(QEvent* e) {
@@ -445,14 +452,14 @@ QCoro::Task<void> showStuckRecordSheet(QWidget* context, TakiliKayit stuck) {
     QList<ActionSheetItem> items;
     ActionSheetItem retry;
     retry.icon = QStringLiteral("refresh");
-    retry.leading = sheetIcon(QStringLiteral("refresh"), QColor(0x3B, 0x82, 0xF6));
+    retry.leading = sheetIcon(QStringLiteral("refresh"), Palette::primaryLight());
     retry.label = translate(QStringLiteral("common.retry"));
     retry.onTap = [screen, stuck] { retryStuckRecord(screen.data(), stuck); };
     items << retry;
     if (reason.key == QLatin1String("sync.reason_unknown") && reason.detail) {
         ActionSheetItem copy;
         copy.icon = QStringLiteral("content_copy");
-        copy.leading = sheetIcon(QStringLiteral("content_copy"), QColor(0x3B, 0x82, 0xF6));
+        copy.leading = sheetIcon(QStringLiteral("content_copy"), Palette::primaryLight());
         copy.label = translate(QStringLiteral("sync.copy_technical"));
         const QString detail = *reason.detail;
         copy.onTap = [screen, detail] { copyTechnicalDetails(screen.data(), detail); };
@@ -461,7 +468,7 @@ QCoro::Task<void> showStuckRecordSheet(QWidget* context, TakiliKayit stuck) {
     const StuckRecordAction repair = stuckRecordAction(stuck);
     ActionSheetItem fix;
     fix.icon = repair.icon;
-    fix.leading = sheetIcon(repair.icon, QColor(0xEF, 0x44, 0x44));
+    fix.leading = sheetIcon(repair.icon, Palette::danger());
     fix.label = translate(repair.labelKey);
     fix.destructive = true;
     fix.onTap = [screen, stuck] { runStuckRepair(screen.data(), stuck); };

@@ -67,8 +67,6 @@ private:
     QMetaObject::Connection dbConnection_;
 };
 
-inline const QColor kStuckBannerColor{0xC6, 0x28, 0x28};
-
 // The red banner of the shell: the number of stuck records and, when the
 // oldest one has a list, a button that goes there.
 class StuckRecordBanner : public QWidget {

@@ -9,6 +9,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 
 #include <QFocusEvent>
@@ -82,7 +83,7 @@ SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed) {
     SyncStatusVisual v;
     if (failed >= 1 && status != SyncStatus::syncing) {
         v.icon = QStringLiteral("cloud_off");
-        v.color = kSyncErrorColor;
+        v.color = Palette::syncFailed();
         v.badge = failed;
         v.failedBadge = true;
         return v;
@@ -91,31 +92,31 @@ SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed) {
     switch (status) {
     case SyncStatus::syncing:
         v.spinner = true;
-        v.color = kSyncSpinnerColor;
+        v.color = Palette::syncActive();
         break;
     case SyncStatus::error:
         v.icon = QStringLiteral("sync_problem");
-        v.color = kSyncErrorColor;
+        v.color = Palette::syncFailed();
         v.badge = pendingBadge;
         break;
     case SyncStatus::offline:
         v.icon = QStringLiteral("cloud_off");
-        v.color = kSyncWarnColor;
+        v.color = Palette::warning();
         v.badge = pendingBadge;
         break;
     case SyncStatus::limited:
         v.icon = QStringLiteral("cloud_queue");
-        v.color = kSyncWarnColor;
+        v.color = Palette::warning();
         v.badge = pendingBadge;
         break;
     case SyncStatus::idle:
         if (pending >= 1) {
             v.icon = QStringLiteral("sync");
-            v.color = kSyncWarnColor;
+            v.color = Palette::warning();
             v.badge = pending;
         } else {
             v.icon = QStringLiteral("cloud_done");
-            v.color = kSyncDoneColor;
+            v.color = Palette::success();
         }
         break;
     }
@@ -207,9 +208,9 @@ void SyncStatusButton::paintEvent(QPaintEvent*) {
     const double w = std::max(16.0, QFontMetricsF(f).horizontalAdvance(text) + 8);
     const QRectF badge(icon.right() - w / 2 - 1, icon.top() - 6, w, 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(visual_.failedBadge ? kSyncErrorColor : QColor(0xB3, 0x26, 0x1E));
+    p.setBrush(visual_.failedBadge ? Palette::syncFailed() : Palette::syncBadge());
     p.drawRoundedRect(badge, 8, 8);
-    p.setPen(Qt::white);
+    p.setPen(Palette::onAccent());
     p.drawText(badge, Qt::AlignCenter, text);
 }
 

@@ -30,11 +30,6 @@ struct SyncStatusVisual {
     bool operator==(const SyncStatusVisual&) const = default;
 };
 
-inline const QColor kSyncSpinnerColor{0x06, 0xB6, 0xD4};
-inline const QColor kSyncErrorColor{0xEF, 0x44, 0x44};
-inline const QColor kSyncWarnColor{0xF5, 0x9E, 0x0B};
-inline const QColor kSyncDoneColor{0x10, 0xB9, 0x81};
-
 // pending = queued operations + queued uploads; failed = stuck operations.
 SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed);
 

@@ -6,6 +6,7 @@
 #include "platform/desktop_opener.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/component_styles.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,8 +19,6 @@ namespace qw {
 
 namespace {
 
-const QColor kBannerBlue(0x25, 0x63, 0xEB);
-
 class BannerGlyph : public QWidget {
 public:
     explicit BannerGlyph(QWidget* parent) : QWidget(parent) {
@@ -31,7 +30,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), QStringLiteral("system_update"), Qt::white);
+        AppIcons::paint(p, QRectF(rect()), QStringLiteral("system_update"), BannerStyles::update().content());
     }
 };
 
@@ -89,11 +88,11 @@ void BannerTextAction::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (hasFocus() && !busy_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 40));
+        p.setBrush(BannerStyles::update().hover());
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
     if (busy_) {
-        const QColor c = Qt::white;
+        const QColor c = BannerStyles::update().content();
         const QRectF box(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14);
         p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
@@ -101,7 +100,7 @@ void BannerTextAction::paintEvent(QPaintEvent*) {
         p.drawArc(box.adjusted(1, 1, -1, -1), -start, 270 * 16);
         return;
     }
-    p.setPen(Qt::white);
+    p.setPen(BannerStyles::update().content());
     p.setFont(font());
     p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text_);
 }
@@ -130,7 +129,7 @@ UpdateReadyBanner::UpdateReadyBanner(AutoUpdateService* service, QWidget* parent
     message_->setWordWrap(true);
     message_->setFont(bannerFont(400));
     QPalette pal = message_->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::WindowText, BannerStyles::update().content());
     message_->setPalette(pal);
     action_ = new BannerTextAction(this);
     action_->setOnPressed([this] { runAction(); });
@@ -202,7 +201,7 @@ QSize UpdateReadyBanner::minimumSizeHint() const {
 void UpdateReadyBanner::paintEvent(QPaintEvent*) {
     if (state_ == UpdateBannerState::hidden) return;
     QPainter p(this);
-    p.fillRect(rect(), kBannerBlue);
+    p.fillRect(rect(), BannerStyles::update().fill());
 }
 
 }  // namespace qw

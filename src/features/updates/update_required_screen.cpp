@@ -7,6 +7,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,6 @@
 namespace qw {
 
 namespace {
-
-const QColor kBrand(0x25, 0x63, 0xEB);
 
 class GlyphBox : public QWidget {
 public:
@@ -67,7 +66,7 @@ VersionInfoRow::VersionInfoRow(QString label, QString value, bool highlighted, Q
 void VersionInfoRow::applyTheme() {
     applyTextStyle(label_, AppTextStyles::bodyMedium().withColor(AppColors::textMuted()));
     TextStyle value = AppTextStyles::bodyMedium().withWeight(highlighted_ ? 600 : 400);
-    if (highlighted_) value = value.withColor(kBrand);
+    if (highlighted_) value = value.withColor(Palette::primary());
     applyTextStyle(value_, value);
 }
 
@@ -95,7 +94,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    icon_ = new GlyphBox(QStringLiteral("system_update"), 72, kBrand, column);
+    icon_ = new GlyphBox(QStringLiteral("system_update"), 72, Palette::primary(), column);
     v->addWidget(icon_, 0, Qt::AlignHCenter);
     v->addSpacing(24);
     title_ = centredText(column);
@@ -131,9 +130,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
     applyTheme();
 }
 
-QColor UpdateRequiredScreen::pageBackground(bool dark) {
-    return dark ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC);
-}
+QColor UpdateRequiredScreen::pageBackground(bool dark) { return Palette::background.forMode(dark); }
 
 void UpdateRequiredScreen::applyTheme() {
     applyTextStyle(title_, AppTextStyles::headlineSmall().withWeight(600));

@@ -84,7 +84,7 @@ const BannerStyle& stuck() {
     return s;
 }
 const BannerStyle& update() {
-    static const BannerStyle s{Palette::primary};
+    static const BannerStyle s{Palette::primary, Palette::onAccent, Palette::onAccentFaint};
     return s;
 }
 }  // namespace BannerStyles

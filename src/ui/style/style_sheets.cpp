@@ -22,15 +22,16 @@ QString bareTextInput() {
 QString textButton(const TextButton& s) {
     // A transparent ring at rest keeps the size the same when the focus ring shows.
     const int ring = Layout::focusRingWidth;
-    QString sheet = QStringLiteral("QPushButton { color: %1; background: transparent; border: %7px solid transparent;"
-                                   " padding: %2px %3px; border-radius: %4px; font-weight: %5;%6 }")
-                        .arg(css(s.content))
-                        .arg(std::max(0, s.paddingV - ring))
-                        .arg(std::max(0, s.paddingH - ring))
-                        .arg(s.radius)
-                        .arg(s.weight)
-                        .arg(s.minHeight > 0 ? QStringLiteral(" min-height: %1px;").arg(s.minHeight) : QString())
-                        .arg(ring);
+    QString sheet =
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: %7px solid transparent;"
+                       " padding: %2px %3px; border-radius: %4px; font-weight: %5;%6 }")
+            .arg(css(s.content))
+            .arg(std::max(0, s.paddingV - ring))
+            .arg(std::max(0, s.paddingH - ring))
+            .arg(s.radius)
+            .arg(s.weight)
+            .arg(s.minHeight > 0 ? QStringLiteral(" min-height: %1px;").arg(s.minHeight - 2 * ring) : QString())
+            .arg(ring);
     QString hover;
     if (s.hoverFill) hover += QStringLiteral(" background: %1;").arg(css(*s.hoverFill));
     if (s.underlineOnHover) hover += QStringLiteral(" text-decoration: underline;");
@@ -38,7 +39,8 @@ QString textButton(const TextButton& s) {
     if (s.pressedFill) sheet += QStringLiteral("QPushButton:pressed { background: %1; }").arg(css(*s.pressedFill));
     if (s.disabledContent) sheet += QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(*s.disabledContent));
     // The keyboard focus ring of plain buttons: an outline in the focus colour.
-    sheet += QStringLiteral("QPushButton:focus { outline: none; border-color: %1; }").arg(css(Palette::primary()));
+    sheet += QStringLiteral("QPushButton:focus { outline: none; border-color: %1; }")
+                 .arg(css(s.focusColor.value_or(Palette::primary())));
     return sheet;
 }
 

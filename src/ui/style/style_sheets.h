@@ -20,6 +20,7 @@ struct TextButton {
     std::optional<QColor> disabledContent;
     std::optional<QColor> hoverFill;
     std::optional<QColor> pressedFill;
+    std::optional<QColor> focusColor;  // the keyboard focus ring; the primary colour when not set
     bool underlineOnHover = false;
     int weight = 600;
     int radius = Radius::sm;
