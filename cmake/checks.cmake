@@ -1,0 +1,17 @@
+# Checks CI turns on (see .ci/run); a plain developer build has neither.
+
+# Warnings in our own code fail the build. Qt, QCoro, GoogleTest and the other libraries come in
+# as system include folders, so their headers cannot trip it.
+option(QW_WERROR "Treat compiler warnings as errors" OFF)
+if(QW_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# AddressSanitizer + UndefinedBehaviorSanitizer; undefined behaviour aborts instead of being
+# reported and skipped, so a finding fails the test that hit it.
+option(QW_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QW_SANITIZE)
+  set(qw_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${qw_sanitize_flags})
+  add_link_options(${qw_sanitize_flags})
+endif()
