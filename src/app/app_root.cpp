@@ -43,6 +43,7 @@
 #include "ui/style/app_theme.h"
 #include "ui/theme_service.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -105,6 +106,14 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
 
     router_ = new AppRouter(stack_, this);
+
+    // Ctrl+Q quits, as in other desktop programs; closing the window ends the program.
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
+
     navigator_ = new AppNavigator(router_, &currentRedirectInputs, this);
     rootNavigatorKey().router = router_;
     OverlayHost::setRoot(OverlayHost::install(this));

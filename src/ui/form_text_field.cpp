@@ -334,6 +334,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
 
     if (edit_) {
         connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            clearErrorWhenValid(t);
             if (options_.onChanged) options_.onChanged(t);
             emit textChanged(t);
         });
@@ -400,6 +401,7 @@ void FormTextField::multiLineEdited() {
     }
     if (fixed == multiAccepted_) return;
     multiAccepted_ = fixed;
+    clearErrorWhenValid(fixed);
     if (options_.onChanged) options_.onChanged(fixed);
     emit textChanged(fixed);
 }
@@ -434,6 +436,14 @@ std::optional<QString> FormTextField::validate() {
         self->refresh();
     });
     return result;
+}
+
+void FormTextField::clearErrorWhenValid(const QString& text) {
+    // A shown error goes as soon as the text passes; a new one waits for the next check.
+    if (!failed_ || !options_.validator || options_.validator(text)) return;
+    failed_ = false;
+    lastMessage_.reset();
+    refresh();
 }
 
 void FormTextField::setErrorText(const QString& t) {

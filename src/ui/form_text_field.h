@@ -127,6 +127,7 @@ private:
     QWidget* bottom_ = nullptr;
     QVariantAnimation* fade_;
     bool focused_ = false;
+    void clearErrorWhenValid(const QString& text);
     bool failed_ = false;
     std::optional<QString> lastMessage_;
     friend class FieldBoxPainter;

@@ -67,7 +67,7 @@ TEST(StartupErrorReporter, SecondInstallChangesNothing) {
     EXPECT_EQ(seen, QStringList{"boom"});
 }
 
-TEST(PageNotFound, BackHomeGoesToTheDashboardAndTheMissingLogoShowsTheHelpIcon) {
+TEST(PageNotFound, BackHomeGoesToTheDashboardWithoutALogoFile) {
     int home = 0;
     PageNotFoundScreen screen([&] { ++home; });
     EXPECT_FALSE(screen.showsLogoImage());
@@ -100,6 +100,15 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+}
+
+TEST(AppRootWindow, CtrlQClosesTheWindow) {
+    AppRoot root;
+    root.resize(1100, 800);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QTest::keyClick(root.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(root.isVisible());
 }
 
 TEST(AppRootWindow, AThemeSwitchCrossFadesAndKeepsThePage) {

@@ -90,6 +90,32 @@ TEST_F(FormFieldTest, ValidatorTurnsFieldRedAfterTheFrame) {
     EXPECT_FALSE(f->bottomLineShown());
 }
 
+TEST_F(FormFieldTest, AShownErrorGoesAsSoonAsTheTextIsValid) {
+    FormTextFieldOptions o;
+    o.label = "Code";
+    o.validator = [](const QString& t) -> std::optional<QString> {
+        if (t.size() < 3) return QString("Too short");
+        return std::nullopt;
+    };
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        o.maxLines = multiLine ? 3 : 1;
+        auto* f = new FormTextField(o, window.get());
+        f->show();
+        f->validate();
+        clock->advance(16);
+        ASSERT_TRUE(f->hasError());
+        f->setText("ab");  // still too short: the error stays
+        EXPECT_EQ(f->errorMessage(), std::optional<QString>("Too short"));
+        f->setText("abc");  // valid: gone without another submit
+        EXPECT_FALSE(f->hasError());
+        EXPECT_NE(f->labelColor(), kRed);
+        f->setText("a");  // invalid again: nothing shows until the next check
+        EXPECT_FALSE(f->hasError());
+        delete f;
+    }
+}
+
 TEST_F(FormFieldTest, ForcedErrorWithoutErrorLineKeepsLabelRedOnly) {
     FormTextFieldOptions o;
     o.label = "Amount";
@@ -323,7 +349,10 @@ TEST_F(FormFieldTest, MultiLineFieldValidatesItsOwnText) {
     EXPECT_TRUE(f->validationFailed());
     f->setText("first line\nsecond line");
     EXPECT_TRUE(form.validate());
-    EXPECT_EQ(seen, QStringList({"", "first line\nsecond line"}));
+    // Typing checks the text too (to clear the shown error); every check saw the whole text.
+    EXPECT_EQ(seen.first(), "");
+    EXPECT_EQ(seen.last(), "first line\nsecond line");
+    EXPECT_EQ(seen.count(""), 1);
     clock->advance(16);
     EXPECT_FALSE(f->hasError());
 }

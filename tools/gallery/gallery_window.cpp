@@ -1,5 +1,6 @@
 #include "gallery_window.h"
 
+#include "core/money.h"
 #include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -15,6 +16,7 @@
 #include "ui/notice_banner.h"
 #include "ui/painters.h"
 #include "ui/running_border.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -174,6 +176,7 @@ void GalleryWindow::rebuild() {
 
     col->addWidget(section("typography", "Text styles", typography()));
     col->addWidget(section("palette", "Palette", palette()));
+    col->addWidget(section("tokens", "Style tokens", tokens()));
     col->addWidget(section("buttons", "App button", buttons()));
     col->addWidget(section("fields", "Form text field", fields()));
     col->addWidget(section("overlays", "Toasts and sheets", overlays()));
@@ -223,7 +226,7 @@ QWidget* GalleryWindow::typography() {
         const TextStyle s = style();
         g->addWidget(text(name, AppTextStyles::caption()), row, 0, Qt::AlignVCenter);
         const QString sample =
-            row < 3 ? QStringLiteral("Keys cut") : QStringLiteral("Transponder key 2,450.00 € — ready");
+            row < 3 ? QStringLiteral("Keys cut") : QStringLiteral("Transponder key %1 — ready").arg(formatMoney(2450));
         auto* l = text(sample, s.color ? s : s.withColor(AppColors::primary()));
         g->addWidget(l, row, 1, Qt::AlignVCenter);
         ++row;
@@ -260,6 +263,89 @@ QWidget* GalleryWindow::palette() {
         l->addWidget(labelled(name + "\n" + color.name().toUpper(), swatch));
     }
     l->addStretch(1);
+    return w;
+}
+
+// Every palette role in both modes (dark left, light right), then the size scales.
+QWidget* GalleryWindow::tokens() {
+    auto* w = new QWidget();
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Spacing::lg);
+    auto* grid = new QGridLayout();
+    grid->setSpacing(Spacing::md);
+    const int perRow = 8;
+    int i = 0;
+    for (const ColorRole* role : Palette::all()) {
+        auto* swatch = new PainterCanvas(QSize(96, 40), [role](QPainter& p, QSizeF s, double) {
+            const QRectF box(QPointF(0.5, 0.5), s - QSizeF(1, 1));
+            QPainterPath shape;
+            shape.addRoundedRect(box, Radius::sm, Radius::sm);
+            p.save();
+            p.setClipPath(shape);
+            p.fillRect(QRectF(0, 0, s.width() / 2, s.height()), role->dark);
+            p.fillRect(QRectF(s.width() / 2, 0, s.width() / 2, s.height()), role->light);
+            p.restore();
+            p.setPen(QPen(AppColors::border(), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(shape);
+        });
+        grid->addWidget(labelled(QString::fromLatin1(role->name), swatch), i / perRow, i % perRow);
+        ++i;
+    }
+    col->addLayout(grid);
+
+    auto scaleRow = [&](const QString& title, const QList<QPair<QString, int>>& steps, bool radius) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(Spacing::lg);
+        auto* name = text(title, AppTextStyles::labelMedium());
+        name->setFixedWidth(120);
+        row->addWidget(name);
+        for (const auto& [label, value] : steps) {
+            auto* c = new PainterCanvas(QSize(radius ? 48 : std::max(value, 2), radius ? 48 : 16),
+                                        [value = value, radius](QPainter& p, QSizeF s, double) {
+                                            p.setPen(Qt::NoPen);
+                                            p.setBrush(withAlpha(AppColors::primary(), radius ? 0.25 : 1.0));
+                                            p.drawRoundedRect(QRectF(QPointF(0, 0), s), radius ? value : 0,
+                                                              radius ? value : 0);
+                                        });
+            row->addWidget(labelled(QStringLiteral("%1\n%2").arg(label).arg(value), c), 0, Qt::AlignBottom);
+        }
+        row->addStretch(1);
+        col->addLayout(row);
+    };
+    scaleRow("Spacing",
+             {{"xxs", Spacing::xxs},
+              {"xs", Spacing::xs},
+              {"sm", Spacing::sm},
+              {"md", Spacing::md},
+              {"lg", Spacing::lg},
+              {"xl", Spacing::xl},
+              {"xxl", Spacing::xxl},
+              {"xxxl", Spacing::xxxl},
+              {"huge", Spacing::huge}},
+             false);
+    scaleRow("Radius",
+             {{"hairline", Radius::hairline},
+              {"sm", Radius::sm},
+              {"control", Radius::control},
+              {"card", Radius::card},
+              {"panel", Radius::panel},
+              {"sheet", Radius::sheet}},
+             true);
+    auto* sizes = text(QStringLiteral("Control heights %1 / %2 / %3 · icons %4–%5 · sidebar %6 · sheet %7 · "
+                                      "theme fade %8 ms · sheet %9 ms")
+                           .arg(ControlHeight::small)
+                           .arg(ControlHeight::medium)
+                           .arg(ControlHeight::large)
+                           .arg(IconSize::xs)
+                           .arg(IconSize::hero)
+                           .arg(Layout::sidebarWidth)
+                           .arg(Layout::sheetMaxWidth)
+                           .arg(Durations::themeFade)
+                           .arg(Durations::sheetSlide),
+                       AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+    col->addWidget(sizes);
     return w;
 }
 
@@ -427,11 +513,13 @@ QWidget* GalleryWindow::marquee() {
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(8);
     AmountMaskScope::install(hiddenBox)->setHidden(true);
-    hl->addWidget(new MarqueeText(QStringLiteral("Amounts hidden: open 1.234,50 € of 2.000,00 € — paid 765,50 €"),
+    hl->addWidget(new MarqueeText(QStringLiteral("Amounts hidden: open %1 of %2 — paid %3")
+                                      .arg(formatMoney(1234.5), formatMoney(2000), formatMoney(765.5)),
                                   AppTextStyles::bodyMedium()));
-    hl->addWidget(new AppButton(
-                      QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::success, QWButtonSize::small),
-                  0, Qt::AlignLeft);
+    hl->addWidget(
+        new AppButton(
+            QStringLiteral("Take %1").arg(formatMoney(45.5)), [] {}, QWButtonVariant::success, QWButtonSize::small),
+        0, Qt::AlignLeft);
     l->addWidget(hiddenBox);
     return w;
 }
@@ -704,7 +792,7 @@ void GalleryWindow::openOverlay(const QString& which) {
             {QStringLiteral("delete"), QStringLiteral("Delete invoice"), {}, [] {}, true, std::nullopt, nullptr}};
         auto t = showActionSheet(items, this,
                                  ActionSheetHeader{QStringLiteral("receipt"), QStringLiteral("Invoice 2024-118"),
-                                                   QStringLiteral("Jane Cooper · 149.90 €")});
+                                                   QStringLiteral("Jane Cooper · %1").arg(formatMoney(149.9))});
     }
 }
 

@@ -29,6 +29,7 @@ private:
     QWidget* section(const QString& name, const QString& title, QWidget* body);
     QWidget* typography();
     QWidget* palette();
+    QWidget* tokens();
     QWidget* icons();
     QWidget* buttons();
     QWidget* fields();
