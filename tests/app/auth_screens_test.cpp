@@ -13,6 +13,7 @@
 #include "ui/form_text_field.h"
 #include "ui/theme_service.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -164,6 +166,33 @@ TEST_F(AuthScreensTest, SignUpValidatesBeforeSending) {
     EXPECT_TRUE(client->currentSession().has_value());
     ASSERT_FALSE(went.isEmpty());
     EXPECT_EQ(went.last(), "/dashboard");
+}
+
+TEST_F(AuthScreensTest, SignUpStartsInItsFirstFieldAndTabReachesEyesAndLinks) {
+    SignUpScreen s(deps);
+    s.resize(1024, 900);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), s.fullNameField()->input());
+
+    // Walk the Tab order from the first field back round to it.
+    QStringList reached;
+    QWidget* w = s.fullNameField()->input();
+    for (int i = 0; i < 200; ++i) {
+        w = w->nextInFocusChain();
+        if (w == s.fullNameField()->input()) break;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) reached << w->objectName();
+    }
+    EXPECT_EQ(reached.count("revealPassword"), 2) << reached.join(",").toStdString();
+    EXPECT_TRUE(reached.contains("consentText")) << reached.join(",").toStdString();
+
+    // The eye answers the keyboard.
+    auto* eye = s.findChild<QWidget*>("revealPassword");
+    ASSERT_NE(eye, nullptr);
+    eye->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(eye, Qt::Key_Space);
+    EXPECT_EQ(s.passwordField()->input()->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(AuthScreensTest, SignUpNeedingConfirmationOpensVerificationRoute) {

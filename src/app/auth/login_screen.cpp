@@ -49,6 +49,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     form_ = new AppForm(this);
     FormTextFieldOptions e;
     e.label = translate(QStringLiteral("auth.email"));
+    e.autofocus = true;
     e.prefixIcon = QStringLiteral("email");
     e.keyboard = FieldKeyboard::email;
     e.validator = requiredValidator();
@@ -182,6 +183,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     form_ = new AppForm(this);
     FormTextFieldOptions e;
     e.label = translate(QStringLiteral("auth.email"));
+    e.autofocus = true;
     e.prefixIcon = QStringLiteral("email");
     e.keyboard = FieldKeyboard::email;
     e.validator = [](const QString& text) -> std::optional<QString> {

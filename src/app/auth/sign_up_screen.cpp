@@ -12,9 +12,12 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/form_text_field.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,6 +49,9 @@ public:
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("revealPassword"));
+        // Reached by Tab, not taken by a click (a click leaves the focus in the field).
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(translate(QStringLiteral("common.password")));
     }
     bool hidden() const { return hidden_; }
     void toggle() {
@@ -61,8 +67,21 @@ protected:
         AppIcons::paint(p, QRectF(4, 4, 20, 20),
                         hidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                         AppColors::textSecondary());
+        if (hasFocus()) {
+            p.setPen(QPen(Palette::primary(), Layout::focusRingWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radius::sm, Radius::sm);
+        }
     }
     void mouseReleaseEvent(QMouseEvent*) override { toggle(); }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            toggle();
+        else
+            QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
 
 private:
     FormTextField** field_;
@@ -90,6 +109,7 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
 
     FormTextFieldOptions n;
     n.label = translate(QStringLiteral("auth.full_name"));
+    n.autofocus = true;
     n.prefixIcon = QStringLiteral("person");
     n.capitalisation = FieldCapitalisation::words;
     n.validator = required;
@@ -161,6 +181,9 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     consent->setWordWrap(true);
     consent->setTextFormat(Qt::RichText);
     consent->setProperty("authRole", QStringLiteral("small"));
+    // Tab reaches each link; Enter opens the focused one.
+    consent->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    consent->setFocusPolicy(Qt::TabFocus);
     const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:underline;\">%3</a>");
     const QString primary = AppColors::primary().name();
     consent->setText(translate(QStringLiteral("auth.by_signing_up_prefix")).toHtmlEscaped() +
