@@ -1,11 +1,15 @@
 // Push drain throughput: 10,000 queued changes (inserts, updates, deletes of
 // clients) drained against the stand-in backend, which runs as its own
-// process so that the client's CPU time can be told apart. Reports
-// operations per second and the client's share of CPU time over the run.
+// process so that the client's CPU time can be told apart, and in the same
+// run a bare sequential loop of the same requests (plain QNetworkAccessManager,
+// same methods, paths, headers and bodies, other record ids) against the same
+// stand-in. Reports both rates, their ratio (drain / bare) and the client's CPU
+// time per operation: the drain should be limited by the wire, not the client.
 // QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
 // stand-in program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
+#include "backend/postgrest_query.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
@@ -15,7 +19,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,6 +37,80 @@ double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The i-th change of the run: 7 inserts, 2 updates and 1 delete in every ten.
+struct Change {
+    QString op;
+    QString id;
+    qw::Json payload;
+};
+
+Change changeAt(int i, const QString& prefix, const QString& user) {
+    const int kind = i % 10;
+    const QString id = prefix + QString::number(kind < 7 ? i : i - kind);
+    if (kind == 7 || kind == 8)
+        return {QStringLiteral("UPDATE"), id, qw::Json{{"name", QString("Client %1").arg(i).toStdString()}}};
+    if (kind == 9) return {QStringLiteral("DELETE"), id, qw::Json::object()};
+    return {QStringLiteral("INSERT"), id,
+            qw::Json{{"id", id.toStdString()}, {"user_id", user.toStdString()}, {"name", "Client"}}};
+}
+
+// The request the drain sends for a change (see sync/backend_calls.cpp).
+qw::QueryBuilder requestFor(qw::BackendClient& client, const Change& c) {
+    qw::QueryBuilder q = client.from(QStringLiteral("clients"));
+    if (c.op == QLatin1String("INSERT"))
+        q.upsert(c.payload, QStringLiteral("id")).select();
+    else if (c.op == QLatin1String("UPDATE"))
+        q.update(c.payload).eq(QStringLiteral("id"), c.id.toStdString()).select();
+    else
+        q.remove().eq(QStringLiteral("id"), c.id.toStdString());
+    return q;
+}
+
+struct LoopFigures {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int failed = 0;
+};
+
+// One request after the other on a plain network manager, each body read.
+LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total) {
+    QNetworkAccessManager nam;
+    const QByteArray anon = client.config().anonKey.toUtf8();
+    const QByteArray bearer = QByteArray("Bearer ") + client.currentSession()->accessToken.toUtf8();
+    std::vector<QNetworkRequest> requests;
+    std::vector<QByteArray> methods, bodies;
+    for (int i = 0; i < total; ++i) {
+        const qw::QueryBuilder q = requestFor(client, changeAt(i, QStringLiteral("b"), user));
+        QString path = client.config().url + QStringLiteral("/rest/v1/clients");
+        if (!q.queryString().isEmpty()) path += QLatin1Char('?') + q.queryString();
+        QNetworkRequest req(QUrl::fromEncoded(path.toUtf8()));
+        for (const auto& [name, value] : q.headers()) req.setRawHeader(name, value);
+        req.setRawHeader("apikey", anon);
+        req.setRawHeader("Authorization", bearer);
+        if (q.body().isEmpty()) req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        requests.push_back(req);
+        methods.push_back(q.method().toLatin1());
+        bodies.push_back(q.body());
+    }
+    LoopFigures f;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    QEventLoop loop;
+    for (int i = 0; i < total; ++i) {
+        QNetworkReply* reply = nam.sendCustomRequest(requests[size_t(i)], methods[size_t(i)], bodies[size_t(i)]);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray answer = reply->readAll();
+        benchmark::DoNotOptimize(answer.constData());
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300) ++f.failed;
+        delete reply;
+    }
+    f.cpuSeconds = cpuSeconds() - cpu0;
+    f.seconds = double(wall.nsecsElapsed()) / 1e9;
+    return f;
 }
 
 void BM_DrainQueuedOperations(benchmark::State& state) {
@@ -51,27 +132,18 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
     engine.setConnectivity([] { return qw::ConnectivityState::online; });
 
     for (auto _ : state) {
+        const LoopFigures bare = bareLoop(client, user, total);
         db.runBlocking([&](qw::SqlConnection& c) {
             c.inSavepoint([&] {
                 const QString now = QStringLiteral("2026-01-01T00:00:00.000Z");
                 for (int i = 0; i < total; ++i) {
-                    const int kind = i % 10;  // 7 inserts, 2 updates, 1 delete
-                    const QString id = QStringLiteral("c%1").arg(kind < 7 ? i : i - kind);
-                    QString op = QStringLiteral("INSERT");
-                    qw::Json payload{{"id", id.toStdString()}, {"user_id", user.toStdString()}, {"name", "Client"}};
-                    if (kind == 7 || kind == 8) {
-                        op = QStringLiteral("UPDATE");
-                        payload = qw::Json{{"name", QString("Client %1").arg(i).toStdString()}};
-                    } else if (kind == 9) {
-                        op = QStringLiteral("DELETE");
-                        payload = qw::Json::object();
-                    } else {
+                    const Change change = changeAt(i, QStringLiteral("c"), user);
+                    if (change.op == QLatin1String("INSERT"))
                         c.execute("INSERT INTO clients (id, user_id, name, is_synced) VALUES (?, ?, 'Client', 0)",
-                                  {id, user});
-                    }
+                                  {change.id, user});
                     c.execute("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
                               "priority, retry_count, created_at) VALUES (?, 'clients', ?, ?, ?, ?, 5, 0, ?)",
-                              {user, id, op, QString::fromStdString(payload.dump()),
+                              {user, change.id, change.op, QString::fromStdString(change.payload.dump()),
                                QUuid::createUuid().toString(QUuid::WithoutBraces), now});
                 }
             });
@@ -89,6 +161,10 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         state.counters["client_cpu_share"] = cpu / secs;
         state.counters["client_cpu_ms_per_op"] = 1000.0 * cpu / double(total);
         state.counters["left_in_queue"] = double(left);
+        state.counters["bare_ops_per_second"] = double(total) / bare.seconds;
+        state.counters["bare_cpu_ms_per_op"] = 1000.0 * bare.cpuSeconds / double(total);
+        state.counters["bare_failed"] = bare.failed;
+        state.counters["drain_to_bare_ratio"] = (double(total) / secs) / (double(total) / bare.seconds);
     }
     qw::SyncEngine::resetInstanceForTesting();
     qw::BackendClient::setInstance(nullptr);
