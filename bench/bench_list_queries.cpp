@@ -141,11 +141,13 @@ const Case kCases[] = {
     {"jobs", "", int(JobSortColumn::scheduledDate), true, 30},
     {"jobs", "", int(JobSortColumn::title), false, 30},
     {"jobs", "ali", int(JobSortColumn::scheduledDate), true, kAllRowsLimit},
+    {"jobs", "ali", int(JobSortColumn::scheduledDate), true, 30},
     {"jobs", "müller lock", int(JobSortColumn::title), false, kAllRowsLimit},
     {"jobs", "golf 12", int(JobSortColumn::scheduledDate), true, 30},
     {"jobs", "17.5", int(JobSortColumn::price), true, kAllRowsLimit},
     {"jobs", "120", int(JobSortColumn::scheduledDate), true, kAllRowsLimit},
     {"jobs", "J-500", int(JobSortColumn::scheduledDate), true, 30},
+    {"vehicles", "", int(VehicleSortColumn::updatedAt), true, 30},
     {"vehicles", "", int(VehicleSortColumn::make), false, 30},
     {"vehicles", "skoda", int(VehicleSortColumn::updatedAt), true, kAllRowsLimit},
     {"vehicles", "wdb123456", int(VehicleSortColumn::make), false, kAllRowsLimit},
@@ -275,7 +277,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    fixture();  // 200k rows written once, outside any timing
+    fixture();                                // 200k rows written once, outside any timing
+    for (const Case& c : kCases) listIds(c);  // rows folded into the search index once
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

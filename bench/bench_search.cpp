@@ -1,8 +1,10 @@
 // Search over 100k jobs and 100k vehicles: the filter builder plus the query,
 // against the same statement with its SQL and values made beforehand, so the
-// builder's own share of the time can be read. Also the builder alone.
+// builder's own share of the time can be read. Also the builder alone. The
+// tables carry the search index (search/search_index.h) as the app's do.
 #include "search/relevance.h"
 #include "search/search_filter_builder.h"
+#include "search/search_index.h"
 #include "search/search_normalizer.h"
 #include "search/search_predicates.h"
 #include "search/search_sql_functions.h"
@@ -23,6 +25,26 @@ namespace {
 using namespace qw;
 
 constexpr int kRows = 100000;
+
+const QStringList kJobColumns = {QStringLiteral("title"),        QStringLiteral("client_name"),
+                                 QStringLiteral("vehicle_info"), QStringLiteral("property_info"),
+                                 QStringLiteral("id"),           QStringLiteral("description"),
+                                 QStringLiteral("notes"),        QStringLiteral("payment_method"),
+                                 QStringLiteral("images"),       QStringLiteral("pdfs")};
+const QStringList kVehicleColumns = {QStringLiteral("make"), QStringLiteral("model"), QStringLiteral("license_plate"),
+                                     QStringLiteral("vin"),  QStringLiteral("color"), QStringLiteral("notes")};
+const QStringList kVehicleCompact = {QStringLiteral("license_plate"), QStringLiteral("vin"), QStringLiteral("make"),
+                                     QStringLiteral("model")};
+
+SearchIndexSpec indexOf(bool jobs) {
+    SearchIndexSpec s;
+    s.table = jobs ? QStringLiteral("jobs") : QStringLiteral("vehicles");
+    s.columns = jobs ? kJobColumns : kVehicleColumns;
+    if (jobs) s.jsonColumns = {QStringLiteral("used_items")};
+    s.compactColumns = jobs ? QStringList{QStringLiteral("vehicle_info")} : kVehicleCompact;
+    s.watchedColumns = s.columns + s.jsonColumns;
+    return s;
+}
 
 sqlite3* db() {
     static sqlite3* handle = [] {
@@ -105,6 +127,10 @@ sqlite3* db() {
         }
         sqlite3_finalize(v);
         sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        for (bool jobs : {true, false}) {
+            ensureSearchIndex(d, indexOf(jobs));
+            refreshSearchIndex(d, indexOf(jobs));
+        }
         return d;
     }();
     return handle;
@@ -124,23 +150,20 @@ std::optional<SearchFilter> jobsFilter(const QString& text) {
         titleInPredicate(QStringLiteral("title"), matchQuickJobTitles(text, {}, [](const QString& t) { return t; })),
     };
     o.now = kNow;
-    return buildSearchFilter({QStringLiteral("title"), QStringLiteral("client_name"), QStringLiteral("vehicle_info"),
-                              QStringLiteral("property_info"), QStringLiteral("id"), QStringLiteral("description"),
-                              QStringLiteral("notes"), QStringLiteral("payment_method"), QStringLiteral("images"),
-                              QStringLiteral("pdfs")},
-                             text, o);
+    o.indexTable = indexOf(true).indexTable();
+    o.indexedRowid = QStringLiteral("jobs.rowid");
+    return buildSearchFilter(kJobColumns, text, o);
 }
 
 std::optional<SearchFilter> vehiclesFilter(const QString& text) {
     SearchFilterOptions o;
     o.recordNumberColumn = QStringLiteral("record_no");
     o.recordPrefix = QStringLiteral("V-");
-    o.compactColumns = {QStringLiteral("license_plate"), QStringLiteral("vin"), QStringLiteral("make"),
-                        QStringLiteral("model")};
+    o.compactColumns = kVehicleCompact;
     o.now = kNow;
-    return buildSearchFilter({QStringLiteral("make"), QStringLiteral("model"), QStringLiteral("license_plate"),
-                              QStringLiteral("vin"), QStringLiteral("color"), QStringLiteral("notes")},
-                             text, o);
+    o.indexTable = indexOf(false).indexTable();
+    o.indexedRowid = QStringLiteral("vehicles.rowid");
+    return buildSearchFilter(kVehicleColumns, text, o);
 }
 
 QString selectFor(bool jobs, const SearchFilter& f) {
@@ -166,6 +189,7 @@ int runIds(const QByteArray& sql, const std::vector<SqlParam>& params) {
 
 const char* const kQueries[][2] = {
     {"jobs", "ali"},            // one word over ten columns, the JSON list and the extras
+    {"vehicles", "gol"},        // three letters
     {"jobs", "müller lock"},    // two words
     {"jobs", "17.5"},           // partial date, local days
     {"jobs", "today"},          // date word
