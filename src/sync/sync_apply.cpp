@@ -447,28 +447,59 @@ QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::o
         debugLog(kTag + QStringLiteral("markSynced rejected invalid table: ") + table);
         co_return;
     }
-    if (serverUpdatedAt) {
-        bool done = false;
-        try {
-            co_await sqlcall::execute(database(),
-                                      QStringLiteral("UPDATE ") + table +
-                                          QStringLiteral(" SET is_synced = 1, updated_at = ? WHERE id = ?"),
-                                      *serverUpdatedAt, recordId);
-            done = true;
-        } catch (...) {
-            debugLog(kTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
-                     recordId + QStringLiteral(": ") + errorText(std::current_exception()));
+    WriteBack w;
+    if (serverUpdatedAt)
+        w.attempts.push_back(
+            {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1, updated_at = ? WHERE id = ?"),
+             {*serverUpdatedAt, recordId},
+             kTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
+                 recordId + QStringLiteral(": ")});
+    w.attempts.push_back({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
+                          {recordId},
+                          kTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
+                              QStringLiteral(": ")});
+    co_await writeBack(table, recordId, std::move(w));
+}
+
+QCoro::Task<void> SyncEngine::writeBack(QString table, QString recordId, WriteBack w) {
+    const auto held = heldWriteBacks_.find(table + QLatin1Char('/') + recordId);
+    if (held != heldWriteBacks_.end()) {
+        held->push_back(std::move(w));
+        co_return;
+    }
+    std::vector<WriteBack> now;
+    now.push_back(std::move(w));
+    co_await commitWriteBacks(std::move(now), std::nullopt);
+}
+
+QCoro::Task<void> SyncEngine::commitWriteBacks(std::vector<WriteBack> writeBacks, std::optional<qint64> doneOperation) {
+    if (writeBacks.empty() && !doneOperation) co_return;
+    QCoro::Task<void> task = database().run([writeBacks = std::move(writeBacks), doneOperation](SqlConnection& c) {
+        c.executeScript(QStringLiteral("SAVEPOINT qw_write_backs"));
+        for (const WriteBack& w : writeBacks) {
+            for (const WriteBack::Attempt& a : w.attempts) {
+                try {
+                    c.inSavepoint([&] { c.execute(a.sql, a.params); });
+                    break;
+                } catch (...) {
+                    debugLog(a.failureLine + errorText(std::current_exception()));
+                }
+            }
         }
-        if (done) co_return;
-    }
-    try {
-        co_await sqlcall::execute(database(),
-                                  QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
-                                  recordId);
-    } catch (...) {
-        debugLog(kTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
-                 QStringLiteral(": ") + errorText(std::current_exception()));
-    }
+        // The removal may fail alone: what was written back stays, as it
+        // would had each statement been its own transaction.
+        std::exception_ptr removal;
+        if (doneOperation) {
+            try {
+                c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {*doneOperation});
+            } catch (...) {
+                removal = std::current_exception();
+            }
+        }
+        c.executeScript(QStringLiteral("RELEASE qw_write_backs"));
+        if (removal) std::rethrow_exception(removal);
+    });
+    co_await std::move(task);
 }
 
 QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
@@ -491,14 +522,11 @@ QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId,
     if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object()) co_return;
     const std::optional<qint64> no = intOf(rows[0], "record_no");
     if (!no) co_return;
-    try {
-        co_await sqlcall::execute(database(),
-                                  QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
-                                  *no, recordId);
-    } catch (...) {
-        debugLog(kTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ") +
-                 errorText(std::current_exception()));
-    }
+    WriteBack w;
+    w.attempts.push_back({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
+                          {*no, recordId},
+                          kTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ")});
+    co_await writeBack(table, recordId, std::move(w));
 }
 
 QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {

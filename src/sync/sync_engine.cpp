@@ -14,6 +14,7 @@
 #include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <algorithm>
 #include <array>
@@ -495,13 +496,29 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 dao.releaseInFlight(listed.id);
                 continue;
             }
+            // The operation's local write-backs are held and written with its
+            // removal from the queue, once the backend took it: one commit.
+            const bool hold = !heldWriteBacks_.contains(key);
+            if (hold) heldWriteBacks_.insert(key, {});
+            // A drain that ends inside the operation leaves nothing held.
+            const auto unhold = qScopeGuard([this, hold, key] {
+                if (hold) heldWriteBacks_.remove(key);
+            });
             std::exception_ptr error;
             try {
                 co_await applyOp(*row);
-                co_await dao.deleteOperation(row->id);
-                debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
             } catch (...) {
                 error = std::current_exception();
+            }
+            std::vector<WriteBack> held;
+            if (hold) held = heldWriteBacks_.take(key);
+            try {
+                std::optional<qint64> done;
+                if (!error) done = row->id;
+                co_await commitWriteBacks(std::move(held), done);
+                if (!error) debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
+            } catch (...) {
+                if (!error) error = std::current_exception();
             }
             if (error) {
                 const QString text = errorText(error);

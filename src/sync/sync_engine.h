@@ -9,6 +9,7 @@
 #include "sync/sync_timer.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -229,6 +230,23 @@ private:
     QCoro::Task<void> applyRestoreInventory(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> deleteHistory(QString table, QString column, QString recordId, bool composite);
 
+    // One local write-back of an accepted operation: the first statement that
+    // succeeds is kept; each failure is logged with its line.
+    struct WriteBack {
+        struct Attempt {
+            QString sql;
+            SqlParams params;
+            QString failureLine;
+        };
+        std::vector<Attempt> attempts;
+    };
+    // Runs the write-back now, or holds it for the operation the drain is
+    // applying on that record.
+    QCoro::Task<void> writeBack(QString table, QString recordId, WriteBack w);
+    // The held write-backs of an operation and, when given, its removal from
+    // the queue, in one transaction: one commit instead of one per statement.
+    QCoro::Task<void> commitWriteBacks(std::vector<WriteBack> writeBacks, std::optional<qint64> doneOperation);
+
     AppDatabase* db_ = nullptr;
     BackendClient* backend_ = nullptr;
     std::unique_ptr<SyncQueueStore> store_;
@@ -244,6 +262,8 @@ private:
     int pendingFileCount_ = 0;
     int failedCount_ = 0;
     std::deque<StaleEvent> staleEvents_;
+    // "table/record id" of operations the drain is applying -> their held write-backs.
+    QHash<QString, std::vector<WriteBack>> heldWriteBacks_;
     bool initialized_ = false;
     std::optional<QString> userId_;
     bool fullSyncRunning_ = false;
