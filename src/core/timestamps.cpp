@@ -241,6 +241,8 @@ std::optional<Instant> parseToInstant(const QString& raw, bool utc) {
     if (text.isEmpty()) return std::nullopt;
     const auto p = parseIso(text);
     if (!p) return std::nullopt;
+    // Six-digit years reach past the microsecond range: refuse them before the arithmetic overflows.
+    if (p->year > 280'000 || p->year < -280'000) return std::nullopt;
     const int64_t wall = wallMicros(p->year, p->month, p->day, p->hour, p->minute, p->second, p->micro);
     // Keep far-off years out of the range where arithmetic overflows.
     const int64_t margin = 2 * kMicrosPerDay;
