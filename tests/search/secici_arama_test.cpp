@@ -46,6 +46,12 @@ struct Harness {
     int cancelled = 0;
     std::function<void()> fireChange;
 
+    // Searches a test leaves open are let go, so their coroutines end instead of leaking.
+    ~Harness() {
+        for (auto& g : gates)
+            if (!g->done) g->finish({});
+    }
+
     SeciciArama::SearchFunction searchFn() {
         return [this](const QString& q) -> QCoro::Task<QSet<QString>> {
             auto gate = std::make_shared<Gate>();
