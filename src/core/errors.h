@@ -142,6 +142,28 @@ public:
     JobHasPaymentException() : AppException(QStringLiteral("JobHasPaymentException: job has a recorded payment")) {}
 };
 
+// A refused job status change. Codes: "invalid" (not in the transition
+// table) and "refunded" (the job is refunded).
+class StatusTransitionException : public AppException {
+public:
+    StatusTransitionException(QString message, QString code)
+        : AppException(message), message_(std::move(message)), code_(std::move(code)) {}
+    static StatusTransitionException invalid(const QString& from, const QString& to) {
+        return {QStringLiteral("Invalid status transition: ") + from + QStringLiteral(" → ") + to,
+                QStringLiteral("invalid")};
+    }
+    static StatusTransitionException refunded() {
+        return {QStringLiteral("refunded job cannot change status — undo the refund first"),
+                QStringLiteral("refunded")};
+    }
+    const QString& message() const { return message_; }
+    const QString& code() const { return code_; }
+
+private:
+    QString message_;
+    QString code_;
+};
+
 class PropertyHasJobsException : public AppException {
 public:
     explicit PropertyHasJobsException(int count);

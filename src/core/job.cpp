@@ -91,6 +91,28 @@ std::optional<Instant> dateTime(const Json& map, const char* key) {
     return parseLocalDateTime(textFormOf(*v));
 }
 
+// Amount readers that never throw: anything but a finite number is missing.
+std::optional<double> lenientNumber(const Json& map, const char* key) {
+    if (!map.is_object()) return std::nullopt;
+    const Json* v = valueAt(map, key);
+    if (!v || !v->is_number()) return std::nullopt;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+qint64 lenientQuantity(const Json& map) {
+    const double q = lenientNumber(map, "quantity").value_or(0);
+    return std::fabs(q) < 9.2e18 ? static_cast<qint64>(std::trunc(q)) : 0;
+}
+
+Json textOrNull(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
+Json numberOrNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json textList(const QStringList& list) {
+    Json out = Json::array();
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+}
+
 }  // namespace
 
 QString textFormOf(const Json& value) {
@@ -202,6 +224,84 @@ Job Job::fromMap(const Json& map) {
     job.createdAt = dateTime(map, "created_at").value_or(Clock::now());
     job.updatedAt = dateTime(map, "updated_at");
     return job;
+}
+
+Json Job::toMap() const {
+    Json items = Json::array();
+    for (const JobUsedItem& item : usedItems) items.push_back(item.toMap());
+    Json deducted = Json::array();
+    for (auto it = deductedAmounts.cbegin(); it != deductedAmounts.cend(); ++it) {
+        Json entry = Json::object();
+        entry["id"] = it.key().toStdString();
+        entry["qty"] = it.value();
+        deducted.push_back(std::move(entry));
+    }
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["user_id"] = userId.toStdString();
+    m["title"] = title.toStdString();
+    m["description"] = description.toStdString();
+    m["status"] = status.toStdString();
+    m["unit"] = textOrNull(unit);
+    m["client_id"] = textOrNull(clientId);
+    m["client_name"] = clientName.toStdString();
+    m["vehicle_id"] = textOrNull(vehicleId);
+    m["vehicle_info"] = vehicleInfo.toStdString();
+    m["property_id"] = textOrNull(propertyId);
+    m["property_info"] = propertyInfo.toStdString();
+    m["price"] = price;
+    m["cost"] = cost;
+    m["manual_cost"] = manualCost;
+    m["manual_cost_tax_rate"] = numberOrNull(manualCostTaxRate);
+    m["used_items"] = std::move(items);
+    m["deducted_amounts"] = std::move(deducted);
+    m["tax_deductible"] = taxDeductible;
+    m["tax_rate"] = taxRate;
+    m["tax_amount"] = taxAmount;
+    m["tax_mode"] = taxMode.toStdString();
+    m["payment_method"] = paymentMethod.toStdString();
+    m["scheduled_date"] = textOrNull(toUtcIsoOrNull(scheduledDate));
+    m["completed_date"] = textOrNull(toUtcIsoOrNull(completedDate));
+    m["notes"] = notes.toStdString();
+    m["images"] = textList(images);
+    m["pdfs"] = textList(pdfs);
+    m["signature_url"] = signatureUrl.isEmpty() ? Json(nullptr) : Json(signatureUrl.toStdString());
+    m["signed_at"] = textOrNull(toUtcIsoOrNull(signedAt));
+    m["refunded_at"] = textOrNull(toUtcIsoOrNull(refundedAt));
+    m["refunded_amount"] = refundedAmount;
+    m["refunded_tax"] = refundedTax;
+    m["created_at"] = toUtcIso(createdAt).toStdString();
+    m["updated_at"] = textOrNull(toUtcIsoOrNull(updatedAt));
+    return m;
+}
+
+bool isStartedStatus(const QString& status) {
+    const QString s = status.toUpper();
+    return s == QLatin1String("ACTIVE") || s == QLatin1String("DONE");
+}
+
+bool isJobTitleKey(const QString& title) {
+    return title.startsWith(QLatin1String("jobs.")) || title.startsWith(QLatin1String("quick_title_")) ||
+           title.startsWith(QLatin1String("custom_"));
+}
+
+double usedItemsCost(const Json& items, int decimals) {
+    if (!items.is_array()) return 0;
+    double sum = 0;
+    for (const Json& item : items) {
+        const double line = double(lenientQuantity(item)) * lenientNumber(item, "cost_per_item").value_or(0);
+        sum += roundTo(line, decimals);
+    }
+    return roundTo(sum, decimals);
+}
+
+QList<double> usedItemLineAmounts(const Json& item, int decimals) {
+    const qint64 q = lenientQuantity(item);
+    const std::optional<double> price = lenientNumber(item, "price");
+    const double unit = roundTo(price ? *price : lenientNumber(item, "cost_per_item").value_or(0), decimals);
+    const std::optional<double> price2 = lenientNumber(item, "price_2");
+    if (!price2 || q <= 1) return {roundTo(double(q) * unit, decimals)};
+    return {unit, roundTo(double(q - 1) * roundTo(*price2, decimals), decimals)};
 }
 
 }  // namespace qw

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/json.h"
+#include "core/money.h"
 #include "core/timestamps.h"
 
 namespace qw {
@@ -79,7 +80,28 @@ struct Job {
     // Every missing or null key takes its fixed default; a value of the wrong
     // kind throws TypeError. JSON texts are not decoded here.
     static Job fromMap(const Json& map);
+    // The 35-key map screens and documents pass around, in its fixed key order;
+    // no record_no (it is the device's own numbering). Times as UTC texts.
+    Json toMap() const;
+
+    bool operator==(const Job&) const = default;
 };
+
+// A job is started once it is ACTIVE or DONE (any case).
+bool isStartedStatus(const QString& status);
+
+// The stored title is a key ("jobs.", "quick_title_", "custom_") rather than plain text.
+bool isJobTitleKey(const QString& title);
+
+// Cost of a list of used-item maps: each line quantity x cost_per_item rounded,
+// then the sum rounded. A fractional quantity counts its whole part; a value
+// that is not a number counts as 0.
+double usedItemsCost(const Json& items, int decimals = currentDecimalPlaces());
+
+// Line amounts of one used-item map: the first unit at "price" (else
+// "cost_per_item") and the others at "price_2"; one amount when there is no
+// second price or at most one unit.
+QList<double> usedItemLineAmounts(const Json& item, int decimals);
 
 // A list gives the text forms of its elements; anything else an empty list.
 QStringList parseStringList(const Json& value);

@@ -234,6 +234,8 @@ QString InvoiceSettings::formatNumber(double value) const {
 
 QString formatMoney(double amount) { return currentInvoiceSettings()->formatMoney(amount); }
 
+int currentDecimalPlaces() { return currentInvoiceSettings()->decimalPlaces; }
+
 double roundTo(double value, int places) {
     if (!std::isfinite(value)) return value;
     places = std::max(places, 0);

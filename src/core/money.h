@@ -10,6 +10,9 @@ namespace qw {
 // settings change is seen by the next call.
 QString formatMoney(double amount);
 
+// Decimal places of the current currency, from the current document settings.
+int currentDecimalPlaces();
+
 // The value rounded to the given decimal places: the exact binary value is
 // rounded, halves away from zero (2.675 is stored just below the half, so it
 // gives 2.67; 2.5 to 0 places gives 3, -2.5 gives -3). Negative places count

@@ -39,6 +39,8 @@
 //                                    null): C{.userId = "u1", .payload = std::nullopt};
 //                                    toString(), == (by column map), qHash, toColumns(),
 //                                    fromColumns(map) (present exactly for the map's keys),
+//                                    fromMap / fromRowWithChanges / withRecordNo (declared for all,
+//                                    defined only for the tables whose repositories build them),
 //                                    validate(isInserting), visitPresent(f(columnIndex, value))
 // A new table is then added to the registry in data/tables/table_registry.cpp.
 #include "core/json.h"
@@ -387,9 +389,15 @@ template <class Src> std::vector<int> resolveColumns(const TableSpec& spec, cons
             return s;                                                                                                  \
         }                                                                                                              \
     };                                                                                                                 \
+    struct Prefix##TableData;                                                                                          \
     struct Prefix##TableCompanion {                                                                                    \
         using Schema = Prefix##TableSchema;                                                                            \
         COLUMNS(QW_X_COMP_FIELD)                                                                                       \
+        /* Declared for every table; a table's owner defines the ones it builds. */                                    \
+        static Prefix##TableCompanion fromMap(const ::qw::Json& map, bool synced);                                     \
+        static Prefix##TableCompanion fromRowWithChanges(const Prefix##TableData& row, const ::qw::Json& changes,      \
+                                                         bool synced);                                                 \
+        static Prefix##TableCompanion withRecordNo(const Prefix##TableCompanion& companion, qint64 recordNo);          \
         QW_ROWID_FIELD_##ROWID QString toString() const {                                                              \
             QString s_ = QStringLiteral(#Prefix "TableCompanion(");                                                    \
             bool first_ = true;                                                                                        \

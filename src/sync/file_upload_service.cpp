@@ -31,6 +31,15 @@ QCoro::Task<void> refreshCountsDetached() {
 
 }  // namespace
 
+UploadOptions attachmentUploadOptions(const QString& contentType) {
+    UploadOptions options;
+    options.contentType = contentType;
+    // The client puts "max-age=" in front.
+    options.cacheControl = QStringLiteral("31536000, public");
+    options.upsert = true;
+    return options;
+}
+
 FileUploadService& FileUploadService::instance() {
     static FileUploadService service;
     return service;
@@ -73,11 +82,7 @@ QCoro::Task<void> FileUploadService::drainQueue() {
                         ("cannot read " + row.filePathLocal + ": " + file.errorString()).toStdString());
                 const QByteArray bytes = file.readAll();
                 file.close();
-                UploadOptions options;
-                options.contentType = row.contentType;
-                // The client puts "max-age=" in front.
-                options.cacheControl = QStringLiteral("31536000, public");
-                options.upsert = true;
+                const UploadOptions options = attachmentUploadOptions(row.contentType);
                 co_await supabaseCall<QString>(
                     backendcall::upload(&engine.backend(), row.bucketName, row.filePathRemote, bytes, options),
                     FileUploadService::kUploadTimeout);

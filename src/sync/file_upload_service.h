@@ -8,6 +8,12 @@
 
 namespace qw {
 
+struct UploadOptions;
+
+// How every attachment is written: cached for a year, an existing object
+// replaced, with the given content type.
+UploadOptions attachmentUploadOptions(const QString& contentType);
+
 class FileUploadService {
 public:
     static constexpr std::chrono::seconds kUploadTimeout{60};

@@ -216,3 +216,116 @@ TEST(ParseStringList, OnlyListsGiveTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+Job sampleJob() {
+    Job job;
+    job.id = "j1";
+    job.userId = "u1";
+    job.title = "custom_Door";
+    job.status = "ACTIVE";
+    job.unit = "Flat 3";
+    job.clientId = "c1";
+    job.clientName = "Ana";
+    job.price = 120.5;
+    job.manualCostTaxRate = 19;
+    JobUsedItem item;
+    item.id = "i1";
+    item.name = "Blank";
+    item.quantity = 2;
+    item.costPerItem = 3;
+    item.price = 5;
+    job.usedItems = {item};
+    job.deductedAmounts = {{"A", 2}};
+    job.images = {"https://x/a.jpg"};
+    job.scheduledDate = Instant::utc(2025, 1, 2, 8, 30, 0, 123456).toLocal();
+    job.createdAt = Instant::utc(2025, 1, 1, 9).toLocal();
+    return job;
+}
+
+}  // namespace
+
+TEST(JobToMap, ThirtyFiveKeysInOrderWithTheirStoredForms) {
+    const Json map = sampleJob().toMap();
+    std::vector<std::string> keys;
+    for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
+    const std::vector<std::string> expected = {
+        "id",           "user_id",          "title",        "description",  "status",          "unit",
+        "client_id",    "client_name",      "vehicle_id",   "vehicle_info", "property_id",     "property_info",
+        "price",        "cost",             "manual_cost",  "manual_cost_tax_rate", "used_items", "deducted_amounts",
+        "tax_deductible", "tax_rate",       "tax_amount",   "tax_mode",     "payment_method",  "scheduled_date",
+        "completed_date", "notes",          "images",       "pdfs",         "signature_url",   "signed_at",
+        "refunded_at",  "refunded_amount",  "refunded_tax", "created_at",   "updated_at"};
+    EXPECT_EQ(keys, expected);
+
+    EXPECT_TRUE(map["signature_url"].is_null());  // "" in the model
+    EXPECT_EQ(map["deducted_amounts"].dump(), R"([{"id":"A","qty":2}])");
+    EXPECT_EQ(map["used_items"].dump(),
+              R"([{"id":"i1","name":"Blank","quantity":2,"cost_per_item":3.0,"price":5.0}])");
+    EXPECT_EQ(map["scheduled_date"], "2025-01-02T08:30:00.123456Z");  // local instant written as UTC
+    EXPECT_EQ(map["created_at"], "2025-01-01T09:00:00.000Z");
+    EXPECT_TRUE(map["updated_at"].is_null());
+    EXPECT_TRUE(map["vehicle_id"].is_null());
+    EXPECT_EQ(map["unit"], "Flat 3");
+    EXPECT_EQ(map["manual_cost_tax_rate"], 19.0);
+}
+
+TEST(JobToMap, FromMapReadsItBack) {
+    Job job = sampleJob();
+    job.signatureUrl = "https://x/s.png";
+    job.refundedAt = Instant::utc(2025, 2, 1).toLocal();
+    EXPECT_EQ(Job::fromMap(job.toMap()), job);
+}
+
+TEST(JobStatusWords, StartedAndTitleKeys) {
+    for (const char* s : {"ACTIVE", "done", "Active"}) EXPECT_TRUE(isStartedStatus(s)) << s;
+    for (const char* s : {"PENDING", "CANCEL", "", "ACTIVE "}) EXPECT_FALSE(isStartedStatus(s)) << s;
+    for (const char* t : {"jobs.repair", "quick_title_lockout", "custom_Door"}) EXPECT_TRUE(isJobTitleKey(t)) << t;
+    for (const char* t : {"", "Door", "Jobs.repair", "xcustom_"}) EXPECT_FALSE(isJobTitleKey(t)) << t;
+}
+
+TEST(UsedItemsCost, LinesRoundedThenSummed) {
+    struct Case {
+        const char* items;
+        int decimals;
+        double cost;
+    };
+    const Case cases[] = {
+        {R"([{"quantity": 3, "cost_per_item": 19.99}])", 2, 59.97},
+        {R"([{"quantity": 2.7, "cost_per_item": 10}])", 2, 20.0},  // whole part only
+        {R"([{"cost_per_item": 10}, {"quantity": 1, "cost_per_item": 0.5}])", 2, 0.5},
+        {R"([{"quantity": 1, "cost_per_item": 0.125}, {"quantity": 1, "cost_per_item": 0.125}])", 2, 0.26},
+        {R"([{"quantity": "3", "cost_per_item": 4}, {"quantity": 1}])", 2, 0.0},
+        {R"([{"quantity": 3, "cost_per_item": 1.5}])", 0, 5.0},
+        {R"({"quantity": 3})", 2, 0.0},
+        {"[]", 2, 0.0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(usedItemsCost(Json::parse(c.items), c.decimals), c.cost) << c.items;
+}
+
+TEST(UsedItemsCost, DefaultsToTheCurrentCurrencyDecimals) {
+    auto settings = std::make_shared<InvoiceSettings>();
+    settings->decimalPlaces = 0;
+    setInvoiceSettingsProvider([settings] { return settings; });
+    EXPECT_EQ(usedItemsCost(Json::parse(R"([{"quantity": 3, "cost_per_item": 1.5}])")), 5.0);
+    setInvoiceSettingsProvider({});
+}
+
+TEST(UsedItemLineAmounts, FirstUnitAtPriceTheRestAtSecondPrice) {
+    struct Case {
+        const char* item;
+        QList<double> amounts;
+    };
+    const Case cases[] = {
+        {R"({"quantity": 3, "price": 10.0, "price_2": 8.0})", {10.0, 16.0}},
+        {R"({"quantity": 3, "price": 10.0})", {30.0}},
+        {R"({"quantity": 1, "price": 10.0, "price_2": 8.0})", {10.0}},
+        {R"({"quantity": 0, "price": 10.0, "price_2": 8.0})", {0.0}},
+        {R"({"quantity": 2.9, "cost_per_item": 4.0})", {8.0}},  // no price: the cost, quantity cut
+        {R"({"quantity": 2, "price": 0.333, "price_2": 0.335})", {0.33, 0.34}},
+        {R"({"price": 10.0})", {0.0}},
+        {R"({"quantity": 2, "price": 1.5, "price_2": null})", {3.0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(usedItemLineAmounts(Json::parse(c.item), 2), c.amounts) << c.item;
+}

@@ -117,6 +117,58 @@ TEST_F(RowModelsTest, JobFromRow) {
     }
 }
 
+TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
+    const CellList full = {
+        {"id", "j"},
+        {"user_id", "u"},
+        {"title", "quick_title_lockout"},
+        {"description", "Front door"},
+        {"status", "active"},
+        {"unit", "Flat 3"},
+        {"client_id", "c"},
+        {"client_name", "Ana"},
+        {"vehicle_id", "v"},
+        {"vehicle_info", "VW Golf"},
+        {"property_id", "p"},
+        {"property_info", "Block B"},
+        {"price", 120.5},
+        {"cost", 30.0},
+        {"manual_cost", 4.25},
+        {"manual_cost_tax_rate", 19.0},
+        {"used_items", R"([{"id":"i1","name":"Blank","quantity":3,"cost_per_item":2.5,"price":9.99,"price_2":7.5,)"
+                       R"("tax_rate":20},{"id":"i2","name":"Cylinder","quantity":1,"cost_per_item":12}])"},
+        {"deducted_amounts", R"({"i1":3,"i2":1})"},
+        {"tax_deductible", true},
+        {"tax_rate", 19.0},
+        {"tax_amount", 19.24},
+        {"tax_mode", "inclusive"},
+        {"payment_method", "CARD"},
+        {"scheduled_date", "2025-03-01T09:00:00.000Z"},
+        {"completed_date", "2025-03-02T10:30:00.123456Z"},
+        {"notes", "Call first"},
+        {"images", R"(["https://h/a.jpg","https://h/b.jpg"])"},
+        {"pdfs", R"(["https://h/q.pdf"])"},
+        {"signature_url", "https://h/s.png"},
+        {"signed_at", "2025-03-02T10:31:00.000Z"},
+        {"refunded_at", "2025-03-05T08:00:00.000Z"},
+        {"refunded_amount", 20.0},
+        {"refunded_tax", 3.19},
+        {"created_at", "2025-02-27T08:00:00.000Z"},
+        {"updated_at", "2025-03-05T08:00:00.000Z"},
+        {"record_no", qint64(41)},
+    };
+    const Job job = jobFromRow(stored<JobsTable>("jobs", full, {}));
+    const Json map = job.toMap();
+    EXPECT_EQ(map.size(), 35u);
+    EXPECT_EQ(map.begin().key(), "id");
+    EXPECT_EQ(std::prev(map.end()).key(), "updated_at");
+    EXPECT_EQ(map["deducted_amounts"].dump(), R"([{"id":"i1","qty":3},{"id":"i2","qty":1}])");
+    Job expected = job;
+    expected.recordNo.reset();  // the map carries no record number
+    EXPECT_EQ(Job::fromMap(map), expected);
+    EXPECT_EQ(Job::fromMap(map).toMap(), map);
+}
+
 TEST_F(RowModelsTest, JobTitleLabels) {
     struct Case {
         const char* title;

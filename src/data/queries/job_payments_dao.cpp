@@ -8,4 +8,10 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForInvoic
         {std::move(userId), std::move(invoiceId)});
 }
 
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForJob(QString userId, QString jobId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND job_id = ? AND deleted_at IS NULL"),
+        {std::move(userId), std::move(jobId)});
+}
+
 }  // namespace qw

@@ -19,6 +19,8 @@ public:
         return upsertRows<PaymentConnectionsTable>(std::move(rows));
     }
 
+    // Every payment of the user recorded against the job, of any status, not deleted; in no set order.
+    QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForJob(QString userId, QString jobId);
     // Every payment of the user recorded against the invoice, of any status, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForInvoice(QString userId, QString invoiceId);
 };

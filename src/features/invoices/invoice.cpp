@@ -1,5 +1,8 @@
 #include "features/invoices/invoice.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -69,6 +72,17 @@ QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored) {
         if (n > 0) out.insert(QString::fromStdString(it.key()), n);
     }
     return out;
+}
+
+bool canChangeInvoiceStatus(const QString& from, const QString& to) {
+    static const QHash<QString, QSet<QString>> table = {
+        {QStringLiteral("draft"), {QStringLiteral("sent"), QStringLiteral("paid"), QStringLiteral("cancelled")}},
+        {QStringLiteral("sent"), {QStringLiteral("paid"), QStringLiteral("cancelled"), QStringLiteral("overdue")}},
+        {QStringLiteral("overdue"), {QStringLiteral("paid"), QStringLiteral("cancelled")}},
+        {QStringLiteral("paid"), {QStringLiteral("sent")}},
+        {QStringLiteral("cancelled"), {QStringLiteral("draft")}},
+    };
+    return table.value(from.toLower()).contains(to.toLower());
 }
 
 }  // namespace qw

@@ -85,4 +85,8 @@ struct Invoice {
 // unreadable gives an empty map.
 QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored);
 
+// Whether a document may move from one status to another (compared
+// lower-cased); an unknown status and a move to the same status are refused.
+bool canChangeInvoiceStatus(const QString& from, const QString& to);
+
 }  // namespace qw

@@ -1,7 +1,9 @@
 #include "features/jobs/job_repo.h"
 
 #include "data/queries/jobs_dao.h"
+#include "core/errors.h"
 #include "features/jobs/job_row.h"
+#include "features/jobs/job_status.h"
 #include "search/relevance.h"
 
 #include <memory>
@@ -14,6 +16,16 @@ std::unique_ptr<JobRepo>& slot() {
     return repo;
 }
 }  // namespace
+
+bool JobRepo::isAllowedTransition(const QString& from, const QString& to) {
+    return isAllowedJobTransition(from.toUpper(), to.toUpper());
+}
+
+QString JobRepo::checkRefundLock(const Job& job, const QString& target) {
+    const QString t = target.toUpper();
+    if (!job.refundedAt || t == job.status.toUpper()) return t;
+    throw StatusTransitionException::refunded();
+}
 
 JobRepo& JobRepo::instance() {
     if (!slot()) slot() = std::make_unique<JobRepo>();

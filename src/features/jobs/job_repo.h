@@ -30,6 +30,12 @@ public:
     using FeatureRepo::FeatureRepo;
 
     static JobRepo& instance();
+
+    // The transition table with both statuses upper-cased; false for an unknown status.
+    static bool isAllowedTransition(const QString& from, const QString& to);
+    // The target upper-cased, when the job is not refunded or the target is its
+    // current status; otherwise throws StatusTransitionException ("refunded").
+    static QString checkRefundLock(const Job& job, const QString& target);
     // Sign-out and tests: the next instance() is a fresh repository.
     static void reset();
 

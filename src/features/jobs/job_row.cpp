@@ -1,5 +1,6 @@
 #include "features/jobs/job_row.h"
 
+#include "core/stored_file_name.h"
 #include "core/translations.h"
 #include "features/feature_repo.h"
 #include "settings/settings_service.h"
@@ -98,6 +99,20 @@ QString jobTitleLabel(const QString& title, const std::function<QString(const QS
         if (typed != key) return typed;
     }
     return title;
+}
+
+QString jobFormFileLabel(const QString& title, const QString& jobId,
+                         const std::function<QString(const QString&)>& translate) {
+    const QString label = jobTitleLabel(title, translate).trimmed();
+    const QString suffix = shortIdSuffix(jobId);
+    if (label.isEmpty()) return suffix;
+    return suffix.isEmpty() ? label : label + QLatin1Char(' ') + suffix;
+}
+
+QString jobFileLabel(const QString& title, const QString& jobId,
+                     const std::function<QString(const QString&)>& translate) {
+    const QString label = jobFormFileLabel(title, jobId, translate);
+    return label.isEmpty() ? QStringLiteral("job") : label;
 }
 
 QStringList quickJobTitlesFrom(const SettingsService& settings) {

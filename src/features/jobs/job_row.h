@@ -19,6 +19,15 @@ Job jobFromRow(const JobsTableData& row);
 // "jobs.<key>" or plain text); translate defaults to the current language.
 QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate = {});
 
+// The display name of a job's stored files: the title's label and the short id
+// suffix ("job" when both are empty).
+QString jobFileLabel(const QString& title, const QString& jobId,
+                     const std::function<QString(const QString&)>& translate = {});
+// The job form's variant: empty when both are empty, so the slug's own
+// fallback word applies.
+QString jobFormFileLabel(const QString& title, const QString& jobId,
+                         const std::function<QString(const QString&)>& translate = {});
+
 // The user's quick job titles, or the built-in list when the setting is missing.
 QStringList quickJobTitlesFrom(const SettingsService& settings);
 

@@ -1,0 +1,193 @@
+// The partial rows that the job repository writes: a stored job with the
+// changes of a snake_case change map, the record-number carry-over of a full
+// row write, and a history entry map.
+#include "core/job.h"
+#include "core/timestamps.h"
+#include "data/tables/job_history_table.h"
+#include "data/tables/jobs_table.h"
+
+namespace qw {
+
+namespace {
+
+// A change map's value under a key: absent, null, or a value.
+struct Change {
+    const Json* value = nullptr;
+    bool present = false;
+    bool isNull() const { return !value || value->is_null(); }
+};
+
+Change changeAt(const Json& changes, const char* key) {
+    if (!changes.is_object()) return {};
+    const auto it = changes.find(key);
+    if (it == changes.end()) return {};
+    return {&*it, true};
+}
+
+QString textOf(const Json& v) { return textFormOf(v); }
+
+double realOf(const char* key, const Json& v) {
+    if (!v.is_number()) throw TypeError(std::string("type '") + v.type_name() + "' is not a number under '" + key + "'");
+    return v.get<double>();
+}
+
+// Present: the change's text or null; absent: the row's.
+Value<QString> nullableText(const Json& changes, const char* key, const std::optional<QString>& stored) {
+    const Change c = changeAt(changes, key);
+    if (!c.present) return Value<QString>(stored);
+    if (c.isNull()) return Value<QString>::null();
+    return Value<QString>(textOf(*c.value));
+}
+
+// Present: the change's number or null; absent: the row's.
+Value<double> nullableReal(const Json& changes, const char* key, const std::optional<double>& stored) {
+    const Change c = changeAt(changes, key);
+    if (!c.present) return Value<double>(stored);
+    if (c.isNull()) return Value<double>::null();
+    return Value<double>(realOf(key, *c.value));
+}
+
+// A JSON column: a list is encoded, a text is already JSON; anything else keeps the row's.
+std::optional<QString> jsonColumn(const Json& v) {
+    if (v.is_array()) return QString::fromStdString(v.dump());
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    return std::nullopt;
+}
+
+}  // namespace
+
+JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& row, const Json& changes,
+                                                          bool synced) {
+    JobsTableCompanion c;
+    c.id = row.id;
+    c.userId = row.userId;
+    c.createdAt = row.createdAt;
+
+    const Change title = changeAt(changes, "title");
+    c.title = title.isNull() ? row.title : textOf(*title.value);
+    c.description = nullableText(changes, "description", row.description);
+    c.unit = nullableText(changes, "unit", row.unit);
+    c.clientId = nullableText(changes, "client_id", row.clientId);
+    c.clientName = nullableText(changes, "client_name", row.clientName);
+    c.vehicleId = nullableText(changes, "vehicle_id", row.vehicleId);
+    c.vehicleInfo = nullableText(changes, "vehicle_info", row.vehicleInfo);
+    c.propertyId = nullableText(changes, "property_id", row.propertyId);
+    c.propertyInfo = nullableText(changes, "property_info", row.propertyInfo);
+    c.paymentMethod = nullableText(changes, "payment_method", row.paymentMethod);
+    c.notes = nullableText(changes, "notes", row.notes);
+    c.signatureUrl = nullableText(changes, "signature_url", row.signatureUrl);
+
+    const Change status = changeAt(changes, "status");
+    if (status.present)
+        c.status = (status.isNull() ? row.status : textOf(*status.value)).toUpper();
+    else
+        c.status = row.status;
+
+    c.price = nullableReal(changes, "price", row.price);
+    c.cost = nullableReal(changes, "cost", row.cost);
+    c.manualCostTaxRate = nullableReal(changes, "manual_cost_tax_rate", row.manualCostTaxRate);
+    c.taxRate = nullableReal(changes, "tax_rate", row.taxRate);
+    c.taxAmount = nullableReal(changes, "tax_amount", row.taxAmount);
+    const Change manualCost = changeAt(changes, "manual_cost");
+    c.manualCost = manualCost.isNull() ? row.manualCost : realOf("manual_cost", *manualCost.value);
+
+    auto listColumn = [&](const char* key, const QString& stored) -> QString {
+        const Change ch = changeAt(changes, key);
+        if (ch.isNull()) return stored;
+        return jsonColumn(*ch.value).value_or(stored);
+    };
+    c.usedItems = listColumn("used_items", row.usedItems);
+    c.images = listColumn("images", row.images);
+    c.pdfs = listColumn("pdfs", row.pdfs);
+
+    // Unlike the item lists, null here means "nothing taken from stock".
+    const Change deducted = changeAt(changes, "deducted_amounts");
+    if (!deducted.present)
+        c.deductedAmounts = row.deductedAmounts;
+    else if (deducted.isNull())
+        c.deductedAmounts = Value<QString>::null();
+    else if (const auto text = jsonColumn(*deducted.value))
+        c.deductedAmounts = *text;
+    else
+        c.deductedAmounts = row.deductedAmounts;
+
+    const Change taxDeductible = changeAt(changes, "tax_deductible");
+    if (taxDeductible.isNull())
+        c.taxDeductible = row.taxDeductible;
+    else if (taxDeductible.value->is_boolean())
+        c.taxDeductible = taxDeductible.value->get<bool>();
+    else
+        throw TypeError(std::string("type '") + taxDeductible.value->type_name() +
+                        "' is not a flag under 'tax_deductible'");
+
+    const Change taxMode = changeAt(changes, "tax_mode");
+    if (!taxMode.present)
+        c.taxMode = row.taxMode;
+    else
+        c.taxMode = taxMode.isNull() ? QStringLiteral("exclusive") : textOf(*taxMode.value);
+
+    const Change scheduled = changeAt(changes, "scheduled_date");
+    c.scheduledDate = scheduled.isNull() ? row.scheduledDate : textOf(*scheduled.value);
+    c.completedDate = nullableText(changes, "completed_date", row.completedDate);
+    c.signedAt = nullableText(changes, "signed_at", row.signedAt);
+    c.refundedAt = nullableText(changes, "refunded_at", row.refundedAt);
+
+    auto amount = [&](const char* key, double stored) -> double {
+        const Change ch = changeAt(changes, key);
+        if (!ch.present) return stored;
+        return ch.isNull() ? 0.0 : realOf(key, *ch.value);
+    };
+    c.refundedAmount = amount("refunded_amount", row.refundedAmount);
+    c.refundedTax = amount("refunded_tax", row.refundedTax);
+
+    const Change updated = changeAt(changes, "updated_at");
+    c.updatedAt = updated.isNull() ? Value<QString>(row.updatedAt) : Value<QString>(textOf(*updated.value));
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+JobsTableCompanion JobsTableCompanion::withRecordNo(const JobsTableCompanion& companion, qint64 recordNo) {
+    JobsTableCompanion c = companion;
+    c.recordNo = recordNo;
+    c.rowid = Value<qint64>::absent();
+    return c;
+}
+
+JobHistoryTableCompanion JobHistoryTableCompanion::fromMap(const Json& map, bool synced) {
+    const Json empty = Json::object();
+    const Json& m = map.is_object() ? map : empty;
+    auto given = [&](const char* key) -> Value<QString> {
+        const auto it = m.find(key);
+        if (it == m.end() || it->is_null()) return Value<QString>::null();
+        return Value<QString>(textFormOf(*it));
+    };
+    auto textOr = [&](const char* key, const QString& fallback) -> QString {
+        const auto it = m.find(key);
+        return it == m.end() || it->is_null() ? fallback : textFormOf(*it);
+    };
+
+    JobHistoryTableCompanion c;
+    c.id = given("id");
+    c.jobId = textOr("job_id", QString());
+    c.userId = textOr("user_id", QString());
+    c.type = textOr("type", QStringLiteral("updated"));
+    c.note = given("note");
+    c.oldStatus = given("old_status");
+    c.newStatus = given("new_status");
+    const auto details = m.find("details");
+    if (details != m.end() && details->is_object())
+        c.details = QString::fromStdString(details->dump());
+    else if (details != m.end() && details->is_string())
+        c.details = QString::fromStdString(details->get<std::string>());
+    else
+        c.details = Value<QString>::null();
+    c.userName = given("user_name");
+    c.userEmail = given("user_email");
+    c.createdAt = given("created_at");
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+}  // namespace qw
