@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "features/payments/payment_text.h"
-#include "ui/app_colors.h"
+#include "ui/style/palette.h"
 
 namespace qw {
 
@@ -50,12 +50,12 @@ QString refundText(const Json& details) {
 
 const QHash<QString, HistoryEntryStyle>& jobHistoryStyles() {
     static const QHash<QString, HistoryEntryStyle> styles = [] {
-        const QColor green = AppColors::success();
-        const QColor blue = AppColors::primary();
-        const QColor amber = AppColors::warning();
-        const QColor red = AppColors::error();
-        // The palette has no cyan role; it marks the two "put back" entries.
-        const QColor cyan(0x06, 0xB6, 0xD4);
+        // Fixed accents: the same in both themes.
+        const QColor green = Palette::success.light;
+        const QColor blue = Palette::primary.light;
+        const QColor amber = Palette::warning.light;
+        const QColor red = Palette::danger.light;
+        const QColor cyan = Palette::jobHistoryRestore.light;
         QHash<QString, HistoryEntryStyle> s;
         s.insert(QStringLiteral("created"), {QStringLiteral("add_circle_outline"), green,
                                              fixed(QW_TR_KEY("jobs.history_created"))});

@@ -1,7 +1,7 @@
 #include "features/jobs/job_status.h"
 
 #include "core/translations.h"
-#include "ui/app_colors.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QUuid>
@@ -18,15 +18,15 @@ const QString kCancel = QStringLiteral("CANCEL");
 struct StatusLook {
     const char* labelKey;
     const char* icon;
-    QColor color;
+    const ColorRole* color;
 };
 
 std::optional<StatusLook> lookOf(const QString& status) {
     const QString s = status.toUpper();
-    if (s == kPending) return StatusLook{QW_TR_KEY("jobs.status_pending"), "schedule_rounded", AppColors::warning()};
-    if (s == kActive) return StatusLook{QW_TR_KEY("jobs.status_active"), "autorenew_rounded", AppColors::primary()};
-    if (s == kDone) return StatusLook{QW_TR_KEY("jobs.status_done"), "check_circle_rounded", AppColors::success()};
-    if (s == kCancel) return StatusLook{QW_TR_KEY("jobs.status_cancel"), "cancel_rounded", AppColors::error()};
+    if (s == kPending) return StatusLook{QW_TR_KEY("jobs.status_pending"), "schedule_rounded", &Palette::jobPending};
+    if (s == kActive) return StatusLook{QW_TR_KEY("jobs.status_active"), "autorenew_rounded", &Palette::jobActive};
+    if (s == kDone) return StatusLook{QW_TR_KEY("jobs.status_done"), "check_circle_rounded", &Palette::jobDone};
+    if (s == kCancel) return StatusLook{QW_TR_KEY("jobs.status_cancel"), "cancel_rounded", &Palette::jobCancelled};
     return std::nullopt;
 }
 
@@ -109,7 +109,7 @@ QString jobStatusIcon(const QString& status) {
 
 QColor jobStatusColor(const QString& status, bool dark) {
     const auto look = lookOf(status);
-    return look ? look->color : AppColors::textSecondaryPair().forMode(dark);
+    return (look ? *look->color : Palette::jobOther).forMode(dark);
 }
 
 QColor jobStatusColor(const QString& status) { return jobStatusColor(status, ThemeService::instance().isDark()); }

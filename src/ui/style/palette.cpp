@@ -74,7 +74,8 @@ const ColorRole jobPending{"jobPending", rgb(0xF59E0B), rgb(0xF59E0B)};
 const ColorRole jobActive{"jobActive", rgb(0x2563EB), rgb(0x2563EB)};
 const ColorRole jobDone{"jobDone", rgb(0x10B981), rgb(0x10B981)};
 const ColorRole jobCancelled{"jobCancelled", rgb(0xEF4444), rgb(0xEF4444)};
-const ColorRole jobOther{"jobOther", rgb(0x64748B), rgb(0x64748B)};
+const ColorRole jobOther{"jobOther", rgb(0x94A3B8), rgb(0x64748B)};
+const ColorRole jobHistoryRestore{"jobHistoryRestore", rgb(0x06B6D4), rgb(0x06B6D4)};
 
 const ColorRole documentDraft{"documentDraft", rgb(0x64748B), rgb(0x64748B)};
 const ColorRole documentSent{"documentSent", rgb(0x06B6D4), rgb(0x06B6D4)};
@@ -138,6 +139,7 @@ const QList<const ColorRole*>& all() {
         &jobDone,
         &jobCancelled,
         &jobOther,
+        &jobHistoryRestore,
         &documentDraft,
         &documentSent,
         &documentPaid,

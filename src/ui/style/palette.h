@@ -87,6 +87,7 @@ extern const ColorRole jobActive;
 extern const ColorRole jobDone;
 extern const ColorRole jobCancelled;
 extern const ColorRole jobOther;
+extern const ColorRole jobHistoryRestore;  // history entries that put something back
 
 // Status of documents (invoices and quotes).
 extern const ColorRole documentDraft;  // draft and cancelled
