@@ -250,19 +250,46 @@ TEST(JobToMap, ThirtyFiveKeysInOrderWithTheirStoredForms) {
     const Json map = sampleJob().toMap();
     std::vector<std::string> keys;
     for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
-    const std::vector<std::string> expected = {
-        "id",           "user_id",          "title",        "description",  "status",          "unit",
-        "client_id",    "client_name",      "vehicle_id",   "vehicle_info", "property_id",     "property_info",
-        "price",        "cost",             "manual_cost",  "manual_cost_tax_rate", "used_items", "deducted_amounts",
-        "tax_deductible", "tax_rate",       "tax_amount",   "tax_mode",     "payment_method",  "scheduled_date",
-        "completed_date", "notes",          "images",       "pdfs",         "signature_url",   "signed_at",
-        "refunded_at",  "refunded_amount",  "refunded_tax", "created_at",   "updated_at"};
+    const std::vector<std::string> expected = {"id",
+                                               "user_id",
+                                               "title",
+                                               "description",
+                                               "status",
+                                               "unit",
+                                               "client_id",
+                                               "client_name",
+                                               "vehicle_id",
+                                               "vehicle_info",
+                                               "property_id",
+                                               "property_info",
+                                               "price",
+                                               "cost",
+                                               "manual_cost",
+                                               "manual_cost_tax_rate",
+                                               "used_items",
+                                               "deducted_amounts",
+                                               "tax_deductible",
+                                               "tax_rate",
+                                               "tax_amount",
+                                               "tax_mode",
+                                               "payment_method",
+                                               "scheduled_date",
+                                               "completed_date",
+                                               "notes",
+                                               "images",
+                                               "pdfs",
+                                               "signature_url",
+                                               "signed_at",
+                                               "refunded_at",
+                                               "refunded_amount",
+                                               "refunded_tax",
+                                               "created_at",
+                                               "updated_at"};
     EXPECT_EQ(keys, expected);
 
     EXPECT_TRUE(map["signature_url"].is_null());  // "" in the model
     EXPECT_EQ(map["deducted_amounts"].dump(), R"([{"id":"A","qty":2}])");
-    EXPECT_EQ(map["used_items"].dump(),
-              R"([{"id":"i1","name":"Blank","quantity":2,"cost_per_item":3.0,"price":5.0}])");
+    EXPECT_EQ(map["used_items"].dump(), R"([{"id":"i1","name":"Blank","quantity":2,"cost_per_item":3.0,"price":5.0}])");
     EXPECT_EQ(map["scheduled_date"], "2025-01-02T08:30:00.123456Z");  // local instant written as UTC
     EXPECT_EQ(map["created_at"], "2025-01-01T09:00:00.000Z");
     EXPECT_TRUE(map["updated_at"].is_null());

@@ -23,7 +23,7 @@ TEST(SlugifyFileName, ReadableNames) {
         {QString(59, QLatin1Char('b')) + QStringLiteral(".x"), QString(59, QLatin1Char('b'))},
         {QStringLiteral("Straße Æon Œuvre"), QStringLiteral("Strasse AEon OEuvre")},
         {QStringLiteral("Müller Öl Ärger"), QStringLiteral("Muller Ol Arger")},  // bare vowels
-        {QStringLiteral("ĄĆ Ž x"), QStringLiteral("x")},  // unlisted capitals: dashes, then trimmed
+        {QStringLiteral("ĄĆ Ž x"), QStringLiteral("x")},             // unlisted capitals: dashes, then trimmed
         {QStringLiteral("key 🔑 tag"), QStringLiteral("key - tag")},  // two units, one dash after merging
         {QStringLiteral("a🔑"), QStringLiteral("a")},
         {QStringLiteral("tab\there"), QStringLiteral("tab-here")},
@@ -31,12 +31,13 @@ TEST(SlugifyFileName, ReadableNames) {
         {QStringLiteral("Rear_door 2.v1"), QStringLiteral("Rear_door 2.v1")},
         {QStringLiteral("ıİşŞğĞçÇøØůąęńýÿłŁźżždřñÑ"), QStringLiteral("iIsSgGcCoOuaenyylLzzzdrnN")},
     };
-    for (const auto& c : cases) EXPECT_EQ(slugifyFileName(c.name, QStringLiteral("job")), c.slug) << c.name.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(slugifyFileName(c.name, QStringLiteral("job")), c.slug) << c.name.toStdString();
 }
 
 TEST(SlugifyFileName, EveryListedCharacterIsTransliterated) {
-    const QString listed = QStringLiteral(
-        "ıíìîïİÍÌÎÏşśšŞğĞçćčÇöóòôõøÖÓÒÔÕØüúùûůÜÚÙÛáàâãåäąÁÀÂÃÅÄéèêëęÉÈÊËñńÑýÿßæÆœŒłŁźżžďř");
+    const QString listed =
+        QStringLiteral("ıíìîïİÍÌÎÏşśšŞğĞçćčÇöóòôõøÖÓÒÔÕØüúùûůÜÚÙÛáàâãåäąÁÀÂÃÅÄéèêëęÉÈÊËñńÑýÿßæÆœŒłŁźżžďř");
     ASSERT_EQ(listed.size(), 80);
     for (const QChar c : listed) {
         const QString slug = slugifyFileName(QStringLiteral("x") + c + QStringLiteral("x"), QStringLiteral("f"));

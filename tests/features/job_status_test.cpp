@@ -18,7 +18,7 @@ namespace {
 const QStringList kStatuses = {"PENDING", "ACTIVE", "DONE", "CANCEL", "ARCHIVED"};
 
 TEST(JobTransitions, EveryPairOfTheTable) {
-    const QSet<QString> allowed = {"PENDING>ACTIVE", "PENDING>CANCEL", "ACTIVE>DONE", "ACTIVE>CANCEL",
+    const QSet<QString> allowed = {"PENDING>ACTIVE", "PENDING>CANCEL", "ACTIVE>DONE",  "ACTIVE>CANCEL",
                                    "ACTIVE>PENDING", "DONE>ACTIVE",    "DONE>PENDING", "CANCEL>PENDING"};
     for (const QString& from : kStatuses) {
         for (const QString& to : kStatuses) {
@@ -128,9 +128,12 @@ TEST(JobCaps, FromJob) {
 TEST(JobBlockReasonText, OneTextPerReason) {
     using R = JobBlockReason;
     const std::pair<std::optional<R>, const char*> cases[] = {
-        {R::refunded, "jobs.refunded_locked"},       {R::hasPayment, "payments.locked_status"},
-        {R::cancelled, "jobs.cannot_invoice_canceled"}, {R::invalidTransition, "jobs.invalid_transition"},
-        {R::notApplicable, "common.error"},           {std::nullopt, "common.error"},
+        {R::refunded, "jobs.refunded_locked"},
+        {R::hasPayment, "payments.locked_status"},
+        {R::cancelled, "jobs.cannot_invoice_canceled"},
+        {R::invalidTransition, "jobs.invalid_transition"},
+        {R::notApplicable, "common.error"},
+        {std::nullopt, "common.error"},
     };
     for (const auto& [reason, key] : cases) EXPECT_EQ(jobBlockReasonText(reason), translate(key)) << key;
     EXPECT_EQ(jobBlockReasonText(R::hasInvoice, "INV-9"),
@@ -233,9 +236,8 @@ TEST(JobFileLabel, TitleAndShortId) {
 
 TEST(InvoiceStatus, EveryPairOfTheTable) {
     const QStringList statuses = {"draft", "sent", "paid", "overdue", "cancelled", "refunded"};
-    const QSet<QString> allowed = {"draft>sent",      "draft>paid",   "draft>cancelled",   "sent>paid",
-                                   "sent>cancelled",  "sent>overdue", "overdue>paid",      "overdue>cancelled",
-                                   "paid>sent",       "cancelled>draft"};
+    const QSet<QString> allowed = {"draft>sent",   "draft>paid",   "draft>cancelled",   "sent>paid", "sent>cancelled",
+                                   "sent>overdue", "overdue>paid", "overdue>cancelled", "paid>sent", "cancelled>draft"};
     for (const QString& from : statuses)
         for (const QString& to : statuses)
             EXPECT_EQ(canChangeInvoiceStatus(from, to), allowed.contains(from + ">" + to))
@@ -261,10 +263,11 @@ protected:
 };
 
 TEST_F(JobHistoryStyles, SixteenTypesWithTheirSentences) {
-    const QStringList types = {"created",        "updated",     "refund",        "warning",       "payment_method_aligned",
-                               "payment_cleared", "payment",    "refund_undone", "status_change", "photo_added",
-                               "photo_removed",  "pdf_added",   "pdf_removed",   "signature_added",
-                               "signature_replaced", "signature_removed"};
+    const QStringList types = {
+        "created",          "updated",   "refund",        "warning",         "payment_method_aligned",
+        "payment_cleared",  "payment",   "refund_undone", "status_change",   "photo_added",
+        "photo_removed",    "pdf_added", "pdf_removed",   "signature_added", "signature_replaced",
+        "signature_removed"};
     EXPECT_EQ(jobHistoryStyles().size(), types.size());
     for (const QString& t : types) {
         ASSERT_TRUE(jobHistoryStyles().contains(t)) << t.toStdString();
@@ -286,8 +289,9 @@ TEST_F(JobHistoryStyles, SixteenTypesWithTheirSentences) {
                   translateArgs("payments.link_part", {money5}));
     EXPECT_EQ(title("photo_added", "{}"), translate("attachments.photo_added", {{"count", "1"}}));
     EXPECT_EQ(title("pdf_removed", R"({"count": 3})"), translate("attachments.pdf_removed", {{"count", "3"}}));
-    EXPECT_EQ(title("payment_method_aligned", R"({"from": "cash", "to": "CARD"})"),
-              translateArgs("jobs.history_method_aligned", {translate("jobs.payment_cash"), translate("jobs.payment_card")}));
+    EXPECT_EQ(
+        title("payment_method_aligned", R"({"from": "cash", "to": "CARD"})"),
+        translateArgs("jobs.history_method_aligned", {translate("jobs.payment_cash"), translate("jobs.payment_card")}));
     EXPECT_EQ(title("payment", R"({"amount": 5, "method": "CARD", "tip": 0})"),
               translateArgs("jobs.history_payment", {money5, translate("jobs.payment_card")}));
     EXPECT_TRUE(money12.contains("€"));

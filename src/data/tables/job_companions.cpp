@@ -27,7 +27,8 @@ Change changeAt(const Json& changes, const char* key) {
 QString textOf(const Json& v) { return textFormOf(v); }
 
 double realOf(const char* key, const Json& v) {
-    if (!v.is_number()) throw TypeError(std::string("type '") + v.type_name() + "' is not a number under '" + key + "'");
+    if (!v.is_number())
+        throw TypeError(std::string("type '") + v.type_name() + "' is not a number under '" + key + "'");
     return v.get<double>();
 }
 
@@ -56,8 +57,7 @@ std::optional<QString> jsonColumn(const Json& v) {
 
 }  // namespace
 
-JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& row, const Json& changes,
-                                                          bool synced) {
+JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& row, const Json& changes, bool synced) {
     JobsTableCompanion c;
     c.id = row.id;
     c.userId = row.userId;

@@ -42,7 +42,8 @@ QString paymentClearedText(const Json& details) {
 QString refundText(const Json& details) {
     const bool full = details.is_object() && details.contains("fully_refunded") &&
                       details["fully_refunded"].is_boolean() && details["fully_refunded"].get<bool>();
-    return translateArgs(full ? QStringLiteral("jobs.history_refunded") : QStringLiteral("jobs.history_refunded_partial"),
+    return translateArgs(full ? QStringLiteral("jobs.history_refunded")
+                              : QStringLiteral("jobs.history_refunded_partial"),
                          {money(details, "gross")});
 }
 
@@ -57,8 +58,8 @@ const QHash<QString, HistoryEntryStyle>& jobHistoryStyles() {
         const QColor red = Palette::danger.light;
         const QColor cyan = Palette::jobHistoryRestore.light;
         QHash<QString, HistoryEntryStyle> s;
-        s.insert(QStringLiteral("created"), {QStringLiteral("add_circle_outline"), green,
-                                             fixed(QW_TR_KEY("jobs.history_created"))});
+        s.insert(QStringLiteral("created"),
+                 {QStringLiteral("add_circle_outline"), green, fixed(QW_TR_KEY("jobs.history_created"))});
         s.insert(QStringLiteral("updated"), {QStringLiteral("edit"), blue, fixed(QW_TR_KEY("jobs.history_updated"))});
         s.insert(QStringLiteral("refund"), {QStringLiteral("assignment_return_outlined"), amber, refundText});
         s.insert(QStringLiteral("warning"), {QStringLiteral("warning"), amber, fixed(QW_TR_KEY("common.warning"))});
@@ -76,7 +77,8 @@ const QHash<QString, HistoryEntryStyle>& jobHistoryStyles() {
                  {QStringLiteral("settings_backup_restore"), cyan, [](const Json& details) {
                       return translateArgs(QStringLiteral("jobs.history_refund_undone"), {money(details, "gross")});
                   }});
-        s.insert(QStringLiteral("status_change"), {QStringLiteral("sync"), amber, fixed(QW_TR_KEY("jobs.status_changed"))});
+        s.insert(QStringLiteral("status_change"),
+                 {QStringLiteral("sync"), amber, fixed(QW_TR_KEY("jobs.status_changed"))});
         s.insert(QStringLiteral("photo_added"),
                  {QStringLiteral("add_photo_alternate"), green, counted(QW_TR_KEY("attachments.photo_added"))});
         s.insert(QStringLiteral("photo_removed"),

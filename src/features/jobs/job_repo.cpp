@@ -1,7 +1,7 @@
 #include "features/jobs/job_repo.h"
 
-#include "data/queries/jobs_dao.h"
 #include "core/errors.h"
+#include "data/queries/jobs_dao.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
 #include "search/relevance.h"
