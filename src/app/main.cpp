@@ -26,6 +26,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
     QApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillworth"));
+    // The installed icon theme has it; from the build tree, the asset.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillworth"),
+                                                 QIcon(qw::assetsDir() + QStringLiteral("/app_icon/quillworth.svg"))));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quillworth"));

@@ -2,8 +2,8 @@
 
 #include "backend/backend_errors.h"
 #include "core/app_paths.h"
+#include "core/translations.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,11 +49,7 @@ QString BackendConfig::locateEnvFile() {
     QStringList candidates;
     const QString fromEnv = qEnvironmentVariable("QUILLWORTH_ENV");
     if (!fromEnv.isEmpty()) candidates << fromEnv;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/.env");
-#ifdef QW_SOURCE_DIR
-    candidates << QStringLiteral(QW_SOURCE_DIR "/assets/.env");
-#endif
+    candidates << assetsDir() + QStringLiteral("/.env");
     // Written by the local stand-in when no backend is configured.
     try {
         candidates << appDataPath(QStringLiteral("devbackend/.env"));

@@ -65,17 +65,25 @@ QString countText(double count) {
 
 }  // namespace
 
+QString assetsDirBeside(const QString& programDir) {
+    // Installed: <prefix>/bin/quillworth beside <prefix>/share/quillworth. In the build
+    // tree the build links "assets" next to the program.
+    const QDir bin(programDir);
+    for (const char* relative : {"../share/quillworth", "assets"}) {
+        const QString candidate = QDir::cleanPath(bin.absoluteFilePath(QString::fromLatin1(relative)));
+        if (isTranslationsFolder(candidate)) return candidate;
+    }
+    return {};
+}
+
 QString assetsDir() {
     const QString env = qEnvironmentVariable("QW_ASSETS_DIR");
     if (!env.isEmpty()) return QDir::cleanPath(env);
     if (QCoreApplication::instance()) {
-        QDir dir(QCoreApplication::applicationDirPath());
-        for (int up = 0; up < 4; ++up) {
-            const QString candidate = dir.absoluteFilePath(QStringLiteral("assets"));
-            if (isTranslationsFolder(candidate)) return QDir::cleanPath(candidate);
-            if (!dir.cdUp()) break;
-        }
+        const QString found = assetsDirBeside(QCoreApplication::applicationDirPath());
+        if (!found.isEmpty()) return found;
     }
+    // Test programs and tools of the build tree have no link of their own.
     return QDir::cleanPath(QStringLiteral(QW_SOURCE_DIR "/assets"));
 }
 

@@ -32,9 +32,12 @@ class QSettings;
 namespace qw {
 
 // The folder holding the delivered assets (translations, currencies, fonts...).
-// Order: env QW_ASSETS_DIR; an "assets" folder next to or above the executable;
-// the source tree's assets.
+// Order: env QW_ASSETS_DIR; the folder found beside the program (below); the
+// source tree's assets (test programs and tools).
 QString assetsDir();
+// The assets of a program in programDir: ../share/quillworth when installed, the
+// "assets" link the build makes beside it in the build tree; empty when neither.
+QString assetsDirBeside(const QString& programDir);
 QString translationsDir();
 
 // One loaded translation file, flattened.

@@ -284,4 +284,23 @@ TEST_F(TranslationFixture, JobTitleTranslator) {
     for (const auto& [stored, expected] : cases) EXPECT_EQ(translateTitle(stored), expected) << stored;
 }
 
+// The program finds its assets relative to itself, installed or in the build tree.
+TEST(AssetsBesideProgram, InstalledTreeAndBuildLink) {
+    QTemporaryDir root;
+    const auto dir = [&](const QString& rel) { return QDir::cleanPath(root.filePath(rel)); };
+    QDir().mkpath(dir("usr/bin"));
+    QDir().mkpath(dir("usr/share/quillworth/translations"));
+    QDir().mkpath(dir("source/assets/translations"));
+    QDir().mkpath(dir("build/src/app"));
+    ASSERT_TRUE(QFile::link(dir("source/assets"), dir("build/src/app/assets")));
+    QDir().mkpath(dir("elsewhere/bin"));
+    QDir().mkpath(dir("elsewhere/share/quillworth"));  // no translations: not an assets folder
+
+    EXPECT_EQ(assetsDirBeside(dir("usr/bin")), dir("usr/share/quillworth"));
+    EXPECT_EQ(QFileInfo(assetsDirBeside(dir("build/src/app")) + "/translations").canonicalFilePath(),
+              QFileInfo(dir("source/assets/translations")).canonicalFilePath());
+    EXPECT_EQ(assetsDirBeside(dir("elsewhere/bin")), QString());
+    EXPECT_EQ(assetsDirBeside(dir("build/src")), QString());  // never a folder further up
+}
+
 }  // namespace
