@@ -26,7 +26,7 @@ foreach(size 16 24 32 48 64 128 256 512)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME quillworth.png)
 endforeach()
-install(FILES assets/app_icon/quillworth.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES assets/quillworth.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The licences page reads them from the assets; the documentation folder has them too.
 file(GLOB qw_licence_files ${CMAKE_SOURCE_DIR}/assets/fonts/*-LICENSE.txt ${CMAKE_SOURCE_DIR}/assets/licenses/*.txt)

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quillworth"));
     // The installed icon theme has it; from the build tree, the asset.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillworth"),
-                                                 QIcon(qw::assetsDir() + QStringLiteral("/app_icon/quillworth.svg"))));
+                                                 QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quillworth"));
