@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillworth"));
     // The installed icon theme has it; from the build tree, the asset.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillworth"),
-                                                 QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("quillworth"), QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quillworth"));
