@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/app_wiring.h"
 #include "app/asset_licences.h"
+#include "app/local_store_screen.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/terminal_slot.h"
@@ -83,6 +84,21 @@ QCoro::Task<void> signInForScreenshot(qw::BackendClient* client, QString email) 
     }
 }
 
+// For screenshots of a start that stops at the local database screen.
+void screenshotStoreScreen(const Options& options) {
+    const QString file = options.screenshot;
+    QTimer::singleShot(options.screenshotDelayMs, qApp, [file] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* screen = qobject_cast<qw::LocalStoreScreen*>(w);
+            if (!screen || !screen->isVisible()) continue;
+            const bool ok = screen->grab().save(file);
+            std::fprintf(stderr, "quillworth: screenshot %s %s (at the local database screen)\n",
+                         ok ? "saved to" : "FAILED for", file.toLocal8Bit().constData());
+            QCoreApplication::exit(ok ? 0 : 1);
+        }
+    });
+}
+
 QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointer<qw::AppRoot>* rootOut) {
     using namespace qw;
     try {
@@ -92,6 +108,17 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
 
         // Step 9: translations and the backend client (with the kept session).
         Translations::instance().start();
+        // The local database must be usable before anything reads, syncs or
+        // shows it; otherwise one screen says which file and why.
+        if (!options.screenshot.isEmpty()) screenshotStoreScreen(options);
+        {
+            auto storeCheck = ensureLocalStoreUsable();
+            const bool usable = co_await std::move(storeCheck);
+            if (!usable) {
+                QCoreApplication::exit(1);
+                co_return;
+            }
+        }
         auto* client = new BackendClient(config, KeyringSessionStore::forApp(), qApp);
         BackendClient::setInstance(client);
         {

@@ -1,6 +1,8 @@
 #include "backend/backend_client.h"
 
+#include "backend/connectivity_monitor.h"
 #include "backend/realtime_client.h"
+#include "backend/supabase_call.h"
 #include "core/log.h"
 
 #include <QCoroNetworkReply>
@@ -14,6 +16,7 @@ namespace qw {
 
 namespace {
 BackendClient* g_instance = nullptr;
+thread_local std::optional<std::chrono::milliseconds> t_callDeadline;
 
 QString encodePath(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")); }
 
@@ -80,6 +83,14 @@ struct ReplyDeleter {
 };
 }  // namespace
 
+RequestDeadlineScope::RequestDeadlineScope(std::chrono::milliseconds bound) : previous_(t_callDeadline) {
+    t_callDeadline = bound;
+}
+
+RequestDeadlineScope::~RequestDeadlineScope() { t_callDeadline = previous_; }
+
+std::optional<std::chrono::milliseconds> RequestDeadlineScope::current() { return t_callDeadline; }
+
 QByteArray HttpResult::header(const QByteArray& name) const {
     for (const auto& [k, v] : headers)
         if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -128,6 +139,11 @@ std::optional<AuthUser> BackendClient::currentUser() const {
     return m_session->user;
 }
 
+std::chrono::milliseconds BackendClient::requestTimeout() const {
+    if (m_requestTimeout.count() > 0) return m_requestTimeout;
+    return chooseCallTimeout(std::nullopt, ConnectivityMonitor::instance().state());
+}
+
 bool BackendClient::isSessionExpired() const { return m_session && m_session->isExpired(m_nowSecs()); }
 
 // ---------------------------------------------------------------------------
@@ -145,24 +161,35 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
         req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_nam.sendCustomRequest(req, method.toLatin1(), body));
-    const auto bound = timeout.value_or(m_requestTimeout);
+    const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
+    bool answered = false;
     QTimer timer;
     timer.setSingleShot(true);
+    QNetworkReply* raw = reply.get();
+    connect(raw, &QNetworkReply::metaDataChanged, raw, [&answered] { answered = true; });
     if (bound.count() > 0) {
-        QNetworkReply* raw = reply.get();
+        // One deadline for the whole transfer: a server that trickles bytes
+        // must not hold the caller for ever.
         connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
             timedOut = true;
             raw->abort();
         });
         timer.start(bound);
     }
-    co_await reply.get();
+    co_await raw;
     timer.stop();
     const QString where = method + QLatin1Char(' ') + url.path();
-    if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
     HttpResult r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Any answer shows that the server is there; a refused, broken or silent
+    // connection shows that it cannot be reached.
+    if (r.status > 0 || answered)
+        ConnectivityMonitor::instance().reportServerAnswered();
+    else if (timedOut || NetworkException::isConnectionFailure(reply->error()))
+        ConnectivityMonitor::instance().reportServerUnreachable(timedOut ? QStringLiteral("no answer")
+                                                                         : reply->errorString());
+    if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
     r.body = reply->readAll();
     r.headers = reply->rawHeaderPairs();
     if (r.status == 0) throw NetworkException(reply->error(), reply->errorString(), url.toString(QUrl::RemoveQuery));
@@ -203,21 +230,38 @@ QList<QPair<QByteArray, QByteArray>> assembleHeaders(QList<QPair<QByteArray, QBy
 }
 }  // namespace
 
+// Not a coroutine: the deadline is read while the caller (supabaseCall) still
+// holds its scope.
 QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString pathAndQuery, QByteArray body,
                                                QList<QPair<QByteArray, QByteArray>> headers) {
+    std::chrono::milliseconds bound = requestTimeout();
+    if (api != Api::auth)
+        if (const auto given = RequestDeadlineScope::current()) bound = *given;
+    return boundRequest(api, std::move(method), std::move(pathAndQuery), std::move(body), std::move(headers), bound);
+}
+
+QCoro::Task<HttpResult> BackendClient::boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
+                                                    QList<QPair<QByteArray, QByteArray>> headers,
+                                                    std::chrono::milliseconds bound) {
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
     const QList<QPair<QByteArray, QByteArray>> all =
         assembleHeaders(headers, m_config.anonKey, bearer, !body.isEmpty());
     HttpResult r;
-    std::optional<NetworkException> failure;
+    std::optional<AuthRetryableError> failure;
     try {
-        r = co_await send(method, pathAndQuery, body, all);
+        auto sending = send(method, pathAndQuery, body, all, bound);
+        r = co_await std::move(sending);
     } catch (const NetworkException& e) {
         if (api != Api::auth) throw;
-        failure = e;
+        failure.emplace(e.message(), e.error());
+    } catch (const TimeoutException& e) {
+        // For auth a silent server is the same as an unreachable one: a kept
+        // session stays, and sign-in says the server cannot be reached.
+        if (api != Api::auth) throw;
+        failure.emplace(e.message(), QNetworkReply::TimeoutError);
     }
-    if (failure) throw AuthRetryableError(failure->message(), failure->error());
+    if (failure) throw *failure;
     if (r.status >= 300) throwFor(api, r);
     co_return r;
 }

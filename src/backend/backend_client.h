@@ -52,6 +52,20 @@ struct ListOptions {
 
 enum class SignOutReason { userRequested, sessionInvalid, forcedLogout, other };
 
+// The deadline of the requests started while it lives (supabaseCall sets
+// it around starting its call, so the request ends when the call gives up).
+class RequestDeadlineScope {
+public:
+    explicit RequestDeadlineScope(std::chrono::milliseconds bound);
+    ~RequestDeadlineScope();
+    RequestDeadlineScope(const RequestDeadlineScope&) = delete;
+    RequestDeadlineScope& operator=(const RequestDeadlineScope&) = delete;
+    static std::optional<std::chrono::milliseconds> current();
+
+private:
+    std::optional<std::chrono::milliseconds> previous_;
+};
+
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -68,8 +82,11 @@ public:
     // Seconds since the epoch; tests move it.
     void setClock(std::function<qint64()> nowSecs) { m_nowSecs = std::move(nowSecs); }
     qint64 nowSecs() const { return m_nowSecs(); }
-    // Bound of each request sent outside supabaseCall (0 = none).
+    // Bound of each request sent outside supabaseCall and of auth requests
+    // (0: the time-out the connectivity state chooses). It covers the whole
+    // transfer, not only the wait for the first byte.
     void setRequestTimeout(std::chrono::milliseconds t) { m_requestTimeout = t; }
+    std::chrono::milliseconds requestTimeout() const;
     // Refresh shortly before expiry in the background, and before a request
     // that would carry an expired token.
     void setAutoRefresh(bool on);
@@ -136,6 +153,8 @@ private:
     enum class Api { auth, rest, storage, functions };
     QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery, QByteArray body,
                                     QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<HttpResult> boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
+                                         QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds bound);
     QCoro::Task<HttpResult> postJson(Api api, QString path, const Json& body);
     QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
     QCoro::Task<std::optional<AuthSession>> doRefresh();

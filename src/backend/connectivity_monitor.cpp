@@ -136,7 +136,6 @@ QCoro::Task<void> ConnectivityMonitor::recheck() {
 
 QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
     QPointer<ConnectivityMonitor> self(this);
-    const ConnectivityState old = m_state;
     const bool anyInterface =
         std::any_of(kinds.begin(), kinds.end(), [](InterfaceKind k) { return k != InterfaceKind::none; });
     ConnectivityState next = ConnectivityState::offline;
@@ -149,14 +148,34 @@ QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
             next = reachable ? ConnectivityState::online : ConnectivityState::limited;
         }
     }
-    m_state = next;
-    if (next != old) {
-        debugLog(QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) + QString::fromUtf8(" → ") +
-                 toString(next));
-        emit stateChanged(old, next);
-    }
+    moveTo(next, QString());
     rearmRecheck();
     emit evaluated();
+}
+
+void ConnectivityMonitor::moveTo(ConnectivityState next, const QString& why) {
+    const ConnectivityState old = m_state;
+    m_state = next;
+    if (next == old) return;
+    QString line =
+        QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) + QString::fromUtf8(" → ") + toString(next);
+    if (!why.isEmpty()) line += QString::fromUtf8(" (") + why + QLatin1Char(')');
+    debugLog(line);
+    emit stateChanged(old, next);
+}
+
+void ConnectivityMonitor::reportServerUnreachable(const QString& reason) {
+    if (m_state != ConnectivityState::online) return;
+    moveTo(ConnectivityState::limited, QString::fromUtf8("server cannot be reached: ") + reason);
+    rearmRecheck();
+}
+
+void ConnectivityMonitor::reportServerAnswered() {
+    // Offline (no interface, no names) is the platform's verdict; only the
+    // "server silent" state is lifted by an answer.
+    if (m_state != ConnectivityState::limited) return;
+    moveTo(ConnectivityState::online, QString::fromUtf8("the server answered"));
+    rearmRecheck();
 }
 
 QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {

@@ -64,6 +64,11 @@ public:
     void scheduleBurstChecks();
     void onPlatformChange(QList<InterfaceKind> kinds);
     void onStreamError(const QString& error);
+    // What backend requests saw: a request that could not reach the server
+    // turns online into limited (the re-checks then look for its return); any
+    // answer of the server turns limited into online again.
+    void reportServerUnreachable(const QString& reason);
+    void reportServerAnswered();
 
     void rearmRecheck();
     void scheduleRecheck();
@@ -80,6 +85,7 @@ signals:
 
 private:
     void fireAndForget(QCoro::Task<void> task);
+    void moveTo(ConnectivityState next, const QString& why);
 
     Deps m_deps;
     ConnectivityState m_state = ConnectivityState::online;

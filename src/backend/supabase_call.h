@@ -39,6 +39,19 @@ QString currentAccessToken();
 // `call` starts one request each time it is invoked (twice at most). It must
 // not be a coroutine lambda with captures: after a time-out the request runs
 // on while supabaseCall (which holds the closure) has already ended.
+namespace detail {
+// Starts the call with its requests bound by the same deadline, so a request
+// ends (and frees its connection) when the wrapper gives up on it.
+template <typename T>
+QCoro::Task<T> startBounded(const std::function<QCoro::Task<T>()>& call, std::chrono::milliseconds bound) {
+    const RequestDeadlineScope deadline(bound);
+    return call();
+}
+}  // namespace detail
+
+// `call` starts one request each time it is invoked (twice at most). It must
+// not be a coroutine lambda with captures: after a time-out the request runs
+// on while supabaseCall (which holds the closure) has already ended.
 template <typename T>
 QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
                             std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
@@ -46,11 +59,12 @@ QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
     const QString tokenBefore = detail::currentAccessToken();
     std::exception_ptr first;
     try {
+        QCoro::Task<T> started = detail::startBounded<T>(call, bound);
         if constexpr (std::is_void_v<T>) {
-            co_await withTimeout<T>(call(), bound);
+            co_await withTimeout<T>(std::move(started), bound);
             co_return;
         } else {
-            co_return co_await withTimeout<T>(call(), bound);
+            co_return co_await withTimeout<T>(std::move(started), bound);
         }
     } catch (...) {
         first = std::current_exception();
@@ -61,10 +75,11 @@ QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
     bool renewed = detail::currentAccessToken() != tokenBefore && !detail::currentAccessToken().isEmpty();
     if (!renewed) renewed = co_await refreshSessionOnce();
     if (!renewed) std::rethrow_exception(first);
+    QCoro::Task<T> again = detail::startBounded<T>(call, bound);
     if constexpr (std::is_void_v<T>) {
-        co_await withTimeout<T>(call(), bound);
+        co_await withTimeout<T>(std::move(again), bound);
     } else {
-        co_return co_await withTimeout<T>(call(), bound);
+        co_return co_await withTimeout<T>(std::move(again), bound);
     }
 }
 

@@ -2,9 +2,12 @@
 #include "data/tables/schema_upgrade.h"
 
 #include "core/app_paths.h"
+#include "core/log.h"
 #include "data/database_accessor.h"
+#include "data/local_store.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -32,6 +35,12 @@ void setSqliteTempDirectoryOnce() {
 QString ensureFolder(const QString& path) {
     if (!QDir().mkpath(path)) throw std::runtime_error(("cannot create the database folder " + path).toStdString());
     return QDir(path).absolutePath();
+}
+
+// The data folder's path, also when it cannot be created (to name it).
+QString defaultFolderPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Quillworth"));
 }
 
 }  // namespace
@@ -71,23 +80,69 @@ AppDatabase& AppDatabase::instance() {
 
 void AppDatabase::setInstanceForTesting(std::unique_ptr<AppDatabase> db) { instanceSlot() = std::move(db); }
 
+void AppDatabase::resetInstance() { instanceSlot().reset(); }
+
+QCoro::Task<std::optional<LocalStoreProblem>> AppDatabase::checkOpen() {
+    std::optional<LocalStoreProblem> problem;
+    try {
+        // The first statement opens the file; its failure is the open's.
+        const QString probe = QStringLiteral("SELECT 1");
+        auto opening = select(probe);
+        co_await std::move(opening);
+    } catch (const LocalStoreError& e) {
+        problem = e.problem();
+    } catch (const SqliteException& e) {
+        // Opened, but the upgrade or index steps failed on its contents.
+        problem = classifyStoreFailure(databasePath(), e);
+    } catch (const std::exception& e) {
+        problem = LocalStoreProblem{LocalStoreProblemKind::other, databasePath(), QString::fromUtf8(e.what())};
+    }
+    if (problem)
+        debugLog(QStringLiteral("[AppDatabase] local database unusable: ") + localStoreProblemName(problem->kind) +
+                 QStringLiteral(" — ") + problem->path + QStringLiteral(" (") + problem->cause + QLatin1Char(')'));
+    co_return problem;
+}
+
+QString AppDatabase::databasePath() const {
+    const QString folder = options_.folder.isEmpty() ? defaultFolderPath() : options_.folder;
+    return QDir(folder).filePath(fileName());
+}
+
 std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
     setSqliteTempDirectoryOnce();
-    const QString folder = options_.folder.isEmpty() ? databaseFolder() : ensureFolder(options_.folder);
-    auto connection = std::make_unique<SqlConnection>(QDir(folder).filePath(fileName()));
+    QString folder;
+    try {
+        folder = options_.folder.isEmpty() ? databaseFolder() : ensureFolder(options_.folder);
+    } catch (const std::exception& e) {
+        const QString wanted = options_.folder.isEmpty() ? defaultFolderPath() : options_.folder;
+        throw LocalStoreError({LocalStoreProblemKind::folderUnavailable, wanted, QString::fromUtf8(e.what())});
+    }
+    const QString path = QDir(folder).filePath(fileName());
+    std::unique_ptr<SqlConnection> connection = openStoreFile(path);
     installConnectionFunctions(*connection);
     const int stored = connection->userVersion();
-    if (stored == 0)
+    if (stored > schemaVersion) {
+        // A newer program's file: its version is never lowered (that program
+        // would repeat its upgrade steps), and it is used as it is only when
+        // it still holds everything this program reads and writes.
+        if (!storeHoldsOurSchema(*connection))
+            throw LocalStoreError({LocalStoreProblemKind::newerVersion, path,
+                                   QStringLiteral("schema %1, this program knows %2").arg(stored).arg(schemaVersion)});
+        debugLog(QStringLiteral("[AppDatabase] file of schema %1 (newer than %2) opened as it is")
+                     .arg(stored)
+                     .arg(schemaVersion));
+    } else if (stored == 0) {
         createAllTables(*connection);
-    else if (stored != schemaVersion)
+    } else if (stored != schemaVersion) {
         onUpgrade(*connection, stored, schemaVersion);
+    }
     // One transaction: a new file writes them with one commit.
     connection->inSavepoint([&] {
         createLookupIndexes(*connection);
         createSearchIndexes(*connection);
     });
     beforeOpen(*connection);
-    if (stored != schemaVersion) connection->setUserVersion(schemaVersion);
+    if (stored < schemaVersion) connection->setUserVersion(schemaVersion);
     // Opening is no change anybody watches.
     connection->clearChangedTables();
     return connection;

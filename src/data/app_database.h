@@ -1,5 +1,6 @@
 #pragma once
 #include "data/database_worker.h"
+#include "data/local_store.h"
 #include "data/schema.h"
 #include "data/sql_executor.h"
 #include "data/table_registry.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +66,15 @@ public:
     // Tests: replace the process-wide database (nullptr drops it; the next
     // instance() call creates a fresh default one).
     static void setInstanceForTesting(std::unique_ptr<AppDatabase> db);
+    // Drops the process-wide database (after its file was set aside, the next
+    // instance() opens a fresh one).
+    static void resetInstance();
+
+    // Opens the file now; none when it can be used, else what is wrong with
+    // it (damaged, read-only, folder missing, made by a newer version).
+    QCoro::Task<std::optional<LocalStoreProblem>> checkOpen();
+    // The file this object opens.
+    QString databasePath() const;
 
     AppDatabase& database() override { return *this; }
     // The folder and file this object uses.

@@ -67,6 +67,8 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
         QCoro::Task<void> all = dao.upsertAll(mapped);
         co_await std::move(all);
     } catch (const std::exception& e) {
+        // A full disk or a broken file refuses every row: the pull fails.
+        if (isLocalStoreFailure(e)) throw;
         batchFailed = true;
         batchError = QString::fromUtf8(e.what());
     }
@@ -96,6 +98,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
                             co_await std::move(one);
                             ok = true;
                         } catch (const std::exception& e) {
+                            if (isLocalStoreFailure(e)) throw;
                             errors[i] = QString::fromUtf8(e.what());
                         }
                         if (ok)
@@ -110,6 +113,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
             });
         co_await std::move(rowByRow);
     } catch (const std::exception& e) {
+        if (isLocalStoreFailure(e)) throw;
         transactionError = QString::fromUtf8(e.what());
     }
     if (!transactionError.isEmpty()) {
@@ -423,6 +427,8 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
     } catch (const SyncStateError&) {
         throw;
     } catch (const std::exception& e) {
+        // The other tables would fail the same way; the run fails with the cause.
+        if (isLocalStoreFailure(e)) throw;
         syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
     }
     ++done;
@@ -467,6 +473,11 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
         syncLog(QStringLiteral("completed for user ") + userId);
         if (afterComplete_) afterComplete_(userId);
     } catch (const std::exception& e) {
+        if (isLocalStoreFailure(e)) {
+            // Not a finished pull: the engine reports it as a failed sync.
+            isPulling_ = false;
+            throw;
+        }
         syncLog(QStringLiteral("error: ") + errorText(e));
         syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));
     }

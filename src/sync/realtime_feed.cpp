@@ -136,7 +136,8 @@ void RealtimeFeed::subscribeRealtime() {
         subscribedAt_ = Clock::nowUtc();
         QPointer<RealtimeChannel> bound(ch);
         ch->subscribe([this, bound](RealtimeStatus status, const QString&) { onRealtimeStatus(bound, status); });
-        engineLog(QStringLiteral("Realtime subscribed on ") + name);
+        // "subscribed" is logged when the server answers the join, not here.
+        engineLog(QStringLiteral("Realtime subscribing on ") + name);
     } catch (const std::exception& e) {
         engineLog(QStringLiteral("Realtime subscribe failed: ") + errorText(e));
         channel_ = nullptr;
@@ -175,6 +176,7 @@ void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus sta
     }
     switch (status) {
     case RealtimeStatus::subscribed:
+        engineLog(QStringLiteral("Realtime subscribed on ") + channel->name());
         joined_ = true;
         ready_ = true;
         if (retryCount_ > 0 || reconnectPending_) {

@@ -399,6 +399,53 @@ ColumnMap mapRemoteColumns(const QString& table, const Json& row) {
     return cols;
 }
 
+namespace {
+Json jsonOfText(const QString& text) {
+    try {
+        return Json::parse(text.toStdString());
+    } catch (...) {
+        return Json(text.toStdString());
+    }
+}
+
+Json remoteValue(const Rule& rule, const SqlValue& v) {
+    if (v.isNull()) return nullptr;
+    switch (rule.kind) {
+    case Kind::Whole:
+    case Kind::WholeOpt: return v.toInteger();
+    case Kind::Real:
+    case Kind::RealOpt: return v.toReal();
+    case Kind::Bool:
+    case Kind::BoolOpt:
+    case Kind::TrueOnly: return v.toInteger() != 0;
+    case Kind::JsonText:
+    case Kind::JsonOpt:
+    case Kind::ObjectJson:
+    case Kind::ExtraPhones:
+    case Kind::RefundRestock: return jsonOfText(v.toText());
+    case Kind::IdText:
+    case Kind::IdAny:
+    case Kind::Text:
+    case Kind::TextOpt:
+    case Kind::AnyTextOpt: return v.toText().toStdString();
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::optional<Json> remoteRowOfLocal(const QString& table, const QHash<QString, SqlValue>& local) {
+    const auto& all = allRules();
+    const auto it = all.find(table);
+    if (it == all.end() || table == QLatin1String("vault")) return std::nullopt;
+    Json row = Json::object();
+    for (const Rule& rule : it->second) {
+        const auto v = local.constFind(QString::fromLatin1(rule.name));
+        if (v == local.constEnd()) continue;
+        row[rule.name] = remoteValue(rule, *v);
+    }
+    return row;
+}
+
 QString InitialSync::jsonText(const Json& value) {
     if (value.is_null()) return QStringLiteral("[]");
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());

@@ -67,6 +67,8 @@ QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString user
 StuckReason stuckReasonFor(const std::optional<QString>& error, const QString& operation) {
     const QString text = error.value_or(QString());
     if (text.isEmpty()) return {QStringLiteral(QW_TR_KEY("sync.reason_unknown")), std::nullopt};
+    if (text.contains(QLatin1String("unreadable payload")))
+        return {QStringLiteral(QW_TR_KEY("sync.reason_unreadable_change")), text};
     static const QRegularExpression codeRe(QStringLiteral("code:\\s*([A-Za-z0-9]+)"));
     const QRegularExpressionMatch m = codeRe.match(text);
     const QString code = m.hasMatch() ? m.captured(1) : QString();

@@ -10,6 +10,7 @@
 #include "data/sync_dao.h"
 #include "sync/backend_calls.h"
 #include "sync/offline_queue.h"
+#include "sync/remote_row_mapping.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_queue_store.h"
@@ -112,8 +113,20 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     }
     std::optional<Json> decoded = decodeQueuedPayload(row.payload);
     if (!decoded) {
-        debugLog(kTag + QStringLiteral("corrupt payload for ") + key + QStringLiteral(", skipping"));
-        co_return;
+        // Never dropped: an insert or update of a row that is still here is
+        // made again from that row; anything else stays as a stuck record.
+        if (op == QLatin1String("INSERT") || op == QLatin1String("UPDATE")) {
+            auto rebuilding = payloadFromLocalRow(table, row.recordId);
+            decoded = co_await std::move(rebuilding);
+        }
+        if (!decoded) {
+            debugLog(kTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
+                     QStringLiteral(", kept as a stuck record"));
+            throw UnreadableQueuedChange("unreadable payload: the queued change could not be read and the record "
+                                         "is not on this device to send it again");
+        }
+        debugLog(kTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
+                 QStringLiteral(", rebuilt from the local row"));
     }
     Json payload = std::move(*decoded);
     if (payload.empty() && op != QLatin1String("DELETE") && op != QLatin1String("DELETE_HISTORY")) {
@@ -152,6 +165,17 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
         debugLog(kTag + QStringLiteral("unknown operation \"") + op + QStringLiteral("\", removing from queue"));
         co_await removeOperation(row.id);
     }
+}
+
+QCoro::Task<std::optional<Json>> SyncEngine::payloadFromLocalRow(QString table, QString recordId) {
+    if (!isSafeIdentifier(table)) co_return std::nullopt;
+    const SqlResult r = co_await sqlcall::select(
+        database(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), recordId);
+    if (r.isEmpty()) co_return std::nullopt;
+    QHash<QString, SqlValue> local;
+    for (int c = 0; c < r.columns().size(); ++c) local.insert(r.columns().at(c), r.at(0, c));
+    std::optional<Json> payload = remoteRowOfLocal(table, local);
+    co_return payload;
 }
 
 QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload) {

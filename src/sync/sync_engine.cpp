@@ -33,10 +33,13 @@ QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("f
 
 const QString kTag = QStringLiteral("[SyncEngine] ");
 
-bool isUnresolvedStale(const std::exception_ptr& error) {
+// Failures that another try cannot mend: parked as stuck records at once.
+bool parksAtOnce(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const UnresolvedStaleUpdate&) {
+        return true;
+    } catch (const UnreadableQueuedChange&) {
         return true;
     } catch (...) {
         return false;
@@ -527,7 +530,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     debugLog(kTag + QStringLiteral("op failed: ") + row->operation + QLatin1Char(' ') + key +
                              QStringLiteral(" — ") + text);
                     co_await store.recordFailure(row->id, text);
-                    if (isUnresolvedStale(error)) co_await store.parkAsDeadLetter(row->id);
+                    if (parksAtOnce(error)) co_await store.parkAsDeadLetter(row->id);
                     co_await parkDuplicateInvoiceNumber(*row, text);
                     if (isUpdate) blockedUpdates.insert(key);
                     if (row->operation == QLatin1String("DELETE") &&

@@ -70,6 +70,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A queued change whose payload cannot be read, for a record that is no longer
+// here to rebuild it from: parked as a stuck record with this reason instead
+// of being dropped.
+class UnreadableQueuedChange : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct StaleEvent {
     QString table;
     QString recordId;
@@ -220,6 +228,8 @@ private:
     QCoro::Task<void> syncThenRealtime(quint64 generation);
     QCoro::Task<void> detachedSync(bool reconcile);
     void detachConnectivity();
+    // The payload of an INSERT or UPDATE made again from the record's local row.
+    QCoro::Task<std::optional<Json>> payloadFromLocalRow(QString table, QString recordId);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base);
     QCoro::Task<void> applyDelete(const SyncQueueTableData& row, Json payload);

@@ -6,6 +6,7 @@
 #include "backend/backend_fixture.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "support/silent_server.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
 
@@ -74,6 +75,25 @@ TEST_F(AuthControllerTest, WrongPasswordAfterUnconfirmedClearsPending) {
     runTask(controller->signIn("p@example.com", "wrong-pass"));
     EXPECT_EQ(state().errorKey, "auth.invalid_credentials");
     EXPECT_FALSE(controller->hasPendingCredentials());
+}
+
+TEST_F(AuthControllerTest, SignInAgainstAServerThatIsGoneOrSilentSaysSo) {
+    for (const auto mode : {test::SilentServer::Mode::silent, test::SilentServer::Mode::trickle}) {
+        test::SilentServer silent(mode, std::chrono::milliseconds(100));
+        BackendClient other(BackendConfig{silent.url(), "anon"}, std::make_shared<MemorySessionStore>());
+        other.setRequestTimeout(std::chrono::milliseconds(300));
+        AuthController c(&other);
+        runTask(c.signIn("a@example.com", "secret-pass"));
+        ASSERT_TRUE(c.state().isError());
+        EXPECT_EQ(c.state().errorKey, kNoConnectionKey);
+    }
+    // A refused connection says the same.
+    const QString url = server->url();
+    server.reset();
+    BackendClient gone(BackendConfig{url, "anon"}, std::make_shared<MemorySessionStore>());
+    AuthController c(&gone);
+    runTask(c.signIn("a@example.com", "secret-pass"));
+    EXPECT_EQ(c.state().errorKey, kNoConnectionKey);
 }
 
 TEST_F(AuthControllerTest, SignUpRefusals) {

@@ -74,11 +74,12 @@ TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen) {
     }
 }
 
-TEST_F(EngineDatabaseTest, StoredVersionAbove38IsStoredAs38AndTablesAreKept) {
+TEST_F(EngineDatabaseTest, StoredVersionAbove38IsKeptAndTablesAreUsed) {
     db().executeBlocking(insertQueueRowSql(), {"jobs", "r1"});
     db().runBlocking([](SqlConnection& c) { c.setUserVersion(41); });
     reopen();
-    EXPECT_EQ(db().selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 38);
+    // Lowering it would make the newer program repeat its upgrade steps.
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 41);
     EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger(), 1);
 }
 

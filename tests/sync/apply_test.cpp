@@ -156,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "", "", true, 0, nullptr, nullptr},
         Outcome{"lower_case_operation_is_removed", "clients", "insert", R"({"id":"rec-1"})", 0, "", "", "", "", true, 0,
                 nullptr, [](ApplyTest& t) { EXPECT_FALSE(t.serverRow("clients", "rec-1")); }},
-        Outcome{"corrupt_payload_is_removed", "clients", "UPDATE", R"("not an object")", 0, "", "", "", "", true, 0,
-                nullptr, nullptr},
+        // Not removed: with no local row to rebuild it from it waits as a stuck record.
+        Outcome{"unreadable_payload_without_local_row_is_parked", "clients", "UPDATE", R"("not an object")", 0, "", "",
+                "", "", false, 10, nullptr, nullptr},
         Outcome{"empty_update_is_removed", "clients", "UPDATE", R"({})", 0, "", "", "", "", true, 0, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<Outcome>& i) { return std::string(i.param.name); });
 

@@ -2,6 +2,7 @@
 // dead letters, user scoping and exactly-once delivery.
 #include "sync_fixture.h"
 
+#include "sync/stuck_records.h"
 #include "sync/sync_queue_store.h"
 
 #include <random>
@@ -194,6 +195,40 @@ TEST_F(DrainTest, DeadLettersAndWaitingRowsDoNotHoldBackLaterRows) {
     EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count = 3").value(0, u"c").toInteger(), 100);
     EXPECT_EQ(engine().pendingCount(), 100);
     EXPECT_EQ(engine().failedCount(), 100);
+}
+
+TEST_F(DrainTest, UnreadablePayloadIsRebuiltFromTheLocalRowOrKeptAsAStuckRecord) {
+    // Still here: the insert and the later update are made again from the row.
+    insertLocalClient("here", "Local name");
+    exec("UPDATE clients SET phone = '555', notes = NULL WHERE id = 'here'");
+    rawQueueRow("INSERT", "clients", "here", Json::object());
+    serverInsert("clients", clientRow("edited", userId, "old"));
+    insertLocalClient("edited", "New name");
+    rawQueueRow("UPDATE", "clients", "edited", Json::object());
+    // Gone from this device: nothing to send it from, so it waits for the user.
+    rawQueueRow("INSERT", "clients", "gone", Json::object());
+    rawQueueRow("DELETE", "clients", "gone-too", Json::object());
+    exec("UPDATE sync_queue SET payload = '{\"name\": \"cut sho'");
+
+    LogCapture log;
+    drain();
+    const auto here = serverRow("clients", "here");
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->value("name", std::string()), "Local name");
+    EXPECT_EQ(here->value("phone", std::string()), "555");
+    EXPECT_EQ(serverRow("clients", "edited")->value("name", std::string()), "New name");
+    EXPECT_EQ(log.count("rebuilt from the local row"), 2);
+    EXPECT_EQ(log.count(", skipping"), 0);
+
+    const std::vector<TakiliKayit> stuck = await(stuckRecords(*db, userId));
+    QStringList keys;
+    for (const TakiliKayit& s : stuck) {
+        keys << s.key();
+        EXPECT_EQ(stuckReasonOf(s).key, "sync.reason_unreadable_change") << s.key().toStdString();
+    }
+    EXPECT_EQ(keys, (QStringList{"clients/gone", "clients/gone-too"}));
+    EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger(), 2) << "none deleted";
+    EXPECT_EQ(engine().failedCount(), 2);
 }
 
 TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther) {

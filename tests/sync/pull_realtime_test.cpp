@@ -265,7 +265,11 @@ TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync) {
         t->fire();
     }
     ASSERT_NE(feed.realtimeChannel(), nullptr);
+    // Seven attempts, none answered yet: never called subscribed.
+    EXPECT_EQ(lines.count("Realtime subscribing on quillworth_sync_"), 7);
+    EXPECT_EQ(lines.count("Realtime subscribed on"), 0);
     feed.onRealtimeStatus(feed.realtimeChannel(), RealtimeStatus::subscribed);
+    EXPECT_EQ(lines.count("Realtime subscribed on quillworth_sync_" + userId), 1);
     EXPECT_EQ(catchUps, 1);
     EXPECT_EQ(feed.realtimeRetryCount(), 0);
     EXPECT_TRUE(feed.realtimeReady());

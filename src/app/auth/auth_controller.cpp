@@ -132,7 +132,7 @@ QCoro::Task<void> AuthController::signIn(QString email, QString password) {
         setData(session.user);
     } catch (const AuthError& e) {
         debugLog(authFailureLine(e));
-        const QString key = authErrorKeyFor(e.message());
+        const QString key = authErrorKeyFor(e);
         if (key == QLatin1String("auth.email_not_confirmed")) {
             pendingEmail_ = email;
             pendingPassword_ = password;
@@ -186,7 +186,7 @@ QCoro::Task<void> AuthController::signUp(QString email, std::optional<QString> f
     } catch (const AuthError& e) {
         debugLog(authFailureLine(e));
         clearPending();
-        setError(authErrorKeyFor(e.message()));
+        setError(authErrorKeyFor(e));
     } catch (...) {
         debugLog(QStringLiteral("Unexpected Auth Error: ") + exceptionText(std::current_exception()));
         clearPending();
@@ -233,7 +233,7 @@ QCoro::Task<void> AuthController::resetPassword(QString email) {
         setData(std::nullopt);
     } catch (const AuthError& e) {
         debugLog(QStringLiteral("[resetPassword] ") + authFailureLine(e));
-        setError(authErrorKeyFor(e.message()));
+        setError(authErrorKeyFor(e));
     } catch (...) {
         debugLog(QStringLiteral("[resetPassword] unexpected error: ") + exceptionText(std::current_exception()));
         setError(kUnknownError);
@@ -265,7 +265,7 @@ QCoro::Task<void> AuthController::updateUserPhone(QString phone, bool markChange
     } catch (const AuthError& e) {
         debugLog(QStringLiteral("updateUserPhone AuthException: ") + e.message() + QStringLiteral(" (Status: ") +
                  QString::number(e.status()) + QLatin1Char(')'));
-        setError(authErrorKeyFor(e.message()));
+        setError(authErrorKeyFor(e));
     } catch (...) {
         debugLog(QStringLiteral("updateUserPhone unexpected error: ") + exceptionText(std::current_exception()));
         setError(kUnknownError);
@@ -288,7 +288,7 @@ QCoro::Task<void> AuthController::verifyPhoneChangeOtp(QString phone, QString co
         setError(kPhoneInvalid);
     } catch (const AuthError& e) {
         debugLog(QStringLiteral("verifyPhoneChangeOtp AuthException: ") + e.message());
-        setError(authErrorKeyFor(e.message()));
+        setError(authErrorKeyFor(e));
     } catch (...) {
         debugLog(QStringLiteral("verifyPhoneChangeOtp unexpected error: ") + exceptionText(std::current_exception()));
         setError(kUnknownError);

@@ -26,6 +26,11 @@ QString authErrorKeyFor(const QString& message) {
     return QStringLiteral(QW_TR_KEY("auth.auth_error_generic"));
 }
 
+QString authErrorKeyFor(const AuthError& error) {
+    if (dynamic_cast<const AuthRetryableError*>(&error)) return kNoConnectionKey;
+    return authErrorKeyFor(error.message());
+}
+
 QString cleanPhoneNumber(const QString& phone) {
     static const QRegularExpression junk(QStringLiteral("[\\s\\-\\.\\(\\)]"));
     QString cleaned = phone;

@@ -1,5 +1,6 @@
 #pragma once
 // Auth failures as translation keys, and the phone number rules of the auth screens.
+#include "backend/backend_errors.h"
 #include "core/errors.h"
 
 #include <QString>
@@ -9,6 +10,9 @@ namespace qw {
 
 // The translation key for a message of the auth service (first matching fragment wins).
 QString authErrorKeyFor(const QString& message);
+// The same for a failure of the auth service; one that never reached the
+// server (refused, silent, timed out) says so instead of a generic text.
+QString authErrorKeyFor(const AuthError& error);
 
 // A phone number that is not valid after clean-up.
 class PhoneFormatError : public AppException {

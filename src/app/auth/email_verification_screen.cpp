@@ -200,7 +200,7 @@ QCoro::Task<void> EmailVerificationScreen::resend() {
         cooldown_->start();
     } catch (const AuthError& e) {
         if (!self) co_return;
-        showErrorToast(this, translate(authErrorKeyFor(e.message())));
+        showErrorToast(this, translate(authErrorKeyFor(e)));
         resending_ = false;
         cooldown_->release();
     } catch (...) {

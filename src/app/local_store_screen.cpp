@@ -1,0 +1,189 @@
+#include "app/local_store_screen.h"
+
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/app_database.h"
+#include "ui/app_button.h"
+#include "ui/app_text_styles.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QCloseEvent>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+
+QLabel* textLabel(const TextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    applyTextStyle(label, style);
+    return label;
+}
+
+QString titleKey(LocalStoreProblemKind kind) {
+    switch (kind) {
+    case LocalStoreProblemKind::damaged: return QStringLiteral(QW_TR_KEY("local_store.title_damaged"));
+    case LocalStoreProblemKind::readOnlyFile:
+    case LocalStoreProblemKind::readOnlyFolder: return QStringLiteral(QW_TR_KEY("local_store.title_read_only"));
+    case LocalStoreProblemKind::folderUnavailable: return QStringLiteral(QW_TR_KEY("local_store.title_folder"));
+    case LocalStoreProblemKind::newerVersion: return QStringLiteral(QW_TR_KEY("local_store.title_newer"));
+    case LocalStoreProblemKind::other: return QStringLiteral(QW_TR_KEY("local_store.title_other"));
+    }
+    return QStringLiteral(QW_TR_KEY("local_store.title_other"));
+}
+
+QString bodyKey(LocalStoreProblemKind kind) {
+    switch (kind) {
+    case LocalStoreProblemKind::damaged: return QStringLiteral(QW_TR_KEY("local_store.body_damaged"));
+    case LocalStoreProblemKind::readOnlyFile: return QStringLiteral(QW_TR_KEY("local_store.body_read_only_file"));
+    case LocalStoreProblemKind::readOnlyFolder: return QStringLiteral(QW_TR_KEY("local_store.body_read_only_folder"));
+    case LocalStoreProblemKind::folderUnavailable: return QStringLiteral(QW_TR_KEY("local_store.body_folder"));
+    case LocalStoreProblemKind::newerVersion: return QStringLiteral(QW_TR_KEY("local_store.body_newer"));
+    case LocalStoreProblemKind::other: return QStringLiteral(QW_TR_KEY("local_store.body_other"));
+    }
+    return QStringLiteral(QW_TR_KEY("local_store.body_other"));
+}
+
+QString defaultStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+
+}  // namespace
+
+LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
+    : QWidget(parent), problem_(std::move(problem)) {
+    setWindowTitle(translate(QStringLiteral("app_name")));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Palette::background());
+    setPalette(pal);
+    setMinimumSize(Layout::confirmMaxWidth + 2 * Spacing::huge, Layout::confirmMaxWidth);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Spacing::huge, Spacing::huge, Spacing::huge, Spacing::huge);
+    outer->addStretch(1);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(Layout::sheetMaxWidth);
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Spacing::md);
+
+    title_ = textLabel(AppTextStyles::titleLarge().withColor(Palette::textPrimary()), column);
+    title_->setText(translate(titleKey(problem_.kind)));
+    col->addWidget(title_);
+    body_ = textLabel(AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), column);
+    const QString folder = problem_.kind == LocalStoreProblemKind::folderUnavailable
+                               ? problem_.path
+                               : QFileInfo(problem_.path).absolutePath();
+    body_->setText(translate(bodyKey(problem_.kind), {{QStringLiteral("path"), problem_.path},
+                                                      {QStringLiteral("folder"), folder},
+                                                      {QStringLiteral("cause"), problem_.cause}}));
+    col->addWidget(body_);
+    failure_ = textLabel(AppTextStyles::bodyMedium().withColor(Palette::danger()), column);
+    failure_->hide();
+    col->addWidget(failure_);
+    col->addSpacing(Spacing::sm);
+
+    auto choose = [this](LocalStoreChoice choice) {
+        return [this, choice] {
+            chose_ = true;
+            emit chosen(choice);
+        };
+    };
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(Spacing::md);
+    buttons->addStretch(1);
+    quit_ = new AppButton(translate(QStringLiteral("local_store.action_quit")), choose(LocalStoreChoice::quit),
+                          QWButtonVariant::secondary, QWButtonSize::medium, column);
+    buttons->addWidget(quit_);
+    if (problem_.kind != LocalStoreProblemKind::newerVersion) {
+        // Permissions and folders are the user's to fix; then we look again.
+        retry_ = new AppButton(
+            translate(QStringLiteral("local_store.action_try_again")), choose(LocalStoreChoice::retry),
+            problem_.kind == LocalStoreProblemKind::damaged ? QWButtonVariant::secondary : QWButtonVariant::primary,
+            QWButtonSize::medium, column);
+        buttons->addWidget(retry_);
+    }
+    if (problem_.kind == LocalStoreProblemKind::damaged) {
+        setAside_ =
+            new AppButton(translate(QStringLiteral("local_store.action_set_aside")), choose(LocalStoreChoice::setAside),
+                          QWButtonVariant::primary, QWButtonSize::medium, column);
+        buttons->addWidget(setAside_);
+    }
+    col->addLayout(buttons);
+
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(column, 10);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+}
+
+QString LocalStoreScreen::title() const { return title_->text(); }
+QString LocalStoreScreen::body() const { return body_->text(); }
+QString LocalStoreScreen::failureText() const { return failure_->isVisible() ? failure_->text() : QString(); }
+
+void LocalStoreScreen::showFailure(const QString& text) {
+    failure_->setText(text);
+    failure_->setVisible(!text.isEmpty());
+}
+
+void LocalStoreScreen::closeEvent(QCloseEvent* event) {
+    // Closing the window is quitting.
+    if (!chose_) {
+        chose_ = true;
+        emit chosen(LocalStoreChoice::quit);
+    }
+    QWidget::closeEvent(event);
+}
+
+QCoro::Task<bool> ensureLocalStoreUsable(std::function<QString()> stamp) {
+    if (!stamp) stamp = &defaultStamp;
+    for (;;) {
+        auto checking = AppDatabase::instance().checkOpen();
+        const std::optional<LocalStoreProblem> problem = co_await std::move(checking);
+        if (!problem) co_return true;
+        auto* screen = new LocalStoreScreen(*problem);
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->show();
+        QPointer<LocalStoreScreen> guard(screen);
+        bool again = false;
+        while (!again) {
+            const LocalStoreChoice choice = co_await qCoro(screen, &LocalStoreScreen::chosen);
+            if (choice == LocalStoreChoice::quit) {
+                if (guard) guard->close();
+                co_return false;
+            }
+            if (choice == LocalStoreChoice::setAside) {
+                try {
+                    const QString aside = setStoreAside(problem->path, stamp());
+                    debugLog(QStringLiteral("[AppDatabase] damaged file set aside as ") + aside +
+                             QStringLiteral("; starting again from the backend"));
+                } catch (const std::exception& e) {
+                    if (guard)
+                        guard->showFailure(translate(QStringLiteral("local_store.set_aside_failed"),
+                                                     {{QStringLiteral("cause"), QString::fromUtf8(e.what())}}));
+                    continue;
+                }
+            }
+            again = true;
+        }
+        if (guard) {
+            // Closing by hand would count as quitting.
+            QObject::disconnect(guard, &LocalStoreScreen::chosen, nullptr, nullptr);
+            guard->hide();
+            guard->deleteLater();
+        }
+        AppDatabase::resetInstance();
+    }
+}
+
+}  // namespace qw

@@ -1,0 +1,176 @@
+// Every backend request ends by its deadline, also against a server that
+// accepts and never answers or trickles its answer; what requests see moves
+// the connectivity state (a killed server shows, its return clears it).
+#include "backend_fixture.h"
+
+#include "backend/supabase_call.h"
+#include "support/silent_server.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+namespace qw::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SilentServer;
+
+AuthSession keptExpiredSession() {
+    AuthSession s;
+    s.accessToken = "old-access";
+    s.refreshToken = "old-refresh";
+    s.expiresAt = QDateTime::currentSecsSinceEpoch() - 3600;
+    s.user = AuthUser::fromJson(Json{{"id", "u-1"}, {"email", "kept@example.com"}});
+    return s;
+}
+
+class RequestDeadlineTest : public ::testing::Test {
+protected:
+    void SetUp() override { ConnectivityMonitor::setInstance(&monitor); }
+    void TearDown() override {
+        BackendClient::setInstance(nullptr);
+        ConnectivityMonitor::setInstance(nullptr);
+    }
+    ConnectivityMonitor monitor;
+};
+
+TEST_F(RequestDeadlineTest, EveryKindOfCallEndsByItsDeadline) {
+    enum class Expect { timeout, authUnreachable };
+    struct Case {
+        const char* name;
+        SilentServer::Mode mode;
+        // Requests outside the wrapper use the client's bound; the wrapper's own
+        // bound must reach the request it started.
+        bool clientBound;
+        std::function<QCoro::Task<void>(BackendClient*)> call;
+        Expect expect;
+    };
+    auto viaWrapper = [](std::function<QCoro::Task<Json>()> call) -> QCoro::Task<void> {
+        co_await supabaseCall<Json>(std::move(call), 400ms);
+    };
+    const std::vector<Case> cases = {
+        {"table read in the wrapper, silent", SilentServer::Mode::silent, false,
+         [viaWrapper](BackendClient* c) {
+             return viaWrapper([c] { return c->from("clients").select("id").execute(); });
+         },
+         Expect::timeout},
+        {"table read in the wrapper, trickling", SilentServer::Mode::trickle, false,
+         [viaWrapper](BackendClient* c) {
+             return viaWrapper([c] { return c->from("clients").select("id").execute(); });
+         },
+         Expect::timeout},
+        {"procedure in the wrapper", SilentServer::Mode::trickle, false,
+         [viaWrapper](BackendClient* c) { return viaWrapper([c] { return c->rpc("anything"); }); }, Expect::timeout},
+        {"function in the wrapper", SilentServer::Mode::silent, false,
+         [viaWrapper](BackendClient* c) { return viaWrapper([c] { return c->invokeFunction("fn"); }); },
+         Expect::timeout},
+        {"storage upload, direct", SilentServer::Mode::silent, true,
+         [](BackendClient* c) -> QCoro::Task<void> { co_await c->upload("b", "u/x.jpg", QByteArray(10, 'x')); },
+         Expect::timeout},
+        {"storage download, trickling", SilentServer::Mode::trickle, true,
+         [](BackendClient* c) -> QCoro::Task<void> { co_await c->download("b", "u/x.jpg"); }, Expect::timeout},
+        {"sign-in, silent", SilentServer::Mode::silent, true,
+         [](BackendClient* c) -> QCoro::Task<void> { co_await c->signInWithPassword("a@example.com", "pw"); },
+         Expect::authUnreachable},
+        {"sign-in, trickling", SilentServer::Mode::trickle, true,
+         [](BackendClient* c) -> QCoro::Task<void> { co_await c->signInWithPassword("a@example.com", "pw"); },
+         Expect::authUnreachable},
+        {"session refresh", SilentServer::Mode::trickle, true,
+         [](BackendClient* c) -> QCoro::Task<void> {
+             c->setSession(keptExpiredSession());
+             co_await c->refreshSession();
+         },
+         Expect::authUnreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A byte every 100 ms: a per-byte idle time-out would never fire.
+        SilentServer server(c.mode, 100ms);
+        BackendClient client(BackendConfig{server.url(), "anon"}, std::make_shared<MemorySessionStore>());
+        client.setAutoRefresh(false);
+        BackendClient::setInstance(&client);
+        if (c.clientBound) client.setRequestTimeout(400ms);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            runTask(c.call(&client));
+            ADD_FAILURE() << "no failure";
+        } catch (const AuthRetryableError& e) {
+            EXPECT_EQ(c.expect, Expect::authUnreachable) << e.what();
+        } catch (const TimeoutException& e) {
+            EXPECT_EQ(c.expect, Expect::timeout) << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "wrong failure: " << e.what();
+        }
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_GE(server.accepted(), 1);
+        // The request itself was given up, not only the wait for it.
+        EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 2000));
+        BackendClient::setInstance(nullptr);
+    }
+}
+
+TEST_F(RequestDeadlineTest, WithoutAGivenBoundTheConnectivityChoosesIt) {
+    BackendClient client(BackendConfig{"http://127.0.0.1:9", "anon"}, std::make_shared<MemorySessionStore>());
+    EXPECT_EQ(client.requestTimeout(), 15s);
+    client.setRequestTimeout(2s);
+    EXPECT_EQ(client.requestTimeout(), 2s);
+}
+
+TEST_F(RequestDeadlineTest, KeptSessionSurvivesASilentServerAtStart) {
+    SilentServer server(SilentServer::Mode::silent);
+    auto store = std::make_shared<MemorySessionStore>();
+    runTask(store->save(QByteArray::fromStdString(keptExpiredSession().toJson().dump())));
+    BackendClient client(BackendConfig{server.url(), "anon"}, store);
+    client.setAutoRefresh(false);
+    client.setRequestTimeout(300ms);
+    const std::optional<AuthSession> restored = runTask(client.restoreSession());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->user.id, "u-1");
+    EXPECT_TRUE(store->contents().has_value());
+}
+
+class ServerOutageTest : public BackendFixture {};
+
+TEST_F(ServerOutageTest, KilledServerShowsAtOnceAndClearsWhenItAnswersAgain) {
+    signUp(*client, "outage@example.com");
+    ASSERT_EQ(monitor->state(), ConnectivityState::online);
+    QSignalSpy changes(monitor.get(), &ConnectivityMonitor::stateChanged);
+    const quint16 port = server->port();
+    server.reset();
+
+    EXPECT_ANY_THROW(run(client->from("clients").select("id").execute()));
+    EXPECT_EQ(monitor->state(), ConnectivityState::limited) << "one refused request is enough";
+    EXPECT_EQ(changes.count(), 1);
+    // The monitor now looks for the server's return by itself.
+    EXPECT_TRUE(monitor->recheckPending());
+
+    // An answer that is an error still shows that the server is there.
+    dev::DevBackend::Options o;
+    o.dataDir = dir.path() + "/dev";
+    o.passwordIterations = 1000;
+    o.port = port;
+    server = std::make_unique<dev::DevBackend>(o);
+    server->start();
+    ASSERT_EQ(server->port(), port);
+    EXPECT_ANY_THROW(run(client->from("no_such_table").select("id").execute()));
+    EXPECT_EQ(monitor->state(), ConnectivityState::online);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ServerOutageTest, OfflineIsThePlatformsVerdictAndAnswersDoNotLiftIt) {
+    ConnectivityMonitor::Deps deps;
+    deps.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::none}; };
+    ConnectivityMonitor offline(deps);
+    runTask(offline.recheck());
+    ASSERT_EQ(offline.state(), ConnectivityState::offline);
+    ConnectivityMonitor::setInstance(&offline);
+    offline.reportServerAnswered();
+    offline.reportServerUnreachable("refused");
+    EXPECT_EQ(offline.state(), ConnectivityState::offline);
+    offline.cancelRecheck();
+    ConnectivityMonitor::setInstance(monitor.get());
+}
+
+}  // namespace
+}  // namespace qw::testing
