@@ -64,7 +64,8 @@ LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Palette::background());
     setPalette(pal);
-    setMinimumSize(Layout::confirmMaxWidth + 2 * Spacing::huge, Layout::confirmMaxWidth);
+    setMinimumWidth(Layout::confirmMaxWidth);
+    resize(Layout::sheetMaxWidth + 2 * Spacing::huge, Layout::sheetMaxWidth);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Spacing::huge, Spacing::huge, Spacing::huge, Spacing::huge);
@@ -97,26 +98,26 @@ LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
             emit chosen(choice);
         };
     };
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(Spacing::md);
-    buttons->addStretch(1);
-    quit_ = new AppButton(translate(QStringLiteral("local_store.action_quit")), choose(LocalStoreChoice::quit),
-                          QWButtonVariant::secondary, QWButtonSize::medium, column);
-    buttons->addWidget(quit_);
-    if (problem_.kind != LocalStoreProblemKind::newerVersion) {
-        // Permissions and folders are the user's to fix; then we look again.
-        retry_ = new AppButton(
-            translate(QStringLiteral("local_store.action_try_again")), choose(LocalStoreChoice::retry),
-            problem_.kind == LocalStoreProblemKind::damaged ? QWButtonVariant::secondary : QWButtonVariant::primary,
-            QWButtonSize::medium, column);
-        buttons->addWidget(retry_);
-    }
-    if (problem_.kind == LocalStoreProblemKind::damaged) {
+    // One column of full-width buttons, the way forward first: long labels
+    // never get cut on a narrow window.
+    auto* buttons = new QVBoxLayout();
+    buttons->setSpacing(Spacing::sm);
+    auto add = [&](const char* key, LocalStoreChoice choice, QWButtonVariant variant) {
+        auto* button =
+            new AppButton(translate(QString::fromLatin1(key)), choose(choice), variant, QWButtonSize::medium, column);
+        button->setFullWidth(true);
+        buttons->addWidget(button);
+        return button;
+    };
+    const bool damaged = problem_.kind == LocalStoreProblemKind::damaged;
+    if (damaged)
         setAside_ =
-            new AppButton(translate(QStringLiteral("local_store.action_set_aside")), choose(LocalStoreChoice::setAside),
-                          QWButtonVariant::primary, QWButtonSize::medium, column);
-        buttons->addWidget(setAside_);
-    }
+            add(QW_TR_KEY("local_store.action_set_aside"), LocalStoreChoice::setAside, QWButtonVariant::primary);
+    // Permissions and folders are the user's to fix; then we look again.
+    if (problem_.kind != LocalStoreProblemKind::newerVersion)
+        retry_ = add(QW_TR_KEY("local_store.action_try_again"), LocalStoreChoice::retry,
+                     damaged ? QWButtonVariant::secondary : QWButtonVariant::primary);
+    quit_ = add(QW_TR_KEY("local_store.action_quit"), LocalStoreChoice::quit, QWButtonVariant::secondary);
     col->addLayout(buttons);
 
     auto* row = new QHBoxLayout();

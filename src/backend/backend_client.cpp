@@ -362,7 +362,13 @@ QCoro::Task<HttpResult> BackendClient::postJson(Api api, QString path, const Jso
 
 QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
     const QString target = QString::fromUtf8("/auth/v1/token?grant_type=") + encodeParam(grant);
-    auto task = postJson(Api::auth, target, body);
+    // The public key, never the session's token: asking for the session's
+    // bearer would wait for the very refresh this request is.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + m_config.anonKey.toUtf8()));
+    const QString verb = QString::fromUtf8("POST");
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    auto task = request(Api::auth, verb, target, payload, headers);
     const HttpResult r = co_await std::move(task);
     auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");

@@ -24,6 +24,21 @@ AuthSession keptExpiredSession() {
     return s;
 }
 
+// Restores the kept session, waiting at most `ms` (a start that hangs must
+// fail the test, not stall it); `done` tells whether it ended.
+std::optional<AuthSession> restoreWithin(BackendClient& client, int ms, bool* done) {
+    auto out = std::make_shared<std::optional<AuthSession>>();
+    auto finished = std::make_shared<bool>(false);
+    [](BackendClient* c, std::shared_ptr<std::optional<AuthSession>> out,
+       std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+        auto restoring = c->restoreSession();
+        *out = co_await std::move(restoring);
+        *finished = true;
+    }(&client, out, finished);
+    *done = waitUntil([&] { return *finished; }, ms);
+    return *out;
+}
+
 class RequestDeadlineTest : public ::testing::Test {
 protected:
     void SetUp() override { ConnectivityMonitor::setInstance(&monitor); }
@@ -117,17 +132,21 @@ TEST_F(RequestDeadlineTest, WithoutAGivenBoundTheConnectivityChoosesIt) {
     EXPECT_EQ(client.requestTimeout(), 2s);
 }
 
-TEST_F(RequestDeadlineTest, KeptSessionSurvivesASilentServerAtStart) {
+TEST_F(RequestDeadlineTest, KeptExpiredSessionSurvivesASilentServerAtStart) {
     SilentServer server(SilentServer::Mode::silent);
     auto store = std::make_shared<MemorySessionStore>();
     runTask(store->save(QByteArray::fromStdString(keptExpiredSession().toJson().dump())));
+    // As in the program: automatic refresh on, so the refresh's own request
+    // must not wait for a refresh.
     BackendClient client(BackendConfig{server.url(), "anon"}, store);
-    client.setAutoRefresh(false);
     client.setRequestTimeout(300ms);
-    const std::optional<AuthSession> restored = runTask(client.restoreSession());
+    bool done = false;
+    const std::optional<AuthSession> restored = restoreWithin(client, 3000, &done);
+    ASSERT_TRUE(done) << "the start waits for ever";
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->user.id, "u-1");
     EXPECT_TRUE(store->contents().has_value());
+    client.setAutoRefresh(false);
 }
 
 class ServerOutageTest : public BackendFixture {};
@@ -156,6 +175,21 @@ TEST_F(ServerOutageTest, KilledServerShowsAtOnceAndClearsWhenItAnswersAgain) {
     EXPECT_ANY_THROW(run(client->from("no_such_table").select("id").execute()));
     EXPECT_EQ(monitor->state(), ConnectivityState::online);
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ServerOutageTest, KeptExpiredSessionIsRefreshedAtStartWhenTheServerAnswers) {
+    signUp(*client, "kept@example.com");
+    AuthSession kept = *client->currentSession();
+    kept.expiresAt = QDateTime::currentSecsSinceEpoch() - 60;
+    auto store = std::make_shared<MemorySessionStore>();
+    run(store->save(QByteArray::fromStdString(kept.toJson().dump())));
+    BackendClient again(BackendConfig{server->url(), server->anonKey()}, store);
+    bool done = false;
+    const std::optional<AuthSession> restored = restoreWithin(again, 5000, &done);
+    ASSERT_TRUE(done) << "the refresh waited for itself";
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FALSE(restored->isExpired(QDateTime::currentSecsSinceEpoch()));
+    again.setAutoRefresh(false);
 }
 
 TEST_F(ServerOutageTest, OfflineIsThePlatformsVerdictAndAnswersDoNotLiftIt) {
