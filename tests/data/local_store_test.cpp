@@ -175,7 +175,9 @@ TEST(LocalStoreCheck, ANewerProgramsFileKeepsItsVersion) {
             AppDatabase db(AppDatabaseOptions{dir.path()});
             const std::optional<LocalStoreProblem> problem = test::await(db.checkOpen());
             EXPECT_EQ(problem.has_value(), !c.usable);
-            if (problem) EXPECT_EQ(problem->kind, LocalStoreProblemKind::newerVersion);
+            if (problem) {
+                EXPECT_EQ(problem->kind, LocalStoreProblemKind::newerVersion);
+            }
         }
         SqlConnection after(dbPath(dir.path()));
         EXPECT_EQ(after.userVersion(), 41) << "the stored version was lowered";
