@@ -105,6 +105,9 @@ QString normalizeHexColor(const Json& value, const QString& fallback = QStringLi
     X(Text, QString, labelReceiptNotFiscal, "label_receipt_not_fiscal", QString())                                     \
     X(Text, QString, labelReceiptClient, "label_receipt_client", QString())
 
+// primary_color and secondary_color are the business's own document colours, stored in its profile
+// and printed on its PDFs; their defaults are stored values, not the app theme, so they stay
+// literal here and never come from the UI style layer (core sits below it).
 #define QW_INVOICE_SETTINGS_FIELDS(X)                                                                                  \
     X(Text, QString, companyName, "company_name", QString())                                                           \
     X(Text, QString, companyLegalName, "company_legal_name", QString())                                                \

@@ -30,18 +30,6 @@
 
 namespace qw {
 
-namespace {
-// Text links of the auth screens: primary, underlined while hovered.
-QString authLinkStyleSheet() {
-    StyleSheets::TextButton look;
-    look.content = Palette::primary();
-    look.disabledContent = Palette::textMuted();
-    look.underlineOnHover = true;
-    look.paddingH = 6;
-    return StyleSheets::textButton(look);
-}
-}  // namespace
-
 // ---- navigation ----
 
 AuthNav AuthNav::fromRoot() {
@@ -383,7 +371,7 @@ void AuthLayout::applyTheme() {
     }
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->property("authRole").toString() != QLatin1String("link")) continue;
-        b->setStyleSheet(authLinkStyleSheet());
+        b->setStyleSheet(StyleSheets::authLink());
     }
     update();
 }
@@ -523,7 +511,7 @@ QPushButton* authTextButton(const QString& text, std::function<void()> onClick, 
     b->setFont(AppTextStyles::bodyMedium().withWeight(600).font());
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
-    b->setStyleSheet(authLinkStyleSheet());
+    b->setStyleSheet(StyleSheets::authLink());
     QObject::connect(b, &QPushButton::clicked, b, [onClick = std::move(onClick)] {
         if (onClick) onClick();
     });

@@ -44,6 +44,15 @@ QString textButton(const TextButton& s) {
     return sheet;
 }
 
+QString authLink() {
+    TextButton look;
+    look.content = Palette::primary();
+    look.disabledContent = Palette::textMuted();
+    look.underlineOnHover = true;
+    look.paddingH = Spacing::xs + Spacing::xxs;
+    return textButton(look);
+}
+
 QString dateChip() {
     return QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
                           " padding: %5px %6px; }"

@@ -29,6 +29,8 @@ struct TextButton {
     int minHeight = 0;
 };
 QString textButton(const TextButton& style);
+// The text links of the signed-out screens: primary, underlined while hovered.
+QString authLink();
 
 // A quick-pick chip of the date picker; "selected" is a dynamic property of the button.
 QString dateChip();
