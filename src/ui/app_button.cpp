@@ -313,8 +313,14 @@ void AppButton::leaveEvent(QEvent* e) {
     stateChanged();
 }
 
+bool AppButton::hitsDrawnButton(const QPointF& pos) const {
+    // While the focus ring shrinks the button, a press in the freed band misses it.
+    const QRectF box = contentBox();
+    return rect().contains(pos.toPoint()) && focusRingHit(pos - box.topLeft(), box.size(), ring_->value());
+}
+
 void AppButton::mousePressEvent(QMouseEvent* e) {
-    if (!isActive() || e->button() != Qt::LeftButton) {
+    if (!isActive() || e->button() != Qt::LeftButton || !hitsDrawnButton(e->position())) {
         e->ignore();
         return;
     }
@@ -324,7 +330,7 @@ void AppButton::mousePressEvent(QMouseEvent* e) {
 void AppButton::mouseReleaseEvent(QMouseEvent* e) {
     if (!pressed_) return;
     setPressed(false);
-    if (isActive() && rect().contains(e->position().toPoint()) && onPressed_) {
+    if (isActive() && hitsDrawnButton(e->position()) && onPressed_) {
         auto action = onPressed_;
         action();
     }

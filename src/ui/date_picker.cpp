@@ -5,6 +5,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/date_choices.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_sheets.h"
@@ -144,28 +145,11 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     il->setContentsMargins(16, 18, 16, 0);
     il->setSpacing(12);
 
-    // Quick chips.
-    QHBoxLayout* chipsLay;
-    QWidget* chipsRow = hbox(inner, &chipsLay, 8);
-    const QDate today = QDate::currentDate();
-    const QList<QPair<QString, QDate>> chipDates = {{uiText("common.today"), today},
-                                                    {uiText("common.tomorrow"), today.addDays(1)},
-                                                    {uiText("common.next_week"), today.addDays(7)}};
-    for (const auto& [label, date] : chipDates) {
-        auto* chip = new QToolButton(chipsRow);
-        chip->setText(label);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setFont(AppTextStyles::labelLarge().font());
-        const bool inside = date >= model_.firstDate() && date <= model_.lastDate();
-        chip->setEnabled(inside);
-        chip->setProperty("chipDate", date);
-        chip->setStyleSheet(StyleSheets::dateChip());
-        connect(chip, &QToolButton::clicked, this, [this, date = date] { pickDate(date); });
-        chipsLay->addWidget(chip);
-        chips_ << chip;
-    }
-    chipsLay->addStretch(1);
-    il->addWidget(chipsRow);
+    quickPicks_ = new QuickDatePicks(
+        model_.first(), model_.last(), model_.selection(), [this](const QDateTime& day) { pickDate(day.date()); },
+        inner);
+    quickPicks_->setObjectName(QStringLiteral("quickPicks"));
+    il->addWidget(quickPicks_);
 
     // Year list for the year start view.
     years_ = new QListWidget(inner);
@@ -229,7 +213,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     QTextCharFormat todayFormat;
     todayFormat.setForeground(AppColors::primary());
     todayFormat.setFontWeight(QFont::Bold);
-    calendar_->setDateTextFormat(today, todayFormat);
+    calendar_->setDateTextFormat(QDate::currentDate(), todayFormat);
     connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
         if (!syncing_) pickDate(calendar_->selectedDate());
     });
@@ -245,22 +229,9 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
             }
 
     if (options_.withTime) {
-        QHBoxLayout* tl;
-        auto* content = hbox(nullptr, &tl, 12);
-        tl->setContentsMargins(14, 12, 14, 12);
-        tl->addWidget(iconLabel(QStringLiteral("schedule"), 20, AppColors::textSecondary(), content));
-        auto* tlabel = new QLabel(uiText("common.time"), content);
-        applyTextStyle(tlabel, AppTextStyles::bodyMedium());
-        tl->addWidget(tlabel);
-        tl->addStretch(1);
-        timeValue_ = new QLabel(content);
-        applyTextStyle(timeValue_, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
-        tl->addWidget(timeValue_);
-        auto* surface = new TappableSurface(
-            content, [this] { emit timeRowTapped(); }, {}, 12, inner);
-        surface->setObjectName(QStringLiteral("timeRow"));
-        surface->setBackground(withAlpha(AppColors::primary(), 0.06), AppColors::border());
-        timeRow_ = surface;
+        timeRow_ = new TimeOfDayOption(
+            model_.selection().time(), [this] { emit timeRowTapped(); }, inner);
+        timeRow_->setObjectName(QStringLiteral("timeRow"));
         il->addWidget(timeRow_);
     }
     il->addStretch(1);
@@ -302,14 +273,8 @@ void DatePickerContent::refresh() {
     syncing_ = true;
     headerValue_->setText(datePickerHeaderValue(model_.selection(), options_.withTime));
     calendar_->setSelectedDate(model_.selection().date());
-    if (timeValue_) timeValue_->setText(formatTime(model_.selection()));
-    for (QWidget* chip : chips_) {
-        const bool selected = chip->property("chipDate").toDate() == model_.selection().date();
-        if (chip->property("selected").toBool() == selected) continue;
-        chip->setProperty("selected", selected);
-        chip->style()->unpolish(chip);
-        chip->style()->polish(chip);
-    }
+    if (timeRow_) timeRow_->setTime(model_.selection().time());
+    quickPicks_->setSelected(model_.selection());
     syncing_ = false;
 }
 

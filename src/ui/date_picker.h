@@ -13,6 +13,11 @@ class QLabel;
 class QListWidget;
 
 namespace qw {
+class QuickDatePicks;
+class TimeOfDayOption;
+}  // namespace qw
+
+namespace qw {
 
 enum class DatePickerMode { day, year };
 
@@ -64,9 +69,8 @@ public:
     QCalendarWidget* calendar() const { return calendar_; }
     QListWidget* yearList() const { return years_; }
     QString headerValue() const;
-    // Quick chips: today, tomorrow, in a week; each enabled only inside the bounds.
-    QList<QWidget*> quickChips() const { return chips_; }
-    QWidget* timeRow() const { return timeRow_; }
+    QuickDatePicks* quickPicks() const { return quickPicks_; }
+    TimeOfDayOption* timeRow() const { return timeRow_; }
     void pickDate(const QDate& date);
     void pickTime(int hour, int minute);
 
@@ -82,9 +86,8 @@ private:
     QLabel* headerValue_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
     QListWidget* years_ = nullptr;
-    QWidget* timeRow_ = nullptr;
-    QLabel* timeValue_ = nullptr;
-    QList<QWidget*> chips_;
+    TimeOfDayOption* timeRow_ = nullptr;
+    QuickDatePicks* quickPicks_ = nullptr;
     bool syncing_ = false;
 };
 

@@ -8,7 +8,10 @@
 #include "ui/theme_service.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,24 +54,39 @@ double focusRingScale(double w, double h, double p) {
     return 1 - (1 - k) * std::min(p, 1.0);
 }
 
+std::optional<QPointF> focusRingHit(const QPointF& pos, const QSizeF& size, double progress) {
+    const double s = focusRingScale(size.width(), size.height(), progress);
+    if (s >= 1.0) return pos;
+    const QPointF c(size.width() / 2, size.height() / 2);
+    const QPointF mapped = c + (pos - c) / s;
+    if (mapped.x() < 0 || mapped.y() < 0 || mapped.x() >= size.width() || mapped.y() >= size.height())
+        return std::nullopt;
+    return mapped;
+}
+
 FocusRingAnimator::FocusRingAnimator(QObject* parent) : QObject(parent) {
     anim_ = new QVariantAnimation(this);
     anim_->setStartValue(0.0);
-    anim_->setEndValue(1.0);
+    anim_->setEndValue(0.0);
     anim_->setDuration(Durations::focusRing);
-    anim_->setCurrentTime(0);
+    anim_->setEasingCurve(Motion::cubic(0.215, 0.61, 0.355, 1.0));
     connect(anim_, &QVariantAnimation::valueChanged, this, &FocusRingAnimator::changed);
+}
+
+double FocusRingAnimator::value() const {
+    if (anim_->state() != QAbstractAnimation::Running) return anim_->endValue().toDouble();
+    return anim_->currentValue().toDouble();
 }
 
 void FocusRingAnimator::setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    anim_->setDirection(focused ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-    if (anim_->state() != QAbstractAnimation::Running) {
-        const int at = anim_->currentTime();
-        anim_->start();
-        anim_->setCurrentTime(focused ? (at >= anim_->duration() ? 0 : at) : (at <= 0 ? anim_->duration() : at));
-    }
+    // Each change runs from wherever the ring is now to the new end.
+    const double from = value();
+    anim_->stop();
+    anim_->setStartValue(from);
+    anim_->setEndValue(focused ? 1.0 : 0.0);
+    anim_->start();
 }
 
 void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii& radius) const {
@@ -82,28 +100,91 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
     p.restore();
 }
 
-KeyboardFocusRing::KeyboardFocusRing(QWidget* child, double borderRadius, QWidget* parent)
-    : QWidget(parent), child_(child), radius_(borderRadius), ring_(new FocusRingAnimator(this)) {
-    // Room for the ring around the child.
+// Draws the child shrunk about its centre with the ring over its bounds; switched off (the
+// child paints as usual) while no ring shows.
+class FocusRing::Effect : public QGraphicsEffect {
+public:
+    explicit Effect(FocusRing* owner) : QGraphicsEffect(owner), owner_(owner) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double s = focusRingScale(bounds.width(), bounds.height(), owner_->ring_->value());
+        painter->save();
+        if (s < 1.0) {
+            const QPointF c = bounds.center();
+            painter->translate(c);
+            painter->scale(s, s);
+            painter->translate(-c);
+        }
+        drawSource(painter);
+        painter->restore();
+        owner_->ring_->paint(*painter, bounds, owner_->radius_);
+    }
+
+private:
+    FocusRing* owner_;
+};
+
+FocusRing::FocusRing(QWidget* child, CornerRadii radius, QWidget* parent)
+    : QWidget(parent), child_(child), radius_(radius), ring_(new FocusRingAnimator(this)) {
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(3, 3, 3, 3);
+    lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(child_);
+    effect_ = new Effect(this);
+    effect_->setEnabled(false);
+    child_->setGraphicsEffect(effect_);
     child_->installEventFilter(this);
-    connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
-    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refresh(); });
-    setAttribute(Qt::WA_TranslucentBackground);
+    connect(ring_, &FocusRingAnimator::changed, this, [this] {
+        effect_->setEnabled(ring_->value() > 0);
+        child_->update();
+    });
 }
 
-void KeyboardFocusRing::refresh() { ring_->setFocused(hasKeyboardFocus(child_)); }
+void FocusRing::setRadius(const CornerRadii& radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    child_->update();
+}
 
-bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == child_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
+double FocusRing::scale() const { return focusRingScale(child_->width(), child_->height(), ring_->value()); }
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != child_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (scale() >= 1.0) break;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF pos = e->position();
+        const std::optional<QPointF> hit = focusRingHit(pos, child_->size(), ring_->value());
+        // Outside the control as drawn: the press belongs to nothing here.
+        if (!hit) return true;
+        if (*hit == pos) break;
+        QMouseEvent mapped(e->type(), *hit, e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers());
+        child_->removeEventFilter(this);
+        QCoreApplication::sendEvent(child_, &mapped);
+        child_->installEventFilter(this);
+        return true;
+    }
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-void KeyboardFocusRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    ring_->paint(p, rect(), CornerRadii::all(radius_));
+KeyboardFocusRing::KeyboardFocusRing(QWidget* child, double borderRadius, QWidget* parent)
+    : FocusRing(child, CornerRadii::all(borderRadius), parent) {
+    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refresh(); });
+}
+
+void KeyboardFocusRing::refresh() { setActive(hasKeyboardFocus(child())); }
+
+bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == child() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
+    return FocusRing::eventFilter(watched, event);
 }
 
 FocusGlowIcon::FocusGlowIcon(QString icon, int size, QColor color, QWidget* parent)

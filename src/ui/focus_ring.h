@@ -3,6 +3,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui/painters.h"
 
@@ -36,16 +37,21 @@ bool hasKeyboardFocus(const QWidget* widget);
 // Scale of a child while a focus ring shows around it: shrinks by 8 px in height or
 // 24 px in width (the smaller shrink), never below 88 %, in proportion to progress.
 double focusRingScale(double width, double height, double progress);
+// Where a point of a control's bounds lands on the control as drawn at that scale (about the
+// centre); nothing when it falls in the band the shrink leaves free.
+std::optional<QPointF> focusRingHit(const QPointF& pos, const QSizeF& size, double progress);
 
-// The animated double outline (140 ms) drawn while a control shows keyboard focus.
+// The animated double outline drawn while a control shows keyboard focus: its value runs
+// to 1 or 0 over 140 ms (ease-out cubic), a change while running going on from where it is.
 class FocusRingAnimator : public QObject {
     Q_OBJECT
 public:
     explicit FocusRingAnimator(QObject* parent = nullptr);
     void setFocused(bool focused);
     bool focused() const { return focused_; }
-    double value() const { return anim_->currentValue().toDouble(); }
-    // Draws the ring over the rectangle when the value is above 0.
+    double value() const;
+    // Draws the ring over the control's bounds when the value is above 0: an accent line on
+    // the outermost 2 px and a page-coloured line inside it.
     void paint(QPainter& p, const QRectF& rect, const CornerRadii& radius) const;
 
 signals:
@@ -56,22 +62,42 @@ private:
     bool focused_ = false;
 };
 
-// Draws a focus ring around its child whenever the child (or it) holds keyboard focus.
-class KeyboardFocusRing : public QWidget {
+// Draws the ring over its child's outer edge and shrinks the child so that the ring fits;
+// pointer input reaches the child as it is drawn. The caller decides when it is active.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusRing(QWidget* child, CornerRadii radius = CornerRadii::all(10), QWidget* parent = nullptr);
+    void setActive(bool active) { ring_->setFocused(active); }
+    bool active() const { return ring_->focused(); }
+    void setRadius(const CornerRadii& radius);
+    FocusRingAnimator* animator() const { return ring_; }
+    QWidget* child() const { return child_; }
+    // The child's current scale (1 while no ring shows).
+    double scale() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Effect;
+    QWidget* child_;
+    CornerRadii radius_;
+    FocusRingAnimator* ring_;
+    Effect* effect_ = nullptr;
+};
+
+// A focus ring that is active while its child holds keyboard focus.
+class KeyboardFocusRing : public FocusRing {
     Q_OBJECT
 public:
     explicit KeyboardFocusRing(QWidget* child, double borderRadius = 10, QWidget* parent = nullptr);
-    FocusRingAnimator* animator() const { return ring_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
-    QWidget* child_;
-    double radius_;
-    FocusRingAnimator* ring_;
 };
 
 // An icon that glows in the brand colour while its widget has keyboard focus (140 ms).

@@ -4,6 +4,7 @@
 
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
+#include "ui/date_choices.h"
 #include "ui/date_picker.h"
 #include "ui_test_support.h"
 
@@ -145,17 +146,17 @@ TEST_F(DatePickerSheetTest, CancelAfterPicksReturnsNothing) {
 
 TEST_F(DatePickerSheetTest, QuickChipsOnlyInsideBounds) {
     const QDateTime today = QDateTime(QDate::currentDate(), QTime(12, 0), Qt::LocalTime);
-    // Today and tomorrow allowed, next week not.
+    // Today and tomorrow allowed; next week is left out, not shown disabled.
     auto out = test::track(showAppDatePicker(window.get(), today, today, today.addDays(3)));
     clock->advance(300);
     DatePickerContent* c = content();
-    const auto chips = c->quickChips();
-    ASSERT_EQ(chips.size(), 3);
-    EXPECT_TRUE(chips[0]->isEnabled());
-    EXPECT_TRUE(chips[1]->isEnabled());
-    EXPECT_FALSE(chips[2]->isEnabled());
+    const auto chips = c->quickPicks()->chips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_TRUE(chips[0]->selected());
     test::mouseClick(chips[1]);
     EXPECT_EQ(c->model().selection(), today.addDays(1));
+    EXPECT_TRUE(chips[1]->selected());
+    EXPECT_FALSE(chips[0]->selected());
     topSheet(window.get())->closeWithoutValue();
     clock->advance(16);
 }

@@ -81,7 +81,9 @@ TEST(FocusRingScale, Table) {
         double w, h, p, scale;
     };
     for (const Case& c : {Case{200, 40, 1, 0.88}, Case{200, 40, 0.5, 0.94}, Case{400, 200, 1, 0.96},
-                          Case{400, 200, 0, 1}, Case{0, 40, 1, 1}, Case{200, 0, 1, 1}}) {
+                          Case{400, 200, 0, 1}, Case{0, 40, 1, 1}, Case{200, 0, 1, 1},
+                          // A 42 px button 200 wide, a 48 px one 300 wide, a 40 px square icon button.
+                          Case{200, 42, 1, 0.88}, Case{300, 48, 1, 0.92}, Case{40, 40, 1, 0.88}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.p);
         EXPECT_NEAR(focusRingScale(c.w, c.h, c.p), c.scale, 1e-9);
     }

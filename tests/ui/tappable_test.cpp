@@ -126,7 +126,8 @@ TEST_F(TappableTest, KeyboardFocusRingAroundFocusedChild) {
     FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
     clock->advance(200);
     EXPECT_DOUBLE_EQ(ring->animator()->value(), 0.0);
-    EXPECT_EQ(edit->geometry().topLeft(), QPoint(3, 3));
+    // The ring lies over the child's own edge: the child fills it.
+    EXPECT_EQ(edit->geometry(), ring->rect());
 }
 
 TEST_F(TappableTest, GlowIconFollowsKeyboardFocusOfItsOwner) {

@@ -53,19 +53,6 @@ QString authLink() {
     return textButton(look);
 }
 
-QString dateChip() {
-    return QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
-                          " padding: %5px %6px; }"
-                          "QToolButton:hover, QToolButton:focus { border-color: %7; }"
-                          "QToolButton[selected=\"true\"] { color: %7; background: %8; border-color: %7; }"
-                          "QToolButton:disabled { color: %9; }")
-        .arg(css(Palette::textSecondary()), css(Palette::background()), css(Palette::border()))
-        .arg(Radius::control)
-        .arg(Spacing::sm)
-        .arg(14)
-        .arg(css(Palette::primary()), css(tinted(Palette::primary, 0.12)()), css(Palette::textMuted()));
-}
-
 QString calendar() {
     return QStringLiteral(
                "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"

@@ -32,8 +32,6 @@ QString textButton(const TextButton& style);
 // The text links of the signed-out screens: primary, underlined while hovered.
 QString authLink();
 
-// A quick-pick chip of the date picker; "selected" is a dynamic property of the button.
-QString dateChip();
 // The month calendar of the date picker and its year list.
 QString calendar();
 QString yearList();

@@ -1,0 +1,253 @@
+#include "ui/date_choices.h"
+
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/date_picker.h"
+#include "ui/style/component_styles.h"
+#include "ui/ui_text.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
+
+namespace qw {
+
+namespace {
+// Inner space of a chip, the time row and a range end.
+constexpr double chipPadH = 14, chipPadV = Spacing::sm;
+constexpr double rowPad = Spacing::md;
+constexpr double rowAbove = Spacing::xs, rowBelow = Spacing::sm;
+constexpr double rowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 6;
+constexpr double endPadH = Spacing::md, endPadV = 10, endGap = 10, endLineGap = Spacing::xxs;
+constexpr double chipSelectedTint = 0.12;
+
+double ceilPx(double v) { return std::ceil(v - 1e-6); }
+}  // namespace
+
+ChoiceBoxLook choiceBoxLook(bool selected) {
+    if (selected) {
+        const QColor accent = Palette::primary();
+        return {withAlpha(accent, chipSelectedTint), accent, accent, accent};
+    }
+    return {Palette::background(), Palette::border(), Palette::textSecondary(), Palette::textSecondary()};
+}
+
+namespace {
+void paintChoiceBox(QPainter& p, const QRectF& box, const ChoiceBoxLook& look) {
+    p.setPen(QPen(look.border, 1));
+    p.setBrush(look.fill);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
+}
+}  // namespace
+
+// --- OptionChip ---
+
+OptionChip::OptionChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2}, selected_(selected) {
+    setOnTap(std::move(onTap));
+    setAccessibleName(label_.text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void OptionChip::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+QSize OptionChip::sizeHint() const {
+    const double w = label_.naturalWidth() + 2 * chipPadH;
+    return QSize(int(ceilPx(w)), heightForWidth(int(ceilPx(w))));
+}
+
+int OptionChip::heightForWidth(int width) const {
+    return int(ceilPx(label_.height(std::max(1.0, width - 2 * chipPadH)) + 2 * chipPadV));
+}
+
+CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
+
+void OptionChip::paintBox(QPainter& p, const QRectF& box) {
+    const ChoiceBoxLook look = choiceBoxLook(selected_);
+    paintChoiceBox(p, box, look);
+    const QRectF text = box.adjusted(chipPadH, chipPadV, -chipPadH, -chipPadV);
+    label_.paint(p, text, look.content, Qt::AlignHCenter, layoutDirection());
+}
+
+// --- QuickDatePicks ---
+
+QList<QuickDateOption> quickDateOptions(const QDate& today, const QDateTime& first, const QDateTime& last) {
+    const QDateTime midnight(today, QTime(0, 0), Qt::LocalTime);
+    const QList<QuickDateOption> all = {{QStringLiteral("common.today"), midnight},
+                                        {QStringLiteral("common.tomorrow"), midnight.addDays(1)},
+                                        {QStringLiteral("common.next_week"), midnight.addDays(7)}};
+    // The bounds count by their days only: a last moment of today at 08:00 still allows today.
+    const QDate from = first.date(), to = last.date();
+    QList<QuickDateOption> kept;
+    for (const QuickDateOption& o : all)
+        if (o.date.date() >= from && o.date.date() <= to) kept << o;
+    return kept;
+}
+
+QuickDatePicks::QuickDatePicks(QDateTime first, QDateTime last, QDateTime selected,
+                               std::function<void(QDateTime)> onPick, QWidget* parent, QDate today)
+    : QWidget(parent), options_(quickDateOptions(today, first, last)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, Spacing::xs);
+    row->setSpacing(Spacing::sm);
+    for (const QuickDateOption& o : options_) {
+        auto* chip = new OptionChip(
+            uiText(o.labelKey), false, [onPick, date = o.date] { onPick(date); }, this);
+        chip->setProperty("chipDate", o.date.date());
+        row->addWidget(chip);
+        chips_ << chip;
+    }
+    row->addStretch(1);
+    setSelected(selected);
+    // Nothing to offer: no row at all.
+    setVisible(!options_.isEmpty());
+    if (options_.isEmpty()) setFixedHeight(0);
+}
+
+void QuickDatePicks::setSelected(const QDateTime& selected) {
+    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setSelected(options_[i].date.date() == selected.date());
+}
+
+// --- TimeOfDayOption ---
+
+QString formatTimeOfDay(const QTime& time) { return formatTime(QDateTime(QDate(2000, 1, 1), time, Qt::LocalTime)); }
+
+TimeOfDayOption::TimeOfDayOption(QTime time, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent),
+      label_{uiText(QStringLiteral("common.time")), AppTextStyles::bodyMediumStrong(), 2},
+      value_{formatTimeOfDay(time), AppTextStyles::titleMedium(), 2} {
+    setOnTap(std::move(onTap));
+    setAccessibleName(label_.text);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TimeOfDayOption::setTime(const QTime& time) {
+    value_.text = formatTimeOfDay(time);
+    updateGeometry();
+    update();
+}
+
+TimeOfDayOption::Columns TimeOfDayOption::columns(double boxWidth) const {
+    const double inner = boxWidth - 2 * rowPad - rowIcon - rowIconGap - rowChevronGap - rowIcon;
+    const double value = std::min(value_.naturalWidth(), std::max(0.0, inner / 2));
+    return {std::max(1.0, inner - value), std::max(1.0, value)};
+}
+
+QSize TimeOfDayOption::sizeHint() const {
+    const double w =
+        2 * rowPad + rowIcon + rowIconGap + label_.naturalWidth() + value_.naturalWidth() + rowChevronGap + rowIcon;
+    return QSize(int(ceilPx(w)), heightForWidth(int(ceilPx(w))));
+}
+
+int TimeOfDayOption::heightForWidth(int width) const {
+    const Columns c = columns(width);
+    const double content = std::max({rowIcon, label_.height(c.labelWidth), value_.height(c.valueWidth)});
+    return int(ceilPx(rowAbove + 2 * rowPad + content + rowBelow));
+}
+
+QRectF TimeOfDayOption::box() const { return QRectF(rect()).adjusted(0, rowAbove, 0, -rowBelow); }
+
+CornerRadii TimeOfDayOption::boxRadius() const { return CornerRadii::all(Radius::control); }
+
+void TimeOfDayOption::paintBox(QPainter& p, const QRectF& box) {
+    paintChoiceBox(p, box, choiceBoxLook(false));
+    const QRectF inner = box.adjusted(rowPad, rowPad, -rowPad, -rowPad);
+    const Columns c = columns(box.width());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Lays a piece of the given width at x along the reading direction, centred vertically.
+    auto place = [&](double x, double w, double h) {
+        const double left = rtl ? inner.right() - x - w : inner.left() + x;
+        return QRectF(left, inner.center().y() - h / 2, w, h);
+    };
+    const QColor secondary = Palette::textSecondary();
+    double x = 0;
+    AppIcons::paint(p, place(x, rowIcon, rowIcon), QStringLiteral("schedule"), secondary);
+    x += rowIcon + rowIconGap;
+    label_.paint(p, place(x, c.labelWidth, label_.height(c.labelWidth)), Palette::textPrimary(), Qt::AlignLeading,
+                 layoutDirection());
+    x += c.labelWidth;
+    value_.paint(p, place(x, c.valueWidth, value_.height(c.valueWidth)), Palette::primary(), Qt::AlignTrailing,
+                 layoutDirection());
+    x += c.valueWidth + rowChevronGap;
+    AppIcons::paint(p, place(x, rowIcon, rowIcon),
+                    rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), secondary);
+}
+
+// --- DateRangeEnds ---
+
+class DateRangeEnds::Field : public PaintedControl {
+public:
+    Field(QString label, QWidget* parent)
+        : PaintedControl(parent),
+          label_{std::move(label), AppTextStyles::caption(), 1},
+          value_{QString(), AppTextStyles::bodyMediumStrong(), 1} {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(label_.text);
+    }
+    void set(const QString& value, bool active) {
+        value_.text = value;
+        active_ = active;
+        update();
+    }
+    bool active() const { return active_; }
+    QSize sizeHint() const override {
+        const double w = std::max(label_.naturalWidth(), value_.naturalWidth()) + 2 * endPadH;
+        const double h = 2 * endPadV + label_.style.lineHeightPx() + endLineGap + value_.style.lineHeightPx();
+        return QSize(int(ceilPx(w)), int(ceilPx(h)));
+    }
+    QSize minimumSizeHint() const override { return QSize(int(2 * endPadH), sizeHint().height()); }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        const ChoiceBoxLook look = choiceBoxLook(active_);
+        paintChoiceBox(p, box, look);
+        const QRectF inner = box.adjusted(endPadH, endPadV, -endPadH, -endPadV);
+        const double lh = label_.style.lineHeightPx();
+        const QColor value = active_ ? look.content : Palette::textPrimary();
+        // One line each, cut short when the field is narrow.
+        TextBlock label = label_, shown = value_;
+        label.text = QFontMetricsF(label_.style.font()).elidedText(label_.text, Qt::ElideRight, inner.width());
+        shown.text = QFontMetricsF(value_.style.font()).elidedText(value_.text, Qt::ElideRight, inner.width());
+        label.paint(p, QRectF(inner.left(), inner.top(), inner.width(), lh), look.secondary, Qt::AlignLeading,
+                    layoutDirection());
+        shown.paint(p, QRectF(inner.left(), inner.top() + lh + endLineGap, inner.width(), value_.style.lineHeightPx()),
+                    value, Qt::AlignLeading, layoutDirection());
+    }
+
+private:
+    TextBlock label_, value_;
+    bool active_ = false;
+};
+
+DateRangeEnds::DateRangeEnds(QDateTime start, QDateTime end, bool endActive, std::function<void(bool)> onSelectEnd,
+                             QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, Spacing::xs);
+    row->setSpacing(int(endGap));
+    fields_[0] = new Field(uiText(QStringLiteral("common.start")), this);
+    fields_[1] = new Field(uiText(QStringLiteral("common.end")), this);
+    fields_[0]->setOnTap([onSelectEnd] { onSelectEnd(false); });
+    fields_[1]->setOnTap([onSelectEnd] { onSelectEnd(true); });
+    fields_[0]->setObjectName(QStringLiteral("rangeStart"));
+    fields_[1]->setObjectName(QStringLiteral("rangeEnd"));
+    row->addWidget(fields_[0], 1);
+    row->addWidget(fields_[1], 1);
+    setValues(start, end, endActive);
+}
+
+PaintedControl* DateRangeEnds::field(bool end) const { return fields_[end ? 1 : 0]; }
+bool DateRangeEnds::fieldActive(bool end) const { return fields_[end ? 1 : 0]->active(); }
+
+void DateRangeEnds::setValues(const QDateTime& start, const QDateTime& end, bool endActive) {
+    fields_[0]->set(formatShortDateForPicker(start.date()), !endActive);
+    fields_[1]->set(formatShortDateForPicker(end.date()), endActive);
+}
+
+}  // namespace qw
