@@ -3,6 +3,7 @@
 #include "core/invoice_settings.h"
 #include "core/log.h"
 
+#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -121,7 +122,9 @@ AmountMaskScope::AmountMaskScope(QWidget* host) : QObject(host) { setObjectName(
 
 AmountMaskScope* AmountMaskScope::install(QWidget* host) {
     if (auto* existing = host->findChild<AmountMaskScope*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
-    return new AmountMaskScope(host);
+    auto* scope = new AmountMaskScope(host);
+    emit notifier()->scopeInstalled();
+    return scope;
 }
 
 AmountMaskScope* AmountMaskScope::of(const QWidget* widget) {
@@ -132,12 +135,50 @@ AmountMaskScope* AmountMaskScope::of(const QWidget* widget) {
 
 void AmountMaskScope::setHidden(bool hidden) {
     if (hidden == this->hidden()) return;
-    if (hidden)
+    static quint64 lastPatternId = 0;
+    if (hidden) {
         pattern_ = amountPatternForCurrentCurrency();
-    else
+        patternId_ = ++lastPatternId;
+    } else {
         pattern_.reset();
+        patternId_ = 0;
+    }
     emit changed();
-    emit notifier()->scopeChanged();
+}
+
+AmountMaskWatch::AmountMaskWatch(QObject* parent) : QObject(parent) {
+    connect(AmountMaskScope::notifier(), &AmountMaskNotifier::scopeInstalled, this, &AmountMaskWatch::resolve);
+}
+
+void AmountMaskWatch::setContext(QWidget* context) {
+    if (context_) context_->removeEventFilter(this);
+    context_ = context;
+    if (context_) context_->installEventFilter(this);
+    resolve();
+}
+
+QString AmountMaskWatch::mask(const QString& text) const {
+    if (text.isEmpty() || !scope_ || !scope_->pattern()) return text;
+    return AmountMask::maskWith(*scope_->pattern(), text);
+}
+
+bool AmountMaskWatch::eventFilter(QObject* watched, QEvent* event) {
+    // Moved under another scope, or shown there for the first time.
+    if (watched == context_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) resolve();
+    return QObject::eventFilter(watched, event);
+}
+
+void AmountMaskWatch::resolve() {
+    AmountMaskScope* scope = context_ ? AmountMaskScope::of(context_) : nullptr;
+    if (scope != scope_) {
+        disconnect(scopeConnection_);
+        scope_ = scope;
+        if (scope_) scopeConnection_ = connect(scope_, &AmountMaskScope::changed, this, &AmountMaskWatch::resolve);
+    }
+    const quint64 id = scope_ ? scope_->patternId() : 0;
+    if (id == patternId_) return;
+    patternId_ = id;
+    emit patternChanged();
 }
 
 QString maskAmountsInText(const QWidget* context, const QString& text) {

@@ -38,12 +38,12 @@ void clearKnownSymbolsForTesting();
 // setting counts as no symbol.
 QRegularExpression amountPatternForCurrentCurrency();
 
-// Announces that some scope switched hiding on or off; masked texts then re-check their own
-// scope.
+// Announces that a scope was installed somewhere; masked texts then look for their nearest
+// scope again (it may be the new one).
 class AmountMaskNotifier : public QObject {
     Q_OBJECT
 signals:
-    void scopeChanged();
+    void scopeInstalled();
 };
 
 // Hides money amounts in the texts of the widgets below its host. The pattern is built when
@@ -61,13 +61,46 @@ public:
     void setHidden(bool hidden);
     bool hidden() const { return pattern_.has_value(); }
     const std::optional<QRegularExpression>& pattern() const { return pattern_; }
+    // Identifies the pattern object: a new value each time hiding starts, 0 while shown. Texts
+    // compare it to skip re-masking while the same pattern stays.
+    quint64 patternId() const { return patternId_; }
 
 signals:
+    // The pattern object changed (hiding started or ended).
     void changed();
 
 private:
     explicit AmountMaskScope(QWidget* host);
     std::optional<QRegularExpression> pattern_;
+    quint64 patternId_ = 0;
+};
+
+// Follows the nearest scope of one widget and tells its text when the pattern that applies to
+// it became another object (hiding started or ended, or the widget moved under another scope).
+// A scope elsewhere switching does not disturb it.
+class AmountMaskWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit AmountMaskWatch(QObject* parent = nullptr);
+    void setContext(QWidget* context);
+    QWidget* context() const { return context_; }
+    // The text masked with the pattern in force for the context; unchanged when none.
+    QString mask(const QString& text) const;
+    quint64 patternId() const { return patternId_; }
+
+signals:
+    void patternChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void resolve();
+
+    QPointer<QWidget> context_;
+    QPointer<AmountMaskScope> scope_;
+    QMetaObject::Connection scopeConnection_;
+    quint64 patternId_ = 0;
 };
 
 // The text with its money amounts masked when a scope above the context hides amounts;

@@ -39,7 +39,8 @@ MarqueeEngine::MarqueeEngine(QObject* parent) : QObject(parent) {
     controller_->setDuration(1000);
     controller_->setLoopCount(-1);
     connect(controller_, &QVariantAnimation::valueChanged, this, [this] { emit frame(); });
-    connect(AmountMaskScope::notifier(), &AmountMaskNotifier::scopeChanged, this, &MarqueeEngine::refreshDisplay);
+    mask_ = new AmountMaskWatch(this);
+    connect(mask_, &AmountMaskWatch::patternChanged, this, &MarqueeEngine::refreshDisplay);
 }
 
 void MarqueeEngine::setText(const QString& text) {
@@ -52,26 +53,17 @@ void MarqueeEngine::setText(const QString& text) {
 }
 
 void MarqueeEngine::setContext(QWidget* context) {
-    if (context_) context_->removeEventFilter(this);
-    context_ = context;
-    if (context_) context_->installEventFilter(this);
+    mask_->setContext(context);
     refreshDisplay();
 }
 
 void MarqueeEngine::refreshDisplay() {
-    const QString shown = maskAmountsInText(context_, source_);
+    const QString shown = mask_->mask(source_);
     if (shown == text_) return;
     text_ = shown;
     measured_ = 0;
     resetController();
     emit displayChanged();
-}
-
-bool MarqueeEngine::eventFilter(QObject* watched, QEvent* event) {
-    // Moved under another scope, or shown there for the first time.
-    if (watched == context_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
-        refreshDisplay();
-    return QObject::eventFilter(watched, event);
 }
 
 void MarqueeEngine::setStyle(const TextStyle& style) {

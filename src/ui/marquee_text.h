@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
 
 namespace qw {
@@ -65,16 +66,13 @@ signals:
     // The shown text changed: owners lay out again.
     void displayChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void resetController();
     void measure();
 
     QString source_;
     QString text_;
-    QPointer<QWidget> context_;
+    AmountMaskWatch* mask_;
     TextStyle style_;
     double gap_ = 40;
     double speed_ = 30;

@@ -14,7 +14,8 @@ using test::UiFixture;
 
 TEST(AmountMask, MasksAmountsNextToSymbols) {
     const QRegularExpression re = AmountMask::buildPattern(
-        {QStringLiteral("€"), QStringLiteral("£"), QStringLiteral("US$"), QStringLiteral("₺")}, QStringLiteral("kr"));
+        {QStringLiteral("€"), QStringLiteral("£"), QStringLiteral("$"), QStringLiteral("US$"), QStringLiteral("₺")},
+        QStringLiteral("kr"));
     ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
     struct Case {
         QString text, masked;
@@ -35,8 +36,24 @@ TEST(AmountMask, MasksAmountsNextToSymbols) {
         {"100kroner", "100kroner"},  // letter symbol inside a word: left alone
         {"3 items, room 12, 2024-05-01", "3 items, room 12, 2024-05-01"},
         {"No money here", "No money here"},
-        {"$12 unknown symbol", "$12 unknown symbol"},
+        {"¥12 unknown symbol", "¥12 unknown symbol"},
         {"", ""},
+        {"€1.234,56", "€***"},
+        {"€ 1.234,56", "€ ***"},
+        {QString::fromUtf8("€\u00a01.234,56"), QString::fromUtf8("€\u00a0***")},
+        {"1.234,56 €", "*** €"},
+        {"1 234 567,89 €", "*** €"},
+        {"12K €", "*** €"},
+        {"$3.5M", "$***"},
+        {"$12Kg", "$***Kg"},  // a suffix followed by a letter is no suffix
+        {"100 € and 200 €", "*** € and *** €"},
+        {"€100€", "€***€"},  // the symbol-first form wins at the first position
+        {"Job 1234", "Job 1234"},
+        {"12.05.2024", "12.05.2024"},
+        {"kr 250", "kr ***"},
+        {"Bankr 250", "Bankr 250"},  // the letter symbol inside a word
+        {"US$ 99", "US$ ***"},       // the longer symbol taken whole
+        {"99 US$", "*** US$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -192,6 +209,34 @@ TEST_F(AmountScopeTest, ButtonLabelAndMovedMarqueeFollowTheirScope) {
     EXPECT_EQ(m.engine()->text(), QStringLiteral("Due 9 €"));
     m.setParent(&hidden);
     EXPECT_EQ(m.engine()->text(), QStringLiteral("Due *** €"));
+}
+
+TEST_F(AmountScopeTest, WatchSignalsOnlyWhenItsPatternObjectChanges) {
+    QWidget mine(window.get());
+    QWidget other(window.get());
+    QWidget leaf(&mine);
+    AmountMaskScope* scope = AmountMaskScope::install(&mine);
+    AmountMaskScope* otherScope = AmountMaskScope::install(&other);
+    AmountMaskWatch watch;
+    watch.setContext(&leaf);
+    int signals_ = 0;
+    QObject::connect(&watch, &AmountMaskWatch::patternChanged, [&] { ++signals_; });
+
+    otherScope->setHidden(true);  // a scope elsewhere
+    EXPECT_EQ(signals_, 0);
+    scope->setHidden(true);
+    EXPECT_EQ(signals_, 1);
+    const quint64 firstPattern = watch.patternId();
+    scope->setHidden(true);  // stays hidden: same pattern object
+    EXPECT_EQ(signals_, 1);
+    EXPECT_EQ(watch.mask(QStringLiteral("5 €")), QStringLiteral("*** €"));
+    scope->setHidden(false);
+    EXPECT_EQ(signals_, 2);
+    scope->setHidden(true);  // a new start of hiding builds a new pattern
+    EXPECT_EQ(signals_, 3);
+    EXPECT_NE(watch.patternId(), firstPattern);
+    leaf.setParent(&other);  // moved under the other hiding scope: its own pattern object
+    EXPECT_EQ(signals_, 4);
 }
 
 }  // namespace

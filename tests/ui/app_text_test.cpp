@@ -1,0 +1,91 @@
+#include "core/invoice_settings.h"
+#include "ui/display/app_text.h"
+#include "ui/marquee_text.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+class AppTextTest : public test::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        auto s = std::make_shared<InvoiceSettings>();
+        s->currencySymbol = QStringLiteral("€");
+        setInvoiceSettingsProvider([s] { return s; });
+    }
+    void TearDown() override {
+        setInvoiceSettingsProvider({});
+        clock->advance(16);  // one frame for the animation timer to drop the loops that ended with the widgets
+        UiFixture::TearDown();
+    }
+};
+
+TEST_F(AppTextTest, FittingTextScrollsOnceItOverflowsAndTriesPlainAgainOnANewWidthOrText) {
+    const QString longText = QStringLiteral("Replacement transponder key for the rear service door");
+    FittingText t(longText, AppTextStyles::bodyMedium(), 1, window.get());
+    t.setGeometry(0, 0, 2000, 30);
+    t.show();
+    clock->advance(16);
+    EXPECT_FALSE(t.overflowing());
+    EXPECT_EQ(t.marquee(), nullptr);
+
+    t.resize(120, 30);
+    clock->advance(16);
+    ASSERT_TRUE(t.overflowing());
+    ASSERT_NE(t.marquee(), nullptr);
+    EXPECT_TRUE(t.marquee()->engine()->scrolling());
+    clock->advance(3000);
+    EXPECT_GT(t.marquee()->engine()->controllerValue(), 0.05);  // the loop runs on the clock
+
+    t.resize(2000, 30);  // a new width: plain again, it fits
+    clock->advance(16);
+    EXPECT_FALSE(t.overflowing());
+    EXPECT_EQ(t.marquee(), nullptr);
+    EXPECT_EQ(t.shownText(), longText);
+
+    t.resize(120, 30);
+    clock->advance(16);
+    ASSERT_NE(t.marquee(), nullptr);
+    t.setText(QStringLiteral("Key"));  // a new text that fits
+    clock->advance(16);
+    EXPECT_FALSE(t.overflowing());
+    EXPECT_EQ(t.marquee(), nullptr);
+}
+
+TEST_F(AppTextTest, FittingTextUsesAllItsLinesBeforeScrolling) {
+    FittingText t(QStringLiteral("Front door cylinder and two keys"), AppTextStyles::bodyMedium(), 2, window.get());
+    const int oneLine = int(QFontMetricsF(AppTextStyles::bodyMedium().font()).horizontalAdvance(t.text()));
+    t.setGeometry(0, 0, oneLine * 2 / 3, 60);  // needs two lines, has two
+    t.show();
+    clock->advance(16);
+    EXPECT_FALSE(t.overflowing());
+    t.setMaxLines(1);
+    clock->advance(16);
+    EXPECT_TRUE(t.overflowing());
+}
+
+TEST_F(AppTextTest, OneLineTextIsMeasuredByItsMaskedString) {
+    QWidget host(window.get());
+    host.resize(600, 40);
+    host.show();
+    AmountMaskScope* scope = AmountMaskScope::install(&host);
+    AppText t(QStringLiteral("Balance 1.234.567,89 €"), AppTextStyles::bodyMedium(), 1, &host);
+    ASSERT_NE(t.marquee(), nullptr);
+    const double fullWidth = t.marquee()->engine()->naturalWidth();
+    scope->setHidden(true);
+    EXPECT_EQ(t.shownText(), QStringLiteral("Balance *** €"));
+    const double maskedWidth = t.marquee()->engine()->naturalWidth();
+    ASSERT_LT(maskedWidth + 10, fullWidth);
+    // Wide enough for the masked string only: it stands still.
+    t.setGeometry(0, 0, int(maskedWidth) + 4, 30);
+    t.show();
+    clock->advance(16);
+    EXPECT_FALSE(t.marquee()->engine()->scrolling());
+    scope->setHidden(false);
+    clock->advance(16);
+    EXPECT_TRUE(t.marquee()->engine()->scrolling());
+}
+
+}  // namespace
+}  // namespace qw
