@@ -1,8 +1,7 @@
-#include "core/invoice_settings.h"
+#include "currency_fixture.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
 #include "ui/marquee_text.h"
-#include "ui_test_support.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,13 +25,10 @@ public:
 
 // A screen with a field, a button and an amount under a curtain, in an active window, so
 // input goes through the toolkit's own routing (focus, shortcuts, hit testing).
-class CurtainTest : public test::UiFixture {
+class CurtainTest : public test::EuroUiFixture {
 protected:
     void SetUp() override {
-        UiFixture::SetUp();
-        auto s = std::make_shared<InvoiceSettings>();
-        s->currencySymbol = QStringLiteral("€");
-        setInvoiceSettingsProvider([s] { return s; });
+        EuroUiFixture::SetUp();
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -58,10 +54,6 @@ protected:
         clock->settle();
         ASSERT_TRUE(field->hasFocus());
         field->installEventFilter(&fieldKeys);
-    }
-    void TearDown() override {
-        setInvoiceSettingsProvider({});
-        UiFixture::TearDown();
     }
     QPoint centreOf(QWidget* w) const { return w->mapTo(window.get(), w->rect().center()); }
 

@@ -1,23 +1,15 @@
-#include "core/invoice_settings.h"
+#include "currency_fixture.h"
 #include "ui/display/app_text.h"
 #include "ui/marquee_text.h"
-#include "ui_test_support.h"
 
 namespace qw {
 namespace {
 
-class AppTextTest : public test::UiFixture {
+class AppTextTest : public test::EuroUiFixture {
 protected:
-    void SetUp() override {
-        UiFixture::SetUp();
-        auto s = std::make_shared<InvoiceSettings>();
-        s->currencySymbol = QStringLiteral("€");
-        setInvoiceSettingsProvider([s] { return s; });
-    }
     void TearDown() override {
-        setInvoiceSettingsProvider({});
         clock->advance(16);  // one frame for the animation timer to drop the loops that ended with the widgets
-        UiFixture::TearDown();
+        EuroUiFixture::TearDown();
     }
 };
 
