@@ -5,7 +5,7 @@
 #include "settings/settings_service.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -28,7 +28,7 @@
 #include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 #include <sys/resource.h>
 
 namespace {
@@ -166,7 +166,7 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         state.counters["bare_failed"] = bare.failed;
         state.counters["drain_to_bare_ratio"] = (double(total) / secs) / (double(total) / bare.seconds);
     }
-    qw::SyncEngine::resetInstanceForTesting();
+    qw::SyncEngine::resetInstance();
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);
     standIn.server.terminate();

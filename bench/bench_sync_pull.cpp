@@ -21,7 +21,7 @@
 #include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 namespace {
 

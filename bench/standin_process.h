@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 namespace qw::bench {
 

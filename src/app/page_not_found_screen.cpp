@@ -62,8 +62,8 @@ PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* pa
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_body")),
                                 AppTextStyles::bodyMedium().withColor(secondaryText()), column));
     col->addSpacing(8);
-    button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome), QWButtonVariant::primary,
-                            QWButtonSize::medium, column);
+    button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome), ButtonVariant::primary,
+                            ButtonSize::medium, column);
     button_->setIcon(QStringLiteral("home"));
     button_->setFullWidth(true);
     col->addWidget(button_);

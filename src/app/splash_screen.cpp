@@ -22,7 +22,7 @@
 #include <QTimerEvent>
 #include <QVariantAnimation>
 #include <cmath>
-#include <qcoro/qcorotimer.h>
+#include <QCoroTimer>
 
 namespace qw {
 

@@ -99,12 +99,12 @@ QByteArray HttpResult::header(const QByteArray& name) const {
 
 BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore> store, QObject* parent)
     : QObject(parent),
-      m_config(std::move(config)),
-      m_store(std::move(store)),
-      m_nowSecs([] { return QDateTime::currentSecsSinceEpoch(); }) {
-    while (m_config.url.endsWith('/')) m_config.url.chop(1);
-    m_autoRefreshTimer.setSingleShot(true);
-    connect(&m_autoRefreshTimer, &QTimer::timeout, this, [this] {
+      config_(std::move(config)),
+      store_(std::move(store)),
+      nowSecs_([] { return QDateTime::currentSecsSinceEpoch(); }) {
+    while (config_.url.endsWith('/')) config_.url.chop(1);
+    autoRefreshTimer_.setSingleShot(true);
+    connect(&autoRefreshTimer_, &QTimer::timeout, this, [this] {
         [](BackendClient* self) -> QCoro::Task<void> {
             try {
                 co_await self->refreshSession();
@@ -118,33 +118,33 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore>
 
 BackendClient::~BackendClient() {
     if (g_instance == this) g_instance = nullptr;
-    m_realtime.reset();
+    realtime_.reset();
 }
 
 RealtimeClient& BackendClient::realtime() {
-    if (!m_realtime) m_realtime = std::make_unique<RealtimeClient>(this);
-    return *m_realtime;
+    if (!realtime_) realtime_ = std::make_unique<RealtimeClient>(this);
+    return *realtime_;
 }
 
 BackendClient* BackendClient::instance() { return g_instance; }
 void BackendClient::setInstance(BackendClient* client) { g_instance = client; }
 
 void BackendClient::setAutoRefresh(bool on) {
-    m_autoRefresh = on;
+    autoRefresh_ = on;
     scheduleAutoRefresh();
 }
 
 std::optional<AuthUser> BackendClient::currentUser() const {
-    if (!m_session) return std::nullopt;
-    return m_session->user;
+    if (!session_) return std::nullopt;
+    return session_->user;
 }
 
 std::chrono::milliseconds BackendClient::requestTimeout() const {
-    if (m_requestTimeout.count() > 0) return m_requestTimeout;
+    if (requestTimeout_.count() > 0) return requestTimeout_;
     return chooseCallTimeout(std::nullopt, ConnectivityMonitor::instance().state());
 }
 
-bool BackendClient::isSessionExpired() const { return m_session && m_session->isExpired(m_nowSecs()); }
+bool BackendClient::isSessionExpired() const { return session_ && session_->isExpired(nowSecs_()); }
 
 // ---------------------------------------------------------------------------
 // GCC 12 mishandles temporaries inside a co_await expression, so every call
@@ -154,13 +154,13 @@ bool BackendClient::isSessionExpired() const { return m_session && m_session->is
 QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery, QByteArray body,
                                             QList<QPair<QByteArray, QByteArray>> headers,
                                             std::optional<std::chrono::milliseconds> timeout) {
-    const QUrl url = QUrl::fromEncoded((m_config.url + pathAndQuery).toUtf8());
+    const QUrl url = QUrl::fromEncoded((config_.url + pathAndQuery).toUtf8());
     QNetworkRequest req(url);
     for (int i = 0; i < headers.size(); ++i) req.setRawHeader(headers[i].first, headers[i].second);
     // An empty POST must still say so, or the server waits for a body.
     if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
         req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_nam.sendCustomRequest(req, method.toLatin1(), body));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(nam_.sendCustomRequest(req, method.toLatin1(), body));
     const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
     bool answered = false;
@@ -198,7 +198,7 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
 
 QCoro::Task<QString> BackendClient::bearerFor(Api api) {
     Q_UNUSED(api);
-    if (m_session && m_autoRefresh && isSessionExpired()) {
+    if (session_ && autoRefresh_ && isSessionExpired()) {
         try {
             co_await refreshSession();
         } catch (const std::exception& e) {
@@ -207,8 +207,8 @@ QCoro::Task<QString> BackendClient::bearerFor(Api api) {
                      QString::fromUtf8(e.what()));
         }
     }
-    QString token = m_config.anonKey;
-    if (m_session) token = m_session->accessToken;
+    QString token = config_.anonKey;
+    if (session_) token = session_->accessToken;
     co_return token;
 }
 
@@ -246,7 +246,7 @@ QCoro::Task<HttpResult> BackendClient::boundRequest(Api api, QString method, QSt
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
     const QList<QPair<QByteArray, QByteArray>> all =
-        assembleHeaders(headers, m_config.anonKey, bearer, !body.isEmpty());
+        assembleHeaders(headers, config_.anonKey, bearer, !body.isEmpty());
     HttpResult r;
     std::optional<AuthRetryableError> failure;
     try {
@@ -302,27 +302,27 @@ void BackendClient::throwFor(Api api, const HttpResult& r) const {
 // Auth
 
 void BackendClient::persistSession() {
-    if (!m_store) return;
-    if (m_session) {
-        QCoro::Task<void> t = m_store->save(QByteArray::fromStdString(m_session->toJson().dump()));
+    if (!store_) return;
+    if (session_) {
+        QCoro::Task<void> t = store_->save(QByteArray::fromStdString(session_->toJson().dump()));
         Q_UNUSED(t);
     } else {
-        QCoro::Task<void> t = m_store->clear();
+        QCoro::Task<void> t = store_->clear();
         Q_UNUSED(t);
     }
 }
 
 void BackendClient::scheduleAutoRefresh() {
-    m_autoRefreshTimer.stop();
-    if (!m_autoRefresh || !m_session) return;
+    autoRefreshTimer_.stop();
+    if (!autoRefresh_ || !session_) return;
     // A minute before expiry, at least a second from now, at most a day.
-    qint64 secs = m_session->expiresAt - 60 - m_nowSecs();
+    qint64 secs = session_->expiresAt - 60 - nowSecs_();
     secs = std::clamp<qint64>(secs, 1, 86400);
-    m_autoRefreshTimer.start(std::chrono::milliseconds(secs * 1000));
+    autoRefreshTimer_.start(std::chrono::milliseconds(secs * 1000));
 }
 
 void BackendClient::adoptSession(std::optional<AuthSession> session, AuthEvent event) {
-    m_session = std::move(session);
+    session_ = std::move(session);
     persistSession();
     scheduleAutoRefresh();
     emit authStateChanged(event);
@@ -332,12 +332,12 @@ void BackendClient::setSession(const AuthSession& session, AuthEvent event) { ad
 
 QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
     std::optional<QByteArray> data;
-    if (m_store) data = co_await m_store->load();
+    if (store_) data = co_await store_->load();
     std::optional<AuthSession> s;
-    if (data) s = AuthSession::fromJson(parseJsonOr(*data, Json()), m_nowSecs());
-    m_session = s;
+    if (data) s = AuthSession::fromJson(parseJsonOr(*data, Json()), nowSecs_());
+    session_ = s;
     bool drop = false;
-    if (m_session && isSessionExpired()) {
+    if (session_ && isSessionExpired()) {
         try {
             co_await refreshSession();
         } catch (const AuthRetryableError&) {
@@ -347,11 +347,11 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
             drop = true;
         }
     }
-    if (drop) m_session.reset();
+    if (drop) session_.reset();
     persistSession();
     scheduleAutoRefresh();
     emit authStateChanged(AuthEvent::initialSession);
-    std::optional<AuthSession> restored = m_session;
+    std::optional<AuthSession> restored = session_;
     co_return restored;
 }
 
@@ -365,12 +365,12 @@ QCoro::Task<AuthSession> BackendClient::tokenRequest(QString grant, Json body) {
     // The public key, never the session's token: asking for the session's
     // bearer would wait for the very refresh this request is.
     QList<QPair<QByteArray, QByteArray>> headers;
-    headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + m_config.anonKey.toUtf8()));
+    headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + config_.anonKey.toUtf8()));
     const QString verb = QString::fromUtf8("POST");
     const QByteArray payload = QByteArray::fromStdString(body.dump());
     auto task = request(Api::auth, verb, target, payload, headers);
     const HttpResult r = co_await std::move(task);
-    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
+    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), nowSecs_());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
     co_return *s;
 }
@@ -383,7 +383,7 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password,
     const HttpResult r = co_await std::move(task);
     const Json j = parseJsonOr(r.body, Json::object());
     AuthResponse out;
-    if (auto s = AuthSession::fromJson(j, m_nowSecs())) {
+    if (auto s = AuthSession::fromJson(j, nowSecs_())) {
         out.session = s;
         out.user = s->user;
         adoptSession(s, AuthEvent::signedIn);
@@ -412,23 +412,23 @@ QCoro::Task<AuthSession> BackendClient::signInWithPhonePassword(QString phone, Q
 }
 
 QCoro::Task<std::optional<AuthSession>> BackendClient::refreshSession() {
-    if (m_refreshRunning) {
-        auto flight = m_flight;
+    if (refreshRunning_) {
+        auto flight = flight_;
         while (!flight->done) co_await qCoro(this, &BackendClient::refreshFinished);
         if (flight->error) std::rethrow_exception(flight->error);
         std::optional<AuthSession> shared = flight->result;
         co_return shared;
     }
     auto flight = std::make_shared<RefreshFlight>();
-    m_flight = flight;
-    m_refreshRunning = true;
+    flight_ = flight;
+    refreshRunning_ = true;
     try {
         flight->result = co_await doRefresh();
     } catch (...) {
         flight->error = std::current_exception();
     }
     flight->done = true;
-    m_refreshRunning = false;
+    refreshRunning_ = false;
     emit refreshFinished();
     if (flight->error) std::rethrow_exception(flight->error);
     std::optional<AuthSession> result = flight->result;
@@ -436,8 +436,8 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::refreshSession() {
 }
 
 QCoro::Task<std::optional<AuthSession>> BackendClient::doRefresh() {
-    if (!m_session) co_return std::nullopt;
-    const QString refreshToken = m_session->refreshToken;
+    if (!session_) co_return std::nullopt;
+    const QString refreshToken = session_->refreshToken;
     Json body = Json::object();
     body["refresh_token"] = refreshToken.toStdString();
     AuthSession s = co_await tokenRequest(QString::fromUtf8("refresh_token"), std::move(body));
@@ -447,7 +447,7 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::doRefresh() {
 }
 
 QCoro::Task<AuthUser> BackendClient::getUser() {
-    if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
+    if (!session_) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
     const QString verb = QString::fromUtf8("GET");
     const QString target = QString::fromUtf8("/auth/v1/user");
     const QByteArray payload;
@@ -455,15 +455,15 @@ QCoro::Task<AuthUser> BackendClient::getUser() {
     auto task = request(Api::auth, verb, target, payload, extraHeaders);
     const HttpResult r = co_await std::move(task);
     AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
-    if (m_session) {
-        m_session->user = u;
+    if (session_) {
+        session_->user = u;
         persistSession();
     }
     co_return u;
 }
 
 QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes) {
-    if (!m_session) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
+    if (!session_) throw AuthError(400, QString::fromUtf8("Auth session missing!"), "session_missing");
     const QString verb = QString::fromUtf8("PUT");
     const QString target = QString::fromUtf8("/auth/v1/user");
     const QByteArray payload = QByteArray::fromStdString(attributes.dump());
@@ -471,8 +471,8 @@ QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes) {
     auto task = request(Api::auth, verb, target, payload, extraHeaders);
     const HttpResult r = co_await std::move(task);
     AuthUser u = AuthUser::fromJson(parseJsonOr(r.body, Json::object()));
-    if (m_session) {
-        m_session->user = u;
+    if (session_) {
+        session_->user = u;
         persistSession();
         emit authStateChanged(AuthEvent::userUpdated);
     }
@@ -480,10 +480,10 @@ QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes) {
 }
 
 QCoro::Task<void> BackendClient::signOut(SignOutReason reason) {
-    m_lastSignOutReason = reason;
-    if (m_session) {
+    lastSignOutReason_ = reason;
+    if (session_) {
         QList<QPair<QByteArray, QByteArray>> headers;
-        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_session->accessToken.toUtf8()));
+        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + session_->accessToken.toUtf8()));
         try {
             const QString verb = QString::fromUtf8("POST");
             const QString target = QString::fromUtf8("/auth/v1/logout?scope=local");
@@ -530,7 +530,7 @@ QCoro::Task<AuthSession> BackendClient::verifyOtp(QString type, QString emailOrP
     const QString target = QString::fromUtf8("/auth/v1/verify");
     auto task = postJson(Api::auth, target, body);
     const HttpResult r = co_await std::move(task);
-    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), m_nowSecs());
+    auto s = AuthSession::fromJson(parseJsonOr(r.body, Json()), nowSecs_());
     if (!s) throw AuthError(r.status, QString::fromUtf8("the auth answer holds no session"), "bad_response");
     adoptSession(s, eventOfVerify(type));
     co_return *s;
@@ -647,7 +647,7 @@ QCoro::Task<Json> BackendClient::listObjects(QString bucket, QString prefix, Lis
 }
 
 QString BackendClient::publicUrl(const QString& bucket, const QString& path) const {
-    return m_config.url + QString::fromUtf8("/storage/v1/object/public/") + encodeParam(bucket) + '/' +
+    return config_.url + QString::fromUtf8("/storage/v1/object/public/") + encodeParam(bucket) + '/' +
            encodePath(path);
 }
 
@@ -662,7 +662,7 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
     const HttpResult r = co_await std::move(task);
     const QString signedPath = jtext(parseJsonOr(r.body, Json::object()), "signedURL");
     if (signedPath.isEmpty()) throw StorageError(r.status, QString::fromUtf8("no signed URL in the answer"));
-    QString full = m_config.url + QString::fromUtf8("/storage/v1") + signedPath;
+    QString full = config_.url + QString::fromUtf8("/storage/v1") + signedPath;
     co_return full;
 }
 

@@ -76,23 +76,23 @@ public:
     static BackendClient* instance();
     static void setInstance(BackendClient* client);
 
-    const BackendConfig& config() const { return m_config; }
-    QString restUrl() const { return m_config.url + QStringLiteral("/rest/v1"); }
+    const BackendConfig& config() const { return config_; }
+    QString restUrl() const { return config_.url + QStringLiteral("/rest/v1"); }
 
     // Seconds since the epoch; tests move it.
-    void setClock(std::function<qint64()> nowSecs) { m_nowSecs = std::move(nowSecs); }
-    qint64 nowSecs() const { return m_nowSecs(); }
+    void setClock(std::function<qint64()> nowSecs) { nowSecs_ = std::move(nowSecs); }
+    qint64 nowSecs() const { return nowSecs_(); }
     // Bound of each request sent outside supabaseCall and of auth requests
     // (0: the time-out the connectivity state chooses). It covers the whole
     // transfer, not only the wait for the first byte.
-    void setRequestTimeout(std::chrono::milliseconds t) { m_requestTimeout = t; }
+    void setRequestTimeout(std::chrono::milliseconds t) { requestTimeout_ = t; }
     std::chrono::milliseconds requestTimeout() const;
     // Refresh shortly before expiry in the background, and before a request
     // that would carry an expired token.
     void setAutoRefresh(bool on);
 
     // ---- auth ----
-    const std::optional<AuthSession>& currentSession() const { return m_session; }
+    const std::optional<AuthSession>& currentSession() const { return session_; }
     std::optional<AuthUser> currentUser() const;
     bool isSessionExpired() const;
     // Reads the kept session (refreshing it when expired); raises initialSession.
@@ -104,13 +104,13 @@ public:
     // One refresh at a time: a caller that arrives while one runs waits for it
     // and gets its result. Fails with AuthError; none without a session.
     QCoro::Task<std::optional<AuthSession>> refreshSession();
-    bool isRefreshRunning() const { return m_refreshRunning; }
+    bool isRefreshRunning() const { return refreshRunning_; }
     QCoro::Task<AuthUser> getUser();
     QCoro::Task<AuthUser> updateUser(Json attributes);  // email, password, phone, data
     // Signs out on this device: the local session goes even when the server
     // cannot be told.
     QCoro::Task<void> signOut(SignOutReason reason = SignOutReason::other);
-    SignOutReason lastSignOutReason() const { return m_lastSignOutReason; }
+    SignOutReason lastSignOutReason() const { return lastSignOutReason_; }
     QCoro::Task<void> resetPasswordForEmail(QString email, QString redirectTo = {});
     QCoro::Task<void> resend(QString type, QString emailOrPhone, QString redirectTo = {});
     QCoro::Task<void> signInWithOtp(QString phone, bool createUser = true);
@@ -143,7 +143,7 @@ public:
                                  QList<QPair<QByteArray, QByteArray>> headers,
                                  std::optional<std::chrono::milliseconds> timeout = {});
 
-    QNetworkAccessManager& network() { return m_nam; }
+    QNetworkAccessManager& network() { return nam_; }
 
 signals:
     void authStateChanged(qw::AuthEvent event);
@@ -164,23 +164,23 @@ private:
     void scheduleAutoRefresh();
     [[noreturn]] void throwFor(Api api, const HttpResult& r) const;
 
-    BackendConfig m_config;
-    std::shared_ptr<SessionStore> m_store;
-    QNetworkAccessManager m_nam;
-    std::function<qint64()> m_nowSecs;
-    std::chrono::milliseconds m_requestTimeout{0};
-    std::optional<AuthSession> m_session;
+    BackendConfig config_;
+    std::shared_ptr<SessionStore> store_;
+    QNetworkAccessManager nam_;
+    std::function<qint64()> nowSecs_;
+    std::chrono::milliseconds requestTimeout_{0};
+    std::optional<AuthSession> session_;
     struct RefreshFlight {
         bool done = false;
         std::optional<AuthSession> result;
         std::exception_ptr error;
     };
-    bool m_refreshRunning = false;
-    std::shared_ptr<RefreshFlight> m_flight;
-    bool m_autoRefresh = true;
-    QTimer m_autoRefreshTimer;
-    SignOutReason m_lastSignOutReason = SignOutReason::other;
-    std::unique_ptr<RealtimeClient> m_realtime;
+    bool refreshRunning_ = false;
+    std::shared_ptr<RefreshFlight> flight_;
+    bool autoRefresh_ = true;
+    QTimer autoRefreshTimer_;
+    SignOutReason lastSignOutReason_ = SignOutReason::other;
+    std::unique_ptr<RealtimeClient> realtime_;
 };
 
 }  // namespace qw

@@ -39,20 +39,20 @@ QCoro::Task<bool> boundedLookup(QString host) {
 
 ConnectivityMonitor::ConnectivityMonitor(QObject* parent) : ConnectivityMonitor(Deps{}, parent) {}
 
-ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
-    if (!m_deps.timers) m_deps.timers = &TimerSource::real();
-    if (!m_deps.interfaces) m_deps.interfaces = &ConnectivityMonitor::systemInterfaces;
-    if (!m_deps.resolve) m_deps.resolve = [](QString host) { return boundedLookup(std::move(host)); };
-    if (!m_deps.restBaseUrl)
-        m_deps.restBaseUrl = [] {
+ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.timers) deps_.timers = &TimerSource::real();
+    if (!deps_.interfaces) deps_.interfaces = &ConnectivityMonitor::systemInterfaces;
+    if (!deps_.resolve) deps_.resolve = [](QString host) { return boundedLookup(std::move(host)); };
+    if (!deps_.restBaseUrl)
+        deps_.restBaseUrl = [] {
             BackendClient* c = BackendClient::instance();
             return c ? c->restUrl() : QString();
         };
     // The names to resolve can be set for closed networks (e.g. a local backend).
-    if (m_deps.hosts.isEmpty())
-        m_deps.hosts = qEnvironmentVariable("QUILLWORTH_PROBE_HOSTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (m_deps.hosts.isEmpty())
-        m_deps.hosts = {QString::fromUtf8("one.one.one.one"), QString::fromUtf8("dns.google"),
+    if (deps_.hosts.isEmpty())
+        deps_.hosts = qEnvironmentVariable("QUILLWORTH_PROBE_HOSTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (deps_.hosts.isEmpty())
+        deps_.hosts = {QString::fromUtf8("one.one.one.one"), QString::fromUtf8("dns.google"),
                         QString::fromUtf8("www.wikipedia.org")};
 }
 
@@ -70,7 +70,7 @@ void ConnectivityMonitor::setInstance(ConnectivityMonitor* monitor) { g_override
 
 int ConnectivityMonitor::burstTimerCount() const {
     int n = 0;
-    for (const auto& t : m_burstTimers)
+    for (const auto& t : burstTimers_)
         if (t->isActive()) ++n;
     return n;
 }
@@ -103,15 +103,15 @@ QString ConnectivityMonitor::healthUrlFor(const QString& restBaseUrl) {
 void ConnectivityMonitor::fireAndForget(QCoro::Task<void> task) { Q_UNUSED(task); }
 
 QCoro::Task<void> ConnectivityMonitor::start() {
-    if (m_started) co_return;
-    m_started = true;
-    m_periodic = m_deps.timers->create();
+    if (started_) co_return;
+    started_ = true;
+    periodic_ = deps_.timers->create();
     QPointer<ConnectivityMonitor> self(this);
     // A repeating 120 s timer built from one-shots.
     auto arm = std::make_shared<std::function<void()>>();
     *arm = [self, arm] {
         if (!self) return;
-        self->m_periodic->start(std::chrono::seconds(120), [self, arm] {
+        self->periodic_->start(std::chrono::seconds(120), [self, arm] {
             if (!self) return;
             (*arm)();
             self->fireAndForget(self->recheck());
@@ -122,15 +122,15 @@ QCoro::Task<void> ConnectivityMonitor::start() {
 }
 
 void ConnectivityMonitor::stop() {
-    if (m_periodic) m_periodic->cancel();
+    if (periodic_) periodic_->cancel();
     cancelRecheck();
-    for (auto& t : m_burstTimers) t->cancel();
-    m_burstTimers.clear();
-    m_started = false;
+    for (auto& t : burstTimers_) t->cancel();
+    burstTimers_.clear();
+    started_ = false;
 }
 
 QCoro::Task<void> ConnectivityMonitor::recheck() {
-    QList<InterfaceKind> kinds = m_deps.interfaces();
+    QList<InterfaceKind> kinds = deps_.interfaces();
     co_await evaluate(std::move(kinds));
 }
 
@@ -154,8 +154,8 @@ QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
 }
 
 void ConnectivityMonitor::moveTo(ConnectivityState next, const QString& why) {
-    const ConnectivityState old = m_state;
-    m_state = next;
+    const ConnectivityState old = state_;
+    state_ = next;
     if (next == old) return;
     QString line =
         QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) + QString::fromUtf8(" → ") + toString(next);
@@ -165,7 +165,7 @@ void ConnectivityMonitor::moveTo(ConnectivityState next, const QString& why) {
 }
 
 void ConnectivityMonitor::reportServerUnreachable(const QString& reason) {
-    if (m_state != ConnectivityState::online) return;
+    if (state_ != ConnectivityState::online) return;
     moveTo(ConnectivityState::limited, QString::fromUtf8("server cannot be reached: ") + reason);
     rearmRecheck();
 }
@@ -173,14 +173,14 @@ void ConnectivityMonitor::reportServerUnreachable(const QString& reason) {
 void ConnectivityMonitor::reportServerAnswered() {
     // Offline (no interface, no names) is the platform's verdict; only the
     // "server silent" state is lifted by an answer.
-    if (m_state != ConnectivityState::limited) return;
+    if (state_ != ConnectivityState::limited) return;
     moveTo(ConnectivityState::online, QString::fromUtf8("the server answered"));
     rearmRecheck();
 }
 
 QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {
     std::vector<QCoro::Task<bool>> lookups;
-    for (const QString& h : m_deps.hosts) lookups.push_back(m_deps.resolve(h));
+    for (const QString& h : deps_.hosts) lookups.push_back(deps_.resolve(h));
     bool any = false;
     for (auto& t : lookups) {
         try {
@@ -191,16 +191,16 @@ QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {
 }
 
 QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
-    const QString base = m_deps.restBaseUrl();
+    const QString base = deps_.restBaseUrl();
     if (base.isEmpty()) co_return false;
     const QUrl url(healthUrlFor(base));
     QNetworkRequest req(url);
-    QNetworkReply* reply = m_nam.get(req);
+    QNetworkReply* reply = nam_.get(req);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer.start(m_deps.probeTimeout);
+    timer.start(deps_.probeTimeout);
     co_await reply;
     timer.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -208,64 +208,64 @@ QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
 }
 
 QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
-    if (m_state == ConnectivityState::online || !m_foreground) {
+    if (state_ == ConnectivityState::online || !foreground_) {
         cancelRecheck();
         co_return;
     }
-    ++m_recheckAttempt;
+    ++recheckAttempt_;
     QPointer<ConnectivityMonitor> self(this);
     co_await recheck();
     if (!self) co_return;
-    if (m_state == ConnectivityState::online || !m_foreground)
+    if (state_ == ConnectivityState::online || !foreground_)
         cancelRecheck();
     else
         scheduleRecheck();
 }
 
 void ConnectivityMonitor::rearmRecheck() {
-    if (m_state == ConnectivityState::online || !m_foreground) {
+    if (state_ == ConnectivityState::online || !foreground_) {
         cancelRecheck();
         return;
     }
     if (!recheckPending()) {
-        m_recheckAttempt = 0;
+        recheckAttempt_ = 0;
         scheduleRecheck();
     }
 }
 
 void ConnectivityMonitor::scheduleRecheck() {
     static const int delays[] = {15, 30, 60, 120};
-    const int idx = std::clamp(m_recheckAttempt, 0, 3);
-    if (!m_recheckTimer) m_recheckTimer = m_deps.timers->create();
-    m_recheckArmed = true;
+    const int idx = std::clamp(recheckAttempt_, 0, 3);
+    if (!recheckTimer_) recheckTimer_ = deps_.timers->create();
+    recheckArmed_ = true;
     QPointer<ConnectivityMonitor> self(this);
-    m_recheckTimer->start(std::chrono::seconds(delays[idx]), [self] {
+    recheckTimer_->start(std::chrono::seconds(delays[idx]), [self] {
         if (self) self->fireAndForget(self->onRecheckTimer());
     });
 }
 
 void ConnectivityMonitor::cancelRecheck() {
-    if (m_recheckTimer) m_recheckTimer->cancel();
-    m_recheckArmed = false;
-    m_recheckAttempt = 0;
+    if (recheckTimer_) recheckTimer_->cancel();
+    recheckArmed_ = false;
+    recheckAttempt_ = 0;
 }
 
 void ConnectivityMonitor::setForeground(bool foreground) {
-    if (foreground == m_foreground) return;
-    m_foreground = foreground;
+    if (foreground == foreground_) return;
+    foreground_ = foreground;
     rearmRecheck();
 }
 
 void ConnectivityMonitor::scheduleBurstChecks() {
-    for (auto& t : m_burstTimers) t->cancel();
-    m_burstTimers.clear();
+    for (auto& t : burstTimers_) t->cancel();
+    burstTimers_.clear();
     QPointer<ConnectivityMonitor> self(this);
     for (int secs : {1, 5, 15}) {
-        auto t = m_deps.timers->create();
+        auto t = deps_.timers->create();
         t->start(std::chrono::seconds(secs), [self] {
             if (self) self->fireAndForget(self->recheck());
         });
-        m_burstTimers.push_back(std::move(t));
+        burstTimers_.push_back(std::move(t));
     }
 }
 

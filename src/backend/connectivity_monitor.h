@@ -43,12 +43,12 @@ public:
     // Replaces the process-wide monitor (tests); nullptr goes back to the default one.
     static void setInstance(ConnectivityMonitor* monitor);
 
-    ConnectivityState state() const { return m_state; }
-    bool isOnline() const { return m_state == ConnectivityState::online; }
-    bool foreground() const { return m_foreground; }
-    int recheckAttempt() const { return m_recheckAttempt; }
+    ConnectivityState state() const { return state_; }
+    bool isOnline() const { return state_ == ConnectivityState::online; }
+    bool foreground() const { return foreground_; }
+    int recheckAttempt() const { return recheckAttempt_; }
     // Armed from scheduleRecheck until cancelRecheck, also while its tick runs.
-    bool recheckPending() const { return m_recheckArmed; }
+    bool recheckPending() const { return recheckArmed_; }
     int burstTimerCount() const;
 
     // First evaluation, then a re-check every 120 s. Platform change events
@@ -87,16 +87,16 @@ private:
     void fireAndForget(QCoro::Task<void> task);
     void moveTo(ConnectivityState next, const QString& why);
 
-    Deps m_deps;
-    ConnectivityState m_state = ConnectivityState::online;
-    bool m_foreground = true;
-    int m_recheckAttempt = 0;
-    std::unique_ptr<OneShotTimer> m_recheckTimer;
-    bool m_recheckArmed = false;
-    std::vector<std::unique_ptr<OneShotTimer>> m_burstTimers;
-    std::unique_ptr<OneShotTimer> m_periodic;
-    bool m_started = false;
-    QNetworkAccessManager m_nam;
+    Deps deps_;
+    ConnectivityState state_ = ConnectivityState::online;
+    bool foreground_ = true;
+    int recheckAttempt_ = 0;
+    std::unique_ptr<OneShotTimer> recheckTimer_;
+    bool recheckArmed_ = false;
+    std::vector<std::unique_ptr<OneShotTimer>> burstTimers_;
+    std::unique_ptr<OneShotTimer> periodic_;
+    bool started_ = false;
+    QNetworkAccessManager nam_;
 };
 
 }  // namespace qw

@@ -7,7 +7,7 @@
 
 namespace qw {
 
-QueryBuilder::QueryBuilder(BackendClient* client, QString table) : m_client(client), m_table(std::move(table)) {}
+QueryBuilder::QueryBuilder(BackendClient* client, QString table) : client_(client), table_(std::move(table)) {}
 
 QString QueryBuilder::valueText(const Json& value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -34,13 +34,13 @@ QueryBuilder& QueryBuilder::select(const QString& columns) {
         if (!quoted && c.isSpace()) continue;
         compact += c;
     }
-    m_select = compact;
-    if (m_method != QLatin1String("GET")) m_returnRows = true;
+    select_ = compact;
+    if (method_ != QLatin1String("GET")) returnRows_ = true;
     return *this;
 }
 
 QueryBuilder& QueryBuilder::addFilter(const QString& column, const QString& op, const QString& text) {
-    m_params.append({column, op + QLatin1Char('.') + text});
+    params_.append({column, op + QLatin1Char('.') + text});
     return *this;
 }
 
@@ -70,7 +70,7 @@ QueryBuilder& QueryBuilder::not_(const QString& column, const QString& op, const
 }
 
 QueryBuilder& QueryBuilder::or_(const QString& filters) {
-    m_params.append({QStringLiteral("or"), '(' + filters + ')'});
+    params_.append({QStringLiteral("or"), '(' + filters + ')'});
     return *this;
 }
 
@@ -81,98 +81,98 @@ QueryBuilder& QueryBuilder::filter(const QString& column, const QString& op, con
 QueryBuilder& QueryBuilder::order(const QString& column, bool ascending, std::optional<bool> nullsFirst) {
     QString term = column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
     if (nullsFirst) term += *nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast");
-    for (auto& [k, v] : m_params) {
+    for (auto& [k, v] : params_) {
         if (k == QLatin1String("order")) {
             v += ',' + term;
             return *this;
         }
     }
-    m_params.append({QStringLiteral("order"), term});
+    params_.append({QStringLiteral("order"), term});
     return *this;
 }
 
 QueryBuilder& QueryBuilder::limit(qint64 n) {
-    m_params.append({QStringLiteral("limit"), QString::number(n)});
+    params_.append({QStringLiteral("limit"), QString::number(n)});
     return *this;
 }
 
 QueryBuilder& QueryBuilder::offset(qint64 n) {
-    m_params.append({QStringLiteral("offset"), QString::number(n)});
+    params_.append({QStringLiteral("offset"), QString::number(n)});
     return *this;
 }
 
 QueryBuilder& QueryBuilder::range(qint64 from, qint64 to) {
-    m_params.append({QStringLiteral("offset"), QString::number(from)});
-    m_params.append({QStringLiteral("limit"), QString::number(to - from + 1)});
+    params_.append({QStringLiteral("offset"), QString::number(from)});
+    params_.append({QStringLiteral("limit"), QString::number(to - from + 1)});
     return *this;
 }
 
 QueryBuilder& QueryBuilder::single() {
-    m_single = true;
+    single_ = true;
     return *this;
 }
 
 QueryBuilder& QueryBuilder::maybeSingle() {
-    m_single = true;
-    m_maybeSingle = true;
+    single_ = true;
+    maybeSingle_ = true;
     return *this;
 }
 
 QueryBuilder& QueryBuilder::count() {
-    m_count = true;
+    count_ = true;
     return *this;
 }
 
 QueryBuilder& QueryBuilder::insert(const Json& rows) {
-    m_method = QStringLiteral("POST");
-    if (m_select) m_returnRows = true;  // select() given before the write
-    m_body = QByteArray::fromStdString(rows.dump());
+    method_ = QStringLiteral("POST");
+    if (select_) returnRows_ = true;  // select() given before the write
+    body_ = QByteArray::fromStdString(rows.dump());
     return *this;
 }
 
 QueryBuilder& QueryBuilder::upsert(const Json& rows, const QString& onConflict, bool ignoreDuplicates) {
-    m_method = QStringLiteral("POST");
-    if (m_select) m_returnRows = true;  // select() given before the write
-    m_body = QByteArray::fromStdString(rows.dump());
-    m_resolution = ignoreDuplicates ? QStringLiteral("ignore-duplicates") : QStringLiteral("merge-duplicates");
-    if (!onConflict.isEmpty()) m_params.append({QStringLiteral("on_conflict"), onConflict});
+    method_ = QStringLiteral("POST");
+    if (select_) returnRows_ = true;  // select() given before the write
+    body_ = QByteArray::fromStdString(rows.dump());
+    resolution_ = ignoreDuplicates ? QStringLiteral("ignore-duplicates") : QStringLiteral("merge-duplicates");
+    if (!onConflict.isEmpty()) params_.append({QStringLiteral("on_conflict"), onConflict});
     return *this;
 }
 
 QueryBuilder& QueryBuilder::update(const Json& patch) {
-    m_method = QStringLiteral("PATCH");
-    if (m_select) m_returnRows = true;  // select() given before the write
-    m_body = QByteArray::fromStdString(patch.dump());
+    method_ = QStringLiteral("PATCH");
+    if (select_) returnRows_ = true;  // select() given before the write
+    body_ = QByteArray::fromStdString(patch.dump());
     return *this;
 }
 
 QueryBuilder& QueryBuilder::remove() {
-    m_method = QStringLiteral("DELETE");
-    if (m_select) m_returnRows = true;  // select() given before the write
+    method_ = QStringLiteral("DELETE");
+    if (select_) returnRows_ = true;  // select() given before the write
     return *this;
 }
 
 QString QueryBuilder::queryString() const {
     QStringList parts;
     auto enc = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s, "(),.:*")); };
-    if (m_select)
-        parts << QStringLiteral("select=") + enc(*m_select);
-    else if (m_method == QLatin1String("GET"))
+    if (select_)
+        parts << QStringLiteral("select=") + enc(*select_);
+    else if (method_ == QLatin1String("GET"))
         parts << QStringLiteral("select=*");
-    for (const auto& [k, v] : m_params) parts << enc(k) + '=' + enc(v);
+    for (const auto& [k, v] : params_) parts << enc(k) + '=' + enc(v);
     return parts.join('&');
 }
 
 QList<QPair<QByteArray, QByteArray>> QueryBuilder::headers() const {
     QList<QPair<QByteArray, QByteArray>> h;
     QStringList prefer;
-    if (m_method != QLatin1String("GET"))
-        prefer << (m_returnRows ? QStringLiteral("return=representation") : QStringLiteral("return=minimal"));
-    if (!m_resolution.isEmpty()) prefer << QStringLiteral("resolution=") + m_resolution;
-    if (m_count) prefer << QStringLiteral("count=exact");
+    if (method_ != QLatin1String("GET"))
+        prefer << (returnRows_ ? QStringLiteral("return=representation") : QStringLiteral("return=minimal"));
+    if (!resolution_.isEmpty()) prefer << QStringLiteral("resolution=") + resolution_;
+    if (count_) prefer << QStringLiteral("count=exact");
     if (!prefer.isEmpty()) h.append({QByteArray("Prefer"), prefer.join(',').toUtf8()});
-    if (m_single) h.append({QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")});
-    if (!m_body.isEmpty()) h.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    if (single_) h.append({QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")});
+    if (!body_.isEmpty()) h.append({QByteArray("Content-Type"), QByteArray("application/json")});
     return h;
 }
 
@@ -183,8 +183,8 @@ QCoro::Task<Json> runData(BackendClient* client, QueryBuilder q) {
 }
 }  // namespace
 
-QCoro::Task<Json> QueryBuilder::execute() const { return runData(m_client, *this); }
+QCoro::Task<Json> QueryBuilder::execute() const { return runData(client_, *this); }
 
-QCoro::Task<QueryResult> QueryBuilder::executeWithCount() const { return m_client->runQuery(*this); }
+QCoro::Task<QueryResult> QueryBuilder::executeWithCount() const { return client_->runQuery(*this); }
 
 }  // namespace qw

@@ -62,13 +62,13 @@ public:
     QCoro::Task<QueryResult> executeWithCount() const;
 
     // The request this builder sends (for tests and logs).
-    QString method() const { return m_method; }
+    QString method() const { return method_; }
     QString queryString() const;  // percent-encoded
     QList<QPair<QByteArray, QByteArray>> headers() const;
-    const QString& table() const { return m_table; }
-    const QByteArray& body() const { return m_body; }
-    bool isSingle() const { return m_single; }
-    bool isMaybeSingle() const { return m_maybeSingle; }
+    const QString& table() const { return table_; }
+    const QByteArray& body() const { return body_; }
+    bool isSingle() const { return single_; }
+    bool isMaybeSingle() const { return maybeSingle_; }
 
     // A filter value as the REST syntax writes it; list items are quoted when
     // they hold reserved characters.
@@ -78,18 +78,18 @@ public:
 private:
     QueryBuilder& addFilter(const QString& column, const QString& op, const QString& text);
 
-    BackendClient* m_client;
-    QString m_table;
-    QString m_method = QStringLiteral("GET");
-    QList<QPair<QString, QString>> m_params;
-    std::optional<QString> m_select;
-    QByteArray m_body;
-    bool m_returnRows = false;
-    bool m_single = false;
-    bool m_maybeSingle = false;
-    bool m_count = false;
-    QString m_resolution;
-    std::optional<QPair<qint64, qint64>> m_range;
+    BackendClient* client_;
+    QString table_;
+    QString method_ = QStringLiteral("GET");
+    QList<QPair<QString, QString>> params_;
+    std::optional<QString> select_;
+    QByteArray body_;
+    bool returnRows_ = false;
+    bool single_ = false;
+    bool maybeSingle_ = false;
+    bool count_ = false;
+    QString resolution_;
+    std::optional<QPair<qint64, qint64>> range_;
 };
 
 }  // namespace qw

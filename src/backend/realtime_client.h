@@ -39,9 +39,9 @@ public:
     using BroadcastCallback = std::function<void(const Json& payload)>;
     using StatusCallback = std::function<void(RealtimeStatus, const QString& error)>;
 
-    const QString& name() const { return m_name; }
-    QString topic() const { return QStringLiteral("realtime:") + m_name; }
-    bool isJoined() const { return m_joined; }
+    const QString& name() const { return name_; }
+    QString topic() const { return QStringLiteral("realtime:") + name_; }
+    bool isJoined() const { return joined_; }
 
     // event: "*", INSERT, UPDATE or DELETE; filter such as "user_id=eq.<id>".
     RealtimeChannel& onPostgresChanges(const QString& event, const QString& table, const QString& filter,
@@ -68,17 +68,17 @@ private:
         QString event;
         BroadcastCallback callback;
     };
-    RealtimeClient* m_client;
-    QString m_name;
-    bool m_broadcastSelf;
-    bool m_broadcastAck;
-    std::vector<RowBinding> m_rows;
-    std::vector<BroadcastBinding> m_broadcasts;
-    StatusCallback m_onStatus;
-    bool m_wanted = false;  // subscribe() called and not left
-    bool m_joined = false;
-    QString m_joinRef;
-    std::unique_ptr<OneShotTimer> m_joinTimer;
+    RealtimeClient* client_;
+    QString name_;
+    bool broadcastSelf_;
+    bool broadcastAck_;
+    std::vector<RowBinding> rows_;
+    std::vector<BroadcastBinding> broadcasts_;
+    StatusCallback onStatus_;
+    bool wanted_ = false;  // subscribe() called and not left
+    bool joined_ = false;
+    QString joinRef_;
+    std::unique_ptr<OneShotTimer> joinTimer_;
 };
 
 class RealtimeClient : public QObject {
@@ -95,7 +95,7 @@ public:
     RealtimeChannel* channel(const QString& name, ChannelOptions options);
     RealtimeChannel* channel(const QString& name) { return channel(name, ChannelOptions{}); }
     void removeChannel(RealtimeChannel* channel);
-    bool isConnected() const { return m_ws.state() == QAbstractSocket::ConnectedState; }
+    bool isConnected() const { return ws_.state() == QAbstractSocket::ConnectedState; }
 
     std::chrono::milliseconds heartbeatInterval{25000};
     std::chrono::milliseconds joinTimeout{10000};
@@ -122,17 +122,17 @@ private:
     void heartbeatTick();
     void scheduleReconnect();
 
-    BackendClient* m_backend;
-    TimerSource* m_timers;
-    QWebSocket m_ws;
-    std::vector<std::unique_ptr<RealtimeChannel>> m_channels;
-    std::vector<Json> m_outbox;
-    quint64 m_ref = 0;
-    QString m_pendingHeartbeat;
-    std::unique_ptr<OneShotTimer> m_heartbeat;
-    std::unique_ptr<OneShotTimer> m_reconnect;
-    int m_reconnectAttempt = 0;
-    bool m_closing = false;
+    BackendClient* backend_;
+    TimerSource* timers_;
+    QWebSocket ws_;
+    std::vector<std::unique_ptr<RealtimeChannel>> channels_;
+    std::vector<Json> outbox_;
+    quint64 ref_ = 0;
+    QString pendingHeartbeat_;
+    std::unique_ptr<OneShotTimer> heartbeat_;
+    std::unique_ptr<OneShotTimer> reconnect_;
+    int reconnectAttempt_ = 0;
+    bool closing_ = false;
 };
 
 }  // namespace qw

@@ -15,18 +15,18 @@
 namespace qw {
 
 QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() {
-    std::optional<QByteArray> copy = m_data;
+    std::optional<QByteArray> copy = data_;
     co_return copy;
 }
 
 QCoro::Task<void> MemorySessionStore::save(QByteArray data) {
-    m_data = std::move(data);
-    ++m_saves;
+    data_ = std::move(data);
+    ++saves_;
     co_return;
 }
 
 QCoro::Task<void> MemorySessionStore::clear() {
-    m_data.reset();
+    data_.reset();
     co_return;
 }
 

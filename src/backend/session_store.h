@@ -23,12 +23,12 @@ public:
     QCoro::Task<std::optional<QByteArray>> load() override;
     QCoro::Task<void> save(QByteArray data) override;
     QCoro::Task<void> clear() override;
-    const std::optional<QByteArray>& contents() const { return m_data; }
-    int saveCount() const { return m_saves; }
+    const std::optional<QByteArray>& contents() const { return data_; }
+    int saveCount() const { return saves_; }
 
 private:
-    std::optional<QByteArray> m_data;
-    int m_saves = 0;
+    std::optional<QByteArray> data_;
+    int saves_ = 0;
 };
 
 // One secret in the desktop keyring. Each call says whether a keyring answered.

@@ -8,24 +8,24 @@ namespace {
 class QtOneShot : public OneShotTimer {
 public:
     QtOneShot() {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_onFire) {
-                auto f = m_onFire;
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (onFire_) {
+                auto f = onFire_;
                 f();
             }
         });
     }
     void start(std::chrono::milliseconds delay, std::function<void()> onFire) override {
-        m_onFire = std::move(onFire);
-        m_timer.start(delay);
+        onFire_ = std::move(onFire);
+        timer_.start(delay);
     }
-    void cancel() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
+    void cancel() override { timer_.stop(); }
+    bool isActive() const override { return timer_.isActive(); }
 
 private:
-    QTimer m_timer;
-    std::function<void()> m_onFire;
+    QTimer timer_;
+    std::function<void()> onFire_;
 };
 
 class RealSource : public TimerSource {
@@ -49,57 +49,57 @@ struct ManualTimerSource::Entry {
 
 class ManualTimerSource::Timer : public OneShotTimer {
 public:
-    Timer(ManualTimerSource* src, std::shared_ptr<Entry> e) : m_src(src), m_entry(std::move(e)) {}
-    ~Timer() override { m_entry->active = false; }
+    Timer(ManualTimerSource* src, std::shared_ptr<Entry> e) : src_(src), entry_(std::move(e)) {}
+    ~Timer() override { entry_->active = false; }
     void start(std::chrono::milliseconds delay, std::function<void()> onFire) override {
-        m_entry->active = true;
-        m_entry->delay = delay;
-        m_entry->due = m_src->m_now + delay;
-        m_entry->seq = ++m_src->m_seq;
-        m_entry->onFire = std::move(onFire);
+        entry_->active = true;
+        entry_->delay = delay;
+        entry_->due = src_->now_ + delay;
+        entry_->seq = ++src_->seq_;
+        entry_->onFire = std::move(onFire);
     }
-    void cancel() override { m_entry->active = false; }
-    bool isActive() const override { return m_entry->active; }
+    void cancel() override { entry_->active = false; }
+    bool isActive() const override { return entry_->active; }
 
 private:
-    ManualTimerSource* m_src;
-    std::shared_ptr<Entry> m_entry;
+    ManualTimerSource* src_;
+    std::shared_ptr<Entry> entry_;
 };
 
 std::unique_ptr<OneShotTimer> ManualTimerSource::create() {
     auto e = std::make_shared<Entry>();
-    m_entries.push_back(e);
+    entries_.push_back(e);
     return std::make_unique<Timer>(this, e);
 }
 
 void ManualTimerSource::advance(std::chrono::milliseconds by) {
-    const auto target = m_now + by;
+    const auto target = now_ + by;
     for (;;) {
         std::shared_ptr<Entry> next;
-        for (auto& e : m_entries)
+        for (auto& e : entries_)
             if (e->active && e->due <= target &&
                 (!next || e->due < next->due || (e->due == next->due && e->seq < next->seq)))
                 next = e;
         if (!next) break;
-        m_now = std::max(m_now, next->due);
+        now_ = std::max(now_, next->due);
         next->active = false;
         auto f = next->onFire;
         if (f) f();
     }
-    m_now = target;
-    m_entries.erase(
-        std::remove_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.use_count() == 1; }),
-        m_entries.end());
+    now_ = target;
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.use_count() == 1; }),
+        entries_.end());
 }
 
 int ManualTimerSource::activeCount() const {
-    return int(std::count_if(m_entries.begin(), m_entries.end(),
+    return int(std::count_if(entries_.begin(), entries_.end(),
                              [](const auto& e) { return e->active && e.use_count() > 1; }));
 }
 
 std::vector<std::chrono::milliseconds> ManualTimerSource::pendingDelays() const {
     std::vector<std::chrono::milliseconds> out;
-    for (const auto& e : m_entries)
+    for (const auto& e : entries_)
         if (e->active && e.use_count() > 1) out.push_back(e->delay);
     return out;
 }

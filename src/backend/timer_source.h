@@ -31,7 +31,7 @@ public:
     std::unique_ptr<OneShotTimer> create() override;
     // Moves time forward, firing due timers in order of their due time.
     void advance(std::chrono::milliseconds by);
-    std::chrono::milliseconds now() const { return m_now; }
+    std::chrono::milliseconds now() const { return now_; }
     int activeCount() const;
     // Delays (from their start) of the timers that are pending now.
     std::vector<std::chrono::milliseconds> pendingDelays() const;
@@ -39,9 +39,9 @@ public:
 private:
     struct Entry;
     class Timer;
-    std::chrono::milliseconds m_now{0};
-    std::vector<std::shared_ptr<Entry>> m_entries;
-    quint64 m_seq = 0;
+    std::chrono::milliseconds now_{0};
+    std::vector<std::shared_ptr<Entry>> entries_;
+    quint64 seq_ = 0;
 };
 
 }  // namespace qw

@@ -115,7 +115,7 @@ QW_ENUM(VaultSort, nameAz, nameZa, recent)
 QW_ENUM(VehicleSort, nameAz, nameZa, recent)
 
 // Screen framework and calendar.
-QW_ENUM(QWBolgeTuru, ekran, menu)
+QW_ENUM(BolgeTuru, ekran, menu)
 QW_ENUM_NAMED(EscIsi, "_EscIsi", geri, kapat, kutudanCik, yok)
 QW_ENUM(CalendarEventType, job, todo, invoiceDue, expense, inboundExpected, recurringExpenseFuture)
 
@@ -153,9 +153,9 @@ QW_ENUM(PhotoCompressStatus, decodeFailed, tooLarge)
 QW_ENUM(TaxMode, exclusive, inclusive)
 
 // Common UI components.
-QW_ENUM(QWButtonVariant, primary, secondary, danger, success, ghost, outline)
-QW_ENUM(QWButtonSize, small, medium, large)
-QW_ENUM(QWToastType, success, error, warning, info)
+QW_ENUM(ButtonVariant, primary, secondary, danger, success, ghost, outline)
+QW_ENUM(ButtonSize, small, medium, large)
+QW_ENUM(ToastType, success, error, warning, info)
 QW_ENUM(InfoSheetKind, productCost, expenseSwitches, createExpense)
 QW_ENUM(KayitTuru, client, job, vehicle, property)
 QW_ENUM_NAMED(CalendarView, "_CalendarView", day, week, month)

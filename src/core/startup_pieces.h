@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include "core/json.h"
 

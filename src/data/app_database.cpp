@@ -78,7 +78,7 @@ AppDatabase& AppDatabase::instance() {
     return *slot;
 }
 
-void AppDatabase::setInstanceForTesting(std::unique_ptr<AppDatabase> db) { instanceSlot() = std::move(db); }
+void AppDatabase::setInstance(std::unique_ptr<AppDatabase> db) { instanceSlot() = std::move(db); }
 
 void AppDatabase::resetInstance() { instanceSlot().reset(); }
 

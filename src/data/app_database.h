@@ -65,7 +65,7 @@ public:
     static AppDatabase& instance();
     // Tests: replace the process-wide database (nullptr drops it; the next
     // instance() call creates a fresh default one).
-    static void setInstanceForTesting(std::unique_ptr<AppDatabase> db);
+    static void setInstance(std::unique_ptr<AppDatabase> db);
     // Drops the process-wide database (after its file was set aside, the next
     // instance() opens a fresh one).
     static void resetInstance();

@@ -11,7 +11,7 @@
 #include <optional>
 #include <type_traits>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 namespace qw {
 

@@ -19,8 +19,8 @@ namespace qw {
 // ---- errors and requests ----
 
 AppIntentError::AppIntentError(QString code, QString message, QVariantMap details)
-    : m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details)) {
-    m_utf8 = toString().toUtf8();
+    : code_(std::move(code)), message_(std::move(message)), details_(std::move(details)) {
+    utf8_ = toString().toUtf8();
 }
 
 namespace {
@@ -61,8 +61,8 @@ QVariant plain(const QVariant& v) {
 }  // namespace
 
 QString AppIntentError::toString() const {
-    return QStringLiteral("AppIntentError(") + m_code + QStringLiteral("): ") + m_message +
-           QStringLiteral(", details: ") + mapText(m_details);
+    return QStringLiteral("AppIntentError(") + code_ + QStringLiteral("): ") + message_ +
+           QStringLiteral(", details: ") + mapText(details_);
 }
 
 QString IntentExecutionRequest::toString() const {
@@ -74,7 +74,7 @@ QString IntentExecutionRequest::toString() const {
 
 class AppIntentsBridge::DBusObject : public QDBusVirtualObject {
 public:
-    explicit DBusObject(AppIntentsBridge* bridge) : m_bridge(bridge) {}
+    explicit DBusObject(AppIntentsBridge* bridge) : bridge_(bridge) {}
 
     QString introspect(const QString&) const override {
         const QString m = QStringLiteral(
@@ -91,7 +91,7 @@ public:
         QVariantMap args;
         if (!message.arguments().isEmpty()) args = plain(message.arguments().first()).toMap();
         message.setDelayedReply(true);
-        respond(m_bridge, message, connection, message.member(), args);
+        respond(bridge_, message, connection, message.member(), args);
         return true;
     }
 
@@ -115,7 +115,7 @@ private:
         connection.send(reply);
     }
 
-    AppIntentsBridge* m_bridge;
+    AppIntentsBridge* bridge_;
 };
 
 // ---- bridge ----
@@ -132,24 +132,24 @@ AppIntentsBridge::AppIntentsBridge(QObject* parent) : QObject(parent) {
 AppIntentsBridge::~AppIntentsBridge() = default;
 
 void AppIntentsBridge::registerIntent(const QString& identifier, IntentHandler handler) {
-    if (!m_intents.contains(identifier)) m_order << identifier;
-    m_intents.insert(identifier, std::move(handler));
+    if (!intents_.contains(identifier)) order_ << identifier;
+    intents_.insert(identifier, std::move(handler));
 }
 
 void AppIntentsBridge::registerEntityQuery(const QString& type, EntityQuery query) {
-    m_queries.insert(type, std::move(query));
+    queries_.insert(type, std::move(query));
 }
 
 void AppIntentsBridge::registerSuggestedEntities(const QString& type, EntitySuggestions provider) {
-    m_suggestions.insert(type, std::move(provider));
+    suggestions_.insert(type, std::move(provider));
 }
 
 bool AppIntentsBridge::installOn(QDBusConnection bus) {
-    if (m_installed) return true;
-    m_object = std::make_unique<DBusObject>(this);
-    m_installed = bus.registerVirtualObject(QLatin1String(kObjectPath), m_object.get(), QDBusConnection::SingleNode);
-    if (!m_installed) m_object.reset();
-    return m_installed;
+    if (installed_) return true;
+    object_ = std::make_unique<DBusObject>(this);
+    installed_ = bus.registerVirtualObject(QLatin1String(kObjectPath), object_.get(), QDBusConnection::SingleNode);
+    if (!installed_) object_.reset();
+    return installed_;
 }
 
 namespace {
@@ -190,8 +190,8 @@ QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
         for (auto it = h.begin(); it != h.end(); ++it) params.insert(it.key(), it.value());
     }
     emit executed(IntentExecutionRequest{identifier, params});
-    const auto it = m_intents.constFind(identifier);
-    if (it == m_intents.constEnd())
+    const auto it = intents_.constFind(identifier);
+    if (it == intents_.constEnd())
         throw AppIntentError(QStringLiteral("handlerNotFound"),
                              QStringLiteral("No handler registered for intent: ") + identifier,
                              {{QStringLiteral("identifier"), identifier}});
@@ -218,8 +218,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
     for (const QVariant& v : args.value(QStringLiteral("identifiers")).toList()) ids << v.toString();
     if (args.value(QStringLiteral("identifiers")).userType() == QMetaType::QStringList)
         ids = args.value(QStringLiteral("identifiers")).toStringList();
-    const auto it = m_queries.constFind(type);
-    if (it == m_queries.constEnd()) co_return QVariantList{};
+    const auto it = queries_.constFind(type);
+    if (it == queries_.constEnd()) co_return QVariantList{};
     const EntityQuery query = it.value();
     QString error;
     try {
@@ -238,8 +238,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
 QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) {
     const QString type =
         requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
-    const auto it = m_suggestions.constFind(type);
-    if (it == m_suggestions.constEnd()) co_return QVariantList{};
+    const auto it = suggestions_.constFind(type);
+    if (it == suggestions_.constEnd()) co_return QVariantList{};
     const EntitySuggestions provider = it.value();
     QString error;
     try {
@@ -258,13 +258,13 @@ QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) 
 
 // ---- the program's intents ----
 
-AppIntentsService::AppIntentsService(Deps deps) : m_deps(std::move(deps)) {
-    if (!m_deps.userId) m_deps.userId = [] { return currentUserId(); };
-    if (!m_deps.decimalPlaces) m_deps.decimalPlaces = [] { return SettingsService::instance().decimalPlaces(); };
+AppIntentsService::AppIntentsService(Deps deps) : deps_(std::move(deps)) {
+    if (!deps_.userId) deps_.userId = [] { return currentUserId(); };
+    if (!deps_.decimalPlaces) deps_.decimalPlaces = [] { return SettingsService::instance().decimalPlaces(); };
 }
 
 SqlExecutor& AppIntentsService::db() {
-    return m_deps.db ? *m_deps.db : static_cast<SqlExecutor&>(AppDatabase::instance());
+    return deps_.db ? *deps_.db : static_cast<SqlExecutor&>(AppDatabase::instance());
 }
 
 const QList<QPair<QString, QString>>& AppIntentsService::screenEntities() {
@@ -289,10 +289,10 @@ const QList<QPair<QString, QString>>& AppIntentsService::screenEntities() {
 }
 
 QCoro::Task<QVariantMap> AppIntentsService::count(QString name) {
-    const std::optional<QString> user = m_deps.userId();
+    const std::optional<QString> user = deps_.userId();
     if (name == QLatin1String("GetMonthlyExpenseTotal")) {
         if (!user) co_return QVariantMap{{QStringLiteral("total"), QStringLiteral("0.00")}};
-        const int places = m_deps.decimalPlaces();
+        const int places = deps_.decimalPlaces();
         const Instant now = Clock::now().toLocal();
         const QString month = QStringLiteral("%1-%2%").arg(now.year()).arg(now.month(), 2, 10, QLatin1Char('0'));
         auto selecting =
@@ -368,7 +368,7 @@ QCoro::Task<QVariantList> AppIntentsService::suggestions(QString type) {
         for (const auto& [id, title] : screenEntities()) out << QVariantMap{{"id", id}, {"title", title}};
         co_return out;
     }
-    const std::optional<QString> user = m_deps.userId();
+    const std::optional<QString> user = deps_.userId();
     const auto it = entitySpecs().constFind(type);
     if (!user || it == entitySpecs().constEnd()) co_return out;
     auto selecting =
@@ -388,7 +388,7 @@ QCoro::Task<QVariantList> AppIntentsService::query(QString type, QStringList ide
             if (identifiers.contains(id)) out << QVariantMap{{"id", id}, {"title", title}};
         co_return out;
     }
-    const std::optional<QString> user = m_deps.userId();
+    const std::optional<QString> user = deps_.userId();
     const auto it = entitySpecs().constFind(type);
     if (!user || it == entitySpecs().constEnd() || identifiers.isEmpty()) co_return out;
     const QString base = QStringLiteral("SELECT ") + QLatin1String(it->columns) + QStringLiteral(" FROM ") +

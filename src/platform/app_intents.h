@@ -30,17 +30,17 @@ struct IntentExecutionRequest {
 class AppIntentError : public std::exception {
 public:
     AppIntentError(QString code, QString message, QVariantMap details = {});
-    const char* what() const noexcept override { return m_utf8.constData(); }
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const QVariantMap& details() const { return m_details; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+    const QString& code() const { return code_; }
+    const QString& message() const { return message_; }
+    const QVariantMap& details() const { return details_; }
     QString toString() const;
 
 private:
-    QString m_code;
-    QString m_message;
-    QVariantMap m_details;
-    QByteArray m_utf8;
+    QString code_;
+    QString message_;
+    QVariantMap details_;
+    QByteArray utf8_;
 };
 
 // A call-level failure of the channel itself (bad method or arguments).
@@ -67,8 +67,8 @@ public:
     void registerIntent(const QString& identifier, IntentHandler handler);
     void registerEntityQuery(const QString& type, EntityQuery query);
     void registerSuggestedEntities(const QString& type, EntitySuggestions provider);
-    bool hasIntent(const QString& identifier) const { return m_intents.contains(identifier); }
-    QStringList intentIdentifiers() const { return m_order; }
+    bool hasIntent(const QString& identifier) const { return intents_.contains(identifier); }
+    QStringList intentIdentifiers() const { return order_; }
 
     // The channel's call handler: chooses by the exact method name. Throws
     // AppIntentError (or IntentPlatformError) with the channel's codes.
@@ -79,19 +79,19 @@ public:
 
     // Serves the channel on the bus; false when the object path is taken.
     bool installOn(QDBusConnection bus);
-    bool handlerInstalled() const { return m_installed; }
+    bool handlerInstalled() const { return installed_; }
 
 signals:
     void executed(const qw::IntentExecutionRequest& request);
 
 private:
     class DBusObject;
-    QHash<QString, IntentHandler> m_intents;
-    QStringList m_order;
-    QHash<QString, EntityQuery> m_queries;
-    QHash<QString, EntitySuggestions> m_suggestions;
-    std::unique_ptr<DBusObject> m_object;
-    bool m_installed = false;
+    QHash<QString, IntentHandler> intents_;
+    QStringList order_;
+    QHash<QString, EntityQuery> queries_;
+    QHash<QString, EntitySuggestions> suggestions_;
+    std::unique_ptr<DBusObject> object_;
+    bool installed_ = false;
 };
 
 // The program's 36 intents and five entity types over the local database.
@@ -117,7 +117,7 @@ public:
 
 private:
     SqlExecutor& db();
-    Deps m_deps;
+    Deps deps_;
 };
 
 }  // namespace qw

@@ -50,11 +50,11 @@ AttachmentPrefetch& AttachmentPrefetch::instance() {
 void AttachmentPrefetch::setInstance(AttachmentPrefetch* prefetch) { g_prefetch = prefetch; }
 
 AttachmentPrefetch::AttachmentPrefetch(SqlExecutor* db, LocalAttachmentCache* cache, std::function<bool()> online)
-    : m_db(db), m_cache(cache), m_online(std::move(online)) {}
+    : db_(db), cache_(cache), online_(std::move(online)) {}
 
-SqlExecutor& AttachmentPrefetch::db() { return m_db ? *m_db : static_cast<SqlExecutor&>(AppDatabase::instance()); }
-LocalAttachmentCache& AttachmentPrefetch::cache() { return m_cache ? *m_cache : LocalAttachmentCache::instance(); }
-bool AttachmentPrefetch::isOnline() const { return m_online ? m_online() : ConnectivityMonitor::instance().isOnline(); }
+SqlExecutor& AttachmentPrefetch::db() { return db_ ? *db_ : static_cast<SqlExecutor&>(AppDatabase::instance()); }
+LocalAttachmentCache& AttachmentPrefetch::cache() { return cache_ ? *cache_ : LocalAttachmentCache::instance(); }
+bool AttachmentPrefetch::isOnline() const { return online_ ? online_() : ConnectivityMonitor::instance().isOnline(); }
 
 QCoro::Task<QStringList> AttachmentPrefetch::collectUrls(QString userId) {
     QStringList urls;
@@ -99,8 +99,8 @@ QCoro::Task<QStringList> AttachmentPrefetch::collectUrls(QString userId) {
 }
 
 QCoro::Task<void> AttachmentPrefetch::run(QString userId) {
-    if (m_running || !isOnline()) co_return;
-    m_running = true;
+    if (running_ || !isOnline()) co_return;
+    running_ = true;
     QString error;
     try {
         auto collecting = collectUrls(userId);
@@ -147,7 +147,7 @@ QCoro::Task<void> AttachmentPrefetch::run(QString userId) {
         error = errorText(e);
     }
     if (!error.isEmpty()) debugLog(QStringLiteral("[AttachmentPrefetch] error (non-critical): ") + error);
-    m_running = false;
+    running_ = false;
 }
 
 }  // namespace qw

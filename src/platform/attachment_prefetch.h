@@ -24,7 +24,7 @@ public:
                        std::function<bool()> online = {});
 
     QCoro::Task<void> run(QString userId);
-    bool running() const { return m_running; }
+    bool running() const { return running_; }
     // Every attachment URL of the user's live records, first occurrence kept.
     QCoro::Task<QStringList> collectUrls(QString userId);
 
@@ -33,10 +33,10 @@ private:
     LocalAttachmentCache& cache();
     bool isOnline() const;
 
-    SqlExecutor* m_db;
-    LocalAttachmentCache* m_cache;
-    std::function<bool()> m_online;
-    bool m_running = false;
+    SqlExecutor* db_;
+    LocalAttachmentCache* cache_;
+    std::function<bool()> online_;
+    bool running_ = false;
 };
 
 }  // namespace qw

@@ -35,98 +35,98 @@ class ArtifactDownload : public QObject {
 public:
     ArtifactDownload(QNetworkReply* reply, qint64 cap, std::chrono::milliseconds responseTimeout,
                      std::chrono::milliseconds chunkTimeout, std::function<void(int)> onPercent)
-        : m_reply(reply), m_cap(cap), m_chunkTimeout(chunkTimeout), m_onPercent(std::move(onPercent)) {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
+        : reply_(reply), cap_(cap), chunkTimeout_(chunkTimeout), onPercent_(std::move(onPercent)) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
             finish(QStringLiteral("[AutoUpdate] download failed: ") +
-                   (m_gotHeaders ? QStringLiteral("no data for %1 ms").arg(m_chunkTimeout.count())
-                                 : QStringLiteral("no response within %1 ms").arg(m_responseTimeout.count())));
+                   (gotHeaders_ ? QStringLiteral("no data for %1 ms").arg(chunkTimeout_.count())
+                                 : QStringLiteral("no response within %1 ms").arg(responseTimeout_.count())));
         });
-        m_responseTimeout = responseTimeout;
+        responseTimeout_ = responseTimeout;
         connect(reply, &QNetworkReply::metaDataChanged, this, &ArtifactDownload::onHeaders);
         connect(reply, &QIODevice::readyRead, this, &ArtifactDownload::onData);
         connect(reply, &QNetworkReply::finished, this, &ArtifactDownload::onFinished);
-        m_timer.start(responseTimeout);
+        timer_.start(responseTimeout);
         if (reply->isFinished()) QTimer::singleShot(0, this, &ArtifactDownload::onFinished);
     }
 
-    bool isDone() const { return m_done; }
-    std::optional<QByteArray> takeResult() { return std::move(m_result); }
-    const QString& failure() const { return m_failure; }
+    bool isDone() const { return done_; }
+    std::optional<QByteArray> takeResult() { return std::move(result_); }
+    const QString& failure() const { return failure_; }
 
 signals:
     void done();
 
 private:
     void onHeaders() {
-        if (m_gotHeaders || m_done) return;
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (gotHeaders_ || done_) return;
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) return;  // not the final answer yet
-        m_gotHeaders = true;
+        gotHeaders_ = true;
         if (status.toInt() != 200) return finish(QStringLiteral("[AutoUpdate] download HTTP %1").arg(status.toInt()));
-        const QVariant len = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const QVariant len = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (len.isValid()) {
-            m_length = len.toLongLong();
-            if (m_length > m_cap) return finish(QStringLiteral("[AutoUpdate] artifact too large: %1").arg(m_length));
-            if (m_length > 0) m_buffer.reserve(m_length);
+            length_ = len.toLongLong();
+            if (length_ > cap_) return finish(QStringLiteral("[AutoUpdate] artifact too large: %1").arg(length_));
+            if (length_ > 0) buffer_.reserve(length_);
         }
-        m_timer.start(m_chunkTimeout);
+        timer_.start(chunkTimeout_);
     }
 
     void onData() {
-        if (m_done) return;
-        if (!m_gotHeaders) onHeaders();
-        if (m_done || !m_gotHeaders) return;
-        const QByteArray chunk = m_reply->readAll();
-        if (m_buffer.size() + chunk.size() > m_cap)
+        if (done_) return;
+        if (!gotHeaders_) onHeaders();
+        if (done_ || !gotHeaders_) return;
+        const QByteArray chunk = reply_->readAll();
+        if (buffer_.size() + chunk.size() > cap_)
             return finish(QStringLiteral("[AutoUpdate] artifact exceeded size cap mid-stream"));
-        m_buffer.append(chunk);
-        if (m_length >= 1) {
-            const int pct = int((m_buffer.size() * 100) / m_length);
-            if (m_onPercent) m_onPercent(pct);
+        buffer_.append(chunk);
+        if (length_ >= 1) {
+            const int pct = int((buffer_.size() * 100) / length_);
+            if (onPercent_) onPercent_(pct);
         }
-        m_timer.start(m_chunkTimeout);
+        timer_.start(chunkTimeout_);
     }
 
     void onFinished() {
-        if (m_done) return;
+        if (done_) return;
         onData();
-        if (m_done) return;
-        if (!m_gotHeaders) return finish(QStringLiteral("[AutoUpdate] download failed: ") + m_reply->errorString());
-        if (m_length >= 0 && m_buffer.size() != m_length)
+        if (done_) return;
+        if (!gotHeaders_) return finish(QStringLiteral("[AutoUpdate] download failed: ") + reply_->errorString());
+        if (length_ >= 0 && buffer_.size() != length_)
             return finish(
-                QStringLiteral("[AutoUpdate] truncated: got %1 of %2 bytes").arg(m_buffer.size()).arg(m_length));
-        if (m_reply->error() != QNetworkReply::NoError)
-            return finish(QStringLiteral("[AutoUpdate] download failed: ") + m_reply->errorString());
-        m_result = std::move(m_buffer);
+                QStringLiteral("[AutoUpdate] truncated: got %1 of %2 bytes").arg(buffer_.size()).arg(length_));
+        if (reply_->error() != QNetworkReply::NoError)
+            return finish(QStringLiteral("[AutoUpdate] download failed: ") + reply_->errorString());
+        result_ = std::move(buffer_);
         finish({});
     }
 
     void finish(const QString& logLine) {
-        if (m_done) return;
-        m_done = true;
-        m_timer.stop();
+        if (done_) return;
+        done_ = true;
+        timer_.stop();
         if (!logLine.isEmpty()) debugLog(logLine);
-        m_failure = logLine;
-        disconnect(m_reply, nullptr, this, nullptr);
-        if (!m_reply->isFinished()) m_reply->abort();
+        failure_ = logLine;
+        disconnect(reply_, nullptr, this, nullptr);
+        if (!reply_->isFinished()) reply_->abort();
         // Queued: the waiting coroutine resumes (and destroys this object)
         // only after the reply's signal has fully returned.
         QMetaObject::invokeMethod(this, &ArtifactDownload::done, Qt::QueuedConnection);
     }
 
-    QNetworkReply* m_reply;
-    qint64 m_cap;
-    std::chrono::milliseconds m_responseTimeout{0};
-    std::chrono::milliseconds m_chunkTimeout;
-    std::function<void(int)> m_onPercent;
-    QTimer m_timer;
-    bool m_gotHeaders = false;
-    bool m_done = false;
-    qint64 m_length = -1;
-    QByteArray m_buffer;
-    std::optional<QByteArray> m_result;
-    QString m_failure;
+    QNetworkReply* reply_;
+    qint64 cap_;
+    std::chrono::milliseconds responseTimeout_{0};
+    std::chrono::milliseconds chunkTimeout_;
+    std::function<void(int)> onPercent_;
+    QTimer timer_;
+    bool gotHeaders_ = false;
+    bool done_ = false;
+    qint64 length_ = -1;
+    QByteArray buffer_;
+    std::optional<QByteArray> result_;
+    QString failure_;
 };
 
 }  // namespace
@@ -146,21 +146,21 @@ struct AutoUpdateService::Published {
 
 AutoUpdateService::AutoUpdateService(QObject* parent) : AutoUpdateService(Deps{}, parent) {}
 
-AutoUpdateService::AutoUpdateService(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
-    if (!m_deps.timers) m_deps.timers = &TimerSource::real();
-    if (!m_deps.appImagePath) m_deps.appImagePath = [] { return QString::fromLocal8Bit(qgetenv("APPIMAGE")); };
-    if (!m_deps.packageInfo) m_deps.packageInfo = &PackageInfo::current;
-    if (!m_deps.configReader) m_deps.configReader = &fetchAppConfigValue;
-    if (!m_deps.fetch)
-        m_deps.fetch = [](QNetworkAccessManager& nam, const QNetworkRequest& req) { return nam.get(req); };
-    if (!m_deps.publicKeyPem)
-        m_deps.publicKeyPem = [] {
+AutoUpdateService::AutoUpdateService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.timers) deps_.timers = &TimerSource::real();
+    if (!deps_.appImagePath) deps_.appImagePath = [] { return QString::fromLocal8Bit(qgetenv("APPIMAGE")); };
+    if (!deps_.packageInfo) deps_.packageInfo = &PackageInfo::current;
+    if (!deps_.configReader) deps_.configReader = &fetchAppConfigValue;
+    if (!deps_.fetch)
+        deps_.fetch = [](QNetworkAccessManager& nam, const QNetworkRequest& req) { return nam.get(req); };
+    if (!deps_.publicKeyPem)
+        deps_.publicKeyPem = [] {
             return QSettings().value(QStringLiteral("updates/public_key")).toString().toUtf8();
         };
-    if (!m_deps.startDetached)
-        m_deps.startDetached = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    if (!m_deps.exitProcess)
-        m_deps.exitProcess = [](int code) {
+    if (!deps_.startDetached)
+        deps_.startDetached = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    if (!deps_.exitProcess)
+        deps_.exitProcess = [](int code) {
             QCoreApplication::exit(code);
             std::exit(code);
         };
@@ -178,42 +178,42 @@ void AutoUpdateService::setInstance(AutoUpdateService* service) { g_override = s
 QString AutoUpdateService::availabilityReason() { return g_reason; }
 
 void AutoUpdateService::setStatus(AutoUpdateStatus s) {
-    if (m_status == s) return;
-    m_status = s;
+    if (status_ == s) return;
+    status_ = s;
     emit changed();
 }
 
 void AutoUpdateService::setPercent(int p) {
-    if (p == m_percent) return;
-    m_percent = p;
+    if (p == percent_) return;
+    percent_ = p;
     emit progressChanged(p);
     emit changed();
 }
 
 void AutoUpdateService::fail(const QString& logLine) {
     debugLog(logLine);
-    m_lastError = logLine;
+    lastError_ = logLine;
     setStatus(AutoUpdateStatus::failed);
 }
 
 void AutoUpdateService::start() {
-    if (m_scheduled) return;
-    m_scheduled = true;
-    m_first = m_deps.timers->create();
-    m_first->start(m_deps.firstCheckDelay, [this] {
+    if (scheduled_) return;
+    scheduled_ = true;
+    first_ = deps_.timers->create();
+    first_->start(deps_.firstCheckDelay, [this] {
         if (!isAvailable()) {
             debugLog(QStringLiteral("[AutoUpdate] unavailable on this platform: ") + g_reason);
             return;
         }
         QCoro::Task<void> pass = checkAndStage();
         Q_UNUSED(pass);
-        if (!m_periodic) schedulePeriodic();
+        if (!periodic_) schedulePeriodic();
     });
 }
 
 void AutoUpdateService::schedulePeriodic() {
-    if (!m_periodic) m_periodic = m_deps.timers->create();
-    m_periodic->start(m_deps.period, [this] {
+    if (!periodic_) periodic_ = deps_.timers->create();
+    periodic_->start(deps_.period, [this] {
         schedulePeriodic();
         QCoro::Task<void> pass = checkAndStage();
         Q_UNUSED(pass);
@@ -221,7 +221,7 @@ void AutoUpdateService::schedulePeriodic() {
 }
 
 bool AutoUpdateService::isAvailable() {
-    const QString path = m_deps.appImagePath();
+    const QString path = deps_.appImagePath();
     if (path.isEmpty()) {
         g_reason = QStringLiteral("no-appimage-env");
         return false;
@@ -246,7 +246,7 @@ bool AutoUpdateService::isAvailable() {
 QCoro::Task<std::optional<QString>> AutoUpdateService::readConfig(QString key) {
     std::exception_ptr error;
     try {
-        co_return co_await m_deps.configReader(key);
+        co_return co_await deps_.configReader(key);
     } catch (...) {
         error = std::current_exception();
     }
@@ -271,25 +271,25 @@ QCoro::Task<AutoUpdateService::Published> AutoUpdateService::readPublished() {
 }
 
 QCoro::Task<void> AutoUpdateService::checkAndStage() {
-    if (m_busy || m_status == AutoUpdateStatus::downloading || m_status == AutoUpdateStatus::ready ||
-        m_status == AutoUpdateStatus::applying)
+    if (busy_ || status_ == AutoUpdateStatus::downloading || status_ == AutoUpdateStatus::ready ||
+        status_ == AutoUpdateStatus::applying)
         co_return;
-    m_busy = true;
+    busy_ = true;
     std::exception_ptr error;
     try {
         co_await runPass();
     } catch (...) {
         error = std::current_exception();
     }
-    m_busy = false;
+    busy_ = false;
     if (error) fail(QStringLiteral("[AutoUpdate] check failed (silent): ") + errorText(error));
 }
 
 QCoro::Task<void> AutoUpdateService::runPass() {
-    const PackageInfo pkg = m_deps.packageInfo();
+    const PackageInfo pkg = deps_.packageInfo();
     // Tasks are kept in locals before awaiting: GCC 12 mishandles temporaries
     // inside a co_await full-expression.
-    auto reads = withTimeout(readPublished(), m_deps.configTimeout, QStringLiteral("app_config reads"));
+    auto reads = withTimeout(readPublished(), deps_.configTimeout, QStringLiteral("app_config reads"));
     Published pub;
     pub = co_await std::move(reads);
     if (!pub.version || pub.version->isEmpty() || !pub.url || pub.url->isEmpty()) co_return;
@@ -314,21 +314,21 @@ QCoro::Task<void> AutoUpdateService::runPass() {
         fail(QStringLiteral("[AutoUpdate] refusing update address that is not https: ") + url);
         co_return;
     }
-    const QByteArray publicKey = m_deps.publicKeyPem();
+    const QByteArray publicKey = deps_.publicKeyPem();
     if (publicKey.trimmed().isEmpty()) {
-        m_manualUrl = url;
+        manualUrl_ = url;
         fail(QStringLiteral("[AutoUpdate] no update signing key configured — offering manual download only"));
         co_return;
     }
     const QByteArray signature = QByteArray::fromBase64(pub.signature.value_or(QString()).trimmed().toLatin1());
     if (signature.isEmpty()) {
-        m_manualUrl = url;
+        manualUrl_ = url;
         fail(
             QStringLiteral("[AutoUpdate] no signature in AUTO_UPDATE_SIGNATURE_LINUX — offering manual download only"));
         co_return;
     }
 
-    const QString appImage = m_deps.appImagePath();
+    const QString appImage = deps_.appImagePath();
     if (appImage.isEmpty()) co_return;
     QString stageDir;
     try {
@@ -338,8 +338,8 @@ QCoro::Task<void> AutoUpdateService::runPass() {
         co_return;
     }
 
-    m_manualUrl.reset();
-    m_lastError.clear();
+    manualUrl_.reset();
+    lastError_.clear();
     setStatus(AutoUpdateStatus::downloading);
     auto downloading = download(url);
     std::optional<QByteArray> bytes;
@@ -362,7 +362,7 @@ QCoro::Task<void> AutoUpdateService::runPass() {
         co_return;
     }
     if (!verdict.signature.valid) {
-        m_manualUrl = url;
+        manualUrl_ = url;
         fail(QStringLiteral("[AutoUpdate] signature check failed — offering manual download only: ") +
              verdict.signature.error);
         co_return;
@@ -372,9 +372,9 @@ QCoro::Task<void> AutoUpdateService::runPass() {
         fail(QStringLiteral("[AutoUpdate] staging failed"));
         co_return;
     }
-    m_stagedPath = staged;
-    m_stagedVersion = *pub.version;
-    m_stagedSha = verdict.sha;
+    stagedPath_ = staged;
+    stagedVersion_ = *pub.version;
+    stagedSha_ = verdict.sha;
     setStatus(AutoUpdateStatus::ready);
     debugLog(QStringLiteral("[AutoUpdate] staged ") + *pub.version + QStringLiteral(" at ") + *staged);
 }
@@ -387,17 +387,17 @@ QCoro::Task<std::optional<QByteArray>> AutoUpdateService::download(QString url) 
     std::optional<QByteArray> result;
     QNetworkReply* reply = nullptr;
     try {
-        reply = m_deps.fetch(*nam, request);
+        reply = deps_.fetch(*nam, request);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[AutoUpdate] download failed: ") + QString::fromUtf8(e.what()));
     }
     if (reply) {
         setPercent(-1);
-        ArtifactDownload dl(reply, m_deps.sizeCap, m_deps.responseTimeout, m_deps.chunkTimeout,
+        ArtifactDownload dl(reply, deps_.sizeCap, deps_.responseTimeout, deps_.chunkTimeout,
                             [this](int p) { setPercent(p); });
         if (!dl.isDone()) co_await qCoro(&dl, &ArtifactDownload::done);
         result = dl.takeResult();
-        if (!result) m_lastError = dl.failure();
+        if (!result) lastError_ = dl.failure();
         reply->deleteLater();
     }
     nam->deleteLater();
@@ -454,14 +454,14 @@ std::optional<QString> AutoUpdateService::writeStagedArtifact(const QString& dir
 }
 
 bool AutoUpdateService::applyStagedUpdate(const QString& stagedPath) {
-    const QString appImage = m_deps.appImagePath();
+    const QString appImage = deps_.appImagePath();
     if (appImage.isEmpty() || !QFileInfo::exists(stagedPath)) return false;
     // The staged file must still be the one that was verified.
     QFile staged(stagedPath);
     if (!staged.open(QIODevice::ReadOnly)) return false;
     const QString sha = sha256Hex(staged.readAll());
     staged.close();
-    if (m_stagedSha.isEmpty() || sha != m_stagedSha) {
+    if (stagedSha_.isEmpty() || sha != stagedSha_) {
         debugLog(QStringLiteral("[AutoUpdate] staged file changed since it was verified — not applying"));
         return false;
     }
@@ -478,7 +478,7 @@ bool AutoUpdateService::applyStagedUpdate(const QString& stagedPath) {
         debugLog(QStringLiteral("[AutoUpdate] rename failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (!m_deps.startDetached(appImage)) {
+    if (!deps_.startDetached(appImage)) {
         debugLog(QStringLiteral("[AutoUpdate] could not start ") + appImage);
         return false;
     }
@@ -494,26 +494,26 @@ QCoro::Task<bool> AutoUpdateService::applyAndRestart(QString stagedPath) {
         co_return false;
     }
     if (!applied) co_return false;
-    if (m_deps.closeDatabase) {
+    if (deps_.closeDatabase) {
         std::exception_ptr error;
         try {
-            auto closing = withTimeout(m_deps.closeDatabase(), m_deps.closeTimeout, QStringLiteral("database close"));
+            auto closing = withTimeout(deps_.closeDatabase(), deps_.closeTimeout, QStringLiteral("database close"));
             co_await std::move(closing);
         } catch (...) {
             error = std::current_exception();
         }
         if (error) debugLog(QStringLiteral("[AutoUpdate] beforeExit failed (continuing to exit): ") + errorText(error));
     }
-    m_deps.exitProcess(0);
+    deps_.exitProcess(0);
     co_return true;
 }
 
 QCoro::Task<bool> AutoUpdateService::applyIfReady() {
-    if (!m_stagedPath || m_status != AutoUpdateStatus::ready) co_return false;
+    if (!stagedPath_ || status_ != AutoUpdateStatus::ready) co_return false;
     setStatus(AutoUpdateStatus::applying);
-    auto applying = applyAndRestart(*m_stagedPath);
+    auto applying = applyAndRestart(*stagedPath_);
     if (co_await std::move(applying)) co_return true;
-    debugLog(QStringLiteral("[AutoUpdate] apply failed — staying on ") + m_stagedVersion.value_or(QString()));
+    debugLog(QStringLiteral("[AutoUpdate] apply failed — staying on ") + stagedVersion_.value_or(QString()));
     setStatus(AutoUpdateStatus::ready);
     co_return false;
 }

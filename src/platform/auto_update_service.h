@@ -56,8 +56,8 @@ public:
 
     // Schedules the first check once per process.
     void start();
-    bool scheduled() const { return m_scheduled; }
-    bool hasPeriodicTimer() const { return m_periodic != nullptr; }
+    bool scheduled() const { return scheduled_; }
+    bool hasPeriodicTimer() const { return periodic_ != nullptr; }
 
     // One check-download-verify-stage pass.
     QCoro::Task<void> checkAndStage();
@@ -69,14 +69,14 @@ public:
     bool isAvailable();
     static QString availabilityReason();
 
-    AutoUpdateStatus status() const { return m_status; }
-    const std::optional<QString>& stagedPath() const { return m_stagedPath; }
-    const std::optional<QString>& stagedVersion() const { return m_stagedVersion; }
-    int progressPercent() const { return m_percent; }
+    AutoUpdateStatus status() const { return status_; }
+    const std::optional<QString>& stagedPath() const { return stagedPath_; }
+    const std::optional<QString>& stagedVersion() const { return stagedVersion_; }
+    int progressPercent() const { return percent_; }
     // The reason of the last refusal or failure, for the log and the banner.
-    const QString& lastError() const { return m_lastError; }
+    const QString& lastError() const { return lastError_; }
     // Set when a download could not be verified: the user may fetch it by hand.
-    const std::optional<QString>& manualDownloadUrl() const { return m_manualUrl; }
+    const std::optional<QString>& manualDownloadUrl() const { return manualUrl_; }
 
     // Pieces of the pass, public for tests.
     QCoro::Task<std::optional<QByteArray>> download(QString url);
@@ -86,14 +86,14 @@ public:
     // "Quillworth-<version>-x86_64.AppImage".
     static QString artifactFileName(const QString& url, const QString& version);
 
-    void setCloseDatabase(std::function<QCoro::Task<void>()> f) { m_deps.closeDatabase = std::move(f); }
+    void setCloseDatabase(std::function<QCoro::Task<void>()> f) { deps_.closeDatabase = std::move(f); }
     // The gallery and widget tests: a state as a pass would leave it, without running one.
     void setStateForTesting(AutoUpdateStatus status, std::optional<QString> stagedPath,
                             std::optional<QString> stagedVersion, std::optional<QString> manualUrl = std::nullopt) {
-        m_stagedPath = std::move(stagedPath);
-        m_stagedVersion = std::move(stagedVersion);
-        m_manualUrl = std::move(manualUrl);
-        m_status = status;
+        stagedPath_ = std::move(stagedPath);
+        stagedVersion_ = std::move(stagedVersion);
+        manualUrl_ = std::move(manualUrl);
+        status_ = status;
         emit changed();
     }
 
@@ -112,18 +112,18 @@ private:
     void deleteStaged(const QString& path);
     void schedulePeriodic();
 
-    Deps m_deps;
-    AutoUpdateStatus m_status = AutoUpdateStatus::idle;
-    std::optional<QString> m_stagedPath;
-    std::optional<QString> m_stagedVersion;
-    QString m_stagedSha;
-    std::optional<QString> m_manualUrl;
-    QString m_lastError;
-    int m_percent = -1;
-    bool m_scheduled = false;
-    bool m_busy = false;
-    std::unique_ptr<OneShotTimer> m_first;
-    std::unique_ptr<OneShotTimer> m_periodic;
+    Deps deps_;
+    AutoUpdateStatus status_ = AutoUpdateStatus::idle;
+    std::optional<QString> stagedPath_;
+    std::optional<QString> stagedVersion_;
+    QString stagedSha_;
+    std::optional<QString> manualUrl_;
+    QString lastError_;
+    int percent_ = -1;
+    bool scheduled_ = false;
+    bool busy_ = false;
+    std::unique_ptr<OneShotTimer> first_;
+    std::unique_ptr<OneShotTimer> periodic_;
 };
 
 }  // namespace qw

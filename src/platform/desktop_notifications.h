@@ -42,12 +42,12 @@ private slots:
     void onClosed(uint serverId, uint reason);
 
 private:
-    QDBusConnection m_bus;
-    QString m_actionName;
-    std::function<void(std::optional<QString>)> m_onTap;
-    bool m_initialized = false;
-    QHash<int, uint> m_serverIds;     // our id -> service id
-    QHash<uint, QString> m_payloads;  // service id -> click payload
+    QDBusConnection bus_;
+    QString actionName_;
+    std::function<void(std::optional<QString>)> onTap_;
+    bool initialized_ = false;
+    QHash<int, uint> serverIds_;     // our id -> service id
+    QHash<uint, QString> payloads_;  // service id -> click payload
 };
 
 }  // namespace qw

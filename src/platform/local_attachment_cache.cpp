@@ -36,20 +36,20 @@ LocalAttachmentCache& LocalAttachmentCache::instance() {
 void LocalAttachmentCache::setInstance(LocalAttachmentCache* cache) { g_cache = cache; }
 
 LocalAttachmentCache::LocalAttachmentCache(QString folder)
-    : m_folder(std::move(folder)),
-      m_get(&plainHttpGet),
-      m_sleep([](std::chrono::milliseconds d) { return QCoro::sleepFor(d); }) {}
+    : folder_(std::move(folder)),
+      get_(&plainHttpGet),
+      sleep_([](std::chrono::milliseconds d) { return QCoro::sleepFor(d); }) {}
 
 QString LocalAttachmentCache::attachmentsDirectory() {
-    if (m_resolved) return m_folder;
-    QString folder = m_folder;
+    if (resolved_) return folder_;
+    QString folder = folder_;
     if (folder.isEmpty()) {
         folder = appDataPath(QStringLiteral("attachments"));
     }
     if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
-    m_folder = folder;
-    m_resolved = true;
-    return m_folder;
+    folder_ = folder;
+    resolved_ = true;
+    return folder_;
 }
 
 void LocalAttachmentCache::prepareFolder() {
@@ -109,8 +109,8 @@ std::optional<QString> LocalAttachmentCache::localFileFor(const QString& url) {
 }
 
 std::optional<QString> LocalAttachmentCache::cachedFileSync(const QString& url) const {
-    if (!m_resolved || url.isEmpty()) return std::nullopt;
-    const QString path = m_folder + QLatin1Char('/') + keyFor(url) + localExtensionFor(url);
+    if (!resolved_ || url.isEmpty()) return std::nullopt;
+    const QString path = folder_ + QLatin1Char('/') + keyFor(url) + localExtensionFor(url);
     if (!QFileInfo::exists(path)) return std::nullopt;
     return path;
 }
@@ -158,7 +158,7 @@ QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         QString error;
         try {
-            auto getting = m_get(url, kTimeout);
+            auto getting = get_(url, kTimeout);
             const HttpGetResult r = co_await std::move(getting);
             const int s = r.status;
             if (s == 200 && !r.body.isEmpty()) {
@@ -192,7 +192,7 @@ QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
                      QStringLiteral(": ") + error + QStringLiteral(" — retrying"));
         }
         if (attempt < 3) {
-            auto waiting = m_sleep(attempt == 1 ? std::chrono::milliseconds(500) : std::chrono::milliseconds(2000));
+            auto waiting = sleep_(attempt == 1 ? std::chrono::milliseconds(500) : std::chrono::milliseconds(2000));
             co_await std::move(waiting);
         }
     }
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<QByteArray>> LocalAttachmentCache::bytesFor(QString ur
     }
     QString error;
     try {
-        auto getting = m_get(url, kTimeout);
+        auto getting = get_(url, kTimeout);
         const HttpGetResult r = co_await std::move(getting);
         if (r.status == 200 && !r.body.isEmpty()) {
             store(url, r.body);

@@ -44,14 +44,14 @@ public:
     static QString localExtensionFor(const QString& url);
 
     // Test seams.
-    void setHttpGetter(HttpGetter get) { m_get = std::move(get); }
-    void setSleeper(std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) { m_sleep = std::move(sleep); }
+    void setHttpGetter(HttpGetter get) { get_ = std::move(get); }
+    void setSleeper(std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) { sleep_ = std::move(sleep); }
 
 private:
-    QString m_folder;
-    bool m_resolved = false;
-    HttpGetter m_get;
-    std::function<QCoro::Task<void>(std::chrono::milliseconds)> m_sleep;
+    QString folder_;
+    bool resolved_ = false;
+    HttpGetter get_;
+    std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep_;
 };
 
 }  // namespace qw

@@ -42,8 +42,8 @@ QImage decodeFile(const QString& path) {
 void LocalCopyImage::setFallbackFetch(FallbackFetch fetch) { g_fetch = std::move(fetch); }
 
 QCoro::Task<QImage> LocalCopyImage::load() const {
-    const QString file = m_file;
-    const QString url = m_url;
+    const QString file = file_;
+    const QString url = url_;
     std::optional<QImage> local;
     try {
         local = decodeFile(file);

@@ -19,20 +19,20 @@ public:
     static void setFallbackFetch(FallbackFetch fetch);  // nullptr: download to a private temporary file
 
     LocalCopyImage(QString file, QString url, double scale = 1.0)
-        : m_file(std::move(file)), m_url(std::move(url)), m_scale(scale) {}
+        : file_(std::move(file)), url_(std::move(url)), scale_(scale) {}
 
     // Same file and scale: the same image.
-    bool operator==(const LocalCopyImage& o) const { return m_file == o.m_file && m_scale == o.m_scale; }
-    const QString& file() const { return m_file; }
-    const QString& url() const { return m_url; }
+    bool operator==(const LocalCopyImage& o) const { return file_ == o.file_ && scale_ == o.scale_; }
+    const QString& file() const { return file_; }
+    const QString& url() const { return url_; }
 
     // A null image (and a log line) when neither the copy nor the fallback decodes.
     QCoro::Task<QImage> load() const;
 
 private:
-    QString m_file;
-    QString m_url;
-    double m_scale;
+    QString file_;
+    QString url_;
+    double scale_;
 };
 
 // The attachment tile's loader: known local files by URL (read on the next

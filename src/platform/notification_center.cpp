@@ -30,26 +30,26 @@ LocalHandler& LocalHandler::instance() {
 
 void LocalHandler::setInstance(LocalHandler* handler) { g_handler = handler; }
 
-LocalHandler::LocalHandler(NotificationClient* client) : m_client(client) {}
+LocalHandler::LocalHandler(NotificationClient* client) : client_(client) {}
 LocalHandler::~LocalHandler() = default;
 
 NotificationClient* LocalHandler::client() {
-    if (!m_client) {
-        m_owned = std::make_unique<FreedesktopNotificationClient>();
-        m_client = m_owned.get();
+    if (!client_) {
+        owned_ = std::make_unique<FreedesktopNotificationClient>();
+        client_ = owned_.get();
     }
-    return m_client;
+    return client_;
 }
 
 QCoro::Task<void> LocalHandler::init() {
-    if (m_initialized) co_return;
+    if (initialized_) co_return;
     QString error;
     try {
         auto initializing = client()->initialize(QStringLiteral("Open"), [this](std::optional<QString> payload) {
-            if (m_onTap) m_onTap(payload);
+            if (onTap_) onTap_(payload);
         });
         co_await std::move(initializing);
-        m_initialized = true;
+        initialized_ = true;
         debugLog(QStringLiteral("[LocalHandler] initialized"));
         co_return;
     } catch (const std::exception& e) {
@@ -60,7 +60,7 @@ QCoro::Task<void> LocalHandler::init() {
 }
 
 QCoro::Task<void> LocalHandler::show(NotificationType type, NotificationArgs args, QString key) {
-    if (!m_initialized) co_return;
+    if (!initialized_) co_return;
     const NotificationTypeInfo& info = notificationTypeInfo(type);
     const QString title = translate(info.titleKey);
     const QString body = translate(info.bodyKey, args);
@@ -74,7 +74,7 @@ QCoro::Task<void> LocalHandler::show(NotificationType type, NotificationArgs arg
 }
 
 QCoro::Task<void> LocalHandler::cancel(QString key) {
-    if (!m_initialized) co_return;
+    if (!initialized_) co_return;
     try {
         auto cancelling = client()->cancel(notificationIdFor(key));
         co_await std::move(cancelling);
@@ -128,17 +128,17 @@ ReminderTimers& ReminderTimers::instance() {
 void ReminderTimers::setInstance(ReminderTimers* timers) { g_reminders = timers; }
 
 ReminderTimers::ReminderTimers(TimerSource* timers, LocalHandler* handler)
-    : m_source(timers ? timers : &TimerSource::real()), m_handler(handler) {}
+    : source_(timers ? timers : &TimerSource::real()), handler_(handler) {}
 
-LocalHandler& ReminderTimers::handler() { return m_handler ? *m_handler : LocalHandler::instance(); }
+LocalHandler& ReminderTimers::handler() { return handler_ ? *handler_ : LocalHandler::instance(); }
 
 void ReminderTimers::schedule(NotificationArgs args, const QString& key, NotificationType type, const Instant& time) {
-    m_retired.clear();
+    retired_.clear();
     const Instant now = Clock::now();
     if (time.isBefore(now)) return;
     const int id = notificationIdFor(key);
-    m_timers.erase(id);  // the old timer is cancelled by its destructor
-    auto timer = m_source->create();
+    timers_.erase(id);  // the old timer is cancelled by its destructor
+    auto timer = source_->create();
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(time - now);
     timer->start(delay, [this, id, args, key, type] {
         // Dropping the timer destroys this closure: copy what is needed first.
@@ -146,27 +146,27 @@ void ReminderTimers::schedule(NotificationArgs args, const QString& key, Notific
         const QString k = key;
         const NotificationType t = type;
         // The firing timer is retired, not destroyed, while its callback runs.
-        auto node = m_timers.extract(id);
-        if (node) m_retired.push_back(std::move(node.mapped()));
+        auto node = timers_.extract(id);
+        if (node) retired_.push_back(std::move(node.mapped()));
         QCoro::Task<void> showing = handler().show(t, a, k);
         Q_UNUSED(showing);
     });
-    m_timers.emplace(id, std::move(timer));
+    timers_.emplace(id, std::move(timer));
 }
 
 void ReminderTimers::cancel(const QString& key) {
-    auto it = m_timers.find(notificationIdFor(key));
-    if (it == m_timers.end()) return;
+    auto it = timers_.find(notificationIdFor(key));
+    if (it == timers_.end()) return;
     it->second->cancel();
-    m_timers.erase(it);
+    timers_.erase(it);
 }
 
 void ReminderTimers::cancelAll() {
-    for (auto& [id, timer] : m_timers) timer->cancel();
-    m_timers.clear();
+    for (auto& [id, timer] : timers_) timer->cancel();
+    timers_.clear();
 }
 
-bool ReminderTimers::isScheduled(const QString& key) const { return m_timers.count(notificationIdFor(key)) > 0; }
+bool ReminderTimers::isScheduled(const QString& key) const { return timers_.count(notificationIdFor(key)) > 0; }
 
 // ---- NotificationCenter ----
 
@@ -179,43 +179,43 @@ void NotificationCenter::setInstance(NotificationCenter* center) { g_center = ce
 
 NotificationCenter::NotificationCenter(LocalHandler* handler, NotificationPreferenceSource* prefs,
                                        ReminderTimers* reminders)
-    : m_handler(handler), m_prefs(prefs), m_reminders(reminders) {}
+    : handler_(handler), prefs_(prefs), reminders_(reminders) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
-LocalHandler& NotificationCenter::handler() { return m_handler ? *m_handler : LocalHandler::instance(); }
-ReminderTimers& NotificationCenter::reminders() { return m_reminders ? *m_reminders : ReminderTimers::instance(); }
+LocalHandler& NotificationCenter::handler() { return handler_ ? *handler_ : LocalHandler::instance(); }
+ReminderTimers& NotificationCenter::reminders() { return reminders_ ? *reminders_ : ReminderTimers::instance(); }
 NotificationPreferenceSource& NotificationCenter::prefs() {
-    if (!m_prefs) {
-        m_ownedPrefs = std::make_unique<DefaultPreferenceSource>();
-        m_prefs = m_ownedPrefs.get();
+    if (!prefs_) {
+        ownedPrefs_ = std::make_unique<DefaultPreferenceSource>();
+        prefs_ = ownedPrefs_.get();
     }
-    return *m_prefs;
+    return *prefs_;
 }
 
 QCoro::Task<void> NotificationCenter::init() {
-    if (m_initialized) co_return;
+    if (initialized_) co_return;
     auto initializing = handler().init();
     co_await std::move(initializing);
     handler().setTapCallback([this](std::optional<QString> payload) { onClick(payload); });
-    m_initialized = true;
+    initialized_ = true;
 }
 
 void NotificationCenter::onClick(const std::optional<QString>& payload) {
     const std::optional<QString> route = routeForPayload(payload);
     if (!route) return;
-    if (m_tapHandler)
-        m_tapHandler(*route);
+    if (tapHandler_)
+        tapHandler_(*route);
     else
-        m_pendingRoute = route;
+        pendingRoute_ = route;
 }
 
 void NotificationCenter::setTapHandler(std::function<void(const QString&)> tapHandler) {
-    m_tapHandler = std::move(tapHandler);
-    if (m_tapHandler && m_pendingRoute) {
-        const QString route = *m_pendingRoute;
-        m_pendingRoute.reset();
-        m_tapHandler(route);
+    tapHandler_ = std::move(tapHandler);
+    if (tapHandler_ && pendingRoute_) {
+        const QString route = *pendingRoute_;
+        pendingRoute_.reset();
+        tapHandler_(route);
     }
 }
 
@@ -239,13 +239,13 @@ QCoro::Task<bool> NotificationCenter::isTypeEnabled(NotificationType type) {
 
     if (online) {
         const QString cacheKey = *user + QLatin1Char('\n') + prefType;
-        const auto hit = m_remoteCache.constFind(cacheKey);
-        if (hit != m_remoteCache.constEnd() && (Clock::now() - hit->at).count() < kPreferenceCacheMicros)
+        const auto hit = remoteCache_.constFind(cacheKey);
+        if (hit != remoteCache_.constEnd() && (Clock::now() - hit->at).count() < kPreferenceCacheMicros)
             co_return hit->enabled.value_or(true);
         try {
             auto reading = p.readRemote(*user, prefType);
             const std::optional<bool> remote = co_await std::move(reading);
-            m_remoteCache.insert(cacheKey, Cached{remote, Clock::now()});
+            remoteCache_.insert(cacheKey, Cached{remote, Clock::now()});
             co_return remote.value_or(true);
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[NotificationCenter] pref check error: ") + errorText(e));
@@ -263,7 +263,7 @@ QCoro::Task<void> NotificationCenter::notifyIfEnabled(NotificationType type, QSt
 
 QCoro::Task<void> NotificationCenter::onSignOut() {
     // No push registration on this platform; answers of the old user go.
-    m_remoteCache.clear();
+    remoteCache_.clear();
     co_return;
 }
 

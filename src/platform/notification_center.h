@@ -34,17 +34,17 @@ public:
     ~LocalHandler();
 
     QCoro::Task<void> init();
-    bool initialized() const { return m_initialized; }
+    bool initialized() const { return initialized_; }
     QCoro::Task<void> show(NotificationType type, NotificationArgs args, QString key);
     QCoro::Task<void> cancel(QString key);
-    void setTapCallback(std::function<void(std::optional<QString>)> cb) { m_onTap = std::move(cb); }
+    void setTapCallback(std::function<void(std::optional<QString>)> cb) { onTap_ = std::move(cb); }
 
 private:
     NotificationClient* client();
-    std::unique_ptr<NotificationClient> m_owned;
-    NotificationClient* m_client = nullptr;
-    bool m_initialized = false;
-    std::function<void(std::optional<QString>)> m_onTap;
+    std::unique_ptr<NotificationClient> owned_;
+    NotificationClient* client_ = nullptr;
+    bool initialized_ = false;
+    std::function<void(std::optional<QString>)> onTap_;
 };
 
 // One row of the local preference cache.
@@ -93,14 +93,14 @@ public:
     void cancel(const QString& key);
     void cancelAll();
     bool isScheduled(const QString& key) const;
-    int count() const { return int(m_timers.size()); }
+    int count() const { return int(timers_.size()); }
 
 private:
     LocalHandler& handler();
-    TimerSource* m_source;
-    LocalHandler* m_handler;
-    std::map<int, std::unique_ptr<OneShotTimer>> m_timers;
-    std::vector<std::unique_ptr<OneShotTimer>> m_retired;
+    TimerSource* source_;
+    LocalHandler* handler_;
+    std::map<int, std::unique_ptr<OneShotTimer>> timers_;
+    std::vector<std::unique_ptr<OneShotTimer>> retired_;
 };
 
 class NotificationCenter {
@@ -114,12 +114,12 @@ public:
     ~NotificationCenter();
 
     QCoro::Task<void> init();
-    bool initialized() const { return m_initialized; }
+    bool initialized() const { return initialized_; }
     QCoro::Task<bool> isTypeEnabled(NotificationType type);
     QCoro::Task<void> notifyIfEnabled(NotificationType type, QString key, NotificationArgs args = {});
     // A route clicked before a handler was set is delivered to it at once.
     void setTapHandler(std::function<void(const QString& route)> handler);
-    const std::optional<QString>& pendingRoute() const { return m_pendingRoute; }
+    const std::optional<QString>& pendingRoute() const { return pendingRoute_; }
     QCoro::Task<void> onSignOut();
 
     QCoro::Task<bool> scheduleIfEnabled(NotificationArgs args, QString key, NotificationType type, Instant time);
@@ -129,7 +129,7 @@ public:
     // Backend answers are kept this long, so a burst of notifications does
     // not ask the backend once each; a saved switch calls invalidate.
     static constexpr int64_t kPreferenceCacheMicros = 60'000'000;
-    void invalidatePreferences() { m_remoteCache.clear(); }
+    void invalidatePreferences() { remoteCache_.clear(); }
 
     void onClick(const std::optional<QString>& payload);
 
@@ -138,18 +138,18 @@ private:
     NotificationPreferenceSource& prefs();
     ReminderTimers& reminders();
 
-    LocalHandler* m_handler;
-    NotificationPreferenceSource* m_prefs;
-    ReminderTimers* m_reminders;
-    std::unique_ptr<NotificationPreferenceSource> m_ownedPrefs;
-    bool m_initialized = false;
-    std::function<void(const QString&)> m_tapHandler;
-    std::optional<QString> m_pendingRoute;
+    LocalHandler* handler_;
+    NotificationPreferenceSource* prefs_;
+    ReminderTimers* reminders_;
+    std::unique_ptr<NotificationPreferenceSource> ownedPrefs_;
+    bool initialized_ = false;
+    std::function<void(const QString&)> tapHandler_;
+    std::optional<QString> pendingRoute_;
     struct Cached {
         std::optional<bool> enabled;
         Instant at;
     };
-    QHash<QString, Cached> m_remoteCache;  // "user\ntype" -> backend answer
+    QHash<QString, Cached> remoteCache_;  // "user\ntype" -> backend answer
 };
 
 // The push-message background handler: nothing to do on this platform.

@@ -14,11 +14,11 @@ RemindersSyncer& RemindersSyncer::instance() {
 void RemindersSyncer::setInstance(RemindersSyncer* syncer) { g_syncer = syncer; }
 
 RemindersSyncer::RemindersSyncer(NotificationCenter* center, TimerSource* timers)
-    : m_center(center), m_timers(timers ? timers : &TimerSource::real()) {}
+    : center_(center), timers_(timers ? timers : &TimerSource::real()) {}
 
 RemindersSyncer::~RemindersSyncer() = default;
 
-NotificationCenter& RemindersSyncer::center() { return m_center ? *m_center : NotificationCenter::instance(); }
+NotificationCenter& RemindersSyncer::center() { return center_ ? *center_ : NotificationCenter::instance(); }
 
 QString RemindersSyncer::reminderKey(const ReminderEntry& e) {
     return QStringLiteral("reminder:") + memberName(e.kind) + QLatin1Char(':') + e.sourceId;
@@ -51,32 +51,32 @@ Instant RemindersSyncer::reminderTimeFor(const ReminderEntry& e) {
 }
 
 void RemindersSyncer::schedule(std::vector<ReminderEntry> list) {
-    m_last = list;
-    m_pending = std::move(list);
-    if (!m_debounce) m_debounce = m_timers->create();
-    m_debounce->start(kDebounce, [this] {
-        if (!m_pending) return;
-        std::vector<ReminderEntry> taken = std::move(*m_pending);
-        m_pending.reset();
+    last_ = list;
+    pending_ = std::move(list);
+    if (!debounce_) debounce_ = timers_->create();
+    debounce_->start(kDebounce, [this] {
+        if (!pending_) return;
+        std::vector<ReminderEntry> taken = std::move(*pending_);
+        pending_.reset();
         QCoro::Task<void> applying = apply(std::move(taken));
         Q_UNUSED(applying);
     });
 }
 
 void RemindersSyncer::resync(bool masterEnabled) {
-    const std::optional<bool> previous = m_lastMaster;
-    m_lastMaster = masterEnabled;
+    const std::optional<bool> previous = lastMaster_;
+    lastMaster_ = masterEnabled;
     if (!previous || *previous == masterEnabled) return;
-    if (m_last) schedule(*m_last);
+    if (last_) schedule(*last_);
 }
 
 QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
-    const quint64 generation = m_generation;
-    ++m_applyCount;
-    if (!m_started) {
-        m_started = true;
+    const quint64 generation = generation_;
+    ++applyCount_;
+    if (!started_) {
+        started_ = true;
         center().cancelAllReminders();
-        m_keys.clear();
+        keys_.clear();
     }
     const Instant now = Clock::now();
     QSet<QString> fresh;
@@ -88,33 +88,33 @@ QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
         const QString key = reminderKey(e);
         auto scheduling = center().scheduleIfEnabled({{QStringLiteral("title"), e.title}}, key, typeFor(e.kind), at);
         const bool scheduled = co_await std::move(scheduling);
-        if (generation != m_generation) co_return;  // stopped meanwhile
+        if (generation != generation_) co_return;  // stopped meanwhile
         if (scheduled) {
             fresh.insert(key);
         } else {
             auto cancelling = center().cancelReminder(key);
             co_await std::move(cancelling);
-            if (generation != m_generation) co_return;
+            if (generation != generation_) co_return;
         }
     }
-    for (const QString& key : std::as_const(m_keys)) {
+    for (const QString& key : std::as_const(keys_)) {
         if (fresh.contains(key)) continue;
         auto cancelling = center().cancelReminder(key);
         co_await std::move(cancelling);
-        if (generation != m_generation) co_return;
+        if (generation != generation_) co_return;
     }
-    m_keys = fresh;
+    keys_ = fresh;
 }
 
 QCoro::Task<void> RemindersSyncer::stop() {
-    ++m_generation;
-    if (m_debounce) m_debounce->cancel();
-    m_last.reset();
-    m_pending.reset();
-    m_lastMaster.reset();
-    m_started = false;
-    const QSet<QString> keys = m_keys;
-    m_keys.clear();
+    ++generation_;
+    if (debounce_) debounce_->cancel();
+    last_.reset();
+    pending_.reset();
+    lastMaster_.reset();
+    started_ = false;
+    const QSet<QString> keys = keys_;
+    keys_.clear();
     center().cancelAllReminders();
     for (const QString& key : keys) {
         auto cancelling = center().cancelReminder(key);

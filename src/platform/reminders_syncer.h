@@ -42,8 +42,8 @@ public:
     QCoro::Task<void> apply(std::vector<ReminderEntry> list);
     QCoro::Task<void> stop();
 
-    const QSet<QString>& scheduledKeys() const { return m_keys; }
-    int applyCount() const { return m_applyCount; }
+    const QSet<QString>& scheduledKeys() const { return keys_; }
+    int applyCount() const { return applyCount_; }
 
     static QString reminderKey(const ReminderEntry& e);
     static NotificationType typeFor(CalendarEventType kind);
@@ -53,16 +53,16 @@ public:
 
 private:
     NotificationCenter& center();
-    NotificationCenter* m_center;
-    TimerSource* m_timers;
-    std::unique_ptr<OneShotTimer> m_debounce;
-    QSet<QString> m_keys;
-    bool m_started = false;
-    quint64 m_generation = 0;
-    std::optional<std::vector<ReminderEntry>> m_pending;
-    std::optional<std::vector<ReminderEntry>> m_last;
-    std::optional<bool> m_lastMaster;
-    int m_applyCount = 0;
+    NotificationCenter* center_;
+    TimerSource* timers_;
+    std::unique_ptr<OneShotTimer> debounce_;
+    QSet<QString> keys_;
+    bool started_ = false;
+    quint64 generation_ = 0;
+    std::optional<std::vector<ReminderEntry>> pending_;
+    std::optional<std::vector<ReminderEntry>> last_;
+    std::optional<bool> lastMaster_;
+    int applyCount_ = 0;
 };
 
 }  // namespace qw

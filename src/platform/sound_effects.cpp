@@ -22,24 +22,24 @@ int g_activeLeases = 0;
 class SystemSoundPlayer : public SoundPlayer {
 public:
     SystemSoundPlayer() {
-        connect(&m_effect, &QSoundEffect::playingChanged, this, [this] {
-            if (!m_effect.isPlaying()) emit completed();
+        connect(&effect_, &QSoundEffect::playingChanged, this, [this] {
+            if (!effect_.isPlaying()) emit completed();
         });
     }
     void setSource(const QString& assetPath) override {
         const QString file = assetsDir() + QLatin1Char('/') + assetPath;
         if (!QFileInfo::exists(file)) throw std::runtime_error("missing sound " + file.toStdString());
-        m_effect.setSource(QUrl::fromLocalFile(file));
+        effect_.setSource(QUrl::fromLocalFile(file));
     }
-    void setVolume(double volume) override { m_effect.setVolume(float(volume)); }
+    void setVolume(double volume) override { effect_.setVolume(float(volume)); }
     void play() override {
-        m_effect.stop();
-        m_effect.play();
+        effect_.stop();
+        effect_.play();
     }
-    void stop() override { m_effect.stop(); }
+    void stop() override { effect_.stop(); }
 
 private:
-    QSoundEffect m_effect;
+    QSoundEffect effect_;
 };
 }  // namespace
 
@@ -49,16 +49,16 @@ std::unique_ptr<SoundPlayer> makeSystemSoundPlayer() { return std::make_unique<S
 
 SoundEffectLease::SoundEffectLease(TimerSource* timers) {
     ++g_activeLeases;
-    m_safety = (timers ? timers : &TimerSource::real())->create();
-    m_safety->start(kSafety, [this] { release(); });
+    safety_ = (timers ? timers : &TimerSource::real())->create();
+    safety_->start(kSafety, [this] { release(); });
 }
 
 SoundEffectLease::~SoundEffectLease() { release(); }
 
 void SoundEffectLease::release() {
-    if (m_released) return;
-    m_released = true;
-    if (m_safety) m_safety->cancel();
+    if (released_) return;
+    released_ = true;
+    if (safety_) safety_->cancel();
     if (g_activeLeases > 0) --g_activeLeases;
 }
 
@@ -72,18 +72,18 @@ SfxService& SfxService::instance() {
 }
 
 SfxService::SfxService(SoundPlayerFactory factory, TimerSource* timers)
-    : m_factory(factory ? std::move(factory) : SoundPlayerFactory(&makeSystemSoundPlayer)),
-      m_timers(timers ? timers : &TimerSource::real()) {}
+    : factory_(factory ? std::move(factory) : SoundPlayerFactory(&makeSystemSoundPlayer)),
+      timers_(timers ? timers : &TimerSource::real()) {}
 
 SfxService::~SfxService() = default;
 
 void SfxService::playOnce(const QString& assetPath) {
-    std::shared_ptr<SoundPlayer> player = m_factory();
-    std::shared_ptr<SoundPlayer> oldPlayer = std::move(m_player);
-    std::shared_ptr<SoundEffectLease> oldLease = std::move(m_lease);
-    auto lease = std::make_shared<SoundEffectLease>(m_timers);
-    m_player = player;
-    m_lease = lease;
+    std::shared_ptr<SoundPlayer> player = factory_();
+    std::shared_ptr<SoundPlayer> oldPlayer = std::move(player_);
+    std::shared_ptr<SoundEffectLease> oldLease = std::move(lease_);
+    auto lease = std::make_shared<SoundEffectLease>(timers_);
+    player_ = player;
+    lease_ = lease;
     playInBackground(std::move(oldPlayer), std::move(oldLease), std::move(player), std::move(lease), assetPath);
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
                                                std::shared_ptr<SoundEffectLease> oldLease,
                                                std::shared_ptr<SoundPlayer> player,
                                                std::shared_ptr<SoundEffectLease> lease, QString path) {
-    TimerSource* timers = m_timers;
+    TimerSource* timers = timers_;
     if (oldPlayer) {
         try {
             oldPlayer->stop();
@@ -128,7 +128,7 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
     try {
         player->stop();
     } catch (...) {}
-    if (m_player == player) m_player.reset();
+    if (player_ == player) player_.reset();
     player.reset();
     lease->release();
 }
@@ -136,35 +136,35 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
 // ---- key clicks ----
 
 KeyClickPlayer::KeyClickPlayer(SoundPlayerFactory factory, std::optional<quint32> seed)
-    : m_factory(factory ? std::move(factory) : SoundPlayerFactory(&makeSystemSoundPlayer)),
-      m_random(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
+    : factory_(factory ? std::move(factory) : SoundPlayerFactory(&makeSystemSoundPlayer)),
+      random_(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
 
 KeyClickPlayer::~KeyClickPlayer() { dispose(); }
 
 void KeyClickPlayer::warmUp() {
-    if (m_ready || m_disposed) return;
+    if (ready_ || disposed_) return;
     try {
         for (const char* sound : {"sounds/keys/key1.wav", "sounds/keys/key2.wav", "sounds/keys/key3.wav"}) {
-            auto p = m_factory();
+            auto p = factory_();
             p->setAudioContext(AudioContext::keyClick);
             p->setLowLatency(true);
             p->setSource(QString::fromLatin1(sound));
             p->setVolume(kVolume);
-            m_players.push_back(std::move(p));
+            players_.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("KeyClickPlayer.warmUp atlandı (ölümcül değil): ") + errorText(e));
         return;
     }
-    m_ready = !m_disposed;
+    ready_ = !disposed_;
 }
 
 void KeyClickPlayer::playNext() {
-    if (!m_ready || m_disposed || m_players.empty()) return;
-    SoundPlayer& p = *m_players[m_next];
-    m_next = (m_next + 1) % m_players.size();
-    if (m_random.bounded(2) == 1) m_next = (m_next + 1) % m_players.size();
-    const double r = m_random.generateDouble();
+    if (!ready_ || disposed_ || players_.empty()) return;
+    SoundPlayer& p = *players_[next_];
+    next_ = (next_ + 1) % players_.size();
+    if (random_.bounded(2) == 1) next_ = (next_ + 1) % players_.size();
+    const double r = random_.generateDouble();
     const double volume = std::clamp(kVolume * (1 + 0.35 * (2 * r - 1)), 0.05, 1.0);
     try {
         p.setVolume(volume);
@@ -174,9 +174,9 @@ void KeyClickPlayer::playNext() {
 }
 
 void KeyClickPlayer::dispose() {
-    m_disposed = true;
-    m_ready = false;
-    m_players.clear();
+    disposed_ = true;
+    ready_ = false;
+    players_.clear();
 }
 
 // ---- typewriter ----
@@ -184,56 +184,56 @@ void KeyClickPlayer::dispose() {
 TypewriterText::TypewriterText(std::vector<Line> lines, KeyClickPlayer* clicks, Sleeper sleep,
                                std::optional<quint32> seed, QObject* parent)
     : QObject(parent),
-      m_lines(std::move(lines)),
-      m_clicks(clicks),
-      m_sleep(sleep ? std::move(sleep) : Sleeper([](std::chrono::microseconds d) {
+      lines_(std::move(lines)),
+      clicks_(clicks),
+      sleep_(sleep ? std::move(sleep) : Sleeper([](std::chrono::microseconds d) {
           return QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(d));
       })),
-      m_random(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
+      random_(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
 
 QCoro::Task<void> TypewriterText::run() {
-    if (m_started) co_return;
-    m_started = true;
+    if (started_) co_return;
+    started_ = true;
     QPointer<TypewriterText> self(this);
-    m_texts.clear();
+    texts_.clear();
     int total = 0;
-    for (const Line& l : m_lines) {
-        m_texts << translate(l.key);
-        total += int(m_texts.last().size());
+    for (const Line& l : lines_) {
+        texts_ << translate(l.key);
+        total += int(texts_.last().size());
     }
-    const int lineCount = int(m_texts.size());
-    const std::vector<QString> texts(m_texts.begin(), m_texts.end());
-    Sleeper sleep = m_sleep;
+    const int lineCount = int(texts_.size());
+    const std::vector<QString> texts(texts_.begin(), texts_.end());
+    Sleeper sleep = sleep_;
     int before = 0;
     for (int e = 0; e < lineCount; ++e) {
-        if (!self || m_closed) co_return;
-        m_visibleLines = e + 1;
-        m_typedChars = 0;
+        if (!self || closed_) co_return;
+        visibleLines_ = e + 1;
+        typedChars_ = 0;
         emit changed();
         {
             auto waiting = sleep(std::chrono::microseconds(260'000));
             co_await std::move(waiting);
         }
-        if (!self || m_closed) co_return;
+        if (!self || closed_) co_return;
         const int length = int(texts[size_t(e)].size());
         for (int j = 1; j <= length; ++j) {
-            if (!self || m_closed) co_return;
-            m_typedChars = j;
+            if (!self || closed_) co_return;
+            typedChars_ = j;
             emit changed();
-            if (j % 4 == 0 && m_clicks) m_clicks->playNext();
+            if (j % 4 == 0 && clicks_) clicks_->playNext();
             if (total > 0 && onProgress) onProgress(double(j + before) / total);
-            const double r = m_random.generateDouble();
+            const double r = random_.generateDouble();
             auto waiting = sleep(std::chrono::microseconds(std::llround((1 + 0.45 * (2 * r - 1)) * 26'000)));
             co_await std::move(waiting);
         }
-        if (!self || m_closed) co_return;
+        if (!self || closed_) co_return;
         before += length;
         if (e != lineCount - 1) {
             auto waiting = sleep(std::chrono::microseconds(520'000));
             co_await std::move(waiting);
         }
     }
-    if (self && !m_closed && onComplete) onComplete();
+    if (self && !closed_ && onComplete) onComplete();
 }
 
 }  // namespace qw

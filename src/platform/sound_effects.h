@@ -44,12 +44,12 @@ public:
     explicit SoundEffectLease(TimerSource* timers = nullptr);
     ~SoundEffectLease();
     void release();
-    bool released() const { return m_released; }
+    bool released() const { return released_; }
     static int activeSoundLeases();
 
 private:
-    bool m_released = false;
-    std::unique_ptr<OneShotTimer> m_safety;
+    bool released_ = false;
+    std::unique_ptr<OneShotTimer> safety_;
 };
 
 class SfxService {
@@ -63,16 +63,16 @@ public:
 
     // Returns at once; a new sound cuts the previous one off.
     void playOnce(const QString& assetPath);
-    SoundPlayer* currentPlayer() const { return m_player.get(); }
+    SoundPlayer* currentPlayer() const { return player_.get(); }
 
 private:
     QCoro::Task<void> playInBackground(std::shared_ptr<SoundPlayer> oldPlayer,
                                        std::shared_ptr<SoundEffectLease> oldLease, std::shared_ptr<SoundPlayer> player,
                                        std::shared_ptr<SoundEffectLease> lease, QString path);
-    SoundPlayerFactory m_factory;
-    TimerSource* m_timers;
-    std::shared_ptr<SoundPlayer> m_player;
-    std::shared_ptr<SoundEffectLease> m_lease;
+    SoundPlayerFactory factory_;
+    TimerSource* timers_;
+    std::shared_ptr<SoundPlayer> player_;
+    std::shared_ptr<SoundEffectLease> lease_;
 };
 
 class KeyClickPlayer {
@@ -84,16 +84,16 @@ public:
     void warmUp();
     void playNext();
     void dispose();
-    bool ready() const { return m_ready; }
-    int playerCount() const { return int(m_players.size()); }
+    bool ready() const { return ready_; }
+    int playerCount() const { return int(players_.size()); }
 
 private:
-    SoundPlayerFactory m_factory;
-    std::vector<std::unique_ptr<SoundPlayer>> m_players;
-    size_t m_next = 0;
-    bool m_ready = false;
-    bool m_disposed = false;
-    QRandomGenerator m_random;
+    SoundPlayerFactory factory_;
+    std::vector<std::unique_ptr<SoundPlayer>> players_;
+    size_t next_ = 0;
+    bool ready_ = false;
+    bool disposed_ = false;
+    QRandomGenerator random_;
 };
 
 // The typing loop of the typewriter text; its view draws `visibleLines`
@@ -116,24 +116,24 @@ public:
     // Starts once (when active); later calls do nothing.
     QCoro::Task<void> run();
     // The view closed: a running loop stops at its next check.
-    void close() { m_closed = true; }
-    int visibleLines() const { return m_visibleLines; }
-    int typedChars() const { return m_typedChars; }
-    const QStringList& texts() const { return m_texts; }
+    void close() { closed_ = true; }
+    int visibleLines() const { return visibleLines_; }
+    int typedChars() const { return typedChars_; }
+    const QStringList& texts() const { return texts_; }
 
 signals:
     void changed();
 
 private:
-    std::vector<Line> m_lines;
-    KeyClickPlayer* m_clicks;
-    Sleeper m_sleep;
-    QRandomGenerator m_random;
-    QStringList m_texts;
-    int m_visibleLines = 0;
-    int m_typedChars = 0;
-    bool m_started = false;
-    bool m_closed = false;
+    std::vector<Line> lines_;
+    KeyClickPlayer* clicks_;
+    Sleeper sleep_;
+    QRandomGenerator random_;
+    QStringList texts_;
+    int visibleLines_ = 0;
+    int typedChars_ = 0;
+    bool started_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace qw

@@ -15,7 +15,7 @@ UpdateService* g_override = nullptr;
 
 }  // namespace
 
-UpdateService::UpdateService() : m_packageInfo(&PackageInfo::current), m_reader(&fetchAppConfigValue) {}
+UpdateService::UpdateService() : packageInfo_(&PackageInfo::current), reader_(&fetchAppConfigValue) {}
 
 UpdateService& UpdateService::instance() {
     static UpdateService service;
@@ -25,20 +25,20 @@ UpdateService& UpdateService::instance() {
 void UpdateService::setInstance(UpdateService* service) { g_override = service; }
 
 bool UpdateService::isFresh() const {
-    if (!m_storedAt) return false;
-    return (Clock::now() - *m_storedAt).count() < kFreshMicros;
+    if (!storedAt_) return false;
+    return (Clock::now() - *storedAt_).count() < kFreshMicros;
 }
 
 void UpdateService::storeResult(std::optional<UpdateInfo> info) {
-    m_stored = std::move(info);
-    m_storedAt = Clock::now();
+    stored_ = std::move(info);
+    storedAt_ = Clock::now();
 }
 
 QCoro::Task<std::optional<QString>> UpdateService::readConfig(QString key) {
     if (key.isEmpty()) co_return std::nullopt;
     std::exception_ptr error;
     try {
-        co_return co_await m_reader(key);
+        co_return co_await reader_(key);
     } catch (...) {
         error = std::current_exception();
     }
@@ -50,7 +50,7 @@ QCoro::Task<std::optional<QString>> UpdateService::readConfig(QString key) {
 // propagate, so that a failed check is not kept as an answer.
 QCoro::Task<std::optional<QString>> UpdateService::readBounded(QString key) {
     try {
-        auto read = withTimeout(m_reader(key), m_readTimeout, QStringLiteral("readConfig ") + key);
+        auto read = withTimeout(reader_(key), readTimeout_, QStringLiteral("readConfig ") + key);
         co_return co_await std::move(read);
     } catch (const TimeoutException&) {
         co_return std::nullopt;
@@ -59,10 +59,10 @@ QCoro::Task<std::optional<QString>> UpdateService::readBounded(QString key) {
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(bool force) {
     // A copy: GCC 12 moves from a member named in co_return.
-    if (!force && isFresh()) co_return std::optional<UpdateInfo>(m_stored);
+    if (!force && isFresh()) co_return std::optional<UpdateInfo>(stored_);
     std::exception_ptr error;
     try {
-        const PackageInfo pkg = m_packageInfo();
+        const PackageInfo pkg = packageInfo_();
         // Both floor values are read at the same time.
         auto versionTask = readBounded(QStringLiteral("MIN_SUPPORTED_VERSION_LINUX"));
         auto buildTask = readBounded(QStringLiteral("MIN_SUPPORTED_BUILD_LINUX"));

@@ -29,23 +29,23 @@ public:
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(bool force = false);
     bool isFresh() const;
     void storeResult(std::optional<UpdateInfo> info);
-    const std::optional<UpdateInfo>& storedResult() const { return m_stored; }
+    const std::optional<UpdateInfo>& storedResult() const { return stored_; }
     QCoro::Task<std::optional<QString>> readConfig(QString key);
     QCoro::Task<bool> launchUpdateUrl(UpdateInfo info);
 
     // Test seams.
-    void setPackageInfo(std::function<PackageInfo()> f) { m_packageInfo = std::move(f); }
-    void setConfigReader(AppConfigReader reader) { m_reader = std::move(reader); }
-    void setReadTimeout(std::chrono::milliseconds t) { m_readTimeout = t; }
+    void setPackageInfo(std::function<PackageInfo()> f) { packageInfo_ = std::move(f); }
+    void setConfigReader(AppConfigReader reader) { reader_ = std::move(reader); }
+    void setReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
 
 private:
     QCoro::Task<std::optional<QString>> readBounded(QString key);
 
-    std::optional<UpdateInfo> m_stored;
-    std::optional<Instant> m_storedAt;
-    std::function<PackageInfo()> m_packageInfo;
-    AppConfigReader m_reader;
-    std::chrono::milliseconds m_readTimeout{3000};
+    std::optional<UpdateInfo> stored_;
+    std::optional<Instant> storedAt_;
+    std::function<PackageInfo()> packageInfo_;
+    AppConfigReader reader_;
+    std::chrono::milliseconds readTimeout_{3000};
 };
 
 }  // namespace qw

@@ -8,49 +8,49 @@ namespace qw {
 
 SeciciArama::SeciciArama(SearchFunction search, std::function<void()> onChange, QStringList watchedTables,
                          WatchFunction watch)
-    : m_state(std::make_shared<State>()) {
-    m_state->searchFn = std::move(search);
-    m_state->onChange = std::move(onChange);
-    m_state->watchedTables = std::move(watchedTables);
-    m_state->watch = std::move(watch);
+    : state_(std::make_shared<State>()) {
+    state_->searchFn = std::move(search);
+    state_->onChange = std::move(onChange);
+    state_->watchedTables = std::move(watchedTables);
+    state_->watch = std::move(watch);
 }
 
 SeciciArama::~SeciciArama() { dispose(); }
 
 void SeciciArama::dispose() {
-    m_state->disposed = true;
+    state_->disposed = true;
     stopWatching();
 }
 
 void SeciciArama::stopWatching() {
-    if (auto cancel = std::exchange(m_state->cancelWatch, {})) cancel();
+    if (auto cancel = std::exchange(state_->cancelWatch, {})) cancel();
 }
 
 bool SeciciArama::matches(const QString& recordId) const {
-    return !m_state->results || m_state->results->contains(recordId);
+    return !state_->results || state_->results->contains(recordId);
 }
 
 void SeciciArama::setQuery(const QString& text) {
     const QString t = text.trimmed();
-    if (t == m_state->query) return;
-    m_state->query = t;
+    if (t == state_->query) return;
+    state_->query = t;
     if (!t.isEmpty()) {
-        if (!m_state->cancelWatch && !m_state->watchedTables.isEmpty() && m_state->watch) {
-            std::weak_ptr<State> weak = m_state;
-            m_state->cancelWatch = m_state->watch(m_state->watchedTables, [weak] {
+        if (!state_->cancelWatch && !state_->watchedTables.isEmpty() && state_->watch) {
+            std::weak_ptr<State> weak = state_;
+            state_->cancelWatch = state_->watch(state_->watchedTables, [weak] {
                 if (auto s = weak.lock(); s && !s->disposed) run(s);
             });
         }
-        run(m_state);
+        run(state_);
         return;
     }
-    ++m_state->requestCounter;  // a search still running is dropped when it ends
-    m_state->results.reset();
+    ++state_->requestCounter;  // a search still running is dropped when it ends
+    state_->results.reset();
     stopWatching();
-    if (m_state->onChange) m_state->onChange();
+    if (state_->onChange) state_->onChange();
 }
 
-QCoro::Task<void> SeciciArama::search() { return run(m_state); }
+QCoro::Task<void> SeciciArama::search() { return run(state_); }
 
 QCoro::Task<void> SeciciArama::run(std::shared_ptr<State> state) {
     const int request = ++state->requestCounter;

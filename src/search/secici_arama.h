@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -37,17 +37,17 @@ public:
 
     // True while no search is active, else whether the results hold the id.
     bool matches(const QString& recordId) const;
-    bool isActive() const { return m_state->results.has_value(); }
-    QString query() const { return m_state->query; }
-    int requestCounter() const { return m_state->requestCounter; }
-    bool isWatching() const { return bool(m_state->cancelWatch); }
-    std::optional<QSet<QString>> results() const { return m_state->results; }
+    bool isActive() const { return state_->results.has_value(); }
+    QString query() const { return state_->query; }
+    int requestCounter() const { return state_->requestCounter; }
+    bool isWatching() const { return bool(state_->cancelWatch); }
+    std::optional<QSet<QString>> results() const { return state_->results; }
 
     template <typename T, typename Describe>
     std::vector<T> rankItems(const std::vector<T>& items, Describe describe,
                              const QDateTime& now = QDateTime::currentDateTimeUtc()) const {
         if (!isActive()) return items;
-        return sortByRelevance(items, describe, m_state->query, now);
+        return sortByRelevance(items, describe, state_->query, now);
     }
 
 private:
@@ -65,7 +65,7 @@ private:
     static QCoro::Task<void> run(std::shared_ptr<State> state);
     void stopWatching();
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace qw

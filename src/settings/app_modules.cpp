@@ -31,7 +31,7 @@ AppModules& AppModules::instance() {
     return *s;
 }
 
-void AppModules::resetInstanceForTesting() { slot().reset(); }
+void AppModules::resetInstance() { slot().reset(); }
 
 const QStringList& AppModules::optionalModules() { return optionalModuleIds(); }
 

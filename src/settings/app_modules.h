@@ -4,7 +4,7 @@
 // and a revision that rises whenever the module switches change.
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,7 @@ public:
     static bool isEnabledIn(const Json& onboarding, const QString& moduleId);
     // The optional module a notification-preference key belongs to, if any.
     static std::optional<QString> moduleOfNotificationKey(const QString& key);
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     // The setup section of the current onboarding object (a copy).
     Json setupSection() const;

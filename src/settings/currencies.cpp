@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 
-#include <QCoro/QCoroFuture>
+#include <QCoroFuture>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>

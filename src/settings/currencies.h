@@ -3,7 +3,7 @@
 // places of each currency code.
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // A connected card-payment account fixes the business currency to its own, so
 // amounts sent to the provider are in the account's currency.
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoroSignal>
 #include <QTimeZone>
 
 namespace qw {

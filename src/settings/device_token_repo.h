@@ -1,7 +1,7 @@
 #pragma once
 // At each sign-in: settles the push-registration signal that other code waits
 // on, and records the device's time zone in the user's profile.
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "data/database_accessor.h"
 #include "data/tables/notification_preferences_cache_table.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 

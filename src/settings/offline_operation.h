@@ -3,7 +3,7 @@
 // be stored and sent by the sync engine later.
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 

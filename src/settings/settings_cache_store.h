@@ -4,7 +4,7 @@
 // follow the row as it changes.
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>

@@ -13,7 +13,7 @@
 #include "settings/onboarding_state.h"
 #include "settings/phone_countries.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoroSignal>
 #include <QSettings>
 
 namespace qw {
@@ -123,9 +123,9 @@ SettingsService& SettingsService::instance() {
     return *s;
 }
 
-void SettingsService::resetInstanceForTesting() {
+void SettingsService::resetInstance() {
     setInvoiceSettingsProvider({});
-    AppModules::resetInstanceForTesting();
+    AppModules::resetInstance();
     slot().reset();
 }
 

@@ -7,7 +7,7 @@
 #include "settings/settings_cache_store.h"
 #include "settings/user_settings_api.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -76,7 +76,7 @@ public:
     static SettingsService& instance();
     ~SettingsService() override;
     // Tests and sign-out of the whole process: a fresh instance.
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     void configure(Deps deps);
     const Deps& deps() const { return deps_; }

@@ -4,7 +4,7 @@
 // the UI layer; it is reached through two hooks.
 #include "settings/user_settings_api.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 #include <memory>

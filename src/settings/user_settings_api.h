@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "settings/offline_operation.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QString>
 #include <exception>
 #include <functional>

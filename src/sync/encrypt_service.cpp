@@ -56,7 +56,7 @@ EncryptService& EncryptService::instance() {
     return *slot();
 }
 
-void EncryptService::resetInstanceForTesting() { slot().reset(); }
+void EncryptService::resetInstance() { slot().reset(); }
 
 bool EncryptService::init(EncryptKeyStore& store) {
     key_.clear();

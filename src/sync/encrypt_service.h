@@ -46,7 +46,7 @@ public:
     static inline const QString kKeyName = QStringLiteral("vault_encryption_key");
 
     static EncryptService& instance();
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     // Loads the device key from the store, creating and storing a new one when
     // there is none. False (and no key) when the store cannot keep it.

@@ -171,7 +171,7 @@ InitialSync& InitialSync::instance() {
     return *slot();
 }
 
-void InitialSync::resetInstanceForTesting() { slot().reset(); }
+void InitialSync::resetInstance() { slot().reset(); }
 
 AppDatabase& InitialSync::db() const { return db_ ? *db_ : AppDatabase::instance(); }
 

@@ -63,7 +63,7 @@ public:
     InitialSync(AppDatabase* db = nullptr, BackendClient* client = nullptr);
     // The process-wide instance (uses the process-wide database and client).
     static InitialSync& instance();
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     void setDatabase(AppDatabase* db) { db_ = db; }
     void setBackend(BackendClient* client) { client_ = client; }

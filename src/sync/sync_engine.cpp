@@ -60,7 +60,7 @@ SyncEngine& SyncEngine::instance() {
     return *slot;
 }
 
-void SyncEngine::resetInstanceForTesting() { engineSlot().reset(); }
+void SyncEngine::resetInstance() { engineSlot().reset(); }
 
 SyncEngine::SyncEngine() : timerFactory_(&makeQtSyncTimer) {
     hooks_.readFlag = [](QString key) { return QSettings().value(key, false).toBool(); };

@@ -98,7 +98,7 @@ public:
 
     static SyncEngine& instance();
     // Tests: drop the process-wide engine; the next instance() makes a fresh one.
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     SyncEngine();
     ~SyncEngine() override;

@@ -17,25 +17,25 @@
 
 namespace qw {
 
-ButtonSizeSpec appButtonSizeSpec(QWButtonSize size) {
+ButtonSizeSpec appButtonSizeSpec(ButtonSize size) {
     switch (size) {
-    case QWButtonSize::small:
+    case ButtonSize::small:
         return {ControlHeight::small, Spacing::md, IconSize::xs, AppTextStyles::buttonLabelSmall()};
-    case QWButtonSize::medium: break;
-    case QWButtonSize::large:
+    case ButtonSize::medium: break;
+    case ButtonSize::large:
         return {ControlHeight::large, Spacing::xxl, IconSize::md, AppTextStyles::buttonLabelLarge()};
     }
     return {ControlHeight::medium, 18, IconSize::sm, AppTextStyles::buttonLabel()};
 }
 
-const ButtonStyle& buttonStyleFor(QWButtonVariant variant) {
+const ButtonStyle& buttonStyleFor(ButtonVariant variant) {
     switch (variant) {
-    case QWButtonVariant::primary: return ButtonStyles::primary();
-    case QWButtonVariant::secondary:
-    case QWButtonVariant::outline: return ButtonStyles::outline();
-    case QWButtonVariant::ghost: return ButtonStyles::ghost();
-    case QWButtonVariant::danger: return ButtonStyles::danger();
-    case QWButtonVariant::success: return ButtonStyles::success();
+    case ButtonVariant::primary: return ButtonStyles::primary();
+    case ButtonVariant::secondary:
+    case ButtonVariant::outline: return ButtonStyles::outline();
+    case ButtonVariant::ghost: return ButtonStyles::ghost();
+    case ButtonVariant::danger: return ButtonStyles::danger();
+    case ButtonVariant::success: return ButtonStyles::success();
     }
     return ButtonStyles::primary();
 }
@@ -57,7 +57,7 @@ ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool load
     return c;
 }
 
-ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed,
+ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed,
                              bool dark) {
     return appButtonColors(buttonStyleFor(variant), hasAction, loading, hover, pressed, dark);
 }
@@ -74,7 +74,7 @@ QString appButtonStyle(double radius, std::optional<QColor> background, std::opt
     return QStringLiteral("QPushButton, QToolButton { %1 }").arg(rules);
 }
 
-AppButton::AppButton(QString label, std::function<void()> onPressed, QWButtonVariant variant, QWButtonSize size,
+AppButton::AppButton(QString label, std::function<void()> onPressed, ButtonVariant variant, ButtonSize size,
                      QWidget* parent)
     : QWidget(parent),
       label_(std::move(label)),
@@ -182,7 +182,7 @@ void AppButton::setIcon(const QString& icon) {
     updateGeometry();
     update();
 }
-void AppButton::setVariant(QWButtonVariant v) {
+void AppButton::setVariant(ButtonVariant v) {
     variant_ = v;
     style_ = &buttonStyleFor(v);
     stateChanged();
@@ -191,7 +191,7 @@ void AppButton::setButtonStyle(const ButtonStyle& style) {
     style_ = &style;
     stateChanged();
 }
-void AppButton::setButtonSize(QWButtonSize s) {
+void AppButton::setButtonSize(ButtonSize s) {
     size_ = s;
     label_engine_->setStyle(appButtonSizeSpec(s).label);
     updateGeometry();

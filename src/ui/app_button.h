@@ -20,7 +20,7 @@ struct ButtonSizeSpec {
     int iconSize;
     TextStyle label;
 };
-ButtonSizeSpec appButtonSizeSpec(QWButtonSize size);
+ButtonSizeSpec appButtonSizeSpec(ButtonSize size);
 
 struct ButtonColors {
     QColor background;
@@ -30,12 +30,12 @@ struct ButtonColors {
 };
 struct ButtonStyle;
 // The app's style of a variant.
-const ButtonStyle& buttonStyleFor(QWButtonVariant variant);
+const ButtonStyle& buttonStyleFor(ButtonVariant variant);
 
 // Colours for a state. Active = has an action and is not loading.
 ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool loading, bool hoveredOrPressed,
                              bool pressed, bool dark);
-ButtonColors appButtonColors(QWButtonVariant variant, bool hasAction, bool loading, bool hoveredOrPressed, bool pressed,
+ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hoveredOrPressed, bool pressed,
                              bool dark);
 
 // Style sheet for the toolkit's plain text buttons: the given corner radius in every state,
@@ -48,17 +48,17 @@ class AppButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double pressScale READ pressScale)
 public:
-    AppButton(QString label, std::function<void()> onPressed = {}, QWButtonVariant variant = QWButtonVariant::primary,
-              QWButtonSize size = QWButtonSize::medium, QWidget* parent = nullptr);
+    AppButton(QString label, std::function<void()> onPressed = {}, ButtonVariant variant = ButtonVariant::primary,
+              ButtonSize size = ButtonSize::medium, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     void setOnPressed(std::function<void()> onPressed);
     void setLoading(bool loading);
     void setIcon(const QString& icon);
-    void setVariant(QWButtonVariant variant);
+    void setVariant(ButtonVariant variant);
     // A look of its own; the style must outlive the button (the defaults are static).
     void setButtonStyle(const ButtonStyle& style);
-    void setButtonSize(QWButtonSize size);
+    void setButtonSize(ButtonSize size);
     void setFullWidth(bool on);
 
     QString label() const { return label_; }
@@ -97,9 +97,9 @@ private:
 
     QString label_;
     std::function<void()> onPressed_;
-    QWButtonVariant variant_;
+    ButtonVariant variant_;
     const ButtonStyle* style_;
-    QWButtonSize size_;
+    ButtonSize size_;
     QString icon_;
     bool loading_ = false;
     bool fullWidth_ = false;

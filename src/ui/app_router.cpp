@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 namespace qw {
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw {
 

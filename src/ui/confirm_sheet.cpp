@@ -21,12 +21,12 @@ QWidget* dialogActionButtons(const QString& primaryLabel, std::function<void()> 
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(12);
-    auto* primary = new AppButton(primaryLabel, std::move(primaryAction), options.variant, QWButtonSize::medium, row);
+    auto* primary = new AppButton(primaryLabel, std::move(primaryAction), options.variant, ButtonSize::medium, row);
     primary->setObjectName(QStringLiteral("primaryAction"));
     primary->setFullWidth(true);
     if (!options.secondaryLabel.isEmpty()) {
-        auto* secondary = new AppButton(options.secondaryLabel, options.onSecondary, QWButtonVariant::secondary,
-                                        QWButtonSize::medium, row);
+        auto* secondary = new AppButton(options.secondaryLabel, options.onSecondary, ButtonVariant::secondary,
+                                        ButtonSize::medium, row);
         secondary->setObjectName(QStringLiteral("secondaryAction"));
         secondary->setFullWidth(true);
         lay->addWidget(secondary, 1);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include "core/enums.h"
 
@@ -14,7 +14,7 @@ namespace qw {
 class AppButton;
 
 struct DialogActionOptions {
-    QWButtonVariant variant = QWButtonVariant::primary;
+    ButtonVariant variant = ButtonVariant::primary;
     std::function<void()> onSecondary;
     QString secondaryLabel;  // empty: no secondary button
 };

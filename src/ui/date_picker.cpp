@@ -242,12 +242,12 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     QWidget* buttons = hbox(this, &bl, 12);
     bl->setContentsMargins(16, 12, 16, 16);
     auto* cancel = new AppButton(
-        uiText("common.cancel"), [this] { emit cancelled(); }, QWButtonVariant::outline, QWButtonSize::medium, buttons);
+        uiText("common.cancel"), [this] { emit cancelled(); }, ButtonVariant::outline, ButtonSize::medium, buttons);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFullWidth(true);
     auto* confirm = new AppButton(
-        uiText("common.confirm"), [this] { emit confirmed(model_.result()); }, QWButtonVariant::primary,
-        QWButtonSize::medium, buttons);
+        uiText("common.confirm"), [this] { emit confirmed(model_.result()); }, ButtonVariant::primary,
+        ButtonSize::medium, buttons);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFullWidth(true);
     bl->addWidget(cancel, 1);
@@ -337,14 +337,14 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
             [self] {
                 if (self) self->closeWithoutValue();
             },
-            QWButtonVariant::ghost, QWButtonSize::medium, buttons);
+            ButtonVariant::ghost, ButtonSize::medium, buttons);
         cancel->setObjectName(QStringLiteral("cancelButton"));
         auto* confirm = new AppButton(
             uiText("common.confirm"),
             [self, dial] {
                 if (self) self->close(QVariant::fromValue(dial->time()));
             },
-            QWButtonVariant::primary, QWButtonSize::medium, buttons);
+            ButtonVariant::primary, ButtonSize::medium, buttons);
         confirm->setObjectName(QStringLiteral("confirmButton"));
         bl->addStretch(1);
         bl->addWidget(cancel);

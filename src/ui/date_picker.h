@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 class QCalendarWidget;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 class QGraphicsOpacityEffect;
 

@@ -73,7 +73,7 @@ ThemeService& ThemeService::instance() {
     return *s;
 }
 
-void ThemeService::reset() { slot().reset(); }
+void ThemeService::resetInstance() { slot().reset(); }
 
 ThemeService::ThemeService() {
     platformDark_ = [this] {

@@ -22,7 +22,7 @@ class ThemeService : public QObject {
 public:
     static ThemeService& instance();
     // Back to a fresh service (dark, no hooks); tests and sign-out use it.
-    static void reset();
+    static void resetInstance();
 
     ThemeMode mode() const { return mode_; }
     // Sets the mode; notifies only when it changed. Returns whether it changed.

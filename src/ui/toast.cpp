@@ -27,7 +27,7 @@ void removeCurrent() {
 
 ToastCard* currentToastEntry() { return slot().data(); }
 
-void showToast(QWidget* context, const QString& message, QWToastType kind, const ToastOptions& options) {
+void showToast(QWidget* context, const QString& message, ToastType kind, const ToastOptions& options) {
     removeCurrent();
     OverlayHost* host = OverlayHost::of(context);
     if (!host) return;
@@ -38,11 +38,11 @@ void showToast(QWidget* context, const QString& message, QWToastType kind, const
 }
 
 void showErrorToast(QWidget* context, const QString& message) {
-    showToast(context, message, QWToastType::error, ToastOptions{4000, {}, {}});
+    showToast(context, message, ToastType::error, ToastOptions{4000, {}, {}});
 }
 
-void showSuccessToast(QWidget* context, const QString& message) { showToast(context, message, QWToastType::success); }
+void showSuccessToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::success); }
 
-void showWarningToast(QWidget* context, const QString& message) { showToast(context, message, QWToastType::warning); }
+void showWarningToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::warning); }
 
 }  // namespace qw

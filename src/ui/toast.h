@@ -19,7 +19,7 @@ struct ToastOptions {
 
 // One toast at a time: a new one removes the previous card at once (no exit animation).
 // The message is already translated. Without an overlay nothing is shown.
-void showToast(QWidget* context, const QString& message, QWToastType kind, const ToastOptions& options = {});
+void showToast(QWidget* context, const QString& message, ToastType kind, const ToastOptions& options = {});
 void showErrorToast(QWidget* context, const QString& message);
 void showSuccessToast(QWidget* context, const QString& message);
 void showWarningToast(QWidget* context, const QString& message);

@@ -24,31 +24,31 @@ constexpr double kShadowMargin = 24;  // room around the card for its shadow
 constexpr int kEntranceMs = Durations::toastEntrance;
 }  // namespace
 
-const ToastStyle& toastStyleFor(QWToastType kind) {
+const ToastStyle& toastStyleFor(ToastType kind) {
     switch (kind) {
-    case QWToastType::success: return ToastStyles::success();
-    case QWToastType::error: return ToastStyles::error();
-    case QWToastType::warning: return ToastStyles::warning();
-    case QWToastType::info: break;
+    case ToastType::success: return ToastStyles::success();
+    case ToastType::error: return ToastStyles::error();
+    case ToastType::warning: return ToastStyles::warning();
+    case ToastType::info: break;
     }
     return ToastStyles::info();
 }
 
-QColor toastAccent(QWToastType kind) { return toastStyleFor(kind).accent(); }
+QColor toastAccent(ToastType kind) { return toastStyleFor(kind).accent(); }
 
-QString toastIconName(QWToastType kind) {
+QString toastIconName(ToastType kind) {
     switch (kind) {
-    case QWToastType::success: return QStringLiteral("check_circle_rounded");
-    case QWToastType::error: return QStringLiteral("error_rounded");
-    case QWToastType::warning: return QStringLiteral("warning_rounded");
-    case QWToastType::info: return QStringLiteral("info_rounded");
+    case ToastType::success: return QStringLiteral("check_circle_rounded");
+    case ToastType::error: return QStringLiteral("error_rounded");
+    case ToastType::warning: return QStringLiteral("warning_rounded");
+    case ToastType::info: return QStringLiteral("info_rounded");
     }
     return QStringLiteral("info_rounded");
 }
 
 double toastCardWidth(double windowWidth) { return std::clamp(windowWidth - 32, 0.0, 500.0); }
 
-ToastCard::ToastCard(QString message, QWToastType kind, int durationMs, QString actionLabel,
+ToastCard::ToastCard(QString message, ToastType kind, int durationMs, QString actionLabel,
                      std::function<void()> onAction, std::function<void()> onDismiss, QWidget* parent)
     : OverlayEntry(parent),
       message_(std::move(message)),

@@ -13,9 +13,9 @@ namespace qw {
 
 struct ToastStyle;
 // The app's style of a toast kind.
-const ToastStyle& toastStyleFor(QWToastType kind);
-QColor toastAccent(QWToastType kind);
-QString toastIconName(QWToastType kind);
+const ToastStyle& toastStyleFor(ToastType kind);
+QColor toastAccent(ToastType kind);
+QString toastIconName(ToastType kind);
 
 // Width of the toast card inside a window: the band between 16 px margins, at most 500.
 double toastCardWidth(double windowWidth);
@@ -26,7 +26,7 @@ class ToastCard : public OverlayEntry {
 public:
     enum class Phase { entering, shown, leaving, gone };
 
-    ToastCard(QString message, QWToastType kind, int durationMs, QString actionLabel = {},
+    ToastCard(QString message, ToastType kind, int durationMs, QString actionLabel = {},
               std::function<void()> onAction = {}, std::function<void()> onDismiss = {}, QWidget* parent = nullptr);
     ~ToastCard() override;
 
@@ -37,7 +37,7 @@ public:
     void disarm();
 
     QString message() const { return message_; }
-    QWToastType kind() const { return kind_; }
+    ToastType kind() const { return kind_; }
     int durationMs() const { return durationMs_; }
     bool hasActionButton() const { return !actionLabel_.isEmpty(); }
     Phase phase() const { return phase_; }
@@ -71,7 +71,7 @@ private:
     void startCountdown();
 
     QString message_;
-    QWToastType kind_;
+    ToastType kind_;
     int durationMs_;
     QString actionLabel_;
     std::function<void()> onAction_;

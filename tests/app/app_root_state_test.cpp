@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 #include <stdexcept>
 
 namespace qw {

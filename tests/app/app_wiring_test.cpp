@@ -28,9 +28,9 @@ class AppWiringTest : public synctest::SyncFixture {
 public:
     void SetUp() override {
         SyncFixture::SetUp();
-        InitialSync::resetInstanceForTesting();
-        SettingsService::resetInstanceForTesting();
-        ThemeService::reset();
+        InitialSync::resetInstance();
+        SettingsService::resetInstance();
+        ThemeService::resetInstance();
         wireSyncServices(*db, client.get());
         SettingsService::Deps deps;
         deps.cache = std::make_shared<SqlSettingsCacheStore>(*db);
@@ -53,9 +53,9 @@ public:
                   20000);
         synctest::pumpEvents(20);
         registerOfflineEnqueue({});
-        ThemeService::reset();
-        SettingsService::resetInstanceForTesting();
-        InitialSync::resetInstanceForTesting();
+        ThemeService::resetInstance();
+        SettingsService::resetInstance();
+        InitialSync::resetInstance();
         SyncFixture::TearDown();
     }
 

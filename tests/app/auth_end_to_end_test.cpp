@@ -61,7 +61,7 @@ protected:
         server->start();
         dev::registerSyncProcedures(*server);
 
-        AppDatabase::setInstanceForTesting(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
+        AppDatabase::setInstance(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
         client = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
                                                  std::make_shared<MemorySessionStore>());
         client->setAutoRefresh(false);
@@ -73,12 +73,12 @@ protected:
         monitor = std::make_unique<ConnectivityMonitor>(md);
         ConnectivityMonitor::setInstance(monitor.get());
 
-        SyncEngine::resetInstanceForTesting();
-        InitialSync::resetInstanceForTesting();
-        SettingsService::resetInstanceForTesting();
-        AppModules::resetInstanceForTesting();
-        JobRepo::reset();
-        ThemeService::reset();
+        SyncEngine::resetInstance();
+        InitialSync::resetInstance();
+        SettingsService::resetInstance();
+        AppModules::resetInstance();
+        JobRepo::resetInstance();
+        ThemeService::resetInstance();
         AuthController::setInstance(nullptr);
         AuthScreenDeps::setDefaultTimers(&authTimers);
 
@@ -111,15 +111,15 @@ protected:
         registerOfflineEnqueue({});
         AuthScreenDeps::setDefaultTimers(nullptr);
         AuthController::setInstance(nullptr);
-        JobRepo::reset();
-        SyncEngine::resetInstanceForTesting();
-        InitialSync::resetInstanceForTesting();
-        AppModules::resetInstanceForTesting();
-        SettingsService::resetInstanceForTesting();
-        ThemeService::reset();
+        JobRepo::resetInstance();
+        SyncEngine::resetInstance();
+        InitialSync::resetInstance();
+        AppModules::resetInstance();
+        SettingsService::resetInstance();
+        ThemeService::resetInstance();
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);
-        AppDatabase::setInstanceForTesting(nullptr);
+        AppDatabase::setInstance(nullptr);
         // The window took the device's zone for the whole process.
         resetLocalTimeZone();
         pumpEvents();

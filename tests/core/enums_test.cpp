@@ -39,7 +39,7 @@ TEST(Enums, ListedOrderIsKept) {
     EXPECT_EQ(memberNames<KeyType>().size(), 9);
     EXPECT_EQ(memberNames<TvSlideType>().size(), 9);
     EXPECT_EQ(memberNames<VkFieldType>().size(), 11);
-    EXPECT_EQ(memberNames<QWButtonVariant>(),
+    EXPECT_EQ(memberNames<ButtonVariant>(),
               (QStringList{"primary", "secondary", "danger", "success", "ghost", "outline"}));
     const auto values = enumValues<PosSaleSort>();
     ASSERT_EQ(values.size(), 3u);

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
+#include <QCoroTimer>
 #include <stdexcept>
 
 #include "core/log.h"

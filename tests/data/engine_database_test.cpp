@@ -230,12 +230,12 @@ TEST(EngineInstance, OneProcessWideDatabaseThatTestsCanReplace) {
     QTemporaryDir dir;
     auto own = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
     AppDatabase* raw = own.get();
-    AppDatabase::setInstanceForTesting(std::move(own));
+    AppDatabase::setInstance(std::move(own));
     EXPECT_EQ(&AppDatabase::instance(), raw);
     EXPECT_EQ(&AppDatabase::instance(), &AppDatabase::instance());
     EXPECT_EQ(&appDatabaseProvider(42), raw);
     EXPECT_EQ(&appDatabaseProvider(QStringLiteral("any context")), raw);
-    AppDatabase::setInstanceForTesting(nullptr);
+    AppDatabase::setInstance(nullptr);
 }
 
 }  // namespace

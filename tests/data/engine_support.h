@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 #include <vector>
 
 namespace qw::test {

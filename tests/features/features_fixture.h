@@ -57,7 +57,7 @@ protected:
         monitor_ = std::make_unique<ConnectivityMonitor>();
         ConnectivityMonitor::setInstance(monitor_.get());
         prefs_ = std::make_unique<QSettings>(dir_.path() + QStringLiteral("/prefs.ini"), QSettings::IniFormat);
-        SettingsService::resetInstanceForTesting();
+        SettingsService::resetInstance();
         SettingsService::Deps d;
         d.cache = std::make_shared<SqlSettingsCacheStore>(db());
         d.userId = [this] { return currentUserIdOf(client_.get()); };
@@ -69,7 +69,7 @@ protected:
     }
 
     void TearDown() override {
-        SettingsService::resetInstanceForTesting();
+        SettingsService::resetInstance();
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);
         EngineTest::TearDown();

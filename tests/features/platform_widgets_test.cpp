@@ -59,19 +59,19 @@ public:
     Gate() { close(); }
     ~Gate() { open(); }
     void close() {
-        m_promise = QFutureInterface<void>();
-        m_promise.reportStarted();
+        promise_ = QFutureInterface<void>();
+        promise_.reportStarted();
     }
     void open() {
-        if (!m_promise.isFinished()) m_promise.reportFinished();
+        if (!promise_.isFinished()) promise_.reportFinished();
     }
     QCoro::Task<void> wait() {
-        QFuture<void> f = m_promise.future();
+        QFuture<void> f = promise_.future();
         co_await f;
     }
 
 private:
-    QFutureInterface<void> m_promise;
+    QFutureInterface<void> promise_;
 };
 
 QColor pixelAt(QWidget& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
@@ -91,7 +91,7 @@ public:
         AttachmentTile::clearNetworkImages();
         DesktopOpener::setInstance(&opener);
         FileSaveDialog::setInstance(&dialog);
-        ThemeService::reset();
+        ThemeService::resetInstance();
     }
     void TearDown() override {
         PhotoViewerDialog::setBytesLoaderForTesting({});
@@ -100,7 +100,7 @@ public:
         LocalAttachmentCache::setInstance(nullptr);
         attachmentLocalFiles().clear();
         AttachmentTile::clearNetworkImages();
-        ThemeService::reset();
+        ThemeService::resetInstance();
         PlatformFixture::TearDown();
     }
     int requestsDuring(const std::function<void()>& f) {

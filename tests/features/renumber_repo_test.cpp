@@ -530,7 +530,7 @@ TEST_F(RenumberQuestionTest, FailedRenumberingKeepsTheSheetOpenWithAWarning) {
     exec("UPDATE invoices SET deleted_at = '2026-03-15T00:00:00.000Z' WHERE id = ?", {mine});
     pressApply(view);
     ASSERT_TRUE(currentToastEntry());
-    EXPECT_EQ(currentToastEntry()->kind(), QWToastType::warning);
+    EXPECT_EQ(currentToastEntry()->kind(), ToastType::warning);
     EXPECT_EQ(currentToastEntry()->message(), translate("sync.renumber_failed"));
     ASSERT_TRUE(topSheet(window.get()));
     EXPECT_EQ(topSheet(window.get())->findChild<RenumberSheetView*>(), view);
@@ -610,7 +610,7 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows) {
         ASSERT_TRUE(asked->done);
         EXPECT_FALSE(asked->value);  // nothing to ask again
         ASSERT_TRUE(currentToastEntry());
-        EXPECT_EQ(currentToastEntry()->kind(), QWToastType::success);
+        EXPECT_EQ(currentToastEntry()->kind(), ToastType::success);
 
         // Whatever is still queued goes up, then both devices pull.
         drain();

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw {
 namespace {

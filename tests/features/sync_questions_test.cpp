@@ -125,7 +125,7 @@ protected:
         // No invoices on this device: the later questions find nothing.
         d.duplicateGroups = [](QString) -> QCoro::Task<std::vector<DuplicateJobGroup>> { co_return {}; };
         d.stuckRecords = [](QString) -> QCoro::Task<std::vector<TakiliKayit>> { co_return {}; };
-        d.toast = [this](QWToastType kind, QString message) { toasts.push_back({kind, message}); };
+        d.toast = [this](ToastType kind, QString message) { toasts.push_back({kind, message}); };
         d.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
         host = std::make_unique<SyncQuestionHost>(d);
         host->attach();
@@ -143,7 +143,7 @@ protected:
         FAIL() << "the host never went quiet";
     }
 
-    int toastCount(QWToastType kind, const QString& key) const {
+    int toastCount(ToastType kind, const QString& key) const {
         int n = 0;
         for (const auto& [k, m] : toasts) n += (k == kind && m == translate(key)) ? 1 : 0;
         return n;
@@ -165,7 +165,7 @@ protected:
     std::function<void()> duringFetch;
     std::vector<Asked> asked;
     std::vector<Applied> applied;
-    std::vector<std::pair<QWToastType, QString>> toasts;
+    std::vector<std::pair<ToastType, QString>> toasts;
     std::deque<std::function<void()>> frames;
     QStringList logLines;
 };
@@ -266,7 +266,7 @@ TEST_F(SyncQuestionsTest, KeepingThisDeviceWritesItsValueAndSaysSo) {
     ASSERT_EQ(asked.size(), 1u);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].changes, (Json{{"name", "Mine"}}));
-    EXPECT_EQ(toastCount(QWToastType::success, "sync.conflict_applied"), 1);
+    EXPECT_EQ(toastCount(ToastType::success, "sync.conflict_applied"), 1);
     EXPECT_TRUE(store->conflicts().empty());
 }
 
@@ -279,7 +279,7 @@ TEST_F(SyncQuestionsTest, AChangeOnTheOtherDeviceWhileTheSheetIsOpenIsAskedAgain
     };
     makeHost();
     settle();
-    EXPECT_EQ(toastCount(QWToastType::info, "sync.conflict_changed_again"), 1);
+    EXPECT_EQ(toastCount(ToastType::info, "sync.conflict_changed_again"), 1);
     // Asked a second time (with the new row) and then applied.
     ASSERT_EQ(asked.size(), 2u);
     ASSERT_EQ(applied.size(), 1u);
@@ -294,8 +294,8 @@ TEST_F(SyncQuestionsTest, AFailedWriteKeepsTheChoiceAndItIsAskedAgainWhenTheConn
     makeHost();
     settle();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(toastCount(QWToastType::error, "sync.conflict_apply_failed"), 1);
-    EXPECT_EQ(toastCount(QWToastType::success, "sync.conflict_applied"), 0);
+    EXPECT_EQ(toastCount(ToastType::error, "sync.conflict_apply_failed"), 1);
+    EXPECT_EQ(toastCount(ToastType::success, "sync.conflict_applied"), 0);
     ASSERT_TRUE(store->findByKey("clients/f").has_value());
     EXPECT_EQ(logLines.filter("[Cakisma] uygulanamadı clients/f: disk full").size(), 1);
     // Not asked over and over while the write keeps failing.

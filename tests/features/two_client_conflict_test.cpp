@@ -136,7 +136,7 @@ protected:
             co_await std::move(run);
         };
         deps.isCovered = [] { return false; };
-        deps.toast = [this](QWToastType kind, QString) { toasts.push_back(kind); };
+        deps.toast = [this](ToastType kind, QString) { toasts.push_back(kind); };
         deps.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
         host = std::make_unique<SyncQuestionHost>(deps);
         host->attach();
@@ -203,7 +203,7 @@ protected:
     Device a, b;
     std::unique_ptr<SyncQuestionHost> host;
     std::vector<Sheet> sheets;
-    std::vector<QWToastType> toasts;
+    std::vector<ToastType> toasts;
     std::deque<std::function<void()>> frames;
 };
 
@@ -235,7 +235,7 @@ TEST_F(TwoClientConflictTest, AWriteThatFailsKeepsTheQuestion) {
     settleHost();
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(b.store->conflicts().size(), 1u);
-    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), QWToastType::error), 1);
+    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), ToastType::error), 1);
     EXPECT_EQ(serverView()["name"], "Ann Smith");
 }
 
@@ -355,7 +355,7 @@ TEST_F(ConflictUpdatePathTest, TheJobLockReadsOnlyTheSignedInUsersPayments) {
 }
 
 TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText) {
-    EncryptService::resetInstanceForTesting();
+    EncryptService::resetInstance();
     exec("INSERT INTO vault (id, user_id, title, is_synced, updated_at) VALUES ('v1', ?, 'Alarm', 1, "
          "'2026-01-01T00:00:00.000000Z')",
          {userId});
@@ -371,7 +371,7 @@ TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText) {
     ASSERT_EQ(queue().size(), 1u);
     const Json payload = payloadOf(queue()[0]);
     EXPECT_EQ(QString::fromStdString(payload["pin"].get<std::string>()), stored);
-    EncryptService::resetInstanceForTesting();
+    EncryptService::resetInstance();
 }
 
 // What the host's duplicate-invoice question reads on its own.

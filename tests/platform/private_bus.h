@@ -12,27 +12,27 @@ namespace qw::testing {
 class PrivateBus {
 public:
     PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
+        daemon_.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        if (!m_daemon.waitForStarted(5000)) return;
-        while (m_address.isEmpty() && m_daemon.waitForReadyRead(5000)) {
-            m_buffer += m_daemon.readAllStandardOutput();
-            const int nl = m_buffer.indexOf('\n');
-            if (nl >= 0) m_address = QString::fromUtf8(m_buffer.left(nl)).trimmed();
+        if (!daemon_.waitForStarted(5000)) return;
+        while (address_.isEmpty() && daemon_.waitForReadyRead(5000)) {
+            buffer_ += daemon_.readAllStandardOutput();
+            const int nl = buffer_.indexOf('\n');
+            if (nl >= 0) address_ = QString::fromUtf8(buffer_.left(nl)).trimmed();
         }
     }
     ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
+        daemon_.terminate();
+        daemon_.waitForFinished(3000);
     }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    const QString& address() const { return m_address; }
-    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
+    bool isRunning() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name); }
 
 private:
-    QProcess m_daemon;
-    QByteArray m_buffer;
-    QString m_address;
+    QProcess daemon_;
+    QByteArray buffer_;
+    QString address_;
 };
 
 class FakeNotificationServer : public QObject {
@@ -59,7 +59,7 @@ public slots:
         Q_UNUSED(hints);
         Q_UNUSED(expireTimeout);
         Shown s;
-        s.id = replacesId != 0 ? replacesId : ++m_next;
+        s.id = replacesId != 0 ? replacesId : ++next_;
         s.replaces = replacesId;
         s.summary = summary;
         s.body = body;
@@ -80,7 +80,7 @@ signals:
     void NotificationClosed(uint id, uint reason);
 
 private:
-    uint m_next = 0;
+    uint next_ = 0;
 };
 
 }  // namespace qw::testing

@@ -15,26 +15,26 @@ public:
     // Writes the raw answer for one request to the socket (and may close it).
     using Responder = std::function<void(QTcpSocket&)>;
 
-    explicit RawHttpServer(Responder responder) : m_responder(std::move(responder)) {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                m_sockets << s;
+    explicit RawHttpServer(Responder responder) : responder_(std::move(responder)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                sockets_ << s;
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    m_pending[s] += s->readAll();
-                    if (!m_pending[s].contains("\r\n\r\n")) return;
-                    m_pending.remove(s);
-                    ++m_requests;
-                    m_responder(*s);
+                    pending_[s] += s->readAll();
+                    if (!pending_[s].contains("\r\n\r\n")) return;
+                    pending_.remove(s);
+                    ++requests_;
+                    responder_(*s);
                 });
             }
         });
     }
 
     QString url(const QString& path = QStringLiteral("/file")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
     }
-    int requests() const { return m_requests; }
+    int requests() const { return requests_; }
 
     static void send(QTcpSocket& s, const QByteArray& head, const QByteArray& body, bool close) {
         s.write(head + "\r\n" + body);
@@ -43,11 +43,11 @@ public:
     }
 
 private:
-    QTcpServer m_server;
-    Responder m_responder;
-    QList<QPointer<QTcpSocket>> m_sockets;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-    int m_requests = 0;
+    QTcpServer server_;
+    Responder responder_;
+    QList<QPointer<QTcpSocket>> sockets_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+    int requests_ = 0;
 };
 
 }  // namespace qw::testing

@@ -16,13 +16,13 @@ struct Journal {
 
 class FakePlayer : public SoundPlayer {
 public:
-    FakePlayer(std::shared_ptr<Journal> j, int n) : m_j(std::move(j)), m_n(n) { ++m_j->alive; }
+    FakePlayer(std::shared_ptr<Journal> j, int n) : j_(std::move(j)), n_(n) { ++j_->alive; }
     ~FakePlayer() override {
-        --m_j->alive;
+        --j_->alive;
         log("disposed");
     }
     void setSource(const QString& p) override {
-        if (m_j->failOnSource.contains(p)) throw std::runtime_error("cannot load " + p.toStdString());
+        if (j_->failOnSource.contains(p)) throw std::runtime_error("cannot load " + p.toStdString());
         log("source " + p);
     }
     void setVolume(double v) override {
@@ -35,9 +35,9 @@ public:
     double volume = 0;
 
 private:
-    void log(const QString& e) { m_j->events << QString("p%1 %2").arg(m_n).arg(e); }
-    std::shared_ptr<Journal> m_j;
-    int m_n;
+    void log(const QString& e) { j_->events << QString("p%1 %2").arg(n_).arg(e); }
+    std::shared_ptr<Journal> j_;
+    int n_;
 };
 
 class SoundTest : public ::testing::Test {

@@ -10,16 +10,16 @@ namespace qw::testing {
 
 class TestSigningKey {
 public:
-    explicit TestSigningKey(const char* type = "ED25519") : m_ec(QByteArray(type) == "EC") {
-        m_key = m_ec ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256") : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
+    explicit TestSigningKey(const char* type = "ED25519") : ec_(QByteArray(type) == "EC") {
+        key_ = ec_ ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256") : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
     }
-    ~TestSigningKey() { EVP_PKEY_free(m_key); }
+    ~TestSigningKey() { EVP_PKEY_free(key_); }
     TestSigningKey(const TestSigningKey&) = delete;
     TestSigningKey& operator=(const TestSigningKey&) = delete;
 
     QByteArray publicPem() const {
         BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(bio, m_key);
+        PEM_write_bio_PUBKEY(bio, key_);
         char* data = nullptr;
         const long n = BIO_get_mem_data(bio, &data);
         QByteArray out(data, int(n));
@@ -29,7 +29,7 @@ public:
 
     QByteArray sign(const QByteArray& data) const {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, m_ec ? EVP_sha256() : nullptr, nullptr, m_key);
+        EVP_DigestSignInit(ctx, nullptr, ec_ ? EVP_sha256() : nullptr, nullptr, key_);
         size_t len = 0;
         EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.constData()),
                        size_t(data.size()));
@@ -42,8 +42,8 @@ public:
     }
 
 private:
-    bool m_ec;
-    EVP_PKEY* m_key = nullptr;
+    bool ec_;
+    EVP_PKEY* key_ = nullptr;
 };
 
 }  // namespace qw::testing

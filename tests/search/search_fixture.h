@@ -37,18 +37,18 @@ namespace qw::test {
 class TestDb {
 public:
     TestDb() {
-        if (sqlite3_open(":memory:", &m_db) != SQLITE_OK) throw std::runtime_error("open failed");
-        registerSearchSqlFunctions(m_db);
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("open failed");
+        registerSearchSqlFunctions(db_);
     }
-    ~TestDb() { sqlite3_close(m_db); }
+    ~TestDb() { sqlite3_close(db_); }
     TestDb(const TestDb&) = delete;
     TestDb& operator=(const TestDb&) = delete;
 
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const { return db_; }
 
     void exec(const char* sql) {
         char* err = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             std::string message = err ? err : "unknown";
             sqlite3_free(err);
             throw std::runtime_error(message);
@@ -59,11 +59,11 @@ public:
     QStringList column(const QString& sql, const std::vector<SqlParam>& params = {}) {
         sqlite3_stmt* stmt = nullptr;
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(m_db));
+        if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(db_));
         if (bindSqlParams(stmt, params) != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            throw std::runtime_error(std::string("bind: ") + sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string("bind: ") + sqlite3_errmsg(db_));
         }
         QStringList out;
         int rc;
@@ -72,7 +72,7 @@ public:
             out << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0)) : QStringLiteral("<null>"));
         }
         sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(m_db));
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(db_));
         return out;
     }
 
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    sqlite3* m_db = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 // Switches the process time zone for one scope and restores it after.

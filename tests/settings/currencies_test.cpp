@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>

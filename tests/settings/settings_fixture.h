@@ -11,7 +11,7 @@
 #include "settings/settings_service.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -51,13 +51,13 @@ protected:
         cache = std::make_shared<SqlSettingsCacheStore>(*db);
         prefs = std::make_unique<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
         log::setSink([this](const QString& line) { logs << line; });
-        SettingsService::resetInstanceForTesting();
+        SettingsService::resetInstance();
         configureService();
     }
 
     void TearDown() override {
         log::setSink({});
-        SettingsService::resetInstanceForTesting();
+        SettingsService::resetInstance();
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);
     }

@@ -282,7 +282,7 @@ TEST_F(SettingsServiceTest, RefreshAtStartUpDoesNotOverwriteUnsentChanges) {
     run(service().updateSetting("date_format", "MM/dd/yyyy"));
 
     // Restart, now online: init loads the cache and refreshes in the background.
-    SettingsService::resetInstanceForTesting();
+    SettingsService::resetInstance();
     configureService();
     online = true;
     run(service().init(std::make_shared<UserSettingsApi>(client.get())));
@@ -502,7 +502,7 @@ TEST_F(SettingsServiceTest, NoticeFlagsAndSilencedSheetsComeFromTheDevicePrefere
     EXPECT_FALSE(service().noticeFlag("vehicle_db_notice_acked"));
     EXPECT_EQ(service().silencedInfoSheets(), QSet<QString>{"b"});
     service().setNoticeFlag("vehicle_db_notice_acked", true);
-    SettingsService::resetInstanceForTesting();
+    SettingsService::resetInstance();
     configureService();
     service().loadNoticeFlags();
     EXPECT_TRUE(service().noticeFlag("vehicle_db_notice_acked"));

@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for a task from plain (non-coroutine) code: tests and benchmarks.
 #include <QEventLoop>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include <exception>
 #include <optional>

@@ -36,10 +36,10 @@ class ConflictStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        EncryptService::resetInstanceForTesting();
+        EncryptService::resetInstance();
         store = std::make_unique<SyncConflictStore>(preferences());
     }
-    void TearDown() override { EncryptService::resetInstanceForTesting(); }
+    void TearDown() override { EncryptService::resetInstance(); }
 
     QString iniPath() const { return dir.filePath("prefs.ini"); }
     std::shared_ptr<ConflictPreferences> preferences() {
@@ -257,7 +257,7 @@ TEST_F(ConflictStoreTest, VaultConflictKeptLockedIsDecryptedOnceTheKeyArrives) {
     store->add(conflict("vault", "v", R"({"pin":"9999"})", R"({"pin":"1111"})"), "u1");
     const QString savedText = *storedText("u1");
     // Restart with the vault still locked: the secrets stay encrypted in memory.
-    EncryptService::resetInstanceForTesting();
+    EncryptService::resetInstance();
     const auto locked = reopened();
     ASSERT_EQ(locked->conflicts().size(), 1u);
     EXPECT_TRUE(locked->conflicts()[0].hasEncryptedVaultSecrets());

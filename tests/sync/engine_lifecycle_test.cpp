@@ -3,7 +3,7 @@
 #include "sync_fixture.h"
 
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw::synctest {
 namespace {

@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
-        EncryptService::resetInstanceForTesting();
+        EncryptService::resetInstance();
         dev::DevBackend::Options o;
         o.dataDir = dir.path() + "/server";
         o.passwordIterations = 1000;
@@ -81,7 +81,7 @@ protected:
         syncB.reset();
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);
-        EncryptService::resetInstanceForTesting();
+        EncryptService::resetInstance();
     }
 
     dev::Caller caller() const { return dev::Caller{"authenticated", userId}; }

@@ -170,12 +170,12 @@ TEST(RemoteRowMapping, TypedCompanionsCarryOnlyMappedColumns) {
 class EncryptServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EncryptService::resetInstanceForTesting();
+        EncryptService::resetInstance();
         log::setSink([this](const QString& l) { lines << l; });
     }
     void TearDown() override {
         log::setSink({});
-        EncryptService::resetInstanceForTesting();
+        EncryptService::resetInstance();
     }
     EncryptService& service() { return EncryptService::instance(); }
     void withKey(char fill = 'k') { service().setKey(QByteArray(32, fill)); }
@@ -209,14 +209,14 @@ TEST_F(EncryptServiceTest, KeyIsCreatedOnceAndReloadedFromTheStore) {
     const auto enc = service().encrypt(QStringLiteral("1234"));
     ASSERT_TRUE(enc);
     const QByteArray storedKey = store.values.value(EncryptService::kKeyName);
-    EncryptService::resetInstanceForTesting();
+    EncryptService::resetInstance();
     ASSERT_TRUE(service().init(store));
     EXPECT_EQ(store.values.value(EncryptService::kKeyName), storedKey);
     EXPECT_EQ(service().decrypt(*enc), QStringLiteral("1234"));
 
     MemoryEncryptKeyStore broken;
     broken.failWrites = true;
-    EncryptService::resetInstanceForTesting();
+    EncryptService::resetInstance();
     EXPECT_FALSE(service().init(broken));
     EXPECT_FALSE(service().isInitialised());
 }

@@ -6,7 +6,7 @@
 #include "sync/initial_sync.h"
 
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw::synctest {
 namespace {

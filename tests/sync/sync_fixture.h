@@ -182,7 +182,7 @@ public:
         ConnectivityMonitor::setInstance(monitor.get());
         userId = signUp(*client, "owner@example.com");
 
-        SyncEngine::resetInstanceForTesting();
+        SyncEngine::resetInstance();
         SyncEngine& e = engine();
         e.setDatabase(db.get());
         e.setBackend(client.get());
@@ -202,7 +202,7 @@ public:
         // Let runs started by the test finish before their objects go.
         waitUntil([] { return !engine().busy(); }, 20000);
         pumpEvents(10);
-        SyncEngine::resetInstanceForTesting();
+        SyncEngine::resetInstance();
         OfflineQueue::instance().setDatabase(nullptr);
         BackendClient::setInstance(nullptr);
         ConnectivityMonitor::setInstance(nullptr);

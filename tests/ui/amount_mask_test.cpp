@@ -99,7 +99,7 @@ TEST(AmountMask, LoadingKnownSymbolsLogsFailureAndAsksOnlyWhileEmpty) {
     EXPECT_TRUE(done->done);
     EXPECT_TRUE(AmountMask::knownSymbols().isEmpty());
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], QString::fromUtf8("[QWParaMaskesi] semboller okunamadı: currency list unreadable"));
+    EXPECT_EQ(lines[0], QString::fromUtf8("[ParaMaskesi] semboller okunamadı: currency list unreadable"));
 
     auto symbols = [&]() -> QCoro::Task<QStringList> {
         ++asked;
@@ -201,7 +201,7 @@ TEST_F(AmountScopeTest, ButtonLabelAndMovedMarqueeFollowTheirScope) {
     QWidget hidden(window.get());
     AmountMaskScope::install(&hidden)->setHidden(true);
     AppButton button(
-        QStringLiteral("Take 45,50 €"), [] {}, QWButtonVariant::primary, QWButtonSize::medium, &hidden);
+        QStringLiteral("Take 45,50 €"), [] {}, ButtonVariant::primary, ButtonSize::medium, &hidden);
     EXPECT_EQ(button.labelEngine()->text(), QStringLiteral("Take *** €"));
 
     QWidget open(window.get());

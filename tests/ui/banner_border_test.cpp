@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
+#include <QCoroTimer>
 
 #include "ui/notice_banner.h"
 #include "ui/running_border.h"

@@ -10,12 +10,12 @@ using test::UiFixture;
 
 TEST(AppButtonSizes, Table) {
     struct Case {
-        QWButtonSize size;
+        ButtonSize size;
         int height, padding, icon;
         double labelSize;
     };
-    for (const Case& c : {Case{QWButtonSize::small, 34, 12, 14, 14.3}, Case{QWButtonSize::medium, 42, 18, 16, 16.5},
-                          Case{QWButtonSize::large, 48, 24, 18, 17.6}}) {
+    for (const Case& c : {Case{ButtonSize::small, 34, 12, 14, 14.3}, Case{ButtonSize::medium, 42, 18, 16, 16.5},
+                          Case{ButtonSize::large, 48, 24, 18, 17.6}}) {
         SCOPED_TRACE(int(c.size));
         const ButtonSizeSpec s = appButtonSizeSpec(c.size);
         EXPECT_EQ(s.height, c.height);
@@ -29,7 +29,7 @@ TEST(AppButtonSizes, Table) {
 TEST(AppButtonColours, ByVariantAndState) {
     struct Case {
         const char* name;
-        QWButtonVariant variant;
+        ButtonVariant variant;
         bool hasAction, loading, hover, dark;
         const char* background;  // #AARRGGBB
         const char* border;      // "" for none
@@ -37,24 +37,24 @@ TEST(AppButtonColours, ByVariantAndState) {
         bool shadow;
     };
     const std::vector<Case> cases = {
-        {"primary rest", QWButtonVariant::primary, true, false, false, true, "#ff2563eb", "", "#ffffffff", true},
-        {"primary hover", QWButtonVariant::primary, true, false, true, true, "#ff1d4ed8", "", "#ffffffff", true},
-        {"secondary rest", QWButtonVariant::secondary, true, false, false, true, "#00000000", "#ff2563eb", "#ff2563eb",
+        {"primary rest", ButtonVariant::primary, true, false, false, true, "#ff2563eb", "", "#ffffffff", true},
+        {"primary hover", ButtonVariant::primary, true, false, true, true, "#ff1d4ed8", "", "#ffffffff", true},
+        {"secondary rest", ButtonVariant::secondary, true, false, false, true, "#00000000", "#ff2563eb", "#ff2563eb",
          false},
-        {"outline hover", QWButtonVariant::outline, true, false, true, false, "#142563eb", "#ff2563eb", "#ff2563eb",
+        {"outline hover", ButtonVariant::outline, true, false, true, false, "#142563eb", "#ff2563eb", "#ff2563eb",
          false},
-        {"ghost hover dark", QWButtonVariant::ghost, true, false, true, true, "#ff1f2937", "", "#ff2563eb", false},
-        {"ghost hover light", QWButtonVariant::ghost, true, false, true, false, "#fff1f5f9", "", "#ff2563eb", false},
-        {"danger hover", QWButtonVariant::danger, true, false, true, true, "#ffdc2626", "", "#ffffffff", true},
-        {"success rest", QWButtonVariant::success, true, false, false, true, "#ff10b981", "", "#ffffffff", true},
-        {"no action dark", QWButtonVariant::primary, false, false, false, true, "#ff1f2937", "", "#ff4b5563", false},
-        {"no action light outline", QWButtonVariant::outline, false, false, false, false, "#fff1f5f9", "#ffe2e8f0",
+        {"ghost hover dark", ButtonVariant::ghost, true, false, true, true, "#ff1f2937", "", "#ff2563eb", false},
+        {"ghost hover light", ButtonVariant::ghost, true, false, true, false, "#fff1f5f9", "", "#ff2563eb", false},
+        {"danger hover", ButtonVariant::danger, true, false, true, true, "#ffdc2626", "", "#ffffffff", true},
+        {"success rest", ButtonVariant::success, true, false, false, true, "#ff10b981", "", "#ffffffff", true},
+        {"no action dark", ButtonVariant::primary, false, false, false, true, "#ff1f2937", "", "#ff4b5563", false},
+        {"no action light outline", ButtonVariant::outline, false, false, false, false, "#fff1f5f9", "#ffe2e8f0",
          "#ffcbd5e1", false},
-        {"loading keeps content", QWButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff",
+        {"loading keeps content", ButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff",
          false},
-        {"loading light stays readable", QWButtonVariant::danger, true, true, false, false, "#fff1f5f9", "",
+        {"loading light stays readable", ButtonVariant::danger, true, true, false, false, "#fff1f5f9", "",
          "#ff64748b", false},
-        {"loading light outline keeps blue", QWButtonVariant::outline, true, true, false, false, "#fff1f5f9",
+        {"loading light outline keeps blue", ButtonVariant::outline, true, true, false, false, "#fff1f5f9",
          "#ffe2e8f0", "#ff2563eb", false},
     };
     for (const auto& c : cases) {
@@ -66,13 +66,13 @@ TEST(AppButtonColours, ByVariantAndState) {
         EXPECT_EQ(col.shadow, c.shadow);
     }
     // Pressed loses the shadow.
-    EXPECT_FALSE(appButtonColors(QWButtonVariant::primary, true, false, true, true, true).shadow);
+    EXPECT_FALSE(appButtonColors(ButtonVariant::primary, true, false, true, true, true).shadow);
 }
 
 class AppButtonTest : public UiFixture {};
 
 TEST_F(AppButtonTest, WithoutActionCannotFocusOrActivate) {
-    AppButton b("Save", {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+    AppButton b("Save", {}, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.show();
     EXPECT_FALSE(b.isActive());
     EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
@@ -85,7 +85,7 @@ TEST_F(AppButtonTest, WithoutActionCannotFocusOrActivate) {
 TEST_F(AppButtonTest, LoadingIgnoresTapsAndKeys) {
     int pressed = 0;
     AppButton b(
-        "Pay", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+        "Pay", [&] { ++pressed; }, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     b.setLoading(true);
@@ -102,7 +102,7 @@ TEST_F(AppButtonTest, LoadingIgnoresTapsAndKeys) {
 TEST_F(AppButtonTest, KeysActivateOnKeyDownOnly) {
     int pressed = 0;
     AppButton b(
-        "Go", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+        "Go", [&] { ++pressed; }, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.show();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) EXPECT_TRUE(test::keyPress(&b, key));
     EXPECT_EQ(pressed, 3);
@@ -114,7 +114,7 @@ TEST_F(AppButtonTest, KeysActivateOnKeyDownOnly) {
 
 TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {
     AppButton b(
-        "Hold", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+        "Hold", [] {}, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     test::mousePress(&b, QPointF(100, 20));
@@ -130,7 +130,7 @@ TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {
 TEST_F(AppButtonTest, ReleaseOutsideDoesNotActivate) {
     int pressed = 0;
     AppButton b(
-        "Away", [&] { ++pressed; }, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+        "Away", [&] { ++pressed; }, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.resize(200, 42);
     b.show();
     test::mousePress(&b, QPointF(100, 20));
@@ -140,9 +140,9 @@ TEST_F(AppButtonTest, ReleaseOutsideDoesNotActivate) {
 
 TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
     AppButton plain(
-        "Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+        "Label", [] {}, ButtonVariant::primary, ButtonSize::medium);
     AppButton withIcon(
-        "Label", [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+        "Label", [] {}, ButtonVariant::primary, ButtonSize::medium);
     withIcon.setIcon("add");
     const double label = plain.labelEngine()->naturalWidth();
     EXPECT_NEAR(plain.sizeHint().width(), label + 36, 1.0);
@@ -152,8 +152,8 @@ TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
 
 TEST_F(AppButtonTest, LongLabelScrollsInsteadOfCutting) {
     AppButton b(
-        "A very long label that will not fit in a narrow button at all", [] {}, QWButtonVariant::primary,
-        QWButtonSize::medium, window.get());
+        "A very long label that will not fit in a narrow button at all", [] {}, ButtonVariant::primary,
+        ButtonSize::medium, window.get());
     b.resize(120, 42);
     b.show();
     clock->advance(16);
@@ -163,7 +163,7 @@ TEST_F(AppButtonTest, LongLabelScrollsInsteadOfCutting) {
 
 TEST_F(AppButtonTest, FocusRingOnlyForKeyboardFocus) {
     AppButton b(
-        "Ring", [] {}, QWButtonVariant::primary, QWButtonSize::medium, window.get());
+        "Ring", [] {}, ButtonVariant::primary, ButtonSize::medium, window.get());
     b.show();
     window->activateWindow();
     FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);

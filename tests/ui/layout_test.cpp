@@ -102,7 +102,7 @@ TEST(FocusRingScaleBox, ScalesWhatItIsSetOn) {
 }
 
 TEST(PinnedTabBarHeader, TabBarHeightAndThemeStrip) {
-    ThemeService::reset();
+    ThemeService::resetInstance();
     auto* bar = new QTabBar();
     bar->addTab("Keys");
     bar->addTab("Transponders");
@@ -114,7 +114,7 @@ TEST(PinnedTabBarHeader, TabBarHeightAndThemeStrip) {
     EXPECT_EQ(header.stripColor(), QColor("#111827"));
     ThemeService::instance().setMode(ThemeMode::light);
     EXPECT_EQ(header.stripColor(), QColor("#FFFFFF"));
-    ThemeService::reset();
+    ThemeService::resetInstance();
 }
 
 TEST(AppButtonStyleSheet, OnlyWhatIsGiven) {
@@ -219,13 +219,13 @@ TEST(Helpers, ReceiptPreviewWidth) {
 }
 
 TEST(Helpers, LightCardShadowFollowsTheme) {
-    ThemeService::reset();
+    ThemeService::resetInstance();
     EXPECT_EQ(lightCardShadow().color, QColor(0, 0, 0, 102));
     ThemeService::instance().setMode(ThemeMode::light);
     EXPECT_EQ(lightCardShadow().color, QColor(0, 0, 0, 20));
     EXPECT_EQ(lightCardShadow().offset, QPointF(0, 2));
     EXPECT_DOUBLE_EQ(lightCardShadow().blur, 4);
-    ThemeService::reset();
+    ThemeService::resetInstance();
 }
 
 TEST(ActionSheet, AccentRules) {

@@ -269,7 +269,7 @@ TEST(DialogActionButtons, SplitsOneToTwoWithGap) {
     QVBoxLayout lay(&host);
     lay.setContentsMargins(0, 0, 0, 0);
     QWidget* row = dialogActionButtons(
-        "Save", [] {}, DialogActionOptions{QWButtonVariant::danger, [] {}, "Back"});
+        "Save", [] {}, DialogActionOptions{ButtonVariant::danger, [] {}, "Back"});
     lay.addWidget(row);
     host.resize(312, 100);
     host.show();

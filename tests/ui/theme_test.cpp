@@ -25,8 +25,8 @@ struct ChangeCounter {
 
 class ThemeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ThemeService::reset(); }
-    void TearDown() override { ThemeService::reset(); }
+    void SetUp() override { ThemeService::resetInstance(); }
+    void TearDown() override { ThemeService::resetInstance(); }
     ThemeService& theme() { return ThemeService::instance(); }
 };
 

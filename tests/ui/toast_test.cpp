@@ -29,11 +29,11 @@ protected:
 };
 
 TEST_F(ToastTest, SecondToastReplacesFirstAtOnceWithoutExit) {
-    showToast(window.get(), "first", QWToastType::info);
+    showToast(window.get(), "first", ToastType::info);
     QPointer<ToastCard> first = currentToastEntry();
     ASSERT_TRUE(first);
     clock->advance(100);
-    showToast(window.get(), "second", QWToastType::success);
+    showToast(window.get(), "second", ToastType::success);
     ASSERT_TRUE(currentToastEntry());
     EXPECT_EQ(currentToastEntry()->message(), "second");
     // The first is gone at once: hidden now, deleted with the next event round, never leaving.
@@ -53,15 +53,15 @@ struct DurationCase {
     const char* name;
     std::function<void(QWidget*)> show;
     int expectedMs;
-    QWToastType kind;
+    ToastType kind;
 };
 
 TEST_F(ToastTest, DurationsByKind) {
     const std::vector<DurationCase> cases = {
-        {"error", [](QWidget* w) { showErrorToast(w, "e"); }, 4000, QWToastType::error},
-        {"success", [](QWidget* w) { showSuccessToast(w, "s"); }, 3000, QWToastType::success},
-        {"warning", [](QWidget* w) { showWarningToast(w, "w"); }, 3000, QWToastType::warning},
-        {"plain", [](QWidget* w) { showToast(w, "i", QWToastType::info); }, 3000, QWToastType::info},
+        {"error", [](QWidget* w) { showErrorToast(w, "e"); }, 4000, ToastType::error},
+        {"success", [](QWidget* w) { showSuccessToast(w, "s"); }, 3000, ToastType::success},
+        {"warning", [](QWidget* w) { showWarningToast(w, "w"); }, 3000, ToastType::warning},
+        {"plain", [](QWidget* w) { showToast(w, "i", ToastType::info); }, 3000, ToastType::info},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST_F(ToastTest, DurationsByKind) {
 }
 
 TEST_F(ToastTest, AutoDismissAfterDurationThenExitOf400ms) {
-    showToast(window.get(), "saved", QWToastType::success);
+    showToast(window.get(), "saved", ToastType::success);
     QPointer<ToastCard> card = currentToastEntry();
     ASSERT_TRUE(card);
     clock->advance(2900);
@@ -94,7 +94,7 @@ TEST_F(ToastTest, AutoDismissAfterDurationThenExitOf400ms) {
 
 TEST_F(ToastTest, CloseButtonTwiceDismissesOnce) {
     int dismissed = 0;
-    auto* card = new ToastCard("hello", QWToastType::info, 3000, {}, {}, [&] { ++dismissed; });
+    auto* card = new ToastCard("hello", ToastType::info, 3000, {}, {}, [&] { ++dismissed; });
     host->insert(card);
     clock->advance(500);
     ASSERT_EQ(card->phase(), ToastCard::Phase::shown);
@@ -111,7 +111,7 @@ TEST_F(ToastTest, RightToLeftRowStartsAtTheRightEdge) {
     int actions = 0;
     int dismissed = 0;
     auto* card = new ToastCard(
-        QString::fromUtf8("تم الحفظ"), QWToastType::success, 3000, QString::fromUtf8("تراجع"), [&] { ++actions; },
+        QString::fromUtf8("تم الحفظ"), ToastType::success, 3000, QString::fromUtf8("تراجع"), [&] { ++actions; },
         [&] { ++dismissed; });
     host->insert(card);
     clock->advance(500);
@@ -134,7 +134,7 @@ TEST_F(ToastTest, ActionRunsThenDismisses) {
     int actions = 0;
     int dismissed = 0;
     auto* card = new ToastCard(
-        "Undo?", QWToastType::warning, 3000, "UNDO", [&] { ++actions; }, [&] { ++dismissed; });
+        "Undo?", ToastType::warning, 3000, "UNDO", [&] { ++actions; }, [&] { ++dismissed; });
     host->insert(card);
     clock->advance(500);
     ASSERT_TRUE(card->hasActionButton());
@@ -146,7 +146,7 @@ TEST_F(ToastTest, ActionRunsThenDismisses) {
 }
 
 TEST_F(ToastTest, TapOnTheCardDismissesIt) {
-    showToast(window.get(), "tap me", QWToastType::info);
+    showToast(window.get(), "tap me", ToastType::info);
     ToastCard* card = currentToastEntry();
     clock->advance(500);
     click(card, card->messageRect().center());
@@ -156,13 +156,13 @@ TEST_F(ToastTest, TapOnTheCardDismissesIt) {
 }
 
 TEST_F(ToastTest, WithoutActionLabelNoButton) {
-    showToast(window.get(), "x", QWToastType::info);
+    showToast(window.get(), "x", ToastType::info);
     EXPECT_FALSE(currentToastEntry()->hasActionButton());
     EXPECT_TRUE(currentToastEntry()->actionButtonRect().isNull());
 }
 
 TEST_F(ToastTest, SlowDragKeepsCardFastFlingDismisses) {
-    showToast(window.get(), "drag me", QWToastType::info);
+    showToast(window.get(), "drag me", ToastType::info);
     ToastCard* card = currentToastEntry();
     clock->advance(500);
     const QPointF c = card->messageRect().center();
@@ -183,7 +183,7 @@ TEST_F(ToastTest, CardWidthFollowsWindow) {
         EXPECT_DOUBLE_EQ(toastCardWidth(c.window), c.width);
     }
     window->resize(1200, 800);
-    showToast(window.get(), "centred", QWToastType::info);
+    showToast(window.get(), "centred", ToastType::info);
     clock->advance(500);
     ToastCard* card = currentToastEntry();
     const QRectF inWindow = card->cardRect().translated(card->pos());
@@ -194,7 +194,7 @@ TEST_F(ToastTest, CardWidthFollowsWindow) {
 
 TEST_F(ToastTest, SafeAreaPushesCardDown) {
     host->setSafeInsets(QMargins(0, 30, 0, 0));
-    showToast(window.get(), "inset", QWToastType::info);
+    showToast(window.get(), "inset", ToastType::info);
     clock->advance(500);
     ToastCard* card = currentToastEntry();
     EXPECT_NEAR(card->cardRect().translated(card->pos()).top(), 46, 1.0);
@@ -203,16 +203,16 @@ TEST_F(ToastTest, SafeAreaPushesCardDown) {
 TEST_F(ToastTest, LongMessageShowsThreeLinesWithEllipsis) {
     const QString longText =
         QString("This sentence is long enough to wrap over several lines of the card. ").repeated(5);
-    showToast(window.get(), longText, QWToastType::info);
+    showToast(window.get(), longText, ToastType::info);
     ToastCard* card = currentToastEntry();
     EXPECT_EQ(card->messageLineCount(), 3);
-    showToast(window.get(), "short", QWToastType::info);
+    showToast(window.get(), "short", ToastType::info);
     EXPECT_EQ(currentToastEntry()->messageLineCount(), 1);
 }
 
 TEST_F(ToastTest, ReducedMotionFillsRingAtOnceButStillSlides) {
     Motion::setReducedSource([] { return true; });
-    showToast(window.get(), "calm", QWToastType::info);
+    showToast(window.get(), "calm", ToastType::info);
     ToastCard* card = currentToastEntry();
     clock->advance(16);
     EXPECT_DOUBLE_EQ(card->countdownValue(), 1.0);
@@ -222,7 +222,7 @@ TEST_F(ToastTest, ReducedMotionFillsRingAtOnceButStillSlides) {
 }
 
 TEST_F(ToastTest, EntranceStartsAboveAndFadesIn) {
-    showToast(window.get(), "in", QWToastType::info);
+    showToast(window.get(), "in", ToastType::info);
     ToastCard* card = currentToastEntry();
     clock->advance(16);
     EXPECT_LT(card->slideOffset(), 0);
@@ -235,7 +235,7 @@ TEST_F(ToastTest, EntranceStartsAboveAndFadesIn) {
 TEST_F(ToastTest, NoOverlayShowsNothing) {
     OverlayHost::setRoot(nullptr);
     QWidget lonely;
-    showToast(&lonely, "nowhere", QWToastType::info);
+    showToast(&lonely, "nowhere", ToastType::info);
     EXPECT_EQ(currentToastEntry(), nullptr);
     OverlayHost::setRoot(host);
 }

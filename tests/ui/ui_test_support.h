@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
@@ -51,7 +51,7 @@ private:
 class UiFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        ThemeService::reset();
+        ThemeService::resetInstance();
         ThemeService::instance().setPlatformDarkSource([] { return true; });
         Motion::setReducedSource({});
         clock = std::make_unique<AnimClock>();
@@ -66,7 +66,7 @@ public:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         clock.reset();
-        ThemeService::reset();
+        ThemeService::resetInstance();
     }
 
 public:

@@ -40,7 +40,7 @@ struct PendingRequest {
 
 class DevHttpFront : public QAbstractHttpServer {
 public:
-    explicit DevHttpFront(DevBackend* owner) : m_owner(owner) {}
+    explicit DevHttpFront(DevBackend* owner) : owner_(owner) {}
     using QAbstractHttpServer::makeResponder;
 
 protected:
@@ -48,7 +48,7 @@ protected:
         // Claimed without an answer: the base class then hands the upgrade
         // to the realtime hub (newWebSocketConnection).
         if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
-        m_owner->accept(request, socket);
+        owner_->accept(request, socket);
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
@@ -56,7 +56,7 @@ protected:
     }
 
 private:
-    DevBackend* m_owner;
+    DevBackend* owner_;
 };
 
 namespace {
@@ -113,9 +113,9 @@ bool validObjectPath(const QString& path) {
 
 }  // namespace
 
-DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), m_opt(std::move(options)) {
-    if (!m_opt.nowMicros)
-        m_opt.nowMicros = [] {
+DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), opt_(std::move(options)) {
+    if (!opt_.nowMicros)
+        opt_.nowMicros = [] {
             return std::chrono::duration_cast<std::chrono::microseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                 .count();
@@ -123,38 +123,38 @@ DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), m_op
 }
 
 DevBackend::~DevBackend() {
-    for (auto& p : m_hung)
+    for (auto& p : hung_)
         if (p->socket) p->socket->abort();
-    m_realtime.reset();
-    m_front.reset();
+    realtime_.reset();
+    front_.reset();
 }
 
-qint64 DevBackend::nowMicros() const { return m_opt.nowMicros(); }
+qint64 DevBackend::nowMicros() const { return opt_.nowMicros(); }
 QString DevBackend::nowIso() const { return formatInstantMicros(nowMicros()); }
 
 void DevBackend::log(const QString& line) const {
     const QString l = "[DevBackend] " + line;
-    if (m_opt.log)
-        m_opt.log(l);
+    if (opt_.log)
+        opt_.log(l);
     else
         qInfo().noquote() << l;
 }
 
-QString DevBackend::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString DevBackend::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
 void DevBackend::start() {
-    if (m_opt.dataDir.isEmpty()) throw std::runtime_error("the stand-in needs a data folder");
+    if (opt_.dataDir.isEmpty()) throw std::runtime_error("the stand-in needs a data folder");
     openData();
     registerDefaults();
-    m_front = std::make_unique<DevHttpFront>(this);
-    m_realtime = std::make_unique<DevRealtimeHub>(*this);
-    connect(m_front.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (m_front->hasPendingWebSocketConnections())
-            m_realtime->addSocket(m_front->nextPendingWebSocketConnection());
+    front_ = std::make_unique<DevHttpFront>(this);
+    realtime_ = std::make_unique<DevRealtimeHub>(*this);
+    connect(front_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (front_->hasPendingWebSocketConnections())
+            realtime_->addSocket(front_->nextPendingWebSocketConnection());
     });
-    m_store->onChange = [this](const RowChange& c) { m_realtime->publishRowChange(c); };
-    m_port = m_front->listen(m_opt.host, m_opt.port);
-    if (m_port == 0) throw std::runtime_error("cannot listen on port " + std::to_string(m_opt.port));
+    store_->onChange = [this](const RowChange& c) { realtime_->publishRowChange(c); };
+    port_ = front_->listen(opt_.host, opt_.port);
+    if (port_ == 0) throw std::runtime_error("cannot listen on port " + std::to_string(opt_.port));
     log(QStringLiteral("listening on %1").arg(url()));
 }
 
@@ -163,56 +163,56 @@ void DevBackend::writeEnvFile(const QString& path) const {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QStringLiteral("SUPABASE_URL=%1\nSUPABASE_ANON_KEY=%2\n").arg(url(), m_anonKey).toUtf8());
+    f.write(QStringLiteral("SUPABASE_URL=%1\nSUPABASE_ANON_KEY=%2\n").arg(url(), anonKey_).toUtf8());
 }
 
 QString DevBackend::setting(const QString& key, const std::function<QString()>& make) {
-    const auto rows = m_db.query("SELECT value FROM dev_settings WHERE key = ?", {key});
+    const auto rows = db_.query("SELECT value FROM dev_settings WHERE key = ?", {key});
     if (!rows.empty()) return rows[0][0].toString();
     const QString v = make();
-    m_db.run("INSERT INTO dev_settings (key, value) VALUES (?, ?)", {key, v});
+    db_.run("INSERT INTO dev_settings (key, value) VALUES (?, ?)", {key, v});
     return v;
 }
 
 void DevBackend::openData() {
-    QDir().mkpath(m_opt.dataDir);
-    QDir().mkpath(m_opt.dataDir + "/storage");
-    QFile::setPermissions(m_opt.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_db.open(m_opt.dataDir + "/devbackend.sqlite");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_users (id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT, "
+    QDir().mkpath(opt_.dataDir);
+    QDir().mkpath(opt_.dataDir + "/storage");
+    QFile::setPermissions(opt_.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    db_.open(opt_.dataDir + "/devbackend.sqlite");
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_users (id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT, "
               "password TEXT, email_confirmed_at TEXT, phone_confirmed_at TEXT, user_metadata TEXT NOT "
               "NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}', created_at TEXT, updated_at "
               "TEXT, last_sign_in_at TEXT)");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
               "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_refresh_tokens (token_hash TEXT PRIMARY KEY, session_id "
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_refresh_tokens (token_hash TEXT PRIMARY KEY, session_id "
               "TEXT NOT NULL, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_codes (kind TEXT NOT NULL, target TEXT NOT NULL, code_hash "
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_codes (kind TEXT NOT NULL, target TEXT NOT NULL, code_hash "
               "TEXT NOT NULL, user_id TEXT, expires_at INTEGER NOT NULL, PRIMARY KEY (kind, target))");
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, owner "
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, owner "
               "TEXT, content_type TEXT, cache_control TEXT, size INTEGER, created_at TEXT, updated_at "
               "TEXT, PRIMARY KEY (bucket, name))");
     // The signing secret is made once per data folder and never built in.
-    m_jwtSecret = setting("jwt_secret", [] { return randomToken(48); }).toLatin1();
+    jwtSecret_ = setting("jwt_secret", [] { return randomToken(48); }).toLatin1();
     const qint64 iat = nowMicros() / 1000000;
     const qint64 exp = iat + 10LL * 365 * 86400;
-    m_anonKey = setting("anon_key", [&] {
+    anonKey_ = setting("anon_key", [&] {
         return signJwt(Json{{"iss", "quillworth-devbackend"}, {"role", "anon"}, {"iat", iat}, {"exp", exp}},
-                       m_jwtSecret);
+                       jwtSecret_);
     });
-    m_serviceKey = setting("service_key", [&] {
+    serviceKey_ = setting("service_key", [&] {
         return signJwt(Json{{"iss", "quillworth-devbackend"}, {"role", "service_role"}, {"iat", iat}, {"exp", exp}},
-                       m_jwtSecret);
+                       jwtSecret_);
     });
-    m_store = std::make_unique<DevRestStore>(m_db, m_opt.nowMicros);
+    store_ = std::make_unique<DevRestStore>(db_, opt_.nowMicros);
 }
 
 bool DevBackend::isApiKey(const QString& key, bool* service) const {
     if (service) *service = false;
     if (key.isEmpty()) return false;
-    if (constantTimeEquals(key.toLatin1(), m_anonKey.toLatin1())) return true;
-    if (constantTimeEquals(key.toLatin1(), m_serviceKey.toLatin1())) {
+    if (constantTimeEquals(key.toLatin1(), anonKey_.toLatin1())) return true;
+    if (constantTimeEquals(key.toLatin1(), serviceKey_.toLatin1())) {
         if (service) *service = true;
         return true;
     }
@@ -220,7 +220,7 @@ bool DevBackend::isApiKey(const QString& key, bool* service) const {
 }
 
 DevBackend::TokenState DevBackend::checkAccessToken(const QString& token, Caller* caller) const {
-    const JwtResult r = verifyJwt(token, m_jwtSecret, nowMicros() / 1000000);
+    const JwtResult r = verifyJwt(token, jwtSecret_, nowMicros() / 1000000);
     if (r.check == JwtCheck::expired) return TokenState::expired;
     if (r.check != JwtCheck::ok) return TokenState::invalid;
     const QString role = str(r.claims, "role");
@@ -232,20 +232,20 @@ DevBackend::TokenState DevBackend::checkAccessToken(const QString& token, Caller
 }
 
 void DevBackend::registerRpc(const QString& name, RpcFunction fn, bool allowAnon) {
-    m_rpcs.insert(name, {std::move(fn), allowAnon});
+    rpcs_.insert(name, {std::move(fn), allowAnon});
 }
 
-void DevBackend::registerBucket(const QString& name, bool isPublic) { m_buckets.insert(name, isPublic); }
+void DevBackend::registerBucket(const QString& name, bool isPublic) { buckets_.insert(name, isPublic); }
 
-void DevBackend::registerFunction(const QString& name, EdgeFunction fn) { m_functions.insert(name, std::move(fn)); }
+void DevBackend::registerFunction(const QString& name, EdgeFunction fn) { functions_.insert(name, std::move(fn)); }
 
-void DevBackend::injectFault(const Fault& fault) { m_faults.append(fault); }
+void DevBackend::injectFault(const Fault& fault) { faults_.append(fault); }
 
 void DevBackend::clearFaults() {
-    m_faults.clear();
-    for (auto& p : m_hung)
+    faults_.clear();
+    for (auto& p : hung_)
         if (p->socket) p->socket->abort();
-    m_hung.clear();
+    hung_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -262,16 +262,16 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
     req->body = request.body();
     req->responder = std::make_unique<QHttpServerResponder>(DevHttpFront::makeResponder(request, socket));
     req->socket = socket;
-    ++m_requestCount;
+    ++requestCount_;
 
-    for (int i = 0; i < m_faults.size(); ++i) {
-        Fault& f = m_faults[i];
+    for (int i = 0; i < faults_.size(); ++i) {
+        Fault& f = faults_[i];
         if (!f.method.isEmpty() && f.method != req->method) continue;
         if (!f.pathContains.isEmpty() && !req->path.contains(f.pathContains)) continue;
         const Fault fault = f;
-        if (f.times > 0 && --f.times == 0) m_faults.removeAt(i);
+        if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
         if (fault.hang) {
-            m_hung.append(req);
+            hung_.append(req);
             return;
         }
         auto act = [this, req, fault] {
@@ -403,14 +403,14 @@ std::optional<Caller> callerOf(DevBackend& b, const PendingRequest& req, Api api
 void DevBackend::handleRest(const std::shared_ptr<PendingRequest>& req, const QString& table) {
     QW_CALLER_OR_RETURN(caller, Api::rest)
     RestRequest r{req->method, table, req->query, req->headers, req->body};
-    const RestResponse resp = m_store->handle(r, caller);
+    const RestResponse resp = store_->handle(r, caller);
     reply(req, resp.status, resp.body, resp.headers);
 }
 
 void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QString& name) {
     QW_CALLER_OR_RETURN(caller, Api::rest)
-    auto it = m_rpcs.find(name);
-    if (it == m_rpcs.end())
+    auto it = rpcs_.find(name);
+    if (it == rpcs_.end())
         throw RestFailure(404, "PGRST202", "Could not find the function public." + name + " in the schema cache");
     if (!it->second && !caller.isUser() && !caller.isService())
         throw RestFailure(401, "42501", "permission denied for function " + name);
@@ -439,8 +439,8 @@ void DevBackend::handleFunction(const std::shared_ptr<PendingRequest>& req, cons
     QW_CALLER_OR_RETURN(caller, Api::functions)
     const QString auth = req->header("authorization");
     if (auth.isEmpty()) return reply(req, 401, dump(Json{{"code", 401}, {"message", "Missing authorization header"}}));
-    auto it = m_functions.find(name);
-    if (it == m_functions.end())
+    auto it = functions_.find(name);
+    if (it == functions_.end())
         return reply(req, 404, dump(Json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
     const auto body = parseBody(req->body);
     const FunctionReply r = it.value()(caller, body ? *body : Json(req->body.toStdString()));
@@ -451,7 +451,7 @@ void DevBackend::handleFunction(const std::shared_ptr<PendingRequest>& req, cons
 // Auth
 
 Json DevBackend::userJson(const QString& userId) const {
-    auto rows = const_cast<DevDb&>(m_db).query(
+    auto rows = const_cast<DevDb&>(db_).query(
         "SELECT id, email, phone, email_confirmed_at, phone_confirmed_at, user_metadata, "
         "app_metadata, created_at, updated_at, last_sign_in_at FROM dev_users WHERE id = ?",
         {userId});
@@ -492,15 +492,15 @@ Json DevBackend::issueSession(const QString& userId, QString sessionId) {
     const QString now = nowIso();
     if (sessionId.isEmpty()) {
         sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_db.run("INSERT INTO dev_sessions (id, user_id, created_at) VALUES (?, ?, ?)", {sessionId, userId, now});
-        m_db.run("UPDATE dev_users SET last_sign_in_at = ? WHERE id = ?", {now, userId});
+        db_.run("INSERT INTO dev_sessions (id, user_id, created_at) VALUES (?, ?, ?)", {sessionId, userId, now});
+        db_.run("UPDATE dev_users SET last_sign_in_at = ? WHERE id = ?", {now, userId});
     }
     const QString refresh = randomToken(32);
-    m_db.run("INSERT INTO dev_refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)",
+    db_.run("INSERT INTO dev_refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)",
              {sha256Hex(refresh.toLatin1()), sessionId, userId, now});
     const Json user = userJson(userId);
     const qint64 iat = nowMicros() / 1000000;
-    const qint64 exp = iat + m_opt.accessTokenLifetimeSecs;
+    const qint64 exp = iat + opt_.accessTokenLifetimeSecs;
     const Json claims{{"aud", "authenticated"},
                       {"exp", exp},
                       {"iat", iat},
@@ -514,9 +514,9 @@ Json DevBackend::issueSession(const QString& userId, QString sessionId) {
                       {"aal", "aal1"},
                       {"session_id", sessionId.toStdString()},
                       {"is_anonymous", false}};
-    return Json{{"access_token", signJwt(claims, m_jwtSecret).toStdString()},
+    return Json{{"access_token", signJwt(claims, jwtSecret_).toStdString()},
                 {"token_type", "bearer"},
-                {"expires_in", m_opt.accessTokenLifetimeSecs},
+                {"expires_in", opt_.accessTokenLifetimeSecs},
                 {"expires_at", exp},
                 {"refresh_token", refresh.toStdString()},
                 {"user", user}};
@@ -533,48 +533,48 @@ QString DevBackend::createCode(const QString& kind, const QString& target, const
         code = randomToken(24);
     }
     const qint64 expires = nowMicros() / 1000000 + 3600;
-    m_db.run("INSERT OR REPLACE INTO dev_codes (kind, target, code_hash, user_id, expires_at) "
+    db_.run("INSERT OR REPLACE INTO dev_codes (kind, target, code_hash, user_id, expires_at) "
              "VALUES (?, ?, ?, ?, ?)",
              {kind, target, sha256Hex(code.toUtf8()), userId, expires});
-    m_lastCodes.insert(target, code);
+    lastCodes_.insert(target, code);
     return code;
 }
 
 std::optional<QString> DevBackend::takeCode(const QString& kind, const QString& target, const QString& code) {
-    const auto rows = m_db.query("SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?",
+    const auto rows = db_.query("SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?",
                                  {kind, target});
     if (rows.empty()) return std::nullopt;
     if (!constantTimeEquals(rows[0][0].toString().toLatin1(), sha256Hex(code.toUtf8()).toLatin1())) return std::nullopt;
     if (rows[0][2].toLongLong() < nowMicros() / 1000000) return std::nullopt;
-    m_db.run("DELETE FROM dev_codes WHERE kind = ? AND target = ?", {kind, target});
+    db_.run("DELETE FROM dev_codes WHERE kind = ? AND target = ?", {kind, target});
     return rows[0][1].toString();
 }
 
 std::optional<QString> DevBackend::lastCodeFor(const QString& target) const {
-    auto it = m_lastCodes.find(target);
-    if (it == m_lastCodes.end()) return std::nullopt;
+    auto it = lastCodes_.find(target);
+    if (it == lastCodes_.end()) return std::nullopt;
     return it.value();
 }
 
 std::optional<QString> DevBackend::userIdForEmail(const QString& email) const {
     const auto rows =
-        const_cast<DevDb&>(m_db).query("SELECT id FROM dev_users WHERE email = ?", {email.trimmed().toLower()});
+        const_cast<DevDb&>(db_).query("SELECT id FROM dev_users WHERE email = ?", {email.trimmed().toLower()});
     if (rows.empty()) return std::nullopt;
     return rows[0][0].toString();
 }
 
 bool DevBackend::confirmEmail(const QString& email) {
-    m_db.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE email = ?",
+    db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE email = ?",
              {nowIso(), email.trimmed().toLower()});
-    return m_db.changes() > 0;
+    return db_.changes() > 0;
 }
 
 void DevBackend::setAdmin(const QString& userId, bool admin) {
-    const auto rows = m_db.query("SELECT app_metadata FROM dev_users WHERE id = ?", {userId});
+    const auto rows = db_.query("SELECT app_metadata FROM dev_users WHERE id = ?", {userId});
     if (rows.empty()) return;
     Json app = Json::parse(rows[0][0].toString().toStdString());
     app["is_admin"] = admin;
-    m_db.run("UPDATE dev_users SET app_metadata = ? WHERE id = ?", {QString::fromStdString(app.dump()), userId});
+    db_.run("UPDATE dev_users SET app_metadata = ? WHERE id = ?", {QString::fromStdString(app.dump()), userId});
 }
 
 void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QString& sub) {
@@ -588,19 +588,19 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         return reply(req, 200,
                      dump(Json{{"external", {{"email", true}, {"phone", true}}},
                                {"disable_signup", false},
-                               {"mailer_autoconfirm", !m_opt.requireEmailConfirmation},
+                               {"mailer_autoconfirm", !opt_.requireEmailConfirmation},
                                {"phone_autoconfirm", false}}));
 
     // The confirmation link of the sign-up e-mail.
     if (sub == "verify" && req->method == "GET") {
         const QString type = req->param("type");
         const QString token = req->param("token");
-        const auto rows = m_db.query("SELECT target FROM dev_codes WHERE kind = ? AND code_hash = ?",
+        const auto rows = db_.query("SELECT target FROM dev_codes WHERE kind = ? AND code_hash = ?",
                                      {type, sha256Hex(token.toUtf8())});
         if (rows.empty()) return fail(403, "otp_expired", "Email link is invalid or has expired");
         const auto userId = takeCode(type, rows[0][0].toString(), token);
         if (!userId) return fail(403, "otp_expired", "Email link is invalid or has expired");
-        m_db.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
+        db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
                  {nowIso(), *userId});
         const Json s = issueSession(*userId);
         const QString redirect = req->param("redirect_to");
@@ -608,7 +608,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const QString target =
             redirect + "#access_token=" + QString::fromStdString(s["access_token"].get<std::string>()) +
             "&refresh_token=" + QString::fromStdString(s["refresh_token"].get<std::string>()) +
-            "&expires_in=" + QString::number(m_opt.accessTokenLifetimeSecs) + "&token_type=bearer&type=" + type;
+            "&expires_in=" + QString::number(opt_.accessTokenLifetimeSecs) + "&token_type=bearer&type=" + type;
         return reply(req, 303, {}, {{"Location", target.toUtf8()}}, {});
     }
 
@@ -631,11 +631,11 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString now = nowIso();
         const Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
-        const bool confirmNow = !m_opt.requireEmailConfirmation && !email.isEmpty();
-        m_db.run("INSERT INTO dev_users (id, email, phone, password, email_confirmed_at, user_metadata, "
+        const bool confirmNow = !opt_.requireEmailConfirmation && !email.isEmpty();
+        db_.run("INSERT INTO dev_users (id, email, phone, password, email_confirmed_at, user_metadata, "
                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                  {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
-                  hashPassword(password, m_opt.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
+                  hashPassword(password, opt_.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
                   QString::fromStdString(data.dump()), now, now});
         log("signed up " + id);
         if (confirmNow) return reply(req, 200, dump(issueSession(id)));
@@ -658,10 +658,10 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             const QString phone = str(body, "phone").trimmed();
             const auto rows =
                 email.isEmpty()
-                    ? m_db.query(
+                    ? db_.query(
                           "SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE phone = ?",
                           {phone})
-                    : m_db.query(
+                    : db_.query(
                           "SELECT id, password, email_confirmed_at, phone_confirmed_at FROM dev_users WHERE email = ?",
                           {email});
             if (rows.empty() || rows[0][1].isNull() || !verifyPassword(str(body, "password"), rows[0][1].toString()))
@@ -673,7 +673,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if (grant == "refresh_token") {
             const QString token = str(body, "refresh_token");
             const auto rows =
-                m_db.query("SELECT t.session_id, t.user_id, t.revoked, s.revoked FROM dev_refresh_tokens t "
+                db_.query("SELECT t.session_id, t.user_id, t.revoked, s.revoked FROM dev_refresh_tokens t "
                            "JOIN dev_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
                            {sha256Hex(token.toLatin1())});
             if (rows.empty() || rows[0][3].toLongLong() != 0)
@@ -681,11 +681,11 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             const QString sessionId = rows[0][0].toString();
             if (rows[0][2].toLongLong() != 0) {
                 // A reused token means it leaked: end the whole session.
-                m_db.run("UPDATE dev_sessions SET revoked = 1 WHERE id = ?", {sessionId});
+                db_.run("UPDATE dev_sessions SET revoked = 1 WHERE id = ?", {sessionId});
                 return fail(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
             }
-            m_db.run("UPDATE dev_refresh_tokens SET revoked = 1 WHERE token_hash = ?", {sha256Hex(token.toLatin1())});
-            ++m_refreshCount;
+            db_.run("UPDATE dev_refresh_tokens SET revoked = 1 WHERE token_hash = ?", {sha256Hex(token.toLatin1())});
+            ++refreshCount_;
             return reply(req, 200, dump(issueSession(rows[0][1].toString(), sessionId)));
         }
         return fail(400, "unsupported_grant_type", "unsupported_grant_type");
@@ -706,14 +706,14 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const bool create = !body.contains("create_user") || body["create_user"] == true;
         const QString target = phone.isEmpty() ? email : phone;
         if (target.isEmpty()) return fail(400, "validation_failed", "Missing phone or email");
-        auto rows = phone.isEmpty() ? m_db.query("SELECT id FROM dev_users WHERE email = ?", {email})
-                                    : m_db.query("SELECT id FROM dev_users WHERE phone = ?", {phone});
+        auto rows = phone.isEmpty() ? db_.query("SELECT id FROM dev_users WHERE email = ?", {email})
+                                    : db_.query("SELECT id FROM dev_users WHERE phone = ?", {phone});
         QString id;
         if (rows.empty()) {
             if (!create) return fail(422, "otp_disabled", "Signups not allowed for otp");
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
-            m_db.run("INSERT INTO dev_users (id, email, phone, user_metadata, created_at, updated_at) "
+            db_.run("INSERT INTO dev_users (id, email, phone, user_metadata, created_at, updated_at) "
                      "VALUES (?, ?, ?, ?, ?, ?)",
                      {id, email.isEmpty() ? QVariant() : QVariant(email),
                       phone.isEmpty() ? QVariant() : QVariant(phone), QString::fromStdString(data.dump()), nowIso(),
@@ -732,7 +732,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const QString phone = str(body, "phone").trimmed();
         if (type == "signup" && !email.isEmpty()) {
             const auto rows =
-                m_db.query("SELECT id FROM dev_users WHERE email = ? AND email_confirmed_at IS NULL", {email});
+                db_.query("SELECT id FROM dev_users WHERE email = ? AND email_confirmed_at IS NULL", {email});
             if (!rows.empty()) {
                 const QString token = createCode("signup", email, rows[0][0].toString(), false);
                 log("confirmation link for " + email + ": " + url() + "/auth/v1/verify?token=" + token +
@@ -741,7 +741,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             return reply(req, 200, "{}");
         }
         if ((type == "sms" || type == "phone_change") && !phone.isEmpty()) {
-            const auto rows = m_db.query("SELECT id FROM dev_users WHERE phone = ?", {phone});
+            const auto rows = db_.query("SELECT id FROM dev_users WHERE phone = ?", {phone});
             if (!rows.empty())
                 log("SMS code for " + phone + ": " + createCode(type, phone, rows[0][0].toString(), true));
             return reply(req, 200, "{}");
@@ -761,9 +761,9 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if (!userId) return fail(403, "otp_expired", "Token has expired or is invalid");
         const QString now = nowIso();
         if (type == "sms" || type == "phone_change")
-            m_db.run("UPDATE dev_users SET phone = ?, phone_confirmed_at = ? WHERE id = ?", {phone, now, *userId});
+            db_.run("UPDATE dev_users SET phone = ?, phone_confirmed_at = ? WHERE id = ?", {phone, now, *userId});
         else
-            m_db.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
+            db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
                      {now, *userId});
         return reply(req, 200, dump(issueSession(*userId)));
     }
@@ -776,9 +776,9 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
     if (!callerOpt->isUser()) return fail(401, "no_authorization", "This endpoint requires a Bearer token");
     const QString uid = callerOpt->userId;
     const JwtResult claims =
-        verifyJwt(req->header("authorization").mid(7).trimmed(), m_jwtSecret, nowMicros() / 1000000);
+        verifyJwt(req->header("authorization").mid(7).trimmed(), jwtSecret_, nowMicros() / 1000000);
     const QString sessionId = str(claims.claims, "session_id");
-    const auto live = m_db.query("SELECT revoked FROM dev_sessions WHERE id = ?", {sessionId});
+    const auto live = db_.query("SELECT revoked FROM dev_sessions WHERE id = ?", {sessionId});
     if (live.empty() || live[0][0].toLongLong() != 0)
         return fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
 
@@ -788,23 +788,23 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if (body.contains("password")) {
             const QString pw = str(body, "password");
             if (pw.size() < 6) return fail(422, "weak_password", "Password should be at least 6 characters.");
-            m_db.run("UPDATE dev_users SET password = ? WHERE id = ?",
-                     {hashPassword(pw, m_opt.passwordIterations), uid});
+            db_.run("UPDATE dev_users SET password = ? WHERE id = ?",
+                     {hashPassword(pw, opt_.passwordIterations), uid});
         }
         if (body.contains("data") && body["data"].is_object()) {
-            const auto rows = m_db.query("SELECT user_metadata FROM dev_users WHERE id = ?", {uid});
+            const auto rows = db_.query("SELECT user_metadata FROM dev_users WHERE id = ?", {uid});
             Json meta = Json::parse(rows[0][0].toString().toStdString());
             for (auto it = body["data"].begin(); it != body["data"].end(); ++it) meta[it.key()] = it.value();
-            m_db.run("UPDATE dev_users SET user_metadata = ? WHERE id = ?", {QString::fromStdString(meta.dump()), uid});
+            db_.run("UPDATE dev_users SET user_metadata = ? WHERE id = ?", {QString::fromStdString(meta.dump()), uid});
         }
         if (body.contains("email")) {
             const QString email = str(body, "email").trimmed().toLower();
             const auto other = userIdForEmail(email);
             if (other && *other != uid)
                 return fail(422, "email_exists", "A user with this email address has already been registered");
-            m_db.run("UPDATE dev_users SET email = ?, email_confirmed_at = ? WHERE id = ?",
-                     {email, m_opt.requireEmailConfirmation ? QVariant() : QVariant(now), uid});
-            if (m_opt.requireEmailConfirmation) {
+            db_.run("UPDATE dev_users SET email = ?, email_confirmed_at = ? WHERE id = ?",
+                     {email, opt_.requireEmailConfirmation ? QVariant() : QVariant(now), uid});
+            if (opt_.requireEmailConfirmation) {
                 const QString token = createCode("email_change", email, uid, false);
                 log("confirmation link for " + email + ": " + url() + "/auth/v1/verify?token=" + token +
                     "&type=email_change");
@@ -814,17 +814,17 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             const QString phone = str(body, "phone").trimmed();
             log("SMS code for " + phone + ": " + createCode("phone_change", phone, uid, true));
         }
-        m_db.run("UPDATE dev_users SET updated_at = ? WHERE id = ?", {now, uid});
+        db_.run("UPDATE dev_users SET updated_at = ? WHERE id = ?", {now, uid});
         return reply(req, 200, dump(userJson(uid)));
     }
     if (sub == "logout" && req->method == "POST") {
         const QString scope = req->param("scope").isEmpty() ? "global" : req->param("scope");
         if (scope == "local")
-            m_db.run("UPDATE dev_sessions SET revoked = 1 WHERE id = ?", {sessionId});
+            db_.run("UPDATE dev_sessions SET revoked = 1 WHERE id = ?", {sessionId});
         else if (scope == "others")
-            m_db.run("UPDATE dev_sessions SET revoked = 1 WHERE user_id = ? AND id != ?", {uid, sessionId});
+            db_.run("UPDATE dev_sessions SET revoked = 1 WHERE user_id = ? AND id != ?", {uid, sessionId});
         else
-            m_db.run("UPDATE dev_sessions SET revoked = 1 WHERE user_id = ?", {uid});
+            db_.run("UPDATE dev_sessions SET revoked = 1 WHERE user_id = ?", {uid});
         return reply(req, 204, {}, {}, {});
     }
     fail(404, "not_found", "no auth route " + sub);
@@ -838,10 +838,10 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         reply(req, statusCode == 401 ? 401 : 400, dump(storageError(statusCode, error, msg)));
     };
     auto fileFor = [&](const QString& bucket, const QString& name) {
-        return m_opt.dataDir + "/storage/" + sha256Hex((bucket + '/' + name).toUtf8());
+        return opt_.dataDir + "/storage/" + sha256Hex((bucket + '/' + name).toUtf8());
     };
     auto serveFile = [&](const QString& bucket, const QString& name) {
-        const auto rows = m_db.query(
+        const auto rows = db_.query(
             "SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
         QFile f(fileFor(bucket, name));
         if (rows.empty() || !f.open(QIODevice::ReadOnly)) return fail(404, "not_found", "Object not found");
@@ -861,12 +861,12 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
 
     if (decoded.startsWith("object/public/") && req->method == "GET") {
         const auto [bucket, name] = splitTarget(decoded.mid(14));
-        if (!m_buckets.value(bucket, false)) return fail(404, "not_found", "Object not found");
+        if (!buckets_.value(bucket, false)) return fail(404, "not_found", "Object not found");
         return serveFile(bucket, name);
     }
     if (decoded.startsWith("object/sign/") && req->method == "GET") {
         const auto [bucket, name] = splitTarget(decoded.mid(12));
-        const JwtResult r = verifyJwt(req->param("token"), m_jwtSecret, nowMicros() / 1000000);
+        const JwtResult r = verifyJwt(req->param("token"), jwtSecret_, nowMicros() / 1000000);
         if (r.check == JwtCheck::expired) return fail(400, "InvalidJWT", "jwt expired");
         if (r.check != JwtCheck::ok || str(r.claims, "url") != bucket + '/' + name)
             return fail(400, "InvalidSignature", "The signature is invalid");
@@ -895,7 +895,7 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     }
     if (verb.isEmpty()) return fail(404, "not_found", "no storage route " + decoded);
     const auto [bucket, name] = splitTarget(rest);
-    if (!m_buckets.contains(bucket)) return fail(404, "Bucket not found", "Bucket not found");
+    if (!buckets_.contains(bucket)) return fail(404, "Bucket not found", "Bucket not found");
 
     if (verb == "object/list/" && req->method == "POST") {
         const auto body = parseBody(req->body);
@@ -914,7 +914,7 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         const QString search = str(*body, "search");
         const QString base = prefix.isEmpty() ? QString() : prefix + '/';
         const auto rows =
-            m_db.query("SELECT name, owner, content_type, cache_control, size, created_at, updated_at FROM "
+            db_.query("SELECT name, owner, content_type, cache_control, size, created_at, updated_at FROM "
                        "dev_objects WHERE bucket = ? AND substr(name, 1, ?) = ? ORDER BY " +
                            sortCol + (asc ? " ASC" : " DESC"),
                        {bucket, qint64(base.size()), base});
@@ -958,13 +958,13 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     if (verb == "object/sign/" && req->method == "POST") {
         if (!validObjectPath(name)) return fail(400, "InvalidKey", "Invalid key: " + name);
         if (!mayTouch(name)) return fail(404, "not_found", "Object not found");
-        const auto rows = m_db.query("SELECT 1 FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
+        const auto rows = db_.query("SELECT 1 FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
         if (rows.empty()) return fail(404, "not_found", "Object not found");
         const auto body = parseBody(req->body);
         const qint64 expiresIn = body && body->is_object() ? body->value("expiresIn", 60) : 60;
         const qint64 now = nowMicros() / 1000000;
         const QString token = signJwt(
-            Json{{"url", (bucket + '/' + name).toStdString()}, {"iat", now}, {"exp", now + expiresIn}}, m_jwtSecret);
+            Json{{"url", (bucket + '/' + name).toStdString()}, {"iat", now}, {"exp", now + expiresIn}}, jwtSecret_);
         const QString signedUrl = "/object/sign/" + bucket + '/' +
                                   QString::fromLatin1(QUrl::toPercentEncoding(name, "/")) + "?token=" + token;
         return reply(req, 200, dump(Json{{"signedURL", signedUrl.toStdString()}}));
@@ -979,8 +979,8 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
             if (!p.is_string()) continue;
             const QString path = QString::fromStdString(p.get<std::string>());
             if (!validObjectPath(path) || !mayTouch(path)) continue;
-            m_db.run("DELETE FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, path});
-            if (m_db.changes() == 0) continue;
+            db_.run("DELETE FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, path});
+            if (db_.changes() == 0) continue;
             QFile::remove(fileFor(bucket, path));
             out.push_back(Json{{"bucket_id", bucket.toStdString()}, {"name", path.toStdString()}});
         }
@@ -998,7 +998,7 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         if (!mayTouch(name)) return fail(403, "Unauthorized", rlsMsg);
         const bool upsert = req->method == "PUT" || req->header("x-upsert") == "true";
         const auto existing =
-            m_db.query("SELECT created_at FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
+            db_.query("SELECT created_at FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
         if (!existing.empty() && !upsert) return fail(409, "Duplicate", "The resource already exists");
         QFile f(fileFor(bucket, name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(500, "internal", "cannot store object");
@@ -1007,7 +1007,7 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         const QString now = nowIso();
         QString cache = req->header("cache-control");
         cache.remove("max-age=");
-        m_db.run(
+        db_.run(
             "INSERT OR REPLACE INTO dev_objects (bucket, name, owner, content_type, "
             "cache_control, size, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             {bucket, name, caller.userId,
@@ -1055,44 +1055,44 @@ void DevBackend::registerDefaults() {
         if (t.endsWith("_history")) s.stampUpdatedAt = false;
         if (t == "invoices") s.uniques.append(UniqueSpec{"invoices_user_id_invoice_no_key", {"user_id", "invoice_no"}});
         if (t == "job_payments") s.uniques.append(UniqueSpec{"job_payments_our_ref_key", {"our_ref"}});
-        m_store->registerTable(s);
+        store_->registerTable(s);
     }
     TableSpec settings;
     settings.name = "user_settings";
     settings.primaryKey = {"user_id"};
-    m_store->registerTable(settings);
+    store_->registerTable(settings);
     TableSpec prefs;
     prefs.name = "notification_preferences";
     prefs.primaryKey = {"user_id", "type"};
-    m_store->registerTable(prefs);
+    store_->registerTable(prefs);
     TableSpec devices;
     devices.name = "devices";
     devices.primaryKey = {"user_id", "device_id"};
-    m_store->registerTable(devices);
+    store_->registerTable(devices);
     TableSpec profiles;
     profiles.name = "profiles";
     profiles.ownerColumn = "id";
-    m_store->registerTable(profiles);
+    store_->registerTable(profiles);
     TableSpec feedback;
     feedback.name = "feedback";
-    m_store->registerTable(feedback);
+    store_->registerTable(feedback);
     TableSpec config;
     config.name = "app_config";
     config.primaryKey = {"key"};
     config.ownerColumn.clear();
     config.publicRead = true;
     config.readOnly = true;
-    m_store->registerTable(config);
+    store_->registerTable(config);
 
     for (const char* b : {"inventory-images", "vehicle-files", "property-files", "expense-files", "job-files",
                           "tv-images", "company-logos"})
         registerBucket(b, true);
     registerBucket("vault-files", false);
 
-    auto userField = [this](const QString& sql, const QString& value) { return m_db.query(sql, {value}); };
+    auto userField = [this](const QString& sql, const QString& value) { return db_.query(sql, {value}); };
     registerRpc("current_user_is_admin", [this](RpcContext& ctx, const Json&) -> Json {
         if (!ctx.caller.isUser()) return false;
-        const auto rows = m_db.query("SELECT app_metadata FROM dev_users WHERE id = ?", {ctx.caller.userId});
+        const auto rows = db_.query("SELECT app_metadata FROM dev_users WHERE id = ?", {ctx.caller.userId});
         if (rows.empty()) return false;
         const Json app = Json::parse(rows[0][0].toString().toStdString());
         return app.value("is_admin", false) == true;
@@ -1118,7 +1118,7 @@ void DevBackend::registerDefaults() {
             const QString phone = str(p, "p_phone").trimmed();
             if (phone.isEmpty()) return false;
             const auto rows =
-                m_db.query("SELECT id FROM dev_users WHERE phone = ? AND id != ?", {phone, ctx.caller.userId});
+                db_.query("SELECT id FROM dev_users WHERE phone = ? AND id != ?", {phone, ctx.caller.userId});
             return rows.empty();
         },
         true);
@@ -1131,7 +1131,7 @@ void DevBackend::registerDefaults() {
                  {"device_name", p.value("p_device_name", Json())},
                  {"platform", p.value("p_platform", Json())},
                  {"last_seen_at", nowIso().toStdString()}};
-        m_store->insert("devices", ctx.caller, Json::array({row}), true, false, {});
+        store_->insert("devices", ctx.caller, Json::array({row}), true, false, {});
         return nullptr;
     });
     // Stock and job procedures, so local runs can push those operations.

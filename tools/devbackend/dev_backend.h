@@ -66,16 +66,16 @@ public:
 
     // Opens the data folder and listens; throws std::runtime_error on failure.
     void start();
-    quint16 port() const { return m_port; }
+    quint16 port() const { return port_; }
     QString url() const;  // http://127.0.0.1:PORT
-    QString anonKey() const { return m_anonKey; }
-    QString serviceKey() const { return m_serviceKey; }
+    QString anonKey() const { return anonKey_; }
+    QString serviceKey() const { return serviceKey_; }
     // Writes SUPABASE_URL and SUPABASE_ANON_KEY to `path` (mode 0600).
     void writeEnvFile(const QString& path) const;
 
     // Tables, procedures, buckets and functions (later features add theirs).
-    DevRestStore& store() { return *m_store; }
-    void registerTable(const TableSpec& spec) { m_store->registerTable(spec); }
+    DevRestStore& store() { return *store_; }
+    void registerTable(const TableSpec& spec) { store_->registerTable(spec); }
     void registerRpc(const QString& name, RpcFunction fn, bool allowAnon = false);
     void registerBucket(const QString& name, bool isPublic);
     void registerFunction(const QString& name, EdgeFunction fn);
@@ -83,16 +83,16 @@ public:
     // Test hooks.
     void injectFault(const Fault& fault);
     void clearFaults();
-    int requestCount() const { return m_requestCount; }
-    int refreshCount() const { return m_refreshCount; }
-    void setAccessTokenLifetime(int secs) { m_opt.accessTokenLifetimeSecs = secs; }
-    void setRequireEmailConfirmation(bool on) { m_opt.requireEmailConfirmation = on; }
+    int requestCount() const { return requestCount_; }
+    int refreshCount() const { return refreshCount_; }
+    void setAccessTokenLifetime(int secs) { opt_.accessTokenLifetimeSecs = secs; }
+    void setRequireEmailConfirmation(bool on) { opt_.requireEmailConfirmation = on; }
     // Local stand-ins for e-mail and SMS: confirm an address, read the last code sent.
     bool confirmEmail(const QString& email);
     std::optional<QString> lastCodeFor(const QString& target) const;
     void setAdmin(const QString& userId, bool admin);
     std::optional<QString> userIdForEmail(const QString& email) const;
-    DevRealtimeHub& realtime() { return *m_realtime; }
+    DevRealtimeHub& realtime() { return *realtime_; }
 
     // Verifies an access token (used by the realtime endpoint too).
     enum class TokenState { valid, expired, invalid };
@@ -123,23 +123,23 @@ private:
     std::optional<QString> takeCode(const QString& kind, const QString& target, const QString& code);
     QString nowIso() const;
 
-    Options m_opt;
-    DevDb m_db;
-    std::unique_ptr<DevRestStore> m_store;
-    std::unique_ptr<DevHttpFront> m_front;
-    std::unique_ptr<DevRealtimeHub> m_realtime;
-    quint16 m_port = 0;
-    QByteArray m_jwtSecret;
-    QString m_anonKey;
-    QString m_serviceKey;
-    QHash<QString, std::pair<RpcFunction, bool>> m_rpcs;
-    QHash<QString, bool> m_buckets;
-    QHash<QString, EdgeFunction> m_functions;
-    QList<Fault> m_faults;
-    QList<std::shared_ptr<PendingRequest>> m_hung;
-    QHash<QString, QString> m_lastCodes;
-    int m_requestCount = 0;
-    int m_refreshCount = 0;
+    Options opt_;
+    DevDb db_;
+    std::unique_ptr<DevRestStore> store_;
+    std::unique_ptr<DevHttpFront> front_;
+    std::unique_ptr<DevRealtimeHub> realtime_;
+    quint16 port_ = 0;
+    QByteArray jwtSecret_;
+    QString anonKey_;
+    QString serviceKey_;
+    QHash<QString, std::pair<RpcFunction, bool>> rpcs_;
+    QHash<QString, bool> buckets_;
+    QHash<QString, EdgeFunction> functions_;
+    QList<Fault> faults_;
+    QList<std::shared_ptr<PendingRequest>> hung_;
+    QHash<QString, QString> lastCodes_;
+    int requestCount_ = 0;
+    int refreshCount_ = 0;
 };
 
 }  // namespace qw::dev

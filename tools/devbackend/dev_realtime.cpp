@@ -16,10 +16,10 @@ QString jstr(const Json& j, const char* key) {
 const QString kForceLogoutTopic = QStringLiteral("realtime:force-logout:");
 }  // namespace
 
-DevRealtimeHub::DevRealtimeHub(DevBackend& backend) : m_backend(backend) {}
+DevRealtimeHub::DevRealtimeHub(DevBackend& backend) : backend_(backend) {}
 
 DevRealtimeHub::~DevRealtimeHub() {
-    for (auto& c : m_conns) {
+    for (auto& c : conns_) {
         c->ws->disconnect(this);
         c->ws->abort();
     }
@@ -29,7 +29,7 @@ void DevRealtimeHub::addSocket(std::unique_ptr<QWebSocket> socket) {
     const QUrl url = socket->requestUrl();
     const QUrlQuery q(url);
     if (url.path() != QLatin1String("/realtime/v1/websocket") ||
-        !m_backend.isApiKey(q.queryItemValue("apikey", QUrl::FullyDecoded))) {
+        !backend_.isApiKey(q.queryItemValue("apikey", QUrl::FullyDecoded))) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "invalid api key or path");
         socket.release()->deleteLater();
         return;
@@ -41,20 +41,20 @@ void DevRealtimeHub::addSocket(std::unique_ptr<QWebSocket> socket) {
     connect(c->ws.get(), &QWebSocket::textMessageReceived, this,
             [this, c](const QString& text) { onMessage(c, text); });
     connect(c->ws.get(), &QWebSocket::disconnected, this, [this, c] { removeConn(c); });
-    m_conns.push_back(std::move(conn));
+    conns_.push_back(std::move(conn));
 }
 
 void DevRealtimeHub::removeConn(Conn* c) {
-    auto it = std::find_if(m_conns.begin(), m_conns.end(), [c](const auto& p) { return p.get() == c; });
-    if (it == m_conns.end()) return;
+    auto it = std::find_if(conns_.begin(), conns_.end(), [c](const auto& p) { return p.get() == c; });
+    if (it == conns_.end()) return;
     (*it)->ws->disconnect(this);
     (*it)->ws.release()->deleteLater();
-    m_conns.erase(it);
+    conns_.erase(it);
 }
 
 void DevRealtimeHub::dropAllConnections() {
     std::vector<Conn*> all;
-    for (auto& c : m_conns) all.push_back(c.get());
+    for (auto& c : conns_) all.push_back(c.get());
     for (Conn* c : all) {
         c->ws->abort();
         removeConn(c);
@@ -74,7 +74,7 @@ void DevRealtimeHub::replyTo(Conn* c, const Json& msg, const QString& status, co
 
 bool DevRealtimeHub::tokenStillValid(Conn* c) {
     if (c->accessToken.isEmpty()) return true;
-    return m_backend.checkAccessToken(c->accessToken, nullptr) == DevBackend::TokenState::valid;
+    return backend_.checkAccessToken(c->accessToken, nullptr) == DevBackend::TokenState::valid;
 }
 
 void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
@@ -90,13 +90,13 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
     const Json payload = msg.value("payload", Json::object());
 
     if (topic == "phoenix" && event == "heartbeat") {
-        if (!m_stallHeartbeats) replyTo(c, msg, "ok", Json::object());
+        if (!stallHeartbeats_) replyTo(c, msg, "ok", Json::object());
         return;
     }
     if (event == "access_token") {
         const QString token = jstr(payload, "access_token");
         Caller caller;
-        if (m_backend.checkAccessToken(token, &caller) == DevBackend::TokenState::valid &&
+        if (backend_.checkAccessToken(token, &caller) == DevBackend::TokenState::valid &&
             (c->caller.userId.isEmpty() || caller.userId == c->caller.userId)) {
             c->accessToken = token;
             c->caller = caller;
@@ -104,15 +104,15 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
         return;
     }
     if (event == "phx_join") {
-        if (m_refuseJoins > 0) {
-            --m_refuseJoins;
+        if (refuseJoins_ > 0) {
+            --refuseJoins_;
             replyTo(c, msg, "error", Json{{"reason", "join refused"}});
             return;
         }
         const QString token = jstr(payload, "access_token");
-        if (!token.isEmpty() && !m_backend.isApiKey(token)) {
+        if (!token.isEmpty() && !backend_.isApiKey(token)) {
             Caller caller;
-            const auto state = m_backend.checkAccessToken(token, &caller);
+            const auto state = backend_.checkAccessToken(token, &caller);
             if (state != DevBackend::TokenState::valid) {
                 replyTo(
                     c, msg, "error",
@@ -141,7 +141,7 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
         Json accepted = Json::array();
         for (const Json& pc : config.value("postgres_changes", Json::array())) {
             Binding b;
-            b.id = m_nextBindingId++;
+            b.id = nextBindingId_++;
             b.event = jstr(pc, "event");
             b.table = jstr(pc, "table");
             const QString filter = jstr(pc, "filter");
@@ -196,7 +196,7 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
             return;
         }
         const Json out{{"topic", topic.toStdString()}, {"event", "broadcast"}, {"payload", payload}, {"ref", nullptr}};
-        for (auto& other : m_conns) {
+        for (auto& other : conns_) {
             auto it = other->channels.find(topic);
             if (it == other->channels.end()) continue;
             if (other.get() == c && !it->second.broadcastSelf) continue;
@@ -208,7 +208,7 @@ void DevRealtimeHub::onMessage(Conn* c, const QString& text) {
 }
 
 void DevRealtimeHub::publishRowChange(const RowChange& change) {
-    const TableSpec* spec = m_backend.store().spec(change.table);
+    const TableSpec* spec = backend_.store().spec(change.table);
     if (!spec) return;
     const Json& subject = change.type == "DELETE" ? change.oldRecord : change.record;
     const std::string ownerKey = spec->ownerColumn.toStdString();
@@ -219,7 +219,7 @@ void DevRealtimeHub::publishRowChange(const RowChange& change) {
             if (change.oldRecord.contains(k.toStdString()))
                 oldRecord[k.toStdString()] = change.oldRecord[k.toStdString()];
     }
-    for (auto& conn : m_conns) {
+    for (auto& conn : conns_) {
         Conn* c = conn.get();
         if (c->channels.empty()) continue;
         bool allowed = spec->ownerColumn.isEmpty() || spec->publicRead || c->caller.isService();
@@ -251,7 +251,7 @@ void DevRealtimeHub::publishRowChange(const RowChange& change) {
                          {"event", "postgres_changes"},
                          {"payload", {{"data", data}, {"ids", ids}}},
                          {"ref", nullptr}});
-            ++m_eventsSent;
+            ++eventsSent_;
         }
     }
 }

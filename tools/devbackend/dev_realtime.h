@@ -26,10 +26,10 @@ public:
 
     // Test hooks.
     void dropAllConnections();
-    void refuseNextJoins(int count) { m_refuseJoins = count; }
-    void setHeartbeatsStalled(bool stalled) { m_stallHeartbeats = stalled; }
-    int connectionCount() const { return int(m_conns.size()); }
-    int eventsSent() const { return m_eventsSent; }
+    void refuseNextJoins(int count) { refuseJoins_ = count; }
+    void setHeartbeatsStalled(bool stalled) { stallHeartbeats_ = stalled; }
+    int connectionCount() const { return int(conns_.size()); }
+    int eventsSent() const { return eventsSent_; }
 
 private:
     struct Binding {
@@ -57,12 +57,12 @@ private:
     bool tokenStillValid(Conn* c);
     void removeConn(Conn* c);
 
-    DevBackend& m_backend;
-    std::vector<std::unique_ptr<Conn>> m_conns;
-    qint64 m_nextBindingId = 1;
-    int m_refuseJoins = 0;
-    bool m_stallHeartbeats = false;
-    int m_eventsSent = 0;
+    DevBackend& backend_;
+    std::vector<std::unique_ptr<Conn>> conns_;
+    qint64 nextBindingId_ = 1;
+    int refuseJoins_ = 0;
+    bool stallHeartbeats_ = false;
+    int eventsSent_ = 0;
 };
 
 }  // namespace qw::dev

@@ -463,12 +463,12 @@ QString formatInstantMicros(qint64 micros) {
 
 // ---------------------------------------------------------------------------
 
-DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros) : m_db(db), m_nowMicros(std::move(nowMicros)) {
-    m_db.exec("CREATE TABLE IF NOT EXISTS dev_rows (tbl TEXT NOT NULL, seq INTEGER NOT NULL, "
+DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros) : db_(db), nowMicros_(std::move(nowMicros)) {
+    db_.exec("CREATE TABLE IF NOT EXISTS dev_rows (tbl TEXT NOT NULL, seq INTEGER NOT NULL, "
               "data TEXT NOT NULL, PRIMARY KEY (tbl, seq))");
-    m_db.run("SELECT tbl, seq, data FROM dev_rows ORDER BY tbl, seq", {}, [&](const DevDb::Row& r) {
+    db_.run("SELECT tbl, seq, data FROM dev_rows ORDER BY tbl, seq", {}, [&](const DevDb::Row& r) {
         try {
-            m_stored[r[0].toString()].emplace_back(r[1].toLongLong(), Json::parse(r[2].toString().toStdString()));
+            stored_[r[0].toString()].emplace_back(r[1].toLongLong(), Json::parse(r[2].toString().toStdString()));
         } catch (const std::exception&) {}
     });
 }
@@ -476,38 +476,38 @@ DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros) : m_db(
 void DevRestStore::registerTable(const TableSpec& spec) {
     Table t;
     t.spec = spec;
-    m_tables[spec.name] = std::move(t);
-    Table& tab = m_tables[spec.name];
-    auto it = m_stored.find(spec.name);
-    if (it != m_stored.end()) {
+    tables_[spec.name] = std::move(t);
+    Table& tab = tables_[spec.name];
+    auto it = stored_.find(spec.name);
+    if (it != stored_.end()) {
         for (auto& [seq, row] : it->second) {
             tab.rows[seq] = row;
             tab.nextSeq = std::max(tab.nextSeq, seq + 1);
             indexRow(tab, seq, row);
         }
-        m_stored.erase(it);
+        stored_.erase(it);
     }
 }
 
 const TableSpec* DevRestStore::spec(const QString& table) const {
-    auto it = m_tables.find(table);
-    return it == m_tables.end() ? nullptr : &it->second.spec;
+    auto it = tables_.find(table);
+    return it == tables_.end() ? nullptr : &it->second.spec;
 }
 
 QStringList DevRestStore::tableNames() const {
     QStringList out;
-    for (const auto& [k, v] : m_tables) out << k;
+    for (const auto& [k, v] : tables_) out << k;
     return out;
 }
 
 DevRestStore::Table& DevRestStore::table(const QString& name) {
-    auto it = m_tables.find(name);
-    if (it == m_tables.end())
+    auto it = tables_.find(name);
+    if (it == tables_.end())
         throw RestFailure(404, "PGRST205", "Could not find the table 'public." + name + "' in the schema cache");
     return it->second;
 }
 
-QString DevRestStore::nowText() const { return formatInstantMicros(m_nowMicros()); }
+QString DevRestStore::nowText() const { return formatInstantMicros(nowMicros_()); }
 
 std::optional<std::string> DevRestStore::indexKey(const Json& row, const QStringList& columns) {
     Json key = Json::array();
@@ -549,12 +549,12 @@ void DevRestStore::unindexRow(Table& t, qint64 seq, const Json& row) {
 }
 
 void DevRestStore::persist(const Table& t, qint64 seq) {
-    m_db.run("INSERT OR REPLACE INTO dev_rows (tbl, seq, data) VALUES (?, ?, ?)",
+    db_.run("INSERT OR REPLACE INTO dev_rows (tbl, seq, data) VALUES (?, ?, ?)",
              {t.spec.name, seq, QString::fromStdString(t.rows.at(seq).dump())});
 }
 
 void DevRestStore::unpersist(const Table& t, qint64 seq) {
-    m_db.run("DELETE FROM dev_rows WHERE tbl = ? AND seq = ?", {t.spec.name, seq});
+    db_.run("DELETE FROM dev_rows WHERE tbl = ? AND seq = ?", {t.spec.name, seq});
 }
 
 void DevRestStore::emitChange(const QString& table, const QString& type, const Json& rec, const Json& old) {
@@ -736,7 +736,7 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
     std::vector<Json> out;
     std::vector<RowChange> changes;
     {
-        DevDb::Tx tx(m_db);
+        DevDb::Tx tx(db_);
         for (Plan& p : plans) {
             if (p.isNew) {
                 p.seq = t.nextSeq++;
@@ -796,7 +796,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
     }
     std::vector<Json> out;
     {
-        DevDb::Tx tx(m_db);
+        DevDb::Tx tx(db_);
         for (Plan& p : plans) {
             unindexRow(t, p.seq, p.old);
             t.rows[p.seq] = p.row;
@@ -815,7 +815,7 @@ std::vector<Json> DevRestStore::remove(const QString& name, const Caller& caller
     checkWritable(t, caller);
     std::vector<Json> out;
     {
-        DevDb::Tx tx(m_db);
+        DevDb::Tx tx(db_);
         for (qint64 seq : matchingSeqs(t, caller, where)) {
             Json old = t.rows.at(seq);
             unindexRow(t, seq, old);

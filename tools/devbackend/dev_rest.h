@@ -159,10 +159,10 @@ private:
     void checkStale(const Table& t, const Json& stored, const Json& expected) const;
     void checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const;
 
-    DevDb& m_db;
-    std::function<qint64()> m_nowMicros;
-    std::map<QString, Table> m_tables;
-    std::map<QString, std::vector<std::pair<qint64, Json>>> m_stored;  // rows of unregistered tables
+    DevDb& db_;
+    std::function<qint64()> nowMicros_;
+    std::map<QString, Table> tables_;
+    std::map<QString, std::vector<std::pair<qint64, Json>>> stored_;  // rows of unregistered tables
 };
 
 }  // namespace qw::dev

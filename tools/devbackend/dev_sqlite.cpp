@@ -7,11 +7,11 @@
 namespace qw::dev {
 
 DevDb::~DevDb() {
-    if (m_db) sqlite3_close(m_db);
+    if (db_) sqlite3_close(db_);
 }
 
 void DevDb::open(const QString& path) {
-    if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+    if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open " + path.toStdString());
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
@@ -19,7 +19,7 @@ void DevDb::open(const QString& path) {
 
 void DevDb::exec(const QString& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "sqlite error";
         sqlite3_free(err);
         throw std::runtime_error(msg);
@@ -29,8 +29,8 @@ void DevDb::exec(const QString& sql) {
 void DevDb::run(const QString& sql, const std::vector<QVariant>& params, const std::function<void(const Row&)>& row) {
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db_));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     for (size_t i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
@@ -52,7 +52,7 @@ void DevDb::run(const QString& sql, const std::vector<QVariant>& params, const s
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(m_db));
+        if (rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db_));
         if (!row) continue;
         Row r;
         const int n = sqlite3_column_count(st);
@@ -81,20 +81,20 @@ std::vector<DevDb::Row> DevDb::query(const QString& sql, const std::vector<QVari
     return out;
 }
 
-int DevDb::changes() const { return sqlite3_changes(m_db); }
+int DevDb::changes() const { return sqlite3_changes(db_); }
 
-DevDb::Tx::Tx(DevDb& db) : m_db(db), m_exceptions(std::uncaught_exceptions()) { m_db.exec("BEGIN"); }
+DevDb::Tx::Tx(DevDb& db) : db_(db), exceptions_(std::uncaught_exceptions()) { db_.exec("BEGIN"); }
 
 DevDb::Tx::~Tx() {
-    if (m_done) return;
+    if (done_) return;
     try {
-        m_db.exec(std::uncaught_exceptions() > m_exceptions ? "ROLLBACK" : "COMMIT");
+        db_.exec(std::uncaught_exceptions() > exceptions_ ? "ROLLBACK" : "COMMIT");
     } catch (...) {}
 }
 
 void DevDb::Tx::commit() {
-    m_done = true;
-    m_db.exec("COMMIT");
+    done_ = true;
+    db_.exec("COMMIT");
 }
 
 }  // namespace qw::dev

@@ -34,13 +34,13 @@ public:
         void commit();
 
     private:
-        DevDb& m_db;
-        bool m_done = false;
-        int m_exceptions;
+        DevDb& db_;
+        bool done_ = false;
+        int exceptions_;
     };
 
 private:
-    sqlite3* m_db = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace qw::dev

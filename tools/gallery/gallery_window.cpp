@@ -168,8 +168,8 @@ void GalleryWindow::rebuild() {
                        AppTextStyles::bodyMediumSecondary()));
     hl->addWidget(titles, 1);
     auto* toggle = new AppButton(
-        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); }, QWButtonVariant::outline,
-        QWButtonSize::medium);
+        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); }, ButtonVariant::outline,
+        ButtonSize::medium);
     toggle->setIcon(QStringLiteral("settings"));
     hl->addWidget(toggle, 0, Qt::AlignVCenter);
     col->addWidget(head);
@@ -378,37 +378,37 @@ QWidget* GalleryWindow::buttons() {
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(12);
     g->setVerticalSpacing(12);
-    const QList<QPair<QString, QWButtonVariant>> variants = {
-        {"Primary", QWButtonVariant::primary}, {"Secondary", QWButtonVariant::secondary},
-        {"Outline", QWButtonVariant::outline}, {"Ghost", QWButtonVariant::ghost},
-        {"Danger", QWButtonVariant::danger},   {"Success", QWButtonVariant::success}};
+    const QList<QPair<QString, ButtonVariant>> variants = {
+        {"Primary", ButtonVariant::primary}, {"Secondary", ButtonVariant::secondary},
+        {"Outline", ButtonVariant::outline}, {"Ghost", ButtonVariant::ghost},
+        {"Danger", ButtonVariant::danger},   {"Success", ButtonVariant::success}};
     int col = 0;
     for (const auto& [name, variant] : variants) {
         g->addWidget(text(name, AppTextStyles::overline()), 0, col);
         int row = 1;
-        for (QWButtonSize size : {QWButtonSize::small, QWButtonSize::medium, QWButtonSize::large}) {
+        for (ButtonSize size : {ButtonSize::small, ButtonSize::medium, ButtonSize::large}) {
             auto* b = new AppButton(
                 name, [] {}, variant, size);
             if (row == 2) b->setIcon(QStringLiteral("check"));
             g->addWidget(b, row++, col, Qt::AlignLeft);
         }
-        auto* disabled = new AppButton(QStringLiteral("Disabled"), {}, variant, QWButtonSize::medium);
+        auto* disabled = new AppButton(QStringLiteral("Disabled"), {}, variant, ButtonSize::medium);
         g->addWidget(disabled, row++, col, Qt::AlignLeft);
         auto* loading = new AppButton(
-            QStringLiteral("Saving"), [] {}, variant, QWButtonSize::medium);
+            QStringLiteral("Saving"), [] {}, variant, ButtonSize::medium);
         loading->setLoading(true);
         g->addWidget(loading, row++, col, Qt::AlignLeft);
         ++col;
     }
     auto* wide = new AppButton(
-        QStringLiteral("Full width: create invoice and send it to the client now"), [] {}, QWButtonVariant::primary,
-        QWButtonSize::large);
+        QStringLiteral("Full width: create invoice and send it to the client now"), [] {}, ButtonVariant::primary,
+        ButtonSize::large);
     wide->setIcon(QStringLiteral("send"));
     wide->setFullWidth(true);
     g->addWidget(wide, 7, 0, 1, 3);
     auto* narrow = new AppButton(
-        QStringLiteral("A label far too long for this narrow button scrolls"), [] {}, QWButtonVariant::outline,
-        QWButtonSize::medium);
+        QStringLiteral("A label far too long for this narrow button scrolls"), [] {}, ButtonVariant::outline,
+        ButtonSize::medium);
     narrow->setFixedWidth(200);
     g->addWidget(narrow, 7, 3, 1, 3, Qt::AlignLeft);
     return w;
@@ -518,7 +518,7 @@ QWidget* GalleryWindow::marquee() {
                                   AppTextStyles::bodyMedium()));
     hl->addWidget(
         new AppButton(
-            QStringLiteral("Take %1").arg(formatMoney(45.5)), [] {}, QWButtonVariant::success, QWButtonSize::small),
+            QStringLiteral("Take %1").arg(formatMoney(45.5)), [] {}, ButtonVariant::success, ButtonSize::small),
         0, Qt::AlignLeft);
     l->addWidget(hiddenBox);
     return w;
@@ -554,7 +554,7 @@ QWidget* GalleryWindow::scripts() {
         gl->setContentsMargins(0, 0, 0, 0);
         gl->setSpacing(16);
         auto* b = new AppButton(
-            s.button, [] {}, QWButtonVariant::primary, QWButtonSize::medium);
+            s.button, [] {}, ButtonVariant::primary, ButtonSize::medium);
         b->setIcon(QStringLiteral("send"));
         gl->addWidget(b, 0, Qt::AlignTop);
         FormTextFieldOptions o;
@@ -747,7 +747,7 @@ QWidget* GalleryWindow::overlays() {
                                                     {"Date and time", "datetime"}, {"Action sheet", "action"}};
     for (const auto& [label, which] : actions) {
         auto* b = new AppButton(
-            label, [this, which = which] { openOverlay(which); }, QWButtonVariant::secondary, QWButtonSize::small);
+            label, [this, which = which] { openOverlay(which); }, ButtonVariant::secondary, ButtonSize::small);
         l->addWidget(b);
     }
     l->addStretch(1);
@@ -756,14 +756,14 @@ QWidget* GalleryWindow::overlays() {
 
 void GalleryWindow::openOverlay(const QString& which) {
     if (which == "toast") {
-        showToast(this, QStringLiteral("Invoice saved and sent to the client"), QWToastType::success,
+        showToast(this, QStringLiteral("Invoice saved and sent to the client"), ToastType::success,
                   ToastOptions{3000, QStringLiteral("UNDO"), [] {}});
     } else if (which == "toast-error") {
         showErrorToast(this, QStringLiteral("No internet connection. Your changes are kept and will sync later."));
     } else if (which == "rtl") {
         // Right-to-left as an Arabic user sees it: the toast and a sheet mirrored.
         QApplication::setLayoutDirection(Qt::RightToLeft);
-        showToast(this, QString::fromUtf8("تم حفظ الفاتورة وإرسالها إلى العميل"), QWToastType::success,
+        showToast(this, QString::fromUtf8("تم حفظ الفاتورة وإرسالها إلى العميل"), ToastType::success,
                   ToastOptions{3000, QString::fromUtf8("تراجع"), [] {}});
         ConfirmOptions o;
         o.showCancel = true;

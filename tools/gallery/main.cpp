@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 #include "core/translations.h"
 #include "gallery_shots.h"

@@ -78,7 +78,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     }
     col->addWidget(checking);
     col->addSpacing(6);
-    resend_ = new AppButton(QString(), {}, QWButtonVariant::primary, QWButtonSize::medium, content);
+    resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, content);
     resend_->setObjectName(QStringLiteral("resendEmail"));
     resend_->setFullWidth(true);
     col->addWidget(resend_);

@@ -81,7 +81,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     col->addSpacing(8);
 
     button_ = new AppButton(
-        translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, QWButtonVariant::primary, QWButtonSize::medium,
+        translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, ButtonVariant::primary, ButtonSize::medium,
         content);
     button_->setObjectName(QStringLiteral("signInButton"));
     button_->setFullWidth(true);
@@ -197,8 +197,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     col->addWidget(email_);
     col->addSpacing(8);
     send_ = new AppButton(
-        translate(QStringLiteral("auth.send_reset_link")), [this] { sendReset(); }, QWButtonVariant::primary,
-        QWButtonSize::medium, formView);
+        translate(QStringLiteral("auth.send_reset_link")), [this] { sendReset(); }, ButtonVariant::primary,
+        ButtonSize::medium, formView);
     send_->setIcon(QStringLiteral("send"));
     send_->setFullWidth(true);
     col->addWidget(send_);
@@ -218,7 +218,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     sentAddress_ = framed->findChild<QLabel*>(QStringLiteral("framedText"));
     sc->addWidget(framed);
     sc->addSpacing(8);
-    resend_ = new AppButton(QString(), {}, QWButtonVariant::primary, QWButtonSize::medium, sentView);
+    resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, sentView);
     resend_->setIcon(QStringLiteral("sync"));
     resend_->setFullWidth(true);
     sc->addWidget(resend_);

@@ -191,8 +191,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     col->addSpacing(6);
 
     steps_ = new QStackedWidget(content);
-    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, QWButtonVariant::primary,
-                          QWButtonSize::medium, steps_);
+    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, ButtonVariant::primary,
+                          ButtonSize::medium, steps_);
     send_->setFullWidth(true);
     auto* sendPage = new QWidget(steps_);
     auto* sp = new QVBoxLayout(sendPage);
@@ -227,8 +227,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
         translate(QStringLiteral("auth.resend_otp")), [this] { resendCode(); }, codePage);
     resend_->setObjectName(QStringLiteral("resendOtp"));
     cp->addWidget(resend_, 0, Qt::AlignHCenter);
-    verify_ = new AppButton(translate(QStringLiteral("auth.verify_and_continue")), {}, QWButtonVariant::primary,
-                            QWButtonSize::medium, codePage);
+    verify_ = new AppButton(translate(QStringLiteral("auth.verify_and_continue")), {}, ButtonVariant::primary,
+                            ButtonSize::medium, codePage);
     verify_->setFullWidth(true);
     cp->addWidget(verify_);
     steps_->addWidget(codePage);

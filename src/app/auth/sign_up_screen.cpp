@@ -200,7 +200,7 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     col->addSpacing(8);
 
     button_ = new AppButton(
-        translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, QWButtonVariant::primary, QWButtonSize::medium,
+        translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, ButtonVariant::primary, ButtonSize::medium,
         content);
     button_->setObjectName(QStringLiteral("signUpButton"));
     button_->setFullWidth(true);

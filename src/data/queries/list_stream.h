@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <qcoro/qcorotask.h>
+#include <QCoroTask>
 
 namespace qw {
 

@@ -35,7 +35,7 @@ InvoiceRepo& InvoiceRepo::instance() {
     return *slot();
 }
 
-void InvoiceRepo::reset() { slot().reset(); }
+void InvoiceRepo::resetInstance() { slot().reset(); }
 
 Invoice InvoiceRepo::fromRow(const InvoicesTableData& r) {
     const QString none;

@@ -8,7 +8,7 @@
 #include "features/invoices/invoice.h"
 #include "features/invoices/invoice_renumber.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <optional>
 #include <vector>
 
@@ -32,7 +32,7 @@ public:
     using FeatureRepo::FeatureRepo;
 
     static InvoiceRepo& instance();
-    static void reset();
+    static void resetInstance();
 
     // A stored row as a document. Line items that do not read give no lines
     // and a log line; the row is still listed.

@@ -32,7 +32,7 @@ JobRepo& JobRepo::instance() {
     return *slot();
 }
 
-void JobRepo::reset() { slot().reset(); }
+void JobRepo::resetInstance() { slot().reset(); }
 
 ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
     const std::optional<QString> userId = currentUserId();

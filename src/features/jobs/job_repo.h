@@ -7,7 +7,7 @@
 #include "data/queries/list_stream.h"
 #include "features/feature_repo.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <optional>
 
 namespace qw {
@@ -37,7 +37,7 @@ public:
     // current status; otherwise throws StatusTransitionException ("refunded").
     static QString checkRefundLock(const Job& job, const QString& target);
     // Sign-out and tests: the next instance() is a fresh repository.
-    static void reset();
+    static void resetInstance();
 
     // The signed-in user's jobs that are not deleted, live. Nobody signed in:
     // one empty list and no query. User, quick-title matches, record prefix

@@ -24,7 +24,7 @@ PropertyRepo& PropertyRepo::instance() {
     return *slot();
 }
 
-void PropertyRepo::reset() { slot().reset(); }
+void PropertyRepo::resetInstance() { slot().reset(); }
 
 QMap<QString, QStringList> PropertyRepo::matchingPropertyTypeKeys(const std::optional<QString>& searchText) const {
     return qw::matchingPropertyTypeKeys(searchText, propertyTypesFrom(settings()), translator());

@@ -6,7 +6,7 @@
 #include "features/feature_repo.h"
 #include "features/properties/property.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <optional>
 
 namespace qw {
@@ -19,7 +19,7 @@ public:
     using FeatureRepo::FeatureRepo;
 
     static PropertyRepo& instance();
-    static void reset();
+    static void resetInstance();
 
     // Search word -> the user's property types whose label holds it.
     QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& searchText) const;

@@ -315,13 +315,13 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
         auto* foot = new QVBoxLayout(footer_);
         foot->setContentsMargins(24, 12, 24, 20);
         foot->setSpacing(10);
-        useThis_ = new AppButton(translate(QStringLiteral("sync.conflict_use_this")), {}, QWButtonVariant::primary,
-                                 QWButtonSize::medium, footer_);
+        useThis_ = new AppButton(translate(QStringLiteral("sync.conflict_use_this")), {}, ButtonVariant::primary,
+                                 ButtonSize::medium, footer_);
         useThis_->setObjectName(QStringLiteral("useThisDevice"));
         useThis_->setIcon(thisDeviceIconName());
         useThis_->setFullWidth(true);
-        useOther_ = new AppButton(translate(QStringLiteral("sync.conflict_use_other")), {}, QWButtonVariant::outline,
-                                  QWButtonSize::medium, footer_);
+        useOther_ = new AppButton(translate(QStringLiteral("sync.conflict_use_other")), {}, ButtonVariant::outline,
+                                  ButtonSize::medium, footer_);
         useOther_->setObjectName(QStringLiteral("useOtherDevice"));
         useOther_->setIcon(otherDeviceIconName());
         useOther_->setFullWidth(true);

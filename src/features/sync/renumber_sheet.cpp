@@ -89,8 +89,8 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
     }
 
     col->addSpacing(20);
-    apply_ = new AppButton(translate(QStringLiteral("sync.renumber_apply")), {}, QWButtonVariant::primary,
-                           QWButtonSize::medium, this);
+    apply_ = new AppButton(translate(QStringLiteral("sync.renumber_apply")), {}, ButtonVariant::primary,
+                           ButtonSize::medium, this);
     apply_->setObjectName(QStringLiteral("renumberApply"));
     apply_->setIcon(QStringLiteral("sell"));
     apply_->setFullWidth(true);
@@ -243,7 +243,7 @@ QCoro::Task<bool> applyAndReport(InvoiceRepo* repo, RenumberPlan plan, QPointer<
         co_return false;
     case RenumberOutcome::yenidenSor:
         *askAgain = true;
-        if (screen) showToast(screen, translate(QStringLiteral("sync.conflict_changed_again")), QWToastType::info);
+        if (screen) showToast(screen, translate(QStringLiteral("sync.conflict_changed_again")), ToastType::info);
         co_return true;
     case RenumberOutcome::gonderildi:
         if (screen) showSuccessToast(screen, translateArgs(QStringLiteral("sync.renumber_done"), {result.number}));
@@ -251,7 +251,7 @@ QCoro::Task<bool> applyAndReport(InvoiceRepo* repo, RenumberPlan plan, QPointer<
     case RenumberOutcome::bekliyor:
         if (screen)
             showToast(screen, translateArgs(QStringLiteral("sync.renumber_pending"), {result.number}),
-                      QWToastType::info);
+                      ToastType::info);
         co_return true;
     }
     co_return false;

@@ -32,7 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <QCoroSignal>
 
 namespace qw {
 

@@ -111,7 +111,7 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
             const AppRouter* router = rootNavigatorKey().router;
             return router && router->depth() > 1;
         };
-    if (!deps_.toast) deps_.toast = [this](QWToastType kind, QString message) { showToast(this, message, kind); };
+    if (!deps_.toast) deps_.toast = [this](ToastType kind, QString message) { showToast(this, message, kind); };
     if (!deps_.postFrame)
         deps_.postFrame = [this](std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); };
     wasOnline_ = deps_.isOnline();
@@ -152,7 +152,7 @@ void SyncQuestionHost::forget(const SyncConflict& conflict) {
     if (store().containsConflict(conflict)) store().removeByKey(conflict.key());
 }
 
-void SyncQuestionHost::toast(QWToastType kind, const QString& key) {
+void SyncQuestionHost::toast(ToastType kind, const QString& key) {
     if (mounted_ && deps_.toast) deps_.toast(kind, translate(key));
 }
 
@@ -336,13 +336,13 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
         putOff_.insert(key);
         debugLog(kTag + QStringLiteral("uygulanamadı ") + key + QStringLiteral(": ") +
                  errorText(std::current_exception()));
-        toast(QWToastType::error, QStringLiteral(QW_TR_KEY("sync.conflict_apply_failed")));
+        toast(ToastType::error, QStringLiteral(QW_TR_KEY("sync.conflict_apply_failed")));
         co_return;
     }
     // Only now is the choice safe to forget. A newer version kept meanwhile stays.
     if (kept->containsConflict(conflict)) kept->removeByKey(key);
     if (!self) co_return;
-    if (useThisDevice && !silent) toast(QWToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
+    if (useThisDevice && !silent) toast(ToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
 }
 
 QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
@@ -350,7 +350,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     QPointer<SyncQuestionHost> self(this);
     const QString key = conflict.key();
     if (!store().containsConflict(conflict)) {
-        if (store().findByKey(key)) toast(QWToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
+        if (store().findByKey(key)) toast(ToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
         co_return;
     }
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, otherRowSeen);
@@ -369,7 +369,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
             buildConflictDiffs(conflict.table, conflict.local, row, conflict.base, lock.rights());
         if (!sameConflictDiffs(diffsSeen, fresh, otherRowSeen, row)) {
             // Kept: asked again with what the other device holds now.
-            toast(QWToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
+            toast(ToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
             co_return;
         }
     } catch (...) {

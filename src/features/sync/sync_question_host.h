@@ -59,7 +59,7 @@ struct SyncQuestionDeps {
     std::function<QCoro::Task<std::vector<DuplicateJobGroup>>(QString userId)> duplicateGroups;
     // Another page or sheet lies over the shell.
     std::function<bool()> isCovered;
-    std::function<void(QWToastType kind, QString message)> toast;
+    std::function<void(ToastType kind, QString message)> toast;
     // Runs after the next frame.
     std::function<void(std::function<void()>)> postFrame;
 };
@@ -110,7 +110,7 @@ private:
     // Drops the conflict only while the store still holds this very version:
     // a newer one kept meanwhile under the same key is asked in its turn.
     void forget(const SyncConflict& conflict);
-    void toast(QWToastType kind, const QString& key);
+    void toast(ToastType kind, const QString& key);
 
     Deps deps_;
     bool mounted_ = true;

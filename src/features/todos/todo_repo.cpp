@@ -20,7 +20,7 @@ TodoRepo& TodoRepo::instance() {
     return *slot();
 }
 
-void TodoRepo::reset() { slot().reset(); }
+void TodoRepo::resetInstance() { slot().reset(); }
 
 QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const {
     const auto translate = translator();

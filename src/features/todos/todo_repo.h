@@ -14,7 +14,7 @@ public:
     using FeatureRepo::FeatureRepo;
 
     static TodoRepo& instance();
-    static void reset();
+    static void resetInstance();
 
     // Search word -> quick-task template keys whose translated label holds it.
     QMap<QString, QStringList> templateMatches(const std::optional<QString>& searchText) const;

@@ -118,8 +118,8 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
     v->addWidget(latest_);
     v->addSpacing(32);
     button_ = new AppButton(
-        translate(QStringLiteral("update.update_button")), [this] { launchUpdate(); }, QWButtonVariant::primary,
-        QWButtonSize::large, column);
+        translate(QStringLiteral("update.update_button")), [this] { launchUpdate(); }, ButtonVariant::primary,
+        ButtonSize::large, column);
     if (AppIcons::has(QStringLiteral("download")))  // the button draws only icons of the shared set
         button_->setIcon(QStringLiteral("download"));
     button_->setFullWidth(true);

@@ -18,7 +18,7 @@ VehicleRepo& VehicleRepo::instance() {
     return *slot();
 }
 
-void VehicleRepo::reset() { slot().reset(); }
+void VehicleRepo::resetInstance() { slot().reset(); }
 
 ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QString> searchText, VehicleSort sort,
                                                std::optional<QString> make) const {

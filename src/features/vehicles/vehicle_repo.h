@@ -6,7 +6,7 @@
 #include "features/feature_repo.h"
 #include "features/vehicles/vehicle.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <optional>
 #include <vector>
 
@@ -17,7 +17,7 @@ public:
     using FeatureRepo::FeatureRepo;
 
     static VehicleRepo& instance();
-    static void reset();
+    static void resetInstance();
 
     // The signed-in user's vehicles that are not deleted, live; make compares
     // without regard to ASCII case. Nobody signed in: one empty list, no query.

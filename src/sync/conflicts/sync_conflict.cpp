@@ -227,7 +227,7 @@ SyncConflictStore& SyncConflictStore::instance() {
     return *slot;
 }
 
-void SyncConflictStore::resetInstanceForTesting() { storeSlot().reset(); }
+void SyncConflictStore::resetInstance() { storeSlot().reset(); }
 
 SyncConflictStore::SyncConflictStore(std::shared_ptr<ConflictPreferences> prefs) : prefs_(std::move(prefs)) {}
 

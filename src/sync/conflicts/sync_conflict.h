@@ -71,7 +71,7 @@ class SyncConflictStore : public QObject {
     Q_OBJECT
 public:
     static SyncConflictStore& instance();
-    static void resetInstanceForTesting();
+    static void resetInstance();
     explicit SyncConflictStore(std::shared_ptr<ConflictPreferences> prefs = {});
 
     void setPreferences(std::shared_ptr<ConflictPreferences> prefs);
