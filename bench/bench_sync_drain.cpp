@@ -17,6 +17,7 @@
 #include "sync/sync_engine.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,7 +29,6 @@
 #include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <QCoroTask>
 #include <sys/resource.h>
 
 namespace {

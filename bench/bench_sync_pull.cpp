@@ -13,6 +13,7 @@
 #include "sync/initial_sync.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <QCoroTask>
 
 namespace {
 

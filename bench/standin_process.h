@@ -6,13 +6,13 @@
 #include "backend/session_store.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
-#include <QCoroTask>
 
 namespace qw::bench {
 

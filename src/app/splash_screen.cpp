@@ -15,6 +15,7 @@
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
+#include <QCoroTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
@@ -22,7 +23,6 @@
 #include <QTimerEvent>
 #include <QVariantAnimation>
 #include <cmath>
-#include <QCoroTimer>
 
 namespace qw {
 

@@ -245,8 +245,7 @@ QCoro::Task<HttpResult> BackendClient::boundRequest(Api api, QString method, QSt
                                                     std::chrono::milliseconds bound) {
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
-    const QList<QPair<QByteArray, QByteArray>> all =
-        assembleHeaders(headers, config_.anonKey, bearer, !body.isEmpty());
+    const QList<QPair<QByteArray, QByteArray>> all = assembleHeaders(headers, config_.anonKey, bearer, !body.isEmpty());
     HttpResult r;
     std::optional<AuthRetryableError> failure;
     try {
@@ -647,8 +646,7 @@ QCoro::Task<Json> BackendClient::listObjects(QString bucket, QString prefix, Lis
 }
 
 QString BackendClient::publicUrl(const QString& bucket, const QString& path) const {
-    return config_.url + QString::fromUtf8("/storage/v1/object/public/") + encodeParam(bucket) + '/' +
-           encodePath(path);
+    return config_.url + QString::fromUtf8("/storage/v1/object/public/") + encodeParam(bucket) + '/' + encodePath(path);
 }
 
 QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path, int expiresInSecs) {

@@ -53,7 +53,7 @@ ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(p
         deps_.hosts = qEnvironmentVariable("QUILLWORTH_PROBE_HOSTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (deps_.hosts.isEmpty())
         deps_.hosts = {QString::fromUtf8("one.one.one.one"), QString::fromUtf8("dns.google"),
-                        QString::fromUtf8("www.wikipedia.org")};
+                       QString::fromUtf8("www.wikipedia.org")};
 }
 
 ConnectivityMonitor::~ConnectivityMonitor() {

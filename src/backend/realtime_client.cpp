@@ -68,20 +68,20 @@ void RealtimeChannel::sendBroadcast(const QString& event, const Json& payload) {
         return;
     }
     client_->send(Json{{"topic", topic().toStdString()},
-                        {"event", "broadcast"},
-                        {"payload", {{"type", "broadcast"}, {"event", event.toStdString()}, {"payload", payload}}},
-                        {"ref", client_->nextRef().toStdString()},
-                        {"join_ref", joinRef_.toStdString()}});
+                       {"event", "broadcast"},
+                       {"payload", {{"type", "broadcast"}, {"event", event.toStdString()}, {"payload", payload}}},
+                       {"ref", client_->nextRef().toStdString()},
+                       {"join_ref", joinRef_.toStdString()}});
 }
 
 void RealtimeChannel::unsubscribe() {
     const bool wasActive = wanted_ || joined_;
     if (joined_ && client_->isConnected())
         client_->send(Json{{"topic", topic().toStdString()},
-                            {"event", "phx_leave"},
-                            {"payload", Json::object()},
-                            {"ref", client_->nextRef().toStdString()},
-                            {"join_ref", joinRef_.toStdString()}});
+                           {"event", "phx_leave"},
+                           {"payload", Json::object()},
+                           {"ref", client_->nextRef().toStdString()},
+                           {"join_ref", joinRef_.toStdString()}});
     wanted_ = false;
     joined_ = false;
     if (joinTimer_) joinTimer_->cancel();

@@ -87,14 +87,13 @@ void ManualTimerSource::advance(std::chrono::milliseconds by) {
         if (f) f();
     }
     now_ = target;
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.use_count() == 1; }),
-        entries_.end());
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.use_count() == 1; }),
+                   entries_.end());
 }
 
 int ManualTimerSource::activeCount() const {
-    return int(std::count_if(entries_.begin(), entries_.end(),
-                             [](const auto& e) { return e->active && e.use_count() > 1; }));
+    return int(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->active && e.use_count() > 1; }));
 }
 
 std::vector<std::chrono::milliseconds> ManualTimerSource::pendingDelays() const {

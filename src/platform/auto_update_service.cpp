@@ -40,7 +40,7 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             finish(QStringLiteral("[AutoUpdate] download failed: ") +
                    (gotHeaders_ ? QStringLiteral("no data for %1 ms").arg(chunkTimeout_.count())
-                                 : QStringLiteral("no response within %1 ms").arg(responseTimeout_.count())));
+                                : QStringLiteral("no response within %1 ms").arg(responseTimeout_.count())));
         });
         responseTimeout_ = responseTimeout;
         connect(reply, &QNetworkReply::metaDataChanged, this, &ArtifactDownload::onHeaders);
@@ -151,12 +151,9 @@ AutoUpdateService::AutoUpdateService(Deps deps, QObject* parent) : QObject(paren
     if (!deps_.appImagePath) deps_.appImagePath = [] { return QString::fromLocal8Bit(qgetenv("APPIMAGE")); };
     if (!deps_.packageInfo) deps_.packageInfo = &PackageInfo::current;
     if (!deps_.configReader) deps_.configReader = &fetchAppConfigValue;
-    if (!deps_.fetch)
-        deps_.fetch = [](QNetworkAccessManager& nam, const QNetworkRequest& req) { return nam.get(req); };
+    if (!deps_.fetch) deps_.fetch = [](QNetworkAccessManager& nam, const QNetworkRequest& req) { return nam.get(req); };
     if (!deps_.publicKeyPem)
-        deps_.publicKeyPem = [] {
-            return QSettings().value(QStringLiteral("updates/public_key")).toString().toUtf8();
-        };
+        deps_.publicKeyPem = [] { return QSettings().value(QStringLiteral("updates/public_key")).toString().toUtf8(); };
     if (!deps_.startDetached)
         deps_.startDetached = [](const QString& program) { return QProcess::startDetached(program, {}); };
     if (!deps_.exitProcess)

@@ -26,9 +26,9 @@ QCoro::Task<void> FreedesktopNotificationClient::initialize(QString defaultActio
     if (!initialized_) {
         // Signals are accepted only from the owner of the service name.
         bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                      SLOT(onActionInvoked(uint, QString)));
+                     SLOT(onActionInvoked(uint, QString)));
         bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                      SLOT(onClosed(uint, uint)));
+                     SLOT(onClosed(uint, uint)));
     }
     initialized_ = true;
     co_return;

@@ -1,10 +1,10 @@
 #pragma once
 #include "search/relevance.h"
 
+#include <QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 
 #include <functional>
 #include <memory>

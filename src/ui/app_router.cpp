@@ -2,11 +2,11 @@
 
 #include "core/log.h"
 
+#include <QCoroSignal>
 #include <QLabel>
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
-#include <QCoroSignal>
 
 namespace qw {
 

@@ -6,6 +6,7 @@
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
+#include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <QCoroSignal>
 
 namespace qw {
 

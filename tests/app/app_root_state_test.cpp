@@ -3,9 +3,9 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <QCoroSignal>
 #include <stdexcept>
 
 namespace qw {

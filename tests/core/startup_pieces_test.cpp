@@ -1,9 +1,9 @@
 #include "core/startup_pieces.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <QCoroTimer>
 #include <stdexcept>
 
 #include "core/log.h"

@@ -5,11 +5,11 @@
 #include "support/await_task.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <QCoroTask>
 #include <vector>
 
 namespace qw::test {

@@ -8,10 +8,10 @@
 #include "ui/bottom_sheet.h"
 #include "ui/ui_test_support.h"
 
+#include <QCoroSignal>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QCoroSignal>
 
 namespace qw {
 namespace {

@@ -13,7 +13,7 @@ class PrivateBus {
 public:
     PrivateBus() {
         daemon_.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+                      {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
         if (!daemon_.waitForStarted(5000)) return;
         while (address_.isEmpty() && daemon_.waitForReadyRead(5000)) {
             buffer_ += daemon_.readAllStandardOutput();

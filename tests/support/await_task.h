@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for a task from plain (non-coroutine) code: tests and benchmarks.
-#include <QEventLoop>
 #include <QCoroTask>
+#include <QEventLoop>
 
 #include <exception>
 #include <optional>

@@ -2,8 +2,8 @@
 // the timers and the resume throttle, with timers and connectivity driven by the test.
 #include "sync_fixture.h"
 
-#include <QTimer>
 #include <QCoroSignal>
+#include <QTimer>
 
 namespace qw::synctest {
 namespace {

@@ -5,8 +5,8 @@
 #include "sync/force_resync.h"
 #include "sync/initial_sync.h"
 
-#include <QTimer>
 #include <QCoroSignal>
+#include <QTimer>
 
 namespace qw::synctest {
 namespace {

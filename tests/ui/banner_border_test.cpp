@@ -1,8 +1,8 @@
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QCoroTimer>
 
 #include "ui/notice_banner.h"
 #include "ui/running_border.h"

@@ -50,12 +50,11 @@ TEST(AppButtonColours, ByVariantAndState) {
         {"no action dark", ButtonVariant::primary, false, false, false, true, "#ff1f2937", "", "#ff4b5563", false},
         {"no action light outline", ButtonVariant::outline, false, false, false, false, "#fff1f5f9", "#ffe2e8f0",
          "#ffcbd5e1", false},
-        {"loading keeps content", ButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff",
+        {"loading keeps content", ButtonVariant::primary, true, true, false, true, "#ff1f2937", "", "#ffffffff", false},
+        {"loading light stays readable", ButtonVariant::danger, true, true, false, false, "#fff1f5f9", "", "#ff64748b",
          false},
-        {"loading light stays readable", ButtonVariant::danger, true, true, false, false, "#fff1f5f9", "",
-         "#ff64748b", false},
-        {"loading light outline keeps blue", ButtonVariant::outline, true, true, false, false, "#fff1f5f9",
-         "#ffe2e8f0", "#ff2563eb", false},
+        {"loading light outline keeps blue", ButtonVariant::outline, true, true, false, false, "#fff1f5f9", "#ffe2e8f0",
+         "#ff2563eb", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

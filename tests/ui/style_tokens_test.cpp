@@ -25,7 +25,7 @@ TEST(StyleTokens, EveryRoleIsNamedOnceAndHasBothValues) {
 }
 
 TEST(StyleTokens, TypeScalePaletteReadsTheRoles) {
-    ThemeService::reset();
+    ThemeService::resetInstance();
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         ThemeService::instance().setMode(mode);
         const bool dark = mode == ThemeMode::dark;
@@ -35,7 +35,7 @@ TEST(StyleTokens, TypeScalePaletteReadsTheRoles) {
         EXPECT_EQ(AppColors::textMuted(), Palette::textMuted.forMode(dark));
         EXPECT_EQ(AppColors::border(), Palette::border.forMode(dark));
     }
-    ThemeService::reset();
+    ThemeService::resetInstance();
 }
 
 TEST(StyleTokens, ContrastRatioMatchesKnownValues) {

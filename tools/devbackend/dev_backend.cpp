@@ -149,8 +149,7 @@ void DevBackend::start() {
     front_ = std::make_unique<DevHttpFront>(this);
     realtime_ = std::make_unique<DevRealtimeHub>(*this);
     connect(front_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (front_->hasPendingWebSocketConnections())
-            realtime_->addSocket(front_->nextPendingWebSocketConnection());
+        while (front_->hasPendingWebSocketConnections()) realtime_->addSocket(front_->nextPendingWebSocketConnection());
     });
     store_->onChange = [this](const RowChange& c) { realtime_->publishRowChange(c); };
     port_ = front_->listen(opt_.host, opt_.port);
@@ -181,18 +180,18 @@ void DevBackend::openData() {
     db_.open(opt_.dataDir + "/devbackend.sqlite");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_users (id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT, "
-              "password TEXT, email_confirmed_at TEXT, phone_confirmed_at TEXT, user_metadata TEXT NOT "
-              "NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}', created_at TEXT, updated_at "
-              "TEXT, last_sign_in_at TEXT)");
+             "password TEXT, email_confirmed_at TEXT, phone_confirmed_at TEXT, user_metadata TEXT NOT "
+             "NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}', created_at TEXT, updated_at "
+             "TEXT, last_sign_in_at TEXT)");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
-              "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
+             "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_refresh_tokens (token_hash TEXT PRIMARY KEY, session_id "
-              "TEXT NOT NULL, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
+             "TEXT NOT NULL, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_codes (kind TEXT NOT NULL, target TEXT NOT NULL, code_hash "
-              "TEXT NOT NULL, user_id TEXT, expires_at INTEGER NOT NULL, PRIMARY KEY (kind, target))");
+             "TEXT NOT NULL, user_id TEXT, expires_at INTEGER NOT NULL, PRIMARY KEY (kind, target))");
     db_.exec("CREATE TABLE IF NOT EXISTS dev_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, owner "
-              "TEXT, content_type TEXT, cache_control TEXT, size INTEGER, created_at TEXT, updated_at "
-              "TEXT, PRIMARY KEY (bucket, name))");
+             "TEXT, content_type TEXT, cache_control TEXT, size INTEGER, created_at TEXT, updated_at "
+             "TEXT, PRIMARY KEY (bucket, name))");
     // The signing secret is made once per data folder and never built in.
     jwtSecret_ = setting("jwt_secret", [] { return randomToken(48); }).toLatin1();
     const qint64 iat = nowMicros() / 1000000;
@@ -497,7 +496,7 @@ Json DevBackend::issueSession(const QString& userId, QString sessionId) {
     }
     const QString refresh = randomToken(32);
     db_.run("INSERT INTO dev_refresh_tokens (token_hash, session_id, user_id, created_at) VALUES (?, ?, ?, ?)",
-             {sha256Hex(refresh.toLatin1()), sessionId, userId, now});
+            {sha256Hex(refresh.toLatin1()), sessionId, userId, now});
     const Json user = userJson(userId);
     const qint64 iat = nowMicros() / 1000000;
     const qint64 exp = iat + opt_.accessTokenLifetimeSecs;
@@ -534,15 +533,15 @@ QString DevBackend::createCode(const QString& kind, const QString& target, const
     }
     const qint64 expires = nowMicros() / 1000000 + 3600;
     db_.run("INSERT OR REPLACE INTO dev_codes (kind, target, code_hash, user_id, expires_at) "
-             "VALUES (?, ?, ?, ?, ?)",
-             {kind, target, sha256Hex(code.toUtf8()), userId, expires});
+            "VALUES (?, ?, ?, ?, ?)",
+            {kind, target, sha256Hex(code.toUtf8()), userId, expires});
     lastCodes_.insert(target, code);
     return code;
 }
 
 std::optional<QString> DevBackend::takeCode(const QString& kind, const QString& target, const QString& code) {
-    const auto rows = db_.query("SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?",
-                                 {kind, target});
+    const auto rows =
+        db_.query("SELECT code_hash, user_id, expires_at FROM dev_codes WHERE kind = ? AND target = ?", {kind, target});
     if (rows.empty()) return std::nullopt;
     if (!constantTimeEquals(rows[0][0].toString().toLatin1(), sha256Hex(code.toUtf8()).toLatin1())) return std::nullopt;
     if (rows[0][2].toLongLong() < nowMicros() / 1000000) return std::nullopt;
@@ -565,7 +564,7 @@ std::optional<QString> DevBackend::userIdForEmail(const QString& email) const {
 
 bool DevBackend::confirmEmail(const QString& email) {
     db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE email = ?",
-             {nowIso(), email.trimmed().toLower()});
+            {nowIso(), email.trimmed().toLower()});
     return db_.changes() > 0;
 }
 
@@ -596,12 +595,12 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const QString type = req->param("type");
         const QString token = req->param("token");
         const auto rows = db_.query("SELECT target FROM dev_codes WHERE kind = ? AND code_hash = ?",
-                                     {type, sha256Hex(token.toUtf8())});
+                                    {type, sha256Hex(token.toUtf8())});
         if (rows.empty()) return fail(403, "otp_expired", "Email link is invalid or has expired");
         const auto userId = takeCode(type, rows[0][0].toString(), token);
         if (!userId) return fail(403, "otp_expired", "Email link is invalid or has expired");
         db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
-                 {nowIso(), *userId});
+                {nowIso(), *userId});
         const Json s = issueSession(*userId);
         const QString redirect = req->param("redirect_to");
         if (redirect.isEmpty()) return reply(req, 200, "<html><body>Confirmed.</body></html>", {}, "text/html");
@@ -633,10 +632,10 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         const Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
         const bool confirmNow = !opt_.requireEmailConfirmation && !email.isEmpty();
         db_.run("INSERT INTO dev_users (id, email, phone, password, email_confirmed_at, user_metadata, "
-                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
-                  hashPassword(password, opt_.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
-                  QString::fromStdString(data.dump()), now, now});
+                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
+                 hashPassword(password, opt_.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
+                 QString::fromStdString(data.dump()), now, now});
         log("signed up " + id);
         if (confirmNow) return reply(req, 200, dump(issueSession(id)));
         if (!email.isEmpty()) {
@@ -674,8 +673,8 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             const QString token = str(body, "refresh_token");
             const auto rows =
                 db_.query("SELECT t.session_id, t.user_id, t.revoked, s.revoked FROM dev_refresh_tokens t "
-                           "JOIN dev_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
-                           {sha256Hex(token.toLatin1())});
+                          "JOIN dev_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
+                          {sha256Hex(token.toLatin1())});
             if (rows.empty() || rows[0][3].toLongLong() != 0)
                 return fail(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             const QString sessionId = rows[0][0].toString();
@@ -714,10 +713,9 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
             db_.run("INSERT INTO dev_users (id, email, phone, user_metadata, created_at, updated_at) "
-                     "VALUES (?, ?, ?, ?, ?, ?)",
-                     {id, email.isEmpty() ? QVariant() : QVariant(email),
-                      phone.isEmpty() ? QVariant() : QVariant(phone), QString::fromStdString(data.dump()), nowIso(),
-                      nowIso()});
+                    "VALUES (?, ?, ?, ?, ?, ?)",
+                    {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
+                     QString::fromStdString(data.dump()), nowIso(), nowIso()});
         } else {
             id = rows[0][0].toString();
         }
@@ -764,7 +762,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             db_.run("UPDATE dev_users SET phone = ?, phone_confirmed_at = ? WHERE id = ?", {phone, now, *userId});
         else
             db_.run("UPDATE dev_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?",
-                     {now, *userId});
+                    {now, *userId});
         return reply(req, 200, dump(issueSession(*userId)));
     }
 
@@ -788,8 +786,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
         if (body.contains("password")) {
             const QString pw = str(body, "password");
             if (pw.size() < 6) return fail(422, "weak_password", "Password should be at least 6 characters.");
-            db_.run("UPDATE dev_users SET password = ? WHERE id = ?",
-                     {hashPassword(pw, opt_.passwordIterations), uid});
+            db_.run("UPDATE dev_users SET password = ? WHERE id = ?", {hashPassword(pw, opt_.passwordIterations), uid});
         }
         if (body.contains("data") && body["data"].is_object()) {
             const auto rows = db_.query("SELECT user_metadata FROM dev_users WHERE id = ?", {uid});
@@ -803,7 +800,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
             if (other && *other != uid)
                 return fail(422, "email_exists", "A user with this email address has already been registered");
             db_.run("UPDATE dev_users SET email = ?, email_confirmed_at = ? WHERE id = ?",
-                     {email, opt_.requireEmailConfirmation ? QVariant() : QVariant(now), uid});
+                    {email, opt_.requireEmailConfirmation ? QVariant() : QVariant(now), uid});
             if (opt_.requireEmailConfirmation) {
                 const QString token = createCode("email_change", email, uid, false);
                 log("confirmation link for " + email + ": " + url() + "/auth/v1/verify?token=" + token +
@@ -841,8 +838,8 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         return opt_.dataDir + "/storage/" + sha256Hex((bucket + '/' + name).toUtf8());
     };
     auto serveFile = [&](const QString& bucket, const QString& name) {
-        const auto rows = db_.query(
-            "SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?", {bucket, name});
+        const auto rows = db_.query("SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?",
+                                    {bucket, name});
         QFile f(fileFor(bucket, name));
         if (rows.empty() || !f.open(QIODevice::ReadOnly)) return fail(404, "not_found", "Object not found");
         const QByteArray type = rows[0][0].toString().toUtf8();
@@ -915,9 +912,9 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
         const QString base = prefix.isEmpty() ? QString() : prefix + '/';
         const auto rows =
             db_.query("SELECT name, owner, content_type, cache_control, size, created_at, updated_at FROM "
-                       "dev_objects WHERE bucket = ? AND substr(name, 1, ?) = ? ORDER BY " +
-                           sortCol + (asc ? " ASC" : " DESC"),
-                       {bucket, qint64(base.size()), base});
+                      "dev_objects WHERE bucket = ? AND substr(name, 1, ?) = ? ORDER BY " +
+                          sortCol + (asc ? " ASC" : " DESC"),
+                      {bucket, qint64(base.size()), base});
         Json out = Json::array();
         QStringList folders;
         for (const auto& r : rows) {

@@ -465,7 +465,7 @@ QString formatInstantMicros(qint64 micros) {
 
 DevRestStore::DevRestStore(DevDb& db, std::function<qint64()> nowMicros) : db_(db), nowMicros_(std::move(nowMicros)) {
     db_.exec("CREATE TABLE IF NOT EXISTS dev_rows (tbl TEXT NOT NULL, seq INTEGER NOT NULL, "
-              "data TEXT NOT NULL, PRIMARY KEY (tbl, seq))");
+             "data TEXT NOT NULL, PRIMARY KEY (tbl, seq))");
     db_.run("SELECT tbl, seq, data FROM dev_rows ORDER BY tbl, seq", {}, [&](const DevDb::Row& r) {
         try {
             stored_[r[0].toString()].emplace_back(r[1].toLongLong(), Json::parse(r[2].toString().toStdString()));
@@ -550,7 +550,7 @@ void DevRestStore::unindexRow(Table& t, qint64 seq, const Json& row) {
 
 void DevRestStore::persist(const Table& t, qint64 seq) {
     db_.run("INSERT OR REPLACE INTO dev_rows (tbl, seq, data) VALUES (?, ?, ?)",
-             {t.spec.name, seq, QString::fromStdString(t.rows.at(seq).dump())});
+            {t.spec.name, seq, QString::fromStdString(t.rows.at(seq).dump())});
 }
 
 void DevRestStore::unpersist(const Table& t, qint64 seq) {

@@ -2,11 +2,11 @@
 //   quillworth-gallery [--theme dark|light] [--open WHAT] [--screenshot FILE] [--shots DIR]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoroTask>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QCoroTask>
 
 #include "core/translations.h"
 #include "gallery_shots.h"

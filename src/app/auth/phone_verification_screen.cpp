@@ -191,8 +191,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     col->addSpacing(6);
 
     steps_ = new QStackedWidget(content);
-    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, ButtonVariant::primary,
-                          ButtonSize::medium, steps_);
+    send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, ButtonVariant::primary, ButtonSize::medium,
+                          steps_);
     send_->setFullWidth(true);
     auto* sendPage = new QWidget(steps_);
     auto* sp = new QVBoxLayout(sendPage);

@@ -250,8 +250,7 @@ QCoro::Task<bool> applyAndReport(InvoiceRepo* repo, RenumberPlan plan, QPointer<
         co_return true;
     case RenumberOutcome::bekliyor:
         if (screen)
-            showToast(screen, translateArgs(QStringLiteral("sync.renumber_pending"), {result.number}),
-                      ToastType::info);
+            showToast(screen, translateArgs(QStringLiteral("sync.renumber_pending"), {result.number}), ToastType::info);
         co_return true;
     }
     co_return false;

@@ -22,6 +22,7 @@
 #include "ui/toast.h"
 
 #include <QClipboard>
+#include <QCoroSignal>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -32,7 +33,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QCoroSignal>
 
 namespace qw {
 
