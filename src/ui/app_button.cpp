@@ -19,8 +19,7 @@ namespace qw {
 
 ButtonSizeSpec appButtonSizeSpec(ButtonSize size) {
     switch (size) {
-    case ButtonSize::small:
-        return {ControlHeight::small, Spacing::md, IconSize::xs, AppTextStyles::buttonLabelSmall()};
+    case ButtonSize::small: return {ControlHeight::small, Spacing::md, IconSize::xs, AppTextStyles::buttonLabelSmall()};
     case ButtonSize::medium: break;
     case ButtonSize::large:
         return {ControlHeight::large, Spacing::xxl, IconSize::md, AppTextStyles::buttonLabelLarge()};
@@ -57,8 +56,7 @@ ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool load
     return c;
 }
 
-ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed,
-                             bool dark) {
+ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed, bool dark) {
     return appButtonColors(buttonStyleFor(variant), hasAction, loading, hover, pressed, dark);
 }
 
