@@ -1,6 +1,7 @@
 #include "app/app_navigator.h"
 
 #include "app/screen_trail.h"
+#include "core/async.h"
 #include "core/log.h"
 
 #include <QGraphicsOpacityEffect>
@@ -54,8 +55,7 @@ void AppNavigator::push(const QString& location) {
     if (!router_) return;
     const auto target = resolve(location);
     extra_ = QVariant();
-    auto task = router_->push(target.value_or(redirectLoopLocation()));
-    Q_UNUSED(task);
+    detach(router_->push(target.value_or(redirectLoopLocation())), this, QStringLiteral("AppNavigator"));
 }
 
 void AppNavigator::refresh() {

@@ -18,6 +18,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -56,17 +57,6 @@
 namespace qw {
 
 namespace {
-
-// Runs a task without waiting; its failure is logged with the given prefix.
-void runLogged(QCoro::Task<void> task, QString prefix) {
-    [](QCoro::Task<void> t, QString p) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            debugLog(p + exceptionText(std::current_exception()));
-        }
-    }(std::move(task), std::move(prefix));
-}
 
 bool hasSession() {
     BackendClient* client = BackendClient::instance();
@@ -137,13 +127,15 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     AppRootState::Hooks hooks;
     hooks.signedIn = [] { return hasSession(); };
     hooks.setForeground = [](bool on) { ConnectivityMonitor::instance().setForeground(on); };
-    hooks.recheckConnectivity = [] { runLogged(ConnectivityMonitor::instance().recheck(), "[AppRoot] recheck: "); };
+    hooks.recheckConnectivity = [] {
+        detach(ConnectivityMonitor::instance().recheck(), nullptr, QStringLiteral("[AppRoot] recheck"));
+    };
     hooks.resumeCatchUp = [](std::chrono::microseconds away) {
         if (SyncEngine::instance().initialized())
-            runLogged(SyncEngine::instance().resumeCatchUp(std::chrono::duration_cast<std::chrono::milliseconds>(away)),
-                      "[AppRoot] resume catch-up: ");
+            detach(SyncEngine::instance().resumeCatchUp(std::chrono::duration_cast<std::chrono::milliseconds>(away)),
+                   nullptr, QStringLiteral("[AppRoot] resume catch-up"));
     };
-    hooks.checkSession = [] { runLogged(checkSession(), "[AppRoot] session check: "); };
+    hooks.checkSession = [] { detach(checkSession(), nullptr, QStringLiteral("[AppRoot] session check")); };
     // The one owner of the "force-logout:" channel; the lifecycle only asks it to open and close.
     auto* forceLogout = new ForceLogoutWatch(BackendClient::instance(), this);
     hooks.subscribeForceLogout = [forceLogout] { forceLogout->subscribe(); };
@@ -158,7 +150,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.signInStart = [this] {
         SyncConflictStore::instance().load(currentUserId());
         if (lifecycle_ && !lifecycle_->signInRunning())
-            runLogged(lifecycle_->runSignInStart(), "[AppRoot] sign-in start: ");
+            detach(lifecycle_->runSignInStart(), nullptr, QStringLiteral("[AppRoot] sign-in start"));
     };
     hooks.revertToDeviceLanguage = [] {
         const QString code = supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
@@ -273,10 +265,7 @@ void AppRoot::start(const QString& initialLink) {
     started_ = true;
     navigator_->go(QStringLiteral("/"));
     deepLinks_->start(initialLink);
-    QTimer::singleShot(0, this, [this] {
-        auto task = startAfterFirstFrame();
-        Q_UNUSED(task);
-    });
+    QTimer::singleShot(0, this, [this] { detach(startAfterFirstFrame(), this, QStringLiteral("AppRoot")); });
 }
 
 QCoro::Task<void> AppRoot::startAfterFirstFrame() {

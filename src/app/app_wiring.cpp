@@ -1,4 +1,5 @@
 #include "app/app_wiring.h"
+#include "core/async.h"
 
 #include "sync/encrypt_service.h"
 #include "sync/keychain_encrypt_key_store.h"
@@ -79,16 +80,6 @@ void mountSyncWidgets() {
     addTopBannerFactory([](QWidget* parent) -> QWidget* { return new UpdateReadyBanner(nullptr, parent); });
 }
 
-void runDetached(QCoro::Task<void> task, QString prefix) {
-    [](QCoro::Task<void> t, QString p) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            debugLog(p + exceptionText(std::current_exception()));
-        }
-    }(std::move(task), std::move(prefix));
-}
-
 QCoro::Task<void> pushSettingsRows(AppDatabase* db, QPointer<BackendClient> client) {
     if (!db || !client) co_return;
     auto task = settingsrowsync::pushUnsyncedSettings(*db, *client);
@@ -166,15 +157,16 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     feed.setEngineInitialised([] { return SyncEngine::instance().initialized(); });
     feed.setSyncRunning([] { return SyncEngine::instance().fullSyncRunning(); });
     feed.setCatchUpSync(
-        [] { runDetached(SyncEngine::instance().syncAll(true), QStringLiteral("[Realtime] catch-up: ")); });
+        [] { detach(SyncEngine::instance().syncAll(true), nullptr, QStringLiteral("[Realtime] catch-up")); });
     feed.setNotifyLowStock([](QString name, qint64 quantity) {
         auto& hooks = SyncEngine::instance().hooks();
         if (hooks.notifyLowStock)
-            runDetached(hooks.notifyLowStock(name, quantity), QStringLiteral("[Realtime] low stock: "));
+            detach(hooks.notifyLowStock(name, quantity), nullptr, QStringLiteral("[Realtime] low stock"));
     });
     feed.schemaDrift().setUpdateProbe([] {
         auto check = [](QCoro::Task<std::optional<UpdateInfo>> t) -> QCoro::Task<void> { co_await std::move(t); };
-        runDetached(check(UpdateService::instance().checkForUpdate(true)), QStringLiteral("[Realtime] update probe: "));
+        detach(check(UpdateService::instance().checkForUpdate(true)), nullptr,
+               QStringLiteral("[Realtime] update probe"));
     });
     h.startRealtime = [] { appRealtimeFeed().subscribeRealtime(); };
     h.stopRealtime = [] { appRealtimeFeed().stop(); };
@@ -210,8 +202,8 @@ void wireThemeSettings() {
     ThemeService::instance().setStoreHook([](const QString& modeText) {
         SettingsService& settings = SettingsService::instance();
         if (!settings.hasSignedInUser()) return;
-        runDetached(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())),
-                    QStringLiteral("[Theme] store: "));
+        detach(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())), nullptr,
+               QStringLiteral("[Theme] store"));
     });
 }
 
@@ -223,7 +215,7 @@ SessionServices makeSessionServices(const SessionWiring& w) {
             ThemeModeSync::Hooks{[] { return themeModeText(ThemeService::instance().mode()); },
                                  [](const QString& text) { return ThemeService::instance().applyStoredText(text); },
                                  {}});
-        runDetached(themeSync.load(SettingsService::instance().settingsRepo()), QStringLiteral("[Theme] load: "));
+        detach(themeSync.load(SettingsService::instance().settingsRepo()), nullptr, QStringLiteral("[Theme] load"));
     };
     // The settings service mirrors the display name itself after this load.
     ss.loadSettings = [] { return reloadSettings(); };
@@ -238,7 +230,7 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     AppDatabase* db = w.db;
     ss.hasFirstSyncMarker = [db](QString userId) { return firstSyncMarker(db, std::move(userId)); };
     ss.pullAll = [](std::function<void(int, int)> progress) { return pullWithProgress(std::move(progress)); };
-    ss.startSync = [] { runDetached(SyncEngine::instance().init(), QStringLiteral("[AppRoot] sync start: ")); };
+    ss.startSync = [] { detach(SyncEngine::instance().init(), nullptr, QStringLiteral("[AppRoot] sync start")); };
     QPointer<AppRootState> state(w.state);
     ss.showOverlay = [state] {
         if (state) state->showProgressOverlay();
@@ -257,13 +249,13 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     };
     ss.registerDeviceForUser = [](QString userId) {
         static DeviceTokenRepo repo(nullptr, [] { return localTimeZoneName(); });
-        runDetached(repo.registerForUser(std::move(userId)), QStringLiteral("[AppRoot] device registration: "));
+        detach(repo.registerForUser(std::move(userId)), nullptr, QStringLiteral("[AppRoot] device registration"));
     };
     // Nothing starts the reminders yet (the calendar is not built); the stop still
     // clears any timer a signed-out user would otherwise keep.
-    ss.stopReminders = [] { runDetached(RemindersSyncer::instance().stop(), QStringLiteral("[Reminders] stop: ")); };
+    ss.stopReminders = [] { detach(RemindersSyncer::instance().stop(), nullptr, QStringLiteral("[Reminders] stop")); };
     ss.notificationsSignOut = [] {
-        runDetached(NotificationCenter::instance().onSignOut(), QStringLiteral("[NotificationCenter] sign-out: "));
+        detach(NotificationCenter::instance().onSignOut(), nullptr, QStringLiteral("[NotificationCenter] sign-out"));
     };
     ss.resetSync = [](bool discard) { return resetEngine(discard); };
     ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };

@@ -10,6 +10,7 @@
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
 #include "core/app_paths.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -268,10 +269,7 @@ int main(int argc, char** argv) {
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;
-    QTimer::singleShot(0, [&] {
-        auto task = startUp(options, &instance, &root);
-        Q_UNUSED(task);
-    });
+    QTimer::singleShot(0, [&] { qw::detach(startUp(options, &instance, &root), &app, QStringLiteral("Startup")); });
     const int code = app.exec();
     delete root.data();
     return code;

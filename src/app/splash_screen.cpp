@@ -3,6 +3,7 @@
 #include "app/splash_decision.h"
 #include "backend/backend_client.h"
 #include "backend/with_timeout.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -90,10 +91,7 @@ void SplashScreen::showEvent(QShowEvent* e) {
     if (scheduled_) return;
     scheduled_ = true;
     // After the first frame.
-    QTimer::singleShot(0, this, [this] {
-        auto task = decideStartRoute();
-        Q_UNUSED(task);
-    });
+    QTimer::singleShot(0, this, [this] { detach(decideStartRoute(), this, QStringLiteral("SplashScreen")); });
 }
 
 QCoro::Task<void> SplashScreen::decideStartRoute() {

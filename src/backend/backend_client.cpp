@@ -3,6 +3,7 @@
 #include "backend/connectivity_monitor.h"
 #include "backend/realtime_client.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/log.h"
 
 #include <QCoroNetworkReply>
@@ -303,11 +304,10 @@ void BackendClient::throwFor(Api api, const HttpResult& r) const {
 void BackendClient::persistSession() {
     if (!store_) return;
     if (session_) {
-        QCoro::Task<void> t = store_->save(QByteArray::fromStdString(session_->toJson().dump()));
-        Q_UNUSED(t);
+        detach(store_->save(QByteArray::fromStdString(session_->toJson().dump())), this,
+               QStringLiteral("BackendClient"));
     } else {
-        QCoro::Task<void> t = store_->clear();
-        Q_UNUSED(t);
+        detach(store_->clear(), this, QStringLiteral("BackendClient"));
     }
 }
 

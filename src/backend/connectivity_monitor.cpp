@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/with_timeout.h"
+#include "core/async.h"
 #include "core/log.h"
 
 #include <QCoroNetworkReply>
@@ -13,6 +14,8 @@
 namespace qw {
 
 namespace {
+
+const QString kMonitorTag = QStringLiteral("ConnectivityMonitor");
 ConnectivityMonitor* g_override = nullptr;
 
 QCoro::Task<bool> lookupHost(QString host) {
@@ -100,8 +103,6 @@ QString ConnectivityMonitor::healthUrlFor(const QString& restBaseUrl) {
     return base + QString::fromUtf8("/auth/v1/health");
 }
 
-void ConnectivityMonitor::fireAndForget(QCoro::Task<void> task) { Q_UNUSED(task); }
-
 QCoro::Task<void> ConnectivityMonitor::start() {
     if (started_) co_return;
     started_ = true;
@@ -114,7 +115,7 @@ QCoro::Task<void> ConnectivityMonitor::start() {
         self->periodic_->start(std::chrono::seconds(120), [self, arm] {
             if (!self) return;
             (*arm)();
-            self->fireAndForget(self->recheck());
+            detach(self->recheck(), self, kMonitorTag);
         });
     };
     (*arm)();
@@ -240,7 +241,7 @@ void ConnectivityMonitor::scheduleRecheck() {
     recheckArmed_ = true;
     QPointer<ConnectivityMonitor> self(this);
     recheckTimer_->start(std::chrono::seconds(delays[idx]), [self] {
-        if (self) self->fireAndForget(self->onRecheckTimer());
+        if (self) detach(self->onRecheckTimer(), self, kMonitorTag);
     });
 }
 
@@ -263,14 +264,14 @@ void ConnectivityMonitor::scheduleBurstChecks() {
     for (int secs : {1, 5, 15}) {
         auto t = deps_.timers->create();
         t->start(std::chrono::seconds(secs), [self] {
-            if (self) self->fireAndForget(self->recheck());
+            if (self) detach(self->recheck(), self, kMonitorTag);
         });
         burstTimers_.push_back(std::move(t));
     }
 }
 
 void ConnectivityMonitor::onPlatformChange(QList<InterfaceKind> kinds) {
-    fireAndForget(evaluate(std::move(kinds)));
+    detach(evaluate(std::move(kinds)), this, kMonitorTag);
     scheduleBurstChecks();
 }
 

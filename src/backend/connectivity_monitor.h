@@ -84,7 +84,6 @@ signals:
     void evaluated();
 
 private:
-    void fireAndForget(QCoro::Task<void> task);
     void moveTo(ConnectivityState next, const QString& why);
 
     Deps deps_;

@@ -3,6 +3,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/json_values.h"
 #include "core/languages.h"
 #include "core/log.h"
@@ -29,13 +30,6 @@ void logFailure(const QString& prefix, const QString& error) {
     debugLog(prefix + error);
     // C++ exceptions carry no trace; the line is kept so log readers find the pair.
     debugLog(QStringLiteral("Stack trace: (not available)"));
-}
-
-// Runs a task to its end without anyone waiting for it; failures are dropped.
-QCoro::Task<void> detached(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {}
 }
 
 struct KeyDefault {
@@ -311,11 +305,11 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         if (connectivity_) QObject::disconnect(connectivity_);
         connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
                                 [this](ConnectivityState, ConnectivityState) {
-                                    if (online()) detached(mirrorDisplayName());
+                                    if (online()) detach(mirrorDisplayName(), this, QStringLiteral("SettingsService"));
                                 });
-        detached(mirrorDisplayName());
+        detach(mirrorDisplayName(), this, QStringLiteral("SettingsService"));
     }
-    if (online()) detached(refreshSettingsFromRemote());
+    if (online()) detach(refreshSettingsFromRemote(), this, QStringLiteral("SettingsService"));
 }
 
 QCoro::Task<void> SettingsService::reloadForUser() {
@@ -325,7 +319,7 @@ QCoro::Task<void> SettingsService::reloadForUser() {
         if (row) setRow(settingsMapOfRow(*row), true);
     }
     startWatch();
-    detached(mirrorDisplayName());
+    detach(mirrorDisplayName(), this, QStringLiteral("SettingsService"));
     if (online()) co_await refreshSettingsFromRemote();
 }
 
@@ -403,7 +397,9 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
         if (!lang.is_string() || lang.get<std::string>().empty() || neverEdited) {
             const QString device = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
             r["language"] = device.toStdString();
-            if (online()) detached(repo_->updateRemote(*uid, Json{{"language", device.toStdString()}}));
+            if (online())
+                detach(repo_->updateRemote(*uid, Json{{"language", device.toStdString()}}), this,
+                       QStringLiteral("SettingsService"));
         }
 
         const int empty = emptyNewAccountKeyCount(r);
@@ -694,7 +690,7 @@ QCoro::Task<std::optional<Json>> SettingsService::fetchRemoteOnboarding() {
             result = onboardingObjectOf(row->value("onboarding", Json(nullptr)));
             setKey("onboarding", *result);
             emit changed();
-            detached(saveToCacheKeepingSyncState());
+            detach(saveToCacheKeepingSyncState(), this, QStringLiteral("SettingsService"));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -24,6 +24,12 @@ namespace qw {
 
 namespace {
 
+// The periodic and watchdog timers are torn down the same way on every path.
+void stopAndDrop(std::unique_ptr<SyncTimer>& timer) {
+    if (timer) timer->stop();
+    timer.reset();
+}
+
 std::unique_ptr<SyncEngine>& engineSlot() {
     static std::unique_ptr<SyncEngine> engine;
     return engine;
@@ -215,14 +221,8 @@ QCoro::Task<void> SyncEngine::init() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         detachConnectivity();
-        if (periodicTimer_) {
-            periodicTimer_->stop();
-            periodicTimer_.reset();
-        }
-        if (watchdogTimer_) {
-            watchdogTimer_->stop();
-            watchdogTimer_.reset();
-        }
+        stopAndDrop(periodicTimer_);
+        stopAndDrop(watchdogTimer_);
         cancelTimers();
         userId_.reset();
         debugLog(kTag + QStringLiteral("init failed: ") + errorText(error));
@@ -234,14 +234,8 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
     const SyncEngineTaskGuard guard(*this);
     ++generation_;
     const std::optional<QString> user = userId_ ? userId_ : currentUserId();
-    if (periodicTimer_) {
-        periodicTimer_->stop();
-        periodicTimer_.reset();
-    }
-    if (watchdogTimer_) {
-        watchdogTimer_->stop();
-        watchdogTimer_.reset();
-    }
+    stopAndDrop(periodicTimer_);
+    stopAndDrop(watchdogTimer_);
     cancelTimers();
     detachConnectivity();
     if (hooks_.stopRealtime) hooks_.stopRealtime();
@@ -485,20 +479,12 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // Another drain is applying it right now.
             if (dao.inFlightOpIds().contains(listed.id)) continue;
             dao.markInFlight(listed.id);
-            std::optional<SyncQueueTableData> row;
-            try {
-                // Read the row again now that it is marked: a merge queued
-                // before the mark has landed by now (the worker runs in
-                // order), and none can land after it.
-                row = co_await store.findOperation(listed.id);
-            } catch (...) {
-                dao.releaseInFlight(listed.id);
-                throw;
-            }
-            if (!row) {
-                dao.releaseInFlight(listed.id);
-                continue;
-            }
+            const auto release = qScopeGuard([&dao, id = listed.id] { dao.releaseInFlight(id); });
+            // Read the row again now that it is marked: a merge queued before
+            // the mark has landed by now (the worker runs in order), and none
+            // can land after it.
+            const std::optional<SyncQueueTableData> row = co_await store.findOperation(listed.id);
+            if (!row) continue;
             // The operation's local write-backs are held and written with its
             // removal from the queue, once the backend took it: one commit.
             const bool hold = !heldWriteBacks_.contains(key);
@@ -541,12 +527,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 } catch (...) {
                     bookkeepingError = std::current_exception();
                 }
-                if (bookkeepingError) {
-                    dao.releaseInFlight(row->id);
-                    std::rethrow_exception(bookkeepingError);
-                }
+                if (bookkeepingError) std::rethrow_exception(bookkeepingError);
             }
-            dao.releaseInFlight(row->id);
             if (!isOnline()) {
                 debugLog(kTag + QStringLiteral("connectivity dropped to ") + memberName(connectivity()) +
                          QStringLiteral(" mid-drain, stopping"));

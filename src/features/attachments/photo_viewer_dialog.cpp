@@ -1,5 +1,6 @@
 #include "features/attachments/photo_viewer_dialog.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
@@ -218,12 +219,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Palette::photoGlyph());
     saveGlyph_ = saveGlyph;
     saveButton_ = roundButton(
-        saveGlyph,
-        [this] {
-            auto t = save();
-            Q_UNUSED(t);
-        },
-        buttonRow_);
+        saveGlyph, [this] { detach(save(), this, QStringLiteral("PhotoViewer")); }, buttonRow_);
     saveButton_->setObjectName(QStringLiteral("photoSave"));
     saveButton_->setToolTip(translate(QStringLiteral("common.save")));
     closeButton_ = roundButton(

@@ -1,0 +1,74 @@
+#pragma once
+// The async toolkit: one spelling for each coroutine idiom.
+//
+// GCC 12 miscompiles some co_await forms (the frame keeps a dangling or
+// double-destroyed temporary). The rules, everywhere:
+//
+//   1. Make the task in its own statement, then await it. Never a `?:`
+//      temporary or a braced list inside the co_await expression:
+//          co_await (online ? pull() : Task<>{});            // wrong
+//          co_await call(Json{{"id", id}});                  // wrong
+//          auto task = online ? pull() : nothing();          // right
+//          co_await std::move(task);
+//          const Json body{{"id", id}};                      // right
+//          auto sent = call(body);
+//          co_await std::move(sent);
+//   2. Never `co_return member_;`: copy it into a local and return that.
+//          auto copy = member_;
+//          co_return copy;
+//
+// tests/core/async_test.cpp shows each safe form.
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace qw {
+
+namespace detail {
+// Logs "[Tag] failed: <text>" for a detached task that threw.
+void logDetachedFailure(const QString& tag, const std::exception_ptr& error);
+
+template <typename T>
+QCoro::Task<void> runDetached(QCoro::Task<T> task, QPointer<const QObject> owner, bool owned, QString tag) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (!owned || owner) logDetachedFailure(tag, std::current_exception());
+    }
+}
+}  // namespace detail
+
+// Starts `task` with nobody awaiting its result. It belongs to `context`:
+// (`tag` is the class name, bare or as its "[Tag] " prefix)
+// a failure while the context lives is logged under `tag` ("[Tag] failed:
+// ..."); once the context is gone its failures are expected teardown noise
+// and are dropped. The task must not touch the context after a suspension
+// without checking it (see LifeGuard).
+template <typename T> void detach(QCoro::Task<T> task, const QObject* context, const QString& tag) {
+    // The wrapper owns the task; QCoro keeps an un-awaited frame alive to its end.
+    auto running = detail::runDetached(std::move(task), QPointer<const QObject>(context), context != nullptr, tag);
+    Q_UNUSED(running);
+}
+
+// Clean-up on every path (return, throw, co_return): Qt's qScopeGuard
+// (<QScopeGuard>), declared right after the step it undoes:
+//     dao.markInFlight(id);
+//     const auto release = qScopeGuard([&] { dao.releaseInFlight(id); });
+
+// Guards an object across a suspension:
+//     const LifeGuard alive(this);
+//     co_await something();
+//     if (!alive) co_return;   // the widget closed meanwhile
+class LifeGuard {
+public:
+    explicit LifeGuard(const QObject* object) : object_(object) {}
+    explicit operator bool() const { return !object_.isNull(); }
+
+private:
+    QPointer<const QObject> object_;
+};
+
+}  // namespace qw

@@ -1,0 +1,150 @@
+#include "core/async.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/json.h"
+#include "core/log.h"
+#include "support/await_task.h"
+
+using namespace qw;
+
+namespace {
+
+// Collects log lines for the test's life.
+class LogLines {
+public:
+    LogLines() {
+        log::setSink([this](const QString& line) { lines_ << line; });
+    }
+    ~LogLines() { log::setSink({}); }
+    const QStringList& lines() const { return lines_; }
+
+private:
+    QStringList lines_;
+};
+
+QCoro::Task<void> sleep(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+QCoro::Task<int> failAfter(int ms) {
+    co_await sleep(ms);
+    throw std::runtime_error("boom");
+}
+
+QCoro::Task<int> valueAfter(int ms, int value) {
+    co_await sleep(ms);
+    co_return value;
+}
+
+bool spinUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(Detach, FailureIsLoggedWithTheTagWhileTheOwnerLives) {
+    const LogLines log;
+    QObject owner;
+    int expected = 0;
+    for (const QString tag : {QStringLiteral("AppRoot"), QStringLiteral("[AppRoot] ")}) {
+        detach(failAfter(1), &owner, tag);
+        ++expected;
+        ASSERT_TRUE(spinUntil([&] { return log.lines().size() == expected; }));
+        EXPECT_EQ(log.lines().last(), QStringLiteral("[AppRoot] failed: boom"));
+    }
+}
+
+TEST(Detach, TaskRunsToItsEndWithoutAnAwaiter) {
+    const LogLines log;
+    QObject owner;
+    bool finished = false;
+    auto task = [&finished]() -> QCoro::Task<void> {
+        co_await sleep(1);
+        finished = true;
+    };
+    detach(task(), &owner, QStringLiteral("Test"));
+    EXPECT_FALSE(finished);  // suspended: detach did not block
+    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(Detach, FailureAfterTheOwnerIsGoneIsDropped) {
+    const LogLines log;
+    auto owner = std::make_unique<QObject>();
+    bool failed = false;
+    auto task = [&failed]() -> QCoro::Task<void> {
+        co_await sleep(5);
+        failed = true;
+        throw std::runtime_error("teardown");
+    };
+    detach(task(), owner.get(), QStringLiteral("Screen"));
+    owner.reset();
+    ASSERT_TRUE(spinUntil([&] { return failed; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(LifeGuard, TellsWhetherTheObjectSurvivedTheSuspension) {
+    for (const bool closeMeanwhile : {false, true}) {
+        auto* widget = new QObject;
+        bool sawAlive = false;
+        auto body = [&]() -> QCoro::Task<void> {
+            const LifeGuard alive(widget);
+            co_await sleep(1);
+            sawAlive = bool(alive);
+        };
+        if (closeMeanwhile) QTimer::singleShot(0, widget, &QObject::deleteLater);
+        test::await(body());
+        EXPECT_EQ(sawAlive, !closeMeanwhile);
+        if (!closeMeanwhile) delete widget;
+    }
+}
+
+// The forms the header prescribes for GCC 12 give the right values on each branch.
+class SafeAwaitForms : public ::testing::Test {
+protected:
+    QCoro::Task<int> pick(bool first) {
+        auto task = first ? valueAfter(1, 10) : valueAfter(1, 20);  // own statement, not inside co_await
+        co_return co_await std::move(task);
+    }
+    QCoro::Task<std::string> echoName(Json body) {
+        co_await sleep(1);
+        co_return body.at("name").get<std::string>();
+    }
+    QCoro::Task<std::string> braced() {
+        const Json body{{"name", "Ada"}, {"n", 2}};  // the braced list lives outside the co_await
+        auto task = echoName(body);
+        co_return co_await std::move(task);
+    }
+    QCoro::Task<QString> memberAfterSuspension() {
+        co_await sleep(1);
+        auto copy = label_;  // never `co_return label_;`
+        co_return copy;
+    }
+    QString label_ = QStringLiteral("kept");
+};
+
+TEST_F(SafeAwaitForms, ConditionalTaskBracedBodyAndMemberCopy) {
+    EXPECT_EQ(test::await(pick(true)), 10);
+    EXPECT_EQ(test::await(pick(false)), 20);
+    EXPECT_EQ(test::await(braced()), "Ada");
+    auto task = memberAfterSuspension();
+    label_ = QStringLiteral("changed before the copy");
+    EXPECT_EQ(test::await(std::move(task)), QStringLiteral("changed before the copy"));
+    EXPECT_EQ(label_, QStringLiteral("changed before the copy"));
+}
