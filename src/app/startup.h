@@ -2,6 +2,7 @@
 // Pieces of the program's start that stand on their own: the backend settings
 // from `.env` with a clear stop, and the error reporter's hook point.
 #include "backend/backend_config.h"
+#include "core/errors.h"
 
 #include <QString>
 #include <functional>
@@ -10,10 +11,10 @@
 namespace qw {
 
 // Start-up cannot go on; the text says why and what to do.
-class StartupError : public std::runtime_error {
+class StartupError : public AppException {
 public:
-    explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    explicit StartupError(const QString& message) : AppException(message) {}
+    QString message() const { return toString(); }
 };
 
 // Reads the backend address and public key from the given `.env` (empty path:

@@ -29,6 +29,11 @@ public:
 
 protected:
     explicit AppException(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    // For a type whose text is worked out in its constructor body.
+    void setText(QString text) {
+        text_ = std::move(text);
+        utf8_ = text_.toUtf8();
+    }
 
 private:
     QString text_;

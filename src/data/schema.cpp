@@ -78,22 +78,22 @@ QString RowValidation::nullMessage() {
 QString RowValidation::requiredMessage() { return QStringLiteral("This value was required, but isn't present"); }
 
 InvalidRowException::InvalidRowException(const QString& rowText, RowValidation validation)
-    : validation_(std::move(validation)) {
+    : AppException(QString()), validation_(std::move(validation)) {
     message_ = QStringLiteral("Sorry, ") + rowText + QStringLiteral(" cannot be used for that because: \n");
     for (const auto& [field, msg] : validation_.entries())
         message_ += QStringLiteral("• ") + field + QStringLiteral(": ") + msg + QLatin1Char('\n');
-    what_ = toString().toUtf8();
+    setText(toString());
 }
 
 RowReadException::RowReadException(Kind kind, QString column, QString detail)
-    : kind_(kind), column_(std::move(column)), message_(std::move(detail)) {
+    : AppException(QString()), kind_(kind), column_(std::move(column)), message_(std::move(detail)) {
     QString w;
     switch (kind_) {
     case Kind::NullValue: w = QStringLiteral("Null value in required column ") + column_; break;
     case Kind::Format: w = QStringLiteral("FormatException: ") + message_; break;
     case Kind::Type: w = QStringLiteral("TypeError: ") + message_; break;
     }
-    what_ = w.toUtf8();
+    setText(w);
 }
 
 TableBase::TableBase(AppDatabase* db, std::optional<QString> alias, const TableSpec& spec)

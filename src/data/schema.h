@@ -147,22 +147,20 @@ private:
 };
 
 // Refusal of a write before any SQL runs.
-class InvalidRowException : public std::exception {
+class InvalidRowException : public AppException {
 public:
     InvalidRowException(const QString& rowText, RowValidation validation);
     const QString& message() const { return message_; }
     const RowValidation& validation() const { return validation_; }
     QString toString() const { return QStringLiteral("InvalidRowException: ") + message_; }
-    const char* what() const noexcept override { return what_.constData(); }
 
 private:
     QString message_;
     RowValidation validation_;
-    QByteArray what_;
 };
 
 // A stored value that cannot be read into its field.
-class RowReadException : public std::exception {
+class RowReadException : public AppException {
 public:
     enum class Kind { NullValue, Format, Type };
     RowReadException(Kind kind, QString column, QString detail);
@@ -170,13 +168,11 @@ public:
     const QString& column() const { return column_; }
     // Null values carry no message of their own; format and type errors say what was found.
     const QString& message() const { return message_; }
-    const char* what() const noexcept override { return what_.constData(); }
 
 private:
     Kind kind_;
     QString column_;
     QString message_;
-    QByteArray what_;
 };
 
 // The integrity check of a partial update's column map against a table.

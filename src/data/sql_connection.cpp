@@ -10,9 +10,11 @@ constexpr int kMaxCachedStatements = 256;
 }
 
 SqliteException::SqliteException(int resultCode, int extendedCode, QString message, QString sql)
-    : code_(resultCode), extended_(extendedCode), message_(std::move(message)), sql_(std::move(sql)) {
-    what_ = message_.toUtf8();
-}
+    : AppException(message),
+      code_(resultCode),
+      extended_(extendedCode),
+      message_(std::move(message)),
+      sql_(std::move(sql)) {}
 
 SqlConnection::SqlConnection(const QString& path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_,

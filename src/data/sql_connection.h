@@ -1,4 +1,5 @@
 #pragma once
+#include "core/errors.h"
 #include "data/sql_result.h"
 #include "data/sql_value.h"
 
@@ -14,21 +15,19 @@ struct sqlite3_stmt;
 namespace qw {
 
 // An error reported by SQLite, passed to callers unchanged.
-class SqliteException : public std::exception {
+class SqliteException : public AppException {
 public:
     SqliteException(int resultCode, int extendedCode, QString message, QString sql = QString());
     int resultCode() const { return code_; }
     int extendedResultCode() const { return extended_; }
     const QString& message() const { return message_; }
     const QString& sql() const { return sql_; }
-    const char* what() const noexcept override { return what_.constData(); }
 
 private:
     int code_;
     int extended_;
     QString message_;
     QString sql_;
-    QByteArray what_;
 };
 
 // The row a statement is on, read column by column (valid inside forEachRow).

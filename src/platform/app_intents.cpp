@@ -19,8 +19,8 @@ namespace qw {
 // ---- errors and requests ----
 
 AppIntentError::AppIntentError(QString code, QString message, QVariantMap details)
-    : code_(std::move(code)), message_(std::move(message)), details_(std::move(details)) {
-    utf8_ = toString().toUtf8();
+    : AppException(QString()), code_(std::move(code)), message_(std::move(message)), details_(std::move(details)) {
+    setText(toString());
 }
 
 namespace {

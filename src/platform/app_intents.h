@@ -3,6 +3,8 @@
 // or automation service asks of the running program, served on D-Bus
 // (object /com/quillworth/AppIntents, methods executeIntent, queryEntities,
 // getSuggestedEntities, each taking one a{sv} argument map).
+#include "core/errors.h"
+
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
@@ -27,10 +29,9 @@ struct IntentExecutionRequest {
 };
 
 // An error reported to the host with a code, a message and details.
-class AppIntentError : public std::exception {
+class AppIntentError : public AppException {
 public:
     AppIntentError(QString code, QString message, QVariantMap details = {});
-    const char* what() const noexcept override { return utf8_.constData(); }
     const QString& code() const { return code_; }
     const QString& message() const { return message_; }
     const QVariantMap& details() const { return details_; }
@@ -40,7 +41,6 @@ private:
     QString code_;
     QString message_;
     QVariantMap details_;
-    QByteArray utf8_;
 };
 
 // A call-level failure of the channel itself (bad method or arguments).

@@ -269,9 +269,8 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
     staleEvents_.push_back(StaleEvent{table, recordId, nowUtcIso()});
     emit changed();
     if (outcome == StaleConflictOutcome::noConflictSpec)
-        throw UnresolvedStaleUpdate(("STALE_UPDATE: the server refused the edit of " + table + "/" + recordId +
-                                     " and it could not be kept as a conflict")
-                                        .toStdString());
+        throw UnresolvedStaleUpdate("STALE_UPDATE: the server refused the edit of " + table + "/" + recordId +
+                                    " and it could not be kept as a conflict");
 }
 
 QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json payload) {

@@ -4,6 +4,7 @@
 // queue with back-off and dead letters, applying each kind of queued
 // operation against the backend, and the local write-backs of their answers.
 #include "core/enums.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "data/sync_tables.h"
 #include "sync/sync_timer.h"
@@ -65,9 +66,9 @@ struct SyncHooks {
 
 // A stale refusal that left nothing behind for the user: the operation is
 // parked as a stuck record instead of vanishing.
-class UnresolvedStaleUpdate : public std::runtime_error {
+class UnresolvedStaleUpdate : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UnresolvedStaleUpdate(const QString& message) : AppException(message) {}
 };
 
 // A queued change whose payload cannot be read, for a record that is no longer

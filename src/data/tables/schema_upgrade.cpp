@@ -237,13 +237,13 @@ const std::vector<UpgradeStep>& upgradeSteps() {
 }
 
 SchemaUpgradeException::SchemaUpgradeException(int fromVersion, int step, QString cause)
-    : from_(fromVersion), step_(step), cause_(std::move(cause)) {
+    : AppException(QString()), from_(fromVersion), step_(step), cause_(std::move(cause)) {
     message_ = QStringLiteral("Database upgrade from version %1 stopped at step %2: %3. "
                               "The file was left unchanged at version %1.")
                    .arg(from_)
                    .arg(step_)
                    .arg(cause_);
-    what_ = message_.toUtf8();
+    setText(message_);
 }
 
 void upgradeSchema(SqlConnection& c, int from, int to) {

@@ -1,6 +1,8 @@
 #pragma once
 // The steps that bring a database file of an older release to the current
 // schema, and the indexes every file has, new or upgraded.
+#include "core/errors.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -45,21 +47,19 @@ void createSearchIndexes(SqlConnection& connection);
 // An upgrade that stopped. The file is left exactly as it was before the
 // upgrade began (same tables, rows and stored version), so opening it again
 // retries from the start.
-class SchemaUpgradeException : public std::exception {
+class SchemaUpgradeException : public AppException {
 public:
     SchemaUpgradeException(int fromVersion, int step, QString cause);
     int fromVersion() const { return from_; }
     int step() const { return step_; }
     const QString& cause() const { return cause_; }
     const QString& message() const { return message_; }
-    const char* what() const noexcept override { return what_.constData(); }
 
 private:
     int from_;
     int step_;
     QString cause_;
     QString message_;
-    QByteArray what_;
 };
 
 // Runs every step numbered above `from` (up to `to`) and stores `to` as the
