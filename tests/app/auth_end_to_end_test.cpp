@@ -46,32 +46,22 @@ using synctest::waitUntil;
 
 constexpr int kWaitMs = 20000;
 
-class AuthEndToEndTest : public ::testing::Test {
+class AuthEndToEndTest : public ::testing::Test, public test::StandInBackend {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
-        dev::DevBackend::Options o;
-        o.dataDir = dir.path() + "/server";
-        o.passwordIterations = 1000;
+        test::StandInOptions o;
         o.requireEmailConfirmation = true;
-        // The stand-in "mails" confirmation links by writing them to its log: that log is the mailbox.
-        o.log = [this](const QString& line) { mailbox << line; };
-        server = std::make_unique<dev::DevBackend>(o);
-        server->start();
-        dev::registerSyncProcedures(*server);
-
-        AppDatabase::setInstance(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
-        client = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
-                                                 std::make_shared<MemorySessionStore>());
-        client->setAutoRefresh(false);
-        BackendClient::setInstance(client.get());
         ConnectivityMonitor::Deps md;
         md.timers = &monitorTimers;
         md.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::ethernet}; };
         md.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
-        monitor = std::make_unique<ConnectivityMonitor>(md);
-        ConnectivityMonitor::setInstance(monitor.get());
+        o.monitor = md;
+        startStandIn(std::move(o));
+        dev::registerSyncProcedures(*server);
+
+        AppDatabase::setInstance(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
 
         SyncEngine::resetInstance();
         InitialSync::resetInstance();
@@ -117,8 +107,7 @@ protected:
         AppModules::resetInstance();
         SettingsService::resetInstance();
         ThemeService::resetInstance();
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
+        stopStandIn();
         AppDatabase::setInstance(nullptr);
         // The window took the device's zone for the whole process.
         resetLocalTimeZone();
@@ -241,10 +230,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    QStringList mailbox;
-    std::unique_ptr<dev::DevBackend> server;
-    std::unique_ptr<BackendClient> client;
-    std::unique_ptr<ConnectivityMonitor> monitor;
+    // The stand-in "mails" confirmation links by writing them to its log: that log is the mailbox.
+    QStringList& mailbox = serverLog;
     ManualTimerSource monitorTimers;
     ManualTimerSource authTimers;
     QSettings prefs{dir.path() + "/prefs.ini", QSettings::IniFormat};

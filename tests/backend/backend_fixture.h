@@ -4,6 +4,8 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "devbackend/dev_backend.h"
+#include "support/stand_in_backend.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -56,51 +58,16 @@ struct AuthEvents {
     QObject guard;
 };
 
-// Waits (on the event loop, at most `ms`) until `done` holds.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
-class BackendFixture : public ::testing::Test {
+class BackendFixture : public ::testing::Test, public test::StandInBackend {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        dev::DevBackend::Options o;
-        o.dataDir = dir.path() + "/dev";
-        o.passwordIterations = 1000;  // fast hashing; the format is the same
-        o.nowMicros = [this] {
-            return std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count() +
-                   serverSkewSecs * 1000000LL;
-        };
-        o.log = [this](const QString& l) { serverLog << l; };
-        server = std::make_unique<dev::DevBackend>(o);
-        server->start();
-        client = makeClient();
-        BackendClient::setInstance(client.get());
-        // Calls choose their time-out by this monitor's state (online).
-        monitor = std::make_unique<ConnectivityMonitor>();
-        ConnectivityMonitor::setInstance(monitor.get());
+        startStandIn();
     }
 
-    void TearDown() override {
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
-    }
-
-    std::unique_ptr<BackendClient> makeClient() {
-        auto store = std::make_shared<MemorySessionStore>();
-        auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()}, store);
-        c->setAutoRefresh(false);
-        return c;
-    }
+    void TearDown() override { stopStandIn(); }
 
     template <typename T> T run(QCoro::Task<T>&& task) { return runTask(std::move(task)); }
 
@@ -113,11 +80,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<dev::DevBackend> server;
-    std::unique_ptr<BackendClient> client;
-    std::unique_ptr<ConnectivityMonitor> monitor;
-    QStringList serverLog;
-    qint64 serverSkewSecs = 0;
 };
 
 }  // namespace qw::testing

@@ -11,7 +11,7 @@ namespace {
 class DevBackendDataTest : public BackendFixture {};
 
 TEST_F(DevBackendDataTest, EnvFileConfiguresAClient) {
-    const QString path = dir.path() + "/dev/.env";
+    const QString path = serverDataDir() + "/.env";
     server->writeEnvFile(path);
     EXPECT_EQ(QFileInfo(path).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
@@ -33,7 +33,7 @@ TEST_F(DevBackendDataTest, EverythingSurvivesARestart) {
     const QString anonKey = server->anonKey();
     QByteArray dbText;
     for (const char* suffix : {"", "-wal"}) {
-        QFile db(dir.path() + "/dev/devbackend.sqlite" + suffix);
+        QFile db(serverDataDir() + "/devbackend.sqlite" + suffix);
         if (db.open(QIODevice::ReadOnly)) dbText += db.readAll();
     }
     ASSERT_FALSE(dbText.isEmpty());
@@ -41,11 +41,7 @@ TEST_F(DevBackendDataTest, EverythingSurvivesARestart) {
     EXPECT_FALSE(dbText.contains(client->currentSession()->refreshToken.toUtf8())) << "no refresh token in clear";
 
     server.reset();
-    dev::DevBackend::Options o;
-    o.dataDir = dir.path() + "/dev";
-    o.passwordIterations = 1000;
-    o.log = [](const QString&) {};
-    server = std::make_unique<dev::DevBackend>(o);
+    server = std::make_unique<dev::DevBackend>(serverOptions());
     server->start();
     EXPECT_EQ(server->anonKey(), anonKey) << "the generated secret and key are kept";
 

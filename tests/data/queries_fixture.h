@@ -3,6 +3,7 @@
 // over the real tables, a translation table, a fixed clock and a time-zone scope.
 #include "engine_support.h"
 #include "support/time_zone_scope.h"
+#include "support/wait_until.h"
 
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
@@ -60,17 +61,6 @@ protected:
         ColumnMap m;
         for (const auto& [name, value] : cells) m.insert(QString::fromLatin1(name), value);
         db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
-    }
-
-    // Processes events until pred holds; the worker answers within milliseconds,
-    // the bound only stops a broken test from hanging.
-    template <class Pred> bool waitUntil(Pred pred, int maxMs = 5000) {
-        QDeadlineTimer deadline(maxMs);
-        while (!pred()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
 
     template <class T> static QStringList idsOf(const std::vector<T>& rows) {

@@ -15,6 +15,7 @@
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
+#include "support/stand_in_backend.h"
 #include "support/time_zone_scope.h"
 
 #include <QDeadlineTimer>
@@ -43,24 +44,16 @@ inline QString featureTranslate(const QString& key) {
     return texts.value(key, key);
 }
 
-class FeaturesTest : public QueriesTest {
+class FeaturesTest : public QueriesTest, public StandInBackend {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dev::DevBackend::Options o;
-        o.dataDir = dir_.path() + QStringLiteral("/dev");
-        o.passwordIterations = 1000;
-        server_ = std::make_unique<dev::DevBackend>(o);
-        server_->start();
-        client_ = makeClient();
-        BackendClient::setInstance(client_.get());
-        monitor_ = std::make_unique<ConnectivityMonitor>();
-        ConnectivityMonitor::setInstance(monitor_.get());
+        startStandIn();
         prefs_ = std::make_unique<QSettings>(dir_.path() + QStringLiteral("/prefs.ini"), QSettings::IniFormat);
         SettingsService::resetInstance();
         SettingsService::Deps d;
         d.cache = std::make_shared<SqlSettingsCacheStore>(db());
-        d.userId = [this] { return currentUserIdOf(client_.get()); };
+        d.userId = [this] { return currentUserIdOf(client.get()); };
         d.isOnline = [this] { return online_; };
         d.enqueue = [](QueuedOperation) -> QCoro::Task<void> { co_return; };
         d.deviceLanguage = [] { return QStringLiteral("en"); };
@@ -70,31 +63,23 @@ protected:
 
     void TearDown() override {
         SettingsService::resetInstance();
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
+        stopStandIn();
         EngineTest::TearDown();
-    }
-
-    std::unique_ptr<BackendClient> makeClient() {
-        auto c = std::make_unique<BackendClient>(BackendConfig{server_->url(), server_->anonKey()},
-                                                 std::make_shared<MemorySessionStore>());
-        c->setAutoRefresh(false);
-        return c;
     }
 
     // Signs the fixture's client up (and in); returns the user id.
     QString signIn(const QString& email = QStringLiteral("owner@example.test")) {
-        const AuthResponse r = await(client_->signUp(email, QStringLiteral("secret-pass"), Json::object()));
+        const AuthResponse r = await(client->signUp(email, QStringLiteral("secret-pass"), Json::object()));
         EXPECT_TRUE(r.session.has_value());
         return r.session ? r.session->user.id : QString();
     }
 
     // Stores a settings row for the signed-in user on the backend and loads it.
     void loadSettings(Json row) {
-        row["user_id"] = currentUserIdOf(client_.get()).value_or(QString()).toStdString();
-        await(client_->from("user_settings").insert(row).execute());
+        row["user_id"] = currentUserIdOf(client.get()).value_or(QString()).toStdString();
+        await(client->from("user_settings").insert(row).execute());
         online_ = false;
-        await(SettingsService::instance().init(std::make_shared<UserSettingsApi>(client_.get())));
+        await(SettingsService::instance().init(std::make_shared<UserSettingsApi>(client.get())));
         online_ = true;
         await(SettingsService::instance().refreshSettingsFromRemote());
     }
@@ -102,16 +87,13 @@ protected:
     // Repository dependencies: this database, this client, the fixture texts.
     FeatureRepo::Deps deps() {
         FeatureRepo::Deps d;
-        d.client = client_.get();
+        d.client = client.get();
         d.database = &db();
         d.settings = &SettingsService::instance();
         d.translate = featureTranslate;
         return d;
     }
 
-    std::unique_ptr<dev::DevBackend> server_;
-    std::unique_ptr<BackendClient> client_;
-    std::unique_ptr<ConnectivityMonitor> monitor_;
     std::unique_ptr<QSettings> prefs_;
     bool online_ = true;
 };

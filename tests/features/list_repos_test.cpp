@@ -153,7 +153,7 @@ TEST_F(ListReposTest, AListKeepsTheUserItWasMadeFor) {
     ListStream<Job> stream = JobRepo(deps()).watchJobs(50);
     stream.listen([&](const std::vector<Job>& jobs) { lists.push_back(idsOf(jobs)); });
     ASSERT_TRUE(waitUntil([&] { return lists.size() == 1; }));
-    await(client_->signOut());
+    await(client->signOut());
     insert("jobs", {{"id", "later"}, {"user_id", me}, {"title", "t"}, {"scheduled_date", "2024-06-01T00:00:00.000Z"}});
     drainEvents();
     timers_.advance(400);
@@ -192,7 +192,7 @@ TEST_F(ListReposTest, LookUpsGiveNothingForAnotherUsersDeletedOrMissingId) {
         }
     }
     // Signed out, even my own record is not handed out.
-    await(client_->signOut());
+    await(client->signOut());
     EXPECT_FALSE(await(jobs.getJob(QStringLiteral("mine"))).has_value());
     EXPECT_FALSE(await(invoices.getInvoice(QStringLiteral("mine"))).has_value());
     EXPECT_FALSE(await(properties.getProperty(QStringLiteral("mine"))).has_value());
@@ -214,7 +214,7 @@ TEST_F(ListReposTest, CreditNotesAreTheSignedInUsersOnly) {
     doc("cn3", QString::fromLatin1(kOther), "inv");
     InvoiceRepo repo(deps());
     EXPECT_EQ(joined(idsOf(await(repo.creditNotesOf(QStringLiteral("inv"))))), "cn1");
-    await(client_->signOut());
+    await(client->signOut());
     EXPECT_TRUE(await(repo.creditNotesOf(QStringLiteral("inv"))).empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/test_keys.h"
 #include "platform/update_service.h"
 #include "platform/update_signature.h"
+#include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -43,15 +44,7 @@ QByteArray pngBytes(QColor color, QSize size = QSize(8, 6)) {
     return out;
 }
 
-// Processes events until pred holds; the bound only stops a broken test from hanging.
-template <class Pred> bool waitUntil(Pred pred, int maxMs = 5000) {
-    QDeadlineTimer deadline(maxMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Holds an awaiting coroutine until the test opens it.
 class Gate {

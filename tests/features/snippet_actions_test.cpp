@@ -210,7 +210,7 @@ TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes) {
 }
 
 TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {
-    await(client_->signOut());
+    await(client->signOut());
     const QList<SnippetActionResult> results = runActions({
         act({{"action", "mark_job_complete"}, {"jobId", "job-open"}}),
         act({{"action", "toggle_todo_complete"}, {"todoId", "todo-open"}}),

@@ -9,6 +9,8 @@
 #include "devbackend/dev_backend.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
+#include "support/stand_in_backend.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -23,30 +25,13 @@
 
 namespace qw::settings_testing {
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public ::testing::Test, public test::StandInBackend {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        dev::DevBackend::Options o;
-        o.dataDir = dir.path() + "/dev";
-        o.passwordIterations = 1000;
-        o.log = [this](const QString& l) { serverLog << l; };
-        server = std::make_unique<dev::DevBackend>(o);
-        server->start();
-        client = makeClient();
-        BackendClient::setInstance(client.get());
-        monitor = std::make_unique<ConnectivityMonitor>();
-        ConnectivityMonitor::setInstance(monitor.get());
+        startStandIn();
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/db"});
         cache = std::make_shared<SqlSettingsCacheStore>(*db);
         prefs = std::make_unique<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
@@ -58,8 +43,7 @@ protected:
     void TearDown() override {
         log::setSink({});
         SettingsService::resetInstance();
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
+        stopStandIn();
     }
 
     void configureService() {
@@ -78,13 +62,6 @@ protected:
     }
 
     SettingsService& service() { return SettingsService::instance(); }
-
-    std::unique_ptr<BackendClient> makeClient() {
-        auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
-                                                 std::make_shared<MemorySessionStore>());
-        c->setAutoRefresh(false);
-        return c;
-    }
 
     // Waits for a task; its failure is rethrown here (waitFor alone would
     // never return from a task that throws).
@@ -132,15 +109,11 @@ protected:
     std::optional<Json> cacheRow(const QString& userId) { return run(cache->rowForUser(userId)); }
 
     QTemporaryDir dir;
-    std::unique_ptr<dev::DevBackend> server;
-    std::unique_ptr<BackendClient> client;
-    std::unique_ptr<ConnectivityMonitor> monitor;
     std::unique_ptr<AppDatabase> db;
     std::shared_ptr<SqlSettingsCacheStore> cache;
     std::unique_ptr<QSettings> prefs;
     // What the service takes for the interface language of this device.
     QString deviceLanguage = QStringLiteral("de");
-    QStringList serverLog;
     QStringList logs;
     bool online = true;
     std::vector<QueuedOperation> queued;

@@ -9,6 +9,7 @@
 #include "data/sync_dao.h"
 #include "devbackend/dev_backend.h"
 #include "devbackend/dev_rest.h"
+#include "support/stand_in_backend.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/remote_row_mapping.h"
@@ -43,30 +44,13 @@ inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBrace
 
 inline QString idOf(const Json& row) { return QString::fromStdString(row["id"].get<std::string>()); }
 
-class PullFixture : public ::testing::Test {
+class PullFixture : public ::testing::Test, public test::StandInBackend {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
         EncryptService::resetInstance();
-        dev::DevBackend::Options o;
-        o.dataDir = dir.path() + "/server";
-        o.passwordIterations = 1000;
-        o.log = [](const QString&) {};
-        o.nowMicros = [this] {
-            return std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count() +
-                   serverSkewSecs * 1000000LL;
-        };
-        server = std::make_unique<dev::DevBackend>(o);
-        server->start();
-        client = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
-                                                 std::make_shared<MemorySessionStore>());
-        client->setAutoRefresh(false);
-        BackendClient::setInstance(client.get());
-        monitor = std::make_unique<ConnectivityMonitor>();
-        ConnectivityMonitor::setInstance(monitor.get());
+        startStandIn();
         const AuthResponse r = await(client->signUp("owner@example.com", "secret-pass-1"));
         ASSERT_TRUE(r.session.has_value());
         userId = r.session->user.id;
@@ -79,8 +63,7 @@ protected:
     void TearDown() override {
         syncA.reset();
         syncB.reset();
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
+        stopStandIn();
         EncryptService::resetInstance();
     }
 
@@ -129,13 +112,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<dev::DevBackend> server;
-    std::unique_ptr<BackendClient> client;
-    std::unique_ptr<ConnectivityMonitor> monitor;
     std::unique_ptr<AppDatabase> dbA, dbB;
     std::unique_ptr<InitialSync> syncA, syncB;
     QString userId;
-    qint64 serverSkewSecs = 0;
 };
 
 }  // namespace qw::pulltest

@@ -10,6 +10,8 @@
 #include "data/sync_dao.h"
 #include "devbackend/dev_backend.h"
 #include "devbackend/dev_sync_procedures.h"
+#include "support/stand_in_backend.h"
+#include "support/wait_until.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_timer.h"
@@ -81,16 +83,7 @@ inline bool sameJson(const Json& a, const Json& b) {
     return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
 }
 
-// Runs the event loop until `done` holds (at most `ms`).
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 inline void pumpEvents(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -161,25 +154,16 @@ public:
     QStringList lines;
 };
 
-class SyncFixture : public ::testing::Test {
+class SyncFixture : public ::testing::Test, public test::StandInBackend {
 public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
         Clock::setNowForTesting(std::nullopt);
-        dev::DevBackend::Options o;
-        o.dataDir = dir.path() + "/server";
-        o.passwordIterations = 1000;
-        o.log = [](const QString&) {};
-        server = std::make_unique<dev::DevBackend>(o);
-        server->start();
+        startStandIn();
         dev::registerSyncProcedures(*server);
 
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"});
-        client = makeClient();
-        BackendClient::setInstance(client.get());
-        monitor = std::make_unique<ConnectivityMonitor>();
-        ConnectivityMonitor::setInstance(monitor.get());
         userId = signUp(*client, "owner@example.com");
 
         SyncEngine::resetInstance();
@@ -204,20 +188,12 @@ public:
         pumpEvents(10);
         SyncEngine::resetInstance();
         OfflineQueue::instance().setDatabase(nullptr);
-        BackendClient::setInstance(nullptr);
-        ConnectivityMonitor::setInstance(nullptr);
+        stopStandIn();
         Clock::setNowForTesting(std::nullopt);
         pumpEvents();
     }
 
     static SyncEngine& engine() { return SyncEngine::instance(); }
-
-    std::unique_ptr<BackendClient> makeClient() {
-        auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
-                                                 std::make_shared<MemorySessionStore>());
-        c->setAutoRefresh(false);
-        return c;
-    }
 
     QString signUp(BackendClient& c, const QString& email) {
         const AuthResponse r = await(c.signUp(email, "secret-pass-1"));
@@ -317,10 +293,7 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<dev::DevBackend> server;
     std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<BackendClient> client;
-    std::unique_ptr<ConnectivityMonitor> monitor;
     QString userId;
     ConnectivityState state = ConnectivityState::online;
     ManualSyncTimers timers;

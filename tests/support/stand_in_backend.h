@@ -1,0 +1,93 @@
+#pragma once
+// The local stand-in backend for tests: started on a free loopback port in a
+// folder of its own, with a client of it and a monitor as the process-wide
+// instances.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "backend/session_store.h"
+#include "devbackend/dev_backend.h"
+
+namespace qw::test {
+
+struct StandInOptions {
+    bool requireEmailConfirmation = false;
+    // The monitor's dependencies; unset = the real monitor.
+    std::optional<ConnectivityMonitor::Deps> monitor;
+};
+
+// Mixed into a fixture beside ::testing::Test; the members keep the names the
+// tests use. Members are destroyed after the fixture's own, so the server
+// outlives every client the fixture made.
+class StandInBackend {
+public:
+    virtual ~StandInBackend() { stopStandIn(); }
+
+    // A client of the server: in-memory session, no automatic refresh.
+    std::unique_ptr<BackendClient> makeClient() const {
+        auto c = std::make_unique<BackendClient>(BackendConfig{server->url(), server->anonKey()},
+                                                 std::make_shared<MemorySessionStore>());
+        c->setAutoRefresh(false);
+        return c;
+    }
+
+    // The server's data folder (a restarted server given it finds its rows).
+    QString serverDataDir() const { return serverDir_.path() + QStringLiteral("/server"); }
+
+protected:
+    // Starts the server, then installs `client` and `monitor` as the
+    // process-wide instances. The server clock runs `serverSkewSecs` ahead.
+    void startStandIn(StandInOptions options = {}) {
+        server = std::make_unique<dev::DevBackend>(serverOptions(options.requireEmailConfirmation));
+        server->start();
+        client = makeClient();
+        BackendClient::setInstance(client.get());
+        // Calls choose their time-out by this monitor's state.
+        monitor = options.monitor ? std::make_unique<ConnectivityMonitor>(*options.monitor)
+                                  : std::make_unique<ConnectivityMonitor>();
+        ConnectivityMonitor::setInstance(monitor.get());
+    }
+
+    // The options startStandIn uses: fast password hashing (the stored format
+    // is the same), the skewed clock, the log kept in serverLog.
+    dev::DevBackend::Options serverOptions(bool requireEmailConfirmation = false) {
+        dev::DevBackend::Options o;
+        o.dataDir = serverDataDir();
+        o.passwordIterations = 1000;
+        o.requireEmailConfirmation = requireEmailConfirmation;
+        o.log = [this](const QString& line) { serverLog << line; };
+        o.nowMicros = [this] {
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count() +
+                   serverSkewSecs * 1000000LL;
+        };
+        return o;
+    }
+
+    // Drops the process-wide instances (the members live until the fixture ends).
+    void stopStandIn() {
+        BackendClient::setInstance(nullptr);
+        ConnectivityMonitor::setInstance(nullptr);
+    }
+
+private:
+    QTemporaryDir serverDir_;  // first: removed after the server is gone
+
+protected:
+    // What the server wrote to its log (the stand-in "mails" links there).
+    QStringList serverLog;
+    qint64 serverSkewSecs = 0;
+    std::unique_ptr<dev::DevBackend> server;
+    std::unique_ptr<BackendClient> client;
+    std::unique_ptr<ConnectivityMonitor> monitor;
+};
+
+}  // namespace qw::test
