@@ -1,10 +1,43 @@
+# The layers, lowest first. A library may use only the layers before it.
+set(QW_LAYERS core search data backend settings sync platform ui features app)
+
+# qw_include_root(NAME DIR): an include root that holds only DIR, reachable as
+# "NAME/file.h". A target sees the roots of what it links and nothing else,
+# so an include that points up a layer does not resolve and the build fails.
+function(qw_include_root name dir)
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT IS_SYMLINK ${root}/${name})
+    file(CREATE_LINK ${dir} ${root}/${name} SYMBOLIC)
+  endif()
+  set(QW_INCLUDE_ROOT_${name} ${root} PARENT_SCOPE)
+endfunction()
+
 # qw_library(NAME DEPS ...): a static library from every .cpp/.h under src/NAME.
+# Its qw_* dependencies must be layers below it.
 function(qw_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  list(FIND QW_LAYERS ${name} own)
+  if(own LESS 0)
+    message(FATAL_ERROR "qw_library(${name}): not a layer of QW_LAYERS")
+  endif()
+  foreach(dep ${A_DEPS})
+    if(dep MATCHES "^qw_(.+)$")
+      list(FIND QW_LAYERS ${CMAKE_MATCH_1} below)
+      if(below LESS 0 OR NOT below LESS own)
+        message(FATAL_ERROR "qw_library(${name}): ${dep} is not a layer below ${name}")
+      endif()
+    endif()
+  endforeach()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  qw_include_root(${name} ${CMAKE_SOURCE_DIR}/src/${name})
   add_library(qw_${name} STATIC ${srcs})
-  target_include_directories(qw_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(qw_${name} PUBLIC ${QW_INCLUDE_ROOT_${name}})
   target_link_libraries(qw_${name} PUBLIC ${A_DEPS})
   target_compile_definitions(qw_${name} PUBLIC QW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
