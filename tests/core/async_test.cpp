@@ -17,17 +17,14 @@ using namespace qw;
 
 namespace {
 
-// Collects log lines for the test's life.
-class LogLines {
-public:
+// Collects log lines for the test's life (the guard unhooks the sink).
+struct LogLines {
     LogLines() {
         log::setSink([this](const QString& line) { lines_ << line; });
     }
-    ~LogLines() { log::setSink({}); }
     const QStringList& lines() const { return lines_; }
-
-private:
     QStringList lines_;
+    ScopeGuard<void (*)()> unhook{[] { log::setSink({}); }};
 };
 
 QCoro::Task<void> sleep(int ms) {

@@ -9,6 +9,7 @@
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
+#include "support/wait_until.h"
 #include "sync/sync_engine.h"
 #include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
@@ -36,15 +37,7 @@
 namespace qw {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // ---------------------------------------------------------------------------
 // Indicator
@@ -323,11 +316,11 @@ TEST_F(StuckWidgetsTest, BannerWithoutARouteHasNoButton) {
 
 TEST_F(StuckWidgetsTest, ProviderFollowsQueueChangesOnItsOwn) {
     provider->start();
-    ASSERT_TRUE(waitFor([&] { return provider->records().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return provider->records().empty(); }));
     stuckOp("clients", "c1", "DELETE");
-    EXPECT_TRUE(waitFor([&] { return provider->records().size() == 1u; })) << "a queue change re-reads the list";
+    EXPECT_TRUE(waitUntil([&] { return provider->records().size() == 1u; })) << "a queue change re-reads the list";
     db->executeBlocking("DELETE FROM sync_queue WHERE record_id = 'c1'");
-    EXPECT_TRUE(waitFor([&] { return provider->records().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return provider->records().empty(); }));
 }
 
 TEST_F(StuckWidgetsTest, DuplicateInvoicesAreLiveNotCancelledInvoicesSharingAJob) {

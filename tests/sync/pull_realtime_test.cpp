@@ -1,6 +1,7 @@
 // The realtime feed: row writes with their protections, deletions, notices,
 // schema drift, reconnect back-off, watchdog and the live channel.
 #include "pull_fixture.h"
+#include "support/wait_until.h"
 #include "sync/realtime_feed.h"
 
 #include <QElapsedTimer>
@@ -34,15 +35,7 @@ private:
     std::vector<ManualTimer*>* all_;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 class RealtimeFeedTest : public PullFixture {
 protected:
@@ -319,17 +312,17 @@ TEST_F(RealtimeFeedTest, WatchdogWaitsOutTheGraceThenReplacesAnUnjoinedChannel) 
 
 TEST_F(RealtimeFeedTest, ChangeOnDeviceAReachesDeviceBThroughTheLiveChannel) {
     feed.subscribeRealtime();
-    ASSERT_TRUE(waitFor([&] { return feed.realtimeJoined(); }));
+    ASSERT_TRUE(waitUntil([&] { return feed.realtimeJoined(); }));
     // Device A's write reaches the backend through REST, as a push would send it.
     const Json body = Json{{"id", "live-1"}, {"user_id", userId.toStdString()}, {"name", "From A"}};
     await(client->from("clients").insert(body).execute());
-    ASSERT_TRUE(waitFor([&] { return cell(*dbB, "clients", "live-1", "name").toText() == "From A"; }));
+    ASSERT_TRUE(waitUntil([&] { return cell(*dbB, "clients", "live-1", "name").toText() == "From A"; }));
     EXPECT_EQ(cell(*dbB, "clients", "live-1", "is_synced").toInteger(), 1);
 
     await(client->from("clients").update(Json{{"name", "Renamed on A"}}).eq("id", "live-1").execute());
-    ASSERT_TRUE(waitFor([&] { return cell(*dbB, "clients", "live-1", "name").toText() == "Renamed on A"; }));
+    ASSERT_TRUE(waitUntil([&] { return cell(*dbB, "clients", "live-1", "name").toText() == "Renamed on A"; }));
     await(client->from("clients").remove().eq("id", "live-1").execute());
-    ASSERT_TRUE(waitFor([&] { return count(*dbB, "clients") == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return count(*dbB, "clients") == 0; }));
 }
 
 TEST_F(RealtimeFeedTest, WithRealtimeDownThePeriodicPullBringsTheChange) {

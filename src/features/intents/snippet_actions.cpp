@@ -1,5 +1,6 @@
 #include "features/intents/snippet_actions.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
@@ -46,16 +47,6 @@ std::optional<QString> textField(const QVariantMap& action, const char* key) {
     const QString s = v.toString();
     if (s.trimmed().isEmpty()) return std::nullopt;
     return s;
-}
-
-QString errorText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
