@@ -17,14 +17,14 @@ using namespace qw;
 
 namespace {
 
-// Collects log lines for the test's life (the guard unhooks the sink).
+// Collects log lines for the test's life.
 struct LogLines {
     LogLines() {
         log::setSink([this](const QString& line) { lines_ << line; });
     }
     const QStringList& lines() const { return lines_; }
+    ~LogLines() { log::setSink({}); }
     QStringList lines_;
-    ScopeGuard<void (*)()> unhook{[] { log::setSink({}); }};
 };
 
 QCoro::Task<void> sleep(int ms) {
