@@ -58,7 +58,7 @@ TEST(Detach, FailureIsLoggedWithTheTagWhileTheOwnerLives) {
     const LogLines log;
     QObject owner;
     int expected = 0;
-    for (const QString tag : {QStringLiteral("AppRoot"), QStringLiteral("[AppRoot] ")}) {
+    for (const QString& tag : {QStringLiteral("AppRoot"), QStringLiteral("[AppRoot] ")}) {
         detach(failAfter(1), &owner, tag);
         ++expected;
         ASSERT_TRUE(spinUntil([&] { return log.lines().size() == expected; }));

@@ -41,7 +41,6 @@ public:
     // The server's data folder (a restarted server given it finds its rows).
     QString serverDataDir() const { return serverDir_.path() + QStringLiteral("/server"); }
 
-protected:
     // Starts the server, then installs `client` and `monitor` as the
     // process-wide instances. The server clock runs `serverSkewSecs` ahead.
     void startStandIn(StandInOptions options = {}) {
@@ -81,7 +80,7 @@ protected:
 private:
     QTemporaryDir serverDir_;  // first: removed after the server is gone
 
-protected:
+public:
     // What the server wrote to its log (the stand-in "mails" links there).
     QStringList serverLog;
     qint64 serverSkewSecs = 0;
