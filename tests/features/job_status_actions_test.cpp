@@ -24,7 +24,7 @@ Job jobIn(const char* status, bool refunded = false) {
 }
 
 TEST(StatusActionButtons, PerStatus) {
-    using V = QWButtonVariant;
+    using V = ButtonVariant;
     struct Case {
         const char* status;
         bool refunded;

@@ -67,7 +67,7 @@ StatusActionsParts standInParts() {
         const QString label =
             args.reattach ? QStringLiteral("Reattach payment") : QStringLiteral("Collect ") + formatMoney(args.price);
         auto* b = new AppButton(
-            label, [] {}, args.reattach ? QWButtonVariant::success : QWButtonVariant::secondary, QWButtonSize::medium,
+            label, [] {}, args.reattach ? ButtonVariant::success : ButtonVariant::secondary, ButtonSize::medium,
             parent);
         b->setIcon(args.reattach ? QStringLiteral("sync") : QStringLiteral("point_of_sale"));
         b->setFullWidth(true);

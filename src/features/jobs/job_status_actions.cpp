@@ -13,14 +13,14 @@ namespace {
 
 constexpr int kGap = 12;  // between the notice, the collect button and the buttons
 
-StatusActionButton button(const char* key, QWButtonVariant variant, const char* icon, const char* target) {
+StatusActionButton button(const char* key, ButtonVariant variant, const char* icon, const char* target) {
     return {QString::fromLatin1(key), variant, QString::fromLatin1(icon), QString::fromLatin1(target)};
 }
 
 }  // namespace
 
 QList<StatusActionButton> statusActionButtons(const Job& job) {
-    using V = QWButtonVariant;
+    using V = ButtonVariant;
     if (job.refundedAt) return {};
     const QString s = job.status.toUpper();
     if (s == QLatin1String("CANCEL"))
@@ -51,7 +51,7 @@ QWidget* buildStatusActions(const StatusActionsInput& input, const StatusActions
             [change = input.changeStatus, target = b.target] {
                 if (change) change(target);
             },
-            b.variant, QWButtonSize::medium, area);
+            b.variant, ButtonSize::medium, area);
         w->setIcon(b.icon);
         w->setObjectName(QStringLiteral("status-") + b.target);
         return w;

@@ -19,7 +19,7 @@ class JobRepo;
 // One status button: label key, look and the status it asks for.
 struct StatusActionButton {
     QString labelKey;
-    QWButtonVariant variant;
+    ButtonVariant variant;
     QString icon;
     QString target;
     bool operator==(const StatusActionButton&) const = default;
