@@ -102,22 +102,21 @@ LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
     // never get cut on a narrow window.
     auto* buttons = new QVBoxLayout();
     buttons->setSpacing(Spacing::sm);
-    auto add = [&](const char* key, LocalStoreChoice choice, QWButtonVariant variant) {
+    auto add = [&](const char* key, LocalStoreChoice choice, ButtonVariant variant) {
         auto* button =
-            new AppButton(translate(QString::fromLatin1(key)), choose(choice), variant, QWButtonSize::medium, column);
+            new AppButton(translate(QString::fromLatin1(key)), choose(choice), variant, ButtonSize::medium, column);
         button->setFullWidth(true);
         buttons->addWidget(button);
         return button;
     };
     const bool damaged = problem_.kind == LocalStoreProblemKind::damaged;
     if (damaged)
-        setAside_ =
-            add(QW_TR_KEY("local_store.action_set_aside"), LocalStoreChoice::setAside, QWButtonVariant::primary);
+        setAside_ = add(QW_TR_KEY("local_store.action_set_aside"), LocalStoreChoice::setAside, ButtonVariant::primary);
     // Permissions and folders are the user's to fix; then we look again.
     if (problem_.kind != LocalStoreProblemKind::newerVersion)
         retry_ = add(QW_TR_KEY("local_store.action_try_again"), LocalStoreChoice::retry,
-                     damaged ? QWButtonVariant::secondary : QWButtonVariant::primary);
-    quit_ = add(QW_TR_KEY("local_store.action_quit"), LocalStoreChoice::quit, QWButtonVariant::secondary);
+                     damaged ? ButtonVariant::secondary : ButtonVariant::primary);
+    quit_ = add(QW_TR_KEY("local_store.action_quit"), LocalStoreChoice::quit, ButtonVariant::secondary);
     col->addLayout(buttons);
 
     auto* row = new QHBoxLayout();
