@@ -20,10 +20,8 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -77,36 +75,18 @@ struct LoopFigures {
 // One request after the other on a plain network manager, each body read.
 LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total) {
     QNetworkAccessManager nam;
-    const QByteArray anon = client.config().anonKey.toUtf8();
-    const QByteArray bearer = QByteArray("Bearer ") + client.currentSession()->accessToken.toUtf8();
-    std::vector<QNetworkRequest> requests;
-    std::vector<QByteArray> methods, bodies;
-    for (int i = 0; i < total; ++i) {
-        const qw::QueryBuilder q = requestFor(client, changeAt(i, QStringLiteral("b"), user));
-        QString path = client.config().url + QStringLiteral("/rest/v1/clients");
-        if (!q.queryString().isEmpty()) path += QLatin1Char('?') + q.queryString();
-        QNetworkRequest req(QUrl::fromEncoded(path.toUtf8()));
-        for (const auto& [name, value] : q.headers()) req.setRawHeader(name, value);
-        req.setRawHeader("apikey", anon);
-        req.setRawHeader("Authorization", bearer);
-        if (q.body().isEmpty()) req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-        requests.push_back(req);
-        methods.push_back(q.method().toLatin1());
-        bodies.push_back(q.body());
-    }
+    std::vector<qw::bench::BareRequest> requests;
+    for (int i = 0; i < total; ++i)
+        requests.push_back(qw::bench::bareRequestFor(client, QStringLiteral("clients"),
+                                                     requestFor(client, changeAt(i, QStringLiteral("b"), user))));
     LoopFigures f;
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
-    QEventLoop loop;
-    for (int i = 0; i < total; ++i) {
-        QNetworkReply* reply = nam.sendCustomRequest(requests[size_t(i)], methods[size_t(i)], bodies[size_t(i)]);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray answer = reply->readAll();
-        benchmark::DoNotOptimize(answer.constData());
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300) ++f.failed;
-        delete reply;
+    for (const qw::bench::BareRequest& r : requests) {
+        const qw::bench::BareAnswer answer = qw::bench::sendBare(nam, r);
+        benchmark::DoNotOptimize(answer.body.constData());
+        if (answer.status >= 300) ++f.failed;
     }
     f.cpuSeconds = cpuSeconds() - cpu0;
     f.seconds = double(wall.nsecsElapsed()) / 1e9;

@@ -2,7 +2,9 @@
 // from the stand-in backend running as its own process (so its memory is not
 // the client's). Reports rows per second and the client's peak resident
 // memory (VmHWM) before and after the pull: pages are written as they come,
-// so the peak must not grow with the size of the account.
+// so the peak must not grow with the size of the account. In the same run a
+// bare loop fetches the same pages (same queries, plain network manager, each
+// page parsed for its last id) and the ratio pull / bare is printed.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
@@ -32,6 +34,31 @@ double peakRssMiB() {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// Every page the pull asks for, one after the other; returns the rows fetched.
+qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
+    QNetworkAccessManager nam;
+    qint64 rows = 0;
+    for (const QStringList* group : {&qw::InitialSync::mainTables(), &qw::InitialSync::historyTables()}) {
+        for (const QString& table : *group) {
+            std::optional<qw::Json> afterId;
+            for (;;) {
+                qw::QueryBuilder q = client.from(table);
+                q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), qw::Json(user.toStdString()));
+                if (afterId) q.gt(QStringLiteral("id"), *afterId);
+                q.order(QStringLiteral("id"), true, false).limit(qw::InitialSync::kPageSize);
+                const qw::bench::BareAnswer a = qw::bench::sendBare(nam, qw::bench::bareRequestFor(client, table, q));
+                const qw::Json page =
+                    qw::Json::parse(a.body.constData(), a.body.constData() + a.body.size(), nullptr, false);
+                if (!page.is_array() || page.empty()) break;
+                rows += qint64(page.size());
+                afterId = page.back().value("id", qw::Json());
+                if (int(page.size()) < qw::InitialSync::kPageSize || afterId->is_null()) break;
+            }
+        }
+    }
+    return rows;
 }
 
 qw::Json rowFor(const QString& table, const QString& user, int i) {
@@ -89,6 +116,10 @@ void BM_InitialPull(benchmark::State& state) {
     qw::AppDatabase db(qw::AppDatabaseOptions{dir.path() + "/local"});
     qw::InitialSync pull(&db, &client);
     for (auto _ : state) {
+        QElapsedTimer bareWall;
+        bareWall.start();
+        const qint64 bareRows = bareFetchAll(client, user);
+        const double bareSecs = double(bareWall.nsecsElapsed()) / 1e9;
         const double peakBefore = peakRssMiB();
         QElapsedTimer wall;
         wall.start();
@@ -102,7 +133,9 @@ void BM_InitialPull(benchmark::State& state) {
         state.counters["rows_per_second"] = double(stored) / secs;
         state.counters["peak_rss_mib_before"] = peakBefore;
         state.counters["peak_rss_mib_after"] = peakRssMiB();
-        if (stored != seeded) state.SkipWithError("not every seeded row was pulled");
+        state.counters["bare_rows_per_second"] = double(bareRows) / bareSecs;
+        state.counters["pull_to_bare_ratio"] = bareSecs / secs;
+        if (stored != seeded || bareRows != seeded) state.SkipWithError("not every seeded row was pulled");
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);

@@ -3,12 +3,16 @@
 // sync benchmarks measure the client against a server that is not in their process.
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
+#include "backend/postgrest_query.h"
 #include "backend/session_store.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,5 +62,46 @@ struct StandIn {
         userId = signedUp.session ? signedUp.session->user.id : QString();
     }
 };
+
+// A request of the client's query builder as a plain network request: same
+// method, path, headers and body, without the client's own machinery, for the
+// bare loops the sync benchmarks compare against.
+struct BareRequest {
+    QNetworkRequest request;
+    QByteArray method;
+    QByteArray body;
+};
+
+inline BareRequest bareRequestFor(const BackendClient& client, const QString& table, const QueryBuilder& q) {
+    QString path = client.config().url + QStringLiteral("/rest/v1/") + table;
+    if (!q.queryString().isEmpty()) path += QLatin1Char('?') + q.queryString();
+    BareRequest out;
+    out.request = QNetworkRequest(QUrl::fromEncoded(path.toUtf8()));
+    for (const auto& [name, value] : q.headers()) out.request.setRawHeader(name, value);
+    out.request.setRawHeader("apikey", client.config().anonKey.toUtf8());
+    out.request.setRawHeader("Authorization", QByteArray("Bearer ") + client.currentSession()->accessToken.toUtf8());
+    out.method = q.method().toLatin1();
+    out.body = q.body();
+    if (out.body.isEmpty() && out.method != "GET") out.request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    return out;
+}
+
+// Sends one request and waits for the whole answer on a local event loop.
+struct BareAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+inline BareAnswer sendBare(QNetworkAccessManager& nam, const BareRequest& r) {
+    QEventLoop loop;
+    QNetworkReply* reply = nam.sendCustomRequest(r.request, r.method, r.body);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    BareAnswer a;
+    a.body = reply->readAll();
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return a;
+}
 
 }  // namespace qw::bench

@@ -43,6 +43,22 @@ QString defaultFolderPath() {
         .filePath(QStringLiteral("Quillworth"));
 }
 
+// Write-ahead log with normal syncing: a commit appends to the log and waits
+// for no disk flush (the log is flushed at checkpoints), so a burst of small
+// commits such as the sync drain's is not held up by the disk. A power cut can
+// lose the last commits but never corrupts the file. Only this process opens
+// the file, on a local disk, and the -wal/-shm files move with it (app_paths,
+// setStoreAside). A file system without shared memory keeps the old journal.
+void useWriteAheadLog(SqlConnection& connection) {
+    const SqlResult mode = connection.select(QStringLiteral("PRAGMA journal_mode = WAL"));
+    const QString now = mode.isEmpty() ? QString() : mode.at(0, 0).toText();
+    if (now.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        debugLog(QStringLiteral("[AppDatabase] write-ahead log not available, journal mode ") + now);
+        return;
+    }
+    connection.executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
 }  // namespace
 
 void Transaction::post(DatabaseWorker::Job job) {
@@ -119,6 +135,11 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
     }
     const QString path = QDir(folder).filePath(fileName());
     std::unique_ptr<SqlConnection> connection = openStoreFile(path);
+    try {
+        useWriteAheadLog(*connection);
+    } catch (const SqliteException& e) {
+        throw LocalStoreError(classifyStoreFailure(path, e));
+    }
     installConnectionFunctions(*connection);
     const int stored = connection->userVersion();
     if (stored > schemaVersion) {
