@@ -155,7 +155,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.revertToDeviceLanguage = [] {
         const QString code = supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
         Translations::instance().setLanguage(code);
-        debugLog(QString::fromUtf8("🌐 Reverted to device locale: ") + code);
+        debugLog(QString::fromUtf8("[AppRoot] 🌐 Reverted to device locale: ") + code);
     };
     hooks.online = [] { return ConnectivityMonitor::instance().isOnline(); };
     hooks.forceFullResync = [](std::function<void(int, int)> progress) {

@@ -140,7 +140,8 @@ QCoro::Task<void> SplashScreen::decideStartRoute() {
                 if (!*alive) co_return;
             }
         } catch (...) {
-            debugLog(QStringLiteral("Splash auth check error (non-fatal): ") + exceptionText(std::current_exception()));
+            debugLog(QStringLiteral("[SplashScreen] Splash auth check error (non-fatal): ") +
+                     exceptionText(std::current_exception()));
             if (!*alive) co_return;
             facts.checkFailed = true;
         }

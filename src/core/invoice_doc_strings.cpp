@@ -48,8 +48,8 @@ InvoiceDocStrings::TextMap InvoiceDocStrings::load(const QString& code, const QS
     try {
         map = readSection(code, section);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("InvoiceDocStrings: \"") + cacheKey + QStringLiteral("\" yüklenemedi: ") +
-                 QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[InvoiceDocStrings] InvoiceDocStrings: \"") + cacheKey +
+                 QStringLiteral("\" yüklenemedi: ") + QString::fromUtf8(e.what()));
         map.clear();
     }
     QMutexLocker lock(&cacheMutex);

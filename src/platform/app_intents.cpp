@@ -205,7 +205,8 @@ QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    debugLog(QStringLiteral("Intent execution error for ") + identifier + QStringLiteral(": ") + error);
+    debugLog(QStringLiteral("[AppIntentsBridge] Intent execution error for ") + identifier + QStringLiteral(": ") +
+             error);
     throw AppIntentError(QStringLiteral("execution_error"),
                          QStringLiteral("An error occurred while executing the intent."),
                          {{QStringLiteral("identifier"), identifier}});
@@ -230,7 +231,7 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    debugLog(QStringLiteral("Entity query error for ") + type + QStringLiteral(": ") + error);
+    debugLog(QStringLiteral("[AppIntentsBridge] Entity query error for ") + type + QStringLiteral(": ") + error);
     throw AppIntentError(QStringLiteral("query_error"), QStringLiteral("An error occurred while querying entities."),
                          {{QStringLiteral("entityIdentifier"), type}});
 }
@@ -250,7 +251,7 @@ QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) 
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    debugLog(QStringLiteral("Suggested entities error for ") + type + QStringLiteral(": ") + error);
+    debugLog(QStringLiteral("[AppIntentsBridge] Suggested entities error for ") + type + QStringLiteral(": ") + error);
     throw AppIntentError(QStringLiteral("query_error"),
                          QStringLiteral("An error occurred while getting suggested entities."),
                          {{QStringLiteral("entityIdentifier"), type}});
@@ -458,7 +459,8 @@ void AppIntentsService::initialize(AppIntentsBridge& bridge) {
         bridge.registerSuggestedEntities(t, [this, t]() { return suggestions(t); });
     }
     QObject::connect(&bridge, &AppIntentsBridge::executed, &bridge, [](const IntentExecutionRequest& r) {
-        debugLog(QStringLiteral("Intent executed: ") + r.identifier + QStringLiteral(" params=") + mapText(r.params));
+        debugLog(QStringLiteral("[AppIntentsService] Intent executed: ") + r.identifier + QStringLiteral(" params=") +
+                 mapText(r.params));
     });
     qInfo("[AppIntentsService] %d intents registered", int(bridge.intentIdentifiers().size()));
 }

@@ -129,13 +129,13 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
             auto fetching = cachedAttachmentFile(attachment);
             const std::optional<QString> cached = co_await std::move(fetching);
             if (!cached) {
-                debugLog(QStringLiteral("File download/cache failed: ") + attachment);
+                debugLog(QStringLiteral("[FileOpen] File download/cache failed: ") + attachment);
                 co_return false;
             }
             localPath = *cached;
         } else {
             if (!QFileInfo(attachment).isFile()) {
-                debugLog(QStringLiteral("File not found: ") + attachment);
+                debugLog(QStringLiteral("[FileOpen] File not found: ") + attachment);
                 co_return false;
             }
             localPath = attachment;
@@ -161,7 +161,7 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    debugLog(QStringLiteral("File download error: ") + error);
+    debugLog(QStringLiteral("[FileOpen] File download error: ") + error);
     co_return false;
 }
 

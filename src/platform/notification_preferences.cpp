@@ -57,7 +57,7 @@ QCoro::Task<QMap<QString, bool>> loadNotificationTypePreferences(SqlExecutor& db
         } catch (const std::exception& e) {
             error = errorText(e);
         }
-        if (!error.isEmpty()) debugLog(QStringLiteral("Pull prefs (non-fatal): ") + error);
+        if (!error.isEmpty()) debugLog(QStringLiteral("[NotificationPreferences] Pull prefs (non-fatal): ") + error);
         error.clear();
     }
     try {
@@ -69,7 +69,7 @@ QCoro::Task<QMap<QString, bool>> loadNotificationTypePreferences(SqlExecutor& db
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!error.isEmpty()) debugLog(QStringLiteral("Load type prefs error: ") + error);
+    if (!error.isEmpty()) debugLog(QStringLiteral("[NotificationPreferences] Load type prefs error: ") + error);
     co_return out;
 }
 

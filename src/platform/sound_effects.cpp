@@ -124,7 +124,8 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
         error = errorText(e);
     }
     if (!error.isEmpty())
-        debugLog(QStringLiteral("SfxService.playOnce(") + path + QStringLiteral(") skipped (non-fatal): ") + error);
+        debugLog(QStringLiteral("[SfxService] SfxService.playOnce(") + path +
+                 QStringLiteral(") skipped (non-fatal): ") + error);
     try {
         player->stop();
     } catch (...) {}
@@ -153,7 +154,7 @@ void KeyClickPlayer::warmUp() {
             players_.push_back(std::move(p));
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("KeyClickPlayer.warmUp atlandı (ölümcül değil): ") + errorText(e));
+        debugLog(QStringLiteral("[KeyClickPlayer] KeyClickPlayer.warmUp atlandı (ölümcül değil): ") + errorText(e));
         return;
     }
     ready_ = !disposed_;

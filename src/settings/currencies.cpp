@@ -82,8 +82,8 @@ struct Decoded {
 };
 
 void logLoadError(const QString& error) {
-    debugLog(QStringLiteral("Error loading currencies: %1").arg(error));
-    debugLog(QStringLiteral("Stack trace: (none)"));
+    debugLog(QStringLiteral("[Currencies] Error loading currencies: %1").arg(error));
+    debugLog(QStringLiteral("[Currencies] Stack trace: (none)"));
 }
 
 }  // namespace

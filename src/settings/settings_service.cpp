@@ -27,9 +27,9 @@ std::unique_ptr<SettingsService>& slot() {
 }
 
 void logFailure(const QString& prefix, const QString& error) {
-    debugLog(prefix + error);
+    debugLog(QStringLiteral("[SettingsService] ") + prefix + error);
     // C++ exceptions carry no trace; the line is kept so log readers find the pair.
-    debugLog(QStringLiteral("Stack trace: (not available)"));
+    debugLog(QStringLiteral("[SettingsService] Stack trace: (not available)"));
 }
 
 struct KeyDefault {
@@ -257,7 +257,7 @@ void SettingsService::applyTheme(const Json& row) {
     try {
         deps_.applyThemeMode(QString::fromStdString(it->get<std::string>()));
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("❌ ThemeService apply error: %1").arg(QString::fromUtf8(e.what())));
+        debugLog(QStringLiteral("[SettingsService] ❌ ThemeService apply error: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -287,7 +287,8 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
             try {
                 row = co_await deps_.cache->rowForUser(*uid);
             } catch (const std::exception& e) {
-                debugLog(QStringLiteral("❌ Settings cache read failed: %1").arg(QString::fromUtf8(e.what())));
+                debugLog(QStringLiteral("[SettingsService] ❌ Settings cache read failed: %1")
+                             .arg(QString::fromUtf8(e.what())));
             }
             if (row) {
                 Json map = settingsMapOfRow(*row);
@@ -333,7 +334,9 @@ void SettingsService::startWatch() {
         [self](std::optional<Json> row) {
             if (self) self->onCacheRow(row);
         },
-        [](const QString& error) { debugLog(QStringLiteral("❌ Settings cache watch failed: %1").arg(error)); });
+        [](const QString& error) {
+            debugLog(QStringLiteral("[SettingsService] ❌ Settings cache watch failed: %1").arg(error));
+        });
 }
 
 void SettingsService::clearForLogout() {
@@ -345,17 +348,17 @@ void SettingsService::clearForLogout() {
     initialised_ = false;
     seeding_ = false;
     emit changed();
-    debugLog(QStringLiteral("🔓 SettingsService cleared for logout"));
+    debugLog(QStringLiteral("[SettingsService] 🔓 SettingsService cleared for logout"));
 }
 
 QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
     const auto uid = userId();
     if (!uid || uid->isEmpty()) {
-        debugLog(QStringLiteral("⚠️ _refreshSettingsFromRemote: User not logged in"));
+        debugLog(QStringLiteral("[SettingsService] ⚠️ _refreshSettingsFromRemote: User not logged in"));
         co_return;
     }
     if (!repo_) {
-        debugLog(QStringLiteral("⚠️ _refreshSettingsFromRemote: settingsRepo not initialized"));
+        debugLog(QStringLiteral("[SettingsService] ⚠️ _refreshSettingsFromRemote: settingsRepo not initialized"));
         co_return;
     }
     std::exception_ptr failure;
@@ -404,7 +407,9 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
 
         const int empty = emptyNewAccountKeyCount(r);
         if (!seeding_ && empty >= kNewAccountEmptyKeys) {
-            debugLog(QStringLiteral("🆕 New user detected (%1 empty fields) — seeding default settings").arg(empty));
+            debugLog(
+                QStringLiteral("[SettingsService] 🆕 New user detected (%1 empty fields) — seeding default settings")
+                    .arg(empty));
             setRow(r, false);
             co_await seedDefaults();
             co_return;
@@ -412,7 +417,7 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
 
         co_await cacheRemoteRow(r);
         if (settings_) setKey("language", r["language"]);
-        debugLog(QStringLiteral("✅ Settings refreshed from the backend into the local cache"));
+        debugLog(QStringLiteral("[SettingsService] ✅ Settings refreshed from the backend into the local cache"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -583,7 +588,7 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
     try {
         co_await saveToCache(wasSynced);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("❌ Error restoring the settings cache after a failed update: %1")
+        debugLog(QStringLiteral("[SettingsService] ❌ Error restoring the settings cache after a failed update: %1")
                      .arg(QString::fromUtf8(e.what())));
     }
     writing_ = false;
@@ -642,7 +647,8 @@ std::optional<QString> phoneCountryFromAuthUser() {
         const auto parsed = splitPhoneNumber(phone);
         if (parsed && parsed->country) return parsed->country->isoCode;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Varsayılan telefon ülkesi çözülemedi: %1").arg(QString::fromUtf8(e.what())));
+        debugLog(QStringLiteral("[SettingsService] Varsayılan telefon ülkesi çözülemedi: %1")
+                     .arg(QString::fromUtf8(e.what())));
     }
     return std::nullopt;
 }
@@ -664,7 +670,7 @@ QCoro::Task<void> SettingsService::seedDefaults() {
             if (!patch.empty()) co_await repo_->updateRemote(*uid, patch);
         }
         co_await refreshSettingsFromRemote();
-        debugLog(QStringLiteral("✅ Default settings initialized for user"));
+        debugLog(QStringLiteral("[SettingsService] ✅ Default settings initialized for user"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -696,7 +702,7 @@ QCoro::Task<std::optional<Json>> SettingsService::fetchRemoteOnboarding() {
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("⚠️ fetchRemoteOnboarding error: %1").arg(errorText(failure)));
+        debugLog(QStringLiteral("[SettingsService] ⚠️ fetchRemoteOnboarding error: %1").arg(errorText(failure)));
         co_return std::nullopt;
     }
     co_return result;
@@ -722,7 +728,8 @@ QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
         writing_ = false;
         if (done) co_return;
         if (failure)
-            debugLog(QStringLiteral("⚠️ mergeOnboarding fallback (plain write): %1").arg(errorText(failure)));
+            debugLog(QStringLiteral("[SettingsService] ⚠️ mergeOnboarding fallback (plain write): %1")
+                         .arg(errorText(failure)));
     }
     co_await updateSetting(QStringLiteral("onboarding"), mergeTopLevel(onboardingState(), patch));
 }
@@ -888,7 +895,7 @@ QCoro::Task<void> SettingsService::mirrorDisplayName() {
             co_await repo->updateProfileName(uid, QString::fromStdString(name));
         }
         if (self) emit self->changed();
-        debugLog(QStringLiteral("✅ Görünen ad auth metadata + profiles mirror'ına yazıldı"));
+        debugLog(QStringLiteral("[SettingsService] ✅ Görünen ad auth metadata + profiles mirror'ına yazıldı"));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -254,9 +254,9 @@ TEST_F(TranslationFixture, DocStringsUnreadableGiveEmptyCachedMapAndLog) {
     EXPECT_TRUE(InvoiceDocStrings::load("sv").isEmpty());
     log::setSink({});
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines.at(0).startsWith("InvoiceDocStrings: \"sv/invoice_doc\" yüklenemedi: "))
+    EXPECT_TRUE(lines.at(0).startsWith("[InvoiceDocStrings] InvoiceDocStrings: \"sv/invoice_doc\" yüklenemedi: "))
         << lines.at(0).toStdString();
-    EXPECT_TRUE(lines.at(2).startsWith("InvoiceDocStrings: \"en/none\" yüklenemedi: "));
+    EXPECT_TRUE(lines.at(2).startsWith("[InvoiceDocStrings] InvoiceDocStrings: \"en/none\" yüklenemedi: "));
 }
 
 TEST_F(TranslationFixture, DocStringsCallFallsBackToEnglishThenKey) {

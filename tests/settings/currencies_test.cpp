@@ -115,8 +115,8 @@ TEST_F(CurrencyLoad, UnreadableAssetGivesTheBuiltInFour) {
         const auto list = load(path);
         EXPECT_EQ(list, fallbackCurrencies());
         ASSERT_EQ(logs.size(), 2);
-        EXPECT_TRUE(logs[0].startsWith("Error loading currencies: "));
-        EXPECT_TRUE(logs[1].startsWith("Stack trace: "));
+        EXPECT_TRUE(logs[0].startsWith("[Currencies] Error loading currencies: "));
+        EXPECT_TRUE(logs[1].startsWith("[Currencies] Stack trace: "));
         // Only entries read before the fault reach the table; the fallback fills nothing.
         EXPECT_EQ(InvoiceSettings::decimalsForCurrency("AAA").has_value(), c.firstEntryInTable);
         EXPECT_EQ(InvoiceSettings::decimalsForCurrency("TRY"), std::nullopt);

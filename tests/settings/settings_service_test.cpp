@@ -123,7 +123,7 @@ TEST_F(SettingsServiceTest, NewAccountWithoutARowIsSeededAndCached) {
     EXPECT_EQ(Json::parse(cached->at("vehicle_makes").get<std::string>()).size(), 10u);
     EXPECT_EQ(cached->at("currency"), "USD");  // column default for what the row lacks
     EXPECT_FALSE(service().seeding());
-    EXPECT_TRUE(logs.contains(QStringLiteral("✅ Default settings initialized for user")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[SettingsService] ✅ Default settings initialized for user")));
 }
 
 TEST_F(SettingsServiceTest, RowWithThreeEmptyListsGetsOnlyTheMissingDefaults) {

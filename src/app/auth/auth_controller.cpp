@@ -21,7 +21,7 @@ const QString kUnknownError = QStringLiteral(QW_TR_KEY("errors.unknown_error"));
 const QString kPhoneInvalid = QStringLiteral(QW_TR_KEY("auth.phone_invalid"));
 
 QString authFailureLine(const AuthError& e) {
-    return QStringLiteral("Supabase AuthException: ") + e.message() + QStringLiteral(" (Status: ") +
+    return QStringLiteral("[AuthController] Supabase AuthException: ") + e.message() + QStringLiteral(" (Status: ") +
            QString::number(e.status()) + QLatin1Char(')');
 }
 
@@ -123,7 +123,8 @@ QCoro::Task<void> AuthController::signIn(QString email, QString password) {
         auto sessionTask = client()->signInWithPassword(email, password);
         const AuthSession session = co_await std::move(sessionTask);
         if (!session.user.id.isEmpty()) {
-            debugLog(QStringLiteral("User logged in. Initializing services for UID: ") + session.user.id);
+            debugLog(QStringLiteral("[AuthController] User logged in. Initializing services for UID: ") +
+                     session.user.id);
             [](AuthController* self) -> QCoro::Task<void> {
                 auto task = self->registerDevice();
                 co_await std::move(task);
@@ -141,7 +142,7 @@ QCoro::Task<void> AuthController::signIn(QString email, QString password) {
         }
         setError(key);
     } catch (...) {
-        debugLog(QStringLiteral("Unexpected Auth Error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[AuthController] Unexpected Auth Error: ") + exceptionText(std::current_exception()));
         clearPending();
         setError(kUnknownError);
     }
@@ -180,7 +181,7 @@ QCoro::Task<void> AuthController::signUp(QString email, std::optional<QString> f
         }
         setData(std::move(user));
     } catch (const PhoneFormatError& e) {
-        debugLog(QStringLiteral("SignUp phone format error: ") + e.toString());
+        debugLog(QStringLiteral("[AuthController] SignUp phone format error: ") + e.toString());
         clearPending();
         setError(kPhoneInvalid);
     } catch (const AuthError& e) {
@@ -188,7 +189,7 @@ QCoro::Task<void> AuthController::signUp(QString email, std::optional<QString> f
         clearPending();
         setError(authErrorKeyFor(e));
     } catch (...) {
-        debugLog(QStringLiteral("Unexpected Auth Error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[AuthController] Unexpected Auth Error: ") + exceptionText(std::current_exception()));
         clearPending();
         setError(kUnknownError);
     }
@@ -245,10 +246,10 @@ QCoro::Task<void> AuthController::updateUserPhone(QString phone, bool markChange
     try {
         const QString normalised = normalizePhone(phone);
         BackendClient* c = client();
-        debugLog(QStringLiteral("updateUserPhone: Attempting to set phone to ") + normalised);
-        debugLog(QStringLiteral("updateUserPhone: Current session exists: ") +
+        debugLog(QStringLiteral("[AuthController] updateUserPhone: Attempting to set phone to ") + normalised);
+        debugLog(QStringLiteral("[AuthController] updateUserPhone: Current session exists: ") +
                  (c->currentSession() ? QStringLiteral("true") : QStringLiteral("false")));
-        debugLog(QStringLiteral("updateUserPhone: Current user ID: ") +
+        debugLog(QStringLiteral("[AuthController] updateUserPhone: Current user ID: ") +
                  (c->currentSession() ? c->currentSession()->user.id : QStringLiteral("null")));
         Json attributes{{"phone", normalised.toStdString()}};
         if (markChangedOnce)
@@ -257,17 +258,18 @@ QCoro::Task<void> AuthController::updateUserPhone(QString phone, bool markChange
             auto task_ = c->updateUser(attributes);
             co_await std::move(task_);
         }
-        debugLog(QString::fromUtf8("updateUserPhone: Success — OTP should be sent"));
+        debugLog(QString::fromUtf8("[AuthController] updateUserPhone: Success — OTP should be sent"));
         setData(c->currentUser());
     } catch (const PhoneFormatError& e) {
-        debugLog(QStringLiteral("updateUserPhone phone format error: ") + e.toString());
+        debugLog(QStringLiteral("[AuthController] updateUserPhone phone format error: ") + e.toString());
         setError(kPhoneInvalid);
     } catch (const AuthError& e) {
-        debugLog(QStringLiteral("updateUserPhone AuthException: ") + e.message() + QStringLiteral(" (Status: ") +
-                 QString::number(e.status()) + QLatin1Char(')'));
+        debugLog(QStringLiteral("[AuthController] updateUserPhone AuthException: ") + e.message() +
+                 QStringLiteral(" (Status: ") + QString::number(e.status()) + QLatin1Char(')'));
         setError(authErrorKeyFor(e));
     } catch (...) {
-        debugLog(QStringLiteral("updateUserPhone unexpected error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[AuthController] updateUserPhone unexpected error: ") +
+                 exceptionText(std::current_exception()));
         setError(kUnknownError);
     }
 }
@@ -284,13 +286,14 @@ QCoro::Task<void> AuthController::verifyPhoneChangeOtp(QString phone, QString co
         }
         setData(c->currentUser());
     } catch (const PhoneFormatError& e) {
-        debugLog(QStringLiteral("verifyPhoneChangeOtp phone format error: ") + e.toString());
+        debugLog(QStringLiteral("[AuthController] verifyPhoneChangeOtp phone format error: ") + e.toString());
         setError(kPhoneInvalid);
     } catch (const AuthError& e) {
-        debugLog(QStringLiteral("verifyPhoneChangeOtp AuthException: ") + e.message());
+        debugLog(QStringLiteral("[AuthController] verifyPhoneChangeOtp AuthException: ") + e.message());
         setError(authErrorKeyFor(e));
     } catch (...) {
-        debugLog(QStringLiteral("verifyPhoneChangeOtp unexpected error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[AuthController] verifyPhoneChangeOtp unexpected error: ") +
+                 exceptionText(std::current_exception()));
         setError(kUnknownError);
     }
 }
@@ -329,10 +332,11 @@ QCoro::Task<void> AuthController::registerDevice() {
             auto task_ = client()->rpc(fn, params);
             co_await std::move(task_);
         }
-        debugLog(QString::fromUtf8("✅ Device info saved: ") + d.name + QStringLiteral(" (Linux)"));
+        debugLog(QString::fromUtf8("[AuthController] ✅ Device info saved: ") + d.name + QStringLiteral(" (Linux)"));
     } catch (...) {
-        debugLog(QString::fromUtf8("⚠️ Failed to save device info: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: registerDevice"));
+        debugLog(QString::fromUtf8("[AuthController] ⚠️ Failed to save device info: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[AuthController] Stack trace: registerDevice"));
     }
 }
 

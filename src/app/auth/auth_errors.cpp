@@ -55,7 +55,7 @@ bool isValidPhoneNumber(const std::optional<QString>& phone) {
 QString normalizePhone(const QString& phone) {
     const QString cleaned = cleanPhoneNumber(phone);
     if (isInternationalNumber(cleaned)) return cleaned;
-    debugLog(QStringLiteral("_normalizePhone: invalid format after cleanup: ") + cleaned);
+    debugLog(QStringLiteral("[AuthController] _normalizePhone: invalid format after cleanup: ") + cleaned);
     throw PhoneFormatError(cleaned);
 }
 

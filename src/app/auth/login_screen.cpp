@@ -141,7 +141,7 @@ QCoro::Task<void> LoginScreen::signIn() {
     }
     if (lock_.isLocked()) {
         showErrorToast(this, translate(QStringLiteral("auth.too_many_requests")));
-        debugLog(QStringLiteral("Client-side rate limit: ") + QString::number(lock_.secondsLeft()) +
+        debugLog(QStringLiteral("[LoginScreen] Client-side rate limit: ") + QString::number(lock_.secondsLeft()) +
                  QStringLiteral(" seconds remaining"));
         co_return;
     }
@@ -156,8 +156,9 @@ QCoro::Task<void> LoginScreen::signIn() {
         if (!self) co_return;
         lock_.attemptFinished(deps_.controller->state().hasUser());
     } catch (...) {
-        debugLog(QStringLiteral("Login caught synchronous error: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: LoginScreen::signIn"));
+        debugLog(QStringLiteral("[LoginScreen] Login caught synchronous error: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[LoginScreen] Stack trace: LoginScreen::signIn"));
         if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
 }
@@ -264,7 +265,7 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
     QPointer<ForgotPasswordScreen> self(this);
     loading_ = true;
     refresh();
-    debugLog(QStringLiteral("Attempting to send reset email to: ") + email);
+    debugLog(QStringLiteral("[ForgotPasswordScreen] Attempting to send reset email to: ") + email);
     try {
         {
             auto task_ = deps_.controller->resetPassword(email);
@@ -281,8 +282,9 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
             cooldown_->start();
         }
     } catch (...) {
-        debugLog(QStringLiteral("Reset Password caught error: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: ForgotPasswordScreen::sendReset"));
+        debugLog(QStringLiteral("[ForgotPasswordScreen] Reset Password caught error: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[ForgotPasswordScreen] Stack trace: ForgotPasswordScreen::sendReset"));
         if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
     if (!self) co_return;

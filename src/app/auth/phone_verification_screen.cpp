@@ -330,7 +330,7 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
         if (!self) co_return;
         const AuthState& s = deps_.controller->state();
         if (s.isError()) {
-            debugLog(QStringLiteral("Send OTP state returned error: ") + s.errorKey);
+            debugLog(QStringLiteral("[PhoneVerificationScreen] Send OTP state returned error: ") + s.errorKey);
             showErrorToast(this, translate(s.errorKey));
             co_return;
         }
@@ -340,8 +340,9 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
         showSuccessToast(this, translate(QStringLiteral("auth.otp_sent")));
         startCooldown();
     } catch (...) {
-        debugLog(QStringLiteral("Send OTP caught synchronous error: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: PhoneVerificationScreen::sendCode"));
+        debugLog(QStringLiteral("[PhoneVerificationScreen] Send OTP caught synchronous error: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[PhoneVerificationScreen] Stack trace: PhoneVerificationScreen::sendCode"));
         if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
 }
@@ -392,7 +393,8 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
                             co_await std::move(task_);
                         }
                     } catch (...) {
-                        debugLog(QString::fromUtf8("Varsayılan telefon ülkesi senkronu başarısız: ") +
+                        debugLog(QString::fromUtf8(
+                                     "[PhoneVerificationScreen] Varsayılan telefon ülkesi senkronu başarısız: ") +
                                  exceptionText(std::current_exception()));
                     }
                 }(follow, previous);
@@ -401,7 +403,7 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
             deps_.nav.goTo(QStringLiteral("/dashboard"));
             co_return;
         }
-        debugLog(QStringLiteral("Verify OTP state returned error: ") + s.errorKey);
+        debugLog(QStringLiteral("[PhoneVerificationScreen] Verify OTP state returned error: ") + s.errorKey);
         ++failedCodeAttempts_;
         if (failedCodeAttempts_ < kMaxWrongCodes) {
             showErrorToast(this, translate(s.errorKey));
@@ -420,8 +422,9 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
             }(self);
         });
     } catch (...) {
-        debugLog(QStringLiteral("Verify OTP caught synchronous error: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: PhoneVerificationScreen::verify"));
+        debugLog(QStringLiteral("[PhoneVerificationScreen] Verify OTP caught synchronous error: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[PhoneVerificationScreen] Stack trace: PhoneVerificationScreen::verify"));
         if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
 }

@@ -59,7 +59,8 @@ QCoro::Task<void> SessionLifecycle::runSignInStart() {
             if (info && mounted() && s_.go) s_.go(QStringLiteral("/update-required"), QVariant::fromValue(*info));
         }
     } catch (...) {
-        debugLog(QString::fromUtf8("❌ Login init error: ") + exceptionText(std::current_exception()));
+        debugLog(QString::fromUtf8("[SessionLifecycle] ❌ Login init error: ") +
+                 exceptionText(std::current_exception()));
     }
     if (!self) co_return;
     signInRunning_ = false;
@@ -130,7 +131,8 @@ void SessionLifecycle::runSignOutSteps() {
                     co_await std::move(task_);
                 }
             } catch (...) {
-                debugLog(QString::fromUtf8("❌ Logout cleanup error: ") + exceptionText(std::current_exception()));
+                debugLog(QString::fromUtf8("[SessionLifecycle] ❌ Logout cleanup error: ") +
+                         exceptionText(std::current_exception()));
             }
             if (self) emit self->signOutStepsFinished();
         }(self, discard);

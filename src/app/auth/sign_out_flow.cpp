@@ -102,7 +102,7 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
             nav.goTo(QStringLiteral("/login"));
         }
     } catch (...) {
-        debugLog(QStringLiteral("Logout error: ") + exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[Settings] Logout error: ") + exceptionText(std::current_exception()));
         if (window) showErrorToast(window, translate(QStringLiteral("common.error")));
     }
     co_return true;

@@ -251,8 +251,9 @@ QCoro::Task<void> SignUpScreen::signUp() {
             phone.isEmpty() ? std::nullopt : std::optional<QString>(phone));
         co_await std::move(task);
     } catch (...) {
-        debugLog(QStringLiteral("SignUp caught synchronous error: ") + exceptionText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: SignUpScreen::signUp"));
+        debugLog(QStringLiteral("[SignUpScreen] SignUp caught synchronous error: ") +
+                 exceptionText(std::current_exception()));
+        debugLog(QStringLiteral("[SignUpScreen] Stack trace: SignUpScreen::signUp"));
         if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
     if (self) awaitingResult_ = false;
