@@ -315,6 +315,12 @@ TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
     const QString uid = startWithRow("fail@example.test", parse(R"({"time_format":"HH:mm",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     ASSERT_TRUE(cacheSettles(uid, "time_format", "HH:mm"));
+    // The refresh sends the device language in the background; that PATCH
+    // must land first or it takes the fault meant for the update.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto remote = backendRow(*client, uid);
+        return remote && remote->value("language", Json()) == Json("de");
+    }));
     dev::Fault f;
     f.method = "PATCH";
     f.pathContains = "user_settings";
