@@ -47,7 +47,8 @@ public:
     }
 
     void TearDown() override {
-        waitUntil([] { return !InitialSync::instance().isPulling(); }, 20000);
+        // The engine's own sync pulls through InitialSync too: both end before it goes.
+        waitUntil([] { return !InitialSync::instance().isPulling() && !engine().busy(); }, 20000);
         // Settings work started by the test ends before the service goes.
         waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
                   20000);
