@@ -25,15 +25,20 @@ MarqueeText* makeMarquee(const QString& text, const TextStyle& style, QWidget* p
 
 int linesLimit(int maxLines) { return maxLines > 0 ? maxLines : INT_MAX; }
 
+// One line's box: the style's line height, never less than the font's own height.
+double lineBox(const TextStyle& style) { return std::max(style.lineHeightPx(), QFontMetricsF(style.font()).height()); }
+
 WrappedText layoutText(const QString& text, const TextStyle& style, double width, int maxLines) {
-    return wrapText(text, style.font(), width, linesLimit(maxLines), style.lineHeightPx());
+    return wrapText(text, style.font(), width, linesLimit(maxLines), lineBox(style));
 }
 
 void paintLines(QPainter& p, const WrappedText& wrapped, const TextStyle& style, const QRect& box,
                 Qt::Alignment alignment, Qt::LayoutDirection direction, const QColor& fallback) {
     p.setFont(style.font());
     p.setPen(style.colorOr(fallback));
-    QTextOption opt(alignment & Qt::AlignHorizontal_Mask);
+    // Centred in each line box: the leading is shared above and below, so the descenders of
+    // fallback scripts (Arabic) stay inside the widget.
+    QTextOption opt((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     opt.setWrapMode(QTextOption::NoWrap);
     opt.setTextDirection(direction);
     double y = box.top();
@@ -43,9 +48,7 @@ void paintLines(QPainter& p, const WrappedText& wrapped, const TextStyle& style,
     }
 }
 
-int heightOfLines(const TextStyle& style, int lines) {
-    return int(std::ceil(style.lineHeightPx() * std::max(1, lines)));
-}
+int heightOfLines(const TextStyle& style, int lines) { return int(std::ceil(lineBox(style) * std::max(1, lines))); }
 
 int naturalWidth(const QString& text, const TextStyle& style) {
     return int(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(text)));

@@ -1,0 +1,114 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui/app_text_styles.h"
+#include "ui/painted_control.h"
+#include "ui/style/palette.h"
+
+class QVariantAnimation;
+
+namespace qw {
+
+// Runs restyle (and repaints) whenever the theme mode changes, for as long as the widget lives.
+void followTheme(QWidget* widget, std::function<void()> restyle = {});
+
+// The style's font set in a fixed-width family (number plates, hidden secrets).
+QFont monospaceFont(const TextStyle& style);
+
+// An indeterminate progress arc in a square, turned by `turnDegrees`.
+void paintSpinner(QPainter& p, const QRectF& square, double turnDegrees, const QColor& color, double stroke);
+
+// A turning progress arc of a fixed size, centred in its widget.
+class SpinnerView : public QWidget {
+    Q_OBJECT
+public:
+    SpinnerView(int side, double stroke, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(side_, side_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int side_;
+    double stroke_;
+    QVariantAnimation* turn_;
+};
+
+// One icon of the app's set in a colour role, optionally centred in a filled rounded box.
+class IconView : public QWidget {
+    Q_OBJECT
+public:
+    IconView(const QString& icon, int iconSize, const ColorRole& color, QWidget* parent = nullptr);
+    void setIcon(const QString& icon);
+    void setColor(const ColorRole& color);
+    void setBox(int side, const ColorRole& fill, double radius);
+    QString icon() const { return icon_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString icon_;
+    int iconSize_;
+    ColorRole color_;
+    int boxSide_ = 0;
+    std::optional<ColorRole> boxFill_;
+    double boxRadius_ = 0;
+};
+
+// A rounded card behind its children: fill, 1 px border and optionally the card shadow (drawn
+// inside the widget's margins). Clips nothing; children keep inside through the layout.
+class CardFrame : public QWidget {
+    Q_OBJECT
+public:
+    CardFrame(const ColorRole& fill, const ColorRole& border, double radius, QWidget* parent = nullptr);
+    void setShadow(bool on);
+    // Room kept free around the card for its shadow (none without one); owners add it to their
+    // layout margins.
+    QMargins shadowRoom() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ColorRole fill_;
+    ColorRole border_;
+    double radius_;
+    bool shadow_ = false;
+};
+
+// A small tappable box holding one icon: the copy and reveal buttons of rows. Extra drawing
+// (a countdown ring) can be laid over the icon.
+class IconButtonBox : public PaintedControl {
+    Q_OBJECT
+public:
+    IconButtonBox(const QString& icon, int iconSize, const ColorRole& iconColor, const ColorRole& fill, double radius,
+                  int padding, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setIcon(const QString& icon, const ColorRole& color);
+    void setFill(const ColorRole& fill);
+    QString icon() const { return icon_; }
+    // Scale of the icon (1 = as drawn), for swap transitions.
+    void setIconScale(double scale);
+    void setOverlay(std::function<void(QPainter&, const QRectF& box)> paint);
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString icon_;
+    int iconSize_;
+    ColorRole iconColor_;
+    ColorRole fill_;
+    double radius_;
+    int padding_;
+    double iconScale_ = 1;
+    std::function<void(QPainter&, const QRectF&)> overlay_;
+};
+
+}  // namespace qw

@@ -1,0 +1,56 @@
+#pragma once
+
+// Sizes and timings of the screen frame, cards, status views and record badges, in logical
+// pixels and milliseconds (the general scale is in metrics.h).
+namespace qw::DisplayMetrics {
+
+// Screen frame.
+constexpr int headerHeight = 64;
+constexpr int headerPadding = 24;  // left and right inside the header
+constexpr int backButtonSide = 40;
+constexpr int backButtonLead = 4;  // extra space before the back button
+constexpr int backIconSize = 22;
+constexpr int backButtonGap = 12;      // between back button and title
+constexpr int actionsTrailingGap = 8;  // after the header's actions
+constexpr int floatingActionMargin = 16;
+constexpr int iconButtonSide = 48;  // FormSaveAction's tap target
+constexpr int saveSpinnerSide = 20;
+constexpr double spinnerStroke = 2;
+constexpr int collapseMs = 220;
+
+// Cards and rows.
+constexpr double cardBorder = 1;
+constexpr int sectionIconBox = 36;
+constexpr int statIconBox = 40;
+constexpr int statCardRadius = 14;
+constexpr int optionalMarkerGap = 10;  // header to children when the first child is the optional marker
+constexpr int copyBoxRadius = 8;
+constexpr int cardIconGap = 10;  // a detail card's header icon to its title
+
+// Status views.
+constexpr int loadingMoreSide = 24;
+constexpr int printBarBottom = 12;
+
+// Record badges.
+constexpr int pillRadius = 20;
+constexpr int plateRadius = 6;
+constexpr double plateBorder = 1.5;
+constexpr double plateTextSize = 13;
+constexpr double plateLetterSpacing = 1.5;
+constexpr int badgePadH = 10;
+constexpr int badgePadV = 4;
+constexpr int propertyBadgePadV = 6;
+constexpr int tooltipMs = 4000;
+
+// Copyable secret field.
+constexpr int secretPadV = 14;
+constexpr int secretIconGap = 14;
+constexpr int shineMs = 2200;
+constexpr int copiedMs = 1600;
+constexpr int copyFillMs = 200;
+constexpr int copyIconSwapMs = 180;
+constexpr int revealSwapMs = 220;
+constexpr int countdownRingSide = 26;
+constexpr double secretLetterSpacing = 2;
+
+}  // namespace qw::DisplayMetrics

@@ -1,0 +1,262 @@
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/record_number.h"
+#include "ui/display/status_views.h"
+#include "ui_test_support.h"
+
+#include "core/errors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <stdexcept>
+
+namespace qw {
+namespace {
+
+// Pages are scaffolds in a real page stack; each page's settings come from the table.
+class ScaffoldTest : public test::UiFixture {
+public:
+    struct PageSettings {
+        bool showBack = true;
+        bool withOnBack = false;
+        bool headerOnlyWhenPoppable = false;
+    };
+    void SetUp() override {
+        UiFixture::SetUp();
+        stack = new QStackedWidget(window.get());
+        stack->resize(800, 600);
+        router = new AppRouter(stack);
+        for (const char* path : {"/first", "/second"})
+            router->addRoute(QString::fromLatin1(path), [this](const RouteMatch& m) {
+                auto* s = new AppScaffold(m.path, new QLabel(QStringLiteral("body")));
+                s->setShowBack(settings.showBack);
+                s->setHeaderOnlyWhenPoppable(settings.headerOnlyWhenPoppable);
+                if (settings.withOnBack) s->setOnBack([this] { ++ownBacks; });
+                return s;
+            });
+    }
+    AppScaffold* top() const { return qobject_cast<AppScaffold*>(router->currentPage()); }
+
+    QStackedWidget* stack = nullptr;
+    AppRouter* router = nullptr;
+    PageSettings settings;
+    int ownBacks = 0;
+};
+
+TEST_F(ScaffoldTest, BackButtonAndHeaderFollowThePagePlaceAndOwnBackAction) {
+    struct Case {
+        const char* name;
+        PageSettings page;
+        bool pushed;
+        bool back, header;
+    };
+    const Case cases[] = {
+        {"first page", {}, false, false, true},
+        {"pushed page", {}, true, true, true},
+        {"first page with its own back", {true, true, false}, false, true, true},
+        {"pushed, back not wanted", {false, false, false}, true, false, true},
+        {"header only when poppable, first", {true, false, true}, false, false, false},
+        {"header only when poppable, pushed", {true, false, true}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = c.page;
+        router->go(QStringLiteral("/first"));
+        if (c.pushed) test::track(router->push(QStringLiteral("/second")));
+        clock->settle();
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->backButton()->isVisibleTo(top()), c.back);
+        EXPECT_EQ(top()->header()->isVisibleTo(top()), c.header);
+    }
+}
+
+TEST_F(ScaffoldTest, BackRunsTheOwnActionElseClosesThePage) {
+    router->go(QStringLiteral("/first"));
+    test::track(router->push(QStringLiteral("/second")));
+    top()->goBack();
+    EXPECT_EQ(router->depth(), 1);
+    // A page below others is no longer a first page once they close: it asks again.
+    EXPECT_FALSE(top()->backButton()->isVisibleTo(top()));
+
+    settings.withOnBack = true;
+    router->go(QStringLiteral("/first"));
+    top()->goBack();
+    EXPECT_EQ(ownBacks, 1);
+    EXPECT_EQ(router->depth(), 1);
+}
+
+TEST_F(ScaffoldTest, WithoutANavigatorOnlyTheOwnBackCounts) {
+    AppScaffold loose(QStringLiteral("Loose"), nullptr, window.get());
+    EXPECT_FALSE(loose.backButton()->isVisibleTo(&loose));
+    loose.setOnBack([] {});
+    EXPECT_TRUE(loose.backButton()->isVisibleTo(&loose));
+    loose.setTitle(QString());  // no title: nothing in its place
+    EXPECT_FALSE(loose.titleText()->isVisibleTo(&loose));
+}
+
+TEST_F(ScaffoldTest, SaveActionIgnoresTapsWhileSaving) {
+    int saves = 0;
+    FormSaveAction save([&] { ++saves; }, true, window.get());
+    save.resize(save.sizeHint());
+    save.show();
+    EXPECT_EQ(save.accessibleName(), QStringLiteral("Save"));
+    EXPECT_FALSE(save.isEnabled());
+    test::mouseClick(&save);
+    EXPECT_EQ(saves, 0);
+    save.setSaving(false);
+    EXPECT_TRUE(save.isEnabled());
+    test::mouseClick(&save);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ScaffoldTest, CollapsingTwiceQuicklyTurnsBackFromTheCurrentHeight) {
+    auto* row = new QLabel(QStringLiteral("filters"));
+    row->setFixedHeight(80);
+    CollapsibleSection section(row, false, window.get());
+    section.resize(300, section.shownHeight());
+    section.show();
+    EXPECT_EQ(section.shownHeight(), 80);
+    section.setCollapsed(true);
+    clock->advance(64);
+    const int midway = section.shownHeight();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 80);
+    section.setCollapsed(false);
+    clock->advance(16);
+    // Continues from where it stood, no jump back to 0 or 80.
+    EXPECT_GE(section.shownHeight(), midway);
+    EXPECT_LT(section.shownHeight(), 80);
+    clock->advance(240);
+    EXPECT_EQ(section.shownHeight(), 80);
+    section.setCollapsed(true);
+    clock->advance(240);
+    EXPECT_EQ(section.shownHeight(), 0);
+    EXPECT_EQ(section.height(), 0);
+}
+
+TEST(DetailSection, HeaderGapDependsOnTheOptionalMarker) {
+    struct Case {
+        const char* name;
+        std::function<QList<QWidget*>()> children;
+        int gap;
+    };
+    const Case cases[] = {
+        {"marker first",
+         [] {
+             return QList<QWidget*>{makeOptionalSectionMarker(), new QLabel("x")};
+         },
+         10},
+        {"other first",
+         [] {
+             return QList<QWidget*>{new QLabel("x"), makeOptionalSectionMarker()};
+         },
+         20},
+        {"no children", [] { return QList<QWidget*>{}; }, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailSection section(QStringLiteral("Client"), QStringLiteral("person"), c.children());
+        EXPECT_EQ(section.headerGap(), c.gap);
+    }
+}
+
+TEST(DetailInfoRow, CopyButtonOnlyWithACopyAction) {
+    int copies = 0;
+    DetailInfoRow plain(QStringLiteral("lock"), QStringLiteral("Key code"), QStringLiteral("-"));
+    EXPECT_EQ(plain.copyButton(), nullptr);
+    DetailInfoRow copyable(QStringLiteral("receipt"), QStringLiteral("VIN"), QStringLiteral("WVW1"), [&] { ++copies; });
+    ASSERT_NE(copyable.copyButton(), nullptr);
+    copyable.copyButton()->resize(copyable.copyButton()->sizeHint());
+    test::mouseClick(copyable.copyButton());
+    EXPECT_EQ(copies, 1);
+}
+
+TEST(DataLoadErrorView, ConnectionFailuresSayNoConnection) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"socket", std::make_exception_ptr(SocketException(QAbstractSocket::ConnectionRefusedError)),
+         "errors.no_connection"},
+        {"time-out", std::make_exception_ptr(std::runtime_error("TimeoutException after 30000 ms")),
+         "errors.no_connection"},
+        {"connection phrase", std::make_exception_ptr(std::runtime_error("Failed host lookup: 'example.test'")),
+         "errors.no_connection"},
+        {"database", std::make_exception_ptr(std::runtime_error("database disk image is malformed")),
+         "common.data_load_error"},
+        {"parsing", std::make_exception_ptr(std::invalid_argument("unexpected end of JSON")), "common.data_load_error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dataLoadErrorMessageKey(c.error), QString::fromLatin1(c.key));
+    }
+    int retries = 0;
+    DataLoadErrorView withRetry(cases[3].error, [&] { ++retries; });
+    EXPECT_EQ(withRetry.messageText()->text(), QStringLiteral("The data could not be loaded."));
+    EXPECT_TRUE(withRetry.retryButton()->isActive());
+    DataLoadErrorView withoutRetry(cases[0].error, {});
+    EXPECT_FALSE(withoutRetry.retryButton()->isActive());
+    EXPECT_EQ(printNowLabel(QString()), QStringLiteral("Print now \u00B7 "));
+}
+
+TEST(RecordNumber, PrefixFallsBackToHashAndNumbersAreNeverCut) {
+    struct Case {
+        const char* name;
+        RecordKind kind;
+        QString translation;  // what the lookup gives for the prefix key; "=key" means missing
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"vehicle translated", RecordKind::vehicle, QStringLiteral("VEH"), QStringLiteral("VEH")},
+        {"trimmed", RecordKind::job, QStringLiteral("  İŞ "), QStringLiteral("İŞ")},
+        {"blank", RecordKind::vehicle, QStringLiteral("   "), QStringLiteral("#")},
+        {"missing", RecordKind::property, QStringLiteral("=key"), QStringLiteral("#")},
+        {"client never asks", RecordKind::client, QStringLiteral("CL"), QStringLiteral("#")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lookup = [&](const QString& key) { return c.translation == "=key" ? key : c.translation; };
+        EXPECT_EQ(recordNumberPrefix(c.kind, lookup), c.prefix);
+    }
+    struct Number {
+        RecordKind kind;
+        qint64 number;
+        const char* text;
+    };
+    const Number numbers[] = {
+        {RecordKind::client, 7, "#07"},     {RecordKind::client, 0, "#00"},    {RecordKind::job, 123, "JOB123"},
+        {RecordKind::job, 1234, "JOB1234"}, {RecordKind::vehicle, 5, "VEH05"},
+    };
+    for (const Number& n : numbers) EXPECT_EQ(formatRecordNumber(n.kind, n.number), QString::fromLatin1(n.text));
+}
+
+TEST_F(ScaffoldTest, BadgeWithoutANumberTakesNoSpace) {
+    QWidget row(window.get());
+    auto* line = new QHBoxLayout(&row);
+    line->setSpacing(8);
+    auto* a = new QLabel(QStringLiteral("a"), &row);
+    auto* none = new JobNumberPill(std::nullopt, &row);
+    auto* b = new QLabel(QStringLiteral("b"), &row);
+    line->addWidget(a);
+    line->addWidget(none);
+    line->addWidget(b);
+    line->addStretch(1);
+    row.show();
+    clock->settle();
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(b->x() - a->geometry().right() - 1, 8);  // one gap, as if the badge were not there
+
+    VehicleNumberPlate plate(48213, window.get());
+    EXPECT_EQ(plate.text(), QStringLiteral("VEH48213"));
+    EXPECT_EQ(plate.toolTip(), QString());  // the hint sits on the box it wraps
+    EXPECT_EQ(plate.findChild<QWidget*>()->toolTip(), QStringLiteral("Vehicle number"));
+}
+
+}  // namespace
+}  // namespace qw
