@@ -66,7 +66,9 @@ void Transaction::post(DatabaseWorker::Job job) {
     db_.postToWorker(std::move(job));
 }
 
-QObject* Transaction::resumeContext() { return &db_; }
+void SqlExecutor::resumeOnDatabaseThread(AppDatabase& db, std::coroutine_handle<> waiting) {
+    db.queueAnswered(waiting);
+}
 
 QString AppDatabase::databaseFolder() { return ensureFolder(appDataDir()); }
 
@@ -85,6 +87,10 @@ AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(option
 AppDatabase::~AppDatabase() {
     // Finish queued work while the table objects still exist.
     worker_.reset();
+    // Their answers were posted to this object and would die with it, leaving the
+    // waiting coroutines suspended for ever: resume them now. Calls they make from
+    // here on fail at once (postToWorker), so this ends.
+    while (resumeNextAnswered()) {}
     daos_.clear();
 }
 
@@ -190,7 +196,35 @@ void AppDatabase::post(DatabaseWorker::Job job) {
     postToWorker(std::move(job));
 }
 
-void AppDatabase::postToWorker(DatabaseWorker::Job job) { worker_->post(std::move(job)); }
+void AppDatabase::postToWorker(DatabaseWorker::Job job) {
+    if (!worker_) {
+        if (job.done) job.done(std::make_exception_ptr(std::runtime_error("the local database is closed")));
+        return;
+    }
+    worker_->post(std::move(job));
+}
+
+void AppDatabase::queueAnswered(std::coroutine_handle<> waiting) {
+    {
+        std::lock_guard lock(answeredMutex_);
+        answered_.push_back(waiting);
+    }
+    // One event per answer keeps answers and change notifications in the order the worker sent them.
+    QMetaObject::invokeMethod(
+        this, [this] { resumeNextAnswered(); }, Qt::QueuedConnection);
+}
+
+bool AppDatabase::resumeNextAnswered() {
+    std::coroutine_handle<> next;
+    {
+        std::lock_guard lock(answeredMutex_);
+        if (answered_.empty()) return false;
+        next = answered_.front();
+        answered_.pop_front();
+    }
+    next.resume();
+    return true;
+}
 
 TableBase* AppDatabase::tableAt(int index) {
     if (index < 0 || size_t(index) >= tables_.size())

@@ -10,8 +10,11 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
@@ -32,7 +35,6 @@ public:
 
 protected:
     void post(DatabaseWorker::Job job) override;
-    QObject* resumeContext() override;
 
 private:
     AppDatabase& db_;
@@ -128,13 +130,16 @@ signals:
 
 protected:
     void post(DatabaseWorker::Job job) override;
-    QObject* resumeContext() override { return this; }
 
 private:
     friend class Transaction;
+    friend class SqlExecutor;
     TableBase* tableAt(int index);
     std::unique_ptr<SqlConnection> openConnection();
     void postToWorker(DatabaseWorker::Job job);
+    // Answered calls wait here, in answer order, until this thread resumes them.
+    void queueAnswered(std::coroutine_handle<> waiting);
+    bool resumeNextAnswered();
 
     AppDatabaseOptions options_;
     std::unique_ptr<DatabaseWorker> worker_;
@@ -142,6 +147,8 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<DatabaseAccessor>> daos_;
     WatchTimerFactory timerFactory_;
     quint64 nextLane_ = 1;
+    std::mutex answeredMutex_;
+    std::deque<std::coroutine_handle<>> answered_;
 };
 
 // The shared database for callers that are handed a context they do not use.

@@ -44,8 +44,9 @@ public:
 
 protected:
     virtual void post(DatabaseWorker::Job job) = 0;
-    // Object on the caller's thread through which coroutines are resumed.
-    virtual QObject* resumeContext() = 0;
+    // Called on the worker once a call is answered: the waiting coroutine is
+    // resumed on the database's thread (at the latest when the database closes).
+    static void resumeOnDatabaseThread(AppDatabase& db, std::coroutine_handle<> waiting);
 
     template <class R> struct CallState {
         std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
@@ -62,7 +63,7 @@ protected:
 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            QObject* ctx = executor->resumeContext();
+            AppDatabase* db = &executor->database();
             DatabaseWorker::Job job = std::move(base);
             job.work = [st = state, fn = std::move(fn)](SqlConnection& c) mutable {
                 if constexpr (std::is_void_v<R>) {
@@ -72,10 +73,9 @@ protected:
                     st->value.emplace(fn(c));
                 }
             };
-            job.done = [st = state, h, ctx](std::exception_ptr e) {
+            job.done = [st = state, h, db](std::exception_ptr e) {
                 st->error = e;
-                QMetaObject::invokeMethod(
-                    ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+                resumeOnDatabaseThread(*db, h);
             };
             executor->post(std::move(job));
         }

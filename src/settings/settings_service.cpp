@@ -220,7 +220,9 @@ Json SettingsService::cacheRowOf(const Json& settings, const QString& uid) const
             case KeyDefault::text: row[key] = v.is_string() ? v : Json(d.fallback); break;
             case KeyDefault::nullableText: row[key] = v.is_string() ? v : Json(nullptr); break;
             case KeyDefault::flag: row[key] = v.is_boolean() ? v.get<bool>() : std::string(d.fallback) == "1"; break;
-            case KeyDefault::json: row[key] = jsonTextOf(v, QString::fromLatin1(d.fallback)).toStdString(); break;
+            // A null list means "not set" (readers fall back to the defaults); storing the
+            // column's "[]" instead would read back as a list the user emptied.
+            case KeyDefault::json: row[key] = jsonTextOf(v, QStringLiteral("null")).toStdString(); break;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "app/app_root_state.h"
 #include "app/progress_overlay.h"
 #include "core/log.h"
+#include "support/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -50,7 +51,7 @@ protected:
     QCoro::Task<void> fakeResync(std::function<void(int, int)> progress) {
         ++resyncRuns;
         progress(1, 4);
-        if (holdResync) co_await qCoro(&gate, &QObject::objectNameChanged);
+        if (holdResync) co_await test::nextEmission(&gate, &QObject::objectNameChanged);
         if (failResync) throw std::runtime_error("pull failed");
     }
     void release() {

@@ -144,6 +144,28 @@ TEST_F(EngineDatabaseTest, StatementsRunInTheOrderTheyWereSent) {
     }
 }
 
+// Closing the database ends the coroutines waiting on it: an answer given before the
+// close still arrives, and a call sent after it fails at once instead of never returning.
+TEST_F(EngineDatabaseTest, CallsPendingAtCloseAreAnsweredAndLaterCallsFail) {
+    std::vector<QString> steps;
+    auto caller = [](AppDatabase& db, std::vector<QString>& out) -> QCoro::Task<void> {
+        auto first = db.select(QStringLiteral("SELECT 7"));
+        const SqlResult r = co_await std::move(first);
+        out.push_back(QString::number(r.at(0, 0).toInteger()));
+        try {
+            auto second = db.select(QStringLiteral("SELECT 8"));
+            co_await std::move(second);
+            out.push_back(QStringLiteral("answered after the close"));
+        } catch (const std::exception& e) {
+            out.push_back(QString::fromUtf8(e.what()));
+        }
+    };
+    QCoro::Task<void> running = caller(db(), steps);
+    db_.reset();  // before the event loop delivered the first answer
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("7"), QStringLiteral("the local database is closed")}));
+    EXPECT_TRUE(running.isReady());
+}
+
 TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack) {
     UpdateLog updates(db());
     int outsideCountSeenInside = -1;

@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "features/sync/duplicate_job_sheet.h"
 #include "features/sync/renumber_sheet.h"
+#include "support/signal_wait.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
@@ -39,7 +40,7 @@ QStringList labelTexts(QWidget* w) {
 QCoro::Task<bool> gatedAnswer(QTimer* gate, std::shared_ptr<bool> answer, std::shared_ptr<std::vector<bool>> calls,
                               bool selection) {
     calls->push_back(selection);
-    co_await qCoro(gate, &QTimer::timeout);
+    co_await test::nextEmission(gate, &QTimer::timeout);
     co_return *answer;
 }
 

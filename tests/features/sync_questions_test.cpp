@@ -6,11 +6,11 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/sync/conflict_dialog.h"
+#include "support/signal_wait.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/ui_test_support.h"
 
-#include <QCoroSignal>
 #include <QToolButton>
 #include <deque>
 #include <map>
@@ -64,7 +64,7 @@ SyncConflict renamedClient(const QString& id, const QString& mine = "Mine", cons
 }
 
 // Waits until the gate object is renamed.
-QCoro::Task<void> gateOpened(QObject* gate) { co_await qCoro(gate, &QObject::objectNameChanged); }
+QCoro::Task<void> gateOpened(QObject* gate) { co_await test::nextEmission(gate, &QObject::objectNameChanged); }
 
 class SyncQuestionsTest : public ::testing::Test {
 protected:

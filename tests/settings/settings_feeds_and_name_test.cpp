@@ -79,6 +79,11 @@ TEST_F(SettingsFeedsTest, ListSettingReadsTheStoredListElseTheDefault) {
         SCOPED_TRACE(c.name);
         run(service().updateSetting("quick_job_titles", c.stored));
         EXPECT_EQ(service().listSetting("quick_job_titles"), c.expected);
+        // The same value read back from the local cache, as after a restart.
+        SettingsService::resetInstance();
+        configureService();
+        run(service().init(std::make_shared<UserSettingsApi>(client.get())));
+        EXPECT_EQ(service().listSetting("quick_job_titles"), c.expected) << "after a restart";
     }
     EXPECT_FALSE(uid.isEmpty());
 }

@@ -325,8 +325,11 @@ TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
     f.method = "PATCH";
     f.pathContains = "user_settings";
     f.status = 500;
+    // Until cleared: the refresh may still be writing the device language in the background.
+    f.times = -1;
     server->injectFault(f);
     EXPECT_THROW(run(service().updateSetting("time_format", "hh:mm a")), std::exception);
+    server->clearFaults();
     EXPECT_EQ(service().timeFormat(), QStringLiteral("HH:mm"));
     const auto cached = cacheRow(uid);
     EXPECT_EQ(cached->at("time_format"), "HH:mm");
@@ -337,6 +340,7 @@ TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
     // A key that was absent is present with null afterwards; its getter gives the default.
     server->injectFault(f);
     EXPECT_THROW(run(service().updateSetting("wake_word_enabled", true)), std::exception);
+    server->clearFaults();
     ASSERT_TRUE(service().rawSetting("wake_word_enabled").has_value());
 }
 

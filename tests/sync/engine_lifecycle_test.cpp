@@ -1,5 +1,6 @@
 // Engine start per user, reset, full runs with their single-flight folding,
 // the timers and the resume throttle, with timers and connectivity driven by the test.
+#include "support/signal_wait.h"
 #include "sync_fixture.h"
 
 #include <QCoroSignal>
@@ -16,7 +17,7 @@ public:
         SyncFixture::SetUp();
         engine().hooks().pullAll = [this](bool reconcile, SyncProgress) -> QCoro::Task<void> {
             pulls.push_back(reconcile);
-            if (holdFirstPull && pulls.size() == 1) co_await qCoro(&gate, &QTimer::timeout);
+            if (holdFirstPull && pulls.size() == 1) co_await test::nextEmission(&gate, &QTimer::timeout);
             if (failPull) throw std::runtime_error("pull exploded");
         };
         engine().hooks().startRealtime = [this] { ++realtimeStarts; };

@@ -1,5 +1,6 @@
 // The forced full resync (watermarks of the signed-in user forgotten, then a
 // full pull with reconciliation) and the test for a run that has hung.
+#include "support/signal_wait.h"
 #include "sync_fixture.h"
 
 #include "sync/force_resync.h"
@@ -20,7 +21,7 @@ public:
         pull = std::make_unique<InitialSync>(db.get(), client.get());
         engine().hooks().pullAll = [this](bool reconcile, SyncProgress progress) -> QCoro::Task<void> {
             reconciles.push_back(reconcile);
-            if (holdPull) co_await qCoro(&gate, &QTimer::timeout);
+            if (holdPull) co_await test::nextEmission(&gate, &QTimer::timeout);
             co_await pull->pullAll(progress, reconcile);
         };
         gate.setSingleShot(true);
