@@ -120,6 +120,7 @@ public:
     int visibleLines() const { return visibleLines_; }
     int typedChars() const { return typedChars_; }
     const QStringList& texts() const { return texts_; }
+    const std::vector<Line>& lines() const { return lines_; }
 
 signals:
     void changed();

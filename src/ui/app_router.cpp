@@ -1,6 +1,7 @@
 #include "ui/app_router.h"
 
 #include "core/log.h"
+#include "ui/hero_flights.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -20,6 +21,7 @@ AppRouter::AppRouter(QStackedWidget* stack, QObject* parent) : QObject(parent ? 
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
+    new HeroFlights(this);
 }
 
 AppRouter::~AppRouter() {
@@ -72,6 +74,7 @@ QWidget* AppRouter::build(const QString& location) {
 }
 
 void AppRouter::addEntry(Entry entry) {
+    emit pageSwitching(stack_->currentWidget(), false);
     stack_->addWidget(entry.page);
     stack_->setCurrentWidget(entry.page);
     entries_.append(entry);
@@ -80,6 +83,7 @@ void AppRouter::addEntry(Entry entry) {
 
 void AppRouter::removeTop(const QVariant& value, bool hasValue) {
     Entry e = entries_.takeLast();
+    emit pageSwitching(e.page, true);
     if (!entries_.isEmpty() && entries_.last().page) stack_->setCurrentWidget(entries_.last().page);
     if (e.page) {
         stack_->removeWidget(e.page);
@@ -123,6 +127,7 @@ void AppRouter::replace(const QString& location) {
     }
     QWidget* page = build(location);
     Entry old = entries_.takeLast();
+    emit pageSwitching(old.page, false);
     entries_.append({page, location, false, {}});
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);

@@ -87,6 +87,8 @@ public:
     QStackedWidget* stack() const { return stack_; }
 
 signals:
+    // The shown page is about to change (back: the top page leaves); stackChanged follows.
+    void pageSwitching(QWidget* from, bool back);
     void stackChanged();
     void pagePopped(QWidget* page, QVariant value, bool hasValue);
 

@@ -111,7 +111,8 @@ double TextBlock::naturalWidth() const {
     QFontMetricsF fm(style.font());
     double w = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
-    return std::ceil(w);
+    // A pixel of slack: the wrapping layout measures a hair wider than the metrics.
+    return std::ceil(w) + 1;
 }
 
 void TextBlock::paint(QPainter& p, const QRectF& rect, const QColor& color, Qt::Alignment align,

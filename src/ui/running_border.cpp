@@ -43,6 +43,16 @@ void RunningBorder::applyDuration(int ms) {
     loop_->start();
 }
 
+void RunningBorder::setBlendMode(QPainter::CompositionMode mode) {
+    blend_ = mode;
+    update();
+}
+
+void RunningBorder::setColors(QList<QColor> colors) {
+    colors_ = std::move(colors);
+    update();
+}
+
 void RunningBorder::ensureRunning() {
     if (Motion::reduced()) {
         loop_->stop();
@@ -73,6 +83,7 @@ void RunningBorder::paintEvent(QPaintEvent*) {
     painter.colors = colors_;
     painter.borderRadius = radius_;
     painter.closedOutline = closed_;
+    painter.blendMode = blend_;
     painter.onSize = [this](QSizeF s) { updateSize(s); };
     painter.paint(p, QSizeF(size()));
 }

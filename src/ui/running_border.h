@@ -19,6 +19,9 @@ public:
     void updateSize(const QSizeF& size);
     // Gives the loop its new period (restarting it when the period changes).
     void applyDuration(int ms);
+    // How the light is laid over what is below (additive on dark backgrounds).
+    void setBlendMode(QPainter::CompositionMode mode);
+    void setColors(QList<QColor> colors);
 
     int currentDuration() const { return duration_; }
     int loopPeriod() const { return loop_->duration(); }
@@ -35,6 +38,7 @@ private:
     QList<QColor> colors_;
     CornerRadii radius_;
     bool closed_;
+    QPainter::CompositionMode blend_ = QPainter::CompositionMode_SourceOver;
     std::optional<QSizeF> lastSize_;
     int duration_ = 3000;
     QVariantAnimation* loop_;

@@ -80,6 +80,8 @@ TEST_F(FocusRingTest, WrapperShrinksItsChildAndClicksLandOnItAsDrawn) {
     clock->advance(200);
     EXPECT_NEAR(ring->scale(), 0.88, 1e-9);
     EXPECT_TRUE(button->graphicsEffect()->isEnabled());
+    const QImage shot = ring->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 21).rgb(), Palette::primary().rgb()) << "the ring's accent line on the outer edge";
     test::mouseClick(button, QPointF(2, 21));  // in the band the shrink left free
     EXPECT_EQ(clicks, 1);
     test::mouseClick(button, QPointF(100, 21));

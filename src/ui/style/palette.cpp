@@ -35,6 +35,7 @@ const ColorRole primary{"primary", rgb(0x2563EB), rgb(0x2563EB)};
 const ColorRole primaryPressed{"primaryPressed", rgb(0x1D4ED8), rgb(0x1D4ED8)};
 const ColorRole primaryLight{"primaryLight", rgb(0x3B82F6), rgb(0x3B82F6)};
 const ColorRole brandViolet{"brandViolet", rgb(0x8B5CF6), rgb(0x8B5CF6)};
+const ColorRole brandVioletLight{"brandVioletLight", rgb(0xA78BFA), rgb(0xA78BFA)};
 const ColorRole onAccent{"onAccent", rgb(0xFFFFFF), rgb(0xFFFFFF)};
 const ColorRole danger{"danger", rgb(0xEF4444), rgb(0xEF4444)};
 const ColorRole dangerPressed{"dangerPressed", rgb(0xDC2626), rgb(0xDC2626)};
@@ -55,6 +56,8 @@ const ColorRole authShadowFar{"authShadowFar", argb(0x46000000), argb(0x0E000000
 const ColorRole onAccentOverlay{"onAccentOverlay", argb(0x29FFFFFF), argb(0x29FFFFFF)};
 const ColorRole onAccentPressed{"onAccentPressed", argb(0x42FFFFFF), argb(0x42FFFFFF)};
 const ColorRole onAccentFaint{"onAccentFaint", argb(0x28FFFFFF), argb(0x28FFFFFF)};
+const ColorRole frostFill{"frostFill", argb(0x14FFFFFF), argb(0x0A000000)};
+const ColorRole frostBorder{"frostBorder", argb(0x1FFFFFFF), argb(0x14000000)};
 
 const ColorRole syncActive{"syncActive", rgb(0x06B6D4), rgb(0x06B6D4)};
 const ColorRole syncFailed{"syncFailed", rgb(0xEF4444), rgb(0xEF4444)};
@@ -103,6 +106,7 @@ const QList<const ColorRole*>& all() {
         &primaryPressed,
         &primaryLight,
         &brandViolet,
+        &brandVioletLight,
         &onAccent,
         &danger,
         &dangerPressed,
@@ -122,6 +126,8 @@ const QList<const ColorRole*>& all() {
         &onAccentOverlay,
         &onAccentPressed,
         &onAccentFaint,
+        &frostFill,
+        &frostBorder,
         &syncActive,
         &syncFailed,
         &syncBadge,

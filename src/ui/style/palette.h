@@ -41,9 +41,10 @@ extern const ColorRole scrollThumb;         // scroll bar handle
 // Accents with their hover / pressed state.
 extern const ColorRole primary;
 extern const ColorRole primaryPressed;
-extern const ColorRole primaryLight;  // second stop of the brand gradients
-extern const ColorRole brandViolet;   // end of the brand gradient, secondary accent
-extern const ColorRole onAccent;      // text and icons on a filled accent
+extern const ColorRole primaryLight;      // second stop of the brand gradients
+extern const ColorRole brandViolet;       // end of the brand gradient, secondary accent
+extern const ColorRole brandVioletLight;  // end of the running accent border
+extern const ColorRole onAccent;          // text and icons on a filled accent
 extern const ColorRole danger;
 extern const ColorRole dangerPressed;
 extern const ColorRole success;
@@ -64,6 +65,8 @@ extern const ColorRole authShadowFar;    // the auth card's wide shadow
 extern const ColorRole onAccentOverlay;  // white tint on a coloured banner (hover)
 extern const ColorRole onAccentPressed;  // white tint on a coloured banner (pressed)
 extern const ColorRole onAccentFaint;    // white tint behind an icon on a coloured banner
+extern const ColorRole frostFill;        // glassy cards and tiles: white over dark, black over light
+extern const ColorRole frostBorder;      // their outline
 
 // Sync and banners.
 extern const ColorRole syncActive;     // running sync

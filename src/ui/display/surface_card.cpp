@@ -1,0 +1,371 @@
+#include "ui/display/surface_card.h"
+
+#include "platform/sound_effects.h"
+#include "ui/app_colors.h"
+#include "ui/motion.h"
+#include "ui/style/component_styles.h"
+#include "ui/tappable_surface.h"
+#include "ui/ui_text.h"
+
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace qw {
+
+namespace {
+constexpr double liftTo = 1.015;
+constexpr int liftMs = 160, boxMs = 180;
+constexpr double accentAlpha = 0.5, restBorder = 1, accentBorder = 1.5;
+// Room the shadows take around the box.
+constexpr int shadowRoom = 24;
+
+constexpr int blinkMs = 600, growMs = 260;
+constexpr double blinkLow = 0.15, lineGap = 18, lineHeight = 1.45;
+constexpr double cursorWidth = 2, cursorRadius = 1, cursorHeight = 1.15;
+
+QVariantAnimation* tween(QObject* parent, int ms, const QEasingCurve& curve) {
+    auto* a = new QVariantAnimation(parent);
+    a->setStartValue(0.0);
+    a->setEndValue(0.0);
+    a->setDuration(ms);
+    a->setEasingCurve(curve);
+    return a;
+}
+
+double valueOf(const QVariantAnimation* a) {
+    return a->state() == QAbstractAnimation::Running ? a->currentValue().toDouble() : a->endValue().toDouble();
+}
+
+// Runs from where it is to target (at once when ms is 0).
+void animateTo(QVariantAnimation* a, double target, int ms) {
+    const double from = valueOf(a);
+    a->stop();
+    a->setStartValue(ms > 0 ? from : target);
+    a->setEndValue(target);
+    a->setDuration(std::max(1, ms));
+    if (ms > 0 && from != target)
+        a->start();
+    else
+        a->setCurrentTime(a->duration());
+}
+}  // namespace
+
+QList<BoxShadow> softCardShadows() {
+    const QColor c = Palette::shadow();
+    return {{c, QPointF(0, 8), 16, -2}, {withAlpha(c, 0.06), QPointF(0, 4), 4, 0}};
+}
+
+QList<BoxShadow> subtleCardShadows() {
+    const QColor c = Palette::shadow();
+    return {{c, QPointF(0, 4), 8, -2}, {withAlpha(c, 0.04), QPointF(0, 2), 2, 0}};
+}
+
+SurfaceCard* CardLiftScope::cardOf(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<SurfaceCard*>(w)) return card;
+    return nullptr;
+}
+
+bool CardLiftScope::lifted(const QWidget* widget) {
+    const SurfaceCard* card = cardOf(widget);
+    return card && card->lifted();
+}
+
+// The card's box: fill and border with the outer corners, the padded content inside.
+class SurfaceCard::Box : public QWidget {
+public:
+    explicit Box(SurfaceCard* card) : QWidget(card), card_(card) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double w = card_->borderWidth();
+        p.setPen(QPen(card_->borderColor(), w));
+        p.setBrush(Palette::surface());
+        p.drawPath(roundedRectPath(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), card_->outerRadius()));
+    }
+
+private:
+    SurfaceCard* card_;
+};
+
+// Scales the box about its centre by the lift and lays its shadows under it.
+class SurfaceCard::LiftEffect : public QGraphicsEffect {
+public:
+    explicit LiftEffect(SurfaceCard* card) : QGraphicsEffect(card), card_(card) {}
+    QRectF boundingRectFor(const QRectF& r) const override {
+        return r.adjusted(-shadowRoom, -shadowRoom, shadowRoom, shadowRoom);
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QRectF b = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double s = card_->liftScale();
+        const double t = valueOf(card_->lift_);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (s != 1.0) {
+            painter->translate(b.center());
+            painter->scale(s, s);
+            painter->translate(-b.center());
+        }
+        const double r = card_->options_.cornerRadius;
+        // The soft shadow grows in as the card lifts.
+        for (const BoxShadow& sh : subtleCardShadows())
+            if (t < 1) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, 1 - t), sh.offset, sh.blur, sh.spread});
+        for (const BoxShadow& sh : softCardShadows())
+            if (t > 0) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, t), sh.offset, sh.blur, sh.spread});
+        drawSource(painter);
+        painter->restore();
+    }
+
+private:
+    SurfaceCard* card_;
+};
+
+SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
+    : QWidget(parent), child_(child), options_(std::move(options)) {
+    box_ = new Box(this);
+    auto* content = new QVBoxLayout(box_);
+    content->setContentsMargins(options_.padding, options_.padding, options_.padding, options_.padding);
+    content->setSpacing(0);
+    if (child_) content->addWidget(child_, options_.expandChild ? 1 : 0);
+    if (!options_.expandChild) content->addStretch(1);
+    surface_ = new TappableSurface(box_, options_.onTap, options_.onLongPress, options_.cornerRadius, this);
+    surface_->setOnFocusHighlightChanged([this](bool on) {
+        focusHighlighted_ = on;
+        update();
+        refreshLift();
+    });
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(surface_);
+    effect_ = new LiftEffect(this);
+    box_->setGraphicsEffect(effect_);
+    lift_ = tween(this, liftMs, Motion::cubic(0.215, 0.61, 0.355, 1.0));
+    accent_ = tween(this, boxMs, QEasingCurve(QEasingCurve::Linear));
+    connect(lift_, &QVariantAnimation::valueChanged, this, [this] { effect_->update(); });
+    connect(accent_, &QVariantAnimation::valueChanged, box_, [this] { box_->update(); });
+    animateTo(accent_, options_.selected ? 1 : 0, 0);
+    setAttribute(Qt::WA_Hover);
+}
+
+QWidget* SurfaceCard::box() const { return box_; }
+
+double SurfaceCard::liftScale() const { return 1 + (liftTo - 1) * valueOf(lift_); }
+
+void SurfaceCard::setSelected(bool selected) {
+    options_.selected = selected;
+    refreshLift();
+}
+
+void SurfaceCard::setSwipeProgress(double progress) {
+    swipe_ = std::clamp(progress, 0.0, 1.0);
+    refreshLift();
+    box_->update();
+}
+
+CornerRadii SurfaceCard::outerRadius() const {
+    const double r = options_.cornerRadius;
+    const double trailing = (1 - swipe_) * r;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QSizeF lead(r, r), trail(trailing, trailing);
+    return rtl ? CornerRadii{trail, lead, lead, trail} : CornerRadii{lead, trail, trail, lead};
+}
+
+QColor SurfaceCard::borderColor() const {
+    const QColor accent = options_.accentColor.isValid() ? options_.accentColor : Palette::primary();
+    return lerpColor(Palette::border(), withAlpha(accent, accentAlpha), valueOf(accent_));
+}
+
+double SurfaceCard::borderWidth() const { return restBorder + (accentBorder - restBorder) * valueOf(accent_); }
+
+void SurfaceCard::refreshLift() {
+    const bool now = lifted();
+    animateTo(lift_, now ? 1 : 0, liftMs);
+    // While a swipe reveals actions the box follows without animation.
+    animateTo(accent_, (options_.selected || now) ? 1 : 0, swipe_ > 0 ? 0 : boxMs);
+    box_->update();
+    if (now != lastLifted_) {
+        lastLifted_ = now;
+        emit liftedChanged(now);
+    }
+}
+
+void SurfaceCard::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    hovered_ = true;
+    update();
+    refreshLift();
+}
+
+void SurfaceCard::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    hovered_ = false;
+    update();
+    refreshLift();
+}
+
+// --- TypewriterView ---
+
+TypewriterView::TypewriterView(QWidget* parent) : QWidget(parent) {
+    blink_ = new QVariantAnimation(this);
+    blink_->setStartValue(1.0);
+    blink_->setEndValue(blinkLow);
+    blink_->setDuration(blinkMs);
+    blink_->setEasingCurve(Motion::easeInOut());
+    // Forward and back, for ever.
+    connect(blink_, &QVariantAnimation::finished, this, [this] {
+        blink_->setDirection(blink_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                : QAbstractAnimation::Forward);
+        blink_->start();
+    });
+    connect(blink_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    blink_->start();
+    height_ = tween(this, growMs, Motion::cubic(0, 0, 0.58, 1));
+    connect(height_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TypewriterView::bind(TypewriterText* loop) {
+    if (loop_) disconnect(loop_, nullptr, this, nullptr);
+    loop_ = loop;
+    if (!loop) return;
+    QList<Line> lines;
+    for (const TypewriterText::Line& l : loop->lines()) lines << Line{uiText(l.key), l.emphasis};
+    setLines(lines);
+    auto sync = [this] {
+        if (loop_) setProgress(loop_->visibleLines(), loop_->typedChars());
+    };
+    connect(loop, &TypewriterText::changed, this, sync);
+    sync();
+}
+
+void TypewriterView::setLines(QList<Line> lines) {
+    lines_ = std::move(lines);
+    updateGeometry();
+    update();
+}
+
+void TypewriterView::setStyle(std::optional<TextStyle> style) {
+    style_ = std::move(style);
+    updateGeometry();
+    update();
+}
+
+void TypewriterView::setProgress(int visibleLines, std::optional<int> typedChars) {
+    visible_ = std::clamp(visibleLines, 0, int(lines_.size()));
+    typed_ = typedChars;
+    animateTo(height_, layoutLines(width()).height, isVisible() ? growMs : 0);
+    updateGeometry();
+    update();
+}
+
+TextStyle TypewriterView::lineStyle(int index) const {
+    if (style_) return *style_;
+    const bool emphasis = index >= 0 && index < lines_.size() && lines_[index].emphasis;
+    TextStyle s = emphasis ? AppTextStyles::headlineMedium().withColor(Palette::textPrimary())
+                           : AppTextStyles::bodyLarge().withColor(Palette::textSecondary());
+    s.lineHeight = lineHeight;
+    return s;
+}
+
+QString TypewriterView::typedPart() const {
+    if (visible_ == 0) return {};
+    const QString& t = lines_[visible_ - 1].text;
+    return typed_ ? t.left(std::clamp(*typed_, 0, int(t.size()))) : t;
+}
+
+QString TypewriterView::untypedPart() const {
+    if (visible_ == 0) return {};
+    const QString& t = lines_[visible_ - 1].text;
+    return t.mid(typedPart().size());
+}
+
+namespace {
+// Lays a centred, wrapped line out for a width; returns its height.
+double layOut(QTextLayout& layout, const TextStyle& style, double width) {
+    layout.setFont(style.font());
+    QTextOption opt(Qt::AlignHCenter);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    const double lh = style.lineHeightPx();
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        line.setLeadingIncluded(false);
+        // Each line sits in its own slot of the style's line height; the option centres it.
+        line.setPosition(QPointF(0, y + (lh - line.height()) / 2));
+        y += lh;
+    }
+    layout.endLayout();
+    return y;
+}
+}  // namespace
+
+TypewriterView::Laid TypewriterView::layoutLines(double width) const {
+    Laid out;
+    for (int i = 0; i < visible_; ++i) {
+        if (i > 0) out.height += lineGap;
+        out.tops << out.height;
+        QTextLayout layout(lines_[i].text);
+        out.height += layOut(layout, lineStyle(i), width);
+    }
+    return out;
+}
+
+QSize TypewriterView::sizeHint() const {
+    const int w = std::max(width(), 320);
+    return QSize(w, int(std::ceil(layoutLines(w).height)));
+}
+
+void TypewriterView::paintEvent(QPaintEvent*) {
+    if (visible_ == 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double w = width();
+    const Laid laid = layoutLines(w);
+    // Anchored at the bottom centre; the growing box clips what does not fit yet.
+    const double shown = std::min(valueOf(height_), laid.height);
+    const double boxTop = height() - shown;
+    p.setClipRect(QRectF(0, boxTop, w, shown));
+    const double origin = height() - laid.height;
+    for (int i = 0; i < visible_; ++i) {
+        const TextStyle style = lineStyle(i);
+        const QColor color = style.colorOr(Palette::textPrimary());
+        QTextLayout layout(lines_[i].text);
+        const bool last = i == visible_ - 1;
+        int n = int(lines_[i].text.size());
+        if (last && typed_) n = std::clamp(*typed_, 0, n);
+        QTextCharFormat typed, rest;
+        typed.setForeground(color);
+        rest.setForeground(QColor(Qt::transparent));
+        QList<QTextLayout::FormatRange> formats{{0, n, typed}};
+        if (n < lines_[i].text.size()) formats << QTextLayout::FormatRange{n, int(lines_[i].text.size()) - n, rest};
+        layout.setFormats(formats);
+        layOut(layout, style, w);
+        const QPointF at(0, origin + laid.tops[i]);
+        layout.draw(&p, at);
+        if (!last || !typed_) continue;
+        // The cursor takes no width: it is drawn from the insertion point to the right.
+        const QTextLine line = layout.lineForTextPosition(n);
+        if (!line.isValid()) continue;
+        const double x = line.cursorToX(n) + at.x();
+        const double h = (style.size > 0 ? style.size : 16) * cursorHeight;
+        const double cy = at.y() + line.y() + line.height() / 2;
+        p.save();
+        p.setOpacity(cursorOpacity());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::primary());
+        p.drawRoundedRect(QRectF(x, cy - h / 2, cursorWidth, h), cursorRadius, cursorRadius);
+        p.restore();
+    }
+}
+
+}  // namespace qw

@@ -1,0 +1,134 @@
+#pragma once
+#include <QColor>
+#include <QMargins>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui/app_text_styles.h"
+#include "ui/paint_util.h"
+#include "ui/painters.h"
+
+namespace qw {
+
+class TappableSurface;
+class TypewriterText;
+
+// The lifted card shadow of a hovered record card.
+QList<BoxShadow> softCardShadows();
+// The card shadow at rest.
+QList<BoxShadow> subtleCardShadows();
+
+class SurfaceCard;
+
+// Whether the card around a widget is lifted; false where there is no card.
+namespace CardLiftScope {
+bool lifted(const QWidget* widget);
+// The card whose lift applies to the widget, or none.
+SurfaceCard* cardOf(const QWidget* widget);
+}  // namespace CardLiftScope
+
+// The rounded card of one record in a list: it lifts under the pointer (slightly larger,
+// accent border, deeper shadow), is tappable and long-pressable with a keyboard focus ring,
+// and squares its trailing corners while an enclosing swipe tile reveals its actions.
+class SurfaceCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QColor accentColor;
+        std::function<void()> onTap;
+        std::function<void()> onLongPress;
+        int padding = 16;
+        double cornerRadius = 16;
+        bool selected = false;
+        bool expandChild = false;
+    };
+    SurfaceCard(QWidget* child, Options options, QWidget* parent = nullptr);
+
+    bool hovered() const { return hovered_; }
+    bool focusHighlighted() const { return focusHighlighted_; }
+    bool lifted() const { return hovered_ && !focusHighlighted_; }
+    double liftScale() const;
+    void setSelected(bool selected);
+    // The reveal progress of an enclosing swipe tile (0 when there is none).
+    void setSwipeProgress(double progress);
+    double swipeProgress() const { return swipe_; }
+    // Outer corners: leading ones full, trailing ones following the swipe.
+    CornerRadii outerRadius() const;
+    // The border as drawn now: its colour and width.
+    QColor borderColor() const;
+    double borderWidth() const;
+    TappableSurface* surface() const { return surface_; }
+    QWidget* box() const;
+
+signals:
+    void liftedChanged(bool lifted);
+
+protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    class Box;
+    class LiftEffect;
+    void refreshLift();
+    QWidget* child_;
+    Options options_;
+    TappableSurface* surface_;
+    Box* box_;
+    LiftEffect* effect_;
+    QVariantAnimation* lift_;
+    QVariantAnimation* accent_;  // 0 resting border, 1 accent border
+    bool hovered_ = false;
+    bool focusHighlighted_ = false;
+    bool lastLifted_ = false;
+    double swipe_ = 0;
+};
+
+// The view of the typewriter loop: finished lines centred one under another and the line
+// being typed with a blinking cursor; its untyped rest is laid out but transparent, so the
+// line keeps its final size while it is typed.
+class TypewriterView : public QWidget {
+    Q_OBJECT
+public:
+    struct Line {
+        QString text;
+        bool emphasis = false;
+    };
+    explicit TypewriterView(QWidget* parent = nullptr);
+    // Follows a running loop until it goes away.
+    void bind(TypewriterText* loop);
+    void setLines(QList<Line> lines);
+    void setStyle(std::optional<TextStyle> style);
+    // typedChars: characters of the last visible line typed so far, or none (whole line).
+    void setProgress(int visibleLines, std::optional<int> typedChars);
+
+    // The style a line is drawn in.
+    TextStyle lineStyle(int index) const;
+    // The last visible line as three runs: typed, (cursor), untyped.
+    QString typedPart() const;
+    QString untypedPart() const;
+    double cursorOpacity() const { return blink_->currentValue().toDouble(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    struct Laid {
+        double height = 0;
+        QList<double> tops;
+    };
+    Laid layoutLines(double width) const;
+    QList<Line> lines_;
+    std::optional<TextStyle> style_;
+    int visible_ = 0;
+    std::optional<int> typed_;
+    QVariantAnimation* blink_;
+    QVariantAnimation* height_;
+    QPointer<TypewriterText> loop_;
+};
+
+}  // namespace qw

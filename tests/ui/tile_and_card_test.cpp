@@ -1,0 +1,341 @@
+#include <QEnterEvent>
+#include <QImage>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ui/app_colors.h"
+#include "ui/app_router.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/focus_ring.h"
+#include "ui/hero_flights.h"
+#include "ui/running_border.h"
+#include "ui/style/palette.h"
+#include "ui/tappable_surface.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+class DisplayPiecesTest : public UiFixture {};
+
+TEST_F(DisplayPiecesTest, PillLabelFollowsTheIconOrStartsAtThePadding) {
+    struct Case {
+        QString icon;
+        double labelAt;
+    };
+    for (const Case& c : {Case{{}, 7}, Case{"check", 7 + 10 + 3}}) {
+        SCOPED_TRACE(c.icon.toStdString());
+        StatusPill pill("PAID", Palette::success(), c.icon);
+        EXPECT_DOUBLE_EQ(pill.labelOffset(), c.labelAt);
+        EXPECT_GT(pill.sizeHint().width(), c.labelAt + 7);
+    }
+}
+
+TEST_F(DisplayPiecesTest, SortChipShowsTheDirectionOnlyWhenSelected) {
+    struct Case {
+        bool selected, ascending;
+        const char* arrow;
+    };
+    for (const Case& c : {Case{true, true, "arrow_upward"}, Case{true, false, "arrow_downward"}, Case{false, true, ""},
+                          Case{false, false, ""}}) {
+        SCOPED_TRACE(testing::Message() << c.selected << c.ascending);
+        int taps = 0;
+        SortHeaderColumn chip(
+            "Date", c.selected, c.ascending, [&] { ++taps; }, window.get());
+        EXPECT_EQ(chip.arrowIcon(), QString::fromLatin1(c.arrow));
+        chip.resize(chip.sizeHint());
+        test::mouseClick(&chip);
+        EXPECT_EQ(taps, 1);
+    }
+}
+
+TEST_F(DisplayPiecesTest, ChevronTurnsAboutItsCentreAndHitsFollowTheTurn) {
+    RotatingChevron chevron("expand_more", 40, QColor(Qt::white));
+    chevron.resize(40, 40);
+    auto render = [&] {
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        chevron.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const QImage upright = render();
+    chevron.setTurns(0.5);
+    const QImage sideways = render();
+    const QImage expected = upright.transformed(QTransform().rotate(90));
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            drawn += qAlpha(expected.pixel(x, y)) > 128;
+            differing += std::abs(qAlpha(expected.pixel(x, y)) - qAlpha(sideways.pixel(x, y))) > 128;
+        }
+    ASSERT_GT(drawn, 20);
+    EXPECT_LT(differing, drawn / 10);
+    // A corner of the box leaves the turned shape at an eighth of a turn.
+    chevron.setTurns(0);
+    EXPECT_TRUE(chevron.hits(QPointF(1, 1)));
+    chevron.setTurns(0.25);
+    EXPECT_FALSE(chevron.hits(QPointF(1, 1)));
+    EXPECT_TRUE(chevron.hits(QPointF(20, 20)));
+}
+
+class HeroFlightTest : public UiFixture {
+public:
+    void SetUp() override {
+        UiFixture::SetUp();
+        stack = new QStackedWidget(window.get());
+        stack->setGeometry(window->rect());
+        stack->show();
+        router = new AppRouter(stack);
+        // The driven clock counts an idle stretch into the first frame of an animation that
+        // starts after it; a running loop keeps every frame one step long.
+        ticker.setDuration(1000);
+        ticker.setStartValue(0.0);
+        ticker.setEndValue(1.0);
+        ticker.setLoopCount(-1);
+        ticker.start();
+    }
+    // A page with one thumbnail at a place, tagged or not.
+    static QWidget* page(std::optional<QString> tag, QRect at, double radius) {
+        auto* p = new QWidget();
+        QPixmap img(40, 40);
+        img.fill(Qt::darkCyan);
+        auto* hero = new HeroThumbnail(tag, CornerRadii::all(radius), img, p);
+        hero->setGeometry(at);
+        return p;
+    }
+    QList<HeroFlight*> flights() const { return router->findChild<HeroFlights*>()->running(); }
+    QStackedWidget* stack = nullptr;
+    AppRouter* router = nullptr;
+    QVariantAnimation ticker;
+};
+
+TEST_F(HeroFlightTest, FliesOnlyBetweenTheSameTagWhileMotionIsAllowed) {
+    const QString tag = HeroThumbnail::stockPhotoTag("7");
+    EXPECT_EQ(tag, "stok-foto-7");
+    struct Case {
+        const char* what;
+        std::optional<QString> listTag, detailTag;
+        bool reduced;
+        bool flies;
+    };
+    const std::vector<Case> cases = {
+        {"same tag", tag, tag, false, true},
+        {"reduced motion", tag, tag, true, false},
+        {"other tag", tag, HeroThumbnail::stockPhotoTag("8"), false, false},
+        {"no tag", std::nullopt, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motion::setReducedSource([r = c.reduced] { return r; });
+        router->go("/");
+        router->pushRoute(appPageRoute([&](AppRouter&) { return page(c.listTag, QRect(10, 10, 40, 40), 8); }));
+        clock->advance(400);
+        auto done =
+            router->pushRoute(appPageRoute([&](AppRouter&) { return page(c.detailTag, QRect(0, 200, 400, 300), 0); }));
+        clock->settle();
+        EXPECT_EQ(flights().size(), c.flies ? 1 : 0);
+        clock->advance(400);
+        EXPECT_TRUE(flights().isEmpty());
+    }
+    Motion::setReducedSource({});
+}
+
+TEST_F(HeroFlightTest, ForwardRunsListToDetailsAndBackRunsItBack) {
+    const QString tag = HeroThumbnail::stockPhotoTag("7");
+    router->go("/");
+    router->pushRoute(appPageRoute([&](AppRouter&) { return page(tag, QRect(10, 10, 40, 40), 8); }));
+    clock->advance(400);
+    auto done = router->pushRoute(appPageRoute([&](AppRouter&) { return page(tag, QRect(0, 200, 400, 300), 0); }));
+    clock->settle();
+    ASSERT_EQ(flights().size(), 1);
+    HeroFlight* f = flights().first();
+    EXPECT_FALSE(f->back());
+    EXPECT_NEAR(f->value(), 0, 0.1);
+    EXPECT_NEAR(f->currentRect().width(), 40, 8);
+    clock->advance(100);
+    EXPECT_GT(f->value(), 0.2);
+    EXPECT_LT(f->value(), 1);
+    // The corners turn from the list side's 8 towards the details side's 0.
+    EXPECT_NEAR(f->currentRadius().topLeft.width(), 8 * (1 - f->value()), 1e-9);
+    clock->advance(400);
+
+    router->popWithoutValue();
+    clock->settle();
+    ASSERT_EQ(flights().size(), 1);
+    f = flights().first();
+    EXPECT_TRUE(f->back());
+    EXPECT_NEAR(f->value(), 1, 0.1);
+    EXPECT_NEAR(f->currentRect().width(), 400, 60);
+    clock->advance(400);
+    EXPECT_TRUE(flights().isEmpty());
+}
+
+TEST_F(DisplayPiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {
+    struct Case {
+        bool withAction, busy;
+        bool active;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.withAction << c.busy);
+        int taps = 0;
+        std::function<void()> tap;
+        if (c.withAction) tap = [&] { ++taps; };
+        GradientPillButton button("Save", "check", tap, c.busy, window.get());
+        button.resize(button.sizeHint());
+        test::mouseClick(&button, QPointF(button.width() / 2.0, 21));
+        test::keyPress(&button, Qt::Key_Return);
+        EXPECT_EQ(button.isActive(), c.active);
+        EXPECT_EQ(taps, c.active ? 2 : 0);
+        EXPECT_EQ(button.contentColor(), c.active ? Palette::onAccent() : Palette::disabledText());
+    }
+}
+
+TEST_F(DisplayPiecesTest, ActionButtonLightRunsRoundAllFourSides) {
+    int taps = 0;
+    auto* button = new GradientActionButton(
+        "add", [&] { ++taps; }, window.get());
+    button->resize(button->sizeHint());
+    button->show();
+    clock->advance(50);
+    EXPECT_EQ(button->border()->size(), QSize(56, 56));
+    EXPECT_EQ(button->border()->currentDuration(), runningBorderDuration(56, 56, true));
+    EXPECT_NE(runningBorderDuration(56, 56, true), runningBorderDuration(56, 56, false));
+    // Anywhere on the square, corners aside.
+    const QPointF corner = button->border()->geometry().topLeft() + QPointF(6, 6);
+    test::mouseClick(button, corner);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DisplayPiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {
+    FeatureListCard empty(QList<FeatureListItem>{});
+    EXPECT_TRUE(empty.isHidden());
+    EXPECT_EQ(empty.maximumHeight(), 0);
+
+    FeatureListCard one(QList<FeatureListItem>{{"receipt", "Reads totals and dates from a photo of the receipt."}});
+    ASSERT_EQ(one.rows().size(), 1);
+    const int rowHeight = one.rows().first()->heightForWidth(300 - 28);
+    EXPECT_EQ(one.heightForWidth(300), rowHeight + 28);
+}
+
+TEST_F(DisplayPiecesTest, AccentGlowIsFainterOnLightPages) {
+    ThemeService::instance().setPlatformDarkSource([] { return true; });
+    const QList<QColor> dark = accentGlowColors();
+    ThemeService::instance().setMode(ThemeMode::light);
+    const QList<QColor> light = accentGlowColors();
+    ASSERT_EQ(dark.size(), 2);
+    EXPECT_NEAR(dark[0].alphaF(), 0.28, 0.01);
+    EXPECT_NEAR(light[1].alphaF(), 0.14, 0.01);
+    EXPECT_EQ(dark[1].rgb(), Palette::brandViolet().rgb());
+}
+
+class SurfaceCardTest : public UiFixture {
+public:
+    SurfaceCard* make(bool selected = false) {
+        auto* label = new QLabel("Mercedes W211 key");
+        SurfaceCard::Options o;
+        o.accentColor = Palette::danger();
+        o.onTap = [this] { ++taps; };
+        o.selected = selected;
+        auto* card = new SurfaceCard(label, o, window.get());
+        card->setGeometry(20, 20, 300, 90);
+        card->show();
+        clock->settle();
+        inner = label;
+        return card;
+    }
+    void hover(QWidget* w, bool in) {
+        if (in) {
+            QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(w, &e);
+        } else {
+            QEvent e(QEvent::Leave);
+            QCoreApplication::sendEvent(w, &e);
+        }
+    }
+    int taps = 0;
+    QWidget* inner = nullptr;
+};
+
+TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
+    SurfaceCard* card = make();
+    EXPECT_FALSE(CardLiftScope::lifted(inner));
+    hover(card, true);
+    clock->advance(200);
+    EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+    EXPECT_EQ(card->borderColor(), withAlpha(Palette::danger(), 0.5));
+    EXPECT_TRUE(CardLiftScope::lifted(inner));
+    hover(card, false);
+    clock->advance(200);
+    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
+    EXPECT_FALSE(CardLiftScope::lifted(inner));
+    QLabel outside("no card");
+    EXPECT_FALSE(CardLiftScope::lifted(&outside));
+}
+
+TEST_F(SurfaceCardTest, SelectedKeepsTheAccentBorderAndTheFocusRingDropsTheLift) {
+    SurfaceCard* card = make(true);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+    hover(card, true);
+    clock->advance(200);
+    window->activateWindow();
+    card->surface()->setFocus(Qt::TabFocusReason);
+    if (!card->surface()->hasFocus()) GTEST_SKIP() << "the platform gives no focus to this window";
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::keyboard);
+    clock->advance(200);
+    EXPECT_TRUE(card->focusHighlighted());
+    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+}
+
+TEST_F(SurfaceCardTest, SwipeSquaresTheTrailingCornersWithoutAnimation) {
+    struct Case {
+        double progress, trailing;
+    };
+    SurfaceCard* card = make();
+    for (const Case& c : {Case{0, 16}, Case{0.5, 8}, Case{1, 0}}) {
+        SCOPED_TRACE(c.progress);
+        card->setSwipeProgress(c.progress);
+        const CornerRadii r = card->outerRadius();
+        EXPECT_DOUBLE_EQ(r.topLeft.width(), 16);
+        EXPECT_DOUBLE_EQ(r.bottomLeft.width(), 16);
+        EXPECT_DOUBLE_EQ(r.topRight.width(), c.trailing);
+        EXPECT_DOUBLE_EQ(r.bottomRight.width(), c.trailing);
+    }
+    card->setSwipeProgress(0.5);
+    hover(card, true);
+    clock->advance(0);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+}
+
+TEST_F(DisplayPiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
+    TypewriterView view;
+    view.resize(360, 300);
+    view.setLines({{"Welcome to Quillworth", true}, {"Your keys, jobs and invoices in one place", false}});
+    view.setProgress(0, 0);
+    EXPECT_EQ(view.sizeHint().height(), 0);
+    view.setProgress(2, 3);
+    EXPECT_EQ(view.typedPart(), "You");
+    EXPECT_EQ(view.untypedPart(), "r keys, jobs and invoices in one place");
+    const int typing = view.sizeHint().height();
+    view.setProgress(2, std::nullopt);
+    EXPECT_EQ(view.typedPart(), "Your keys, jobs and invoices in one place");
+    EXPECT_EQ(view.sizeHint().height(), typing);
+    view.setProgress(2, 999);
+    EXPECT_TRUE(view.untypedPart().isEmpty());
+
+    EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::headlineMedium().size);
+    EXPECT_DOUBLE_EQ(view.lineStyle(1).size, AppTextStyles::bodyLarge().size);
+    EXPECT_DOUBLE_EQ(view.lineStyle(0).lineHeight, 1.45);
+    view.setStyle(AppTextStyles::caption());
+    EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::caption().size);
+}
+
+}  // namespace
+}  // namespace qw
