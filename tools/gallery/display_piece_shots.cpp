@@ -245,7 +245,7 @@ static gallery::GalleryShotRegistration focus(QStringLiteral("focus-ring"), [](Q
     auto* v = column(w);
     v->addWidget(caption(QStringLiteral("Focus ring shown: the control shrinks inside it"), w));
     auto* button = new AppButton(
-        QStringLiteral("Save"), [] {}, QWButtonVariant::outline, QWButtonSize::medium);
+        QStringLiteral("Save"), [] {}, ButtonVariant::outline, ButtonSize::medium);
     button->setFixedSize(200, 42);
     auto* ring = new FocusRing(button, CornerRadii::all(Radius::control), w);
     ring->setFixedSize(200, 42);
