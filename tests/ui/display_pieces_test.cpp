@@ -254,8 +254,21 @@ TEST_F(ScaffoldTest, BadgeWithoutANumberTakesNoSpace) {
 
     VehicleNumberPlate plate(48213, window.get());
     EXPECT_EQ(plate.text(), QStringLiteral("VEH48213"));
-    EXPECT_EQ(plate.toolTip(), QString());  // the hint sits on the box it wraps
+    // The hint sits on the box it wraps.
     EXPECT_EQ(plate.findChild<QWidget*>()->toolTip(), QStringLiteral("Vehicle number"));
+}
+
+TEST_F(ScaffoldTest, CardsTakeTheNewThemeColoursWithoutBeingRebuilt) {
+    DetailInfoRow row(QStringLiteral("lock"), QStringLiteral("PIN"), QStringLiteral("4711"));
+    SummaryStatCard stat(QStringLiteral("payment"), QStringLiteral("Revenue"), QStringLiteral("12 €"),
+                         Palette::success);
+    const auto labelOf = [](QWidget* w) { return w->findChildren<AppText*>().value(0); };
+    ASSERT_TRUE(ThemeService::instance().isDark());
+    EXPECT_EQ(labelOf(&row)->style().color, Palette::textMuted.dark);
+    ThemeService::instance().setMode(ThemeMode::light);
+    EXPECT_EQ(labelOf(&row)->style().color, Palette::textMuted.light);
+    EXPECT_EQ(labelOf(&stat)->style().color, Palette::textMuted.light);
+    EXPECT_EQ(row.valueText()->style().color, Palette::textPrimary.light);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ public:
     void setAlignment(Qt::Alignment alignment);
 
     QString text() const { return text_; }
+    const TextStyle& style() const { return style_; }
     // What is drawn: the text with its amounts masked while a curtain above hides them.
     QString shownText() const;
     int maxLines() const { return maxLines_; }

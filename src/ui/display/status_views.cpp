@@ -54,8 +54,8 @@ PrintNowBar::PrintNowBar(const QString& printerName, std::function<void()> onPri
     auto* column = new QVBoxLayout(this);
     // A desktop window has no safe-area insets to keep clear of.
     column->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, DM::printBarBottom);
-    button_ = new AppButton(printNowLabel(printerName), std::move(onPrint), ButtonVariant::primary,
-                            ButtonSize::medium, this);
+    button_ =
+        new AppButton(printNowLabel(printerName), std::move(onPrint), ButtonVariant::primary, ButtonSize::medium, this);
     button_->setIcon(QStringLiteral("print"));
     button_->setFullWidth(true);
     column->addWidget(button_);
