@@ -100,25 +100,34 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
     p.restore();
 }
 
+void ScalingEffect::drawScaled(QPainter* painter, double scale) {
+    if (scale == 1.0) {
+        drawSource(painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(bounds.center());
+    painter->scale(scale, scale);
+    painter->translate(-bounds.center());
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+}
+
 // Draws the child shrunk about its centre with the ring over its bounds; switched off (the
 // child paints as usual) while no ring shows.
-class FocusRing::Effect : public QGraphicsEffect {
+class FocusRing::Effect : public ScalingEffect {
 public:
-    explicit Effect(FocusRing* owner) : QGraphicsEffect(owner), owner_(owner) {}
+    explicit Effect(FocusRing* owner) : ScalingEffect(owner), owner_(owner) {}
 
 protected:
     void draw(QPainter* painter) override {
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
         const double s = focusRingScale(bounds.width(), bounds.height(), owner_->ring_->value());
-        painter->save();
-        if (s < 1.0) {
-            const QPointF c = bounds.center();
-            painter->translate(c);
-            painter->scale(s, s);
-            painter->translate(-c);
-        }
-        drawSource(painter);
-        painter->restore();
+        drawScaled(painter, s);
         owner_->ring_->paint(*painter, bounds, owner_->radius_);
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QGraphicsEffect>
 #include <QObject>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -40,6 +41,18 @@ double focusRingScale(double width, double height, double progress);
 // Where a point of a control's bounds lands on the control as drawn at that scale (about the
 // centre); nothing when it falls in the band the shrink leaves free.
 std::optional<QPointF> focusRingHit(const QPointF& pos, const QSizeF& size, double progress);
+
+// An effect that can draw its widget scaled about its centre.
+class ScalingEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    // At scale 1 the source draws as it is; otherwise a picture of it is scaled (a widget
+    // paints with its own transform and would ignore the painter's).
+    void drawScaled(QPainter* painter, double scale);
+};
 
 // The animated double outline drawn while a control shows keyboard focus: its value runs
 // to 1 or 0 over 140 ms (ease-out cubic), a change while running going on from where it is.

@@ -135,19 +135,6 @@ double FocusRingScaleBox::scale() const {
     return focusRingScale(b.width(), b.height(), progress_);
 }
 
-void FocusRingScaleBox::draw(QPainter* painter) {
-    const double s = scale();
-    if (s >= 1.0) {
-        drawSource(painter);
-        return;
-    }
-    const QPointF c = boundingRect().center();
-    painter->save();
-    painter->translate(c);
-    painter->scale(s, s);
-    painter->translate(-c);
-    drawSource(painter);
-    painter->restore();
-}
+void FocusRingScaleBox::draw(QPainter* painter) { drawScaled(painter, scale()); }
 
 }  // namespace qw

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <optional>
 
+#include "ui/focus_ring.h"
+
 namespace qw {
 
 // Where the blocks of a two-column flow go for a width W.
@@ -58,10 +60,10 @@ private:
 
 // Shrinks what it is set on while a focus ring shows (see focusRingScale); a change of
 // progress repaints only.
-class FocusRingScaleBox : public QGraphicsEffect {
+class FocusRingScaleBox : public ScalingEffect {
     Q_OBJECT
 public:
-    explicit FocusRingScaleBox(QObject* parent = nullptr) : QGraphicsEffect(parent) {}
+    explicit FocusRingScaleBox(QObject* parent = nullptr) : ScalingEffect(parent) {}
     void setProgress(double p);
     double progress() const { return progress_; }
     double scale() const;

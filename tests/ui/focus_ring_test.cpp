@@ -1,7 +1,6 @@
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QPainter>
-#include <QPushButton>
 
 #include "ui/app_colors.h"
 #include "ui/date_choices.h"
@@ -62,34 +61,50 @@ TEST_F(FocusRingTest, OuterAccentLineThenPageColouredLineInside) {
     }
 }
 
+// A control that fills itself in one colour and counts the presses that reach it.
+class Pad : public QWidget {
+public:
+    int presses = 0;
+    QPointF last;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    void mousePressEvent(QMouseEvent* e) override {
+        ++presses;
+        last = e->position();
+    }
+};
+
 TEST_F(FocusRingTest, WrapperShrinksItsChildAndClicksLandOnItAsDrawn) {
-    int clicks = 0;
-    auto* button = new QPushButton("Save");
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    auto* ring = new FocusRing(button, CornerRadii::all(10), window.get());
+    auto* pad = new Pad();
+    auto* ring = new FocusRing(pad, CornerRadii::all(10), window.get());
     ring->setGeometry(0, 0, 200, 42);
     ring->show();
     clock->settle();
     // No ring: the child paints as usual, without any transform.
     EXPECT_EQ(ring->scale(), 1.0);
-    EXPECT_FALSE(button->graphicsEffect()->isEnabled());
-    test::mouseClick(button, QPointF(2, 21));
-    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(pad->graphicsEffect()->isEnabled());
+    EXPECT_EQ(ring->grab().toImage().pixelColor(8, 21), QColor(Qt::red));
+    test::mousePress(pad, QPointF(2, 21));
+    EXPECT_EQ(pad->presses, 1);
 
     ring->setActive(true);
     clock->advance(200);
     EXPECT_NEAR(ring->scale(), 0.88, 1e-9);
-    EXPECT_TRUE(button->graphicsEffect()->isEnabled());
     const QImage shot = ring->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 21).rgb(), Palette::primary().rgb()) << "the ring's accent line on the outer edge";
-    test::mouseClick(button, QPointF(2, 21));  // in the band the shrink left free
-    EXPECT_EQ(clicks, 1);
-    test::mouseClick(button, QPointF(100, 21));
-    EXPECT_EQ(clicks, 2);
+    // 24 px narrower about the centre: the child now starts 12 px in.
+    EXPECT_NE(shot.pixelColor(8, 21), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(16, 21), QColor(Qt::red));
+    test::mousePress(pad, QPointF(6, 21));  // in the band the shrink left free
+    EXPECT_EQ(pad->presses, 1);
+    test::mousePress(pad, QPointF(100 - 44, 21));
+    EXPECT_EQ(pad->presses, 2);
+    EXPECT_NEAR(pad->last.x(), 100 - 50, 1e-6) << "the press lands where it is drawn";
 
     ring->setActive(false);
     clock->advance(200);
-    EXPECT_FALSE(button->graphicsEffect()->isEnabled());
+    EXPECT_FALSE(pad->graphicsEffect()->isEnabled());
 }
 
 TEST_F(FocusRingTest, PaintedControlsShowTheRingOnKeyboardFocusOnly) {

@@ -6,6 +6,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
+#include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -21,22 +22,31 @@ namespace {
 
 using test::UiFixture;
 
-class DisplayPiecesTest : public UiFixture {};
+class TilePiecesTest : public UiFixture {};
 
-TEST_F(DisplayPiecesTest, PillLabelFollowsTheIconOrStartsAtThePadding) {
+TEST_F(TilePiecesTest, PillLabelFollowsTheIconOrStartsAtThePadding) {
     struct Case {
         QString icon;
-        double labelAt;
+        Qt::LayoutDirection direction;
+        int labelAt;  // from the leading edge
     };
-    for (const Case& c : {Case{{}, 7}, Case{"check", 7 + 10 + 3}}) {
-        SCOPED_TRACE(c.icon.toStdString());
-        StatusPill pill("PAID", Palette::success(), c.icon);
-        EXPECT_DOUBLE_EQ(pill.labelOffset(), c.labelAt);
-        EXPECT_GT(pill.sizeHint().width(), c.labelAt + 7);
+    for (const Case& c : {Case{{}, Qt::LeftToRight, 7}, Case{"check", Qt::LeftToRight, 7 + 10 + 3},
+                          Case{"check", Qt::RightToLeft, 7 + 10 + 3}}) {
+        SCOPED_TRACE(testing::Message() << c.icon.toStdString() << " " << c.direction);
+        StatusPill pill("PAID", Palette::success(), c.icon, window.get());
+        pill.setLayoutDirection(c.direction);
+        pill.resize(pill.sizeHint());
+        pill.show();
+        clock->settle();
+        const QRect label = pill.label()->geometry();
+        EXPECT_EQ(c.direction == Qt::LeftToRight ? label.left() : pill.width() - 1 - label.right(), c.labelAt);
+        EXPECT_EQ(pill.label()->text(), "PAID");
+        // The label is as wide as its text: the pill ends 7 px after it.
+        EXPECT_EQ(pill.width(), c.labelAt + label.width() + 7);
     }
 }
 
-TEST_F(DisplayPiecesTest, SortChipShowsTheDirectionOnlyWhenSelected) {
+TEST_F(TilePiecesTest, SortChipShowsTheDirectionOnlyWhenSelected) {
     struct Case {
         bool selected, ascending;
         const char* arrow;
@@ -54,7 +64,7 @@ TEST_F(DisplayPiecesTest, SortChipShowsTheDirectionOnlyWhenSelected) {
     }
 }
 
-TEST_F(DisplayPiecesTest, ChevronTurnsAboutItsCentreAndHitsFollowTheTurn) {
+TEST_F(TilePiecesTest, ChevronTurnsAboutItsCentreAndHitsFollowTheTurn) {
     RotatingChevron chevron("expand_more", 40, QColor(Qt::white));
     chevron.resize(40, 40);
     auto render = [&] {
@@ -175,7 +185,7 @@ TEST_F(HeroFlightTest, ForwardRunsListToDetailsAndBackRunsItBack) {
     EXPECT_TRUE(flights().isEmpty());
 }
 
-TEST_F(DisplayPiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {
+TEST_F(TilePiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {
     struct Case {
         bool withAction, busy;
         bool active;
@@ -195,7 +205,7 @@ TEST_F(DisplayPiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {
     }
 }
 
-TEST_F(DisplayPiecesTest, ActionButtonLightRunsRoundAllFourSides) {
+TEST_F(TilePiecesTest, ActionButtonLightRunsRoundAllFourSides) {
     int taps = 0;
     auto* button = new GradientActionButton(
         "add", [&] { ++taps; }, window.get());
@@ -211,7 +221,7 @@ TEST_F(DisplayPiecesTest, ActionButtonLightRunsRoundAllFourSides) {
     EXPECT_EQ(taps, 1);
 }
 
-TEST_F(DisplayPiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {
+TEST_F(TilePiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {
     FeatureListCard empty(QList<FeatureListItem>{});
     EXPECT_TRUE(empty.isHidden());
     EXPECT_EQ(empty.maximumHeight(), 0);
@@ -222,7 +232,7 @@ TEST_F(DisplayPiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {
     EXPECT_EQ(one.heightForWidth(300), rowHeight + 28);
 }
 
-TEST_F(DisplayPiecesTest, AccentGlowIsFainterOnLightPages) {
+TEST_F(TilePiecesTest, AccentGlowIsFainterOnLightPages) {
     ThemeService::instance().setPlatformDarkSource([] { return true; });
     const QList<QColor> dark = accentGlowColors();
     ThemeService::instance().setMode(ThemeMode::light);
@@ -314,7 +324,7 @@ TEST_F(SurfaceCardTest, SwipeSquaresTheTrailingCornersWithoutAnimation) {
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
 }
 
-TEST_F(DisplayPiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
+TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
     TypewriterView view;
     view.resize(360, 300);
     view.setLines({{"Welcome to Quillworth", true}, {"Your keys, jobs and invoices in one place", false}});

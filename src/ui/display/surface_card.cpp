@@ -2,6 +2,7 @@
 
 #include "platform/sound_effects.h"
 #include "ui/app_colors.h"
+#include "ui/focus_ring.h"
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/tappable_surface.h"
@@ -94,9 +95,9 @@ private:
 };
 
 // Scales the box about its centre by the lift and lays its shadows under it.
-class SurfaceCard::LiftEffect : public QGraphicsEffect {
+class SurfaceCard::LiftEffect : public ScalingEffect {
 public:
-    explicit LiftEffect(SurfaceCard* card) : QGraphicsEffect(card), card_(card) {}
+    explicit LiftEffect(SurfaceCard* card) : ScalingEffect(card), card_(card) {}
     QRectF boundingRectFor(const QRectF& r) const override {
         return r.adjusted(-shadowRoom, -shadowRoom, shadowRoom, shadowRoom);
     }
@@ -119,8 +120,8 @@ protected:
             if (t < 1) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, 1 - t), sh.offset, sh.blur, sh.spread});
         for (const BoxShadow& sh : softCardShadows())
             if (t > 0) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, t), sh.offset, sh.blur, sh.spread});
-        drawSource(painter);
         painter->restore();
+        drawScaled(painter, s);
     }
 
 private:

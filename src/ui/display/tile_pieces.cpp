@@ -2,6 +2,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/display/app_text.h"
 #include "ui/marquee_text.h"
 #include "ui/style/component_styles.h"
 #include "ui/theme_service.h"
@@ -59,20 +60,23 @@ TextStyle statusPillTextStyle() {
     return s;
 }
 
-StatusPill::StatusPill(QString label, QColor color, QString icon, QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), color_(color), icon_(std::move(icon)) {
+StatusPill::StatusPill(const QString& label, QColor color, QString icon, QWidget* parent)
+    : QWidget(parent), color_(color), icon_(std::move(icon)) {
+    label_ = new AppText(label, statusPillTextStyle().withColor(color_), 1, this);
+    auto* row = new QHBoxLayout(this);
+    // The vertical space is 2.5 px each side: split over whole pixels.
+    row->setContentsMargins(0, int(std::floor(pillPadV)), 0, int(std::ceil(pillPadV)));
+    row->setSpacing(0);
+    // Leading room (padding and icon) and trailing padding as items, so right-to-left mirrors them.
+    row->addSpacing(int(labelOffset()));
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addSpacing(int(pillPadH));
+    if (!icon_.isEmpty()) setMinimumHeight(int(std::ceil(pillIcon + 2 * pillPadV)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(label_);
+    setAccessibleName(label);
 }
 
 double StatusPill::labelOffset() const { return pillPadH + (icon_.isEmpty() ? 0 : pillIcon + pillIconGap); }
-
-QSize StatusPill::sizeHint() const {
-    const TextStyle s = statusPillTextStyle();
-    const double text = QFontMetricsF(s.font()).horizontalAdvance(label_);
-    const double h = std::max(s.lineHeightPx(), icon_.isEmpty() ? 0.0 : pillIcon) + 2 * pillPadV;
-    return QSize(ceilPx(labelOffset() + text + pillPadH), ceilPx(h));
-}
 
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -88,13 +92,6 @@ void StatusPill::paintEvent(QPaintEvent*) {
         const double x = rtl ? width() - pillPadH - pillIcon : pillPadH;
         AppIcons::paint(p, QRectF(x, cy - pillIcon / 2, pillIcon, pillIcon), icon_, color_);
     }
-    const TextStyle s = statusPillTextStyle();
-    p.setFont(s.font());
-    p.setPen(color_);
-    const double start = labelOffset();
-    const QRectF text = rtl ? QRectF(pillPadH, 0, width() - start - pillPadH, height())
-                            : QRectF(start, 0, width() - start - pillPadH, height());
-    p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), label_);
 }
 
 IconTextLine::IconTextLine(QString icon, const QString& text, QWidget* parent)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class AppText;
 class MarqueeText;
 
 // A square with a soft diagonal tint of a colour and the icon in that colour.
@@ -48,17 +49,16 @@ TextStyle statusPillTextStyle();
 class StatusPill : public QWidget {
     Q_OBJECT
 public:
-    StatusPill(QString label, QColor color, QString icon = {}, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    StatusPill(const QString& label, QColor color, QString icon = {}, QWidget* parent = nullptr);
     // Where the label starts, from the pill's leading edge.
     double labelOffset() const;
+    AppText* label() const { return label_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QString label_;
+    AppText* label_;
     QColor color_;
     QString icon_;
 };
