@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/sound_effects.h"
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
@@ -345,6 +346,26 @@ TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
     EXPECT_DOUBLE_EQ(view.lineStyle(0).lineHeight, 1.45);
     view.setStyle(AppTextStyles::caption());
     EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::caption().size);
+}
+
+TEST_F(TilePiecesTest, TypewriterViewFollowsItsLoop) {
+    TypewriterView view;
+    view.resize(360, 300);
+    int sleeps = 0;
+    TypewriterText* loop = nullptr;
+    // Stops the loop in the middle of the second line ("de"): after its first character.
+    auto sleeper = [&](std::chrono::microseconds) -> QCoro::Task<void> {
+        if (++sleeps == 7) loop->close();
+        co_return;
+    };
+    TypewriterText t({{"abc", true}, {"de"}}, nullptr, sleeper, 1);
+    loop = &t;
+    view.bind(&t);
+    EXPECT_TRUE(view.typedPart().isEmpty());
+    QCoro::waitFor(t.run());
+    EXPECT_EQ(view.typedPart(), "d");
+    EXPECT_EQ(view.untypedPart(), "e");
+    EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::headlineMedium().size);
 }
 
 }  // namespace
