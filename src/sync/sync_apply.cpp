@@ -492,48 +492,61 @@ QCoro::Task<void> SyncEngine::writeBack(QString table, QString recordId, WriteBa
     }
     std::vector<WriteBack> now;
     now.push_back(std::move(w));
-    co_await commitWriteBacks(std::move(now), std::nullopt);
+    auto committing = commitWriteBacks(std::move(now), std::nullopt);
+    co_await std::move(committing);
 }
 
-QCoro::Task<void> SyncEngine::commitWriteBacks(std::vector<WriteBack> writeBacks, std::optional<qint64> doneOperation) {
-    if (writeBacks.empty() && !doneOperation) co_return;
-    QCoro::Task<void> task = database().run([writeBacks = std::move(writeBacks), doneOperation](SqlConnection& c) {
-        c.executeScript(QStringLiteral("SAVEPOINT qw_write_backs"));
-        for (const WriteBack& w : writeBacks) {
-            for (const WriteBack::Attempt& a : w.attempts) {
-                try {
-                    c.inSavepoint([&] { c.execute(a.sql, a.params); });
-                    break;
-                } catch (...) {
-                    debugLog(a.failureLine + errorText(std::current_exception()));
+QCoro::Task<std::optional<SyncQueueTableData>> SyncEngine::commitWriteBacks(std::vector<WriteBack> writeBacks,
+                                                                            std::optional<qint64> doneOperation,
+                                                                            std::optional<qint64> thenRead) {
+    if (writeBacks.empty() && !doneOperation && !thenRead) co_return std::nullopt;
+    QCoro::Task<std::optional<SyncQueueTableData>> task =
+        database().run([writeBacks = std::move(writeBacks), doneOperation,
+                        thenRead](SqlConnection& c) -> std::optional<SyncQueueTableData> {
+            c.executeScript(QStringLiteral("SAVEPOINT qw_write_backs"));
+            for (const WriteBack& w : writeBacks) {
+                for (const WriteBack::Attempt& a : w.attempts) {
+                    try {
+                        c.inSavepoint([&] { c.execute(a.sql, a.params); });
+                        break;
+                    } catch (...) {
+                        debugLog(a.failureLine + errorText(std::current_exception()));
+                    }
                 }
             }
-        }
-        // The removal may fail alone: what was written back stays, as it
-        // would had each statement been its own transaction.
-        std::exception_ptr removal;
-        if (doneOperation) {
-            try {
-                c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {*doneOperation});
-            } catch (...) {
-                removal = std::current_exception();
+            // The removal may fail alone: what was written back stays, as it
+            // would had each statement been its own transaction.
+            std::exception_ptr removal;
+            if (doneOperation) {
+                try {
+                    c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {*doneOperation});
+                } catch (...) {
+                    removal = std::current_exception();
+                }
             }
-        }
-        c.executeScript(QStringLiteral("RELEASE qw_write_backs"));
-        if (removal) std::rethrow_exception(removal);
-    });
-    co_await std::move(task);
+            c.executeScript(QStringLiteral("RELEASE qw_write_backs"));
+            if (removal) std::rethrow_exception(removal);
+            if (!thenRead) return std::nullopt;
+            std::vector<SyncQueueTableData> rows =
+                SyncQueueTable::mapAll(c.select(QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), {*thenRead}));
+            if (rows.empty()) return std::nullopt;
+            return std::move(rows.front());
+        });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
     if (!isSyncedTable(table)) co_return true;
     bool gone = false;
     try {
-        co_await sqlcall::execute(database(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                                  recordId);
-        const SqlResult left = co_await sqlcall::select(
-            database(), QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), recordId);
-        gone = left.isEmpty();
+        // The delete and its check in one worker call.
+        QCoro::Task<bool> deleting = database().run([table, recordId](SqlConnection& c) {
+            c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {recordId});
+            return c
+                .select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
+                .isEmpty();
+        });
+        gone = co_await std::move(deleting);
     } catch (...) {
         debugLog(kTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
                  QStringLiteral(": ") + errorText(std::current_exception()));

@@ -461,30 +461,62 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         const std::vector<SyncQueueTableData> batch = co_await store.nextBatch(*user, afterPriority, afterId);
         if (batch.empty()) break;
         debugLog(kTag + QStringLiteral("draining ") + QString::number(batch.size()) + QStringLiteral(" pending ops"));
-        for (const SyncQueueTableData& listed : batch) {
-            afterPriority = listed.priority;
-            afterId = listed.id;
-            const QString key = listed.tableName_ + QLatin1Char('/') + listed.recordId;
-            const bool isUpdate = listed.operation == QLatin1String("UPDATE");
-            if (listed.retryCount >= SyncQueueStore::kDeadLetterRetries) {
-                debugLog(kTag + QStringLiteral("dead-letter: ") + key + QStringLiteral(" (") +
-                         QString::number(listed.retryCount) + QStringLiteral(" retries)"));
+        size_t nextListed = 0;
+        // The next operation of the batch that may run now, marked in flight;
+        // none when the batch is done.
+        auto pickNext = [&]() -> std::optional<size_t> {
+            while (nextListed < batch.size()) {
+                const size_t at = nextListed++;
+                const SyncQueueTableData& listed = batch[at];
+                afterPriority = listed.priority;
+                afterId = listed.id;
+                const QString key = listed.tableName_ + QLatin1Char('/') + listed.recordId;
+                const bool isUpdate = listed.operation == QLatin1String("UPDATE");
+                if (listed.retryCount >= SyncQueueStore::kDeadLetterRetries) {
+                    debugLog(kTag + QStringLiteral("dead-letter: ") + key + QStringLiteral(" (") +
+                             QString::number(listed.retryCount) + QStringLiteral(" retries)"));
+                    continue;
+                }
+                if (isUpdate && blockedUpdates.contains(key)) continue;
+                if (listed.retryCount > 0 && !isBackoffElapsed(listed)) {
+                    if (isUpdate) blockedUpdates.insert(key);
+                    continue;
+                }
+                // Another drain is applying it right now.
+                if (dao.inFlightOpIds().contains(listed.id)) continue;
+                dao.markInFlight(listed.id);
+                return at;
+            }
+            return std::nullopt;
+        };
+        std::optional<size_t> current = pickNext();
+        // The current operation as read after its mark, when that read came
+        // with the commit of the operation before.
+        std::optional<std::optional<SyncQueueTableData>> readAhead;
+        while (current) {
+            const qint64 listedId = batch[*current].id;
+            std::optional<SyncQueueTableData> row;
+            if (readAhead) {
+                row = std::move(*readAhead);
+                readAhead.reset();
+            } else {
+                try {
+                    // Read the row again now that it is marked: a merge queued
+                    // before the mark has landed by now (the worker runs in
+                    // order), and none can land after it.
+                    row = co_await store.findOperation(listedId);
+                } catch (...) {
+                    dao.releaseInFlight(listedId);
+                    throw;
+                }
+            }
+            if (!row) {
+                dao.releaseInFlight(listedId);
+                current = pickNext();
                 continue;
             }
-            if (isUpdate && blockedUpdates.contains(key)) continue;
-            if (listed.retryCount > 0 && !isBackoffElapsed(listed)) {
-                if (isUpdate) blockedUpdates.insert(key);
-                continue;
-            }
-            // Another drain is applying it right now.
-            if (dao.inFlightOpIds().contains(listed.id)) continue;
-            dao.markInFlight(listed.id);
-            const auto release = qScopeGuard([&dao, id = listed.id] { dao.releaseInFlight(id); });
-            // Read the row again now that it is marked: a merge queued before
-            // the mark has landed by now (the worker runs in order), and none
-            // can land after it.
-            const std::optional<SyncQueueTableData> row = co_await store.findOperation(listed.id);
-            if (!row) continue;
+            const QString key = row->tableName_ + QLatin1Char('/') + row->recordId;
+            const bool isUpdate = row->operation == QLatin1String("UPDATE");
             // The operation's local write-backs are held and written with its
             // removal from the queue, once the backend took it: one commit.
             const bool hold = !heldWriteBacks_.contains(key);
@@ -501,13 +533,27 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             std::vector<WriteBack> held;
             if (hold) held = heldWriteBacks_.take(key);
+            // After an accepted operation the next one is marked now and read
+            // in the same worker call as this commit: one round trip less.
+            std::optional<size_t> following;
+            if (!error) following = pickNext();
             try {
                 std::optional<qint64> done;
                 if (!error) done = row->id;
-                co_await commitWriteBacks(std::move(held), done);
+                std::optional<qint64> readNext;
+                if (following) readNext = batch[*following].id;
+                std::optional<SyncQueueTableData> next = co_await commitWriteBacks(std::move(held), done, readNext);
+                if (following) readAhead = std::move(next);
                 if (!error) debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
             } catch (...) {
                 if (!error) error = std::current_exception();
+            }
+            if (error && following) {
+                // Judged again after this failure (an update behind it waits).
+                dao.releaseInFlight(batch[*following].id);
+                nextListed = *following;
+                following.reset();
+                readAhead.reset();
             }
             if (error) {
                 const QString text = errorText(error);
@@ -527,14 +573,20 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 } catch (...) {
                     bookkeepingError = std::current_exception();
                 }
-                if (bookkeepingError) std::rethrow_exception(bookkeepingError);
+                if (bookkeepingError) {
+                    dao.releaseInFlight(row->id);
+                    std::rethrow_exception(bookkeepingError);
+                }
             }
+            dao.releaseInFlight(row->id);
             if (!isOnline()) {
+                if (following) dao.releaseInFlight(batch[*following].id);
                 debugLog(kTag + QStringLiteral("connectivity dropped to ") + memberName(connectivity()) +
                          QStringLiteral(" mid-drain, stopping"));
                 stopped = true;
                 break;
             }
+            current = following ? following : pickNext();
         }
     }
     co_await refreshCounts();

@@ -256,7 +256,11 @@ private:
     QCoro::Task<void> writeBack(QString table, QString recordId, WriteBack w);
     // The held write-backs of an operation and, when given, its removal from
     // the queue, in one transaction: one commit instead of one per statement.
-    QCoro::Task<void> commitWriteBacks(std::vector<WriteBack> writeBacks, std::optional<qint64> doneOperation);
+    // Then, when given, reads the queued operation `thenRead` in the same
+    // worker call (none when it is gone).
+    QCoro::Task<std::optional<SyncQueueTableData>> commitWriteBacks(std::vector<WriteBack> writeBacks,
+                                                                    std::optional<qint64> doneOperation,
+                                                                    std::optional<qint64> thenRead = std::nullopt);
 
     AppDatabase* db_ = nullptr;
     BackendClient* backend_ = nullptr;

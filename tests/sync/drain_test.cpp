@@ -341,6 +341,12 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     EXPECT_EQ(serverRows("clients").size(), 2u);
     EXPECT_EQ(queue().size(), 3u);
     EXPECT_EQ(log.count("[SyncEngine] connectivity dropped to limited mid-drain, stopping"), 1);
+
+    // Nothing stays marked as being applied: the next drain sends the rest.
+    engine().setConnectivity([] { return ConnectivityState::online; });
+    drain();
+    EXPECT_EQ(serverRows("clients").size(), 5u);
+    EXPECT_TRUE(queue().empty());
 }
 
 TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain) {

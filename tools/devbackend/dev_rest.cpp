@@ -604,6 +604,25 @@ void DevRestStore::checkStale(const Table& t, const Json& stored, const Json& ex
 std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& caller,
                                                const std::vector<Condition>& where) const {
     std::vector<qint64> out;
+    // A filter on the primary key reads one row through the key's index, as a
+    // database would, so a request's cost does not grow with the table. Only
+    // a text key is taken from the index: it equals the filter text exactly.
+    if (t.spec.primaryKey.size() == 1) {
+        for (const Condition& c : where) {
+            if (c.kind != Condition::Kind::leaf || c.negate || c.op != QLatin1String("eq") ||
+                c.column != t.spec.primaryKey.front())
+                continue;
+            const auto idx = t.indexes.find("pkey");
+            if (idx == t.indexes.end()) break;
+            const auto hit = idx->second.find(Json::array({c.value.toStdString()}).dump());
+            if (hit == idx->second.end()) break;
+            const Json& row = t.rows.at(hit->second);
+            const auto key = row.find(c.column.toStdString());
+            if (key == row.end() || !key->is_string()) break;
+            if (visible(t, row, caller) && matchesAll(where, row)) out.push_back(hit->second);
+            return out;
+        }
+    }
     for (const auto& [seq, row] : t.rows)
         if (visible(t, row, caller) && matchesAll(where, row)) out.push_back(seq);
     return out;
