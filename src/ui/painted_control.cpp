@@ -1,17 +1,31 @@
 #include "ui/painted_control.h"
 
+#include "ui/app_colors.h"
 #include "ui/focus_ring.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
 namespace qw {
 
-PaintedControl::PaintedControl(QWidget* parent) : QWidget(parent), ring_(new FocusRingAnimator(this)) {
+namespace {
+constexpr int rippleMs = 450;
+// Share of the ripple spent growing; it fades over the rest.
+constexpr double rippleGrow = 0.55;
+}  // namespace
+
+PaintedControl::PaintedControl(QWidget* parent)
+    : QWidget(parent), ring_(new FocusRingAnimator(this)), ripple_(new QVariantAnimation(this)) {
     connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
+    ripple_->setStartValue(0.0);
+    ripple_->setEndValue(1.0);
+    ripple_->setDuration(rippleMs);
+    connect(ripple_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(ripple_, &QVariantAnimation::finished, this, [this] { update(); });
     connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshRing(); });
     refreshActive();
 }
@@ -41,9 +55,42 @@ void PaintedControl::refreshActive() {
 
 void PaintedControl::refreshRing() { ring_->setFocused(isActive() && hasKeyboardFocus(this)); }
 
-bool PaintedControl::hits(const QPointF& pos) const {
+std::optional<QPointF> PaintedControl::hitOnBox(const QPointF& pos) const {
     const QRectF b = box();
-    return b.contains(pos) && focusRingHit(pos - b.topLeft(), b.size(), ring_->value());
+    if (!b.contains(pos)) return std::nullopt;
+    const std::optional<QPointF> hit = focusRingHit(pos - b.topLeft(), b.size(), ring_->value());
+    if (!hit) return std::nullopt;
+    return b.topLeft() + *hit;
+}
+
+double PaintedControl::rippleValue() const {
+    return ripple_->state() == QAbstractAnimation::Running ? ripple_->currentValue().toDouble() : 0.0;
+}
+
+void PaintedControl::startRipple(QPointF centre) {
+    if (!rippleColor().isValid()) return;
+    rippleCentre_ = centre;
+    ripple_->stop();
+    ripple_->start();
+}
+
+void PaintedControl::paintRipple(QPainter& p, const QRectF& b) const {
+    const double v = rippleValue();
+    const QColor color = rippleColor();
+    if (v <= 0 || !color.isValid()) return;
+    // Grows (ease-out) until it reaches the farthest corner, then fades.
+    const double g = std::min(1.0, v / rippleGrow);
+    double reach = 0;
+    for (const QPointF& corner : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()})
+        reach = std::max(reach, QLineF(rippleCentre_, corner).length());
+    const double r = reach * (1 - std::pow(1 - g, 3));
+    const double fade = v <= rippleGrow ? 1.0 : (1 - v) / (1 - rippleGrow);
+    p.save();
+    p.setClipPath(roundedRectPath(b, boxRadius()), Qt::IntersectClip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(color, fade));
+    p.drawEllipse(rippleCentre_, r, r);
+    p.restore();
 }
 
 void PaintedControl::paintEvent(QPaintEvent*) {
@@ -58,25 +105,29 @@ void PaintedControl::paintEvent(QPaintEvent*) {
         p.scale(s, s);
         p.translate(-b.center());
         paintBox(p, b);
+        paintRipple(p, b);
         p.restore();
     } else {
         paintBox(p, b);
+        paintRipple(p, b);
     }
     ring_->paint(p, b, boxRadius());
 }
 
 void PaintedControl::mousePressEvent(QMouseEvent* e) {
-    if (!isActive() || e->button() != Qt::LeftButton || !hits(e->position())) {
+    const std::optional<QPointF> at = hitOnBox(e->position());
+    if (!isActive() || e->button() != Qt::LeftButton || !at) {
         e->ignore();
         return;
     }
     pressed_ = true;
+    startRipple(*at);
 }
 
 void PaintedControl::mouseReleaseEvent(QMouseEvent* e) {
     if (!pressed_) return;
     pressed_ = false;
-    if (isActive() && hits(e->position())) {
+    if (isActive() && hitOnBox(e->position())) {
         auto tap = onTap_;
         tap();
     }
@@ -86,6 +137,7 @@ void PaintedControl::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     if (isActive() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
         e->accept();
+        startRipple(box().center());
         auto tap = onTap_;
         tap();
         return;

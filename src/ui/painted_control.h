@@ -1,6 +1,8 @@
 #pragma once
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
@@ -12,7 +14,8 @@ class FocusRingAnimator;
 
 // A small control that paints itself: a tap by pointer or Enter/Space runs onTap, a
 // keyboard focus ring shows over its box and shrinks what it draws, and a press lands on the
-// control as drawn. Without onTap it ignores input and takes no focus.
+// control as drawn. Without onTap it ignores input and takes no focus. Controls that give a
+// ripple colour show a ripple from the press point, clipped to their box's corners.
 class PaintedControl : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +25,16 @@ public:
     void setInactive(bool inactive);
     bool isActive() const { return bool(onTap_) && !inactive_; }
     FocusRingAnimator* focusRing() const { return ring_; }
+    // Progress of the tap ripple, 0 while none runs.
+    double rippleValue() const;
 
 protected:
     // The box the control draws (and the ring covers), in widget coordinates.
     virtual QRectF box() const { return QRectF(rect()); }
     virtual CornerRadii boxRadius() const = 0;
     virtual void paintBox(QPainter& p, const QRectF& box) = 0;
+    // The ripple's colour at its strongest; an invalid colour means no ripple.
+    virtual QColor rippleColor() const { return {}; }
 
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -37,13 +44,17 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
-    bool hits(const QPointF& pos) const;
+    std::optional<QPointF> hitOnBox(const QPointF& pos) const;
+    void startRipple(QPointF centre);
+    void paintRipple(QPainter& p, const QRectF& box) const;
     void refreshActive();
     void refreshRing();
     std::function<void()> onTap_;
     bool inactive_ = false;
     bool pressed_ = false;
     FocusRingAnimator* ring_;
+    QVariantAnimation* ripple_;
+    QPointF rippleCentre_;
 };
 
 // Wrapped text of one style, laid out for a width and painted line by line.

@@ -206,6 +206,60 @@ TEST_F(TilePiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {
     }
 }
 
+// Opens a painted control's box to the test.
+template <typename T> struct Boxed : T {
+    using T::box;
+    using T::T;
+};
+
+TEST_F(TilePiecesTest, TapRippleSpreadsFromThePressInsideTheCornersAndFades) {
+    struct Case {
+        const char* name;
+        std::function<PaintedControl*(std::function<void()>)> make;
+        QRectF (*boxOf)(PaintedControl*);
+        bool ripples;
+    };
+    auto chip = [this](std::function<void()> tap) -> PaintedControl* {
+        return new Boxed<SortHeaderColumn>("Date", false, true, std::move(tap), window.get());
+    };
+    auto pill = [this](bool busy) {
+        return [this, busy](std::function<void()> tap) -> PaintedControl* {
+            return new Boxed<GradientPillButton>("Save", "check", std::move(tap), busy, window.get());
+        };
+    };
+    // Keeps the driven clock ticking between cases (an idle animation timer restarts from its last tick).
+    QVariantAnimation keepTicking;
+    keepTicking.setDuration(1000);
+    keepTicking.setLoopCount(-1);
+    keepTicking.start();
+    auto chipBox = [](PaintedControl* c) { return static_cast<Boxed<SortHeaderColumn>*>(c)->box(); };
+    auto pillBox = [](PaintedControl* c) { return static_cast<Boxed<GradientPillButton>*>(c)->box(); };
+    for (const Case& c : {Case{"sort chip", chip, chipBox, true}, Case{"pill", pill(false), pillBox, true},
+                          Case{"busy pill", pill(true), pillBox, false}}) {
+        SCOPED_TRACE(c.name);
+        int taps = 0;
+        std::unique_ptr<PaintedControl> w(c.make([&] { ++taps; }));
+        w->resize(w->sizeHint());
+        w->show();
+        clock->settle();
+        const QRectF box = c.boxOf(w.get());
+        // Near the top-left corner, still inside its rounding; the corner pixel itself is outside.
+        const QPoint at = (box.topLeft() + QPointF(3, 3)).toPoint();
+        const QPoint corner = box.topLeft().toPoint();
+        const QImage before = w->grab().toImage();
+        test::mouseClick(w.get(), at);
+        clock->advance(150);
+        const QImage during = w->grab().toImage();
+        EXPECT_EQ(taps, c.ripples ? 1 : 0);
+        EXPECT_EQ(during.pixel(at) != before.pixel(at), c.ripples);
+        EXPECT_EQ(during.pixel(corner), before.pixel(corner));
+        EXPECT_EQ(w->rippleValue() > 0, c.ripples);
+        clock->advance(400);
+        EXPECT_EQ(w->rippleValue(), 0.0);
+        EXPECT_EQ(w->grab().toImage().pixel(at), before.pixel(at));
+    }
+}
+
 TEST_F(TilePiecesTest, ActionButtonLightRunsRoundAllFourSides) {
     int taps = 0;
     auto* button = new GradientActionButton(

@@ -132,6 +132,8 @@ QRectF GradientPillButton::box() const { return QRectF(pillShadowSide, 0, width(
 
 CornerRadii GradientPillButton::boxRadius() const { return CornerRadii::all(Radius::control); }
 
+QColor GradientPillButton::rippleColor() const { return withAlpha(Palette::onAccent(), 0.28); }
+
 void GradientPillButton::paintBox(QPainter& p, const QRectF& box) {
     const bool active = isActive();
     if (active) {

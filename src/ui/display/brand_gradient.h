@@ -59,6 +59,7 @@ protected:
     QRectF box() const override;
     CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
+    QColor rippleColor() const override;
 
 private:
     double contentWidth() const;

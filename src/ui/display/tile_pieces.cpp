@@ -167,6 +167,10 @@ QSize SortHeaderColumn::sizeHint() const {
 
 CornerRadii SortHeaderColumn::boxRadius() const { return CornerRadii::all(sortRadius); }
 
+QColor SortHeaderColumn::rippleColor() const {
+    return withAlpha(selected_ ? Palette::primary() : Palette::textSecondary(), 0.18);
+}
+
 void SortHeaderColumn::paintBox(QPainter& p, const QRectF& box) {
     const QColor accent = Palette::primary();
     p.setPen(QPen(selected_ ? accent : Palette::border(), 1));

@@ -102,6 +102,7 @@ public:
 protected:
     CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
+    QColor rippleColor() const override;
 
 private:
     TextStyle labelStyle() const;
