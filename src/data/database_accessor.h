@@ -135,7 +135,7 @@ protected:
         const TableSpec& spec = Table::Schema::spec();
         std::vector<int> shape, present;
         QString sql;
-        sqlite3_stmt* stmt = nullptr;
+        PreparedStatement stmt;
         c.inSavepoint([&] {
             for (const auto& row : rows) {
                 present.clear();

@@ -309,7 +309,7 @@ void validateField(RowValidation& r, const TableSpec& spec, int index, const Val
     }
 }
 
-template <class T> void bindValue(SqlConnection& c, sqlite3_stmt* s, int index, const Value<T>& v) {
+template <class T> void bindValue(SqlConnection& c, PreparedStatement s, int index, const Value<T>& v) {
     if (!v.hasValue())
         c.bindNull(s, index);
     else if constexpr (std::is_same_v<T, QString>)

@@ -112,11 +112,13 @@ void SqlConnection::bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, co
     if (rc != SQLITE_OK) fail(rc, sql);
 }
 
-void SqlConnection::bindNull(sqlite3_stmt* stmt, int index) { sqlite3_bind_null(stmt, index); }
+void SqlConnection::bindNull(PreparedStatement stmt, int index) { sqlite3_bind_null(stmt.stmt_, index); }
 
-void SqlConnection::bindInteger(sqlite3_stmt* stmt, int index, qint64 v) { sqlite3_bind_int64(stmt, index, v); }
+void SqlConnection::bindInteger(PreparedStatement stmt, int index, qint64 v) {
+    sqlite3_bind_int64(stmt.stmt_, index, v);
+}
 
-void SqlConnection::bindReal(sqlite3_stmt* stmt, int index, double v) { sqlite3_bind_double(stmt, index, v); }
+void SqlConnection::bindReal(PreparedStatement stmt, int index, double v) { sqlite3_bind_double(stmt.stmt_, index, v); }
 
 void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v) {
     // The file is UTF-8: encode into a buffer of our own (kept per parameter and
@@ -129,10 +131,10 @@ void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v) {
     sqlite3_bind_text(stmt, index, buf.data(), int(end - buf.data()), SQLITE_STATIC);
 }
 
-void SqlConnection::resetStatement(sqlite3_stmt* stmt) { sqlite3_reset(stmt); }
+void SqlConnection::resetStatement(PreparedStatement stmt) { sqlite3_reset(stmt.stmt_); }
 
-int SqlConnection::stepStatement(sqlite3_stmt* stmt, const QString& sql) {
-    step(stmt, sql);
+int SqlConnection::stepStatement(PreparedStatement stmt, const QString& sql) {
+    step(stmt.stmt_, sql);
     return sqlite3_changes(db_);
 }
 
@@ -141,7 +143,8 @@ void SqlConnection::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const Q
     for (size_t i = 0; i < params.size(); ++i) bindOne(stmt, int(i) + 1, params[i], sql);
 }
 
-int SqlConnection::executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, const QString& sql) {
+int SqlConnection::executePrepared(PreparedStatement prepared, const ColumnMap& values, const QString& sql) {
+    sqlite3_stmt* stmt = prepared.stmt_;
     sqlite3_reset(stmt);
     checkParameterCount(stmt, size_t(values.size()), sql);
     int i = 0;
@@ -169,6 +172,11 @@ SqlValue SqlCursor::at(int, int column) const {
         return SqlValue(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)));
     }
     }
+}
+
+QByteArrayView SqlCursor::utf8At(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QByteArrayView(p, p ? qsizetype(sqlite3_column_bytes(stmt_, column)) : 0);
 }
 
 void SqlConnection::forEachRow(const QString& sql, const SqlParams& params,
@@ -236,11 +244,9 @@ SqlResult SqlConnection::select(const QString& sql, const SqlParams& params) {
     return result;
 }
 
-int SqlConnection::execute(const QString& sql, const SqlParams& params) {
-    return executePrepared(prepare(sql), params, sql);
-}
+int SqlConnection::execute(const QString& sql, const SqlParams& params) { return run(prepare(sql), params, sql); }
 
-int SqlConnection::executePrepared(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
+int SqlConnection::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
     sqlite3_reset(stmt);
     bindAll(stmt, params, sql);
     step(stmt, sql);
@@ -279,5 +285,7 @@ bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) =
 qint64 SqlConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 int SqlConnection::changes() const { return sqlite3_changes(db_); }
+
+qint64 SqlConnection::totalChanges() const { return qint64(sqlite3_total_changes64(db_)); }
 
 }  // namespace qw

@@ -33,15 +33,32 @@ private:
 // The row a statement is on, read column by column (valid inside forEachRow).
 class SqlCursor {
 public:
-    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels) : stmt_(stmt), labels_(labels) {}
     const QStringList& columns() const { return labels_; }
     int columnIndex(QStringView label) const;
     // `row` is ignored: the cursor is always on its current row.
     SqlValue at(int row, int column) const;
+    // A text column's UTF-8 bytes without a copy; valid until the next row.
+    QByteArrayView utf8At(int column) const;
 
 private:
+    friend class SqlConnection;
+    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels) : stmt_(stmt), labels_(labels) {}
     sqlite3_stmt* stmt_;
     const QStringList& labels_;
+};
+
+// A statement the connection prepared and keeps for repeated runs; only the
+// connection looks inside. Valid until the cache is cleared, i.e. until the
+// next prepare of new SQL.
+class PreparedStatement {
+public:
+    PreparedStatement() = default;
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+private:
+    friend class SqlConnection;
+    explicit PreparedStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    sqlite3_stmt* stmt_ = nullptr;
 };
 
 // The one SQLite connection. Lives on the database worker thread and is used
@@ -65,19 +82,22 @@ public:
     // Runs parameterless SQL text (may hold several statements).
     void executeScript(const QString& sql);
 
-    // A cached prepared statement for repeated runs (owned by the connection;
-    // valid until the cache is cleared, i.e. until the next prepare of new SQL).
-    sqlite3_stmt* prepared(const QString& sql) { return prepare(sql); }
+    // A cached prepared statement for repeated runs (owned by the connection).
+    PreparedStatement prepared(const QString& sql) { return PreparedStatement(prepare(sql)); }
     // Runs a statement from prepared() with these values; returns rows changed.
-    int executePrepared(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+    int executePrepared(PreparedStatement stmt, const SqlParams& params, const QString& sql) {
+        return run(stmt.stmt_, params, sql);
+    }
     // The same with the values of a column map, in its order.
-    int executePrepared(sqlite3_stmt* stmt, const ColumnMap& values, const QString& sql);
+    int executePrepared(PreparedStatement stmt, const ColumnMap& values, const QString& sql);
 
     int userVersion();
     void setUserVersion(int version);
     bool inTransaction() const;
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Rows changed by this connection since it opened (a cheap "anything new" check).
+    qint64 totalChanges() const;
     sqlite3* handle() const { return db_; }
 
     // Tables written since the last take (filled by SQLite's update hook).
@@ -121,17 +141,22 @@ public:
 
     // Binding one value at a time, for callers that run a prepared statement
     // many times (batch writes); then step(). Texts are copied.
-    void bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql);
-    void bindNull(sqlite3_stmt* stmt, int index);
-    void bindInteger(sqlite3_stmt* stmt, int index, qint64 v);
-    void bindReal(sqlite3_stmt* stmt, int index, double v);
-    void bindText(sqlite3_stmt* stmt, int index, const QString& v);
-    void resetStatement(sqlite3_stmt* stmt);
+    void bindOne(PreparedStatement stmt, int index, const SqlValue& v, const QString& sql) {
+        bindOne(stmt.stmt_, index, v, sql);
+    }
+    void bindNull(PreparedStatement stmt, int index);
+    void bindInteger(PreparedStatement stmt, int index, qint64 v);
+    void bindReal(PreparedStatement stmt, int index, double v);
+    void bindText(PreparedStatement stmt, int index, const QString& v) { bindText(stmt.stmt_, index, v); }
+    void resetStatement(PreparedStatement stmt);
     // Runs a bound statement to its end; returns rows changed.
-    int stepStatement(sqlite3_stmt* stmt, const QString& sql);
+    int stepStatement(PreparedStatement stmt, const QString& sql);
 
 private:
     sqlite3_stmt* prepare(const QString& sql);
+    int run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+    void bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql);
+    void bindText(sqlite3_stmt* stmt, int index, const QString& v);
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
     void checkParameterCount(sqlite3_stmt* stmt, size_t given, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql);

@@ -5,9 +5,7 @@
 
 #include "core/json.h"
 
-#include <sqlite3.h>
-
-#include <cstring>
+#include <QByteArrayView>
 
 namespace qw {
 
@@ -129,11 +127,11 @@ const QString& jobInvoiceTerms() {
     return terms;
 }
 
-bool isCancelled(const unsigned char* status, int bytes) {
+bool isCancelled(QByteArrayView status) {
     static constexpr char kCancelled[] = "cancelled";
-    if (!status || bytes != int(sizeof kCancelled) - 1) return false;
-    for (int i = 0; i < bytes; ++i) {
-        unsigned char ch = status[i];
+    if (status.size() != qsizetype(sizeof kCancelled) - 1) return false;
+    for (qsizetype i = 0; i < status.size(); ++i) {
+        unsigned char ch = static_cast<unsigned char>(status[i]);
         if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
         if (ch != static_cast<unsigned char>(kCancelled[i])) return false;
     }
@@ -146,30 +144,21 @@ bool isCancelled(const unsigned char* status, int bytes) {
 QStringList jobsWithSeveralInvoices(SqlConnection& c, const QString& userId) {
     static const QString sql = QStringLiteral("SELECT job_id, status FROM invoices WHERE ") + jobInvoiceTerms() +
                                QStringLiteral(" ORDER BY job_id");
-    sqlite3_stmt* stmt = c.prepared(sql);
-    c.resetStatement(stmt);
-    c.bindText(stmt, 1, userId);
     QStringList jobs;
     std::string current;  // reused: most jobs differ from the one before
     int active = 0;
     const auto close = [&] {
         if (active > 1) jobs << QString::fromUtf8(current.data(), qsizetype(current.size()));
     };
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const char* job = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const size_t jobBytes = size_t(sqlite3_column_bytes(stmt, 0));
-        if (current.size() != jobBytes || std::memcmp(current.data(), job, jobBytes) != 0) {
+    c.forEachRow(sql, {SqlValue(userId)}, [&](const SqlCursor& row) {
+        const QByteArrayView job = row.utf8At(0);
+        if (QByteArrayView(current.data(), qsizetype(current.size())) != job) {
             close();
-            current.assign(job, jobBytes);
+            current.assign(job.data(), size_t(job.size()));
             active = 0;
         }
-        if (!isCancelled(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1))) ++active;
-    }
-    const int extended = sqlite3_extended_errcode(c.handle());
-    const QString message = QString::fromUtf8(sqlite3_errmsg(c.handle()));
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) throw SqliteException(rc, extended, message, sql);
+        if (!isCancelled(row.utf8At(1))) ++active;
+    });
     close();
     return jobs;
 }
@@ -184,10 +173,10 @@ QCoro::Task<InvoicesDao::DuplicateJobInvoices> InvoicesDao::duplicateJobInvoices
         // Row changes of this connection, commits of any other: unchanged
         // counters mean unchanged rows. Inside a transaction the rows may
         // still be rolled back, so no answer is kept or reused there.
-        const bool settled = sqlite3_get_autocommit(c.handle()) != 0;
+        const bool settled = !c.inTransaction();
         qint64 changes = -1, version = -1;
         if (settled) {
-            changes = qint64(sqlite3_total_changes64(c.handle()));
+            changes = c.totalChanges();
             version = c.select(QStringLiteral("PRAGMA data_version")).at(0, 0).toInteger();
             if (memo->userId == userId && memo->totalChanges == changes && memo->dataVersion == version)
                 return memo->groups;
