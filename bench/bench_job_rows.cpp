@@ -1,7 +1,8 @@
 // The job model over 100k stored jobs with five used items each: the rows
 // read from the database as bare records, against the same read followed by
 // jobFromRow, and jobFromRow and Job::toMap alone on rows already in memory.
-// The difference is what the job model adds on top of reading the row.
+// The difference is what the job model adds on top of reading the row. The
+// read runs on the database worker, so every case is timed on the wall clock.
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/tables/jobs_table.h"
@@ -132,10 +133,10 @@ void BM_JobFromRowAndToMap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_ReadRowsBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadRowsAsJobs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JobFromRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JobFromRowAndToMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRowsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRowsAsJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobFromRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobFromRowAndToMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
