@@ -117,43 +117,40 @@ void ScalingEffect::drawScaled(QPainter* painter, double scale) {
     painter->restore();
 }
 
-// Draws the child shrunk about its centre with the ring over its bounds; switched off (the
-// child paints as usual) while no ring shows.
-class FocusRing::Effect : public ScalingEffect {
-public:
-    explicit Effect(FocusRing* owner) : ScalingEffect(owner), owner_(owner) {}
+FocusRingEffect::FocusRingEffect(FocusRingAnimator* ring, std::function<CornerRadii()> radius, QObject* parent)
+    : ScalingEffect(parent), ring_(ring), radius_(std::move(radius)) {
+    setEnabled(false);
+    connect(ring_, &FocusRingAnimator::changed, this, [this] {
+        setEnabled(ring_->value() > 0);
+        update();
+    });
+}
 
-protected:
-    void draw(QPainter* painter) override {
-        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-        const double s = focusRingScale(bounds.width(), bounds.height(), owner_->ring_->value());
-        drawScaled(painter, s);
-        owner_->ring_->paint(*painter, bounds, owner_->radius_);
-    }
+double FocusRingEffect::scale() const {
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    return focusRingScale(bounds.width(), bounds.height(), ring_->value());
+}
 
-private:
-    FocusRing* owner_;
-};
+void FocusRingEffect::draw(QPainter* painter) {
+    drawScaled(painter, scale());
+    ring_->paint(*painter, sourceBoundingRect(Qt::LogicalCoordinates), radius_());
+}
 
 FocusRing::FocusRing(QWidget* child, CornerRadii radius, QWidget* parent)
     : QWidget(parent), child_(child), radius_(radius), ring_(new FocusRingAnimator(this)) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(child_);
-    effect_ = new Effect(this);
-    effect_->setEnabled(false);
+    effect_ = new FocusRingEffect(
+        ring_, [this] { return radius_; }, this);
     child_->setGraphicsEffect(effect_);
     child_->installEventFilter(this);
-    connect(ring_, &FocusRingAnimator::changed, this, [this] {
-        effect_->setEnabled(ring_->value() > 0);
-        child_->update();
-    });
 }
 
 void FocusRing::setRadius(const CornerRadii& radius) {
     if (radius == radius_) return;
     radius_ = radius;
-    child_->update();
+    effect_->update();
 }
 
 double FocusRing::scale() const { return focusRingScale(child_->width(), child_->height(), ring_->value()); }

@@ -75,6 +75,23 @@ private:
     bool focused_ = false;
 };
 
+// Set on a control: while its animator shows a ring, draws the control shrunk about its
+// centre (see focusRingScale) with the ring over its bounds; switched off at no ring, so the
+// control then paints as usual.
+class FocusRingEffect : public ScalingEffect {
+    Q_OBJECT
+public:
+    FocusRingEffect(FocusRingAnimator* ring, std::function<CornerRadii()> radius, QObject* parent = nullptr);
+    double scale() const;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    FocusRingAnimator* ring_;
+    std::function<CornerRadii()> radius_;
+};
+
 // Draws the ring over its child's outer edge and shrinks the child so that the ring fits;
 // pointer input reaches the child as it is drawn. The caller decides when it is active.
 class FocusRing : public QWidget {
@@ -93,11 +110,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Effect;
     QWidget* child_;
     CornerRadii radius_;
     FocusRingAnimator* ring_;
-    Effect* effect_ = nullptr;
+    FocusRingEffect* effect_ = nullptr;
 };
 
 // A focus ring that is active while its child holds keyboard focus.

@@ -139,8 +139,8 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         surface->setProperty("titleColor", titleColor);
         auto* wrap = new QWidget(root);
         auto* wl = new QVBoxLayout(wrap);
-        // Row padding: 20 left and right, 2 top and bottom (the surface adds its 3 px ring room).
-        wl->setContentsMargins(3, 0, 3, 0);
+        // Row padding: 20 left and right, 2 top and bottom, with 3 px around the row for its focus ring.
+        wl->setContentsMargins(6, 3, 6, 3);
         wl->addWidget(surface);
         col->addWidget(wrap);
     }

@@ -20,15 +20,16 @@ TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, st
       onLongPress_(std::move(onLongPress)),
       radius_(borderRadius) {
     auto* lay = new QVBoxLayout(this);
-    // Room for the ring around the content.
-    lay->setContentsMargins(3, 3, 3, 3);
+    lay->setContentsMargins(0, 0, 0, 0);
     if (child_) {
         child_->setParent(this);
         child_->setAttribute(Qt::WA_TransparentForMouseEvents);
         lay->addWidget(child_);
     }
     ring_ = new FocusRingAnimator(this);
-    connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
+    // The ring lies over the surface's own edge and shrinks it, children and all.
+    setGraphicsEffect(new FocusRingEffect(
+        ring_, [this] { return CornerRadii::all(radius_); }, this));
     connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshHighlight(); });
     longPress_ = new QVariantAnimation(this);
     longPress_->setStartValue(0.0);
@@ -60,7 +61,7 @@ void TappableSurface::setPressCallbacks(std::function<void()> down, std::functio
 }
 void TappableSurface::setShowFocusRing(bool on) {
     showRing_ = on;
-    update();
+    ring_->setFocused(focusHighlighted_ && showRing_);
 }
 void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QColor> border) {
     fill_ = fill;
@@ -105,17 +106,20 @@ void TappableSurface::openMenu() {
 void TappableSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF content = QRectF(rect()).adjusted(3, 3, -3, -3);
     if (fill_ || border_) {
         p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
         p.setBrush(fill_ ? *fill_ : transparentRole()());
-        p.drawRoundedRect(content.adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
     }
-    if (showRing_) ring_->paint(p, rect(), CornerRadii::all(radius_ + 3));
+}
+
+bool TappableSurface::hits(const QPointF& pos) const {
+    return rect().contains(pos.toPoint()) && focusRingHit(pos, size(), ring_->value());
 }
 
 void TappableSurface::mousePressEvent(QMouseEvent* e) {
-    if (!isEnabledSurface() || e->button() != Qt::LeftButton) {
+    // A press in the band a focus ring's shrink leaves free misses the surface as drawn.
+    if (!isEnabledSurface() || e->button() != Qt::LeftButton || !hits(e->position())) {
         e->ignore();
         return;
     }
@@ -129,7 +133,7 @@ void TappableSurface::mouseReleaseEvent(QMouseEvent* e) {
     if (!pressed_) return;
     pressed_ = false;
     longPress_->stop();
-    if (!rect().contains(e->position().toPoint())) {
+    if (!hits(e->position())) {
         if (onTapCancel_) onTapCancel_();
         return;
     }

@@ -11,7 +11,8 @@ class FocusRingAnimator;
 
 // Every tappable card, row and round button: taps, long presses and press feedback, plus
 // keyboard use (focus, Enter/Space activate, the menu key or Shift+F10 run the secondary
-// action) and a focus ring while it has keyboard focus.
+// action) and a focus ring over its edge while it has keyboard focus, the surface shrinking
+// inside it and presses landing on it as drawn.
 class TappableSurface : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
     bool isEnabledSurface() const { return bool(onTap_) || bool(onLongPress_); }
     bool focusHighlighted() const { return focusHighlighted_; }
     QWidget* child() const { return child_; }
+    // A wrapper that sets its own graphics effect on the surface draws this ring itself.
     FocusRingAnimator* focusRing() const { return ring_; }
 
 protected:
@@ -43,6 +45,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
+    bool hits(const QPointF& pos) const;
     void refreshEnabled();
     void refreshHighlight();
     void activate();

@@ -2,6 +2,7 @@
 #include <QPushButton>
 
 #include "ui/focus_ring.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui_test_support.h"
 
@@ -99,6 +100,37 @@ TEST_F(TappableTest, HighlightReportedOnceAndOnlyForKeyboard) {
     EXPECT_DOUBLE_EQ(s->focusRing()->value(), 0.0);
     s->clearFocus();
     EXPECT_EQ(reports, (QList<bool>{true, false}));
+}
+
+TEST_F(TappableTest, FocusRingLiesOverTheEdgeAndPressesLandOnTheShrunkenSurface) {
+    int taps = 0;
+    auto* s = new TappableSurface(
+        nullptr, [&] { ++taps; }, {}, 10, window.get());
+    s->setBackground(QColor(Qt::red));
+    s->setGeometry(0, 0, 200, 42);
+    s->show();
+    clock->settle();
+    // No ring: nothing extra drawn, the fill reaches the edge band.
+    EXPECT_FALSE(s->graphicsEffect()->isEnabled());
+    EXPECT_EQ(s->grab().toImage().pixelColor(8, 21), QColor(Qt::red));
+    test::mouseClick(s, QPointF(2, 21));
+    EXPECT_EQ(taps, 1);
+
+    s->focusRing()->setFocused(true);
+    clock->advance(200);
+    const QImage shot = s->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 21).rgb(), Palette::primary().rgb()) << "the accent line on the surface's edge";
+    // 0.88 of 200 wide: the fill now starts 12 px in.
+    EXPECT_NE(shot.pixelColor(8, 21), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(16, 21), QColor(Qt::red));
+    test::mouseClick(s, QPointF(6, 21));
+    EXPECT_EQ(taps, 1) << "a press in the freed band misses";
+    test::mouseClick(s, QPointF(16, 21));
+    EXPECT_EQ(taps, 2);
+
+    s->focusRing()->setFocused(false);
+    clock->advance(200);
+    EXPECT_FALSE(s->graphicsEffect()->isEnabled());
 }
 
 TEST_F(TappableTest, KeyboardInputSwitchesHighlightMode) {

@@ -65,7 +65,7 @@ TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTa
     lay->addWidget(glyph);
     auto* b = new TappableSurface(inner, std::move(onTap), {}, 20, parent);
     b->setBackground(Palette::photoControl());
-    b->setFixedSize(46, 46);  // 40 + room for the focus ring
+    b->setFixedSize(40, 40);
     return b;
 }
 
@@ -215,7 +215,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     buttonRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12 - 6);  // the buttons' ring margins make up the rest of the 12
+    row->setSpacing(12);
     auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Palette::photoGlyph());
     saveGlyph_ = saveGlyph;
     saveButton_ = roundButton(
@@ -388,10 +388,10 @@ void PhotoViewerDialog::layoutChrome() {
     backdrop_->setGeometry(rect());
     view_->setGeometry(rect());
     buttonRow_->adjustSize();
-    // 50 from the top and 20 from the right, to the circles (the rings' margins are outside them).
-    buttonRow_->move(width() - 20 - buttonRow_->width() + 3, 50 - 3);
-    previous_->move(20 - 3, height() / 2 - previous_->height() / 2);
-    next_->move(width() - 20 - next_->width() + 3, height() / 2 - next_->height() / 2);
+    // 50 from the top and 20 from the right.
+    buttonRow_->move(width() - 20 - buttonRow_->width(), 50);
+    previous_->move(20, height() / 2 - previous_->height() / 2);
+    next_->move(width() - 20 - next_->width(), height() / 2 - next_->height() / 2);
     buttonRow_->raise();
     previous_->raise();
     next_->raise();

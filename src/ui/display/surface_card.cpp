@@ -94,7 +94,8 @@ private:
     SurfaceCard* card_;
 };
 
-// Scales the box about its centre by the lift and lays its shadows under it.
+// Scales the card's surface about its centre by the lift (or the focus ring's shrink), lays
+// its shadows under it and the focus ring over its edge.
 class SurfaceCard::LiftEffect : public ScalingEffect {
 public:
     explicit LiftEffect(SurfaceCard* card) : ScalingEffect(card), card_(card) {}
@@ -105,7 +106,8 @@ public:
 protected:
     void draw(QPainter* painter) override {
         const QRectF b = sourceBoundingRect(Qt::LogicalCoordinates);
-        const double s = card_->liftScale();
+        const FocusRingAnimator* ring = card_->surface_->focusRing();
+        const double s = card_->liftScale() * focusRingScale(b.width(), b.height(), ring->value());
         const double t = valueOf(card_->lift_);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -122,6 +124,7 @@ protected:
             if (t > 0) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, t), sh.offset, sh.blur, sh.spread});
         painter->restore();
         drawScaled(painter, s);
+        ring->paint(*painter, b, card_->outerRadius());
     }
 
 private:
@@ -143,10 +146,13 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
         refreshLift();
     });
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
+    // Room for the shadows and the lift.
+    lay->setContentsMargins(3, 3, 3, 3);
     lay->addWidget(surface_);
+    // Replaces the surface's own ring effect: this one draws the ring too.
     effect_ = new LiftEffect(this);
-    box_->setGraphicsEffect(effect_);
+    surface_->setGraphicsEffect(effect_);
+    connect(surface_->focusRing(), &FocusRingAnimator::changed, this, [this] { effect_->update(); });
     lift_ = tween(this, liftMs, Motion::cubic(0.215, 0.61, 0.355, 1.0));
     accent_ = tween(this, boxMs, QEasingCurve(QEasingCurve::Linear));
     connect(lift_, &QVariantAnimation::valueChanged, this, [this] { effect_->update(); });
