@@ -46,6 +46,7 @@ struct Options {
     QString route;
     QString signInEmail;
     QString instanceName;
+    QSize windowSize;  // empty: maximised
     bool exitAfterFirstFrame = false;
 };
 
@@ -167,6 +168,12 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         });
         if (options.exitAfterFirstFrame) root->installEventFilter(new FirstFrameExit(root));
         root->prepareAndShow();
+        // Without a window manager nothing maximises the window; screenshots name their size.
+        if (options.windowSize.isValid()) {
+            root->showNormal();
+            root->setMinimumSize(options.windowSize.boundedTo(root->minimumSize()));
+            root->resize(options.windowSize);
+        }
         root->start(options.link);
         if (!options.route.isEmpty() || !options.theme.isEmpty()) {
             const QString route = options.route;
@@ -230,6 +237,7 @@ int main(int argc, char** argv) {
     parser.addOption({"route", "Navigate to this location half way to the screenshot.", "LOCATION"});
     parser.addOption(
         {"screenshot-sign-in", "For screenshots: sign in as EMAIL (password from QUILLWORTH_PASSWORD).", "EMAIL"});
+    parser.addOption({"window-size", "Open the window at this size instead of maximised.", "WIDTHxHEIGHT"});
     parser.addOption({"exit-after-first-frame", "Quit as soon as the window has painted (start-up timing)."});
     parser.addOption({"instance-name", "Name of the single-instance socket.", "NAME"});
     parser.process(app);
@@ -242,6 +250,10 @@ int main(int argc, char** argv) {
     options.theme = parser.value("theme");
     options.route = parser.value("route");
     options.exitAfterFirstFrame = parser.isSet("exit-after-first-frame");
+    if (parser.isSet("window-size")) {
+        const QStringList wh = parser.value("window-size").split(QLatin1Char('x'));
+        if (wh.size() == 2) options.windowSize = QSize(wh[0].toInt(), wh[1].toInt());
+    }
     if (!options.screenshot.isEmpty()) options.signInEmail = parser.value("screenshot-sign-in");
     options.instanceName =
         parser.isSet("instance-name") ? parser.value("instance-name") : qw::SingleInstance::defaultServerName();

@@ -5,6 +5,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
 #include "ui/style/component_styles.h"
+#include "ui/style/metrics.h"
 #include "ui/style/style_sheets.h"
 #include "ui/theme_service.h"
 
@@ -94,7 +95,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = ThemeService::instance().isDark();
         const bool enabled = field_->options_.enabled;
-        const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -6);
+        const QRectF box = QRectF(rect()).adjusted(Layout::fieldSideInset, 2, -Layout::fieldSideInset, -6);
         if (field_->glowing())
             paintBoxShadow(p, box, fieldStyle().radius,
                            {withAlpha((field_->failed_ ? fieldStyle().error : fieldStyle().focus).forMode(dark),
@@ -235,7 +236,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     if (!options_.label.isEmpty()) {
         label_ = new QLabel(options_.label, this);
         label_->setObjectName(QStringLiteral("fieldLabel"));
-        label_->setContentsMargins(4, 0, 4, 0);
+        label_->setContentsMargins(Layout::fieldSideInset, 0, Layout::fieldSideInset, 0);
         col->addWidget(label_);
         col->addSpacing(8 - 2);  // the box keeps 2 px above for its glow
     }
@@ -244,10 +245,10 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     auto* row = new QHBoxLayout(box_);
     const bool hasPrefix = !options_.prefixIcon.isEmpty() || !options_.prefixText.isEmpty();
     const QMargins pad = options_.contentPadding.value_or(formFieldContentPadding(hasPrefix, options_.maxLines));
-    // The painted box is inset by 4, 2, 4, 6 for the glow.
+    // The painted box is inset at the sides and by 2 above, 6 below for the glow.
     // Text never runs into the right border, even with the prefix's zero padding.
-    row->setContentsMargins(4 + pad.left(), 2 + pad.top(), 4 + std::max(pad.right(), options_.suffix ? 0 : 12),
-                            6 + pad.bottom());
+    row->setContentsMargins(Layout::fieldSideInset + pad.left(), 2 + pad.top(),
+                            Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : 12), 6 + pad.bottom());
     row->setSpacing(0);
     const bool multiLineBox = formFieldIsMultiLine(options_);
     const int firstLine = int(std::ceil(QFontMetricsF(AppTextStyles::bodyMedium().font()).lineSpacing()));
@@ -256,7 +257,8 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
             options_.prefixIcon, [this] { return (focused_ ? fieldStyle().focus : fieldStyle().label).current(); },
             box_);
         // The slot is 44 x 44; it overlaps the vertical padding.
-        row->setContentsMargins(4 + pad.left(), 2, 4 + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
+        row->setContentsMargins(Layout::fieldSideInset + pad.left(), 2,
+                                Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
         if (multiLineBox) {
             // Beside the first line of a taller box.
             prefixIcon_->setFixedHeight(firstLine);

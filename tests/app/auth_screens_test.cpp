@@ -2,6 +2,7 @@
 // phone code limit and the welcome intro. With QW_AUTH_SHOTS_DIR set, each
 // screen is also written there as a PNG to look at.
 #include "app/auth/auth_controller.h"
+#include "app/auth/auth_layout.h"
 #include "app/auth/email_verification_screen.h"
 #include "app/auth/login_screen.h"
 #include "app/auth/phone_verification_screen.h"
@@ -11,17 +12,20 @@
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/form_text_field.h"
+#include "ui/style/metrics.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -145,6 +149,71 @@ TEST_F(AuthScreensTest, EverySignedOutScreenShowsTranslatedTexts) {
         WelcomeScreen s(deps);
         s.finishTyping();
         look(&s, "welcome");
+    }
+}
+
+// Where the visible pieces of a card sit, in the card's coordinates.
+QRect visibleContent(QWidget* card) {
+    QRect box;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(card)) continue;
+        const auto kids = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const bool leaf = std::none_of(kids.begin(), kids.end(), [card](QWidget* k) { return k->isVisibleTo(card); });
+        if (leaf) box |= QRect(w->mapTo(card, QPoint(0, 0)), w->size());
+    }
+    return box;
+}
+
+TEST_F(AuthScreensTest, CardsHugTheirContentAndButtonsLineUpWithFields) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const std::vector<Case> cases{
+        {"login", [&] { return std::make_unique<LoginScreen>(deps); }},
+        {"forgot", [&] { return std::make_unique<ForgotPasswordScreen>(deps); }},
+        {"forgot sent",
+         [&] {
+             auto s = std::make_unique<ForgotPasswordScreen>(deps);
+             s->emailField()->setText("me@example.com");
+             runTask(s->sendReset());
+             return s;
+         }},
+        {"sign up", [&] { return std::make_unique<SignUpScreen>(deps); }},
+        {"phone", [&] { return std::make_unique<PhoneVerificationScreen>(QStringLiteral("+491701234567"), deps); }},
+    };
+    for (const Case& c : cases) {
+        for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
+            auto screen = c.make();
+            screen->resize(size);
+            screen->show();
+            // The page's minimum height follows the window one layout pass later.
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            auto* layout = screen->findChild<AuthLayout*>();
+            ASSERT_NE(layout, nullptr);
+            QWidget* card = layout->card();
+            // No empty band above or below the content, however tall the window.
+            QLayout* inside = card->layout();
+            EXPECT_LE(card->height(), inside->hasHeightForWidth() ? inside->totalHeightForWidth(card->width())
+                                                                  : inside->totalSizeHint().height());
+            const QRect inner = inside->contentsRect();
+            const QRect content = visibleContent(card);
+            EXPECT_LE(content.top() - inner.top(), 2);
+            EXPECT_LE(inner.bottom() - content.bottom(), 2);
+            // A main button's edges are those of the field boxes above it.
+            const auto fields = card->findChildren<FormTextField*>();
+            for (AppButton* b : card->findChildren<AppButton*>()) {
+                if (!b->isVisibleTo(card)) continue;
+                const QRect button(b->mapTo(card, QPoint(0, 0)), b->size());
+                for (FormTextField* f : fields) {
+                    if (!f->isVisibleTo(card)) continue;
+                    const QRect field(f->mapTo(card, QPoint(0, 0)), f->size());
+                    EXPECT_EQ(button.left(), field.left() + Layout::fieldSideInset) << b->label().toStdString();
+                    EXPECT_EQ(button.right(), field.right() - Layout::fieldSideInset) << b->label().toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -310,15 +309,16 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(32 + kShadowRoom, 32 + kShadowRoom / 2, 32 + kShadowRoom, 32 + kShadowRoom * 3 / 2);
     child->setParent(card_);
-    if (options_.fillHeight && !options_.animatedLogo) cardLayout->addStretch(1);
     cardLayout->addWidget(child);
-    if (options_.fillHeight) cardLayout->addStretch(1);
 
+    // The card keeps its content's height. Filling, the room left under the logo goes
+    // below the card (animated logo) or around it (still logo); stacked, around both.
     if (!options_.fillHeight) columnLayout_->addStretch(1);
     columnLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
     columnLayout_->addSpacing(24 - kShadowRoom / 2);
-    columnLayout_->addWidget(card_, options_.fillHeight ? 1 : 0);
-    if (!options_.fillHeight) columnLayout_->addStretch(1);
+    if (options_.fillHeight && !options_.animatedLogo) columnLayout_->addStretch(1);
+    columnLayout_->addWidget(card_);
+    columnLayout_->addStretch(1);
     scroll_->setWidget(page);
     // The scroll area paints its page with the window colour; the layout paints its own.
     page->setAutoFillBackground(false);
@@ -493,16 +493,32 @@ QWidget* authFramedText(const QString& text, QWidget* parent, const QString& ico
 
 QWidget* authBadge(const QString& icon, QWidget* parent) { return new Badge(icon, parent); }
 
-void showStackPage(QStackedWidget* stack, int index) {
-    // A stack is as tall as its tallest page unless the hidden pages are ignored.
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* page = stack->widget(i);
-        page->setSizePolicy(i == index ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum)
-                                       : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
-    }
-    stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    stack->setCurrentIndex(index);
-    stack->updateGeometry();
+AuthPages::AuthPages(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void AuthPages::addPage(QWidget* page) {
+    layout_->addWidget(page);
+    pages_.append(page);
+    if (current_ < 0)
+        current_ = 0;
+    else
+        page->hide();
+}
+
+void AuthPages::setCurrentIndex(int index) {
+    if (index < 0 || index >= pages_.size()) return;
+    current_ = index;
+    // A hidden page takes no room in the layout.
+    for (int i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(i == index);
+}
+
+void addFormButton(QBoxLayout* column, QWidget* button) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(Layout::fieldSideInset, 0, Layout::fieldSideInset, 0);
+    row->addWidget(button);
+    column->addLayout(row);
 }
 
 QPushButton* authTextButton(const QString& text, std::function<void()> onClick, QWidget* parent) {

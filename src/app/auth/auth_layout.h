@@ -13,11 +13,11 @@
 
 class QPainter;
 
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace qw {
 
@@ -121,8 +121,23 @@ QLabel* authSubtitle(const QString& text, QWidget* parent);
 QWidget* authFramedText(const QString& text, QWidget* parent, const QString& icon = {});
 // A round badge with an icon in the brand colour.
 QWidget* authBadge(const QString& icon, QWidget* parent);
-// Shows one page of a stack and sizes the stack to that page alone.
-void showStackPage(QStackedWidget* stack, int index);
+// Pages of which one shows at a time, sized to that page alone (a QStackedWidget takes
+// the height of its tallest page once a page wraps text, leaving bands around a short one).
+class AuthPages : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthPages(QWidget* parent = nullptr);
+    void addPage(QWidget* page);
+    void setCurrentIndex(int index);
+    int currentIndex() const { return current_; }
+
+private:
+    QVBoxLayout* layout_;
+    QList<QWidget*> pages_;
+    int current_ = -1;
+};
+// Adds a form's main button at the side inset of the field boxes, so their edges line up.
+void addFormButton(QBoxLayout* column, QWidget* button);
 // A flat button in the primary colour.
 QPushButton* authTextButton(const QString& text, std::function<void()> onClick, QWidget* parent);
 

@@ -81,7 +81,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, content);
     resend_->setObjectName(QStringLiteral("resendEmail"));
     resend_->setFullWidth(true);
-    col->addWidget(resend_);
+    addFormButton(col, resend_);
     QPushButton* other = authTextButton(
         translate(QStringLiteral("auth.use_different_account")), [this] { switchAccount(); }, content);
     other->setObjectName(QStringLiteral("useDifferentAccount"));

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -85,7 +84,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
         content);
     button_->setObjectName(QStringLiteral("signInButton"));
     button_->setFullWidth(true);
-    col->addWidget(button_);
+    addFormButton(col, button_);
     col->addSpacing(12);
 
     auto* signUpRow = new QHBoxLayout;
@@ -169,15 +168,13 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     : QWidget(parent), deps_(deps.resolved()) {
     setObjectName(QStringLiteral("forgotPasswordScreen"));
     cooldown_ = new ResendCooldown(deps_.timers, this);
-    views_ = new QStackedWidget;
+    views_ = new AuthPages;
 
     // Form view.
     auto* formView = new QWidget(views_);
     auto* col = new QVBoxLayout(formView);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    // Extra height of the card goes around the content, not between its rows.
-    col->addStretch(1);
     col->addWidget(authTitle(translate(QStringLiteral("auth.forgot_password")), formView));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.reset_instructions")), formView));
     col->addSpacing(20);
@@ -202,16 +199,14 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
         ButtonSize::medium, formView);
     send_->setIcon(QStringLiteral("send"));
     send_->setFullWidth(true);
-    col->addWidget(send_);
-    col->addStretch(1);
-    views_->addWidget(formView);
+    addFormButton(col, send_);
+    views_->addPage(formView);
 
     // Sent view.
     auto* sentView = new QWidget(views_);
     auto* sc = new QVBoxLayout(sentView);
     sc->setContentsMargins(0, 0, 0, 0);
     sc->setSpacing(10);
-    sc->addStretch(1);
     sc->addWidget(authBadge(QStringLiteral("email"), sentView), 0, Qt::AlignHCenter);
     sc->addWidget(authTitle(translate(QStringLiteral("auth.check_email")), sentView));
     sc->addWidget(authSubtitle(translate(QStringLiteral("auth.reset_email_message")), sentView));
@@ -222,14 +217,13 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, sentView);
     resend_->setIcon(QStringLiteral("sync"));
     resend_->setFullWidth(true);
-    sc->addWidget(resend_);
+    addFormButton(sc, resend_);
     QPushButton* back = authTextButton(
         translate(QStringLiteral("auth.back_to_login")), [this] { deps_.nav.goTo(QStringLiteral("/login")); },
         sentView);
     back->setObjectName(QStringLiteral("backToLogin"));
     sc->addWidget(back, 0, Qt::AlignHCenter);
-    sc->addStretch(1);
-    views_->addWidget(sentView);
+    views_->addPage(sentView);
 
     AuthLayoutOptions o;
     o.showBackButton = true;
@@ -245,7 +239,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
 ForgotPasswordScreen::~ForgotPasswordScreen() { cooldown_->stop(); }
 
 void ForgotPasswordScreen::refresh() {
-    showStackPage(views_, emailSent_ ? 1 : 0);
+    views_->setCurrentIndex(emailSent_ ? 1 : 0);
     send_->setLoading(loading_);
     if (cooldown_->canResend()) {
         resend_->setLabel(translate(QStringLiteral("auth.resend_email")));

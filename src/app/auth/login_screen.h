@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QLabel;
-class QStackedWidget;
 
 namespace qw {
 
@@ -14,6 +13,7 @@ class AppButton;
 class AppForm;
 class FormTextField;
 class AuthLayout;
+class AuthPages;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
@@ -64,7 +64,7 @@ private:
     FormTextField* email_;
     AppButton* send_;
     AppButton* resend_;
-    QStackedWidget* views_;
+    AuthPages* views_;
     QLabel* sentAddress_;
     ResendCooldown* cooldown_;
     bool emailSent_ = false;

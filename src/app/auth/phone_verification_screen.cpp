@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -190,16 +189,16 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     col->addWidget(numberBox);
     col->addSpacing(6);
 
-    steps_ = new QStackedWidget(content);
+    steps_ = new AuthPages(content);
     send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, ButtonVariant::primary, ButtonSize::medium,
                           steps_);
     send_->setFullWidth(true);
     auto* sendPage = new QWidget(steps_);
     auto* sp = new QVBoxLayout(sendPage);
     sp->setContentsMargins(0, 0, 0, 0);
-    sp->addWidget(send_);
+    addFormButton(sp, send_);
     sp->addStretch(1);
-    steps_->addWidget(sendPage);
+    steps_->addPage(sendPage);
 
     auto* codePage = new QWidget(steps_);
     auto* cp = new QVBoxLayout(codePage);
@@ -230,8 +229,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     verify_ = new AppButton(translate(QStringLiteral("auth.verify_and_continue")), {}, ButtonVariant::primary,
                             ButtonSize::medium, codePage);
     verify_->setFullWidth(true);
-    cp->addWidget(verify_);
-    steps_->addWidget(codePage);
+    addFormButton(cp, verify_);
+    steps_->addPage(codePage);
     col->addWidget(steps_);
 
     change_ = authTextButton(
@@ -284,7 +283,7 @@ void PhoneVerificationScreen::refresh() {
     subtitle_->setText(translate(codeSent_ ? QStringLiteral("auth.otp_sent_to_phone")
                                            : QStringLiteral("auth.phone_verification_subtitle")));
     number_->setText(phone_.isEmpty() ? QStringLiteral("-") : maskPhoneNumber(phone_));
-    showStackPage(steps_, codeSent_ ? 1 : 0);
+    steps_->setCurrentIndex(codeSent_ ? 1 : 0);
     send_->setLoading(loading);
     send_->setOnPressed(phone_.isEmpty() ? std::function<void()>() : [this] { sendCode(); });
     countdownText_->setVisible(resendCountdown_ > 0);

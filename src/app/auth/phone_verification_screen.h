@@ -9,11 +9,11 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace qw {
 
 class AppButton;
+class AuthPages;
 class FormTextField;
 class OneShotTimer;
 
@@ -83,7 +83,7 @@ private:
     std::function<QCoro::Task<std::optional<QString>>(QString)> picker_;
     QLabel* subtitle_;
     QLabel* number_;
-    QStackedWidget* steps_;
+    AuthPages* steps_;
     AppButton* send_;
     FormTextField* code_;
     QLabel* countdownText_;

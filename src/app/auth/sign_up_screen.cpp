@@ -204,7 +204,7 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
         content);
     button_->setObjectName(QStringLiteral("signUpButton"));
     button_->setFullWidth(true);
-    col->addWidget(button_);
+    addFormButton(col, button_);
     col->addSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(2);

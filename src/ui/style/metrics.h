@@ -49,6 +49,9 @@ constexpr int toastMaxWidth = 500;
 constexpr int authCardWidth = 450;
 constexpr int scrollBarExtent = 8;
 constexpr int focusRingWidth = 2;
+// A form field's box sits this far inside its widget at the sides, leaving room for its
+// glow; a full-width button in a form keeps the same inset so their edges line up.
+constexpr int fieldSideInset = 4;
 constexpr int minWindowWidth = 1024;
 constexpr int minWindowHeight = 768;
 }  // namespace Layout
