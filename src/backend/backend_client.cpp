@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QUrl>
 
 namespace qw {
@@ -77,6 +78,12 @@ Json listBody(const QString& prefix, const ListOptions& options) {
     return body;
 }
 
+// Clients inside their destructor: their requests are being cancelled.
+QSet<const BackendClient*>& closingClients() {
+    static QSet<const BackendClient*> clients;
+    return clients;
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* r) const {
         if (r) r->deleteLater();
@@ -120,6 +127,11 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore>
 BackendClient::~BackendClient() {
     if (g_instance == this) g_instance = nullptr;
     realtime_.reset();
+    // Requests still in flight would die with the network manager and leave their callers
+    // waiting for ever: cancel them now (the callers see an error) and refuse new ones.
+    closingClients().insert(this);
+    for (QNetworkReply* r : nam_.findChildren<QNetworkReply*>()) r->abort();
+    closingClients().remove(this);
 }
 
 RealtimeClient& BackendClient::realtime() {
@@ -156,6 +168,8 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
                                             QList<QPair<QByteArray, QByteArray>> headers,
                                             std::optional<std::chrono::milliseconds> timeout) {
     const QUrl url = QUrl::fromEncoded((config_.url + pathAndQuery).toUtf8());
+    if (closingClients().contains(this))
+        throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
     QNetworkRequest req(url);
     for (int i = 0; i < headers.size(); ++i) req.setRawHeader(headers[i].first, headers[i].second);
     // An empty POST must still say so, or the server waits for a body.
@@ -180,6 +194,9 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     }
     co_await raw;
     timer.stop();
+    // Cancelled by the closing client: says nothing about the server.
+    if (closingClients().contains(this))
+        throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
     const QString where = method + QLatin1Char(' ') + url.path();
     HttpResult r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

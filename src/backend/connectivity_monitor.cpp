@@ -108,13 +108,16 @@ QCoro::Task<void> ConnectivityMonitor::start() {
     started_ = true;
     periodic_ = deps_.timers->create();
     QPointer<ConnectivityMonitor> self(this);
-    // A repeating 120 s timer built from one-shots.
+    // A repeating 120 s timer built from one-shots. The armed timer holds the re-arming
+    // function; the function holds itself only weakly (a strong self-reference is never freed).
     auto arm = std::make_shared<std::function<void()>>();
-    *arm = [self, arm] {
-        if (!self) return;
-        self->periodic_->start(std::chrono::seconds(120), [self, arm] {
+    std::weak_ptr<std::function<void()>> weakArm = arm;
+    *arm = [self, weakArm] {
+        const auto again = weakArm.lock();
+        if (!self || !again) return;
+        self->periodic_->start(std::chrono::seconds(120), [self, again] {
             if (!self) return;
-            (*arm)();
+            (*again)();
             detach(self->recheck(), self, kMonitorTag);
         });
     };

@@ -217,6 +217,8 @@ TEST_F(AppRootStateTest, ResyncRunsOnlySignedInOnlineAndOneAtATime) {
     runDeferred();
     auto third = state->resync();
     EXPECT_EQ(resyncRuns, 2);
+    release();
+    runDeferred();
 }
 
 TEST_F(AppRootStateTest, AFailedResyncIsLoggedAndStillHidesTheOverlay) {

@@ -76,7 +76,9 @@ public:
         ASSERT_TRUE(dir.isValid());
         // Kept to the end of the process: a background prime a tile started may still
         // be running when the test ends, as it may in the app.
+        static auto* keptToTheEnd = new std::vector<LocalAttachmentCache*>;  // outlives the exit-time leak check
         cache = new LocalAttachmentCache(dir.path() + "/attachments");
+        keptToTheEnd->push_back(cache);
         cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         cache->prepareFolder();
         LocalAttachmentCache::setInstance(cache);
