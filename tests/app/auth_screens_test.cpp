@@ -22,9 +22,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -215,6 +218,30 @@ TEST_F(AuthScreensTest, CardsHugTheirContentAndButtonsLineUpWithFields) {
             }
         }
     }
+}
+
+TEST_F(AuthScreensTest, LogoRevealShowsNoScrollBarAndMovesNothingSideways) {
+    LoginScreen s(deps);
+    s.resize(1024, 768);
+    s.show();
+    QCoreApplication::processEvents();
+    auto* layout = s.findChild<AuthLayout*>();
+    ASSERT_NE(layout, nullptr);
+    auto* scroll = layout->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QVariantAnimation* reveal = layout->logo()->reveal();
+    const int cardX = layout->card()->mapTo(&s, QPoint(0, 0)).x();
+    // Stepped by hand; a window this small may scroll once the logo has settled.
+    for (int t = 0; t <= reveal->duration(); t += reveal->duration() / 8) {
+        reveal->setCurrentTime(t);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << t;
+        EXPECT_EQ(layout->card()->mapTo(&s, QPoint(0, 0)).x(), cardX) << t;
+    }
+    reveal->setCurrentTime(0);
+    reveal->start();
+    reveal->setCurrentTime(reveal->duration());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 TEST_F(AuthScreensTest, SignUpValidatesBeforeSending) {

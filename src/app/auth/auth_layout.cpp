@@ -155,7 +155,8 @@ void AuthLogo::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool dark = ThemeService::instance().isDark();
-    const int h = visibleHeight();
+    // The layout may not have caught up with the reveal yet.
+    const int h = std::min(visibleHeight(), height());
     const QRectF area((width() - side_) / 2.0, (height() - h) / 2.0, side_, h);
     const QImage img = stillLogoImage(dark);
     if (!img.isNull()) {
@@ -165,17 +166,18 @@ void AuthLogo::paintEvent(QPaintEvent*) {
     }
     const double stillH = side_ * 0.369;
     if (animated_) {
-        // Rings around the mark narrow away as the window closes on it.
+        // Rings around the mark fit inside the window and fade as it closes on the mark,
+        // so no edge ever cuts them.
+        const double open = std::clamp((area.height() - stillH) / (side_ * 0.884 - stillH), 0.0, 1.0);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setClipRect(area);
         const QPointF c = area.center();
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= 3 && open > 0; ++i) {
             QColor col = AppColors::primary();
-            col.setAlphaF(0.16 / i);
+            col.setAlphaF(0.16 / i * open);
             p.setPen(QPen(col, 2));
             p.setBrush(Qt::NoBrush);
-            const double r = stillH * 0.55 + i * side_ * 0.07;
-            p.drawEllipse(c, r * 1.6, r);
+            const double scale = 1.0 - (3 - i) * 0.12;
+            p.drawEllipse(c, (area.width() / 2 - 1) * scale, (area.height() / 2 - 1) * scale);
         }
     }
     paintAuthLockup(p, QRectF(area.left(), area.center().y() - stillH / 2, side_, stillH), dark);
@@ -333,6 +335,11 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
         CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggleFromSettings(); }, this);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLayout::applyTheme);
     if (options_.animatedLogo) {
+        // The logo is taller while it reveals: a scroll bar shown only then would push the
+        // column sideways and vanish again.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(logo_->reveal(), &QVariantAnimation::finished, this,
+                [this] { scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
         QPointer<AuthLayout> self(this);
         QTimer::singleShot(340, this, [self] {
             if (self && self->logo_->revealValue() < 1.0) self->logo_->reveal()->start();
