@@ -1,3 +1,5 @@
+#include <QVBoxLayout>
+
 #include "currency_fixture.h"
 #include "ui/display/app_text.h"
 #include "ui/marquee_text.h"
@@ -55,6 +57,32 @@ TEST_F(AppTextTest, FittingTextUsesAllItsLinesBeforeScrolling) {
     t.setMaxLines(1);
     clock->advance(16);
     EXPECT_TRUE(t.overflowing());
+}
+
+TEST_F(AppTextTest, FittingTextAsksForTheHeightOfItsLinesWhenAResizeChangesThem) {
+    QWidget box(window.get());
+    auto* lay = new QVBoxLayout(&box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* t = new FittingText(QStringLiteral("Front door cylinder and two keys"), AppTextStyles::bodyMedium(), 2);
+    lay->addWidget(t);
+    lay->addStretch(1);
+    const int oneLine = int(QFontMetricsF(AppTextStyles::bodyMedium().font()).horizontalAdvance(t->text()));
+    const int lineH = t->minimumSizeHint().height();
+    box.setGeometry(0, 0, oneLine + 40, 300);
+    box.show();
+    clock->advance(16);
+    EXPECT_EQ(t->height(), lineH);
+    struct Step {
+        int width, lines;
+    };
+    // Narrower: two lines; wider again: one.
+    for (const Step& s : {Step{oneLine * 2 / 3, 2}, Step{oneLine + 40, 1}}) {
+        SCOPED_TRACE(s.width);
+        box.resize(s.width, 300);
+        clock->advance(16);
+        EXPECT_FALSE(t->overflowing());
+        EXPECT_EQ(t->height(), s.lines * lineH);
+    }
 }
 
 TEST_F(AppTextTest, OneLineTextIsMeasuredByItsMaskedString) {

@@ -195,6 +195,16 @@ void FittingText::resizeEvent(QResizeEvent* e) {
         overflowing_ = false;
     }
     fit();
+    // A new width can change the number of lines, and with it the height the layout should give.
+    const int lines = shownLines();
+    if (lines != lastLines_) {
+        lastLines_ = lines;
+        updateGeometry();
+    }
+}
+
+int FittingText::shownLines() const {
+    return marquee_ ? 1 : int(layoutText(masked_, style_, width(), maxLines_).lines.size());
 }
 
 void FittingText::fit() {
@@ -221,8 +231,7 @@ void FittingText::showMarquee(bool on) {
 }
 
 QSize FittingText::sizeHint() const {
-    const int lines = marquee_ ? 1 : int(layoutText(masked_, style_, width(), maxLines_).lines.size());
-    return QSize(naturalWidth(masked_, style_), heightOfLines(style_, lines));
+    return QSize(naturalWidth(masked_, style_), heightOfLines(style_, shownLines()));
 }
 
 QSize FittingText::minimumSizeHint() const { return QSize(0, heightOfLines(style_, 1)); }

@@ -81,6 +81,7 @@ private:
     void restart();
     void fit();
     void showMarquee(bool on);
+    int shownLines() const;
 
     QString text_;
     QString masked_;
@@ -88,6 +89,7 @@ private:
     int maxLines_ = 1;
     bool overflowing_ = false;
     int lastWidth_ = 0;
+    int lastLines_ = 0;
     AmountMaskWatch* mask_;
     MarqueeText* marquee_ = nullptr;
 };
