@@ -114,12 +114,7 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, ButtonVaria
     fade_->setDuration(Durations::colorFade);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
-    spinner_ = new QVariantAnimation(this);
-    spinner_->setStartValue(0.0);
-    spinner_->setEndValue(360.0);
-    spinner_->setDuration(Durations::spinnerTurn);
-    spinner_->setLoopCount(-1);
-    connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    spinner_ = Motion::spinnerTurn(this);
 
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { stateChanged(); });
     from_ = to_ = targetColors();

@@ -1,6 +1,10 @@
 #include "ui/motion.h"
 
+#include "ui/style/metrics.h"
+
 #include <QPointF>
+#include <QVariantAnimation>
+#include <QWidget>
 
 namespace qw::Motion {
 
@@ -28,5 +32,15 @@ QEasingCurve cubic(double x1, double y1, double x2, double y2) {
 QEasingCurve easeIn() { return cubic(0.42, 0, 1, 1); }
 QEasingCurve easeInOut() { return cubic(0.42, 0, 0.58, 1); }
 QEasingCurve easeOutCubic() { return QEasingCurve(QEasingCurve::OutCubic); }
+
+QVariantAnimation* spinnerTurn(QWidget* owner) {
+    auto* turn = new QVariantAnimation(owner);
+    turn->setStartValue(0.0);
+    turn->setEndValue(360.0);
+    turn->setDuration(Durations::spinnerTurn);
+    turn->setLoopCount(-1);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
+    return turn;
+}
 
 }  // namespace qw::Motion

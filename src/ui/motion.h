@@ -1,5 +1,8 @@
 #pragma once
 #include <QEasingCurve>
+
+class QVariantAnimation;
+class QWidget;
 #include <functional>
 
 namespace qw {
@@ -17,6 +20,10 @@ QEasingCurve easeIn();     // cubic 0.42, 0, 1, 1
 QEasingCurve easeInOut();  // cubic 0.42, 0, 0.58, 1
 QEasingCurve easeOutCubic();
 QEasingCurve cubic(double x1, double y1, double x2, double y2);
+
+// A busy spinner's endless turn (0 to 360 degrees, one turn per spinnerTurn), owned by and
+// repainting `owner`; not started.
+QVariantAnimation* spinnerTurn(QWidget* owner);
 }  // namespace Motion
 
 }  // namespace qw

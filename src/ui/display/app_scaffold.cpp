@@ -292,7 +292,7 @@ void AppScaffold::paintEvent(QPaintEvent*) {
 }
 
 FormSaveAction::FormSaveAction(std::function<void()> onSave, bool isSaving, QWidget* parent)
-    : PaintedControl(parent), spin_(new QVariantAnimation(this)) {
+    : PaintedControl(parent), spin_(Motion::spinnerTurn(this)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(saveActionAccessible);
         return true;
@@ -300,11 +300,6 @@ FormSaveAction::FormSaveAction(std::function<void()> onSave, bool isSaving, QWid
     Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(uiText(QStringLiteral("common.save")));
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(Durations::spinnerTurn);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setOnTap(std::move(onSave));
     followTheme(this);
     setSaving(isSaving);

@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/layout_helpers.h"
+#include "ui/motion.h"
 #include "ui/running_border.h"
 #include "ui/style/component_styles.h"
 #include "ui/theme_service.h"
@@ -98,12 +99,7 @@ void GradientIcon::paintEvent(QPaintEvent*) {
 GradientPillButton::GradientPillButton(QString label, QString icon, std::function<void()> onTap, bool busy,
                                        QWidget* parent)
     : PaintedControl(parent), label_{std::move(label), AppTextStyles::buttonLabel(), 2}, icon_(std::move(icon)) {
-    spinner_ = new QVariantAnimation(this);
-    spinner_->setStartValue(0.0);
-    spinner_->setEndValue(360.0);
-    spinner_->setDuration(Durations::spinnerTurn);
-    spinner_->setLoopCount(-1);
-    connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    spinner_ = Motion::spinnerTurn(this);
     setOnTap(std::move(onTap));
     setAccessibleName(label_.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

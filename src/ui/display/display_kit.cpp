@@ -2,6 +2,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/layout_helpers.h"
+#include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
@@ -41,13 +42,8 @@ void paintSpinner(QPainter& p, const QRectF& square, double turnDegrees, const Q
 }
 
 SpinnerView::SpinnerView(int side, double stroke, QWidget* parent)
-    : QWidget(parent), side_(side), stroke_(stroke), turn_(new QVariantAnimation(this)) {
+    : QWidget(parent), side_(side), stroke_(stroke), turn_(Motion::spinnerTurn(this)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(Durations::spinnerTurn);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     turn_->start();
     followTheme(this);
 }
