@@ -378,7 +378,7 @@ void AuthLayout::applyTheme() {
     }
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->property("authRole").toString() != QLatin1String("link")) continue;
-        b->setStyleSheet(StyleSheets::authLink());
+        StyleSheets::applyAuthLink(b);
     }
     update();
 }
@@ -534,7 +534,7 @@ QPushButton* authTextButton(const QString& text, std::function<void()> onClick, 
     b->setFont(AppTextStyles::bodyMedium().withWeight(600).font());
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
-    b->setStyleSheet(StyleSheets::authLink());
+    StyleSheets::applyAuthLink(b);
     QObject::connect(b, &QPushButton::clicked, b, [onClick = std::move(onClick)] {
         if (onClick) onClick();
     });

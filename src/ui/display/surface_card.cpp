@@ -352,7 +352,7 @@ void TypewriterView::paintEvent(QPaintEvent*) {
         if (last && typed_) n = std::clamp(*typed_, 0, n);
         QTextCharFormat typed, rest;
         typed.setForeground(color);
-        rest.setForeground(QColor(Qt::transparent));
+        rest.setForeground(transparentRole()());
         QList<QTextLayout::FormatRange> formats{{0, n, typed}};
         if (n < lines_[i].text.size()) formats << QTextLayout::FormatRange{n, int(lines_[i].text.size()) - n, rest};
         layout.setFormats(formats);

@@ -3,6 +3,7 @@
 #include "ui/style/component_styles.h"
 #include "ui/style/palette.h"
 
+#include <QWidget>
 #include <algorithm>
 
 namespace qw::StyleSheets {
@@ -43,6 +44,8 @@ QString textButton(const TextButton& s) {
                  .arg(css(s.focusColor.value_or(Palette::primary())));
     return sheet;
 }
+
+void applyAuthLink(QWidget* link) { link->setStyleSheet(authLink()); }
 
 QString authLink() {
     TextButton look;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 #include "ui/style/metrics.h"
 
 // Style sheets for the toolkit widgets the components wrap, built from the tokens. Widgets
@@ -31,6 +33,8 @@ struct TextButton {
 QString textButton(const TextButton& style);
 // The text links of the signed-out screens: primary, underlined while hovered.
 QString authLink();
+// Gives a text link of the signed-out screens its look (again after a theme change).
+void applyAuthLink(QWidget* link);
 
 // The month calendar of the date picker and its year list.
 QString calendar();
