@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace qw {
 
@@ -47,6 +48,14 @@ protected:
         path.arcTo(QRectF(b.right() - 2 * r, b.top(), 2 * r, 2 * r), 90, -90);
         path.lineTo(b.right(), b.bottom());
         path.closeSubpath();
+        if (!sheet_->backdrop().isNull()) {
+            // The window behind, blurred, seen through the sheet's colour.
+            p.save();
+            p.setClipPath(path);
+            const QPoint at = mapTo(sheet_, QPoint(0, 0));
+            p.drawImage(QRectF(-at.x(), -at.y(), sheet_->width(), sheet_->height()), sheet_->backdrop());
+            p.restore();
+        }
         p.fillPath(path, sheet_->sheetColor());
     }
 
@@ -74,7 +83,7 @@ BottomSheet::BottomSheet(SheetBuilder builder, const SheetOptions& options, QWid
     slide_ = new QVariantAnimation(this);
     slide_->setStartValue(0.0);
     slide_->setEndValue(1.0);
-    slide_->setDuration(Durations::sheetSlide);
+    slide_->setDuration(options_.slideInMs);
     slide_->setEasingCurve(Motion::easeOutCubic());
     connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
         placePanel();
@@ -105,6 +114,7 @@ BottomSheet::~BottomSheet() {
 }
 
 QColor BottomSheet::sheetColor() const {
+    if (options_.backgroundRole) return options_.backgroundRole->current();
     if (chosen_ == rememberedSurface_) return AppColors::surface();
     if (chosen_ == rememberedBackground_) return AppColors::background();
     return chosen_;
@@ -119,6 +129,9 @@ double BottomSheet::heightLimit() const {
 
 void BottomSheet::placeInOverlay(const QRect& windowRect) {
     windowRect_ = windowRect;
+    // Taken once, before the sheet shows; a later resize stretches the same picture.
+    if (options_.backdropBlur > 0 && backdrop_.isNull() && parentWidget() && !windowRect.isEmpty())
+        backdrop_ = blurredImage(parentWidget()->grab(windowRect).toImage(), options_.backdropBlur);
     setGeometry(windowRect);
     placePanel();
 }
@@ -144,7 +157,8 @@ void BottomSheet::placePanel() {
 void BottomSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The modal barrier, fading with the sheet.
-    p.fillRect(rect(), withAlpha(Palette::sheetBarrier(), slide_->currentValue().toDouble()));
+    const QColor barrier = options_.barrier ? options_.barrier->current() : Palette::sheetBarrier();
+    p.fillRect(rect(), withAlpha(barrier, slide_->currentValue().toDouble()));
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* e) {
@@ -160,6 +174,8 @@ void BottomSheet::keyPressEvent(QKeyEvent* e) {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    // Content that asks for another height (a page switch, wrapped text) re-places the panel.
+    if (watched == panel_ && event->type() == QEvent::LayoutRequest) placePanel();
     if (watched == panel_ && options_.enableDrag && !closing_) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(event);
@@ -197,6 +213,11 @@ void BottomSheet::dismissByUser() {
     closeWithoutValue();
 }
 
+void BottomSheet::requestClose() {
+    if (closeGuard_ && !closeGuard_()) return;
+    closeWithoutValue();
+}
+
 void BottomSheet::close(const QVariant& value) { finish(value, true); }
 void BottomSheet::closeWithoutValue() { finish(QVariant(), false); }
 
@@ -210,6 +231,7 @@ void BottomSheet::finish(const QVariant& value, bool hasValue) {
     slide_->stop();
     slide_->setDirection(QAbstractAnimation::Backward);
     slide_->setEasingCurve(QEasingCurve::InCubic);
+    slide_->setDuration(options_.slideOutMs);
     slide_->start();
     slide_->setCurrentTime(int(std::lround(at * slide_->duration())));
 }
@@ -226,6 +248,60 @@ QCoro::Task<std::optional<QVariant>> showAppBottomSheet(SheetBuilder builder, QW
     const auto [value, hasValue] = co_await qCoro(notifier.get(), &SheetResultNotifier::answered);
     if (!hasValue) co_return std::nullopt;
     co_return value;
+}
+
+BottomSheet* enclosingSheet(QWidget* inside) {
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* sheet = qobject_cast<BottomSheet*>(w)) return sheet;
+    return nullptr;
+}
+
+namespace {
+// One box-blur pass along rows (horizontal) or columns, radius r, edges clamped.
+void boxPass(QImage& img, int r, bool horizontal) {
+    const int w = img.width(), h = img.height();
+    const int lines = horizontal ? h : w, len = horizontal ? w : h;
+    std::vector<QRgb> src(len);
+    for (int l = 0; l < lines; ++l) {
+        auto px = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
+                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+        };
+        for (int i = 0; i < len; ++i) src[i] = px(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto at = [&](int i) { return src[std::clamp(i, 0, len - 1)]; };
+        for (int i = -r; i <= r; ++i) {
+            const QRgb c = at(i);
+            sum[0] += qRed(c), sum[1] += qGreen(c), sum[2] += qBlue(c), sum[3] += qAlpha(c);
+        }
+        const int n = 2 * r + 1;
+        for (int i = 0; i < len; ++i) {
+            px(i) = qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n);
+            const QRgb in = at(i + r + 1), out = at(i - r);
+            sum[0] += qRed(in) - qRed(out), sum[1] += qGreen(in) - qGreen(out);
+            sum[2] += qBlue(in) - qBlue(out), sum[3] += qAlpha(in) - qAlpha(out);
+        }
+    }
+}
+}  // namespace
+
+QImage blurredImage(const QImage& source, double sigma) {
+    if (source.isNull() || sigma <= 0) return source;
+    // Work at a scale where the blur is a few pixels wide; the result is smooth enough to
+    // stretch back.
+    const double scale = std::min(1.0, 4.0 / sigma);
+    QImage img = source
+                     .scaled(std::max(1, int(source.width() * scale)), std::max(1, int(source.height() * scale)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes of this radius approximate the Gaussian.
+    const double s = sigma * scale;
+    const int r = std::max(1, int(std::lround(std::sqrt(12.0 * s * s / 3 + 1) / 2 - 0.5)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(img, r, true);
+        boxPass(img, r, false);
+    }
+    return img.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 BottomSheet* topSheet(QWidget* context) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QVariant>
 #include <QVariantAnimation>
@@ -10,6 +11,7 @@
 
 #include "ui/overlay_host.h"
 #include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 
 namespace qw {
 
@@ -20,6 +22,13 @@ struct SheetOptions {
     double maxHeightFactor = 0.9;
     double topRadius = Radius::sheet;  // top corners; bottom corners square
     bool enableDrag = true;
+    // A colour that follows the theme; wins over backgroundColor.
+    std::optional<ColorRole> backgroundRole;
+    std::optional<ColorRole> barrier;  // none: Palette::sheetBarrier
+    int slideInMs = Durations::sheetSlide;
+    int slideOutMs = Durations::sheetSlide;
+    // Blur (sigma) of the window behind the sheet, drawn under its colour; 0: none.
+    double backdropBlur = 0;
 };
 
 // Height a sheet may take: H - K - T - 8, kept within [0, H * factor].
@@ -63,7 +72,13 @@ public:
     void closeWithoutValue();
     // A tap on the barrier, a downward drag or Escape: closes without a value when allowed.
     void dismissByUser();
+    // The sheet's own close button: closes without a value unless the guard refuses.
+    void requestClose();
+    // Asked before requestClose() closes; false keeps the sheet (unsaved input, for example).
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
     bool isClosing() const { return closing_; }
+    // The blurred picture of the window behind the sheet (null without a backdrop blur).
+    const QImage& backdrop() const { return backdrop_; }
 
     QWidget* content() const { return content_; }
     QWidget* panel() const { return panel_; }
@@ -103,7 +118,16 @@ private:
     QPointF dragStart_;
     bool dragging_ = false;
     ulong dragStartTime_ = 0;
+    std::function<bool()> closeGuard_;
+    QImage backdrop_;
 };
+
+// A picture blurred with a Gaussian of the given sigma (three box passes on a reduced copy),
+// returned at the source's size.
+QImage blurredImage(const QImage& source, double sigma);
+
+// The sheet a widget sits in, or none.
+BottomSheet* enclosingSheet(QWidget* inside);
 
 // Shows a sheet on the root overlay (the context's window, else the main window) and completes
 // with the value the content closes it with, or nothing when it is dismissed.

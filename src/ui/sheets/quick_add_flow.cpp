@@ -1,0 +1,76 @@
+#include "ui/sheets/quick_add_flow.h"
+
+#include "ui/bottom_sheet.h"
+#include "ui/sheets/sheet_frame.h"
+#include "ui/style/sheet_metrics.h"
+#include "ui/style/sheet_palette.h"
+
+#include <QPointer>
+
+namespace qw {
+
+void QuickAddFlow::init(QuickAddPage first) {
+    stack_.clear();
+    current_ = std::move(first);
+    step_ = 0;
+    emit changed();
+}
+
+void QuickAddFlow::push(QuickAddPage page) {
+    stack_.append(std::move(current_));
+    current_ = std::move(page);
+    ++step_;
+    emit changed();
+}
+
+void QuickAddFlow::goBack() {
+    if (stack_.isEmpty()) return;
+    current_ = stack_.takeLast();
+    ++step_;
+    emit changed();
+}
+
+QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first, bool dismissible,
+                                                             QuickAddFlow* flow) {
+    SheetOptions options;
+    options.isDismissible = dismissible;
+    options.enableDrag = dismissible;
+    options.maxHeightFactor = SheetMetrics::maxHeightFactor;
+    options.topRadius = SheetMetrics::topRadius;
+    options.backgroundRole = SheetPalette::frostedFill;
+    options.barrier = SheetPalette::barrier;
+    options.slideInMs = SheetMetrics::slideInMs;
+    options.slideOutMs = SheetMetrics::slideOutMs;
+    options.backdropBlur = SheetMetrics::backdropBlur;
+    QPointer<QuickAddFlow> given(flow);
+    SheetBuilder builder = [first = std::move(first), dismissible, given](BottomSheet& sheet) -> QWidget* {
+        // Without a flow of the caller's, the sheet owns one and releases it when it closes.
+        QuickAddFlow* f = given ? given.data() : new QuickAddFlow(&sheet);
+        auto* frame = new QuickAddSheetFrame;
+        QPointer<QuickAddFlow> guarded(f);
+        auto refresh = [frame, guarded, dismissible] {
+            if (!guarded) return;
+            std::function<void()> back;
+            if (guarded->canGoBack())
+                back = [guarded] {
+                    if (guarded) guarded->goBack();
+                };
+            frame->setPage(guarded->current(), guarded->step(), dismissible, std::move(back));
+        };
+        QObject::connect(f, &QuickAddFlow::changed, frame, refresh);
+        BottomSheet* s = &sheet;
+        QObject::connect(f, &QuickAddFlow::closeRequested, s, [s](const QVariant& value, bool hasValue) {
+            if (hasValue)
+                s->close(value);
+            else
+                s->closeWithoutValue();
+        });
+        f->init(first);
+        return frame;
+    };
+    QCoro::Task<std::optional<QVariant>> shown = showAppBottomSheet(std::move(builder), context, options);
+    std::optional<QVariant> result = co_await std::move(shown);
+    co_return result;
+}
+
+}  // namespace qw

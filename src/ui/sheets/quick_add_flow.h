@@ -1,0 +1,72 @@
+#pragma once
+// The page model of the step-by-step sheets: a flow holds the current page, the pages before
+// it and a step counter; the sheet shows the current page in its frame.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+
+namespace qw {
+
+// Builds one piece of a page; it is called again whenever the page is shown anew.
+using PagePartBuilder = std::function<QWidget*()>;
+
+struct QuickAddPage {
+    QString icon;  // icon name; empty: none
+    QString title;
+    std::optional<QString> subtitle;
+    PagePartBuilder trailing;  // a component at the header's end
+    bool noClose = false;      // answered only through its own actions
+    bool resultPage = false;   // ends a flow: no way back
+    PagePartBuilder body;
+    PagePartBuilder primary;
+    PagePartBuilder secondary;
+
+    bool hasActions() const { return bool(primary) || bool(secondary); }
+};
+
+class QuickAddFlow : public QObject {
+    Q_OBJECT
+public:
+    explicit QuickAddFlow(QObject* parent = nullptr) : QObject(parent) {}
+    QuickAddFlow(QuickAddPage first, QObject* parent = nullptr) : QObject(parent) { init(std::move(first)); }
+
+    // Starts over with this page: no earlier pages, step 0.
+    void init(QuickAddPage first);
+    // Shows a new page; the current one becomes an earlier page.
+    void push(QuickAddPage page);
+    bool canGoBack() const { return !stack_.isEmpty(); }
+    // The last earlier page becomes current again; does nothing without one.
+    void goBack();
+
+    const QuickAddPage& current() const { return current_; }
+    int step() const { return step_; }
+    int depth() const { return int(stack_.size()); }
+
+    // Asks the sheet showing the flow to close with a value / without one.
+    void close(const QVariant& value) { emit closeRequested(value, true); }
+    void close() { emit closeRequested(QVariant(), false); }
+
+signals:
+    void changed();
+    void closeRequested(QVariant value, bool hasValue);
+
+private:
+    QList<QuickAddPage> stack_;
+    QuickAddPage current_;
+    int step_ = 0;
+};
+
+// Shows the flow's sheet over the context's window: in over 620 ms, out over 420 ms, over a
+// darkened barrier. Without a flow the sheet makes its own from `first`; with one, `first`
+// starts it. A sheet that is not dismissible ignores taps outside, drags and Escape.
+// Completes with the value the flow closes with, or nothing when the sheet is dismissed.
+QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first,
+                                                             bool dismissible = true, QuickAddFlow* flow = nullptr);
+
+}  // namespace qw

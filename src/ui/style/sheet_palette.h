@@ -1,0 +1,12 @@
+#pragma once
+#include "ui/style/palette.h"
+
+// Colours of the step-by-step sheets and their small pieces that the general palette has no
+// role for.
+namespace qw::SheetPalette {
+extern const ColorRole barrier;      // behind an animated sheet
+extern const ColorRole frostedFill;  // over the blurred window behind the sheet
+extern const ColorRole handle;       // the drag handle
+extern const ColorRole hairline;     // the strongest part of the hairline divider
+extern const ColorRole tabsFill;     // the box around the status tabs
+}  // namespace qw::SheetPalette

@@ -1,0 +1,292 @@
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/sheets/quick_add_flow.h"
+#include "ui/sheets/sheet_frame.h"
+#include "ui/style/sheet_palette.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+using SheetOutcome = std::shared_ptr<test::Outcome<std::optional<QVariant>>>;
+
+QWidget* boxOfHeight(int h) {
+    auto* w = new QWidget;
+    w->setFixedHeight(h);
+    return w;
+}
+
+QuickAddPage page(const QString& title, int bodyHeight = 120, bool actions = true) {
+    QuickAddPage p;
+    p.icon = QStringLiteral("person");
+    p.title = title;
+    p.subtitle = QStringLiteral("Subtitle of ") + title;
+    p.body = [bodyHeight] { return boxOfHeight(bodyHeight); };
+    if (actions) p.primary = [] { return boxOfHeight(42); };
+    return p;
+}
+
+class QuickAddSheetTest : public UiFixture {
+protected:
+    QuickAddSheetFrame* open(SheetOutcome& out, QuickAddPage first, bool dismissible = true,
+                             QuickAddFlow* flow = nullptr) {
+        out = test::track(showAnimatedBottomSheet(window.get(), std::move(first), dismissible, flow));
+        clock->advance(700);
+        BottomSheet* sheet = topSheet(window.get());
+        return sheet ? qobject_cast<QuickAddSheetFrame*>(sheet->content()) : nullptr;
+    }
+};
+
+// The sheet's height: the smaller of 88 % of the window and the window less keyboard, top
+// inset and 8; with the keyboard open the sheet sits on top of it.
+TEST_F(QuickAddSheetTest, HeightWithAndWithoutKeyboard) {
+    struct Case {
+        int keyboard, topInset, bodyHeight;
+        int expectedHeight;
+    };
+    // The window is 1000 px high.
+    const std::vector<Case> cases = {
+        {0, 0, 3000, 880},                     // 88 % caps a tall page
+        {0, 150, 3000, 842},                   // 1000 - 150 - 8 is below 880
+        {400, 24, 3000, 1000 - 400 - 24 - 8},  // the keyboard takes its share
+        {995, 0, 3000, 0},                     // never below 0
+        {400, 24, 40, -1},                     // short content keeps its own height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keyboard " << c.keyboard << " top " << c.topInset);
+        host->setKeyboardInset(c.keyboard);
+        host->setSafeInsets(QMargins(0, c.topInset, 0, 0));
+        SheetOutcome out;
+        QuickAddSheetFrame* frame = open(out, page(QStringLiteral("Tall"), c.bodyHeight));
+        ASSERT_TRUE(frame);
+        BottomSheet* sheet = topSheet(window.get());
+        const QRect panel = sheet->panel()->geometry();
+        if (c.expectedHeight >= 0) {
+            EXPECT_EQ(panel.height(), c.expectedHeight);
+        } else {
+            EXPECT_EQ(panel.height(), frame->heightForWidth(panel.width()));
+            EXPECT_LT(panel.height(), 300);
+        }
+        // The sheet rises above the keyboard and its top stays below the inset + 8.
+        EXPECT_EQ(panel.bottom() + 1, 1000 - c.keyboard);
+        if (panel.height() > 0) EXPECT_GE(panel.top(), c.topInset + 8);
+        sheet->closeWithoutValue();
+        clock->advance(500);
+        ASSERT_TRUE(out->done);
+    }
+}
+
+// What the header leads with and whether it shows the close button, per kind of page.
+TEST_F(QuickAddSheetTest, HeaderLeadingAndCloseByPageKind) {
+    struct Case {
+        const char* name;
+        bool earlierPage, resultPage, noClose, dismissible, icon;
+        HeaderLeading leading;
+        bool close;
+    };
+    const std::vector<Case> cases = {
+        {"first page", false, false, false, true, true, HeaderLeading::iconTile, false},
+        {"first page, no icon", false, false, false, true, false, HeaderLeading::none, false},
+        {"second page", true, false, false, true, true, HeaderLeading::backButton, false},
+        {"second page, not dismissible", true, false, false, false, true, HeaderLeading::backButton, true},
+        {"first page, not dismissible", false, false, false, false, true, HeaderLeading::iconTile, true},
+        {"result page after others", true, true, false, true, true, HeaderLeading::iconTile, true},
+        {"result page hiding close", true, true, true, true, true, HeaderLeading::iconTile, false},
+        {"no-close page, not dismissible", true, false, true, false, true, HeaderLeading::backButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickAddFlow flow;
+        SheetOutcome out;
+        QuickAddPage last = page(QStringLiteral("Last"));
+        last.resultPage = c.resultPage;
+        last.noClose = c.noClose;
+        if (!c.icon) last.icon.clear();
+        QuickAddSheetFrame* frame =
+            open(out, c.earlierPage ? page(QStringLiteral("First")) : last, c.dismissible, &flow);
+        ASSERT_TRUE(frame);
+        if (c.earlierPage) flow.push(last);
+        clock->advance(400);
+        QuickAddSheetHeader* header = frame->header();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->leading(), c.leading);
+        EXPECT_EQ(header->backButton() != nullptr, c.leading == HeaderLeading::backButton);
+        EXPECT_EQ(header->closeButton() != nullptr, c.close);
+        // The right padding makes room for the close button only when it shows.
+        EXPECT_EQ(header->layout()->contentsMargins().right(), c.close ? 14 : 20);
+        topSheet(window.get())->closeWithoutValue();
+        clock->advance(500);
+    }
+}
+
+TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
+    QuickAddFlow flow;
+    SheetOutcome out;
+    QuickAddSheetFrame* frame = open(out, page(QStringLiteral("First"), 100), true, &flow);
+    ASSERT_TRUE(frame);
+    flow.push(page(QStringLiteral("Second"), 300));
+    clock->advance(400);
+    ASSERT_EQ(frame->header()->titleText()->text(), QStringLiteral("Second"));
+    const int secondBody = frame->bodySwitcher()->height();
+
+    test::mouseClick(frame->header()->backButton());
+    clock->advance(16);
+    EXPECT_EQ(flow.current().title, QStringLiteral("First"));
+    EXPECT_EQ(flow.step(), 2);
+    EXPECT_FALSE(flow.canGoBack());
+    // Mid-switch: the old header, body and footer fade out under the new ones and take no input.
+    for (StepSwitcher* s : {frame->headerSwitcher(), frame->bodySwitcher(), frame->footerSwitcher()}) {
+        ASSERT_TRUE(s->outgoing());
+        EXPECT_TRUE(s->outgoing()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    clock->advance(150);
+    const int midBody = frame->bodySwitcher()->heightForWidth(frame->bodySwitcher()->width());
+    EXPECT_LT(midBody, secondBody);
+    EXPECT_GT(midBody, 100);
+    clock->advance(250);
+    for (StepSwitcher* s : {frame->headerSwitcher(), frame->bodySwitcher(), frame->footerSwitcher()})
+        EXPECT_FALSE(s->outgoing());
+    EXPECT_EQ(frame->bodySwitcher()->height(), 100);
+    EXPECT_EQ(frame->header()->leading(), HeaderLeading::iconTile);
+    EXPECT_EQ(frame->header()->titleText()->text(), QStringLiteral("First"));
+}
+
+TEST(StepSwitcher, NewStepFadesAndResizesSameStepSwapsAtOnce) {
+    test::AnimClock clock;
+    Motion::setReducedSource({});
+    StepSwitcher s;
+    s.resize(300, 10);
+    s.setChild(1, boxOfHeight(100));
+    EXPECT_EQ(s.heightForWidth(300), 100);
+    EXPECT_FALSE(s.switching());
+
+    QWidget* second = boxOfHeight(300);
+    s.setChild(2, second);
+    ASSERT_TRUE(s.switching());
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(second->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.0);
+    EXPECT_EQ(s.heightForWidth(300), 100);
+    clock.advance(176);
+    const int mid = s.heightForWidth(300);
+    // The height leads the fade (ease-out cubic): past half way at half time.
+    EXPECT_GT(mid, 200);
+    EXPECT_LT(mid, 300);
+    EXPECT_GT(fade->opacity(), 0.3);
+    EXPECT_LT(fade->opacity(), 1.0);
+    clock.advance(200);
+    EXPECT_FALSE(s.switching());
+    EXPECT_EQ(s.heightForWidth(300), 300);
+    EXPECT_FALSE(second->graphicsEffect());
+
+    // A rebuild of the same step: no fade, the new height at once.
+    QPointer<QWidget> old(second);
+    s.setChild(2, boxOfHeight(50));
+    EXPECT_FALSE(s.switching());
+    EXPECT_FALSE(s.outgoing());
+    EXPECT_EQ(s.heightForWidth(300), 50);
+    test::AnimClock::flushDeletes();
+    EXPECT_FALSE(old);
+
+    // Reduced motion jumps to the end.
+    Motion::setReducedSource([] { return true; });
+    s.setChild(3, boxOfHeight(80));
+    EXPECT_FALSE(s.switching());
+    EXPECT_EQ(s.heightForWidth(300), 80);
+    Motion::setReducedSource({});
+}
+
+TEST_F(QuickAddSheetTest, PageWithoutActionsHasNoFooter) {
+    QuickAddFlow flow;
+    SheetOutcome out;
+    QuickAddSheetFrame* frame = open(out, page(QStringLiteral("With"), 100, true), true, &flow);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(qobject_cast<QuickAddSheetFooter*>(frame->footerSwitcher()->child()));
+    const int withFooter = frame->footerSwitcher()->height();
+    EXPECT_GT(withFooter, 42);
+
+    flow.push(page(QStringLiteral("Without"), 100, false));
+    clock->advance(400);
+    test::AnimClock::flushDeletes();
+    EXPECT_FALSE(qobject_cast<QuickAddSheetFooter*>(frame->footerSwitcher()->child()));
+    EXPECT_EQ(frame->footerSwitcher()->height(), 0);
+    EXPECT_TRUE(frame->footerSwitcher()->findChildren<HairlineDivider*>().isEmpty());
+}
+
+TEST_F(QuickAddSheetTest, TallBodyScrollsWhileHeaderAndFooterStay) {
+    SheetOutcome out;
+    QuickAddSheetFrame* frame = open(out, page(QStringLiteral("Long"), 2500));
+    ASSERT_TRUE(frame);
+    QScrollArea* scroll = frame->bodyScroll();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(frame->footerSwitcher()->height(), frame->footerSwitcher()->heightForWidth(frame->width()));
+    EXPECT_EQ(frame->headerSwitcher()->height(), frame->headerSwitcher()->heightForWidth(frame->width()));
+    EXPECT_EQ(frame->footerSwitcher()->geometry().bottom() + 1, frame->height());
+}
+
+TEST_F(QuickAddSheetTest, CloseButtonAsksTheSheetWhichMayRefuse) {
+    SheetOutcome out;
+    QuickAddSheetFrame* frame = open(out, page(QStringLiteral("Pick")), false);
+    ASSERT_TRUE(frame);
+    BottomSheet* sheet = topSheet(window.get());
+    bool refuse = true;
+    sheet->setCloseGuard([&refuse] { return !refuse; });
+    test::mouseClick(frame->header()->closeButton());
+    clock->advance(500);
+    EXPECT_FALSE(out->done);
+    refuse = false;
+    test::mouseClick(frame->header()->closeButton());
+    clock->advance(500);
+    ASSERT_TRUE(out->done);
+    EXPECT_FALSE(out->value.has_value());
+}
+
+TEST_F(QuickAddSheetTest, FlowClosesWithValueAndSlidesOverItsOwnTimes) {
+    QuickAddFlow flow;
+    SheetOutcome out = test::track(showAnimatedBottomSheet(window.get(), page(QStringLiteral("A")), true, &flow));
+    clock->advance(16);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    const int target = 1000 - sheet->panel()->height();
+    // Still on its way in after the standard sheet's 250 ms; in place after 620 ms.
+    clock->advance(300);
+    EXPECT_GT(sheet->panel()->y(), target);
+    clock->advance(320);
+    EXPECT_EQ(sheet->panel()->y(), target);
+    flow.close(QStringLiteral("done"));
+    clock->advance(16);
+    ASSERT_TRUE(out->done);
+    EXPECT_EQ(out->value->toString(), QStringLiteral("done"));
+    QPointer<BottomSheet> leaving(sheet);
+    clock->advance(300);
+    EXPECT_TRUE(leaving);
+    clock->advance(150);
+    test::AnimClock::flushDeletes();
+    EXPECT_FALSE(leaving);
+}
+
+TEST(HairlineDivider, FadesToTransparentAtBothEnds) {
+    ThemeService::resetInstance();
+    ThemeService::instance().setPlatformDarkSource([] { return true; });
+    HairlineDivider d;
+    const int full = SheetPalette::hairline.dark.alpha();
+    struct Case {
+        double at;
+        int alpha;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0}, {0.06, full / 2}, {0.12, full}, {0.5, full}, {0.88, full}, {1, 0}}) {
+        SCOPED_TRACE(c.at);
+        EXPECT_NEAR(d.colorAt(c.at).alpha(), c.alpha, 1);
+    }
+    ThemeService::resetInstance();
+}
+
+}  // namespace
+}  // namespace qw
