@@ -1,6 +1,7 @@
 #include "backend/backend_client.h"
 
 #include "backend/connectivity_monitor.h"
+#include "backend/network_errors.h"
 #include "backend/realtime_client.h"
 #include "backend/supabase_call.h"
 #include "core/async.h"
@@ -204,7 +205,7 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     // connection shows that it cannot be reached.
     if (r.status > 0 || answered)
         ConnectivityMonitor::instance().reportServerAnswered();
-    else if (timedOut || NetworkException::isConnectionFailure(reply->error()))
+    else if (timedOut || isNetworkError(reply->error()))
         ConnectivityMonitor::instance().reportServerUnreachable(timedOut ? QStringLiteral("no answer")
                                                                          : reply->errorString());
     if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));

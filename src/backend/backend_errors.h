@@ -1,8 +1,8 @@
 #pragma once
 // Failures of backend calls. Each kind keeps the fields callers tell apart;
 // time-outs are qw::TimeoutException and connection failures of REST, storage
-// and function calls are qw::NetworkException (core/errors.h).
-#include "core/errors.h"
+// and function calls are qw::NetworkException (network_errors.h).
+#include "backend/network_errors.h"
 
 #include <QByteArray>
 #include <QString>

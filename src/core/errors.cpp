@@ -1,6 +1,5 @@
 #include "core/errors.h"
 
-#include <QMetaEnum>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +11,6 @@
 namespace qw {
 
 namespace {
-
-template <typename Enum> QString qtEnumName(Enum value) {
-    const char* key = QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value));
-    return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(value));
-}
 
 QString hexByte(int v) { return QString::number(v, 16).rightJustified(2, QLatin1Char('0')); }
 
@@ -75,33 +69,7 @@ QString shortestDoubleText(double value) {
     return QString::fromStdString((negative ? "-" : "") + out);
 }
 
-// ---- network layer ----
-
-NetworkException::NetworkException(QNetworkReply::NetworkError error, QString message, QString url)
-    : AppException(QStringLiteral("NetworkException(") + qtEnumName(error) + QStringLiteral(")") +
-                   (message.isEmpty() ? QString() : QStringLiteral(": ") + message) +
-                   (url.isEmpty() ? QString() : QStringLiteral(", uri=") + url)),
-      error_(error),
-      message_(std::move(message)),
-      url_(std::move(url)) {}
-
-bool NetworkException::isConnectionFailure(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    // 1..99: connection kinds (refused, closed, host not found, time-out,
-    // aborted, TLS handshake, temporary failure, session failure, unknown).
-    // 101..199: the proxy could not be reached or used.
-    if (code >= 1 && code <= 99) return true;
-    if (code >= 101 && code <= 199) return true;
-    // The transfer broke down mid-way.
-    return error == QNetworkReply::ProtocolFailure;
-}
-
-SocketException::SocketException(QAbstractSocket::SocketError error, QString message)
-    : AppException(QStringLiteral("SocketException: ") +
-                   (message.isEmpty() ? qtEnumName(error)
-                                      : message + QStringLiteral(" (") + qtEnumName(error) + QStringLiteral(")"))),
-      error_(error),
-      message_(std::move(message)) {}
+// ---- time-outs ----
 
 TimeoutException::TimeoutException(QString message, std::optional<int64_t> afterMs)
     : AppException(QStringLiteral("TimeoutException") +
@@ -209,10 +177,6 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
-bool isNetworkError(QNetworkReply::NetworkError error) { return NetworkException::isConnectionFailure(error); }
-
-bool isNetworkError(QAbstractSocket::SocketError) { return true; }
-
 bool isNetworkError(const QString& text) {
     for (const auto& phrase : networkPhrases()) {
         if (text.contains(phrase, Qt::CaseSensitive)) return true;
@@ -221,11 +185,7 @@ bool isNetworkError(const QString& text) {
 }
 
 bool isNetworkError(const std::exception& error) {
-    if (dynamic_cast<const SocketException*>(&error)) return true;
-    if (dynamic_cast<const TimeoutException*>(&error)) return true;
-    if (const auto* n = dynamic_cast<const NetworkException*>(&error)) {
-        if (n->isConnectionFailure(n->error())) return true;
-    }
+    if (const auto* app = dynamic_cast<const AppException*>(&error); app && app->isConnectionFailure()) return true;
     return isNetworkError(errorText(error));
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 // Typed errors and small value types with fixed text forms, and the one
 // function that turns a caught error into a user message.
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QMap>
-#include <QNetworkReply>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -26,6 +24,9 @@ class AppException : public std::exception {
 public:
     const char* what() const noexcept override { return utf8_.constData(); }
     const QString& toString() const { return text_; }
+    // Whether the error means the connection itself failed (the user is
+    // offline, or the server could not be reached).
+    virtual bool isConnectionFailure() const { return false; }
 
 protected:
     explicit AppException(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
@@ -40,37 +41,7 @@ private:
     QByteArray utf8_;
 };
 
-// ---- network layer failures ----
-
-// A QNetworkReply failure. Connection-level kinds (no route, refused, host
-// not found, time-out, proxy failures, aborted transfers) count as network
-// failures; HTTP status kinds (content, server errors) do not.
-class NetworkException : public AppException {
-public:
-    explicit NetworkException(QNetworkReply::NetworkError error, QString message = {}, QString url = {});
-    QNetworkReply::NetworkError error() const { return error_; }
-    const QString& message() const { return message_; }
-    const QString& url() const { return url_; }
-    // Whether this reply error means the connection itself failed.
-    static bool isConnectionFailure(QNetworkReply::NetworkError error);
-
-private:
-    QNetworkReply::NetworkError error_;
-    QString message_;
-    QString url_;
-};
-
-// A socket failure (QAbstractSocket); every kind counts as a network failure.
-class SocketException : public AppException {
-public:
-    explicit SocketException(QAbstractSocket::SocketError error, QString message = {});
-    QAbstractSocket::SocketError error() const { return error_; }
-    const QString& message() const { return message_; }
-
-private:
-    QAbstractSocket::SocketError error_;
-    QString message_;
-};
+// ---- time-outs ----
 
 // An operation that did not finish in time. Text: "TimeoutException after
 // <ms> ms: <message>", or without the part that is absent.
@@ -79,6 +50,7 @@ public:
     explicit TimeoutException(QString message = {}, std::optional<int64_t> afterMs = std::nullopt);
     const QString& message() const { return message_; }
     std::optional<int64_t> afterMs() const { return afterMs_; }
+    bool isConnectionFailure() const override { return true; }
 
 private:
     QString message_;
@@ -311,13 +283,12 @@ struct QuickFormMemory {
 QString errorText(const std::exception& error);
 QString errorText(const std::exception_ptr& error);
 
-// Whether the error is a connection failure: a network-layer type above, or
-// a text form naming one.
+// Whether the error is a connection failure: an AppException that says so,
+// or a text form naming one. The Qt reply and socket codes are checked in
+// backend/network_errors.h.
 bool isNetworkError(const std::exception& error);
 bool isNetworkError(const std::exception_ptr& error);  // null gives false
 bool isNetworkError(const QString& errorText);
-bool isNetworkError(QNetworkReply::NetworkError error);
-bool isNetworkError(QAbstractSocket::SocketError error);
 
 inline const QString kNoConnectionKey = QString::fromLatin1(QW_TR_KEY("errors.no_connection"));
 

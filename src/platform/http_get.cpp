@@ -1,6 +1,6 @@
 #include "platform/http_get.h"
 
-#include "core/errors.h"
+#include "backend/network_errors.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -3,6 +3,7 @@
 // and the session check.
 #include "backend_fixture.h"
 
+#include "backend/network_errors.h"
 #include "backend/supabase_call.h"
 #include "core/log.h"
 

@@ -171,31 +171,22 @@ struct NetworkCase {
 
 template <typename E> std::exception_ptr ptr(E e) { return std::make_exception_ptr(std::move(e)); }
 
+// An error type of a higher layer that reports a connection failure itself.
+class OfflineError : public AppException {
+public:
+    explicit OfflineError(bool offline) : AppException(QStringLiteral("OfflineError")), offline_(offline) {}
+    bool isConnectionFailure() const override { return offline_; }
+
+private:
+    bool offline_;
+};
+
 TEST(IsNetworkError, ByKindAndByText) {
-    using R = QNetworkReply;
     const NetworkCase cases[] = {
-        {"socket", ptr(SocketException(QAbstractSocket::ConnectionRefusedError, QStringLiteral("refused"))), true},
-        {"socket without message", ptr(SocketException(QAbstractSocket::NetworkError)), true},
-        {"host not found", ptr(NetworkException(R::HostNotFoundError, QStringLiteral("Host x not found"))), true},
-        {"refused", ptr(NetworkException(R::ConnectionRefusedError)), true},
-        {"remote closed", ptr(NetworkException(R::RemoteHostClosedError)), true},
-        {"reply time-out", ptr(NetworkException(R::TimeoutError)), true},
-        {"aborted", ptr(NetworkException(R::OperationCanceledError)), true},
-        {"temporary failure", ptr(NetworkException(R::TemporaryNetworkFailureError)), true},
-        {"session failed", ptr(NetworkException(R::NetworkSessionFailedError)), true},
-        {"unknown network", ptr(NetworkException(R::UnknownNetworkError)), true},
-        {"tls handshake", ptr(NetworkException(R::SslHandshakeFailedError)), true},
-        {"proxy refused", ptr(NetworkException(R::ProxyConnectionRefusedError)), true},
-        {"proxy unknown", ptr(NetworkException(R::UnknownProxyError)), true},
-        {"broken transfer", ptr(NetworkException(R::ProtocolFailure)), true},
+        {"said by the type", ptr(OfflineError(true)), true},
+        {"denied by the type", ptr(OfflineError(false)), false},
         {"timeout", ptr(TimeoutException(QStringLiteral("no answer"), 10000)), true},
         // HTTP answers and program faults are not connection failures.
-        {"not found", ptr(NetworkException(R::ContentNotFoundError, QStringLiteral("Not Found"))), false},
-        {"auth required", ptr(NetworkException(R::AuthenticationRequiredError)), false},
-        {"server error", ptr(NetworkException(R::InternalServerError)), false},
-        {"conflict", ptr(NetworkException(R::ContentConflictError)), false},
-        {"unknown scheme", ptr(NetworkException(R::ProtocolUnknownError)), false},
-        {"no error", ptr(NetworkException(R::NoError)), false},
         // Text forms.
         {"reset", ptr(std::runtime_error("Connection reset by peer")), true},
         {"reset lower case", ptr(std::runtime_error("connection reset by peer")), false},
@@ -227,23 +218,12 @@ TEST(IsNetworkError, ByKindAndByText) {
     }
 }
 
-TEST(IsNetworkError, ReferencesAndCodesAgreeWithCaughtErrors) {
-    const SocketException socket(QAbstractSocket::RemoteHostClosedError);
-    const std::exception& asBase = socket;
-    EXPECT_TRUE(isNetworkError(asBase));
-    const NetworkException notFound(QNetworkReply::ContentNotFoundError);
-    EXPECT_FALSE(isNetworkError(static_cast<const std::exception&>(notFound)));
-    EXPECT_TRUE(isNetworkError(QNetworkReply::HostNotFoundError));
-    EXPECT_FALSE(isNetworkError(QNetworkReply::ContentAccessDenied));
-    EXPECT_TRUE(isNetworkError(QAbstractSocket::SocketTimeoutError));
+TEST(IsNetworkError, ReferencesAndTextsAgreeWithCaughtErrors) {
+    const TimeoutException timeout(QStringLiteral("no answer"));
+    EXPECT_TRUE(isNetworkError(static_cast<const std::exception&>(timeout)));
+    EXPECT_FALSE(isNetworkError(static_cast<const std::exception&>(OfflineError(false))));
     EXPECT_TRUE(isNetworkError(QStringLiteral("Connection refused")));
     EXPECT_FALSE(isNetworkError(QString()));
-    EXPECT_EQ(notFound.error(), QNetworkReply::ContentNotFoundError);
-    EXPECT_EQ(QString::fromUtf8(NetworkException(QNetworkReply::HostNotFoundError, QStringLiteral("Host api not found"),
-                                                 QStringLiteral("https://api.example/rest/v1/jobs"))
-                                    .what()),
-              QStringLiteral(
-                  "NetworkException(HostNotFoundError): Host api not found, uri=https://api.example/rest/v1/jobs"));
 }
 
 // ---------------------------------------------------------------- user messages
@@ -259,21 +239,6 @@ protected:
     void TearDown() override { log::setSink({}); }
     QStringList lines;
 };
-
-TEST_F(ErrorMessageTest, ConnectionFailureShowsTheNoConnectionText) {
-    const QString noConnection = translate(QStringLiteral("errors.no_connection"));
-    ASSERT_NE(noConnection, QStringLiteral("errors.no_connection")) << "English text missing";
-    QString shown;
-    try {
-        throw SocketException(QAbstractSocket::NetworkError, QStringLiteral("Network unreachable"));
-    } catch (...) {
-        shown = errorMessageFor(std::current_exception(), QStringLiteral("jobs.save_error"));
-    }
-    EXPECT_EQ(shown, noConnection);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.front(),
-              QStringLiteral("[Hata] jobs.save_error: SocketException: Network unreachable (NetworkError)"));
-}
 
 // The screen's own key is used for any other error; the log names that key.
 // (Here the screen key is one with English text and the network key is not.)

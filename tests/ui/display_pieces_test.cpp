@@ -7,6 +7,7 @@
 #include "ui/display/status_views.h"
 #include "ui_test_support.h"
 
+#include "backend/network_errors.h"
 #include "core/errors.h"
 
 #include <QHBoxLayout>
