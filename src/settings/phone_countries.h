@@ -17,6 +17,12 @@ struct PhoneCountry {
     QString auxCode;
     int minLength = 0;  // digits of a national number
     int maxLength = 0;
+
+    // The name for a language code, else the English name.
+    QString localizedName(const QString& languageCode) const {
+        const QString n = translatedNames.value(languageCode);
+        return n.isEmpty() ? name : n;
+    }
 };
 
 // The table: the base rows (by English name) with the corrections applied, then

@@ -1,4 +1,5 @@
 #include "settings/settings_service.h"
+#include "settings/tax_rates.h"
 
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
@@ -521,6 +522,13 @@ QString SettingsService::invoiceLanguage() const {
 
 QString SettingsService::formatPercent(const QString& number) const {
     return invoiceSettingsShared()->formatPercent(number);
+}
+
+QString SettingsService::formatTaxRate(double rate) const { return formatPercent(taxRateNumberText(rate)); }
+
+QString SettingsService::defaultPhoneCountryCode() const {
+    const QString code = textSetting(settings_, "default_phone_country_code", QString(), nullptr).trimmed();
+    return code.isEmpty() ? QStringLiteral("US") : code;
 }
 
 QString currentLanguageCode() {

@@ -148,6 +148,10 @@ public:
     int decimalPlaces() const;
     QString invoiceLanguage() const;
     QString formatPercent(const QString& number) const;
+    // A tax rate as percent text: at most three decimals, the sign placed by the document settings.
+    QString formatTaxRate(double rate) const;
+    // The ISO code new phone numbers start with; "US" when unset.
+    QString defaultPhoneCountryCode() const;
 
     // ---- writes ----
     QCoro::Task<void> updateSetting(QString key, Json value, std::optional<Json> addedItem = {},

@@ -32,6 +32,7 @@ constexpr double rowSlide = 0.25;  // share of a row's height it slides while fa
 // Phone field and country menu.
 constexpr int phoneRadius = 10;
 constexpr int flagSize = 20;
+constexpr int flagGap = 6;  // flag to dial code
 constexpr int countryButtonPadH = 12;
 constexpr int numberPadH = 16;
 constexpr int numberPadV = 14;

@@ -1,0 +1,32 @@
+#include "settings/tax_rates.h"
+
+#include <algorithm>
+
+#include "core/money.h"
+
+namespace qw {
+
+std::vector<double> defaultTaxRates() { return {0, 5, 10, 20}; }
+
+std::vector<double> mergeTaxRates(const std::vector<double>& base, const std::vector<double>& extra) {
+    std::vector<double> out = base;
+    for (double rate : extra)
+        if (rate > 0 && std::find(out.begin(), out.end(), rate) == out.end()) out.push_back(rate);
+    return out;
+}
+
+double netFromGross(const QString& basis, int decimalPlaces, std::optional<double> rate, double amount) {
+    const double r = rate.value_or(0);
+    if (!(amount > 0) || basis != QLatin1String("gross") || !(r > 0)) return amount;
+    return roundTo(amount / (1 + r / 100), decimalPlaces);
+}
+
+QString taxRateNumberText(double rate) {
+    QString s = QString::number(rate, 'f', 3);
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s;
+}
+
+}  // namespace qw

@@ -1,0 +1,19 @@
+#pragma once
+// The tax-rate list helpers shared by the stock forms.
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+// The built-in list: 0, 5, 10 and 20.
+std::vector<double> defaultTaxRates();
+// A copy of base with each extra rate above 0 that is not already present appended, in order.
+std::vector<double> mergeTaxRates(const std::vector<double>& base, const std::vector<double>& extra);
+// The net of a gross amount: amount / (1 + rate / 100) rounded to the decimal places, for a
+// positive amount on the "gross" basis with a positive rate; otherwise the amount as it is.
+double netFromGross(const QString& basis, int decimalPlaces, std::optional<double> rate, double amount);
+// The rate as a number with at most three decimals and no trailing zeros.
+QString taxRateNumberText(double rate);
+
+}  // namespace qw
