@@ -14,6 +14,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/focus_ring.h"
 #include "ui/inputs/dropdown_geometry.h"
+#include "ui/inputs/painted_box.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
@@ -33,25 +34,6 @@ QColor blend(const QColor& a, const QColor& b, double t) {
 }
 
 QEasingCurve closingCurve() { return Motion::cubic(0.55, 0.055, 0.675, 0.19); }
-
-// A widget that paints through a function.
-class Canvas : public QWidget {
-public:
-    explicit Canvas(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent = nullptr)
-        : QWidget(parent), paint_(std::move(paint)) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint_(p, QRectF(rect()));
-    }
-
-private:
-    std::function<void(QPainter&, const QRectF&)> paint_;
-};
 
 }  // namespace
 
@@ -375,11 +357,12 @@ void DropdownPopover::close(std::optional<DropdownSelection> result) {
 // ---- the field ----
 
 AppDropdown::AppDropdown(AppDropdownOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
-    headerPaint_ = new Canvas([this](QPainter& p, const QRectF& r) {
+    headerPaint_ = new PaintedBox([this](QPainter& p, const QRectF& r) {
         if (!options_.header) return;
         if (!options_.inlineMode && open_) return;  // the popover draws the field while open
         options_.header(p, r.marginsRemoved(options_.headerPadding), expansion());
     });
+    headerPaint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_ = new TappableSurface(headerPaint_, {}, {}, options_.cornerRadius, this);
     header_->setAccessibleName(QStringLiteral("dropdown"));
     if (options_.enabled) header_->setOnTap([this] { activateHeader(); });

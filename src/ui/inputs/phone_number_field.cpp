@@ -17,6 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/focus_ring.h"
+#include "ui/inputs/painted_box.h"
 #include "ui/inputs/phone_text.h"
 #include "ui/paint_util.h"
 #include "ui/painters.h"
@@ -30,23 +31,6 @@
 namespace qw {
 
 namespace {
-
-// A widget that paints through a function and passes the pointer on to its children.
-class PaintedBox : public QWidget {
-public:
-    PaintedBox(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
-        : QWidget(parent), paint_(std::move(paint)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint_(p, QRectF(rect()));
-    }
-
-private:
-    std::function<void(QPainter&, const QRectF&)> paint_;
-};
 
 enum CountryRole { FlagRole = Qt::UserRole + 1, DialRole };
 
