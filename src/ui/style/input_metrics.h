@@ -59,5 +59,6 @@ constexpr int chipPadH = 14;
 constexpr int chipPadV = 8;
 constexpr int segmentPadV = 10;
 constexpr int choiceFadeMs = 200;
+constexpr int previewGap = 10;  // chips to the net preview
 
 }  // namespace qw::InputMetrics

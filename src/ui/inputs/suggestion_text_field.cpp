@@ -1,0 +1,72 @@
+#include "ui/inputs/suggestion_text_field.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "ui/date_choices.h"
+#include "ui/inputs/wrap_layout.h"
+#include "ui/style/input_metrics.h"
+
+namespace qw {
+
+SuggestionTextField::SuggestionTextField(SuggestionTextFieldOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    FormTextFieldOptions fo;
+    fo.label = options_.label;
+    fo.prefixIcon = options_.icon;
+    fo.validator = options_.validator;
+    fo.capitalisation = options_.capitalisation;
+    fo.onChanged = [this](const QString& t) { onTextChanged(t); };
+    field_ = new FormTextField(fo, this);
+    col->addWidget(field_);
+    chipBox_ = new QWidget(this);
+    chipLayout_ = new WrapLayout(InputMetrics::chipGap, chipBox_);
+    chipBox_->setContentsMargins(0, InputMetrics::suggestionGap, 0, 0);
+    col->addWidget(chipBox_);
+    chipBox_->hide();
+}
+
+QString SuggestionTextField::text() const { return field_->text(); }
+
+void SuggestionTextField::onTextChanged(const QString& text) {
+    if (picking_) return;
+    if (options_.onChanged) options_.onChanged(text);
+    const QString t = text.trimmed();
+    QStringList list;
+    if (!t.isEmpty() && options_.suggest) list = options_.suggest(t).mid(0, maxSuggestions);
+    // The one suggestion left is what was typed already.
+    if (list.size() == 1 && list.first().compare(t, Qt::CaseInsensitive) == 0) list.clear();
+    showSuggestions(list);
+}
+
+void SuggestionTextField::showSuggestions(QStringList list) {
+    suggestions_ = std::move(list);
+    for (OptionChip* chip : chips_) {
+        chipLayout_->removeWidget(chip);
+        chip->deleteLater();
+    }
+    chips_.clear();
+    for (const QString& s : suggestions_) {
+        auto* chip = new OptionChip(
+            s, false, [this, s] { pick(s); }, chipBox_);
+        chipLayout_->addWidget(chip);
+        chips_ << chip;
+    }
+    chipBox_->setVisible(!suggestions_.isEmpty());
+    updateGeometry();
+}
+
+void SuggestionTextField::pick(const QString& suggestion) {
+    picking_ = true;
+    field_->setText(suggestion);
+    picking_ = false;
+    if (options_.onChanged) options_.onChanged(suggestion);
+    showSuggestions({});
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+}
+
+}  // namespace qw

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "settings/tax_rates.h"
+
+using namespace qw;
+
+TEST(TaxRates, NetFromGross) {
+    const struct {
+        const char* name;
+        const char* basis;
+        std::optional<double> rate;
+        double amount;
+        int places;
+        double net;
+    } cases[] = {
+        {"gross 20 % of 120", "gross", 20, 120, 2, 100},
+        {"rounded to the places", "gross", 19, 100, 2, 84.03},
+        {"no decimals", "gross", 19, 100, 0, 84},
+        {"a cent stays a cent", "gross", 20, 0.01, 2, 0.01},
+        {"net basis", "net", 20, 120, 2, 120},
+        {"no rate", "gross", std::nullopt, 120, 2, 120},
+        {"rate 0", "gross", 0, 120, 2, 120},
+        {"negative rate", "gross", -5, 120, 2, 120},
+        {"zero amount", "gross", 20, 0, 2, 0},
+        {"negative amount", "gross", 20, -120, 2, -120},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(netFromGross(QString::fromLatin1(c.basis), c.places, c.rate, c.amount), c.net) << c.name;
+}
+
+TEST(TaxRates, MergeAppendsNewPositiveRatesInOrder) {
+    EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {7}), (std::vector<double>{0, 5, 10, 20, 7}));
+    EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {10}), defaultTaxRates());
+    EXPECT_EQ(mergeTaxRates({5}, {0, -1, 8, 8, 2.5}), (std::vector<double>{5, 8, 2.5}));
+    EXPECT_EQ(mergeTaxRates({}, {}), std::vector<double>{});
+}
+
+TEST(TaxRates, NumberTextKeepsAtMostThreeDecimals) {
+    const struct {
+        double rate;
+        const char* text;
+    } cases[] = {{20, "20"}, {7.5, "7.5"}, {7.125, "7.125"}, {7.12549, "7.125"},
+                 {0, "0"},   {0.1, "0.1"}, {19.6, "19.6"}};
+    for (const auto& c : cases) EXPECT_EQ(taxRateNumberText(c.rate), QString::fromLatin1(c.text)) << c.rate;
+}

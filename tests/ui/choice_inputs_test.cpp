@@ -1,0 +1,164 @@
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "settings/settings_service.h"
+#include "ui/date_choices.h"
+#include "ui/inputs/purchase_basis_editor.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui_test_support.h"
+
+using namespace qw;
+
+namespace {
+
+class SuggestionFieldTest : public test::UiFixture {
+public:
+    SuggestionTextField* make(QStringList known) {
+        SuggestionTextFieldOptions o;
+        o.label = QStringLiteral("Make");
+        o.suggest = [known](const QString& t) {
+            QStringList out;
+            for (const QString& k : known)
+                if (k.startsWith(t, Qt::CaseInsensitive)) out << k;
+            return out;
+        };
+        o.onChanged = [this](const QString& t) { reported << t; };
+        auto* f = new SuggestionTextField(o, window.get());
+        f->setGeometry(0, 0, 400, 200);
+        f->show();
+        return f;
+    }
+    QStringList reported;
+};
+
+}  // namespace
+
+TEST_F(SuggestionFieldTest, ChipsFollowTheTypedText) {
+    const QStringList makes{"Audi",       "BMW", "Bentley", "Buick",  "Bugatti", "Borgward",
+                            "Brilliance", "BYD", "Baojun",  "Belgee", "Ford"};
+    const struct {
+        const char* name;
+        const char* typed;
+        QStringList chips;
+    } cases[] = {
+        {"spaces only", "   ", {}},
+        {"a case-only match of the only suggestion", "audi", {}},
+        {"a case-only match beside a second suggestion", "b", {"BMW", "Bentley", "Buick", "Bugatti", "Borgward"}},
+        {"ten suggestions show five", "B", {"BMW", "Bentley", "Buick", "Bugatti", "Borgward"}},
+        {"trimmed before asking", "  fo ", {"Ford"}},
+        {"no match", "Zz", {}},
+    };
+    SuggestionTextField* f = make(makes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->field()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(reported.last(), QString::fromUtf8(c.typed));  // untrimmed
+        EXPECT_EQ(f->suggestions(), c.chips);
+        QStringList labels;
+        for (OptionChip* chip : f->chips()) labels << chip->label();
+        EXPECT_EQ(labels, c.chips);
+    }
+    // Two suggestions where one equals the text but for case: both stay.
+    SuggestionTextField* g = make({"Mini", "MINI Cooper"});
+    g->field()->setText(QStringLiteral("mini"));
+    EXPECT_EQ(g->suggestions(), (QStringList{"Mini", "MINI Cooper"}));
+}
+
+TEST_F(SuggestionFieldTest, PickingFillsReportsAndCloses) {
+    SuggestionTextField* f = make({"Bentley", "BMW"});
+    window->activateWindow();
+    f->field()->input()->setFocus();
+    QTest::keyClicks(f->field()->input(), QStringLiteral("Be"));
+    ASSERT_EQ(f->chips().size(), 1);
+    reported.clear();
+    test::mouseClick(f->chips().first());
+    EXPECT_EQ(f->text(), QStringLiteral("Bentley"));
+    EXPECT_EQ(reported, QStringList{"Bentley"});  // once
+    EXPECT_TRUE(f->suggestions().isEmpty());
+    EXPECT_FALSE(f->field()->input()->hasFocus());
+}
+
+namespace {
+
+class PurchaseBasisTest : public test::UiFixture {
+public:
+    void SetUp() override {
+        test::UiFixture::SetUp();
+        SettingsService::resetInstance();
+    }
+    void TearDown() override {
+        test::UiFixture::TearDown();
+        SettingsService::resetInstance();
+    }
+    PurchaseBasisEditor* make(PurchaseBasisInputs in) {
+        auto* e = new PurchaseBasisEditor(
+            in, [this](const QString& b) { bases << b; }, [this](double r) { rates << r; }, window.get());
+        e->setGeometry(0, 0, 500, 300);
+        e->show();
+        return e;
+    }
+    QStringList bases;
+    QList<double> rates;
+};
+
+}  // namespace
+
+TEST_F(PurchaseBasisTest, PreviewAndChips) {
+    // Without a settings row the list is the built-in 0, 5, 10, 20; money has two places.
+    const struct {
+        const char* name;
+        const char* basis;
+        std::optional<double> rate;
+        double amount;
+        std::vector<double> chips;
+        std::optional<double> selectedChip;
+        const char* netShown;  // whole part of the net; empty: no preview
+    } cases[] = {
+        {"gross 20 % of 120", "gross", 20, 120, {0, 5, 10, 20}, 20, "100"},
+        {"a cent rounds back to itself", "gross", 20, 0.01, {0, 5, 10, 20}, 20, ""},
+        {"empty cost", "gross", 20, 0, {0, 5, 10, 20}, 20, ""},
+        {"negative cost", "gross", 20, -50, {0, 5, 10, 20}, 20, ""},
+        {"net basis", "net", 20, 120, {0, 5, 10, 20}, 20, ""},
+        {"rate 0", "gross", 0, 120, {0, 5, 10, 20}, 0, ""},
+        {"a rate missing from the list is appended", "gross", 7, 107, {0, 5, 10, 20, 7}, 7, "100"},
+        {"no rate", "gross", std::nullopt, 120, {0, 5, 10, 20}, std::nullopt, ""},
+    };
+    PurchaseBasisEditor* e = make({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->setInputs({QString::fromLatin1(c.basis), c.rate, c.amount});
+        EXPECT_EQ(e->shownRates(), c.chips);
+        ASSERT_EQ(e->chips().size(), int(c.chips.size()));
+        for (int i = 0; i < e->chips().size(); ++i)
+            EXPECT_EQ(e->chips()[i]->selected(), c.selectedChip && c.chips[i] == *c.selectedChip) << i;
+        EXPECT_EQ(e->segments()[0]->selected(), QLatin1String(c.basis) == "net");
+        EXPECT_EQ(e->segments()[1]->selected(), QLatin1String(c.basis) == "gross");
+        if (*c.netShown) {
+            // The typed amount first, then the net, both as money.
+            const QString text = e->previewText();
+            const qsizetype typedAt = text.indexOf(QString::number(int(c.amount)));
+            const qsizetype netAt = text.indexOf(QString::fromLatin1(c.netShown), typedAt + 1);
+            EXPECT_GE(typedAt, 0) << text.toStdString();
+            EXPECT_GT(netAt, typedAt) << text.toStdString();
+            EXPECT_EQ(text.count(SettingsService::instance().currencySymbol()), 2) << text.toStdString();
+        } else {
+            EXPECT_TRUE(e->previewText().isEmpty()) << e->previewText().toStdString();
+        }
+    }
+    // After another rate is picked, the appended 7 goes on the next rebuild.
+    e->setInputs({QStringLiteral("gross"), 10, 107});
+    EXPECT_EQ(e->shownRates(), (std::vector<double>{0, 5, 10, 20}));
+}
+
+TEST_F(PurchaseBasisTest, TapsReportEvenTheSelectedValue) {
+    PurchaseBasisEditor* e = make({QStringLiteral("gross"), 20, 120});
+    test::mouseClick(e->segments()[1]);
+    test::mouseClick(e->segments()[0]);
+    test::mouseClick(e->chips()[3]);
+    test::mouseClick(e->chips()[1]);
+    EXPECT_EQ(bases, (QStringList{"gross", "net"}));
+    EXPECT_EQ(rates, (QList<double>{20, 5}));
+    EXPECT_EQ(e->chips()[3]->label(), SettingsService::instance().formatTaxRate(20));
+    EXPECT_TRUE(e->chips()[3]->label().contains(QStringLiteral("20")));
+}
