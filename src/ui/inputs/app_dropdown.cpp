@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/focus_ring.h"
@@ -27,11 +28,6 @@
 namespace qw {
 
 namespace {
-
-QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 QEasingCurve closingCurve() { return Motion::cubic(0.55, 0.055, 0.675, 0.19); }
 
@@ -263,7 +259,7 @@ void DropdownPopover::paintEvent(QPaintEvent*) {
             p.fillPath(path.translated(0, elevation * i / (2.0 * layers)), shadow);
         }
     }
-    p.fillPath(path, blend(route_.closedColour.forMode(dark), Palette::surface.forMode(dark), t));
+    p.fillPath(path, lerpColor(route_.closedColour.forMode(dark), Palette::surface.forMode(dark), t));
     QColor stroke = Palette::border.forMode(dark);
     const bool ghost = route_.closedColour.forMode(dark).alpha() == 0;
     if (ghost) stroke.setAlphaF(stroke.alphaF() * t);
@@ -589,7 +585,7 @@ void AppDropdown::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool dark = ThemeService::instance().isDark();
     const QPainterPath path = roundedRectPath(box, CornerRadii::all(options_.cornerRadius));
-    p.fillPath(path, blend(closedFill().forMode(dark), Palette::surface.forMode(dark), t));
+    p.fillPath(path, lerpColor(closedFill().forMode(dark), Palette::surface.forMode(dark), t));
     p.setPen(QPen(Palette::border(), 1));
     p.drawPath(path);
 }

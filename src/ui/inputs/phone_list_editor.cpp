@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/translations.h"
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"

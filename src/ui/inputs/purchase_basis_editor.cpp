@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
+#include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/motion.h"
@@ -21,11 +22,6 @@
 namespace qw {
 
 namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 constexpr double selectedTint = 0.15;
 
@@ -64,8 +60,8 @@ CornerRadii BasisChoice::boxRadius() const { return CornerRadii::all(Radius::con
 
 void BasisChoice::paintBox(QPainter& p, const QRectF& box) {
     const double t = std::clamp(fade_->currentValue().toDouble(), 0.0, 1.0);
-    const QColor fill = mix(Palette::background(), tinted(Palette::primary, selectedTint)(), t);
-    const QColor border = mix(Palette::border(), Palette::primary(), t);
+    const QColor fill = lerpColor(Palette::background(), tinted(Palette::primary, selectedTint)(), t);
+    const QColor border = lerpColor(Palette::border(), Palette::primary(), t);
     const double width = 1 + t;
     const QPainterPath path = roundedRectPath(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), boxRadius());
     p.fillPath(path, fill);
@@ -73,7 +69,7 @@ void BasisChoice::paintBox(QPainter& p, const QRectF& box) {
     p.drawPath(path);
     const TextStyle style = AppTextStyles::buttonLabelSmall().withWeight(t >= 0.5 ? 600 : 500);
     p.setFont(style.font());
-    p.setPen(mix(Palette::textPrimary(), Palette::primary(), t));
+    p.setPen(lerpColor(Palette::textPrimary(), Palette::primary(), t));
     p.drawText(box, Qt::AlignCenter, QFontMetricsF(style.font()).elidedText(label_, Qt::ElideRight, box.width()));
 }
 
