@@ -795,6 +795,36 @@ void SettingsService::setInfoSheetSilenced(const QString& sheetId, bool silenced
     preferences()->setValue(infoSheetSilencedKey(sheetId), silenced);
 }
 
+bool SettingsService::infoSheetsSilenced() const {
+    const Json onboarding = onboardingState();
+    if (const auto it = onboarding.find("_info_sheets"); it != onboarding.end() && it->is_object()) {
+        if (const auto flag = it->find("silenced"); flag != it->end() && flag->is_boolean()) return flag->get<bool>();
+    }
+    return !silencedSheets_.isEmpty();
+}
+
+QCoro::Task<void> SettingsService::silenceInfoSheet(QString key) {
+    silencedSheets_.insert(key);
+    emit changed();
+    preferences()->setValue(infoSheetSilencedKey(key), true);
+    co_await setInfoSheetsSilenced(true);
+}
+
+QCoro::Task<void> SettingsService::setInfoSheetsSilenced(bool silenced) {
+    std::exception_ptr failure;
+    try {
+        Json patch = Json::object();
+        patch["_info_sheets"] = Json{{"silenced", silenced}};
+        QCoro::Task<void> merge = mergeOnboarding(std::move(patch));
+        co_await std::move(merge);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        debugLog(QStringLiteral("[SettingsService] ⚠️ bilgi ekranı kararı hesaba yazılamadı: %1")
+                     .arg(errorText(failure)));
+}
+
 // ---------------------------------------------------------------- list settings
 
 QStringList SettingsService::listSetting(const QString& key) const {

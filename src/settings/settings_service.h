@@ -181,6 +181,14 @@ public:
     QSettings* preferencesStore() const { return preferences(); }
     const QSet<QString>& silencedInfoSheets() const { return silencedSheets_; }
     void setInfoSheetSilenced(const QString& sheetId, bool silenced);
+    // Whether info sheets stay closed: the account's decision when it has one, else whether
+    // any kind was silenced on this device.
+    bool infoSheetsSilenced() const;
+    // Never again for one kind: the local set (with a notice to listeners), the device
+    // preference, then the account's decision. Never fails.
+    QCoro::Task<void> silenceInfoSheet(QString key);
+    // Writes the account's decision; a failure is logged and swallowed.
+    QCoro::Task<void> setInfoSheetsSilenced(bool silenced);
     // The acknowledge action of a notice card: the flag in memory, then the
     // device preference of the same name.
     QCoro::Task<void> acknowledgeNotice(QString flag);

@@ -79,22 +79,6 @@ Json staleFaultBody() {
 
 class SettingsServiceTest : public SettingsFixture {
 protected:
-    // Signs up, optionally creates the backend row, and starts the service
-    // without the background refresh, then refreshes once.
-    QString startWithRow(const QString& email, std::optional<Json> row, Json metadata = Json::object()) {
-        const QString uid = signUp(*client, email, metadata);
-        if (row) {
-            Json r = *row;
-            r["user_id"] = uid.toStdString();
-            run(client->from("user_settings").insert(r).execute());
-        }
-        const bool wasOnline = online;
-        online = false;
-        run(service().init(std::make_shared<UserSettingsApi>(client.get())));
-        online = wasOnline;
-        if (online) run(service().refreshSettingsFromRemote());
-        return uid;
-    }
     bool cacheSettles(const QString& uid, const char* key, const Json& value) {
         return waitUntil([&] {
             const auto r = cacheRow(uid);

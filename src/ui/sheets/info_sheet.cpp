@@ -1,0 +1,103 @@
+#include "ui/sheets/info_sheet.h"
+
+#include "core/async.h"
+#include "settings/settings_service.h"
+#include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/sheet_metrics.h"
+#include "ui/ui_text.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace qw {
+
+using namespace SheetMetrics;
+
+InfoSheetPage::InfoSheetPage(InfoSheetKind kind, int step, QWidget* parent) : QWidget(parent) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(infoSide, infoTop, infoSide, infoBottom);
+    col->setSpacing(0);
+    const QString count = QString::number(step) + QStringLiteral(" / ") + QString::number(pageCount(kind));
+    counter_ = new AppText(count, AppTextStyles::caption().withColor(Palette::primary()), 0, this);
+    col->addWidget(counter_);
+    col->addSpacing(infoTitleGap);
+    title_ = new AppText(uiText(pageTitleKey(kind, step)), AppTextStyles::titleMedium(), infoTitleLines, this);
+    col->addWidget(title_);
+    col->addSpacing(infoBodyGap);
+    TextStyle bodyStyle = AppTextStyles::bodyMediumStrong().withColor(Palette::textSecondary());
+    bodyStyle.lineHeight = bodyMessageLineHeight;
+    body_ = new AppText(uiText(pageBodyKey(kind, step)), bodyStyle, infoBodyLines, this);
+    col->addWidget(body_);
+}
+
+InfoSheetNeverAgainButton::InfoSheetNeverAgainButton(std::function<void()> onPressed, QWidget* parent)
+    : PaintedControl(parent),
+      label_{uiText(QStringLiteral("info_sheets.btn_never_again")), AppTextStyles::buttonLabelSmall(), 1} {
+    setOnTap(std::move(onPressed));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(label_.text);
+}
+
+QSize InfoSheetNeverAgainButton::sizeHint() const {
+    return QSize(int(std::ceil(label_.naturalWidth())) + 2 * Spacing::md, ControlHeight::small);
+}
+
+CornerRadii InfoSheetNeverAgainButton::boxRadius() const { return CornerRadii::all(Radius::control); }
+QColor InfoSheetNeverAgainButton::rippleColor() const { return Palette::frostFill(); }
+
+void InfoSheetNeverAgainButton::paintBox(QPainter& p, const QRectF& box) {
+    const QRectF text = box.adjusted(Spacing::md, 0, -Spacing::md, 0);
+    const double h = label_.height(text.width());
+    label_.paint(p, QRectF(text.left(), box.center().y() - h / 2, text.width(), h), Palette::textSecondary(),
+                 Qt::AlignHCenter, layoutDirection());
+}
+
+QuickAddPage infoSheetPageAt(InfoSheetKind kind, int step, QuickAddFlow* flow) {
+    QPointer<QuickAddFlow> f(flow);
+    QuickAddPage page;
+    page.icon = iconName(kind);
+    page.title = uiText(titleKey(kind));
+    page.subtitle = uiText(subtitleKey(kind));
+    page.noClose = true;
+    page.body = [kind, step] { return new InfoSheetPage(kind, step); };
+    if (step < pageCount(kind)) {
+        page.primary = [kind, step, f]() -> QWidget* {
+            return new GradientPillButton(uiText(QStringLiteral("common.continue")), QStringLiteral("arrow_forward"),
+                                          [kind, step, f] {
+                                              if (f) f->push(infoSheetPageAt(kind, step + 1, f));
+                                          });
+        };
+        return page;
+    }
+    page.primary = [f]() -> QWidget* {
+        return new GradientPillButton(uiText(QStringLiteral("info_sheets.btn_ok")), QStringLiteral("check"), [f] {
+            if (f) f->close();
+        });
+    };
+    page.secondary = [kind, f]() -> QWidget* {
+        return new InfoSheetNeverAgainButton([kind, f] {
+            // Closes at once; the account write finishes on its own.
+            detach(SettingsService::instance().silenceInfoSheet(keyLetter(kind)), &SettingsService::instance(),
+                   QStringLiteral("InfoSheet"));
+            if (f) f->close();
+        });
+    };
+    return page;
+}
+
+QCoro::Task<void> showInfoSheet(QWidget* screen, InfoSheetKind kind) {
+    if (SettingsService::instance().infoSheetsSilenced()) co_return;
+    // The flow lives as long as the sheet is shown.
+    auto flow = std::make_unique<QuickAddFlow>();
+    QCoro::Task<std::optional<QVariant>> shown =
+        showAnimatedBottomSheet(screen, infoSheetPageAt(kind, 1, flow.get()), false, flow.get());
+    co_await std::move(shown);
+}
+
+}  // namespace qw

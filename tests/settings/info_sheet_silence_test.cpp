@@ -1,0 +1,84 @@
+#include "settings_fixture.h"
+
+namespace qw::settings_testing {
+namespace {
+
+Json parse(const char* t) { return Json::parse(t); }
+
+class InfoSheetSilenceTest : public SettingsFixture {};
+
+// Whether sheets stay closed: the account's decision when it has one, else any kind silenced
+// on this device.
+TEST_F(InfoSheetSilenceTest, AccountDecisionWinsOverLocalChoices) {
+    struct Case {
+        const char* name;
+        const char* onboarding;  // the account's onboarding object
+        QStringList localKinds;
+        bool silenced;
+    };
+    const std::vector<Case> cases = {
+        {"nothing anywhere", R"({})", {}, false},
+        {"one local kind silences all", R"({})", {"b"}, true},
+        {"account false beats a local preference", R"({"_info_sheets":{"silenced":false}})", {"a"}, false},
+        {"account true without local", R"({"_info_sheets":{"silenced":true}})", {}, true},
+        {"flag that is no boolean is ignored", R"({"_info_sheets":{"silenced":"no"}})", {"c"}, true},
+        {"section that is no object is ignored", R"({"_info_sheets":false})", {}, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsService::resetInstance();
+        configureService();
+        prefs->clear();
+        for (const QString& kind : c.localKinds) prefs->setValue("info_sheet_silenced_" + kind, true);
+        Json row = parse(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
+        row["onboarding"] = parse(c.onboarding);
+        startWithRow(QStringLiteral("silence%1@example.test").arg(i++), row);
+        run(service().fetchRemoteOnboarding());
+        service().loadNoticeFlags();
+        EXPECT_EQ(service().infoSheetsSilenced(), c.silenced);
+    }
+}
+
+TEST_F(InfoSheetSilenceTest, SilencingNotifiesStoresThePreferenceThenTellsTheAccount) {
+    const QString uid = startWithRow("never@example.test", parse(R"({"tax_rates":[0],"vault_categories":["v"],
+        "quick_job_titles":["q"],"onboarding":{"setup":{"done":true}}})"));
+    // Listeners hear of it before the account write, with the local state already in place.
+    QStringList seenAtNotice;
+    bool prefAtNotice = true;
+    auto c = QObject::connect(&service(), &SettingsService::changed, [&] {
+        if (!seenAtNotice.isEmpty()) return;
+        seenAtNotice = service().silencedInfoSheets().values();
+        prefAtNotice = prefs->value("info_sheet_silenced_b", false).toBool();
+    });
+    run(service().silenceInfoSheet("b"));
+    QObject::disconnect(c);
+    EXPECT_EQ(seenAtNotice, QStringList{"b"});
+    EXPECT_FALSE(prefAtNotice);
+    EXPECT_TRUE(prefs->value("info_sheet_silenced_b").toBool());
+    const Json stored = backendRow(*client, uid)->at("onboarding");
+    EXPECT_EQ(stored, parse(R"({"setup":{"done":true},"_info_sheets":{"silenced":true}})"));
+    EXPECT_TRUE(service().infoSheetsSilenced());
+}
+
+TEST_F(InfoSheetSilenceTest, FailedAccountWriteIsLoggedAndTheLocalSilenceHolds) {
+    startWithRow("offline-fail@example.test", parse(R"({"tax_rates":[0],"vault_categories":["v"],
+        "quick_job_titles":["q"]})"));
+    // Every write of the settings row fails.
+    dev::Fault f;
+    f.pathContains = "user_settings";
+    f.method = "PATCH";
+    f.status = 500;
+    f.times = -1;
+    server->injectFault(f);
+    f.method = "POST";
+    server->injectFault(f);
+    EXPECT_NO_THROW(run(service().silenceInfoSheet("a")));
+    server->clearFaults();
+    EXPECT_EQ(logs.filter(QString::fromUtf8("⚠️ bilgi ekranı kararı hesaba yazılamadı: ")).size(), 1);
+    EXPECT_TRUE(prefs->value("info_sheet_silenced_a").toBool());
+    EXPECT_TRUE(service().infoSheetsSilenced());
+}
+
+}  // namespace
+}  // namespace qw::settings_testing
