@@ -1,7 +1,10 @@
 #include "core/job.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace qw {
 
@@ -57,19 +60,28 @@ std::optional<double> optDouble(const Json& map, const char* key) {
 
 double dbl(const Json& map, const char* key, double fallback = 0) { return optDouble(map, key).value_or(fallback); }
 
-qint64 truncatedInt(const std::string& key, const Json& v) {
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            throw TypeError("integer out of range under '" + key + "'");
-        return static_cast<qint64>(u);
-    }
-    const double d = numberOf(key, v);
-    // NaN, infinities and values beyond 64 bits have no integer.
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-        throw TypeError("cannot truncate " + v.dump() + " to an integer under '" + key + "'");
+// Whole numbers as the JSON reader hands them over: an integer above the
+// 64-bit signed range, NaN, an infinity or a real beyond 64 bits has none.
+std::optional<qint64> wholeOf(std::uint64_t u) {
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(u);
+}
+
+std::optional<qint64> wholeOf(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
     return static_cast<qint64>(std::trunc(d));
+}
+
+qint64 truncatedInt(const std::string& key, const Json& v) {
+    // Checked before is_number_integer(), which is true for unsigned values too
+    // and would wrap 2^63 and above into negative numbers.
+    if (v.is_number_unsigned()) {
+        if (const auto whole = wholeOf(v.get<std::uint64_t>())) return *whole;
+        throw TypeError("integer out of range under '" + key + "'");
+    }
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (const auto whole = wholeOf(numberOf(key, v))) return *whole;
+    throw TypeError("cannot truncate " + v.dump() + " to an integer under '" + key + "'");
 }
 
 std::optional<qint64> optInt(const Json& map, const char* key) {
@@ -176,6 +188,326 @@ QList<JobUsedItem> parseUsedItems(const Json& value) {
     if (!value.is_array()) return out;
     for (const Json& element : value) out << JobUsedItem::fromMap(element);
     return out;
+}
+
+namespace {
+
+// One scalar value of a JSON text as the event reader hands it over.
+struct Scalar {
+    enum Kind { null, boolean, whole, bigWhole, real, text } kind;
+    qint64 i = 0;
+    std::uint64_t u = 0;
+    double d = 0;
+    const Json::string_t* s = nullptr;
+
+    bool isNumber() const { return kind == whole || kind == bigWhole || kind == real; }
+    double number() const { return kind == whole ? double(i) : kind == bigWhole ? double(u) : d; }
+    // The whole part, as truncatedInt takes it; none when there is none.
+    std::optional<qint64> truncated() const {
+        if (kind == whole) return i;
+        if (kind == bigWhole) return wholeOf(u);
+        return wholeOf(d);
+    }
+    QString textValue() const { return QString::fromUtf8(s->data(), qsizetype(s->size())); }
+};
+
+// The last value under a key wins, as when the text is decoded into a map; a
+// value of the wrong kind only spoils the field while it is the last one.
+template <class T> struct Slot {
+    std::optional<T> value;
+    bool bad = false;
+    void set(T v) {
+        value = std::move(v);
+        bad = false;
+    }
+    void clear() { *this = {}; }
+    void spoil() {
+        value.reset();
+        bad = true;
+    }
+};
+
+// Json::sax_parse drives a reader through the text with the same syntax rules
+// as Json::parse, without building a tree. A reader takes every scalar through
+// onScalar and the container events through onStart/onEnd; returning false
+// stops the pass.
+template <class Reader> class EventPass {
+public:
+    using String = Json::string_t;
+    explicit EventPass(Reader& r) : r_(r) {}
+
+    bool null() { return r_.onScalar({Scalar::null}); }
+    bool boolean(bool v) { return r_.onScalar({Scalar::boolean, v ? 1 : 0}); }
+    bool number_integer(Json::number_integer_t v) { return r_.onScalar({Scalar::whole, v}); }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        // Small unsigned values are plain whole numbers.
+        if (v <= std::uint64_t(std::numeric_limits<qint64>::max())) return r_.onScalar({Scalar::whole, qint64(v)});
+        return r_.onScalar({Scalar::bigWhole, 0, v});
+    }
+    bool number_float(Json::number_float_t v, const String&) { return r_.onScalar({Scalar::real, 0, 0, v}); }
+    bool string(String& v) { return r_.onScalar({Scalar::text, 0, 0, 0, &v}); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return r_.onStart(true); }
+    bool start_array(std::size_t) { return r_.onStart(false); }
+    bool key(String& k) { return r_.onKey(k); }
+    bool end_object() { return r_.onEnd(); }
+    bool end_array() { return r_.onEnd(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    Reader& r_;
+};
+
+// True when the whole text is JSON and the reader did not stop early.
+template <class Reader> bool runPass(const QString& text, Reader& reader) {
+    const QByteArray utf8 = text.toUtf8();
+    EventPass<Reader> pass(reader);
+    return Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &pass);
+}
+
+// used_items: a list of objects read as JobUsedItem::fromMap reads them.
+class UsedItemsReader {
+public:
+    QList<JobUsedItem> items;
+
+    bool onScalar(const Scalar& v) {
+        if (depth_ <= 1) return false;  // the top value or an element that is not an object
+        if (depth_ == 2) take(v);
+        return true;
+    }
+    bool onStart(bool object) {
+        if (depth_ == 0 && object) return false;  // not a list
+        if (depth_ == 1) {
+            if (!object) return false;
+            element_ = {};
+        } else if (depth_ == 2) {
+            take({Scalar::boolean});  // a list or map under a field is a wrong kind too
+        }
+        ++depth_;
+        return true;
+    }
+    bool onKey(const Json::string_t& k) {
+        if (depth_ == 2) field_ = fieldOf(k);
+        return true;
+    }
+    bool onEnd() {
+        --depth_;
+        return depth_ != 1 || finishElement();
+    }
+
+private:
+    enum class Field { other, id, name, quantity, costPerItem, price, price2, taxRate };
+    struct Element {
+        Slot<QString> id, name;
+        Slot<qint64> quantity;
+        Slot<double> costPerItem, price, price2, taxRate;
+    };
+
+    static Field fieldOf(const Json::string_t& k) {
+        if (k == "id") return Field::id;
+        if (k == "name") return Field::name;
+        if (k == "quantity") return Field::quantity;
+        if (k == "cost_per_item") return Field::costPerItem;
+        if (k == "price") return Field::price;
+        if (k == "price_2") return Field::price2;
+        if (k == "tax_rate") return Field::taxRate;
+        return Field::other;
+    }
+
+    static void takeText(Slot<QString>& slot, const Scalar& v) {
+        if (v.kind == Scalar::null)
+            slot.clear();
+        else if (v.kind == Scalar::text)
+            slot.set(v.textValue());
+        else
+            slot.spoil();
+    }
+    static void takeReal(Slot<double>& slot, const Scalar& v) {
+        if (v.kind == Scalar::null)
+            slot.clear();
+        else if (v.isNumber())
+            slot.set(v.number());
+        else
+            slot.spoil();
+    }
+    static void takeWhole(Slot<qint64>& slot, const Scalar& v) {
+        const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
+        if (v.kind == Scalar::null)
+            slot.clear();
+        else if (whole)
+            slot.set(*whole);
+        else
+            slot.spoil();
+    }
+
+    void take(const Scalar& v) {
+        switch (field_) {
+        case Field::id: takeText(element_.id, v); break;
+        case Field::name: takeText(element_.name, v); break;
+        case Field::quantity: takeWhole(element_.quantity, v); break;
+        case Field::costPerItem: takeReal(element_.costPerItem, v); break;
+        case Field::price: takeReal(element_.price, v); break;
+        case Field::price2: takeReal(element_.price2, v); break;
+        case Field::taxRate: takeReal(element_.taxRate, v); break;
+        case Field::other: break;
+        }
+    }
+
+    bool finishElement() {
+        const Element& e = element_;
+        if (e.id.bad || e.name.bad || e.quantity.bad || e.costPerItem.bad || e.price.bad || e.price2.bad ||
+            e.taxRate.bad)
+            return false;
+        JobUsedItem item;
+        item.id = e.id.value.value_or(QString());
+        item.name = e.name.value.value_or(QString());
+        item.quantity = e.quantity.value.value_or(0);
+        item.costPerItem = e.costPerItem.value.value_or(0);
+        item.price = e.price.value.value_or(item.costPerItem);
+        item.price2 = e.price2.value;
+        item.taxRate = e.taxRate.value;
+        items << std::move(item);
+        return true;
+    }
+
+    int depth_ = 0;
+    Element element_;
+    Field field_ = Field::other;
+};
+
+// deducted_amounts: a list of {"id", "qty"} objects or an object id -> quantity,
+// read as parseDeductedAmounts reads the decoded value.
+class DeductedAmountsReader {
+public:
+    QMap<QString, qint64> amounts;
+    // Set when an id is a list or map: its JSON text is the key, which only the
+    // decoded tree can give exactly.
+    bool needsTree = false;
+
+    bool onScalar(const Scalar& v) {
+        if (depth_ == 0) return false;  // neither list nor object: nothing taken
+        if (listForm_) {
+            if (depth_ == 2 && element_.open) takeElementValue(v);
+        } else if (depth_ == 1) {
+            const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
+            if (whole) {
+                amounts.insert(key_, *whole);
+                badKeys_.remove(key_);
+            } else {
+                amounts.remove(key_);
+                badKeys_.insert(key_);
+            }
+        }
+        return true;
+    }
+    bool onStart(bool object) {
+        if (depth_ == 0) {
+            listForm_ = !object;
+        } else if (listForm_ && depth_ == 1) {
+            // Elements that are not objects are skipped with what they hold.
+            if (object) {
+                element_ = {};
+                element_.open = true;
+                field_ = Field::other;
+            }
+        } else if (listForm_ && depth_ == 2 && element_.open) {
+            if (field_ == Field::id) {
+                needsTree = true;
+                return false;
+            }
+            if (field_ == Field::qty) element_.qty.spoil();
+        } else if (!listForm_ && depth_ == 1) {
+            amounts.remove(key_);
+            badKeys_.insert(key_);
+        }
+        ++depth_;
+        return true;
+    }
+    bool onKey(const Json::string_t& k) {
+        if (listForm_ && depth_ == 2 && element_.open)
+            field_ = k == "id" ? Field::id : k == "qty" ? Field::qty : Field::other;
+        else if (!listForm_ && depth_ == 1)
+            key_ = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        return true;
+    }
+    bool onEnd() {
+        --depth_;
+        if (depth_ == 0) return listForm_ || badKeys_.isEmpty();
+        if (listForm_ && depth_ == 1 && element_.open) return finishElement();
+        return true;
+    }
+
+private:
+    enum class Field { other, id, qty };
+    struct Element {
+        bool open = false;  // inside an element that is an object
+        Slot<QString> id;
+        Slot<qint64> qty;
+    };
+
+    void takeElementValue(const Scalar& v) {
+        if (field_ == Field::id) {
+            if (v.kind == Scalar::null)
+                element_.id.clear();
+            else if (v.kind == Scalar::text)
+                element_.id.set(v.textValue());
+            else
+                element_.id.set(textFormOf(jsonOf(v)));
+        } else if (field_ == Field::qty) {
+            const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
+            if (v.kind == Scalar::null)
+                element_.qty.clear();
+            else if (whole)
+                element_.qty.set(*whole);
+            else
+                element_.qty.spoil();
+        }
+    }
+
+    static Json jsonOf(const Scalar& v) {
+        switch (v.kind) {
+        case Scalar::whole: return Json(v.i);
+        case Scalar::bigWhole: return Json(v.u);
+        case Scalar::real: return Json(v.d);
+        default: return Json(v.i != 0);  // a flag, the only other scalar left for an id
+        }
+    }
+
+    bool finishElement() {
+        const Element e = std::exchange(element_, {});
+        if (!e.id.value) return true;  // no id: skipped whatever its quantity
+        if (e.qty.bad) return false;
+        if (!e.id.value->isEmpty()) amounts.insert(*e.id.value, e.qty.value.value_or(0));
+        return true;
+    }
+
+    int depth_ = 0;
+    bool listForm_ = false;
+    Element element_;
+    Field field_ = Field::other;
+    QString key_;
+    QSet<QString> badKeys_;
+};
+
+}  // namespace
+
+QList<JobUsedItem> usedItemsFromText(const std::optional<QString>& text) {
+    if (!text) return {};
+    UsedItemsReader reader;
+    if (!runPass(*text, reader)) return {};
+    return std::move(reader.items);
+}
+
+QMap<QString, qint64> deductedAmountsFromText(const std::optional<QString>& text) {
+    if (!text) return {};
+    DeductedAmountsReader reader;
+    if (runPass(*text, reader)) return std::move(reader.amounts);
+    if (!reader.needsTree) return {};
+    try {
+        return parseDeductedAmounts(Json::parse(text->toStdString()));
+    } catch (...) {
+        return {};
+    }
 }
 
 Job Job::fromMap(const Json& map) {

@@ -110,6 +110,14 @@ QMap<QString, qint64> parseDeductedAmounts(const Json& value);
 // A list of used-item objects; anything else an empty list.
 QList<JobUsedItem> parseUsedItems(const Json& value);
 
+// The stored JSON text of the used_items and deducted_amounts columns, read
+// straight into the model without building a JSON tree and with the results of
+// decoding the text and reading it with parseUsedItems / parseDeductedAmounts.
+// They never throw: text that is not JSON, or a value that those would refuse,
+// gives the empty value, so a malformed column never costs the whole row.
+QList<JobUsedItem> usedItemsFromText(const std::optional<QString>& text);
+QMap<QString, qint64> deductedAmountsFromText(const std::optional<QString>& text);
+
 // Text form of a decoded value: a text as itself, anything else as JSON.
 QString textFormOf(const Json& value);
 

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <ostream>
+#include <random>
+
 using namespace qw;
+
+namespace qw {
+// Readable failures for tables of used items.
+void PrintTo(const JobUsedItem& item, std::ostream* os) { *os << item.toMap().dump(); }
+}  // namespace qw
 
 namespace {
 
@@ -355,4 +364,184 @@ TEST(UsedItemLineAmounts, FirstUnitAtPriceTheRestAtSecondPrice) {
         {R"({"quantity": 2, "price": 1.5, "price_2": null})", {3.0}},
     };
     for (const auto& c : cases) EXPECT_EQ(usedItemLineAmounts(Json::parse(c.item), 2), c.amounts) << c.item;
+}
+
+namespace {
+
+// The decoded-tree reading the column readers must agree with: decode the
+// text, read it, and take any refusal as the empty value.
+QList<JobUsedItem> usedItemsViaTree(const QString& text) {
+    const Json v = Json::parse(text.toStdString(), nullptr, false);
+    if (v.is_discarded()) return {};
+    try {
+        return parseUsedItems(v);
+    } catch (const TypeError&) {
+        return {};
+    }
+}
+
+QMap<QString, qint64> deductedAmountsViaTree(const QString& text) {
+    const Json v = Json::parse(text.toStdString(), nullptr, false);
+    if (v.is_discarded()) return {};
+    try {
+        return parseDeductedAmounts(v);
+    } catch (const TypeError&) {
+        return {};
+    }
+}
+
+JobUsedItem usedItem(const QString& id, qint64 quantity, double cost, double price) {
+    JobUsedItem item;
+    item.id = id;
+    item.quantity = quantity;
+    item.costPerItem = cost;
+    item.price = price;
+    return item;
+}
+
+}  // namespace
+
+TEST(UsedItemsColumn, ReadsTheStoredText) {
+    struct Case {
+        QString text;
+        QList<JobUsedItem> items;
+    };
+    JobUsedItem full = usedItem("a", 2, 1, 4);
+    full.name = "Key";
+    full.price2 = 3.5;
+    full.taxRate = 20;
+    JobUsedItem escaped = usedItem(QStringLiteral("a\"b\\c\u00e7\U0001F511"), 0, 0, 0);
+    escaped.name = QStringLiteral("Kap\u0131");
+    const Case cases[] = {
+        {R"([{"id":"a","name":"Key","quantity":2.7,"cost_per_item":1,"price":4,"price_2":3.5,"tax_rate":20}])", {full}},
+        {R"([{"id":"a","cost_per_item":3}, {"id":"b","price":null,"cost_per_item":2}])",
+         {usedItem("a", 0, 3, 3), usedItem("b", 0, 2, 2)}},  // no price: the cost
+        {R"([{"id":null,"name":null,"quantity":null}])", {JobUsedItem{}}},
+        // Not JSON, or not a list of objects: no items.
+        {"", {}},
+        {"  ", {}},
+        {"null", {}},
+        {"[{oops", {}},
+        {R"([{"id":"a"}] x)", {}},
+        {R"([{"id":"a"},])", {}},
+        {R"([/* note */ {"id":"a"}])", {}},
+        {R"({"id":"a"})", {}},
+        {R"("[{\"id\":\"a\"}]")", {}},
+        {R"([{"id":"a"}, 7])", {}},
+        {R"([{"id":"a"}, [{"id":"b"}]])", {}},
+        {"[null]", {}},
+        // A value of the wrong kind drops the whole list.
+        {R"([{"id":"a"}, {"quantity":"2"}])", {}},
+        {R"([{"id":7}])", {}},
+        {R"([{"price":true}])", {}},
+        {R"([{"name":{"first":"x"}}])", {}},
+        {R"([{"tax_rate":[20]}])", {}},
+        {R"([{"cost_per_item":"3.5"}])", {}},
+        // The last of a repeated key counts, whatever came before.
+        {R"([{"id":"a","quantity":"x","quantity":3}])", {usedItem("a", 3, 0, 0)}},
+        {R"([{"id":"a","quantity":3,"quantity":"x"}])", {}},
+        {R"([{"id":"a","price":9,"cost_per_item":2,"price":null}])", {usedItem("a", 0, 2, 2)}},
+        {R"([{"id":"a","id":"b"}])", {usedItem("b", 0, 0, 0)}},
+        // Other keys are skipped with everything under them.
+        {R"([{"meta":{"id":5,"quantity":"bad","rows":[{"price":"x"},[[{}]]]},"id":"a","quantity":1,"flag":true}])",
+         {usedItem("a", 1, 0, 0)}},
+        // Escapes in values and keys.
+        {R"([{"id":"a\"b\\c\u00e7\ud83d\udd11","name":"Kap\u0131"}])", {escaped}},
+        {R"([{"id":"a","pri\u0063e":5,"cost_per_item":1}])", {usedItem("a", 0, 1, 5)}},
+        {R"([{"id":"\ud800"}])", {}},  // a lone surrogate is not JSON
+        // Numbers at the edges.
+        {R"([{"quantity":1e2,"cost_per_item":-0.5}])", {usedItem("", 100, -0.5, -0.5)}},
+        {R"([{"quantity":-2.9}])", {usedItem("", -2, 0, 0)}},
+        {R"([{"quantity":9223372036854775807}])", {usedItem("", std::numeric_limits<qint64>::max(), 0, 0)}},
+        {R"([{"quantity":9223372036854775808}])", {}},  // beyond a whole number
+        {R"([{"quantity":18446744073709551615}])", {}},
+        {R"([{"quantity":1e19}])", {}},
+        {R"([{"cost_per_item":18446744073709551615}])",
+         {usedItem("", 0, 18446744073709551615.0, 18446744073709551615.0)}},
+        {R"([{"id":"a","note":1e400}])", {}},  // a number out of range anywhere is not JSON
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(usedItemsFromText(c.text), c.items);
+        EXPECT_EQ(usedItemsFromText(c.text), usedItemsViaTree(c.text));
+    }
+    EXPECT_TRUE(usedItemsFromText(std::nullopt).isEmpty());
+}
+
+TEST(DeductedAmountsColumn, ReadsTheStoredText) {
+    using Amounts = QMap<QString, qint64>;
+    struct Case {
+        QString text;
+        Amounts amounts;
+    };
+    const Case cases[] = {
+        {R"([{"id":"A","qty":2},{"id":"","qty":5}])", {{"A", 2}}},
+        {R"({"A":2})", {{"A", 2}}},
+        {"nope", {}},
+        {"", {}},
+        {"null", {}},
+        {R"("text")", {}},
+        {"42", {}},
+        {R"([{"id":"a","qty":1})", {}},
+        // List form: elements that are not objects, and objects without an id, are skipped.
+        {R"([{"id":"a","qty":2},[{"id":"z","qty":9}],"x",null,{"id":"b"}])", {{"a", 2}, {"b", 0}}},
+        {R"([{"qty":"bad"},{"id":null,"qty":[1]},{"id":"b","qty":1}])", {{"b", 1}}},
+        // ... but an id with a quantity of the wrong kind empties the map, even an empty id.
+        {R"([{"id":"b","qty":1},{"id":"","qty":"2"}])", {}},
+        {R"([{"id":"a","qty":{"n":1}}])", {}},
+        {R"([{"id":"a","qty":9223372036854775808}])", {}},
+        // Ids that are not texts give their JSON text.
+        {R"([{"id":7,"qty":1.5},{"id":true,"qty":1},{"id":false,"qty":1},{"id":2.5,"qty":1},{"id":-3,"qty":1}])",
+         {{"7", 1}, {"true", 1}, {"false", 1}, {"2.5", 1}, {"-3", 1}}},
+        {R"([{"id":{"k":[1,"x"]},"qty":2},{"id":["a"],"qty":3}])", {{R"({"k":[1,"x"]})", 2}, {R"(["a"])", 3}}},
+        // Repeated keys and ids: the last counts.
+        {R"([{"id":"a","qty":2,"id":"b"}])", {{"b", 2}}},
+        {R"([{"id":"a","qty":"x","qty":4}])", {{"a", 4}}},
+        {R"([{"id":"a","qty":1},{"id":"a","qty":3}])", {{"a", 3}}},
+        {R"({"a":"x","a":2})", {{"a", 2}}},
+        {R"({"a":2,"a":"x"})", {}},
+        // Object form: every value must be a number.
+        {R"({"a":2.9,"b":-1,"c":1e2})", {{"a", 2}, {"b", -1}, {"c", 100}}},
+        {R"({"a":2,"b":null})", {}},
+        {R"({"a":{"n":1}})", {}},
+        {R"({"a":true})", {}},
+        {R"({"a":9223372036854775808})", {}},
+        {R"({"k\u00e7":1,"x\"y":2})", {{QStringLiteral("k\u00e7"), 1}, {"x\"y", 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(deductedAmountsFromText(c.text), c.amounts);
+        EXPECT_EQ(deductedAmountsFromText(c.text), deductedAmountsViaTree(c.text));
+    }
+    EXPECT_TRUE(deductedAmountsFromText(std::nullopt).isEmpty());
+}
+
+// Damaged texts (edits seeded for repeatability) read the same as through the
+// decoded tree: whatever the damage, both agree on items or nothing.
+TEST(JobJsonColumns, DamagedTextsReadAsTheDecodedTree) {
+    const QStringList bases = {
+        R"([{"id":"a","name":"Key \"x\"","quantity":2.7,"cost_per_item":1,"price":4,"price_2":3.5,"tax_rate":20},)"
+        R"({"id":"b","quantity":1,"meta":{"q":[1,{"x":null}]},"cost_per_item":-2e1}])",
+        R"([{"id":"a","qty":2},{"id":7,"qty":1.5},{"qty":3},{"id":"","qty":4},["x"],{"id":"a","qty":5}])",
+        R"({"a":2,"b":-1.5,"c\u00e7":3e0,"a":4})",
+    };
+    const std::string alphabet = R"({}[]",:0123456789.-+eE tnulrfa\dqipcy_)";
+    std::mt19937 random(34);
+    auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = bases[int(pick(bases.size()))].toStdString();
+        for (std::size_t edits = 1 + pick(3); edits > 0; --edits) {
+            const std::size_t at = pick(text.size());
+            switch (pick(4)) {
+            case 0: text.insert(at, 1, alphabet[pick(alphabet.size())]); break;
+            case 1: text.erase(at, 1); break;
+            case 2: text[at] = alphabet[pick(alphabet.size())]; break;
+            default: text.insert(at, text.substr(pick(text.size()), 1 + pick(8))); break;
+            }
+            if (text.empty()) text = "[";
+        }
+        const QString q = QString::fromStdString(text);
+        ASSERT_EQ(usedItemsFromText(q), usedItemsViaTree(q)) << text;
+        ASSERT_EQ(deductedAmountsFromText(q), deductedAmountsViaTree(q)) << text;
+    }
 }

@@ -295,8 +295,29 @@ TEST_F(JobHistoryStyles, SixteenTypesWithTheirSentences) {
     EXPECT_EQ(title("payment", R"({"amount": 5, "method": "CARD", "tip": 0})"),
               translateArgs("jobs.history_payment", {money5, translate("jobs.payment_card")}));
     EXPECT_TRUE(money12.contains("€"));
-    EXPECT_EQ(jobHistoryStyles().value("refund_undone").color, QColor("#06B6D4"));
-    EXPECT_EQ(jobHistoryStyles().value("photo_removed").color, QColor("#EF4444"));
+}
+
+TEST(JobHistoryStyleColours, OnePerType) {
+    const QColor green("#10B981"), blue("#2563EB"), amber("#F59E0B"), cyan("#06B6D4"), red("#EF4444");
+    const std::pair<const char*, QColor> cases[] = {
+        {"created", green},
+        {"updated", blue},
+        {"refund", amber},
+        {"warning", amber},
+        {"payment_method_aligned", cyan},
+        {"payment_cleared", amber},
+        {"payment", green},
+        {"refund_undone", cyan},
+        {"status_change", amber},
+        {"photo_added", green},
+        {"photo_removed", red},
+        {"pdf_added", green},
+        {"pdf_removed", red},
+        {"signature_added", green},
+        {"signature_replaced", blue},
+        {"signature_removed", red},
+    };
+    for (const auto& [type, colour] : cases) EXPECT_EQ(jobHistoryStyles().value(type).color, colour) << type;
 }
 
 }  // namespace

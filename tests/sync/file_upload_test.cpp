@@ -51,7 +51,9 @@ TEST_F(FileUploadTest, ListColumnGetsTheUrlAndTheChangeIsQueuedAsAList) {
 
     drainUploads();
     const QString url = client->publicUrl("job-files", userId + "/j1/photo.jpg");
-    EXPECT_EQ(publicObject("job-files", userId + "/j1/photo.jpg"), QByteArray("JPEGDATA"));
+    PublicFetch stored = fetchPublic("job-files", userId + "/j1/photo.jpg");
+    EXPECT_EQ(stored.body, QByteArray("JPEGDATA"));
+    EXPECT_EQ(stored.headers["cache-control"], QByteArray("max-age=31536000, public"));  // kept a year
     EXPECT_TRUE(uploads().empty());
     EXPECT_FALSE(QFile::exists(local));
     EXPECT_EQ(mirrored[url], QByteArray("JPEGDATA"));

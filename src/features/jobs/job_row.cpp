@@ -9,12 +9,6 @@ namespace qw {
 
 namespace {
 
-Json decoded(const std::optional<QString>& text) {
-    if (!text || text->trimmed().isEmpty()) return Json();
-    Json v = Json::parse(text->toStdString(), nullptr, false);
-    return v.is_discarded() ? Json() : v;
-}
-
 const QStringList& plainTypeWords() {
     static const QStringList words = {QStringLiteral("quick"), QStringLiteral("scheduled"), QStringLiteral("recurring"),
                                       QStringLiteral("project")};
@@ -42,17 +36,8 @@ Job jobFromRow(const JobsTableData& r) {
     j.cost = r.cost.value_or(0);
     j.manualCost = r.manualCost;
     j.manualCostTaxRate = r.manualCostTaxRate;
-    // A malformed element must not cost the whole row: the list is dropped instead.
-    try {
-        j.usedItems = parseUsedItems(decoded(r.usedItems));
-    } catch (...) {
-        j.usedItems.clear();
-    }
-    try {
-        j.deductedAmounts = parseDeductedAmounts(decoded(r.deductedAmounts));
-    } catch (...) {
-        j.deductedAmounts.clear();
-    }
+    j.usedItems = usedItemsFromText(r.usedItems);
+    j.deductedAmounts = deductedAmountsFromText(r.deductedAmounts);
     j.taxDeductible = r.taxDeductible;
     j.taxRate = r.taxRate.value_or(0);
     j.taxAmount = r.taxAmount.value_or(0);
