@@ -256,7 +256,7 @@ TEST_F(ScaffoldTest, BadgeWithoutANumberTakesNoSpace) {
     VehicleNumberPlate plate(48213, window.get());
     EXPECT_EQ(plate.text(), QStringLiteral("VEH48213"));
     // The hint sits on the box it wraps.
-    EXPECT_EQ(plate.findChild<QWidget*>()->toolTip(), QStringLiteral("Vehicle number"));
+    EXPECT_EQ(plate.findChild<QWidget*>()->accessibleDescription(), QStringLiteral("Vehicle number"));
 }
 
 TEST_F(ScaffoldTest, CardsTakeTheNewThemeColoursWithoutBeingRebuilt) {

@@ -43,7 +43,8 @@ QVBoxLayout* labelColumn(AppText* label, AppText* value) {
 DetailSectionCard::DetailSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& children,
                                      QWidget* parent)
     : CardFrame(Palette::surface, Palette::border, Radius::panel, parent) {
-    auto* column = new QVBoxLayout(this);
+    // Rows that fill (a photo, a pressed row) are cut to the corners instead of covering them.
+    auto* column = new QVBoxLayout(addClippedBody());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;

@@ -10,6 +10,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -116,6 +119,10 @@ QMargins CardFrame::shadowRoom() const {
 
 void CardFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintCard(p);
+}
+
+void CardFrame::paintCard(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const double half = DisplayMetrics::cardBorder / 2;
     const QRectF card = QRectF(rect().marginsRemoved(shadowRoom())).adjusted(half, half, -half, -half);
@@ -123,6 +130,106 @@ void CardFrame::paintEvent(QPaintEvent*) {
     p.setBrush(fill_.current());
     p.setPen(QPen(border_.current(), DisplayMetrics::cardBorder));
     p.drawRoundedRect(card, radius_, radius_);
+}
+
+namespace {
+// The body of a card whose content is cut to the card's corners. Qt leaves out the parent's
+// painting under an opaque descendant (a row that fills its background) without regard to an
+// effect in between, so the card's fill and border would be missing where the cut exposes
+// them. The mask keeps the body to the pixels wholly inside the card's outer edge (the page
+// and the card's soft outer edge are painted as usual outside it), and the effect paints the
+// card's own look under the content within it.
+class ClippedBody : public QWidget {
+public:
+    ClippedBody(CardFrame* card, double outerRadius) : QWidget(card), card_(card), outerRadius_(outerRadius) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(card_->rect().marginsRemoved(card_->shadowRoom())).translated(-pos()), outerRadius_,
+                            outerRadius_);
+        const int corner = int(std::ceil(outerRadius_));
+        QRegion inside;
+        for (int y = 0; y < height(); ++y) {
+            const bool nearEdge = y < corner || y >= height() - corner;
+            int left = 0, right = width() - 1;
+            if (nearEdge) {
+                while (left <= right && !card.contains(QRectF(left, y, 1, 1))) ++left;
+                while (right >= left && !card.contains(QRectF(right, y, 1, 1))) --right;
+            }
+            if (left <= right) inside += QRect(left, y, right - left + 1, 1);
+        }
+        setMask(inside);
+    }
+
+private:
+    CardFrame* card_;
+    double outerRadius_;
+};
+}  // namespace
+
+QWidget* CardFrame::addClippedBody() {
+    auto* frame = new QVBoxLayout(this);
+    const int border = int(std::ceil(DisplayMetrics::cardBorder));
+    frame->setContentsMargins(shadowRoom() + QMargins(border, border, border, border));
+    frame->setSpacing(0);
+    auto* body = new ClippedBody(this, radius_ + DisplayMetrics::cardBorder / 2);
+    auto backdrop = [this, body](QPainter& p) {
+        p.fillRect(body->rect(), fill_.current());
+        p.translate(-body->pos());
+        paintCard(p);
+    };
+    body->setGraphicsEffect(new RoundedClipEffect(std::max(0.0, radius_ - DisplayMetrics::cardBorder), backdrop, body));
+    frame->addWidget(body);
+    return body;
+}
+
+RoundedClipEffect::RoundedClipEffect(double radius, std::function<void(QPainter&)> backdrop, QObject* parent)
+    : QGraphicsEffect(parent), radius_(radius), backdrop_(std::move(backdrop)) {}
+
+void RoundedClipEffect::draw(QPainter* painter) {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    const QRectF bounds(QPointF(0, 0), source.deviceIndependentSize());
+    auto canvas = [&] {
+        QImage image(source.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(source.devicePixelRatio());
+        image.fill(Qt::transparent);
+        return image;
+    };
+    // The content, kept only where a soft-edged rounded shape covers it.
+    QImage content = canvas();
+    {
+        QPainter p(&content);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(bounds, radius_, radius_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.drawPixmap(0, 0, source);
+    }
+    if (!backdrop_) {
+        painter->drawImage(offset, content);
+        return;
+    }
+    // Backdrop and content as one picture, so that what lies beneath never shows through.
+    QImage picture = canvas();
+    {
+        QPainter p(&picture);
+        p.translate(-offset);
+        backdrop_(p);
+        p.resetTransform();
+        p.drawImage(0, 0, content);
+    }
+    // The render paths do not all keep to the widget's mask; the backdrop must not spill
+    // beyond it.
+    const auto* owner = qobject_cast<const QWidget*>(parent());
+    painter->save();
+    if (owner && !owner->mask().isEmpty()) painter->setClipRegion(owner->mask(), Qt::IntersectClip);
+    painter->drawImage(offset, picture);
+    painter->restore();
 }
 
 IconButtonBox::IconButtonBox(const QString& icon, int iconSize, const ColorRole& iconColor, const ColorRole& fill,

@@ -1,4 +1,5 @@
 #pragma once
+#include <QGraphicsEffect>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -67,6 +68,9 @@ class CardFrame : public QWidget {
 public:
     CardFrame(const ColorRole& fill, const ColorRole& border, double radius, QWidget* parent = nullptr);
     void setShadow(bool on);
+    // A body just inside the border whose content (children and all) is cut to the card's
+    // rounded shape less the border, with soft edges; the owner gives it a layout.
+    QWidget* addClippedBody();
     // Room kept free around the card for its shadow (none without one); owners add it to their
     // layout margins.
     QMargins shadowRoom() const;
@@ -75,10 +79,27 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintCard(QPainter& p) const;
     ColorRole fill_;
     ColorRole border_;
     double radius_;
     bool shadow_ = false;
+};
+
+// Draws its widget, children and all, only inside a rounded rectangle of its bounds, with
+// anti-aliased edges (a widget mask would leave the corners jagged), over a backdrop painted
+// first in the widget's coordinates.
+class RoundedClipEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    RoundedClipEffect(double radius, std::function<void(QPainter&)> backdrop, QObject* parent = nullptr);
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    double radius_;
+    std::function<void(QPainter&)> backdrop_;
 };
 
 // A small tappable box holding one icon: the copy and reveal buttons of rows. Extra drawing

@@ -2,6 +2,7 @@
 
 #include "ui/app_text_styles.h"
 #include "ui/display/display_kit.h"
+#include "ui/hint_bubble.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/display_palette.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <cmath>
 
 namespace qw {
@@ -64,17 +64,41 @@ RecordHintTooltip::RecordHintTooltip(RecordKind kind, QWidget* child, QWidget* p
     if (child_) {
         row->addWidget(child_);
         child_->installEventFilter(this);
-        child_->setToolTip(recordHint(kind));
+        child_->setAccessibleDescription(recordHint(kind));
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+RecordHintTooltip::~RecordHintTooltip() { delete hint_.data(); }
+
+HintBubble* RecordHintTooltip::shownHint() const { return hint_ && hint_->isVisible() ? hint_.data() : nullptr; }
+
+void RecordHintTooltip::showHint(bool byHover) {
+    if (!hint_) hint_ = new HintBubble();
+    // A tap keeps its full time even when the pointer then leaves.
+    shownByHover_ = byHover && (shownByHover_ || !shownHint());
+    hint_->showFor(child_, recordHint(kind_), DM::tooltipMs);
+}
+
 bool RecordHintTooltip::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == child_ && event->type() == QEvent::MouseButtonRelease) {
+    if (watched != child_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
         const auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && child_->rect().contains(e->position().toPoint()))
-            QToolTip::showText(child_->mapToGlobal(QPoint(0, child_->height())), recordHint(kind_), child_, QRect(),
-                               DM::tooltipMs);
+        if (e->button() == Qt::LeftButton && child_->rect().contains(e->position().toPoint())) showHint(false);
+        break;
+    }
+    case QEvent::ToolTip:
+        // Our own hint instead of the platform's tooltip, so hover and tap show the same.
+        showHint(true);
+        return true;
+    case QEvent::Leave:
+        if (shownByHover_ && hint_) hint_->dismiss();
+        break;
+    case QEvent::Hide:
+        if (hint_) hint_->dismiss();
+        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

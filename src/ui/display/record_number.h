@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -19,19 +20,29 @@ QString formatRecordNumber(RecordKind kind, qint64 number);
 // The tooltip text that says what the number is.
 QString recordHint(RecordKind kind);
 
-// Wraps a child in the hint of its record kind: shown on hover, and for 4 s when tapped.
+class HintBubble;
+
+// Wraps a child in the hint of its record kind: shown for 4 s when the child is tapped, and
+// while the pointer rests on it.
 class RecordHintTooltip : public QWidget {
     Q_OBJECT
 public:
     RecordHintTooltip(RecordKind kind, QWidget* child, QWidget* parent = nullptr);
+    ~RecordHintTooltip() override;
     RecordKind kind() const { return kind_; }
+    // The hint on screen, or none.
+    HintBubble* shownHint() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showHint(bool byHover);
     RecordKind kind_;
     QWidget* child_;
+    // Lives in the window's layer, so it outlives this wrapper only until the destructor.
+    QPointer<HintBubble> hint_;
+    bool shownByHover_ = false;
 };
 
 // The look of one record number box.

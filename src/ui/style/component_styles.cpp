@@ -74,6 +74,11 @@ const ToastStyle& info() {
 }
 }  // namespace ToastStyles
 
+const HintBubbleStyle& defaultHintBubbleStyle() {
+    static const HintBubbleStyle s;
+    return s;
+}
+
 namespace BannerStyles {
 const BannerStyle& offline() {
     static const BannerStyle s{Palette::offlineBanner};

@@ -81,4 +81,18 @@ const BannerStyle& stuck();
 const BannerStyle& update();
 }  // namespace BannerStyles
 
+// A small hint laid over the page next to what it explains (the tapped record number).
+// Drawn in the page's inverse so it stands out on cards and on the page alike.
+struct HintBubbleStyle {
+    ColorRole fill = Palette::textPrimary;
+    ColorRole text = Palette::surface;
+    double radius = Radius::sm;
+    int padH = Spacing::md;
+    int padV = Spacing::sm;
+    int gap = Spacing::xs;  // between the anchor and the bubble
+    int maxWidth = 280;     // longer hints wrap
+    int maxLines = 4;
+};
+const HintBubbleStyle& defaultHintBubbleStyle();
+
 }  // namespace qw
