@@ -1,0 +1,214 @@
+#include "ui/sheets/dock_drop_target.h"
+
+#include "core/translations.h"
+#include "ui/app_colors.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/paint_util.h"
+#include "ui/style/palette.h"
+#include "ui/style/sheet_metrics.h"
+#include "ui/tappable_surface.h"
+#include "ui/toast.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qw {
+
+using namespace SheetMetrics;
+
+QString dockEntryKey(const QString& menuKey) { return menuKey.section(QLatin1Char('.'), -1); }
+
+int dockInsertionSlot(double x, double width, int n, Qt::LayoutDirection direction) {
+    int slot = n;
+    if (width > 0) {
+        const double cell = width / (n + 1);
+        slot = int(std::clamp(std::floor(x / cell), 0.0, double(n)));
+    }
+    return direction == Qt::RightToLeft ? n - slot : slot;
+}
+
+double dockShakeOffset(double v) {
+    return std::sin(std::numbers::pi * 2 * dockShakeSwings * v) * dockShakeAmplitude * (1 - v);
+}
+
+DashboardDockEditor::DashboardDockEditor(DockEditorOptions options, QWidget* content, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), content_(content) {
+    setAcceptDrops(true);
+    if (!content) content = new QWidget;
+    content_ = content;
+    surface_ = new TappableSurface(content, {}, {}, dockRadius, this);
+    surface_->setShowFocusRing(true);
+    border_ = new QVariantAnimation(this);
+    border_->setStartValue(0.0);
+    border_->setEndValue(1.0);
+    border_->setDuration(dockBorderMs);
+    connect(border_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        shownOpacity_ = fromOpacity_ + (borderOpacity() - fromOpacity_) * t;
+        shownWidth_ = fromWidth_ + (borderWidth() - fromWidth_) * t;
+        update();
+    });
+    shownOpacity_ = borderOpacity();
+    shownWidth_ = borderWidth();
+    setOptions(options_);
+}
+
+void DashboardDockEditor::setOptions(DockEditorOptions options) {
+    options_ = std::move(options);
+    // A long press starts editing; while editing it does nothing.
+    surface_->setOnLongPress(options_.editing ? std::function<void()>() : options_.onEnterEditing);
+    animateBorder();
+}
+
+double DashboardDockEditor::borderOpacity() const {
+    if (hovering()) return dockBorderOpacityHover;
+    return options_.editing ? dockBorderOpacityEditing : 0.0;
+}
+
+double DashboardDockEditor::borderWidth() const { return hovering() ? dockBorderHover : dockBorder; }
+
+void DashboardDockEditor::animateBorder() {
+    if (std::abs(shownOpacity_ - borderOpacity()) < 1e-9 && std::abs(shownWidth_ - borderWidth()) < 1e-9) return;
+    fromOpacity_ = shownOpacity_;
+    fromWidth_ = shownWidth_;
+    border_->stop();
+    if (options_.reducedMotion) {
+        shownOpacity_ = borderOpacity();
+        shownWidth_ = borderWidth();
+        update();
+        return;
+    }
+    border_->start();
+}
+
+double DashboardDockEditor::shakeOffset() const {
+    return shake_ ? dockShakeOffset(shake_->currentValue().toDouble()) : 0;
+}
+
+bool DashboardDockEditor::shaking() const { return shake_ && shake_->state() == QAbstractAnimation::Running; }
+
+int DashboardDockEditor::otherEntries(const QString& key) const {
+    return int(std::count_if(options_.entries.begin(), options_.entries.end(),
+                             [&](const QString& e) { return dockEntryKey(e) != key; }));
+}
+
+int DashboardDockEditor::slotAt(const QString& key, const QPoint& global) const {
+    const int n = otherEntries(key);
+    if (!content_ || !content_->isVisible() || content_->width() <= 0) return n;
+    const QPoint local = content_->mapFromGlobal(global);
+    return dockInsertionSlot(local.x(), content_->width(), n, layoutDirection());
+}
+
+void DashboardDockEditor::haptic() {
+    if (haptics_) haptics_();
+}
+
+bool DashboardDockEditor::willAccept(const QString& key) {
+    const bool inDock = otherEntries(key) < options_.entries.size();
+    if (inDock || options_.entries.size() < dockMaxEntries) return true;
+    haptic();
+    if (!options_.reducedMotion) {
+        if (!shake_) {
+            shake_ = new QVariantAnimation(this);
+            shake_->setStartValue(0.0);
+            shake_->setEndValue(1.0);
+            shake_->setDuration(dockShakeMs);
+            connect(shake_, &QVariantAnimation::valueChanged, this, [this] { placeContent(); });
+        }
+        shake_->stop();
+        shake_->start();
+    }
+    const QStringList args{QString::number(dockMaxEntries)};
+    showToast(this, translateArgs(QStringLiteral("dashboard.dock_full"), args), ToastType::info);
+    return false;
+}
+
+void DashboardDockEditor::dragMovedTo(const QString& key, const QPoint& feedbackTopLeftGlobal) {
+    const bool inDock = otherEntries(key) < options_.entries.size();
+    if (!inDock && options_.entries.size() >= dockMaxEntries) return;
+    const int slot = slotAt(key, feedbackTopLeftGlobal + QPoint(dockFeedbackHold, dockFeedbackHold));
+    if (slot_ == slot) return;
+    if (slot_) haptic();
+    setSlot(slot);
+}
+
+void DashboardDockEditor::dragLeft() {
+    if (slot_) setSlot(std::nullopt);
+}
+
+void DashboardDockEditor::accept(const QString& key) {
+    const int position = slot_.value_or(otherEntries(key));
+    setSlot(std::nullopt);
+    if (options_.onInsert) options_.onInsert(key, position);
+}
+
+void DashboardDockEditor::setSlot(std::optional<int> slot) {
+    slot_ = slot;
+    ++slotRepaints_;
+    animateBorder();
+    update();
+}
+
+void DashboardDockEditor::placeContent() {
+    const int dx = int(std::lround(shakeOffset()));
+    surface_->setGeometry(rect().translated(dx, 0));
+    update();
+}
+
+void DashboardDockEditor::resizeEvent(QResizeEvent*) { placeContent(); }
+
+void DashboardDockEditor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).translated(shakeOffset(), 0);
+    for (const BoxShadow& s : raisedCardShadows()) paintBoxShadow(p, box, dockRadius, s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::primary());
+    p.drawRoundedRect(box, dockRadius, dockRadius);
+    if (shownOpacity_ > 0) {
+        const double w = shownWidth_;
+        p.setPen(QPen(withAlpha(Palette::onAccent(), shownOpacity_), w));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(w / 2, w / 2, -w / 2, -w / 2), dockRadius - w / 2, dockRadius - w / 2);
+    }
+}
+
+namespace {
+std::optional<QString> draggedText(const QMimeData* mime) {
+    if (!mime || !mime->hasText()) return std::nullopt;
+    return mime->text();
+}
+}  // namespace
+
+void DashboardDockEditor::dragEnterEvent(QDragEnterEvent* e) {
+    const auto key = draggedText(e->mimeData());
+    if (key && willAccept(*key)) {
+        e->acceptProposedAction();
+        return;
+    }
+    e->ignore();
+}
+
+void DashboardDockEditor::dragMoveEvent(QDragMoveEvent* e) {
+    const auto key = draggedText(e->mimeData());
+    if (!key) return e->ignore();
+    dragMovedTo(*key, mapToGlobal(e->position().toPoint()) - QPoint(dockFeedbackHold, dockFeedbackHold));
+    e->acceptProposedAction();
+}
+
+void DashboardDockEditor::dragLeaveEvent(QDragLeaveEvent*) { dragLeft(); }
+
+void DashboardDockEditor::dropEvent(QDropEvent* e) {
+    const auto key = draggedText(e->mimeData());
+    if (!key) return e->ignore();
+    accept(*key);
+    e->acceptProposedAction();
+}
+
+}  // namespace qw
