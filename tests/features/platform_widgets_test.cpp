@@ -1,5 +1,6 @@
 // The update-required screen, the self-update banner, attachment tiles and the
 // photo viewer, over the stand-in backend's app_config rows and file store.
+#include "backend/network_errors.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/updates/update_banner.h"
@@ -25,6 +26,7 @@
 #include <QFutureInterface>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,14 +76,21 @@ public:
     void SetUp() override {
         PlatformFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        // Kept to the end of the process: a background prime a tile started may still
-        // be running when the test ends, as it may in the app.
-        static auto* keptToTheEnd = new std::vector<LocalAttachmentCache*>;  // outlives the exit-time leak check
-        cache = new LocalAttachmentCache(dir.path() + "/attachments");
-        keptToTheEnd->push_back(cache);
+        cache = std::make_unique<LocalAttachmentCache>(dir.path() + "/attachments");
+        // Counts the cache's downloads: a copy a tile asked for is kept in the background and
+        // may still be on its way when the test ends. Only the stand-in answers; any other host
+        // fails at once instead of waiting on a name lookup that can stall for seconds.
+        cache->setHttpGetter([this](QString url, std::chrono::milliseconds timeout) -> QCoro::Task<HttpGetResult> {
+            if (QUrl(url).host() != QUrl(server->url()).host())
+                throw NetworkException(QNetworkReply::HostNotFoundError, QStringLiteral("not the stand-in"), url);
+            ++cacheDownloads;
+            auto done = qScopeGuard([this] { --cacheDownloads; });
+            auto getting = plainHttpGet(std::move(url), timeout);
+            co_return co_await std::move(getting);
+        });
         cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         cache->prepareFolder();
-        LocalAttachmentCache::setInstance(cache);
+        LocalAttachmentCache::setInstance(cache.get());
         attachmentLocalFiles().clear();
         AttachmentTile::clearNetworkImages();
         DesktopOpener::setInstance(&opener);
@@ -92,7 +101,10 @@ public:
         PhotoViewerDialog::setBytesLoaderForTesting({});
         FileSaveDialog::setInstance(nullptr);
         DesktopOpener::setInstance(nullptr);
+        // With no wait between retries, a finished download leaves no copy still being kept.
+        EXPECT_TRUE(waitUntil([this] { return cacheDownloads == 0; })) << "a background copy never finished";
         LocalAttachmentCache::setInstance(nullptr);
+        cache.reset();
         attachmentLocalFiles().clear();
         AttachmentTile::clearNetworkImages();
         ThemeService::resetInstance();
@@ -105,7 +117,8 @@ public:
     }
 
     QTemporaryDir dir;
-    LocalAttachmentCache* cache = nullptr;
+    std::unique_ptr<LocalAttachmentCache> cache;
+    int cacheDownloads = 0;
     testing::RecordingOpener opener;
     testing::RecordingSaveDialog dialog;
 };

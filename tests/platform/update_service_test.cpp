@@ -2,6 +2,7 @@
 #include "platform/update_service.h"
 #include "platform/version_compare.h"
 #include "platform_fixture.h"
+#include "support/wait_until.h"
 
 #include <QCoroTimer>
 #include <gtest/gtest.h>
@@ -37,17 +38,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareVersionsTest,
 struct FakeConfig {
     std::map<QString, QString> values;
     int reads = 0;
+    int running = 0;  // reads not finished yet; a timed-out read runs on after the check
     bool fail = false;
     int delayMs = 0;
 
     AppConfigReader reader() {
         return [this](QString key) -> QCoro::Task<std::optional<QString>> {
             ++reads;
+            ++running;
             const bool failNow = fail;
             const int delay = delayMs;
             std::optional<QString> v;
             if (auto it = values.find(key); it != values.end()) v = it->second;
             if (delay > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+            --running;
             if (failNow) throw std::runtime_error("backend down");
             co_return v;
         };
@@ -63,6 +67,8 @@ protected:
         qw::log::setSink([this](const QString& l) { lines << l; });
     }
     void TearDown() override {
+        // A read the check gave up on still runs; it must end before the reader goes.
+        EXPECT_TRUE(test::waitUntil([this] { return config.running == 0; })) << "a config read never finished";
         qw::log::setSink({});
         Clock::setNowForTesting(std::nullopt);
     }

@@ -239,9 +239,13 @@ TEST_F(EncryptServiceTest, EdgeCasesOfEncryptDecryptAndShape) {
     EXPECT_FALSE(service().decrypt(QStringLiteral("my pass:word")).has_value());
     EXPECT_EQ(count(QStringLiteral("[EncryptService] decrypt error (possibly from another device): ")), 2);
 
-    const auto enc = service().encrypt(QStringLiteral("secret"));
+    // "secret" under the key of 'k's with a fixed IV (made with the openssl command line). A fresh
+    // value will not do here: CBC without authentication lets about 1 wrong key in 256 end on
+    // valid padding; this one is known to end on invalid padding under the key of 'z's.
+    const QString stored = QStringLiteral("AAECAwQFBgcICQoLDA0ODw==:ShkyNLfOMr4cOgPcNSGRhQ==");
+    EXPECT_EQ(service().decrypt(stored), QStringLiteral("secret")) << "the stored form other devices write";
     withKey('z');  // another device's key
-    EXPECT_FALSE(service().decrypt(*enc).has_value());
+    EXPECT_FALSE(service().decrypt(stored).has_value());
 }
 
 TEST_F(EncryptServiceTest, VaultSecretsAreEncryptedOrHeldBack) {
