@@ -25,10 +25,13 @@
 #include "sync/offline_queue.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
+#include "ui/inputs/phone_number_field.h"
+#include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -370,6 +373,58 @@ TEST_F(AuthEndToEndTest, NewUserSignsUpVerifiesSignsOutAndInAndTheNextAccountSee
     root->navigator()->go("/jobs/job-of-ada");
     ASSERT_TRUE(waitForLocation("/jobs")) << location().toStdString();
     shot("07_other_account_refused");
+}
+
+// The phone of a new account is picked with the country menu and typed as a national number;
+// the account keeps the composed international number.
+TEST_F(AuthEndToEndTest, SignUpWithACountryPickedInTheMenuStoresTheComposedPhone) {
+    auto* splash = waitShown<SplashScreen>();
+    ASSERT_NE(splash, nullptr);
+    await(splash->decideStartRoute());
+    ASSERT_TRUE(waitForLocation("/welcome")) << location().toStdString();
+    root->navigator()->go("/signup");
+    ASSERT_TRUE(waitForLocation("/signup")) << location().toStdString();
+    type("signUpFullName", "Grace Hopper");
+    type("signUpEmail", "grace@example.com");
+
+    auto* phone = waitShown<PhoneNumberField>();
+    ASSERT_NE(phone, nullptr);
+    click(phone->countryButton());
+    CountryCodeMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = phone->countryMenu()) != nullptr && menu->isVisible(); }, kWaitMs));
+    menu->search()->setFocus();
+    QTest::keyClicks(menu->search(), "ital");
+    ASSERT_TRUE(waitUntil([&] { return menu->list()->count() == 1; }, kWaitMs)) << menu->list()->count();
+    EXPECT_EQ(menu->rowTitle(0), "Italy");
+    shot("sign_up_country_menu");
+    QListWidget* list = menu->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return phone->countryMenu() == nullptr; }, kWaitMs));
+    EXPECT_EQ(phone->selectedCountry().isoCode, "IT");
+
+    type("signUpPhone", "06 6982 1234");
+    type("signUpPassword", "secret-pass");
+    type("signUpConfirm", "secret-pass");
+    shot("sign_up_with_phone");
+    click(waitShown<AppButton>("signUpButton"));
+
+    ASSERT_TRUE(waitForLocation("/email-verification")) << location().toStdString();
+    const QUrlQuery query(QUrl(location()).query());
+    EXPECT_EQ(query.queryItemValue("phone", QUrl::FullyDecoded), "+390669821234");
+    // What the account holds, read back by a password sign-in of its own once the address is confirmed.
+    ASSERT_TRUE(server->confirmEmail("grace@example.com"));
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(server->url() + "/auth/v1/token?grant_type=password"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("apikey", server->anonKey().toUtf8());
+    QNetworkReply* reply = nam.post(request, QByteArray(R"({"email":"grace@example.com","password":"secret-pass"})"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const Json session = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    ASSERT_TRUE(session.is_object() && session.contains("user")) << session.dump();
+    EXPECT_EQ(session["user"]["user_metadata"].value("phone", std::string()), "+390669821234") << session.dump();
 }
 
 }  // namespace

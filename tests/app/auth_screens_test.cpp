@@ -12,6 +12,7 @@
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
 #include "ui/style/metrics.h"
 #include "ui/theme_service.h"
 
@@ -298,15 +299,15 @@ TEST_F(AuthScreensTest, SignUpNeedingConfirmationOpensVerificationRoute) {
     SignUpScreen s(deps);
     s.fullNameField()->setText("Ada");
     s.emailField()->setText("a+1@example.com");
-    s.phoneField()->setText("+49 170 1234567");
-    s.phoneField()->input()->textEdited("+49 170 1234567");
+    for (const PhoneCountry& c : phoneCountries())
+        if (c.isoCode == "DE") s.phoneField()->selectCountry(c);
+    s.phoneField()->input()->setText("170 1234567");
     s.passwordField()->setText("secret-pass");
     s.confirmField()->setText("secret-pass");
     runTask(s.signUp());
     ASSERT_FALSE(went.isEmpty());
     const QString id = *server->userIdForEmail("a+1@example.com");
-    EXPECT_EQ(went.last(),
-              "/email-verification?email=a%2B1%40example.com&userId=" + id + "&phone=%2B49%20170%201234567");
+    EXPECT_EQ(went.last(), "/email-verification?email=a%2B1%40example.com&userId=" + id + "&phone=%2B491701234567");
     EXPECT_TRUE(setupOwed);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
 #include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -85,16 +86,15 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
                               AppTextStyles::bodySmall().withColor(AppColors::textPrimary()), warn);
     wl->addWidget(warning);
     col->addWidget(warn);
-    FormTextFieldOptions o;
+    PhoneNumberFieldOptions o;
     o.label = translate(QStringLiteral("auth.phone"));
-    o.prefixIcon = QStringLiteral("phone");
-    o.keyboard = FieldKeyboard::phone;
-    o.hint = QStringLiteral("+49 170 1234567");
+    o.isRequired = true;
+    o.showErrorText = true;
     o.onChanged = [this](const QString& t) {
         number_ = t.trimmed();
         refresh();
     };
-    field_ = new FormTextField(o, this);
+    field_ = new PhoneNumberField(o, this);
     col->addWidget(field_);
     auto* note = new QHBoxLayout;
     note->setSpacing(8);

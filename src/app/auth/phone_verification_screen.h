@@ -15,6 +15,7 @@ namespace qw {
 class AppButton;
 class AuthPages;
 class FormTextField;
+class PhoneNumberField;
 class OneShotTimer;
 
 // Whether the confirm button of the change dialog may be pressed.
@@ -27,7 +28,7 @@ class ChangePhoneDialog : public QWidget {
 public:
     ChangePhoneDialog(QString currentPhone, QString supportEmail, std::function<void(std::optional<QString>)> onClose,
                       QWidget* parent = nullptr);
-    FormTextField* phoneField() const { return field_; }
+    PhoneNumberField* phoneField() const { return field_; }
     AppButton* confirmButton() const { return confirm_; }
     // Opens the dialog as a sheet that only its buttons close.
     static QCoro::Task<std::optional<QString>> open(QWidget* context, QString currentPhone, QString supportEmail);
@@ -36,7 +37,7 @@ private:
     void refresh();
     QString current_;
     QString number_;
-    FormTextField* field_;
+    PhoneNumberField* field_;
     AppButton* confirm_;
     std::function<void(std::optional<QString>)> onClose_;
 };

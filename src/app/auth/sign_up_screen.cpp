@@ -12,6 +12,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
@@ -126,15 +127,14 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     };
     email_ = new FormTextField(e, content);
 
-    FormTextFieldOptions ph;
+    PhoneNumberFieldOptions ph;
     ph.label = translate(QStringLiteral("auth.phone")) + QStringLiteral(" (") +
                translate(QStringLiteral("common.optional")) + QLatin1Char(')');
-    ph.prefixIcon = QStringLiteral("phone");
-    ph.keyboard = FieldKeyboard::phone;
-    ph.hint = QStringLiteral("+49 170 1234567");
+    ph.isRequired = false;
+    ph.showErrorText = true;
     ph.validator = [](const QString& t) { return signUpPhoneError(t); };
-    ph.onChanged = [this](const QString& t) { fullPhone_ = t.trimmed(); };
-    phone_ = new FormTextField(ph, content);
+    ph.onChanged = [this](const QString& t) { fullPhone_ = t; };
+    phone_ = new PhoneNumberField(ph, content);
 
     FormTextFieldOptions pw;
     pw.label = translate(QStringLiteral("common.password"));
@@ -166,14 +166,21 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     phone_->input()->setObjectName(QStringLiteral("signUpPhone"));
     password_->input()->setObjectName(QStringLiteral("signUpPassword"));
     confirm_->input()->setObjectName(QStringLiteral("signUpConfirm"));
-    const QList<FormTextField*> order{fullName_, email_, phone_, password_, confirm_};
-    for (int i = 0; i < order.size(); ++i) {
-        form_->add(order[i]);
-        col->addWidget(order[i]);
-        if (i + 1 < order.size()) {
-            FormTextField* next = order[i + 1];
-            QObject::connect(order[i]->input(), &QLineEdit::returnPressed, next, [next] { next->input()->setFocus(); });
-        }
+    // The phone sits between the e-mail and the password; Enter moves on through all of them.
+    const QList<QLineEdit*> inputs{fullName_->input(), email_->input(), phone_->input(), password_->input(),
+                                   confirm_->input()};
+    for (FormTextField* f : {fullName_, email_}) {
+        form_->add(f);
+        col->addWidget(f);
+    }
+    col->addWidget(phone_);
+    for (FormTextField* f : {password_, confirm_}) {
+        form_->add(f);
+        col->addWidget(f);
+    }
+    for (int i = 0; i + 1 < inputs.size(); ++i) {
+        QLineEdit* next = inputs[i + 1];
+        QObject::connect(inputs[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
 
     auto* consent = new QLabel(content);
@@ -232,7 +239,9 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
 SignUpScreen::~SignUpScreen() = default;
 
 QCoro::Task<void> SignUpScreen::signUp() {
-    if (!form_->validate()) co_return;
+    const bool fieldsPass = form_->validate();
+    const bool phonePasses = phone_->validateField();
+    if (!fieldsPass || !phonePasses) co_return;
     if (!deps_.isOnline()) {
         showErrorToast(this, translate(QStringLiteral("auth.offline")));
         co_return;

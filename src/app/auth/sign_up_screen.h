@@ -9,6 +9,7 @@ namespace qw {
 class AppButton;
 class AppForm;
 class FormTextField;
+class PhoneNumberField;
 
 // Valid e-mail shape for the sign-up form.
 bool looksLikeEmail(const QString& text);
@@ -23,7 +24,7 @@ public:
 
     FormTextField* fullNameField() const { return fullName_; }
     FormTextField* emailField() const { return email_; }
-    FormTextField* phoneField() const { return phone_; }
+    PhoneNumberField* phoneField() const { return phone_; }
     FormTextField* passwordField() const { return password_; }
     FormTextField* confirmField() const { return confirm_; }
     AppButton* signUpButton() const { return button_; }
@@ -36,7 +37,7 @@ private:
     AppForm* form_;
     FormTextField* fullName_;
     FormTextField* email_;
-    FormTextField* phone_;
+    PhoneNumberField* phone_;
     FormTextField* password_;
     FormTextField* confirm_;
     AppButton* button_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "settings/settings_service.h"
 #include "ui/app_icons.h"
@@ -192,7 +193,8 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
     if (!selected_ && !all.empty()) selected_ = &all.front();
 
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    // The same side inset as the form's text fields, so their boxes line up.
+    col->setContentsMargins(Layout::fieldSideInset, 0, Layout::fieldSideInset, 0);
     col->setSpacing(0);
     if (!options_.label.isEmpty()) {
         auto* label = new QLabel(options_.label, this);
@@ -244,9 +246,9 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
 
     input_ = new QLineEdit(box_);
     input_->setStyleSheet(StyleSheets::bareTextInput());
-    input_->setTextMargins(InputMetrics::numberPadH, InputMetrics::numberPadV, InputMetrics::numberPadH,
-                           InputMetrics::numberPadV);
+    input_->setTextMargins(InputMetrics::numberPadH, 0, InputMetrics::numberPadH, 0);
     applyTextStyle(input_, AppTextStyles::bodyMedium().withColor(Palette::textPrimary()));
+    input_->setFixedHeight(int(std::ceil(AppTextStyles::bodyMedium().lineHeightPx())) + 2 * InputMetrics::numberPadV);
     input_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     input_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\d\\s\\-\\(\\)\\+]*")), input_));
