@@ -411,6 +411,10 @@ TEST_F(AuthEndToEndTest, SignUpWithACountryPickedInTheMenuStoresTheComposedPhone
     ASSERT_TRUE(waitForLocation("/email-verification")) << location().toStdString();
     const QUrlQuery query(QUrl(location()).query());
     EXPECT_EQ(query.queryItemValue("phone", QUrl::FullyDecoded), "+390669821234");
+    // The screen's first check runs out before the address is confirmed (its timer stands still).
+    auto* verification = waitShown<EmailVerificationScreen>();
+    ASSERT_NE(verification, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return verification->checksStarted() >= 1 && !verification->isChecking(); }));
     // What the account holds, read back by a password sign-in of its own once the address is confirmed.
     ASSERT_TRUE(server->confirmEmail("grace@example.com"));
     QNetworkAccessManager nam;
