@@ -3,6 +3,7 @@
 #include "app/screen_trail.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "ui/style/metrics.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -85,7 +86,7 @@ void AppNavigator::afterNavigation() {
         effect->setOpacity(0.0);
         page->setGraphicsEffect(effect);
         auto* anim = new QPropertyAnimation(effect, "opacity", effect);
-        anim->setDuration(500);
+        anim->setDuration(Durations::pageFade);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         QPointer<QWidget> guard(page);

@@ -42,6 +42,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
 #include "ui/style/app_theme.h"
+#include "ui/style/metrics.h"
 #include "ui/theme_service.h"
 
 #include <QAction>
@@ -336,7 +337,7 @@ void AppRoot::prepareAndShow() {
     resize(1280, 720);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    setMinimumSize(1024, 768);
+    setMinimumSize(Layout::minWindowWidth, Layout::minWindowHeight);
     setWindowTitle(QString());
     setWindowIcon(appLogoIcon());
     showMaximized();

@@ -10,6 +10,7 @@
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -25,6 +26,8 @@
 
 namespace qw {
 
+namespace SM = ShellMetrics;
+
 namespace {
 bool isDark() { return ThemeService::instance().isDark(); }
 // Menu entries use the root theme's text colours.
@@ -33,7 +36,7 @@ QColor entryTextSecondary() { return Palette::onSurfaceSecondary(); }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
+    line->setFixedHeight(Layout::hairline);
     line->setAutoFillBackground(true);
     QPalette p = line->palette();
     p.setColor(QPalette::Window, AppColors::border());
@@ -55,7 +58,7 @@ QString footerUserName(const QString& displayName) {
 }
 
 UserInitialBadge::UserInitialBadge(const QString& name, QWidget* parent) : QWidget(parent) {
-    setFixedSize(42, 42);
+    setFixedSize(SM::userBadgeSide, SM::userBadgeSide);
     setName(name);
 }
 
@@ -79,19 +82,19 @@ void UserInitialBadge::paintEvent(QPaintEvent*) {
 }
 
 SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(72);
+    setFixedHeight(SM::headerHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
+    row->setContentsMargins(SM::headerPadH, SM::headerPadV, SM::headerPadH, SM::headerPadV);
+    row->setSpacing(Spacing::md);
     auto* logo = new QLabel(this);
-    logo->setFixedSize(44, 44);
+    logo->setFixedSize(SM::logoSide, SM::logoSide);
     const QPixmap image(uiAssetPath(isDark() ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
     if (hasLogo_) {
-        logo->setPixmap(image.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(image.scaled(SM::logoSide, SM::logoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         // No logo file: the mark every other place shows.
-        logo->setPixmap(appLogoPixmap(44, logo->devicePixelRatioF()));
+        logo->setPixmap(appLogoPixmap(SM::logoSide, logo->devicePixelRatioF()));
     }
     row->addWidget(logo);
     auto* name =
@@ -103,7 +106,7 @@ SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<vo
     : QWidget(parent), item_(item), selected_(selected), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(44);
+    setFixedHeight(SM::entryHeight);
     setAccessibleName(translate(item.labelKey));
 }
 
@@ -166,7 +169,7 @@ FooterAction::FooterAction(const QString& icon, const QString& label, std::funct
     : QWidget(parent), icon_(icon), label_(label), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(52);
+    setFixedHeight(SM::footerActionHeight);
     setAccessibleName(label);
 }
 
@@ -175,7 +178,7 @@ void FooterAction::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_ || hasFocus()) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+        path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), SM::footerActionRadius, SM::footerActionRadius);
         p.fillPath(path, withAlpha(Palette::primary(), hasFocus() ? 0.16 : 0.08));
     }
     const QColor c = hovered_ ? entryText() : entryTextSecondary();
@@ -208,17 +211,17 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
                              QWidget* parent)
     : QWidget(parent), name_(userName) {
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(12, 10, 12, 12);
-    col->setSpacing(8);
+    col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
+    col->setSpacing(Spacing::sm);
     auto* user = new QHBoxLayout();
-    user->setSpacing(10);
+    user->setSpacing(SM::userBadgeGap);
     badge_ = new UserInitialBadge(userName, this);
     user->addWidget(badge_);
     nameText_ = new MarqueeText(footerUserName(userName), AppTextStyles::bodyMediumStrong().withWeight(600), this);
     user->addWidget(nameText_, 1);
     col->addLayout(user);
     auto* actions = new QHBoxLayout();
-    actions->setSpacing(6);
+    actions->setSpacing(SM::footerActionGap);
     actions->addWidget(new FooterAction(QStringLiteral("settings_outlined"),
                                         translate(QStringLiteral("settings.section_title")), std::move(onSettings),
                                         this),
@@ -250,7 +253,7 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     : QWidget(parent), items_(std::move(items)), selected_(selectedIndex) {
     setFixedWidth(Layout::sidebarWidth);
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 1, 0);  // room for the right border
+    col->setContentsMargins(0, 0, Layout::hairline, 0);  // room for the right border
     col->setSpacing(0);
     col->addWidget(new SidebarHeader(this));
 
@@ -270,8 +273,8 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
         w->setAutoFillBackground(true);
     }
     auto* listCol = new QVBoxLayout(list);
-    listCol->setContentsMargins(12, 12, 12, 12);
-    listCol->setSpacing(4);
+    listCol->setContentsMargins(SM::listPadding, SM::listPadding, SM::listPadding, SM::listPadding);
+    listCol->setSpacing(SM::entryGap);
     for (int i = 0; i < items_.size(); ++i) {
         auto select = actions.select;
         auto* entry = new SidebarEntry(

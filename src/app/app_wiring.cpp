@@ -41,6 +41,7 @@
 #include "sync/settings_row_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_timer.h"
+#include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 
 #include <QDBusError>
@@ -55,10 +56,9 @@ namespace {
 void mountSyncWidgets() {
     setOfflineBannerFactory([](QWidget* parent) -> QWidget* { return new OfflineBanner(parent); });
     setSidebarStatusFactory([](QWidget* parent) -> QWidget* {
-        // Indented so the icon lines up with the menu's icons.
         auto* row = new QWidget(parent);
         auto* box = new QHBoxLayout(row);
-        box->setContentsMargins(11, 0, 0, 0);
+        box->setContentsMargins(ShellMetrics::statusIndent, 0, 0, 0);
         box->addWidget(new SyncStatusButton(row), 0, Qt::AlignLeft);
         return row;
     });

@@ -11,6 +11,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/style/palette.h"
+#include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,8 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
     if (!offline_) {
         ownOffline_ = new QLabel(translate(QStringLiteral("common.offline_mode")), content_);
         ownOffline_->setAlignment(Qt::AlignCenter);
-        ownOffline_->setContentsMargins(12, 8, 12, 8);
+        ownOffline_->setContentsMargins(ShellMetrics::offlineStripPadH, ShellMetrics::offlineStripPadV,
+                                        ShellMetrics::offlineStripPadH, ShellMetrics::offlineStripPadV);
         ownOffline_->setAutoFillBackground(true);
         QPalette pal = ownOffline_->palette();
         pal.setColor(QPalette::Window, AppColors::warning());

@@ -6,7 +6,9 @@
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -43,25 +45,26 @@ PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* pa
     auto* centre = new QVBoxLayout(holder);
     centre->addStretch(1);
     auto* column = new QWidget(holder);
-    column->setMaximumWidth(420);
+    column->setMaximumWidth(ShellMetrics::notFoundColumnWidth);
     auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(24, 24, 24, 24);
-    col->setSpacing(12);
+    col->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    col->setSpacing(Spacing::md);
 
     auto* logo = new QLabel(column);
-    logo->setFixedSize(72, 72);
+    logo->setFixedSize(Layout::heroMarkSide, Layout::heroMarkSide);
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap image(uiAssetPath(ThemeService::instance().isDark() ? QStringLiteral("app_logo.png")
                                                                       : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
-    logo->setPixmap(hasLogo_ ? image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                             : appLogoPixmap(72, devicePixelRatioF()));
+    logo->setPixmap(hasLogo_ ? image.scaled(Layout::heroMarkSide, Layout::heroMarkSide, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation)
+                             : appLogoPixmap(Layout::heroMarkSide, devicePixelRatioF()));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_title")),
                                 AppTextStyles::titleLarge().withColor(primaryText()), column));
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_body")),
                                 AppTextStyles::bodyMedium().withColor(secondaryText()), column));
-    col->addSpacing(8);
+    col->addSpacing(Spacing::sm);
     button_ = new AppButton(translate(QStringLiteral("errors.back_home")), std::move(goHome), ButtonVariant::primary,
                             ButtonSize::medium, column);
     button_->setIcon(QStringLiteral("home"));

@@ -6,6 +6,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 
 #include <QEvent>
@@ -106,17 +107,18 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
         y += descH - 8;
     }
     y += 24;
-    const QRectF track(card.left() + 32, y, inner, 6);
+    const QRectF track(card.left() + 32, y, inner, ShellMetrics::progressTrackHeight);
     QPainterPath trackPath;
-    trackPath.addRoundedRect(track, 3, 3);
+    trackPath.addRoundedRect(track, ShellMetrics::progressTrackRadius, ShellMetrics::progressTrackRadius);
     p.fillPath(trackPath, Palette::border.forMode(dark));
     const double value = std::clamp(overlayProgress(done_, total_), 0.0, 1.0);
     if (value > 0) {
         QPainterPath bar;
-        bar.addRoundedRect(QRectF(track.left(), track.top(), track.width() * value, track.height()), 3, 3);
+        bar.addRoundedRect(QRectF(track.left(), track.top(), track.width() * value, track.height()),
+                           ShellMetrics::progressTrackRadius, ShellMetrics::progressTrackRadius);
         p.fillPath(bar, Palette::primary());
     }
-    y += 6 + 8;
+    y += ShellMetrics::progressTrackHeight + 8;
     p.setFont(AppTextStyles::bodySmall().font());
     p.setPen(secondary);
     p.drawText(QRect(card.left() + 32, y, inner, 20), Qt::AlignHCenter | Qt::AlignVCenter, percentText());

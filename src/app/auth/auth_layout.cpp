@@ -7,6 +7,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
+#include "ui/style/auth_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_sheets.h"
@@ -28,6 +29,8 @@
 #include <cmath>
 
 namespace qw {
+
+namespace AM = AuthMetrics;
 
 // ---- navigation ----
 
@@ -127,8 +130,7 @@ AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(
     reveal_ = new QVariantAnimation(this);
     reveal_->setStartValue(0.0);
     reveal_->setEndValue(1.0);
-    // The reveal plays in 0.58 of its one-second run.
-    reveal_->setDuration(580);
+    reveal_->setDuration(AM::revealMs);
     connect(reveal_, &QVariantAnimation::valueChanged, this, [this] {
         updateGeometry();
         update();
@@ -214,7 +216,7 @@ protected:
         p.setPen(QPen(AppColors::border(), 1));
         p.setBrush(hover ? blendOver(withAlpha(AppColors::primary(), 0.08), AppColors::surface())
                          : AppColors::surface());
-        p.drawRoundedRect(r, 12, 12);
+        p.drawRoundedRect(r, AM::cornerButtonRadius, AM::cornerButtonRadius);
         const int icon = kind_ == Kind::back ? spec_.backIcon : spec_.switchIcon;
         const QRectF ir(QPointF(r.center().x() - icon / 2.0, r.center().y() - icon / 2.0), QSizeF(icon, icon));
         const QColor col = AppColors::textPrimary();
@@ -261,7 +263,7 @@ private:
     AuthCornerButtonSpec spec_{12, 48, 20, 22};
 };
 
-constexpr int kShadowRoom = 14;
+constexpr int kShadowRoom = AM::shadowRoom;
 
 class AuthCard : public QWidget {
 public:
@@ -296,9 +298,10 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     auto* page = new QWidget(scroll_);
     page->setAutoFillBackground(false);
     auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(24 - kShadowRoom, 104, 24 - kShadowRoom, 24);
+    pageRow->setContentsMargins(AM::pageSidePadding - kShadowRoom, AM::pageTop, AM::pageSidePadding - kShadowRoom,
+                                AM::pageBottom);
     column_ = new QWidget(page);
-    column_->setMaximumWidth(450 + 2 * kShadowRoom);
+    column_->setMaximumWidth(Layout::authCardWidth + 2 * kShadowRoom);
     pageRow->addStretch(1);
     pageRow->addWidget(column_, 100);
     pageRow->addStretch(1);
@@ -309,7 +312,8 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     logo_ = new AuthLogo(options_.animatedLogo, column_);
     card_ = new AuthCard(column_);
     auto* cardLayout = new QVBoxLayout(card_);
-    cardLayout->setContentsMargins(32 + kShadowRoom, 32 + kShadowRoom / 2, 32 + kShadowRoom, 32 + kShadowRoom * 3 / 2);
+    cardLayout->setContentsMargins(AM::cardPadding + kShadowRoom, AM::cardPadding + kShadowRoom / 2,
+                                   AM::cardPadding + kShadowRoom, AM::cardPadding + kShadowRoom * 3 / 2);
     child->setParent(card_);
     cardLayout->addWidget(child);
 
@@ -317,7 +321,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     // below the card (animated logo) or around it (still logo); stacked, around both.
     if (!options_.fillHeight) columnLayout_->addStretch(1);
     columnLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
-    columnLayout_->addSpacing(24 - kShadowRoom / 2);
+    columnLayout_->addSpacing(AM::logoToCard - kShadowRoom / 2);
     if (options_.fillHeight && !options_.animatedLogo) columnLayout_->addStretch(1);
     columnLayout_->addWidget(card_);
     columnLayout_->addStretch(1);
@@ -341,7 +345,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
         connect(logo_->reveal(), &QVariantAnimation::finished, this,
                 [this] { scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
         QPointer<AuthLayout> self(this);
-        QTimer::singleShot(340, this, [self] {
+        QTimer::singleShot(AM::revealDelayMs, this, [self] {
             if (self && self->logo_->revealValue() < 1.0) self->logo_->reveal()->start();
         });
     }
@@ -387,7 +391,7 @@ void AuthLayout::resizeEvent(QResizeEvent*) {
     scroll_->setGeometry(rect());
     const int side = authLogoBoxSide(width());
     logo_->setBoxSide(side);
-    logo_->setFixedWidth(std::min(side, std::max(0, 450)));
+    logo_->setFixedWidth(std::min(side, std::max(0, Layout::authCardWidth)));
     // The fill variant needs the page at least as tall as the view.
     if (QWidget* page = scroll_->widget()) page->setMinimumHeight(options_.fillHeight ? height() : 0);
     placeCornerButtons();
@@ -397,12 +401,12 @@ void AuthLayout::placeCornerButtons() {
     const AuthCornerButtonSpec spec = authCornerButtonSpec(width());
     if (auto* b = static_cast<CornerButton*>(back_)) {
         b->setSpec(spec);
-        b->move(16, 10);
+        b->move(AM::cornerButtonInsetX, AM::cornerButtonInsetY);
         b->raise();
     }
     auto* s = static_cast<CornerButton*>(switch_);
     s->setSpec(spec);
-    s->move(width() - 16 - s->width(), 10);
+    s->move(width() - AM::cornerButtonInsetX - s->width(), AM::cornerButtonInsetY);
     s->raise();
 }
 
@@ -445,7 +449,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(AppColors::border(), 1));
         p.setBrush(blendOver(withAlpha(AppColors::primary(), 0.06), AppColors::surface()));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AM::framedRadius, AM::framedRadius);
     }
 };
 
@@ -468,7 +472,9 @@ private:
 
 class Badge : public QWidget {
 public:
-    Badge(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(72, 72); }
+    Badge(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+        setFixedSize(AM::badgeSide, AM::badgeSide);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -477,7 +483,10 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(AppColors::primary(), 0.12));
         p.drawEllipse(QRectF(rect()));
-        AppIcons::paint(p, QRectF(20, 20, 32, 32), icon_, AppColors::primary());
+        AppIcons::paint(p,
+                        QRectF((AM::badgeSide - AM::badgeIcon) / 2, (AM::badgeSide - AM::badgeIcon) / 2, AM::badgeIcon,
+                               AM::badgeIcon),
+                        icon_, AppColors::primary());
     }
 
 private:
@@ -488,9 +497,9 @@ private:
 QWidget* authFramedText(const QString& text, QWidget* parent, const QString& icon) {
     auto* box = new FramedBox(parent);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    if (!icon.isEmpty()) row->addWidget(new IconLabel(icon, 18, box));
+    row->setContentsMargins(AM::framedPadH, AM::framedPadV, AM::framedPadH, AM::framedPadV);
+    row->setSpacing(AM::framedIconGap);
+    if (!icon.isEmpty()) row->addWidget(new IconLabel(icon, IconSize::md, box));
     QLabel* l = roleLabel(text, QStringLiteral("framed"), Qt::AlignCenter, box);
     l->setObjectName(QStringLiteral("framedText"));
     applyTextStyle(l, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));

@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
+#include "ui/style/auth_metrics.h"
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
@@ -21,16 +22,18 @@
 
 namespace qw {
 
+namespace AM = AuthMetrics;
+
 namespace {
 
 class SmallSpinner : public QWidget {
 public:
     explicit SmallSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
+        setFixedSize(AM::inlineSpinnerSide, AM::inlineSpinnerSide);
         auto* turn = new QVariantAnimation(this);
         turn->setStartValue(0.0);
         turn->setEndValue(360.0);
-        turn->setDuration(900);
+        turn->setDuration(Durations::quickSpinnerTurn);
         turn->setLoopCount(-1);
         connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             angle_ = v.toDouble();
@@ -61,7 +64,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    col->setSpacing(AM::messageGap);
     col->addWidget(authBadge(QStringLiteral("email"), content), 0, Qt::AlignHCenter);
     col->addWidget(authTitle(translate(QStringLiteral("auth.verify_email_title")), content));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.verification_email_sent_to_start")), content));
@@ -77,7 +80,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     col->addWidget(checking);
-    col->addSpacing(6);
+    col->addSpacing(AM::messageToButton);
     resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, content);
     resend_->setObjectName(QStringLiteral("resendEmail"));
     resend_->setFullWidth(true);

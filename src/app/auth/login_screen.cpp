@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
+#include "ui/style/auth_metrics.h"
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 namespace qw {
+
+namespace AM = AuthMetrics;
 
 namespace {
 
@@ -40,10 +43,10 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(AM::formGap);
     col->addWidget(authTitle(translate(QStringLiteral("auth.welcome_back")), content));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.sign_in_to_continue")), content));
-    col->addSpacing(20);
+    col->addSpacing(AM::titleToForm);
 
     form_ = new AppForm(this);
     FormTextFieldOptions e;
@@ -77,7 +80,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgotRow->addWidget(forgot);
     col->addLayout(forgotRow);
-    col->addSpacing(8);
+    col->addSpacing(AM::formToButton);
 
     button_ = new AppButton(
         translate(QStringLiteral("auth.sign_in")), [this] { signIn(); }, ButtonVariant::primary, ButtonSize::medium,
@@ -85,10 +88,10 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     button_->setObjectName(QStringLiteral("signInButton"));
     button_->setFullWidth(true);
     addFormButton(col, button_);
-    col->addSpacing(12);
+    col->addSpacing(AM::buttonToFooter);
 
     auto* signUpRow = new QHBoxLayout;
-    signUpRow->setSpacing(2);
+    signUpRow->setSpacing(AM::linkRowGap);
     signUpRow->addStretch(1);
     auto* noAccount = new QLabel(translate(QStringLiteral("auth.dont_have_account")), content);
     noAccount->setProperty("authRole", QStringLiteral("subtitle"));
@@ -174,10 +177,10 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     auto* formView = new QWidget(views_);
     auto* col = new QVBoxLayout(formView);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(AM::formGap);
     col->addWidget(authTitle(translate(QStringLiteral("auth.forgot_password")), formView));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.reset_instructions")), formView));
-    col->addSpacing(20);
+    col->addSpacing(AM::titleToForm);
     form_ = new AppForm(this);
     FormTextFieldOptions e;
     e.label = translate(QStringLiteral("auth.email"));
@@ -193,7 +196,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     email_ = new FormTextField(e, formView);
     form_->add(email_);
     col->addWidget(email_);
-    col->addSpacing(8);
+    col->addSpacing(AM::formToButton);
     send_ = new AppButton(
         translate(QStringLiteral("auth.send_reset_link")), [this] { sendReset(); }, ButtonVariant::primary,
         ButtonSize::medium, formView);
@@ -206,14 +209,14 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     auto* sentView = new QWidget(views_);
     auto* sc = new QVBoxLayout(sentView);
     sc->setContentsMargins(0, 0, 0, 0);
-    sc->setSpacing(10);
+    sc->setSpacing(AM::messageGap);
     sc->addWidget(authBadge(QStringLiteral("email"), sentView), 0, Qt::AlignHCenter);
     sc->addWidget(authTitle(translate(QStringLiteral("auth.check_email")), sentView));
     sc->addWidget(authSubtitle(translate(QStringLiteral("auth.reset_email_message")), sentView));
     QWidget* framed = authFramedText(QString(), sentView);
     sentAddress_ = framed->findChild<QLabel*>(QStringLiteral("framedText"));
     sc->addWidget(framed);
-    sc->addSpacing(8);
+    sc->addSpacing(AM::formToButton);
     resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, sentView);
     resend_->setIcon(QStringLiteral("sync"));
     resend_->setFullWidth(true);

@@ -15,6 +15,7 @@
 #include "ui/confirm_sheet.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/style/auth_metrics.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 namespace qw {
+
+namespace AM = AuthMetrics;
 
 bool changePhoneConfirmEnabled(const QString& newNumber, const QString& currentNumber) {
     return phoneDigitCount(newNumber) >= 10 && newNumber != currentNumber;
@@ -51,8 +54,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(withAlpha(AppColors::warning(), 0.4), 1));
         p.setBrush(withAlpha(AppColors::warning(), 0.12));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        AppIcons::paint(p, QRectF(12, 12, 20, 20), QStringLiteral("warning"), AppColors::warning());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AM::framedRadius, AM::framedRadius);
+        AppIcons::paint(p, QRectF(AM::warningIconInset, AM::warningIconInset, IconSize::lg, IconSize::lg),
+                        QStringLiteral("warning"), AppColors::warning());
     }
 };
 
@@ -72,16 +76,16 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
                                      std::function<void(std::optional<QString>)> onClose, QWidget* parent)
     : QWidget(parent), current_(std::move(currentPhone)), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("changePhoneDialog"));
-    setMaximumWidth(480);
+    setMaximumWidth(Layout::messageColumnWidth);
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(24, 8, 24, 16);
-    col->setSpacing(14);
+    col->setContentsMargins(Layout::sheetSidePadding, Spacing::sm, Layout::sheetSidePadding, Spacing::lg);
+    col->setSpacing(Spacing::mdPlus);
     QLabel* title = wrapped(translate(QStringLiteral("auth.change_phone_title")),
                             AppTextStyles::titleLarge().withColor(AppColors::textPrimary()), this);
     col->addWidget(title);
     auto* warn = new WarningBox(this);
     auto* wl = new QHBoxLayout(warn);
-    wl->setContentsMargins(42, 10, 12, 10);
+    wl->setContentsMargins(AM::warningTextLead, AM::framedPadV, AM::warningIconInset, AM::framedPadV);
     QLabel* warning = wrapped(translate(QStringLiteral("auth.change_phone_warning")),
                               AppTextStyles::bodySmall().withColor(AppColors::textPrimary()), warn);
     wl->addWidget(warning);
@@ -97,14 +101,15 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
     field_ = new PhoneNumberField(o, this);
     col->addWidget(field_);
     auto* note = new QHBoxLayout;
-    note->setSpacing(8);
+    note->setSpacing(Spacing::sm);
     auto* info = new QLabel(this);
-    info->setPixmap(AppIcons::pixmap(QStringLiteral("info"), 16, AppColors::textSecondary(), devicePixelRatioF()));
+    info->setPixmap(
+        AppIcons::pixmap(QStringLiteral("info"), IconSize::sm, AppColors::textSecondary(), devicePixelRatioF()));
     note->addWidget(info, 0, Qt::AlignTop);
     QLabel* fallback =
         wrapped(translate(QStringLiteral("auth.change_phone_fallback_note"), {{QStringLiteral("email"), supportEmail}}),
                 AppTextStyles::bodySmall().withColor(AppColors::textSecondary()), this);
-    fallback->setMaximumHeight(int(AppTextStyles::bodySmall().lineHeightPx() * 2 + 2));
+    fallback->setMaximumHeight(int(AppTextStyles::bodySmall().lineHeightPx() * 2 + Layout::clampedTextSlack));
     note->addWidget(fallback, 1);
     col->addLayout(note);
     DialogActionOptions actions;
@@ -177,7 +182,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    col->setSpacing(AM::messageGap);
     col->addWidget(authTitle(translate(QStringLiteral("auth.phone_verification_title")), content));
     subtitle_ = authSubtitle(QString(), content);
     col->addWidget(subtitle_);
@@ -187,7 +192,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     number_->setFont(f);
     col->addWidget(numberBox);
-    col->addSpacing(6);
+    col->addSpacing(AM::messageToButton);
 
     steps_ = new AuthPages(content);
     send_ = new AppButton(translate(QStringLiteral("auth.send_otp")), {}, ButtonVariant::primary, ButtonSize::medium,
@@ -203,7 +208,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     auto* codePage = new QWidget(steps_);
     auto* cp = new QVBoxLayout(codePage);
     cp->setContentsMargins(0, 0, 0, 0);
-    cp->setSpacing(8);
+    cp->setSpacing(AM::formGap);
     FormTextFieldOptions co;
     co.label = translate(QStringLiteral("auth.otp"));
     co.hint = translate(QStringLiteral("auth.otp_placeholder"));

@@ -13,6 +13,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/style/auth_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 namespace qw {
+
+namespace AM = AuthMetrics;
 
 bool looksLikeEmail(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
@@ -47,7 +50,7 @@ namespace {
 class RevealButton : public QWidget {
 public:
     RevealButton(FormTextField** field, QWidget* parent) : QWidget(parent), field_(field) {
-        setFixedSize(28, 28);
+        setFixedSize(AM::revealButtonSide, AM::revealButtonSide);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("revealPassword"));
         // Reached by Tab, not taken by a click (a click leaves the focus in the field).
@@ -65,7 +68,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(4, 4, 20, 20),
+        AppIcons::paint(p,
+                        QRectF((AM::revealButtonSide - IconSize::lg) / 2, (AM::revealButtonSide - IconSize::lg) / 2,
+                               IconSize::lg, IconSize::lg),
                         hidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                         AppColors::textSecondary());
         if (hasFocus()) {
@@ -98,10 +103,10 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(AM::formGap);
     col->addWidget(authTitle(translate(QStringLiteral("auth.create_account")), content));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.join_quillworth")), content));
-    col->addSpacing(16);
+    col->addSpacing(Spacing::lg);
     form_ = new AppForm(this);
     const auto required = [](const QString& t) -> std::optional<QString> {
         if (t.trimmed().isEmpty()) return translate(QStringLiteral("common.required"));
@@ -202,9 +207,9 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
                      translate(QStringLiteral("auth.by_signing_up_suffix")).toHtmlEscaped());
     applyTextStyle(consent, AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
     connect(consent, &QLabel::linkActivated, this, [this](const QString& href) { deps_.nav.pushTo(href); });
-    col->addSpacing(4);
+    col->addSpacing(Spacing::xs);
     col->addWidget(consent);
-    col->addSpacing(8);
+    col->addSpacing(AM::formToButton);
 
     button_ = new AppButton(
         translate(QStringLiteral("auth.sign_up")), [this] { signUp(); }, ButtonVariant::primary, ButtonSize::medium,
@@ -212,9 +217,9 @@ SignUpScreen::SignUpScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(paren
     button_->setObjectName(QStringLiteral("signUpButton"));
     button_->setFullWidth(true);
     addFormButton(col, button_);
-    col->addSpacing(8);
+    col->addSpacing(Spacing::sm);
     auto* row = new QHBoxLayout;
-    row->setSpacing(2);
+    row->setSpacing(AM::linkRowGap);
     row->addStretch(1);
     auto* have = new QLabel(translate(QStringLiteral("auth.have_account")), content);
     have->setProperty("authRole", QStringLiteral("subtitle"));

@@ -268,7 +268,7 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         const double w = i == page_ ? activeW : dotW;
         p.setPen(Qt::NoPen);
         p.setBrush(i == page_ ? AppColors::primary() : AppColors::border());
-        p.drawRoundedRect(QRectF(x, dy, w, 8), 4, 4);
+        p.drawRoundedRect(QRectF(x, dy, w, dotW), dotW / 2, dotW / 2);
         x += w + gap;
     }
 }

@@ -49,6 +49,11 @@ struct FieldStyle {
     ColorRole placeholder = Palette::textMuted;
     double radius = Radius::control;
     double glowAlpha = 0.10;
+    double glowOffsetY = 2;
+    double glowBlur = Spacing::sm;
+    int prefixIcon = IconSize::lg;
+    int errorIcon = IconSize::xs;
+    int errorIconGap = Spacing::xs;
 };
 const FieldStyle& defaultFieldStyle();
 

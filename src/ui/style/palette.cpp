@@ -50,6 +50,7 @@ const ColorRole progressVeil{"progressVeil", argb(0xDD000000), argb(0xDD000000)}
 const ColorRole progressShadow{"progressShadow", argb(0x5A000000), argb(0x5A000000)};
 const ColorRole photoBackdrop{"photoBackdrop", argb(0xF2000000), argb(0xF2000000)};
 const ColorRole shadow{"shadow", argb(0x66000000), argb(0x14000000)};
+const ColorRole liftShadow{"liftShadow", argb(0xFF000000), argb(0xFF000000)};
 const ColorRole toastShadow{"toastShadow", argb(0x14000000), argb(0x14000000)};
 const ColorRole authShadowNear{"authShadowNear", argb(0x28000000), argb(0x08000000)};
 const ColorRole authShadowFar{"authShadowFar", argb(0x46000000), argb(0x0E000000)};
@@ -120,6 +121,7 @@ const QList<const ColorRole*>& all() {
         &progressShadow,
         &photoBackdrop,
         &shadow,
+        &liftShadow,
         &toastShadow,
         &authShadowNear,
         &authShadowFar,

@@ -59,6 +59,7 @@ extern const ColorRole progressVeil;     // behind the migration progress card
 extern const ColorRole progressShadow;   // under the progress card
 extern const ColorRole photoBackdrop;    // behind the full-screen photo viewer
 extern const ColorRole shadow;           // the theme's card shadow
+extern const ColorRole liftShadow;       // under a lifted shape (its painter sets the opacity)
 extern const ColorRole toastShadow;      // under a toast card
 extern const ColorRole authShadowNear;   // the auth card's tight shadow
 extern const ColorRole authShadowFar;    // the auth card's wide shadow
