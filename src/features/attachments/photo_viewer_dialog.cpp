@@ -9,6 +9,7 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
 #include "ui/app_icons.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -33,7 +34,7 @@ class PhotoViewerGlyph : public QWidget {
 public:
     PhotoViewerGlyph(QString name, QColor color, QWidget* parent = nullptr)
         : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
-        setFixedSize(24, 24);
+        setFixedSize(IconSize::xl, IconSize::xl);
     }
     void setGlyph(const QString& name) {
         name_ = name;
@@ -57,15 +58,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kSaveDownloadTimeout{30'000};
 
-// A white circle with 8 of padding around a black 24 icon.
+// A white circle with a small step of padding around a black icon.
+constexpr int kRoundButtonSide = IconSize::xl + 2 * Spacing::sm;
 TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTap, QWidget* parent) {
     auto* inner = new QWidget;
     auto* lay = new QHBoxLayout(inner);
-    lay->setContentsMargins(8, 8, 8, 8);
+    lay->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
     lay->addWidget(glyph);
-    auto* b = new TappableSurface(inner, std::move(onTap), {}, 20, parent);
+    auto* b = new TappableSurface(inner, std::move(onTap), {}, kRoundButtonSide / 2, parent);
     b->setBackground(Palette::photoControl());
-    b->setFixedSize(40, 40);
+    b->setFixedSize(kRoundButtonSide, kRoundButtonSide);
     return b;
 }
 
@@ -215,7 +217,7 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     buttonRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::md);
     auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Palette::photoGlyph());
     saveGlyph_ = saveGlyph;
     saveButton_ = roundButton(

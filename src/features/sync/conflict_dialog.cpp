@@ -8,6 +8,8 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
+#include "ui/style/bottom_sheet_metrics.h"
+#include "ui/style/metrics.h"
 #include "ui/style/style_sheets.h"
 
 #include <QBoxLayout>
@@ -23,6 +25,8 @@
 #include <memory>
 
 namespace qw {
+
+namespace SHM = BottomSheetMetrics;
 
 namespace {
 
@@ -43,7 +47,7 @@ QLabel* textLabel(const QString& text, const TextStyle& style, QWidget* parent, 
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     applyTextStyle(l, style);
-    if (maxLines > 0) l->setMaximumHeight(int(std::ceil(style.lineHeightPx() * maxLines)) + 2);
+    if (maxLines > 0) l->setMaximumHeight(int(std::ceil(style.lineHeightPx() * maxLines)) + Layout::clampedTextSlack);
     return l;
 }
 
@@ -57,7 +61,7 @@ QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* p
 // A rounded card in the theme's background colour with a hairline border.
 class CardFrame : public QWidget {
 public:
-    explicit CardFrame(QWidget* parent = nullptr, int radius = 12) : QWidget(parent), radius_(radius) {}
+    explicit CardFrame(QWidget* parent = nullptr, int radius = Radius::card) : QWidget(parent), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -76,20 +80,20 @@ QWidget* lockNote(const QString& text, bool compact, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("conflictLockNote"));
     auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, compact ? 2 : 4, 0, 0);
-    lay->setSpacing(8);
+    lay->setContentsMargins(0, compact ? Spacing::xxs : Spacing::xs, 0, 0);
+    lay->setSpacing(Spacing::sm);
     const QColor muted = AppColors::textMuted();
-    lay->addWidget(iconLabel(QStringLiteral("lock"), compact ? 14 : 18, muted, w), 0, Qt::AlignTop);
+    lay->addWidget(iconLabel(QStringLiteral("lock"), compact ? IconSize::xs : IconSize::md, muted, w), 0, Qt::AlignTop);
     TextStyle style = compact ? AppTextStyles::caption() : AppTextStyles::bodySmall();
     lay->addWidget(textLabel(text, style.withColor(muted), w, 5), 1);
     return w;
 }
 
 QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget* parent) {
-    auto* card = new CardFrame(parent, 10);
+    auto* card = new CardFrame(parent, SHM::valueCardRadius);
     auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(12, 10, 12, 10);
-    lay->setSpacing(4);
+    lay->setContentsMargins(SHM::valueCardPadH, SHM::valueCardPadV, SHM::valueCardPadH, SHM::valueCardPadV);
+    lay->setSpacing(Spacing::xs);
     auto* side =
         textLabel(translate(c.labelKey), AppTextStyles::labelMedium().withColor(sideColor(c.isThisDevice)), card);
     side->setObjectName(c.isThisDevice ? QStringLiteral("thisDeviceLabel") : QStringLiteral("otherDeviceLabel"));
@@ -99,9 +103,11 @@ QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget
         QPixmap image;
         if (QFileInfo(path).isFile() && image.load(path)) {
             auto* thumb = new QLabel(card);
-            thumb->setFixedSize(64, 64);
-            thumb->setPixmap(
-                image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 64));
+            thumb->setFixedSize(SHM::valueThumbSide, SHM::valueThumbSide);
+            thumb->setPixmap(image
+                                 .scaled(SHM::valueThumbSide, SHM::valueThumbSide, Qt::KeepAspectRatioByExpanding,
+                                         Qt::SmoothTransformation)
+                                 .copy(0, 0, SHM::valueThumbSide, SHM::valueThumbSide));
             lay->addWidget(thumb);
         }
     }
@@ -118,9 +124,9 @@ QWidget* versionCard(const QString& labelKey, const std::optional<Instant>& time
     auto* w = new QWidget(parent);
     auto* lay = new QHBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(Spacing::sm);
     const QColor color = sideColor(thisDevice);
-    lay->addWidget(iconLabel(QStringLiteral("schedule"), 16, color, w), 0, Qt::AlignTop);
+    lay->addWidget(iconLabel(QStringLiteral("schedule"), IconSize::sm, color, w), 0, Qt::AlignTop);
     QString text = translate(labelKey);
     if (time) {
         const auto& format = ConflictValueLabels::current().shortDateTimeText;
@@ -160,11 +166,11 @@ ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QW
     : QWidget(parent), row_(buildConflictFieldRow(diff)) {
     setObjectName(QStringLiteral("conflictFieldRow"));
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(14, 12, 14, 12);
-    lay->setSpacing(10);
+    lay->setContentsMargins(SHM::fieldRowPadH, SHM::fieldRowPadV, SHM::fieldRowPadH, SHM::fieldRowPadV);
+    lay->setSpacing(SHM::fieldRowGap);
 
     auto* head = new QHBoxLayout();
-    head->setSpacing(8);
+    head->setSpacing(Spacing::sm);
     auto* label = textLabel(translate(row_.labelKey),
                             AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()), this, 2);
     head->addWidget(label, 1);
@@ -173,14 +179,14 @@ ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QW
         reveal_->setObjectName(QStringLiteral("revealSecret"));
         reveal_->setAutoRaise(true);
         reveal_->setCursor(Qt::PointingHandCursor);
-        reveal_->setIconSize(QSize(18, 18));
+        reveal_->setIconSize(QSize(IconSize::md, IconSize::md));
         connect(reveal_, &QToolButton::clicked, this, [this] { setRevealed(!row_.revealed); });
         head->addWidget(reveal_, 0, Qt::AlignTop);
     }
     lay->addLayout(head);
 
     cards_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    cards_->setSpacing(10);
+    cards_->setSpacing(SHM::fieldRowGap);
     cards_->addWidget(valueCard(row_.thisDevice, &thisValue_, this), 1);
     cards_->addWidget(valueCard(row_.otherDevice, &otherValue_, this), 1);
     lay->addLayout(cards_);
@@ -205,7 +211,7 @@ void ConflictFieldRowWidget::refresh() {
     otherValue_->setText(row_.otherDevice.value);
     if (reveal_) {
         const QString icon = row_.revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility");
-        reveal_->setIcon(QIcon(AppIcons::pixmap(icon, 18, AppColors::textSecondary(), devicePixelRatioF())));
+        reveal_->setIcon(QIcon(AppIcons::pixmap(icon, IconSize::md, AppColors::textSecondary(), devicePixelRatioF())));
         reveal_->setToolTip(translate(row_.revealed ? QStringLiteral("common.hide") : QStringLiteral("common.show")));
     }
 }
@@ -225,7 +231,7 @@ void ConflictFieldRowWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppColors::border(), 1));
     p.setBrush(AppColors::surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), SHM::fieldRowRadius, SHM::fieldRowRadius);
 }
 
 // ---- sheet ----
@@ -240,15 +246,15 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
 
     header_ = new QWidget(this);
     auto* headLay = new QVBoxLayout(header_);
-    headLay->setContentsMargins(24, 0, 24, 12);
+    headLay->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, SHM::conflictHeaderBottom);
     headLay->setSpacing(0);
     headLay->addWidget(makeSheetDragHandle(header_), 0, Qt::AlignHCenter);
-    headLay->addSpacing(6);
+    headLay->addSpacing(SHM::conflictHandleGap);
     auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(12);
-    titleRow->addWidget(iconLabel(sheetIconName(), 26, AppColors::warning(), header_), 0, Qt::AlignTop);
+    titleRow->setSpacing(Spacing::md);
+    titleRow->addWidget(iconLabel(sheetIconName(), SHM::conflictIcon, AppColors::warning(), header_), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    titles->setSpacing(SHM::titleGap);
     auto* title = textLabel(translate(QStringLiteral("sync.conflict_title")),
                             AppTextStyles::titleLarge().withColor(AppColors::textPrimary()), header_);
     title->setObjectName(QStringLiteral("conflictTitle"));
@@ -278,8 +284,9 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
         w->setAutoFillBackground(true);
     }
     auto* body = new QVBoxLayout(inner_);
-    body->setContentsMargins(24, 16, 24, 16);
-    body->setSpacing(12);
+    body->setContentsMargins(Layout::sheetSidePadding, SHM::conflictBodyPadV, Layout::sheetSidePadding,
+                             SHM::conflictBodyPadV);
+    body->setSpacing(Spacing::md);
     if (content_.counter) {
         counter_ = textLabel(translateArgs(content_.counter->key, content_.counter->args),
                              AppTextStyles::caption().withColor(AppColors::textMuted()), inner_);
@@ -294,7 +301,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
     body->addWidget(body_);
     if (content_.showVersionCards) {
         auto* versions = new QVBoxLayout();
-        versions->setSpacing(4);
+        versions->setSpacing(Spacing::xs);
         versions->addWidget(
             versionCard(QStringLiteral("sync.conflict_this_device"), content_.thisDeviceTime, true, inner_));
         versions->addWidget(
@@ -313,8 +320,8 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
     if (content_.anyApplicable) {
         footer_ = new QWidget(this);
         auto* foot = new QVBoxLayout(footer_);
-        foot->setContentsMargins(24, 12, 24, 20);
-        foot->setSpacing(10);
+        foot->setContentsMargins(Layout::sheetSidePadding, SHM::footerTop, Layout::sheetSidePadding, SHM::footerBottom);
+        foot->setSpacing(SHM::footerGap);
         useThis_ = new AppButton(translate(QStringLiteral("sync.conflict_use_this")), {}, ButtonVariant::primary,
                                  ButtonSize::medium, footer_);
         useThis_->setObjectName(QStringLiteral("useThisDevice"));

@@ -5,6 +5,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/motion.h"
 #include "ui/painters.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
@@ -112,7 +113,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     const QColor border = AppColors::borderPair().forMode(dark);
     painter.setPen(QPen(border, 1));
     painter.setBrush(surface);
-    painter.drawRoundedRect(local, 12, 12);
+    painter.drawRoundedRect(local, Radius::card, Radius::card);
     // The name in bold, scaled down (never wrapped or cut) to fit.
     QFont font = AppTextStyles::titleMedium().font();
     font.setBold(true);

@@ -8,6 +8,8 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/layout_helpers.h"
+#include "ui/style/bottom_sheet_metrics.h"
+#include "ui/style/metrics.h"
 #include "ui/theme_service.h"
 
 #include <QBoxLayout>
@@ -20,6 +22,8 @@
 #include <memory>
 
 namespace qw {
+
+namespace SHM = BottomSheetMetrics;
 
 namespace syncsheet {
 
@@ -39,7 +43,7 @@ protected:
         if (tinted_) {
             p.setPen(Qt::NoPen);
             p.setBrush(withAlpha(color_, 0.12));
-            p.drawRoundedRect(rect(), 12, 12);
+            p.drawRoundedRect(rect(), SHM::headerIconRadius, SHM::headerIconRadius);
         }
         const QRectF r((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_);
         AppIcons::paint(p, r, icon_, color_);
@@ -59,7 +63,7 @@ public:
         QFont f = AppTextStyles::caption().font();
         f.setWeight(QFont::DemiBold);
         setFont(f);
-        setContentsMargins(10, 2, 10, 2);
+        setContentsMargins(SHM::pillPadH, SHM::pillPadV, SHM::pillPadH, SHM::pillPadV);
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, AppColors::textSecondary());
         setPalette(pal);
@@ -89,7 +93,9 @@ QLabel* makeLabel(const QString& text, const QColor& color, double size, int wei
     s.weight = weight;
     s.color = color;
     applyTextStyle(l, s);
-    if (maxLines > 0) l->setMaximumHeight(int(std::ceil(QFontMetricsF(l->font()).lineSpacing() * maxLines)) + 2);
+    if (maxLines > 0)
+        l->setMaximumHeight(int(std::ceil(QFontMetricsF(l->font()).lineSpacing() * maxLines)) +
+                            Layout::clampedTextSlack);
     return l;
 }
 
@@ -108,13 +114,14 @@ QWidget* makeHeader(const QString& icon, const QString& title, const QString& su
     col->addWidget(makeSheetDragHandle(root));
     auto* row = new QWidget(root);
     auto* hl = new QHBoxLayout(row);
-    hl->setContentsMargins(0, 4, 0, 12);
-    hl->setSpacing(14);
-    hl->addWidget(new IconWidget(icon, AppColors::primary(), 24, 44, true, row), 0, Qt::AlignTop);
+    hl->setContentsMargins(0, SHM::headerTop, 0, SHM::headerBottom);
+    hl->setSpacing(SHM::headerGap);
+    hl->addWidget(new IconWidget(icon, AppColors::primary(), SHM::headerIcon, SHM::headerIconBox, true, row), 0,
+                  Qt::AlignTop);
     auto* texts = new QWidget(row);
     auto* tl = new QVBoxLayout(texts);
     tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(2);
+    tl->setSpacing(SHM::titleGap);
     auto* t = makeLabel(title, AppColors::textPrimary(), AppTextStyles::titleMedium().size, 600, texts);
     t->setObjectName(QStringLiteral("sheetTitle"));
     tl->addWidget(t);
@@ -131,7 +138,7 @@ QWidget* makeHeader(const QString& icon, const QString& title, const QString& su
 
 DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_Hover);
-    anim_->setDuration(180);
+    anim_->setDuration(SHM::cardEmphasisMs);
     anim_->setEasingCurve(QEasingCurve::OutCubic);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         emphasis_ = v.toDouble();
@@ -168,7 +175,7 @@ void DocumentCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(border, width));
     p.setBrush(fill);
     const double inset = width / 2.0;
-    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14, 14);
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), SHM::cardRadius, SHM::cardRadius);
 }
 
 void DocumentCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -187,7 +194,7 @@ void DocumentCard::keyPressEvent(QKeyEvent* e) {
 CardRow::CardRow(bool allowSideBySide, QWidget* parent)
     : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)), allow_(allowSideBySide) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(12);
+    layout_->setSpacing(SHM::cardGap);
 }
 
 void CardRow::addCard(QWidget* card) {
@@ -224,8 +231,8 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
     card->setObjectName(QStringLiteral("duplicateTile"));
     card->setAccessibleName(tile.document.number);
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(4);
+    col->setContentsMargins(SHM::cardPadH, SHM::cardPadV, SHM::cardPadH, SHM::cardPadV);
+    col->setSpacing(SHM::cardRowGap);
     auto* number = syncsheet::makeLabel(tile.document.number, AppColors::textPrimary(),
                                         AppTextStyles::titleMedium().size, 600, card, 2);
     number->setObjectName(QStringLiteral("tileNumber"));
@@ -237,7 +244,7 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
         col->addWidget(syncsheet::makeLabel(labels.shortDateTimeText(*tile.document.createdTime),
                                             AppColors::textMuted(), AppTextStyles::caption().size, 400, card));
     if (tile.showSentPill) {
-        col->addSpacing(2);
+        col->addSpacing(Spacing::xxs);
         auto* pill = syncsheet::makePill(translate(QStringLiteral("invoices.status_sent")), card);
         pill->setObjectName(QStringLiteral("tileSentPill"));
         col->addWidget(pill, 0, Qt::AlignLeft);
@@ -247,11 +254,11 @@ syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::func
         auto* open = new QWidget(card);
         open->setObjectName(QStringLiteral("tileOpen"));
         auto* hl = new QHBoxLayout(open);
-        hl->setContentsMargins(0, 6, 0, 0);
-        hl->setSpacing(2);
+        hl->setContentsMargins(0, SHM::cardFooterTop, 0, 0);
+        hl->setSpacing(Spacing::xxs);
         hl->addWidget(syncsheet::makeLabel(translate(QStringLiteral("sync.duplicate_job_open")), AppColors::primary(),
                                            AppTextStyles::bodyMedium().size, 600, open));
-        hl->addWidget(syncsheet::makeIcon(QStringLiteral("chevron_right"), AppColors::primary(), 16, open));
+        hl->addWidget(syncsheet::makeIcon(QStringLiteral("chevron_right"), AppColors::primary(), IconSize::sm, open));
         hl->addStretch(1);
         col->addWidget(open);
         const QString id = tile.document.id;
@@ -271,7 +278,7 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
     // The side-by-side decision is the row's own (by its width); the content model decides the rest.
     const DuplicateJobSheetContent content = buildDuplicateJobSheetContent(entries, kSideBySideMinWidth);
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(24, 0, 24, 0);
+    col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, 0);
     col->setSpacing(0);
     col->addWidget(syncsheet::makeHeader(
         QStringLiteral("content_copy"),
@@ -281,7 +288,7 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
                                       AppTextStyles::bodyMedium().size, 400, this, 6);
     body->setObjectName(QStringLiteral("duplicateBody"));
     col->addWidget(body);
-    col->addSpacing(16);
+    col->addSpacing(SHM::bodyToContent);
     row_ = new syncsheet::CardRow(entries.size() == 2, this);
     for (const DuplicateJobTileContent& tile : content.tiles) {
         syncsheet::DocumentCard* card = makeTile(tile, onOpen);
@@ -289,7 +296,7 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
         row_->addCard(card);
     }
     col->addWidget(row_);
-    col->addSpacing(bottomInsetAtLeast(this, 20));
+    col->addSpacing(bottomInsetAtLeast(this, SHM::bottomAtLeast));
 }
 
 bool DuplicateJobSheetView::sideBySide() const { return row_->sideBySide(); }

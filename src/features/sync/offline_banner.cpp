@@ -17,8 +17,9 @@ namespace qw {
 OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(ShellMetrics::bannerPadH, ShellMetrics::offlinePadV, ShellMetrics::bannerPadH,
+                            ShellMetrics::offlinePadV);
+    row->setSpacing(ShellMetrics::bannerIconGap);
     // A layout item, so the icon follows the reading direction to the leading side.
     icon_ = new QLabel(this);
     icon_->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, BannerStyles::offline().content(),

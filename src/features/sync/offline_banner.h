@@ -2,6 +2,7 @@
 // The orange strip above every page while the backend cannot be reached
 // (offline or limited); it takes no space at all while online.
 #include "core/enums.h"
+#include "ui/style/shell_metrics.h"
 
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,7 @@ namespace qw {
 class OfflineBanner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kIconSize = 18;
+    static constexpr int kIconSize = ShellMetrics::bannerIcon;
 
     // Watches the process-wide connectivity monitor.
     explicit OfflineBanner(QWidget* parent = nullptr);

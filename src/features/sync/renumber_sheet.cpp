@@ -9,6 +9,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/layout_helpers.h"
+#include "ui/style/bottom_sheet_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
@@ -19,6 +20,8 @@
 #include <memory>
 
 namespace qw {
+
+namespace SHM = BottomSheetMetrics;
 
 namespace {
 
@@ -51,7 +54,7 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
     : QWidget(parent), state_(std::move(state)) {
     setObjectName(QStringLiteral("renumberSheet"));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(24, 0, 24, 0);
+    col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, 0);
     col->setSpacing(0);
     col->addWidget(syncsheet::makeHeader(
         QStringLiteral("sell"), translate(QStringLiteral("sync.renumber_choose_title")), clashingNumber, this));
@@ -59,7 +62,7 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
                                       AppTextStyles::bodyMedium().size, 400, this, 6);
     body->setObjectName(QStringLiteral("renumberBody"));
     col->addWidget(body);
-    col->addSpacing(16);
+    col->addSpacing(SHM::bodyToContent);
 
     row_ = new syncsheet::CardRow(true, this);
     thisCard_ = new syncsheet::DocumentCard();
@@ -68,8 +71,8 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
     otherCard_->setObjectName(QStringLiteral("renumberCardOther"));
     for (syncsheet::DocumentCard* c : {thisCard_, otherCard_}) {
         auto* l = new QVBoxLayout(c);
-        l->setContentsMargins(16, 14, 16, 14);
-        l->setSpacing(4);
+        l->setContentsMargins(SHM::cardPadH, SHM::cardPadV, SHM::cardPadH, SHM::cardPadV);
+        l->setSpacing(SHM::cardRowGap);
         row_->addCard(c);
     }
     col->addWidget(row_);
@@ -78,8 +81,8 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
         auto* line = new QWidget(this);
         line->setObjectName(QStringLiteral("renumberOffline"));
         auto* hl = new QHBoxLayout(line);
-        hl->setContentsMargins(0, 12, 0, 0);
-        hl->setSpacing(8);
+        hl->setContentsMargins(0, Spacing::md, 0, 0);
+        hl->setSpacing(Spacing::sm);
         hl->addWidget(syncsheet::makeIcon(QStringLiteral("cloud_off"), amberIcon(), IconSize::md, line), 0,
                       Qt::AlignTop);
         hl->addWidget(syncsheet::makeLabel(translate(QStringLiteral("sync.renumber_offline")), AppColors::textMuted(),
@@ -88,14 +91,14 @@ RenumberSheetView::RenumberSheetView(RenumberSheetState state, QString clashingN
         col->addWidget(line);
     }
 
-    col->addSpacing(20);
+    col->addSpacing(SHM::contentToAction);
     apply_ = new AppButton(translate(QStringLiteral("sync.renumber_apply")), {}, ButtonVariant::primary,
                            ButtonSize::medium, this);
     apply_->setObjectName(QStringLiteral("renumberApply"));
     apply_->setIcon(QStringLiteral("sell"));
     apply_->setFullWidth(true);
     col->addWidget(apply_);
-    col->addSpacing(bottomInsetAtLeast(this, 20));
+    col->addSpacing(bottomInsetAtLeast(this, SHM::bottomAtLeast));
     refresh();
 }
 
@@ -124,14 +127,14 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
 
     auto* header = new QWidget(card);
     auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(0, 0, 0, 2);
-    hl->setSpacing(8);
+    hl->setContentsMargins(0, 0, 0, Spacing::xxs);
+    hl->setSpacing(Spacing::sm);
     const QColor sideColor = thisDevice ? AppColors::primary() : AppColors::textMuted();
     hl->addWidget(
         syncsheet::makeLabel(translate(c.sideLabelKey), sideColor, AppTextStyles::caption().size, 600, header), 1);
     hl->addWidget(
         syncsheet::makeIcon(c.selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                            c.selected ? AppColors::primary() : AppColors::textMuted(), 20, header),
+                            c.selected ? AppColors::primary() : AppColors::textMuted(), IconSize::lg, header),
         0, Qt::AlignTop);
     col->addWidget(header);
 
@@ -146,7 +149,7 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
         col->addWidget(syncsheet::makeLabel(labels.shortDateTimeText(*c.document.createdTime), AppColors::textMuted(),
                                             AppTextStyles::caption().size, 400, card));
     if (c.statusLabelKey) {
-        col->addSpacing(2);
+        col->addSpacing(Spacing::xxs);
         auto* pill = syncsheet::makePill(translate(*c.statusLabelKey), card);
         pill->setObjectName(QStringLiteral("renumberStatusPill"));
         col->addWidget(pill, 0, Qt::AlignLeft);
@@ -156,12 +159,12 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
         auto* line = new QWidget(card);
         line->setObjectName(QStringLiteral("renumberOutcome"));
         auto* ol = new QHBoxLayout(line);
-        ol->setContentsMargins(0, 6, 0, 0);
-        ol->setSpacing(6);
+        ol->setContentsMargins(0, SHM::cardFooterTop, 0, 0);
+        ol->setSpacing(Spacing::xsPlus);
         const QColor iconColor = c.keepsNumber ? AppColors::primary() : amberIcon();
         const QColor textColor = c.keepsNumber ? AppColors::primary() : amberText();
         ol->addWidget(syncsheet::makeIcon(c.keepsNumber ? QStringLiteral("sell") : QStringLiteral("swap_horiz"),
-                                          iconColor, 16, line),
+                                          iconColor, IconSize::sm, line),
                       0, Qt::AlignVCenter);
         auto* text =
             syncsheet::makeLabel(textOf(*c.outcome), textColor, AppTextStyles::bodyMedium().size, 600, line, 2);

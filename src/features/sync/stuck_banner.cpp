@@ -72,8 +72,8 @@ QString reasonText(const TakiliKayit& stuck, const StuckReason& reason) {
 
 QWidget* sheetIcon(const QString& name, const QColor& color) {
     auto* l = new QLabel;
-    l->setPixmap(AppIcons::pixmap(name, 22, color, qApp ? qApp->devicePixelRatio() : 1.0));
-    l->setFixedSize(22, 22);
+    l->setPixmap(AppIcons::pixmap(name, BottomSheetMetrics::rowIcon, color, qApp ? qApp->devicePixelRatio() : 1.0));
+    l->setFixedSize(BottomSheetMetrics::rowIcon, BottomSheetMetrics::rowIcon);
     return l;
 }
 
@@ -191,8 +191,9 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     : QWidget(parent), provider_(provider ? provider : &StuckRecordsProvider::instance()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 6, 8, 6);
-    row->setSpacing(10);
+    row->setContentsMargins(ShellMetrics::bannerPadH, ShellMetrics::stuckPadV, ShellMetrics::stuckPadEnd,
+                            ShellMetrics::stuckPadV);
+    row->setSpacing(ShellMetrics::bannerIconGap);
     icon_ = new QLabel(this);
     icon_->setPixmap(
         AppIcons::pixmap(QStringLiteral("cloud_off"), kIconSize, BannerStyles::stuck().content(), devicePixelRatioF()));
@@ -200,7 +201,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(this);
     label_->setWordWrap(true);
-    label_->setMinimumHeight(28);
+    label_->setMinimumHeight(ShellMetrics::stuckLabelMinHeight);
     applyTextStyle(label_, AppTextStyles::bodyMediumStrong().withColor(BannerStyles::stuck().content()));
     row->addWidget(label_, 1);
     button_ = new QPushButton(this);
@@ -211,7 +212,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     look.content = BannerStyles::stuck().content();
     look.hoverFill = BannerStyles::stuck().hover();
     look.pressedFill = BannerStyles::stuck().pressed();
-    look.paddingV = 6;
+    look.paddingV = ShellMetrics::stuckButtonPadV;
     look.focusColor = BannerStyles::stuck().content();
     button_->setStyleSheet(StyleSheets::textButton(look));
     row->addWidget(button_, 0, Qt::AlignVCenter);

@@ -4,6 +4,8 @@
 // while any exist, the marker that dims a stuck record's list tile, and the
 // details sheet with the retry and the record's repair.
 #include "core/errors.h"
+#include "ui/style/bottom_sheet_metrics.h"
+#include "ui/style/shell_metrics.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -72,7 +74,7 @@ private:
 class StuckRecordBanner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kIconSize = 18;
+    static constexpr int kIconSize = ShellMetrics::bannerIcon;
 
     explicit StuckRecordBanner(QWidget* parent = nullptr, StuckRecordsProvider* provider = nullptr);
 

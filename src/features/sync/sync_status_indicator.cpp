@@ -9,6 +9,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
 
@@ -147,7 +148,7 @@ SyncStatusButton::SyncStatusButton(QWidget* parent, SyncEngine* engine)
     spin_ = new QVariantAnimation(this);
     spin_->setStartValue(0.0);
     spin_->setEndValue(360.0);
-    spin_->setDuration(1000);
+    spin_->setDuration(Durations::spinnerTurn);
     spin_->setLoopCount(-1);
     connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         angle_ = v.toDouble();
@@ -185,9 +186,9 @@ void SyncStatusButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF icon((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
     if (keyboardFocus_ && hasFocus()) {
-        p.setPen(QPen(AppColors::primary(), 2));
+        p.setPen(QPen(AppColors::primary(), Layout::focusRingWidth));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radius::control, Radius::control);
     }
     if (visual_.spinner) {
         const QRectF ring = icon.adjusted(3, 3, -3, -3);
@@ -209,7 +210,7 @@ void SyncStatusButton::paintEvent(QPaintEvent*) {
     const QRectF badge(icon.right() - w / 2 - 1, icon.top() - 6, w, 16);
     p.setPen(Qt::NoPen);
     p.setBrush(visual_.failedBadge ? Palette::syncFailed() : Palette::syncBadge());
-    p.drawRoundedRect(badge, 8, 8);
+    p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
     p.setPen(Palette::onAccent());
     p.drawText(badge, Qt::AlignCenter, text);
 }

@@ -7,6 +7,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/style/component_styles.h"
+#include "ui/style/shell_metrics.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,7 +23,7 @@ namespace {
 class BannerGlyph : public QWidget {
 public:
     explicit BannerGlyph(QWidget* parent) : QWidget(parent) {
-        setFixedSize(20, 20);
+        setFixedSize(ShellMetrics::updateIcon, ShellMetrics::updateIcon);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -49,7 +50,7 @@ BannerTextAction::BannerTextAction(QWidget* parent) : QWidget(parent), spin_(new
     setFont(bannerFont(600));
     spin_->setStartValue(0.0);
     spin_->setEndValue(360.0);
-    spin_->setDuration(900);
+    spin_->setDuration(Durations::quickSpinnerTurn);
     spin_->setLoopCount(-1);
     connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
@@ -89,11 +90,14 @@ void BannerTextAction::paintEvent(QPaintEvent*) {
     if (hasFocus() && !busy_) {
         p.setPen(Qt::NoPen);
         p.setBrush(BannerStyles::update().hover());
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), ShellMetrics::updateActionRadius,
+                          ShellMetrics::updateActionRadius);
     }
     if (busy_) {
         const QColor c = BannerStyles::update().content();
-        const QRectF box(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14);
+        const QRectF box((width() - ShellMetrics::updateSpinnerSide) / 2.0,
+                         (height() - ShellMetrics::updateSpinnerSide) / 2.0, ShellMetrics::updateSpinnerSide,
+                         ShellMetrics::updateSpinnerSide);
         p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         const int start = int(spin_->currentValue().toDouble() * 16);
@@ -102,7 +106,8 @@ void BannerTextAction::paintEvent(QPaintEvent*) {
     }
     p.setPen(BannerStyles::update().content());
     p.setFont(font());
-    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text_);
+    p.drawText(rect().adjusted(ShellMetrics::updateActionPadH, 0, -ShellMetrics::updateActionPadH, 0), Qt::AlignCenter,
+               text_);
 }
 
 void BannerTextAction::mouseReleaseEvent(QMouseEvent* e) {
@@ -121,8 +126,9 @@ UpdateReadyBanner::UpdateReadyBanner(AutoUpdateService* service, QWidget* parent
     : QWidget(parent), service_(service ? service : &AutoUpdateService::instance()) {
     setObjectName(QStringLiteral("updateReadyBanner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(ShellMetrics::bannerPadH, ShellMetrics::updatePadV, ShellMetrics::bannerPadH,
+                            ShellMetrics::updatePadV);
+    row->setSpacing(ShellMetrics::updateGap);
     icon_ = new BannerGlyph(this);
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);

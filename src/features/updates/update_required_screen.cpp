@@ -7,6 +7,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
@@ -75,9 +76,9 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
     setFocusPolicy(Qt::StrongFocus);
     launcher_ = [](UpdateInfo i) { return UpdateService::instance().launchUpdateUrl(std::move(i)); };
 
-    // A column at most 480 wide, centred, with 32 of padding on every side.
+    // A centred message column, with a large step of padding on every side.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
+    outer->setContentsMargins(Spacing::xxxl, Spacing::xxxl, Spacing::xxxl, Spacing::xxxl);
     outer->addStretch(1);
     auto* columnHost = new QHBoxLayout;
     outer->addLayout(columnHost);
@@ -85,7 +86,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
 
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("updateColumn"));
-    column->setMaximumWidth(480);
+    column->setMaximumWidth(Layout::messageColumnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     columnHost->addStretch(1);
     columnHost->addWidget(column, 100);
@@ -94,29 +95,29 @@ UpdateRequiredScreen::UpdateRequiredScreen(UpdateInfo info, QWidget* parent) : Q
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    icon_ = new GlyphBox(QStringLiteral("system_update"), 72, Palette::primary(), column);
+    icon_ = new GlyphBox(QStringLiteral("system_update"), Layout::heroMarkSide, Palette::primary(), column);
     v->addWidget(icon_, 0, Qt::AlignHCenter);
-    v->addSpacing(24);
+    v->addSpacing(Spacing::xxl);
     title_ = centredText(column);
     title_->setText(translate(QStringLiteral("update.required_title")));
     v->addWidget(title_);
-    v->addSpacing(12);
+    v->addSpacing(Spacing::md);
     body_ = centredText(column);
     body_->setText(translate(QStringLiteral("update.required_body")));
     v->addWidget(body_);
-    v->addSpacing(12);
+    v->addSpacing(Spacing::md);
     hint_ = centredText(column);
     hint_->setText(translate(QStringLiteral("update.linux_hint")));
     v->addWidget(hint_);
-    v->addSpacing(24);
+    v->addSpacing(Spacing::xxl);
     current_ =
         new VersionInfoRow(translate(QStringLiteral("update.current_version")), info_.currentVersion, false, column);
     v->addWidget(current_);
-    v->addSpacing(4);
+    v->addSpacing(Spacing::xs);
     latest_ =
         new VersionInfoRow(translate(QStringLiteral("update.latest_version")), info_.minimumVersion, true, column);
     v->addWidget(latest_);
-    v->addSpacing(32);
+    v->addSpacing(Spacing::xxxl);
     button_ = new AppButton(
         translate(QStringLiteral("update.update_button")), [this] { launchUpdate(); }, ButtonVariant::primary,
         ButtonSize::large, column);
