@@ -2,6 +2,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/motion.h"
+#include "ui/style/bottom_sheet_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
@@ -325,13 +326,15 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::border());
-        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
+        p.drawRoundedRect(QRectF((width() - BottomSheetMetrics::handleWidth) / 2.0, BottomSheetMetrics::handleTop,
+                                 BottomSheetMetrics::handleWidth, BottomSheetMetrics::handleHeight),
+                          BottomSheetMetrics::handleRadius, BottomSheetMetrics::handleRadius);
     }
 };
 class Divider : public QWidget {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override { return QSize(1, 1); }
+    QSize sizeHint() const override { return QSize(Layout::hairline, Layout::hairline); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -343,14 +346,14 @@ protected:
 
 QWidget* makeSheetDragHandle(QWidget* parent) {
     auto* w = new DragHandle(parent);
-    w->setFixedHeight(20);
+    w->setFixedHeight(BottomSheetMetrics::handleRowHeight);
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return w;
 }
 
 QWidget* makeSheetDivider(QWidget* parent) {
     auto* w = new Divider(parent);
-    w->setFixedHeight(1);
+    w->setFixedHeight(Layout::hairline);
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return w;
 }

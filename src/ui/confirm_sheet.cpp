@@ -4,6 +4,8 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/style/bottom_sheet_metrics.h"
+#include "ui/style/metrics.h"
 #include "ui/ui_text.h"
 
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@ QWidget* dialogActionButtons(const QString& primaryLabel, std::function<void()> 
     row->setObjectName(QStringLiteral("dialogActionButtons"));
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(12);
+    lay->setSpacing(BottomSheetMetrics::actionGap);
     auto* primary = new AppButton(primaryLabel, std::move(primaryAction), options.variant, ButtonSize::medium, row);
     primary->setObjectName(QStringLiteral("primaryAction"));
     primary->setFullWidth(true);
@@ -53,30 +55,30 @@ QWidget* makeConfirmSheetBody(const QString& title, const QString& message, QWid
     auto* outerLay = new QHBoxLayout(outer);
     outerLay->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(outer);
-    body->setMaximumWidth(480);
+    body->setMaximumWidth(Layout::confirmMaxWidth);
     outerLay->addStretch(1);
     outerLay->addWidget(body, 100);
     outerLay->addStretch(1);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(24, 0, 24, 20);
+    lay->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, BottomSheetMetrics::bottomAtLeast);
     lay->setSpacing(0);
     lay->addWidget(makeSheetDragHandle(body));
-    lay->addSpacing(8);
+    lay->addSpacing(BottomSheetMetrics::confirmTextGap);
     if (!title.isEmpty()) {
         auto* t = styledLabel(title, AppTextStyles::titleLarge(), body);
         t->setObjectName(QStringLiteral("confirmTitle"));
         lay->addWidget(t);
-        lay->addSpacing(8);
+        lay->addSpacing(BottomSheetMetrics::confirmTextGap);
     }
     auto* m = styledLabel(message, AppTextStyles::bodyMediumSecondary(), body);
     m->setObjectName(QStringLiteral("confirmMessage"));
     lay->addWidget(m);
     if (content) {
-        lay->addSpacing(16);
+        lay->addSpacing(BottomSheetMetrics::bodyToContent);
         content->setParent(body);
         lay->addWidget(content);
     }
-    lay->addSpacing(24);
+    lay->addSpacing(BottomSheetMetrics::confirmToActions);
     actions->setParent(body);
     lay->addWidget(actions);
     return outer;

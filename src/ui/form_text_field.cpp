@@ -46,8 +46,8 @@ QColor formFieldLabelColor(bool error, bool focusedOrHighlighted, bool dark) {
 }
 
 QMargins formFieldContentPadding(bool hasPrefix, int maxLines) {
-    const int h = hasPrefix ? 0 : 16;
-    const int v = maxLines < 2 ? 14 : 16;
+    const int h = hasPrefix ? 0 : Spacing::lg;
+    const int v = maxLines < 2 ? Spacing::mdPlus : Spacing::lg;
     return QMargins(h, v, h, v);
 }
 
@@ -95,12 +95,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = ThemeService::instance().isDark();
         const bool enabled = field_->options_.enabled;
-        const QRectF box = QRectF(rect()).adjusted(Layout::fieldSideInset, 2, -Layout::fieldSideInset, -6);
+        const QRectF box = QRectF(rect()).adjusted(Layout::fieldSideInset, Layout::fieldGlowTop,
+                                                   -Layout::fieldSideInset, -Layout::fieldGlowBottom);
         if (field_->glowing())
             paintBoxShadow(p, box, fieldStyle().radius,
                            {withAlpha((field_->failed_ ? fieldStyle().error : fieldStyle().focus).forMode(dark),
                                       fieldStyle().glowAlpha),
-                            QPointF(0, 2), 8, 0});
+                            QPointF(0, fieldStyle().glowOffsetY), fieldStyle().glowBlur, 0});
         const QColor fill = (enabled ? fieldStyle().fill : fieldStyle().disabledFill).forMode(dark);
         const FieldBorder b = field_->border();
         p.setBrush(fill);
@@ -119,15 +120,16 @@ class PrefixIcon : public QWidget {
 public:
     PrefixIcon(QString icon, std::function<QColor()> color, QWidget* parent)
         : QWidget(parent), icon_(std::move(icon)), color_(std::move(color)) {
-        setFixedSize(44, 44);
+        setFixedSize(Layout::iconTapTarget, Layout::iconTapTarget);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        // 14 before, 10 after: centre the 20 px icon in a 44 slot shifted right by 2.
-        AppIcons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), icon_, color_());
+        // Centred in the slot, shifted right by 2.
+        const int icon = fieldStyle().prefixIcon;
+        AppIcons::paint(p, QRectF((width() - icon) / 2 + 2, (height() - icon) / 2.0, icon, icon), icon_, color_());
     }
 
 private:
@@ -167,10 +169,11 @@ protected:
         if (t > 0 && msg) {
             p.setOpacity(t);
             const QColor red = fieldStyle().error.forMode(dark);
-            AppIcons::paint(p, QRectF(line.left(), line.center().y() - 7, 14, 14), QStringLiteral("error_outline"),
-                            red);
+            const int icon = fieldStyle().errorIcon;
+            AppIcons::paint(p, QRectF(line.left(), line.center().y() - icon / 2.0, icon, icon),
+                            QStringLiteral("error_outline"), red);
             p.setPen(red);
-            const QRectF textRect = line.adjusted(18, 0, 0, 0);
+            const QRectF textRect = line.adjusted(icon + fieldStyle().errorIconGap, 0, 0, 0);
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(cap.font()).elidedText(*msg, Qt::ElideRight, textRect.width()));
         }
@@ -238,17 +241,18 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         label_->setObjectName(QStringLiteral("fieldLabel"));
         label_->setContentsMargins(Layout::fieldSideInset, 0, Layout::fieldSideInset, 0);
         col->addWidget(label_);
-        col->addSpacing(8 - 2);  // the box keeps 2 px above for its glow
+        col->addSpacing(Spacing::sm - Layout::fieldGlowTop);  // the box keeps room above for its glow
     }
     box_ = new FieldBoxPainter(this, this);
     box_->setObjectName(QStringLiteral("fieldBox"));
     auto* row = new QHBoxLayout(box_);
     const bool hasPrefix = !options_.prefixIcon.isEmpty() || !options_.prefixText.isEmpty();
     const QMargins pad = options_.contentPadding.value_or(formFieldContentPadding(hasPrefix, options_.maxLines));
-    // The painted box is inset at the sides and by 2 above, 6 below for the glow.
+    // The painted box is inset at the sides and above and below for the glow.
     // Text never runs into the right border, even with the prefix's zero padding.
-    row->setContentsMargins(Layout::fieldSideInset + pad.left(), 2 + pad.top(),
-                            Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : 12), 6 + pad.bottom());
+    row->setContentsMargins(Layout::fieldSideInset + pad.left(), Layout::fieldGlowTop + pad.top(),
+                            Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : Spacing::md),
+                            Layout::fieldGlowBottom + pad.bottom());
     row->setSpacing(0);
     const bool multiLineBox = formFieldIsMultiLine(options_);
     const int firstLine = int(std::ceil(QFontMetricsF(AppTextStyles::bodyMedium().font()).lineSpacing()));
@@ -256,9 +260,10 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         prefixIcon_ = new PrefixIcon(
             options_.prefixIcon, [this] { return (focused_ ? fieldStyle().focus : fieldStyle().label).current(); },
             box_);
-        // The slot is 44 x 44; it overlaps the vertical padding.
-        row->setContentsMargins(Layout::fieldSideInset + pad.left(), 2,
-                                Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : 12), 6);
+        // The slot is a full tap target; it overlaps the vertical padding.
+        row->setContentsMargins(Layout::fieldSideInset + pad.left(), Layout::fieldGlowTop,
+                                Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : Spacing::md),
+                                Layout::fieldGlowBottom);
         if (multiLineBox) {
             // Beside the first line of a taller box.
             prefixIcon_->setFixedHeight(firstLine);
@@ -267,13 +272,13 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
             row->addWidget(prefixIcon_);
         }
     } else if (!options_.prefixText.isEmpty()) {
-        row->addSpacing(16);
+        row->addSpacing(Spacing::lg);
     }
     if (!options_.prefixText.isEmpty()) {
         prefixText_ = new QLabel(options_.prefixText, box_);
         prefixText_->setObjectName(QStringLiteral("prefixText"));
         row->addWidget(prefixText_, 0, multiLineBox ? Qt::AlignTop : Qt::Alignment());
-        row->addSpacing(4);
+        row->addSpacing(Spacing::xs);
     }
     if (multiLineBox) {
         buildMultiLine();
@@ -303,14 +308,15 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     }
     if (options_.suffix) {
         auto* slot = new QWidget(box_);
-        slot->setMinimumSize(44, 44);
+        slot->setMinimumSize(Layout::iconTapTarget, Layout::iconTapTarget);
         auto* sl = new QHBoxLayout(slot);
         sl->setContentsMargins(0, 0, 0, 0);
         options_.suffix->setParent(slot);
         sl->addWidget(options_.suffix, 0, Qt::AlignCenter);
-        row->setContentsMargins(row->contentsMargins().left(), 2, 4, 6);
+        row->setContentsMargins(row->contentsMargins().left(), Layout::fieldGlowTop, Layout::fieldSideInset,
+                                Layout::fieldGlowBottom);
         if (multiLineBox) {
-            slot->setMinimumSize(44, firstLine);
+            slot->setMinimumSize(Layout::iconTapTarget, firstLine);
             row->addWidget(slot, 0, Qt::AlignTop);
         } else {
             row->addWidget(slot);
@@ -319,7 +325,8 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     // A taller box keeps its padding above the first line and below the last.
     if (multiLineBox) {
         const QMargins m = row->contentsMargins();
-        row->setContentsMargins(m.left(), 2 + pad.top(), m.right(), 6 + pad.bottom());
+        row->setContentsMargins(m.left(), Layout::fieldGlowTop + pad.top(), m.right(),
+                                Layout::fieldGlowBottom + pad.bottom());
     }
     col->addWidget(box_);
 

@@ -5,6 +5,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
+#include "ui/style/bottom_sheet_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
@@ -60,7 +61,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(accent_, 0.12));
-        p.drawRoundedRect(rect(), 12, 12);
+        p.drawRoundedRect(rect(), Radius::card, Radius::card);
         const QRectF r(QPointF((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0),
                        QSizeF(iconSize_, iconSize_));
         AppIcons::paint(p, r, icon_, accent_);
@@ -90,19 +91,21 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
     col->setSpacing(0);
     col->addWidget(makeSheetDragHandle(root));
     if (header.title.isEmpty()) {
-        col->addSpacing(4);
+        col->addSpacing(BottomSheetMetrics::headerTop);
     } else {
         auto* row = new QWidget(root);
         row->setObjectName(QStringLiteral("actionSheetHeader"));
         auto* hl = new QHBoxLayout(row);
-        hl->setContentsMargins(20, 4, 20, 16);
-        hl->setSpacing(14);
+        hl->setContentsMargins(BottomSheetMetrics::actionHeaderPadH, BottomSheetMetrics::headerTop,
+                               BottomSheetMetrics::actionHeaderPadH, BottomSheetMetrics::actionHeaderBottom);
+        hl->setSpacing(BottomSheetMetrics::headerGap);
         if (!header.icon.isEmpty())
-            hl->addWidget(new IconBox(header.icon, Palette::primary(), 0, IconSize::xl, 10, row));
+            hl->addWidget(new IconBox(header.icon, Palette::primary(), 0, BottomSheetMetrics::headerIcon,
+                                      BottomSheetMetrics::actionHeaderIconPad, row));
         auto* texts = new QWidget(row);
         auto* tl = new QVBoxLayout(texts);
         tl->setContentsMargins(0, 0, 0, 0);
-        tl->setSpacing(2);
+        tl->setSpacing(BottomSheetMetrics::titleGap);
         tl->addWidget(textLabel(header.title, AppTextStyles::titleMedium(), texts));
         if (!header.subtitle.isEmpty()) tl->addWidget(textLabel(header.subtitle, AppTextStyles::caption(), texts));
         hl->addWidget(texts, 1);
@@ -117,9 +120,12 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         const QColor accent = actionSheetAccent(item);
         auto* content = new QWidget();
         auto* hl = new QHBoxLayout(content);
-        hl->setContentsMargins(17, 6, 17, 6);
-        hl->setSpacing(14);
-        QWidget* lead = item.leading ? item.leading : new IconBox(item.icon, accent, 40, 22, 0, content);
+        hl->setContentsMargins(BottomSheetMetrics::actionRowPadH, BottomSheetMetrics::actionRowPadV,
+                               BottomSheetMetrics::actionRowPadH, BottomSheetMetrics::actionRowPadV);
+        hl->setSpacing(BottomSheetMetrics::headerGap);
+        QWidget* lead = item.leading ? item.leading
+                                     : new IconBox(item.icon, accent, BottomSheetMetrics::actionLeadBox,
+                                                   BottomSheetMetrics::rowIcon, 0, content);
         lead->setParent(content);
         hl->addWidget(lead);
         auto* texts = new QWidget(content);
@@ -133,18 +139,19 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         if (!item.subtitle.isEmpty()) tl->addWidget(textLabel(item.subtitle, AppTextStyles::caption(), texts));
         hl->addWidget(texts, 1);
         auto* surface = new TappableSurface(
-            content, [onRowTapped, i] { onRowTapped(i); }, {}, 12, root);
+            content, [onRowTapped, i] { onRowTapped(i); }, {}, BottomSheetMetrics::actionRowRadius, root);
         surface->setObjectName(QStringLiteral("actionRow"));
         surface->setProperty("accent", accent);
         surface->setProperty("titleColor", titleColor);
         auto* wrap = new QWidget(root);
         auto* wl = new QVBoxLayout(wrap);
         // Row padding: 20 left and right, 2 top and bottom, with 3 px around the row for its focus ring.
-        wl->setContentsMargins(6, 3, 6, 3);
+        wl->setContentsMargins(BottomSheetMetrics::actionRowOuterH, BottomSheetMetrics::actionRowRingRoom,
+                               BottomSheetMetrics::actionRowOuterH, BottomSheetMetrics::actionRowRingRoom);
         wl->addWidget(surface);
         col->addWidget(wrap);
     }
-    col->addSpacing(bottomInsetAtLeast(context, 12));
+    col->addSpacing(bottomInsetAtLeast(context, BottomSheetMetrics::actionBottomAtLeast));
     return root;
 }
 

@@ -32,11 +32,16 @@ bool marqueeShouldScroll(double measuredWidth, double maxWidth, bool reducedMoti
     return measuredWidth - maxWidth > 0.5 && !reducedMotion;
 }
 
+namespace {
+constexpr int kUnmeasuredRunMs = 1000;
+}
+
 MarqueeEngine::MarqueeEngine(QObject* parent) : QObject(parent) {
     controller_ = new QVariantAnimation(this);
     controller_->setStartValue(0.0);
     controller_->setEndValue(1.0);
-    controller_->setDuration(1000);
+    // A placeholder: the measured run's length replaces it before the first start.
+    controller_->setDuration(kUnmeasuredRunMs);
     controller_->setLoopCount(-1);
     connect(controller_, &QVariantAnimation::valueChanged, this, [this] { emit frame(); });
     mask_ = new AmountMaskWatch(this);

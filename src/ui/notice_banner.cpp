@@ -48,7 +48,9 @@ protected:
 
 class IconView : public QWidget {
 public:
-    IconView(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(20, 20); }
+    IconView(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+        setFixedSize(IconSize::lg, IconSize::lg);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -79,23 +81,23 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     scroll->setStyleSheet(StyleSheets::transparentScrollArea());
     auto* holder = new QWidget();
     auto* hl = new QVBoxLayout(holder);
-    hl->setContentsMargins(16, 16, 16, 16);
+    hl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     card_ = new NoticeCard(holder);
     card_->setObjectName(QStringLiteral("noticeCard"));
     auto* cl = new QVBoxLayout(card_);
-    cl->setContentsMargins(14, 12, 14, 12);
+    cl->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::mdPlus, Spacing::md);
     cl->setSpacing(0);
     auto* titleRow = new QWidget(card_);
     auto* tl = new QHBoxLayout(titleRow);
     tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(10);
+    tl->setSpacing(Spacing::smPlus);
     tl->addWidget(new IconView(icon, titleRow), 0, Qt::AlignTop);
     auto* title = new QLabel(uiText(titleKey), titleRow);
     title->setWordWrap(true);
     applyTextStyle(title, AppTextStyles::labelLarge().withColor(Palette::warning()));
     tl->addWidget(title, 1);
     cl->addWidget(titleRow);
-    cl->addSpacing(8);
+    cl->addSpacing(Spacing::sm);
     auto* body = new QLabel(uiText(bodyKey), card_);
     body->setObjectName(QStringLiteral("noticeBody"));
     body->setWordWrap(true);
@@ -104,7 +106,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     bs.lineHeight = 1.45;
     applyTextStyle(body, bs);
     cl->addWidget(body);
-    cl->addSpacing(4);
+    cl->addSpacing(Spacing::xs);
     auto* button = new QPushButton(uiText(acknowledgeKey), card_);
     button->setObjectName(QStringLiteral("noticeAcknowledge"));
     button->setFlat(true);
@@ -114,7 +116,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     look.content = Palette::warning();
     look.hoverFill = withAlpha(Palette::warning(), 0.08);
     look.paddingV = 0;
-    look.minHeight = 32;
+    look.minHeight = ControlHeight::textButton;
     button->setStyleSheet(StyleSheets::textButton(look));
     connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
     button_ = button;

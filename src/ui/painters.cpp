@@ -256,8 +256,8 @@ void BubbleShapePainter::paint(QPainter& p, const QSizeF&) const {
             const double f = double(i) / layers;
             p.save();
             p.translate(0, elevation * 0.5 * f);
-            p.setPen(QPen(withAlpha(Qt::black, 0.35 * progress / layers), elevation * f));
-            p.setBrush(withAlpha(Qt::black, 0.35 * progress / layers));
+            p.setPen(QPen(withAlpha(Palette::liftShadow(), 0.35 * progress / layers), elevation * f));
+            p.setBrush(withAlpha(Palette::liftShadow(), 0.35 * progress / layers));
             p.drawPath(shape);
             p.restore();
         }

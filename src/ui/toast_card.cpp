@@ -19,7 +19,7 @@
 namespace qw {
 
 namespace {
-constexpr double kPadH = 16, kPadV = 14, kIconBox = 36, kGap = 12, kClose = 34;
+constexpr double kPadH = 16, kPadV = 14, kIconBox = 36, kGap = 12, kClose = 34, kAccentWidth = 4;
 constexpr double kShadowMargin = 24;  // room around the card for its shadow
 constexpr int kEntranceMs = Durations::toastEntrance;
 }  // namespace
@@ -248,7 +248,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.fillPath(shape, style.card.forMode(dark));
     p.save();
     p.setClipPath(shape);
-    p.fillRect(QRectF(card.left(), card.top(), 4, card.height()), accent);
+    p.fillRect(QRectF(card.left(), card.top(), kAccentWidth, card.height()), accent);
     p.restore();
     p.setPen(QPen(withAlpha(accent, 0.3), 1));
     p.setBrush(Qt::NoBrush);
@@ -258,8 +258,11 @@ void ToastCard::paintEvent(QPaintEvent*) {
     const QRectF iconBox = iconBoxRect();
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(accent, 0.12));
-    p.drawRoundedRect(iconBox, 8, 8);
-    AppIcons::paint(p, QRectF(iconBox.center() - QPointF(10, 10), QSizeF(20, 20)), toastIconName(kind_), accent);
+    p.drawRoundedRect(iconBox, Radius::sm, Radius::sm);
+    AppIcons::paint(
+        p,
+        QRectF(iconBox.center() - QPointF(IconSize::lg / 2.0, IconSize::lg / 2.0), QSizeF(IconSize::lg, IconSize::lg)),
+        toastIconName(kind_), accent);
 
     // Message.
     const TextStyle msgStyle = AppTextStyles::bodyMediumStrong();
