@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -166,11 +167,12 @@ std::optional<SearchFilter> vehiclesFilter(const QString& text) {
     return buildSearchFilter(kVehicleColumns, text, o);
 }
 
+// Every match, as the lists ask for all of them (no LIMIT clause).
 QString selectFor(bool jobs, const SearchFilter& f) {
     return jobs ? QStringLiteral("SELECT id FROM jobs WHERE ") + f.sql +
-                      QStringLiteral(" ORDER BY scheduled_date DESC, id LIMIT 1073741824")
+                      QStringLiteral(" ORDER BY scheduled_date DESC, id")
                 : QStringLiteral("SELECT id FROM vehicles WHERE ") + f.sql + QStringLiteral(" ORDER BY ") +
-                      foldedLowerColumn(QStringLiteral("COALESCE(make, '')")) + QStringLiteral(", id LIMIT 1073741824");
+                      foldedLowerColumn(QStringLiteral("COALESCE(make, '')")) + QStringLiteral(", id");
 }
 
 int runIds(const QByteArray& sql, const std::vector<SqlParam>& params) {
@@ -244,8 +246,16 @@ constexpr int kQueryCount = int(sizeof kQueries / sizeof kQueries[0]);
 }  // namespace
 
 BENCHMARK(BM_BuildFilterOnly)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildAndQuery)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQuery)->DenseRange(0, kQueryCount - 1)->Unit(benchmark::kMillisecond);
+// On a shared machine run with --benchmark_repetitions=N and read the _min rows.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_BuildAndQuery)
+    ->DenseRange(0, kQueryCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BareQuery)
+    ->DenseRange(0, kQueryCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_SortByRelevance10k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include "search/search_normalizer.h"
 
+#include <QHash>
 #include <QString>
 #include <sqlite3.h>
 
@@ -72,15 +73,74 @@ void localDayFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// The sort key's replacements as UTF-8, by code point.
+const QHash<char32_t, QByteArray>& foldKeyUtf8() {
+    static const QHash<char32_t, QByteArray> map = [] {
+        QHash<char32_t, QByteArray> m;
+        for (const auto& [key, value] : SearchNormalizer::sqlFoldMap()) m.insert(key, value.toUtf8());
+        return m;
+    }();
+    return map;
+}
+
+// One code point of well-formed UTF-8 below U+10000 that is no surrogate and
+// no U+FFFE/U+FFFF; 0 (and p unmoved) for anything else.
+char32_t nextPlainCodePoint(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        const char32_t cp = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return cp;
+    }
+    if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp >= 0xFFFE) return 0;
+        p += 3;
+        return cp;
+    }
+    return 0;
+}
+
+// foldedSortKey() straight on the stored UTF-8, without a round trip through
+// QString; false when the text holds something the short way does not read
+// exactly as QString does (malformed bytes, code points beyond U+FFFD).
+bool appendFoldKey(std::string& out, const unsigned char* p, int len) {
+    const unsigned char* end = p + len;
+    const auto& map = foldKeyUtf8();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++p;
+            continue;
+        }
+        const unsigned char* start = p;
+        const char32_t cp = nextPlainCodePoint(p, end);
+        if (!cp) return false;
+        if (const auto it = map.constFind(cp); it != map.constEnd())
+            out.append(it->constData(), size_t(it->size()));
+        else
+            out.append(reinterpret_cast<const char*>(start), size_t(p - start));
+    }
+    return true;
+}
+
 void foldKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* text = sqlite3_value_text(argv[0]);
     const int len = sqlite3_value_bytes(argv[0]);
-    const QByteArray key = foldedSortKey(QString::fromUtf8(text, len)).toUtf8();
-    sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    // Called once per sorted row: one buffer per thread, reused.
+    thread_local std::string key;
+    key.clear();
+    if (appendFoldKey(key, text, len)) {
+        sqlite3_result_text(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray slow = foldedSortKey(QString::fromUtf8(reinterpret_cast<const char*>(text), len)).toUtf8();
+    sqlite3_result_text(ctx, slow.constData(), int(slow.size()), SQLITE_TRANSIENT);
 }
 
 // A contains-pattern of the search builder ("*", then literals and

@@ -104,6 +104,31 @@ TEST(SearchNormalizer, FoldedLowerColumnSortsLikeFolding) {
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0], u(c.key)) << c.in;
     }
+    // Stored bytes the SQL key reads without QString: it must still agree with
+    // foldedSortKey() of the text as Qt decodes it, malformed bytes included.
+    const char* const stored[] = {
+        "536B6F6461",                  // Skoda
+        "C5A06B6F646120444F424CC392",  // Škoda DOBLÒ
+        "C39F20C386",                  // ß Æ: one letter to two
+        "D096D0A3D09A",                // ЖУК
+        "E1BA9E",                      // ẞ, three bytes
+        "41F09F9A9742",                // A, a four-byte emoji, B
+        "4180C3",                      // a lone continuation byte, then a cut sequence
+        "C0AF41",                      // an overlong slash
+        "EDA080",                      // an encoded surrogate
+        "EFBFBE41",                    // U+FFFE
+    };
+    for (const char* hex : stored) {
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        // Compared as bytes: the sort compares bytes, and decoding would hide malformed ones.
+        const QStringList out =
+            db.column(QStringLiteral("SELECT hex(") +
+                      foldedLowerColumn(QStringLiteral("CAST(x'") + QLatin1String(hex) + QStringLiteral("' AS TEXT)")) +
+                      QLatin1Char(')'));
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0], QString::fromLatin1(foldedSortKey(QString::fromUtf8(bytes)).toUtf8().toHex().toUpper()))
+            << hex;
+    }
     db.exec("CREATE TABLE n (id TEXT, name TEXT)");
     db.exec("INSERT INTO n VALUES ('1','Zeynep'),('2','Ärzte'),('3','arzt'),('4','Arzt'),('5',NULL)");
     const QStringList order =

@@ -8,6 +8,7 @@
 //
 // Lists are delivered on the database object's thread (the UI thread).
 #include "data/app_database.h"
+#include "data/queries/select_statement.h"
 #include "data/sql_connection.h"
 
 #include <QPointer>
@@ -277,8 +278,5 @@ template <class T> QCoro::Task<std::vector<T>> firstList(ListStream<T> stream) {
     if (w->error) std::rethrow_exception(w->error);
     co_return w->rows.value_or(std::vector<T>{});
 }
-
-// The row limit of a search that wants every match.
-inline constexpr qint64 kAllRowsLimit = 1073741824;
 
 }  // namespace qw

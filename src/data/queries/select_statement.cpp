@@ -33,14 +33,14 @@ QString SelectStatement::sql() const {
         s += QLatin1Char(')');
     }
     if (!orderBy.isEmpty()) s += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
-    if (limit) s += QStringLiteral(" LIMIT ?");
+    if (limited()) s += QStringLiteral(" LIMIT ?");
     return s;
 }
 
 SqlParams SelectStatement::params() const {
     SqlParams out;
     for (const SqlCondition& c : where) out.insert(out.end(), c.params.begin(), c.params.end());
-    if (limit) out.emplace_back(*limit);
+    if (limited()) out.emplace_back(*limit);
     return out;
 }
 

@@ -30,9 +30,13 @@ struct SqlCondition {
 SqlParams toSqlParams(const std::vector<SqlParam>& params);
 SqlCondition toCondition(const SearchFilter& filter);
 
+// The row limit of a search that wants every match.
+inline constexpr qint64 kAllRowsLimit = 1073741824;
+
 // SELECT <columns> FROM <table> WHERE <conditions joined with AND>
 // ORDER BY <terms> LIMIT ?. Table, columns and order terms come from our own
-// fixed lists; every value is a bound parameter.
+// fixed lists; every value is a bound parameter. A limit of kAllRowsLimit or
+// more is left out: SQLite sorts a whole result faster without a LIMIT.
 struct SelectStatement {
     QString table;
     QString columns = QStringLiteral("*");
@@ -45,6 +49,9 @@ struct SelectStatement {
 
     QString sql() const;
     SqlParams params() const;
+
+private:
+    bool limited() const { return limit && *limit < kAllRowsLimit; }
 };
 
 // What a search takes from the settings and the language, fixed when a list
