@@ -53,7 +53,7 @@ protected:
         o.onEnterEditing = [this] { ++enteredEditing; };
         content = new QWidget;
         auto* dock = new DashboardDockEditor(o, content, window.get());
-        dock->setGeometry(16, 900, 400, 56);
+        dock->setGeometry(0, 880, 400 + 2 * 16, dock->sizeHint().height());  // a 400 px bar
         dock->show();
         dock->setHaptics([this] { ++haptics; });
         clock->settle();

@@ -154,6 +154,11 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     for (StepSwitcher* s : {frame->headerSwitcher(), frame->bodySwitcher(), frame->footerSwitcher()})
         EXPECT_FALSE(s->outgoing());
     EXPECT_EQ(frame->bodySwitcher()->height(), 100);
+    // The sheet follows: no empty space is left where the taller body was.
+    clock->advance(16);
+    const QRect panel = topSheet(window.get())->panel()->geometry();
+    EXPECT_EQ(panel.height(), frame->heightForWidth(panel.width()));
+    EXPECT_EQ(panel.bottom() + 1, 1000);
     EXPECT_EQ(frame->header()->leading(), HeaderLeading::iconTile);
     EXPECT_EQ(frame->header()->titleText()->text(), QStringLiteral("First"));
 }

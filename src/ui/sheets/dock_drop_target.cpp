@@ -155,9 +155,19 @@ void DashboardDockEditor::setSlot(std::optional<int> slot) {
     update();
 }
 
+QRectF DashboardDockEditor::barBox() const {
+    // The bar inside the room its shadow needs, shifted by the shake.
+    return QRectF(rect())
+        .marginsRemoved(QMarginsF(dockShadowSide, dockShadowAbove, dockShadowSide, dockShadowBelow))
+        .translated(shakeOffset(), 0);
+}
+
+QSize DashboardDockEditor::sizeHint() const {
+    return QSize(dockShadowSide * 2 + 4 * dockBarHeight, dockShadowAbove + dockBarHeight + dockShadowBelow);
+}
+
 void DashboardDockEditor::placeContent() {
-    const int dx = int(std::lround(shakeOffset()));
-    surface_->setGeometry(rect().translated(dx, 0));
+    surface_->setGeometry(barBox().toAlignedRect());
     update();
 }
 
@@ -166,7 +176,7 @@ void DashboardDockEditor::resizeEvent(QResizeEvent*) { placeContent(); }
 void DashboardDockEditor::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).translated(shakeOffset(), 0);
+    const QRectF box = barBox();
     for (const BoxShadow& s : raisedCardShadows()) paintBoxShadow(p, box, dockRadius, s);
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::primary());

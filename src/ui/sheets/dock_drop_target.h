@@ -64,6 +64,9 @@ public:
     double shakeOffset() const;
     bool shaking() const;
     QWidget* contentBox() const { return content_; }
+    // The drawn bar in widget coordinates (the widget leaves room around it for the shadow).
+    QRectF barBox() const;
+    QSize sizeHint() const override;
     TappableSurface* surface() const { return surface_; }
     // Repaints caused by a change of the insertion slot (for tests of the drag feedback).
     int slotRepaints() const { return slotRepaints_; }

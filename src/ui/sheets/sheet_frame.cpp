@@ -305,6 +305,7 @@ QuickAddSheetHeader::QuickAddSheetHeader(const QString& icon, const QString& tit
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
+    texts->addStretch(1);  // centred beside the leading square
     title_ = new AppText(title, AppTextStyles::titleMedium().withColor(Palette::textPrimary()), 2, this);
     texts->addWidget(title_);
     if (subtitle) {
@@ -312,6 +313,7 @@ QuickAddSheetHeader::QuickAddSheetHeader(const QString& icon, const QString& tit
         subtitle_ = new AppText(*subtitle, AppTextStyles::caption().withColor(Palette::textSecondary()), 4, this);
         texts->addWidget(subtitle_);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     if (trailing) {
         row->addSpacing(trailingGap);
@@ -390,6 +392,8 @@ QuickAddSheetFrame::QuickAddSheetFrame(QWidget* parent) : QWidget(parent) {
     il->setSpacing(0);
     bodySwitch_ = new StepSwitcher(inner);
     il->addWidget(bodySwitch_);
+    // The scroll view keeps its content's size to itself; the sheet must hear of it.
+    inner->installEventFilter(this);
     scroll->setWidget(inner);
     bodyScroll_ = scroll;
     col->addWidget(scroll);
@@ -462,6 +466,14 @@ void QuickAddSheetFrame::showEvent(QShowEvent*) {
     applyInsets();
     if (OverlayHost* host = OverlayHost::of(this))
         connect(host, &OverlayHost::metricsChanged, this, &QuickAddSheetFrame::applyInsets, Qt::UniqueConnection);
+}
+
+bool QuickAddSheetFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == bodyScroll()->widget()) {
+        bodyScroll_->updateGeometry();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickAddSheetFrame::resizeEvent(QResizeEvent*) {

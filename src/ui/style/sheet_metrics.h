@@ -121,5 +121,9 @@ constexpr double dockBorderOpacityHover = 0.95;
 constexpr double dockBorderOpacityEditing = 0.55;
 constexpr int dockFeedbackHold = 30;  // where the dragged tile is held under the pointer
 constexpr int dockMaxEntries = 4;
+constexpr int dockBarHeight = 56;
+constexpr int dockShadowSide = 16;  // room for the raised shadow around the bar
+constexpr int dockShadowAbove = 8;
+constexpr int dockShadowBelow = 24;
 
 }  // namespace qw::SheetMetrics
