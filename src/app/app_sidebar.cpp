@@ -129,11 +129,12 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), Radius::control, Radius::control);
     }
     const QColor iconColor = selected_ ? Palette::primary() : hovered_ ? entryText() : entryTextSecondary();
-    AppIcons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), item_.icon, iconColor);
+    AppIcons::paint(p, QRectF(SM::entryIconInset, (height() - IconSize::lg) / 2.0, IconSize::lg, IconSize::lg),
+                    item_.icon, iconColor);
     TextStyle style = AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500);
     p.setFont(style.font());
     p.setPen(selected_ ? (isDark() ? entryText() : Palette::primary()) : hovered_ ? entryText() : entryTextSecondary());
-    const QRect textRect = rect().adjusted(48, 0, -10, 0);
+    const QRect textRect = rect().adjusted(SM::entryTextLead, 0, -SM::entryTextEnd, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(translate(item_.labelKey), Qt::ElideRight, textRect.width()));
 }
@@ -182,11 +183,12 @@ void FooterAction::paintEvent(QPaintEvent*) {
         p.fillPath(path, withAlpha(Palette::primary(), hasFocus() ? 0.16 : 0.08));
     }
     const QColor c = hovered_ ? entryText() : entryTextSecondary();
-    AppIcons::paint(p, QRectF((width() - 20) / 2.0, 6, 20, 20), icon_, c);
+    AppIcons::paint(p, QRectF((width() - IconSize::lg) / 2.0, SM::footerIconTop, IconSize::lg, IconSize::lg), icon_, c);
     p.setFont(AppTextStyles::caption().font());
     p.setPen(c);
-    p.drawText(QRect(4, 28, width() - 8, 20), Qt::AlignCenter,
-               p.fontMetrics().elidedText(label_, Qt::ElideRight, width() - 8));
+    const QRect label(SM::footerLabelInset, SM::footerLabelTop, width() - 2 * SM::footerLabelInset,
+                      SM::footerLabelHeight);
+    p.drawText(label, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, label.width()));
 }
 void FooterAction::enterEvent(QEnterEvent*) {
     hovered_ = true;

@@ -17,6 +17,8 @@
 
 namespace qw {
 
+namespace SM = ShellMetrics;
+
 double overlayProgress(int done, int total) { return total < 1 ? 0.0 : double(done) / double(total); }
 
 int overlayPercent(int done, int total) {
@@ -71,8 +73,9 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     const QColor text = Palette::onSurface.forMode(dark);
     const QColor secondary = Palette::onSurfaceSecondary.forMode(dark);
 
-    const int cardWidth = std::min(width() - 64, 460);
-    const int inner = cardWidth - 64;
+    const int pad = SM::progressCardPadding;
+    const int cardWidth = std::min(width() - 2 * SM::progressCardMargin, SM::progressCardWidth);
+    const int inner = cardWidth - 2 * pad;
     const TextStyle titleStyle = AppTextStyles::titleLarge();
     const TextStyle bodyStyle = AppTextStyles::bodyMedium();
     const QString title = titleText();
@@ -83,45 +86,50 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     const int descH =
         description.isEmpty()
             ? 0
-            : 8 + bm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter, description).height();
-    const int height = 32 + 48 + 16 + titleH + descH + 24 + 6 + 8 + 20 + 32;
+            : SM::progressTitleToText +
+                  bm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap | Qt::AlignHCenter, description).height();
+    const int height = pad + SM::progressIcon + SM::progressIconToTitle + titleH + descH + SM::progressTextToTrack +
+                       SM::progressTrackHeight + SM::progressTrackToPercent + SM::progressPercentHeight + pad;
     const QRect card((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth, height);
 
     QPainterPath path;
     path.addRoundedRect(QRectF(card), Radius::panel, Radius::panel);
-    p.fillPath(path.translated(0, 4), Palette::progressShadow());
+    p.fillPath(path.translated(0, SM::progressShadowOffset), Palette::progressShadow());
     p.fillPath(path, surface);
 
-    int y = card.top() + 32;
-    AppIcons::paint(p, QRectF(card.center().x() - 24, y, 48, 48), QStringLiteral("sync"), Palette::info());
-    y += 48 + 16;
+    int y = card.top() + pad;
+    AppIcons::paint(p, QRectF(card.center().x() - SM::progressIcon / 2, y, SM::progressIcon, SM::progressIcon),
+                    QStringLiteral("sync"), Palette::info());
+    y += SM::progressIcon + SM::progressIconToTitle;
     p.setFont(titleStyle.font());
     p.setPen(text);
-    p.drawText(QRect(card.left() + 32, y, inner, titleH), Qt::TextWordWrap | Qt::AlignHCenter, title);
+    p.drawText(QRect(card.left() + pad, y, inner, titleH), Qt::TextWordWrap | Qt::AlignHCenter, title);
     y += titleH;
     if (!description.isEmpty()) {
-        y += 8;
+        y += SM::progressTitleToText;
         p.setFont(bodyStyle.font());
         p.setPen(secondary);
-        p.drawText(QRect(card.left() + 32, y, inner, descH - 8), Qt::TextWordWrap | Qt::AlignHCenter, description);
-        y += descH - 8;
+        const int textH = descH - SM::progressTitleToText;
+        p.drawText(QRect(card.left() + pad, y, inner, textH), Qt::TextWordWrap | Qt::AlignHCenter, description);
+        y += textH;
     }
-    y += 24;
-    const QRectF track(card.left() + 32, y, inner, ShellMetrics::progressTrackHeight);
+    y += SM::progressTextToTrack;
+    const QRectF track(card.left() + pad, y, inner, SM::progressTrackHeight);
     QPainterPath trackPath;
-    trackPath.addRoundedRect(track, ShellMetrics::progressTrackRadius, ShellMetrics::progressTrackRadius);
+    trackPath.addRoundedRect(track, SM::progressTrackRadius, SM::progressTrackRadius);
     p.fillPath(trackPath, Palette::border.forMode(dark));
     const double value = std::clamp(overlayProgress(done_, total_), 0.0, 1.0);
     if (value > 0) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(track.left(), track.top(), track.width() * value, track.height()),
-                           ShellMetrics::progressTrackRadius, ShellMetrics::progressTrackRadius);
+                           SM::progressTrackRadius, SM::progressTrackRadius);
         p.fillPath(bar, Palette::primary());
     }
-    y += ShellMetrics::progressTrackHeight + 8;
+    y += SM::progressTrackHeight + SM::progressTrackToPercent;
     p.setFont(AppTextStyles::bodySmall().font());
     p.setPen(secondary);
-    p.drawText(QRect(card.left() + 32, y, inner, 20), Qt::AlignHCenter | Qt::AlignVCenter, percentText());
+    p.drawText(QRect(card.left() + pad, y, inner, SM::progressPercentHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+               percentText());
 }
 
 }  // namespace qw

@@ -13,11 +13,18 @@ constexpr int logoSide = 44;
 constexpr int listPadding = Spacing::md;
 constexpr int entryHeight = 44;
 constexpr int entryGap = Spacing::xs;
+constexpr int entryIconInset = Spacing::mdPlus;
+constexpr int entryTextLead = 48;  // the label starts here, past the icon
+constexpr int entryTextEnd = Spacing::smPlus;
 constexpr int footerPadH = Spacing::md;
 constexpr int footerPadTop = Spacing::smPlus;
 constexpr int footerPadBottom = Spacing::md;
 constexpr int footerActionHeight = 52;
 constexpr int footerActionGap = Spacing::xsPlus;
+constexpr int footerIconTop = Spacing::xsPlus;
+constexpr int footerLabelTop = 28;
+constexpr int footerLabelHeight = 20;
+constexpr int footerLabelInset = Spacing::xs;
 constexpr int footerActionRadius = Radius::control;
 constexpr int userBadgeSide = 42;
 constexpr int userBadgeGap = Spacing::smPlus;
@@ -44,7 +51,17 @@ constexpr int updateSpinnerSide = IconSize::xs;
 constexpr int offlineStripPadH = Spacing::md;
 constexpr int offlineStripPadV = Spacing::sm;
 
-// Progress card.
+// Progress card: icon, title, description, bar and percentage, centred over a veil.
+constexpr int progressCardWidth = 460;
+constexpr int progressCardMargin = Spacing::xxxl;  // at least this far from the window's sides
+constexpr int progressCardPadding = Spacing::xxxl;
+constexpr int progressIcon = IconSize::hero;
+constexpr int progressIconToTitle = Spacing::lg;
+constexpr int progressTitleToText = Spacing::sm;
+constexpr int progressTextToTrack = Spacing::xxl;
+constexpr int progressTrackToPercent = Spacing::sm;
+constexpr int progressPercentHeight = 20;
+constexpr int progressShadowOffset = Spacing::xs;
 constexpr int progressTrackHeight = 6;
 constexpr int progressTrackRadius = progressTrackHeight / 2;
 
