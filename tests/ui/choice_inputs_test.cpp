@@ -146,6 +146,13 @@ TEST_F(PurchaseBasisTest, PreviewAndChips) {
             EXPECT_TRUE(e->previewText().isEmpty()) << e->previewText().toStdString();
         }
     }
+    // Every chip is shown whole, also when they wrap onto a second line.
+    e->resize(200, 600);
+    clock->settle();
+    for (BasisChoice* chip : e->chips()) {
+        EXPECT_EQ(chip->visibleRegion().boundingRect().size(), chip->size()) << chip->label().toStdString();
+    }
+    EXPECT_GT(e->chips().last()->mapTo(e, QPoint(0, 0)).y(), e->chips().first()->mapTo(e, QPoint(0, 0)).y());
     // After another rate is picked, the appended 7 goes on the next rebuild.
     e->setInputs({QStringLiteral("gross"), 10, 107});
     EXPECT_EQ(e->shownRates(), (std::vector<double>{0, 5, 10, 20}));

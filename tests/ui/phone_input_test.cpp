@@ -409,6 +409,9 @@ TEST_F(PhoneListTest, DuplicateOfTheMainPhoneWithATrunkZero) {
         row->input()->setText(QString::fromUtf8(c.typed));
         row->validateField();
         EXPECT_EQ(row->error() == uiText(QStringLiteral("clients.phone_duplicate")), c.duplicate);
+        // The row makes room for the error line (or gives it back).
+        clock->settle();
+        EXPECT_EQ(e->entries()[0]->row->height(), 12 + row->sizeHint().height());
         if (!c.duplicate) {
             EXPECT_FALSE(row->error().has_value());
         }

@@ -21,6 +21,7 @@
 #include "ui/painted_control.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/input_metrics.h"
+#include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/ui_text.h"
@@ -172,6 +173,7 @@ DropdownPopover::DropdownPopover(DropdownPopoverRoute route, Done done, QWidget*
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setWidgetResizable(true);
     list_->setAttribute(Qt::WA_TranslucentBackground);
+    list_->setStyleSheet(StyleSheets::transparentScrollArea() + StyleSheets::sheetScrollBar());
     list_->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
@@ -506,8 +508,8 @@ void AppDropdown::collapse() {
 
 void AppDropdown::openPopup() {
     if (open_ || options_.items.isEmpty()) return;
-    OverlayHost* host = OverlayHost::root();
-    if (!host) host = OverlayHost::of(this);
+    // The layer of the dropdown's own window (the main window's in the app).
+    OverlayHost* host = OverlayHost::of(this);
     if (!host) return;
     DropdownPopoverRoute route;
     route.anchor = QRectF(header_->mapTo(host->window(), QPoint(0, 0)), QSizeF(header_->size()));

@@ -1,5 +1,6 @@
 #include "ui/inputs/phone_list_editor.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPainter>
@@ -51,6 +52,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
+    // The row's content grew or shrank (an error line came or went).
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) place();
+        return QWidget::event(e);
+    }
 
 private:
     void place() {
@@ -93,6 +99,14 @@ void ShakeWrapper::shake() {
 }
 
 QSize ShakeWrapper::sizeHint() const { return child_->sizeHint(); }
+
+bool ShakeWrapper::event(QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(e);
+}
 QSize ShakeWrapper::minimumSizeHint() const { return child_->minimumSizeHint(); }
 void ShakeWrapper::resizeEvent(QResizeEvent*) { place(); }
 void ShakeWrapper::place() { child_->setGeometry(int(std::lround(offset())), 0, width(), height()); }

@@ -111,7 +111,7 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
-    list_->setStyleSheet(StyleSheets::transparentScrollArea());
+    list_->setStyleSheet(StyleSheets::transparentScrollArea() + StyleSheets::sheetScrollBar());
     list_->viewport()->setAutoFillBackground(false);
     col->addWidget(list_, 1);
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -138,6 +138,7 @@ void CountryCodeMenu::setCountries(QList<const PhoneCountry*> countries) {
         item->setData(DialRole, c->dialCode);
         list_->addItem(item);
     }
+    list_->scrollToTop();
 }
 
 QString CountryCodeMenu::rowTitle(int row) const { return list_->item(row) ? list_->item(row)->text() : QString(); }

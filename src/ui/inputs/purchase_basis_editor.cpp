@@ -27,8 +27,12 @@ constexpr double selectedTint = 0.15;
 
 }  // namespace
 
-BasisChoice::BasisChoice(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent), label_(std::move(label)), selected_(selected), fade_(new QVariantAnimation(this)) {
+BasisChoice::BasisChoice(QString label, bool selected, int padV, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent),
+      label_(std::move(label)),
+      selected_(selected),
+      padV_(padV),
+      fade_(new QVariantAnimation(this)) {
     setOnTap(std::move(onTap));
     setAccessibleName(label_);
     fade_->setDuration(InputMetrics::choiceFadeMs);
@@ -53,7 +57,7 @@ void BasisChoice::setSelected(bool selected) {
 QSize BasisChoice::sizeHint() const {
     const QFontMetricsF fm(AppTextStyles::buttonLabelSmall().withWeight(600).font());
     return {int(std::ceil(fm.horizontalAdvance(label_))) + 2 * InputMetrics::chipPadH,
-            int(std::ceil(fm.height())) + 2 * InputMetrics::segmentPadV};
+            int(std::ceil(fm.height())) + 2 * padV_};
 }
 
 CornerRadii BasisChoice::boxRadius() const { return CornerRadii::all(Radius::control); }
@@ -92,9 +96,10 @@ PurchaseBasisEditor::PurchaseBasisEditor(PurchaseBasisInputs inputs, std::functi
     auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::sm);
     for (const QString basis : {QStringLiteral("net"), QStringLiteral("gross")}) {
-        auto* s = new BasisChoice(uiText(QStringLiteral("settings.purchase_basis_") + basis), false, [this, basis] {
-            if (onBasisChanged_) onBasisChanged_(basis);
-        });
+        auto* s = new BasisChoice(uiText(QStringLiteral("settings.purchase_basis_") + basis), false,
+                                  InputMetrics::segmentPadV, [this, basis] {
+                                      if (onBasisChanged_) onBasisChanged_(basis);
+                                  });
         s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         s->setProperty("basis", basis);
         row->addWidget(s, 1);
@@ -145,9 +150,10 @@ void PurchaseBasisEditor::rebuild() {
         }
         chips_.clear();
         for (double rate : rates) {
-            auto* chip = new BasisChoice(SettingsService::instance().formatTaxRate(rate), false, [this, rate] {
-                if (onTaxRateChanged_) onTaxRateChanged_(rate);
-            });
+            auto* chip = new BasisChoice(SettingsService::instance().formatTaxRate(rate), false, InputMetrics::chipPadV,
+                                         [this, rate] {
+                                             if (onTaxRateChanged_) onTaxRateChanged_(rate);
+                                         });
             chip->setParent(chipBox_);
             chip->setProperty("rate", rate);
             chipLayout_->addWidget(chip);

@@ -24,7 +24,7 @@ class WrapLayout;
 class BasisChoice : public PaintedControl {
     Q_OBJECT
 public:
-    BasisChoice(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    BasisChoice(QString label, bool selected, int padV, std::function<void()> onTap, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool selected() const { return selected_; }
     QString label() const { return label_; }
@@ -37,6 +37,7 @@ protected:
 private:
     QString label_;
     bool selected_;
+    int padV_;
     QVariantAnimation* fade_;
 };
 

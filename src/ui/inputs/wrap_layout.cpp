@@ -25,12 +25,18 @@ void WrapLayout::setGeometry(const QRect& rect) {
     arrange(rect, true);
 }
 
-QSize WrapLayout::sizeHint() const { return minimumSize(); }
+QSize WrapLayout::sizeHint() const {
+    int total = 0;
+    for (QLayoutItem* item : items_) total += item->sizeHint().width() + gap_;
+    const int width = geometry().width() > 0 ? geometry().width() : std::max(0, total - gap_);
+    return {std::max(0, total - gap_), heightForWidth(std::max(1, width))};
+}
 
 QSize WrapLayout::minimumSize() const {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
+    int widest = 0;
+    for (QLayoutItem* item : items_) widest = std::max(widest, item->sizeHint().width());
+    const int width = geometry().width() > 0 ? geometry().width() : widest;
+    return {widest, heightForWidth(std::max(1, width))};
 }
 
 int WrapLayout::arrange(const QRect& rect, bool apply) const {
