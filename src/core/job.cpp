@@ -1,5 +1,7 @@
 #include "core/job.h"
 
+#include "core/json_scan.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -192,24 +194,13 @@ QList<JobUsedItem> parseUsedItems(const Json& value) {
 
 namespace {
 
-// One scalar value of a JSON text as the event reader hands it over.
-struct Scalar {
-    enum Kind { null, boolean, whole, bigWhole, real, text } kind;
-    qint64 i = 0;
-    std::uint64_t u = 0;
-    double d = 0;
-    const Json::string_t* s = nullptr;
-
-    bool isNumber() const { return kind == whole || kind == bigWhole || kind == real; }
-    double number() const { return kind == whole ? double(i) : kind == bigWhole ? double(u) : d; }
-    // The whole part, as truncatedInt takes it; none when there is none.
-    std::optional<qint64> truncated() const {
-        if (kind == whole) return i;
-        if (kind == bigWhole) return wholeOf(u);
-        return wholeOf(d);
-    }
-    QString textValue() const { return QString::fromUtf8(s->data(), qsizetype(s->size())); }
-};
+// The whole part of a number, as truncatedInt takes it; none when it has none.
+std::optional<qint64> truncatedOf(const JsonScalar& v) {
+    if (v.kind == JsonScalar::whole) return v.i;
+    if (v.kind == JsonScalar::bigWhole) return wholeOf(v.u);
+    if (v.kind == JsonScalar::real) return wholeOf(v.d);
+    return std::nullopt;
+}
 
 // The last value under a key wins, as when the text is decoded into a map; a
 // value of the wrong kind only spoils the field while it is the last one.
@@ -227,70 +218,32 @@ template <class T> struct Slot {
     }
 };
 
-// Json::sax_parse drives a reader through the text with the same syntax rules
-// as Json::parse, without building a tree. A reader takes every scalar through
-// onScalar and the container events through onStart/onEnd; returning false
-// stops the pass.
-template <class Reader> class EventPass {
-public:
-    using String = Json::string_t;
-    explicit EventPass(Reader& r) : r_(r) {}
-
-    bool null() { return r_.onScalar({Scalar::null}); }
-    bool boolean(bool v) { return r_.onScalar({Scalar::boolean, v ? 1 : 0}); }
-    bool number_integer(Json::number_integer_t v) { return r_.onScalar({Scalar::whole, v}); }
-    bool number_unsigned(Json::number_unsigned_t v) {
-        // Small unsigned values are plain whole numbers.
-        if (v <= std::uint64_t(std::numeric_limits<qint64>::max())) return r_.onScalar({Scalar::whole, qint64(v)});
-        return r_.onScalar({Scalar::bigWhole, 0, v});
-    }
-    bool number_float(Json::number_float_t v, const String&) { return r_.onScalar({Scalar::real, 0, 0, v}); }
-    bool string(String& v) { return r_.onScalar({Scalar::text, 0, 0, 0, &v}); }
-    bool binary(Json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return r_.onStart(true); }
-    bool start_array(std::size_t) { return r_.onStart(false); }
-    bool key(String& k) { return r_.onKey(k); }
-    bool end_object() { return r_.onEnd(); }
-    bool end_array() { return r_.onEnd(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    Reader& r_;
-};
-
-// True when the whole text is JSON and the reader did not stop early.
-template <class Reader> bool runPass(const QString& text, Reader& reader) {
-    const QByteArray utf8 = text.toUtf8();
-    EventPass<Reader> pass(reader);
-    return Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &pass);
-}
-
 // used_items: a list of objects read as JobUsedItem::fromMap reads them.
-class UsedItemsReader {
+class UsedItemsReader : public JsonEventSink {
 public:
     QList<JobUsedItem> items;
 
-    bool onScalar(const Scalar& v) {
+    bool scalar(const JsonScalar& v) override {
         if (depth_ <= 1) return false;  // the top value or an element that is not an object
         if (depth_ == 2) take(v);
         return true;
     }
-    bool onStart(bool object) {
+    bool start(bool object) override {
         if (depth_ == 0 && object) return false;  // not a list
         if (depth_ == 1) {
             if (!object) return false;
             element_ = {};
         } else if (depth_ == 2) {
-            take({Scalar::boolean});  // a list or map under a field is a wrong kind too
+            take(JsonScalar::ofFlag(false));  // a list or map under a field is a wrong kind too
         }
         ++depth_;
         return true;
     }
-    bool onKey(const Json::string_t& k) {
+    bool key(QStringView k) override {
         if (depth_ == 2) field_ = fieldOf(k);
         return true;
     }
-    bool onEnd() {
+    bool end() override {
         --depth_;
         return depth_ != 1 || finishElement();
     }
@@ -303,36 +256,36 @@ private:
         Slot<double> costPerItem, price, price2, taxRate;
     };
 
-    static Field fieldOf(const Json::string_t& k) {
-        if (k == "id") return Field::id;
-        if (k == "name") return Field::name;
-        if (k == "quantity") return Field::quantity;
-        if (k == "cost_per_item") return Field::costPerItem;
-        if (k == "price") return Field::price;
-        if (k == "price_2") return Field::price2;
-        if (k == "tax_rate") return Field::taxRate;
+    static Field fieldOf(QStringView k) {
+        if (k == u"id") return Field::id;
+        if (k == u"name") return Field::name;
+        if (k == u"quantity") return Field::quantity;
+        if (k == u"cost_per_item") return Field::costPerItem;
+        if (k == u"price") return Field::price;
+        if (k == u"price_2") return Field::price2;
+        if (k == u"tax_rate") return Field::taxRate;
         return Field::other;
     }
 
-    static void takeText(Slot<QString>& slot, const Scalar& v) {
-        if (v.kind == Scalar::null)
+    static void takeText(Slot<QString>& slot, const JsonScalar& v) {
+        if (v.kind == JsonScalar::null)
             slot.clear();
-        else if (v.kind == Scalar::text)
-            slot.set(v.textValue());
+        else if (v.kind == JsonScalar::text)
+            slot.set(v.s.toString());
         else
             slot.spoil();
     }
-    static void takeReal(Slot<double>& slot, const Scalar& v) {
-        if (v.kind == Scalar::null)
+    static void takeReal(Slot<double>& slot, const JsonScalar& v) {
+        if (v.kind == JsonScalar::null)
             slot.clear();
         else if (v.isNumber())
             slot.set(v.number());
         else
             slot.spoil();
     }
-    static void takeWhole(Slot<qint64>& slot, const Scalar& v) {
-        const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
-        if (v.kind == Scalar::null)
+    static void takeWhole(Slot<qint64>& slot, const JsonScalar& v) {
+        const std::optional<qint64> whole = truncatedOf(v);
+        if (v.kind == JsonScalar::null)
             slot.clear();
         else if (whole)
             slot.set(*whole);
@@ -340,7 +293,7 @@ private:
             slot.spoil();
     }
 
-    void take(const Scalar& v) {
+    void take(const JsonScalar& v) {
         switch (field_) {
         case Field::id: takeText(element_.id, v); break;
         case Field::name: takeText(element_.name, v); break;
@@ -377,20 +330,19 @@ private:
 
 // deducted_amounts: a list of {"id", "qty"} objects or an object id -> quantity,
 // read as parseDeductedAmounts reads the decoded value.
-class DeductedAmountsReader {
+class DeductedAmountsReader : public JsonEventSink {
 public:
     QMap<QString, qint64> amounts;
     // Set when an id is a list or map: its JSON text is the key, which only the
     // decoded tree can give exactly.
     bool needsTree = false;
 
-    bool onScalar(const Scalar& v) {
+    bool scalar(const JsonScalar& v) override {
         if (depth_ == 0) return false;  // neither list nor object: nothing taken
         if (listForm_) {
             if (depth_ == 2 && element_.open) takeElementValue(v);
         } else if (depth_ == 1) {
-            const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
-            if (whole) {
+            if (const std::optional<qint64> whole = truncatedOf(v)) {
                 amounts.insert(key_, *whole);
                 badKeys_.remove(key_);
             } else {
@@ -400,7 +352,7 @@ public:
         }
         return true;
     }
-    bool onStart(bool object) {
+    bool start(bool object) override {
         if (depth_ == 0) {
             listForm_ = !object;
         } else if (listForm_ && depth_ == 1) {
@@ -423,14 +375,14 @@ public:
         ++depth_;
         return true;
     }
-    bool onKey(const Json::string_t& k) {
+    bool key(QStringView k) override {
         if (listForm_ && depth_ == 2 && element_.open)
-            field_ = k == "id" ? Field::id : k == "qty" ? Field::qty : Field::other;
+            field_ = k == u"id" ? Field::id : k == u"qty" ? Field::qty : Field::other;
         else if (!listForm_ && depth_ == 1)
-            key_ = QString::fromUtf8(k.data(), qsizetype(k.size()));
+            key_ = k.toString();
         return true;
     }
-    bool onEnd() {
+    bool end() override {
         --depth_;
         if (depth_ == 0) return listForm_ || badKeys_.isEmpty();
         if (listForm_ && depth_ == 1 && element_.open) return finishElement();
@@ -445,31 +397,22 @@ private:
         Slot<qint64> qty;
     };
 
-    void takeElementValue(const Scalar& v) {
+    void takeElementValue(const JsonScalar& v) {
         if (field_ == Field::id) {
-            if (v.kind == Scalar::null)
+            if (v.kind == JsonScalar::null)
                 element_.id.clear();
-            else if (v.kind == Scalar::text)
-                element_.id.set(v.textValue());
+            else if (v.kind == JsonScalar::text)
+                element_.id.set(v.s.toString());
             else
-                element_.id.set(textFormOf(jsonOf(v)));
+                element_.id.set(textFormOf(v.toJson()));
         } else if (field_ == Field::qty) {
-            const std::optional<qint64> whole = v.isNumber() ? v.truncated() : std::nullopt;
-            if (v.kind == Scalar::null)
+            const std::optional<qint64> whole = truncatedOf(v);
+            if (v.kind == JsonScalar::null)
                 element_.qty.clear();
             else if (whole)
                 element_.qty.set(*whole);
             else
                 element_.qty.spoil();
-        }
-    }
-
-    static Json jsonOf(const Scalar& v) {
-        switch (v.kind) {
-        case Scalar::whole: return Json(v.i);
-        case Scalar::bigWhole: return Json(v.u);
-        case Scalar::real: return Json(v.d);
-        default: return Json(v.i != 0);  // a flag, the only other scalar left for an id
         }
     }
 
@@ -494,14 +437,14 @@ private:
 QList<JobUsedItem> usedItemsFromText(const std::optional<QString>& text) {
     if (!text) return {};
     UsedItemsReader reader;
-    if (!runPass(*text, reader)) return {};
+    if (!readJsonText(*text, reader)) return {};
     return std::move(reader.items);
 }
 
 QMap<QString, qint64> deductedAmountsFromText(const std::optional<QString>& text) {
     if (!text) return {};
     DeductedAmountsReader reader;
-    if (runPass(*text, reader)) return std::move(reader.amounts);
+    if (readJsonText(*text, reader)) return std::move(reader.amounts);
     if (!reader.needsTree) return {};
     try {
         return parseDeductedAmounts(Json::parse(text->toStdString()));
