@@ -21,7 +21,7 @@ const char* const kOptionalMarker = "optionalSectionMarker";
 class Hairline : public QWidget {
 public:
     explicit Hairline(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
+        setFixedHeight(Layout::hairline);
         followTheme(this);
     }
 

@@ -5,6 +5,7 @@
 #include "ui/focus_ring.h"
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
+#include "ui/style/display_metrics.h"
 #include "ui/tappable_surface.h"
 #include "ui/ui_text.h"
 
@@ -146,8 +147,8 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
         refreshLift();
     });
     auto* lay = new QVBoxLayout(this);
-    // Room for the shadows and the lift.
-    lay->setContentsMargins(3, 3, 3, 3);
+    lay->setContentsMargins(DisplayMetrics::liftRoom, DisplayMetrics::liftRoom, DisplayMetrics::liftRoom,
+                            DisplayMetrics::liftRoom);
     lay->addWidget(surface_);
     // Replaces the surface's own ring effect: this one draws the ring too.
     effect_ = new LiftEffect(this);

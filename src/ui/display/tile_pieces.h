@@ -10,6 +10,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/painted_control.h"
 #include "ui/painters.h"
+#include "ui/style/display_metrics.h"
 
 class QVBoxLayout;
 
@@ -82,7 +83,10 @@ private:
 class InfoPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit InfoPanel(QList<QWidget*> children, QMargins padding = QMargins(10, 8, 10, 8), QWidget* parent = nullptr);
+    explicit InfoPanel(QList<QWidget*> children,
+                       QMargins padding = QMargins(DisplayMetrics::infoPanelPadH, DisplayMetrics::infoPanelPadV,
+                                                   DisplayMetrics::infoPanelPadH, DisplayMetrics::infoPanelPadV),
+                       QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style/metrics.h"
 
 // Sizes and timings of the screen frame, cards, status views and record badges, in logical
 // pixels and milliseconds (the general scale is in metrics.h).
@@ -19,6 +20,9 @@ constexpr double spinnerStroke = 2;
 constexpr int collapseMs = 220;
 
 // Cards and rows.
+constexpr int liftRoom = 3;  // around a surface card for its shadows and its lift
+constexpr int infoPanelPadH = Spacing::smPlus;
+constexpr int infoPanelPadV = Spacing::sm;
 constexpr double cardBorder = 1;
 constexpr int sectionIconBox = 36;
 constexpr int statIconBox = 40;
