@@ -127,7 +127,7 @@ PhoneRowButton::PhoneRowButton(QString tooltip, QString icon, const ColorRole& c
     turn_->setDuration(InputMetrics::addTurnMs);
     turn_->setEasingCurve(overshoot());
     connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    fade_->setDuration(InputMetrics::choiceFadeMs - 20);
+    fade_->setDuration(InputMetrics::phoneButtonColorMs);
     fade_->setStartValue(1.0);
     fade_->setEndValue(1.0);
     connect(fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));

@@ -212,7 +212,8 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
     col->addLayout(row);
 
     auto* boxRow = new QHBoxLayout(box_);
-    boxRow->setContentsMargins(1, 1, 1, 1);
+    const int border = InputMetrics::phoneBorder;
+    boxRow->setContentsMargins(border, border, border, border);
     boxRow->setSpacing(0);
     countryContent_ = new PaintedBox(
         [this](QPainter& p, const QRectF& r) {
@@ -242,7 +243,7 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
     countryButton_->setAccessibleName(uiText(QStringLiteral("auth.phone")));
     boxRow->addWidget(countryButton_);
     auto* divider = new PaintedBox([](QPainter& p, const QRectF& r) { p.fillRect(r, Palette::border()); }, box_);
-    divider->setFixedWidth(1);
+    divider->setFixedWidth(InputMetrics::phoneBorder);
     boxRow->addWidget(divider);
 
     input_ = new QLineEdit(box_);
@@ -352,7 +353,7 @@ void PhoneNumberField::refreshCountryButton() {
                      QFontMetricsF(AppTextStyles::bodyMedium().withWeight(500).font())
                          .horizontalAdvance(QLatin1Char('+') + selected_->dialCode) +
                      Spacing::xs + IconSize::xl;
-    countryButton_->setFixedWidth(int(std::ceil(w)) + 2);
+    countryButton_->setFixedWidth(int(std::ceil(w)) + 2 * InputMetrics::phoneBorder);
     countryContent_->update();
 }
 

@@ -42,6 +42,7 @@ constexpr int countryMenuRadius = 10;
 constexpr int countryMenuPadding = 12;
 constexpr int countryRowHeight = 40;
 constexpr int minPhoneDigits = 10;
+constexpr int phoneBorder = 1;  // the box's resting border and the divider after the country button
 
 // Phone list editor.
 constexpr int phoneButtonWidth = 48;
@@ -51,6 +52,7 @@ constexpr int phoneRowOutMs = 280;
 constexpr int shakeMs = 380;
 constexpr double shakeAmplitude = 8;
 constexpr int addTurnMs = 320;
+constexpr int phoneButtonColorMs = 180;
 
 // Suggestion chips and purchase-basis segments.
 constexpr int suggestionGap = 6;
