@@ -232,6 +232,10 @@ TEST_F(AuthScreensTest, LogoRevealShowsNoScrollBarAndMovesNothingSideways) {
     ASSERT_NE(scroll, nullptr);
     QVariantAnimation* reveal = layout->logo()->reveal();
     const int cardX = layout->card()->mapTo(&s, QPoint(0, 0)).x();
+    // The layout starts the reveal itself after a short delay; let that happen and stop it,
+    // so the run cannot finish on its own while it is stepped (a slow machine got there).
+    ASSERT_TRUE(test::waitUntil([reveal] { return reveal->state() == QAbstractAnimation::Running; }));
+    reveal->stop();
     // Stepped by hand; a window this small may scroll once the logo has settled.
     for (int t = 0; t <= reveal->duration(); t += reveal->duration() / 8) {
         reveal->setCurrentTime(t);
