@@ -19,14 +19,13 @@ constexpr double rippleGrow = 0.55;
 }  // namespace
 
 PaintedControl::PaintedControl(QWidget* parent)
-    : QWidget(parent), ring_(new FocusRingAnimator(this)), ripple_(new QVariantAnimation(this)) {
+    : TapTarget(parent), ring_(new FocusRingAnimator(this)), ripple_(new QVariantAnimation(this)) {
     connect(ring_, &FocusRingAnimator::changed, this, [this] { update(); });
     ripple_->setStartValue(0.0);
     ripple_->setEndValue(1.0);
     ripple_->setDuration(rippleMs);
     connect(ripple_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(ripple_, &QVariantAnimation::finished, this, [this] { update(); });
-    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshRing(); });
     refreshActive();
 }
 
@@ -42,18 +41,9 @@ void PaintedControl::setInactive(bool inactive) {
     update();
 }
 
-void PaintedControl::refreshActive() {
-    const bool on = isActive();
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
-    if (on)
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-    if (!on && hasFocus()) clearFocus();
-    refreshRing();
-}
+void PaintedControl::refreshActive() { setTakesTaps(isActive()); }
 
-void PaintedControl::refreshRing() { ring_->setFocused(isActive() && hasKeyboardFocus(this)); }
+void PaintedControl::refreshFocusHighlight() { ring_->setFocused(isActive() && hasKeyboardFocus(this)); }
 
 std::optional<QPointF> PaintedControl::hitOnBox(const QPointF& pos) const {
     const QRectF b = box();
@@ -133,26 +123,11 @@ void PaintedControl::mouseReleaseEvent(QMouseEvent* e) {
     }
 }
 
-void PaintedControl::keyPressEvent(QKeyEvent* e) {
-    const int k = e->key();
-    if (isActive() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
-        e->accept();
-        startRipple(box().center());
-        auto tap = onTap_;
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void PaintedControl::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    refreshRing();
-}
-
-void PaintedControl::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    refreshRing();
+bool PaintedControl::activateByKey() {
+    startRipple(box().center());
+    auto tap = onTap_;
+    tap();
+    return true;
 }
 
 WrappedText TextBlock::wrap(double width) const {

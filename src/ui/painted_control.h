@@ -7,6 +7,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/paint_util.h"
 #include "ui/painters.h"
+#include "ui/tap_target.h"
 
 namespace qw {
 
@@ -16,7 +17,7 @@ class FocusRingAnimator;
 // keyboard focus ring shows over its box and shrinks what it draws, and a press lands on the
 // control as drawn. Without onTap it ignores input and takes no focus. Controls that give a
 // ripple colour show a ripple from the press point, clipped to their box's corners.
-class PaintedControl : public QWidget {
+class PaintedControl : public TapTarget {
     Q_OBJECT
 public:
     explicit PaintedControl(QWidget* parent = nullptr);
@@ -39,16 +40,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    void refreshFocusHighlight() override;
+    bool activateByKey() override;
 
 private:
     std::optional<QPointF> hitOnBox(const QPointF& pos) const;
     void startRipple(QPointF centre);
     void paintRipple(QPainter& p, const QRectF& box) const;
     void refreshActive();
-    void refreshRing();
     std::function<void()> onTap_;
     bool inactive_ = false;
     bool pressed_ = false;

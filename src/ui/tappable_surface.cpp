@@ -14,7 +14,7 @@ namespace qw {
 
 TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, std::function<void()> onLongPress,
                                  double borderRadius, QWidget* parent)
-    : QWidget(parent),
+    : TapTarget(parent),
       child_(child),
       onTap_(std::move(onTap)),
       onLongPress_(std::move(onLongPress)),
@@ -30,7 +30,6 @@ TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, st
     // The ring lies over the surface's own edge and shrinks it, children and all.
     setGraphicsEffect(new FocusRingEffect(
         ring_, [this] { return CornerRadii::all(radius_); }, this));
-    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshHighlight(); });
     longPress_ = new QVariantAnimation(this);
     longPress_->setStartValue(0.0);
     longPress_->setEndValue(1.0);
@@ -69,18 +68,9 @@ void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QC
     update();
 }
 
-void TappableSurface::refreshEnabled() {
-    const bool on = isEnabledSurface();
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
-    if (on)
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-    if (!on && hasFocus()) clearFocus();
-    refreshHighlight();
-}
+void TappableSurface::refreshEnabled() { setTakesTaps(isEnabledSurface()); }
 
-void TappableSurface::refreshHighlight() {
+void TappableSurface::refreshFocusHighlight() {
     const bool now = hasKeyboardFocus(this);
     if (now == focusHighlighted_) return;
     focusHighlighted_ = now;
@@ -89,11 +79,12 @@ void TappableSurface::refreshHighlight() {
     if (onHighlight_) onHighlight_(now);
 }
 
-void TappableSurface::activate() {
+bool TappableSurface::activateByKey() {
     if (onTap_)
         onTap_();
     else if (onLongPress_)
         onLongPress_();
+    return true;
 }
 
 void TappableSurface::openMenu() {
@@ -142,19 +133,13 @@ void TappableSurface::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TappableSurface::keyPressEvent(QKeyEvent* e) {
-    if (!isEnabledSurface()) return QWidget::keyPressEvent(e);
     const int k = e->key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
-        e->accept();
-        activate();
-        return;
-    }
-    if (k == Qt::Key_Menu || (k == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier))) {
+    if (isEnabledSurface() && (k == Qt::Key_Menu || (k == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier)))) {
         e->accept();
         openMenu();
         return;
     }
-    QWidget::keyPressEvent(e);
+    TapTarget::keyPressEvent(e);
 }
 
 void TappableSurface::contextMenuEvent(QContextMenuEvent* e) {
@@ -164,16 +149,6 @@ void TappableSurface::contextMenuEvent(QContextMenuEvent* e) {
         return;
     }
     QWidget::contextMenuEvent(e);
-}
-
-void TappableSurface::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    refreshHighlight();
-}
-
-void TappableSurface::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    refreshHighlight();
 }
 
 }  // namespace qw

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include "ui/tap_target.h"
 #include <functional>
 #include <optional>
 
@@ -13,7 +15,7 @@ class FocusRingAnimator;
 // keyboard use (focus, Enter/Space activate, the menu key or Shift+F10 run the secondary
 // action) and a focus ring over its edge while it has keyboard focus, the surface shrinking
 // inside it and presses landing on it as drawn.
-class TappableSurface : public QWidget {
+class TappableSurface : public TapTarget {
     Q_OBJECT
 public:
     TappableSurface(QWidget* child, std::function<void()> onTap, std::function<void()> onLongPress = {},
@@ -40,15 +42,13 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void refreshFocusHighlight() override;
+    bool activateByKey() override;
 
 private:
     bool hits(const QPointF& pos) const;
     void refreshEnabled();
-    void refreshHighlight();
-    void activate();
     void openMenu();
 
     QWidget* child_;
