@@ -76,7 +76,9 @@ TEST_F(QuickAddSheetTest, HeightWithAndWithoutKeyboard) {
         }
         // The sheet rises above the keyboard and its top stays below the inset + 8.
         EXPECT_EQ(panel.bottom() + 1, 1000 - c.keyboard);
-        if (panel.height() > 0) EXPECT_GE(panel.top(), c.topInset + 8);
+        if (panel.height() > 0) {
+            EXPECT_GE(panel.top(), c.topInset + 8);
+        }
         sheet->closeWithoutValue();
         clock->advance(500);
         ASSERT_TRUE(out->done);

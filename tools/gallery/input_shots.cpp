@@ -55,12 +55,6 @@ AppDropdown* dropdown(QWidget* parent, std::optional<QVariant> selected, const Q
     return new AppDropdown(o, parent);
 }
 
-const PhoneCountry* countryOf(const QString& iso) {
-    for (const PhoneCountry& c : phoneCountries())
-        if (c.isoCode == iso) return &c;
-    return nullptr;
-}
-
 }  // namespace
 
 static gallery::GalleryShotRegistration dropdowns(QStringLiteral("dropdowns"), [](QWidget*) -> QWidget* {
@@ -170,7 +164,7 @@ static gallery::GalleryShotRegistration suggestions(QStringLiteral("suggestion-f
     o.icon = QStringLiteral("directions_car");
     o.suggest = [](const QString& t) {
         QStringList out;
-        for (const QString& m : {"BMW", "Bentley", "Buick", "Bugatti", "Borgward", "BYD", "Baojun"})
+        for (const QString& m : QStringList{"BMW", "Bentley", "Buick", "Bugatti", "Borgward", "BYD", "Baojun"})
             if (m.startsWith(t, Qt::CaseInsensitive)) out << m;
         return out;
     };

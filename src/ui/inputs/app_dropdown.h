@@ -25,9 +25,9 @@ class FocusRingAnimator;
 struct AppDropdownItem {
     QVariant value;
     QString label;
-    QString icon;  // icon name; empty for none
-    std::optional<ColorRole> iconColor;
-    std::optional<ColorRole> labelColor;  // the danger colour for a delete entry
+    QString icon{};  // icon name; empty for none
+    std::optional<ColorRole> iconColor{};
+    std::optional<ColorRole> labelColor{};  // the danger colour for a delete entry
     bool enabled = true;
     bool dense = false;
 };

@@ -95,7 +95,7 @@ PurchaseBasisEditor::PurchaseBasisEditor(PurchaseBasisInputs inputs, std::functi
     col->addSpacing(Spacing::sm);
     auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::sm);
-    for (const QString basis : {QStringLiteral("net"), QStringLiteral("gross")}) {
+    for (const QString& basis : {QStringLiteral("net"), QStringLiteral("gross")}) {
         auto* s = new BasisChoice(uiText(QStringLiteral("settings.purchase_basis_") + basis), false,
                                   InputMetrics::segmentPadV, [this, basis] {
                                       if (onBasisChanged_) onBasisChanged_(basis);
