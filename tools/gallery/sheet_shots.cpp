@@ -9,10 +9,13 @@
 #include "ui/overlay_host.h"
 #include "ui/sheets/dock_drop_target.h"
 #include "ui/sheets/info_sheet.h"
+#include "ui/sheets/page_bodies.h"
 #include "ui/sheets/progress_dialog.h"
 #include "ui/sheets/quick_add_flow.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -185,6 +188,59 @@ gallery::GalleryShotRegistration dock(QStringLiteral("dock-frame"), [](QWidget*)
         d->willAccept(QStringLiteral("todo"));
         d->dragMovedTo(QStringLiteral("todo"), d->contentBox()->mapToGlobal(QPoint(150, 0)) - QPoint(30, 30));
     }
+    return w;
+});
+
+}  // namespace
+
+namespace {
+
+gallery::GalleryShotRegistration pieces(QStringLiteral("sheet-small-pieces"), [](QWidget*) -> QWidget* {
+    QWidget* w = page(QSize(1000, 560));
+    auto* grid = new QHBoxLayout(w);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setSpacing(24);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    SettingsTileOptions chevron;
+    chevron.icon = QStringLiteral("notifications");
+    chevron.title = QStringLiteral("Notifications");
+    chevron.subtitle = QStringLiteral("Reminders for due jobs and sync problems");
+    chevron.onTap = [] {};
+    left->addWidget(new SettingsTile(chevron, w));
+    SettingsTileOptions sw;
+    sw.icon = QStringLiteral("visibility");
+    sw.title = QStringLiteral("Show explanations");
+    sw.trailing = new QCheckBox;
+    left->addWidget(new SettingsTile(sw, w));
+    SettingsTileOptions danger;
+    danger.icon = QStringLiteral("delete");
+    danger.title = QStringLiteral("Delete account");
+    danger.destructive = true;
+    danger.onTap = [] {};
+    left->addWidget(new SettingsTile(danger, w));
+    left->addWidget(caption(QStringLiteral("settings rows: chevron, switch, destructive"), w));
+    left->addSpacing(16);
+    left->addWidget(new OptionalLabel(w));
+    left->addWidget(new AppText(QStringLiteral("Vehicle colour"), AppTextStyles::bodyMedium(), 0, w));
+    left->addSpacing(16);
+    auto* number = new RollingNumber(1248, AppTextStyles::headlineSmall(), w);
+    left->addWidget(number);
+    left->addWidget(caption(QStringLiteral("optional caption, rolling number"), w));
+    auto* tabs = new TodoStatusTabs(false, w);
+    tabs->setCurrent(1);
+    left->addWidget(tabs);
+    left->addStretch(1);
+    grid->addLayout(left, 1);
+
+    SheetBodyLayout::Options o;
+    o.title = QStringLiteral("Remove the job?");
+    o.message = QStringLiteral("The job, its photos and its history are removed on all devices. Invoices that "
+                               "refer to it keep their copy of the details.");
+    o.actions = new GradientPillButton(QStringLiteral("Remove"), QStringLiteral("delete"), [] {});
+    auto* body = new SheetBodyLayout(o, w);
+    grid->addWidget(body, 1, Qt::AlignTop);
     return w;
 });
 

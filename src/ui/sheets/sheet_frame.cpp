@@ -351,28 +351,22 @@ QuickAddSheetFooter::QuickAddSheetFooter(QWidget* primary, QWidget* secondary, Q
 
 // --- Frame ---
 
-namespace {
-// The body's scroll view: as tall as its content until the sheet runs out of room.
-class BodyScroll : public QScrollArea {
-public:
-    explicit BodyScroll(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(StyleSheets::transparentScrollArea());
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return widget() ? widget()->heightForWidth(w) : 0; }
-    QSize sizeHint() const override {
-        const int w = width() > 0 ? width() : (widget() ? widget()->sizeHint().width() : 0);
-        return QSize(w, heightForWidth(w));
-    }
-    QSize minimumSizeHint() const override { return QSize(0, 0); }
-};
-}  // namespace
+FitScrollArea::FitScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(StyleSheets::transparentScrollArea());
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+int FitScrollArea::heightForWidth(int w) const { return widget() ? widget()->heightForWidth(w) : 0; }
+
+QSize FitScrollArea::sizeHint() const {
+    const int w = width() > 0 ? width() : (widget() ? widget()->sizeHint().width() : 0);
+    return QSize(w, heightForWidth(w));
+}
 
 QuickAddSheetFrame::QuickAddSheetFrame(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -384,7 +378,7 @@ QuickAddSheetFrame::QuickAddSheetFrame(QWidget* parent) : QWidget(parent) {
     col->addWidget(headerSwitch_);
     col->addWidget(new HairlineDivider(this));
 
-    auto* scroll = new BodyScroll(this);
+    auto* scroll = new FitScrollArea(this);
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("sheetBodyInner"));
     auto* il = new QVBoxLayout(inner);

@@ -3,6 +3,7 @@
 // the page's scrollable body and an action footer; header, body and footer cross-fade when
 // the flow moves to another page.
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "ui/sheets/quick_add_flow.h"
 
 class QGraphicsOpacityEffect;
-class QScrollArea;
 class QVariantAnimation;
 
 namespace qw {
@@ -106,6 +106,17 @@ private:
     QGraphicsOpacityEffect* outFade_ = nullptr;
     QVariantAnimation* anim_;
     int fromHeight_ = 0;
+};
+
+// A scroll view as tall as its content until its parent runs out of room; then it scrolls.
+class FitScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit FitScrollArea(QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
 enum class HeaderLeading { none, backButton, iconTile };

@@ -258,6 +258,7 @@ SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
     lay->addSpacing(tileIconGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
+    texts->addStretch(1);  // centred beside the icon box
     title_ = new AppText(options_.title, AppTextStyles::bodySmall().withColor(titleColor), 0, row);
     texts->addWidget(title_);
     if (options_.subtitleView) {
@@ -268,6 +269,7 @@ SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
         texts->addSpacing(tileSubtitleGap);
         texts->addWidget(new AppText(*options_.subtitle, AppTextStyles::hint(), 2, row));
     }
+    texts->addStretch(1);
     lay->addLayout(texts, 1);
     if (options_.trailing) {
         options_.trailing->setParent(row);

@@ -1,0 +1,142 @@
+#include <QLayout>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "ui/display/app_text.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/sheet_frame.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+class PageBodiesTest : public test::UiFixture {};
+
+QWidget* box(int h) {
+    auto* w = new QWidget;
+    w->setFixedHeight(h);
+    return w;
+}
+
+void drag(QWidget* viewport, double fromY, double toY) {
+    test::mousePress(viewport, QPointF(50, fromY));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, toY), viewport->mapToGlobal(QPointF(50, toY)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    test::mouseRelease(viewport, QPointF(50, toY));
+}
+
+TEST_F(PageBodiesTest, ShortContentCanStillBePulledToRefresh) {
+    struct Case {
+        const char* name;
+        int contentHeight;
+        double pull;
+        bool scrolledDown;
+        int refreshes;
+    };
+    const std::vector<Case> cases = {
+        {"short content, 50 px", 100, 50, false, 1},
+        {"short content, 30 px is not enough", 100, 30, false, 0},
+        {"long content at the top", 3000, 45, false, 1},
+        {"long content scrolled down", 3000, 45, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int refreshes = 0;
+        CenteredScrollBodyOptions o;
+        o.onRefresh = [&refreshes]() -> QCoro::Task<void> {
+            ++refreshes;
+            co_return;
+        };
+        auto* body = new CenteredScrollBody({box(c.contentHeight)}, o, window.get());
+        body->setGeometry(0, 0, 600, 500);
+        body->show();
+        clock->settle();
+        if (c.scrolledDown) body->verticalScrollBar()->setValue(500);
+        drag(body->viewport(), 20, 20 + c.pull);
+        clock->settle();
+        EXPECT_EQ(refreshes, c.refreshes);
+        EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        delete body;
+    }
+}
+
+TEST_F(PageBodiesTest, FloatingButtonRoomAndMaximumWidth) {
+    CenteredScrollBodyOptions o;
+    o.padding = QMargins(16, 16, 16, 16);
+    o.hasFloatingButton = true;
+    o.maxWidth = 300;
+    auto* body = new CenteredScrollBody({box(50)}, o, window.get());
+    body->setGeometry(0, 0, 800, 500);
+    body->show();
+    clock->settle();
+    EXPECT_EQ(body->widget()->layout()->contentsMargins().bottom(), 16 + 80);
+    EXPECT_EQ(body->column()->width(), 300);
+    const int centre = body->column()->geometry().center().x();
+    EXPECT_NEAR(centre, body->widget()->width() / 2, 2);
+}
+
+TEST_F(PageBodiesTest, LongMessageScrollsWhileTitleAndActionsStay) {
+    SheetBodyLayout::Options o;
+    o.title = QStringLiteral("Remove the job?");
+    o.message =
+        QString(QStringLiteral("The job, its photos and its history are removed on all devices. ")).repeated(40);
+    o.actions = box(42);
+    auto* layout = new SheetBodyLayout(o, window.get());
+    layout->setGeometry(0, 0, 480, 320);
+    layout->show();
+    clock->settle();
+    EXPECT_GT(layout->extraScroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(layout->titleText()->geometry().top(), 24);
+    EXPECT_LE(o.actions->geometry().bottom(), layout->height() - 24);
+    EXPECT_GT(o.actions->geometry().top(), layout->extraScroll()->geometry().bottom());
+}
+
+TEST_F(PageBodiesTest, AStepChangeCrossFadesTheExtraPartAndActionsButKeepsTheTitle) {
+    SheetBodyLayout::Options o;
+    o.title = QStringLiteral("Collect payment");
+    o.message = QStringLiteral("Choose how the customer pays.");
+    o.actions = box(42);
+    o.step = 0;
+    auto* layout = new SheetBodyLayout(o, window.get());
+    layout->setGeometry(0, 0, 480, 600);
+    layout->show();
+    clock->settle();
+    AppText* title = layout->titleText();
+    layout->setStep(1, QString(), box(120), box(42));
+    EXPECT_TRUE(layout->extraSwitcher()->switching());
+    EXPECT_TRUE(layout->actionsSwitcher()->switching());
+    clock->advance(400);
+    EXPECT_FALSE(layout->extraSwitcher()->switching());
+    EXPECT_EQ(layout->titleText(), title);
+    // 18 px above the new extra part.
+    EXPECT_EQ(layout->extraSwitcher()->heightForWidth(400), 120 + 18);
+}
+
+TEST_F(PageBodiesTest, StatusTabsGrowInAfterTheFirstFrameOrShowAtOnce) {
+    TodoStatusTabs now(false, window.get());
+    EXPECT_EQ(now.sizeHint().height(), TodoStatusTabs::fullHeight());
+
+    TodoStatusTabs grow(true, window.get());
+    EXPECT_EQ(grow.sizeHint().height(), 0);
+    clock->advance(16);
+    clock->advance(360);
+    const int mid = grow.sizeHint().height();
+    EXPECT_GT(mid, TodoStatusTabs::fullHeight() / 2);  // ease-out: past half at half time
+    EXPECT_LT(mid, TodoStatusTabs::fullHeight());
+    clock->advance(400);
+    EXPECT_EQ(grow.sizeHint().height(), TodoStatusTabs::fullHeight());
+    EXPECT_EQ(TodoStatusTabs::fullHeight(), 24 + 4 + 44 + 4 + 24);
+
+    // A press on the second tab selects it.
+    now.resize(400, now.sizeHint().height());
+    QSignalSpy changed(&now, &TodoStatusTabs::currentChanged);
+    test::mouseClick(&now, now.tabRect(1).center());
+    EXPECT_EQ(now.current(), 1);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.front().front().toInt(), 1);
+    EXPECT_GT(now.tabRect(1).left(), now.tabRect(0).left());
+}
+
+}  // namespace
+}  // namespace qw
