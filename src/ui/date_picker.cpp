@@ -422,17 +422,30 @@ void TimeDial::mousePressEvent(QMouseEvent* e) {
     if (minuteBox().contains(p)) return setStage(Stage::minute);
     if (!use24h_ && amBox().contains(p)) return setPm(false);
     if (!use24h_ && pmBox().contains(p)) return setPm(true);
-    if (dialRect().adjusted(-8, -8, 8, 8).contains(p)) selectAt(p);
+    if (dialRect().adjusted(-8, -8, 8, 8).contains(p)) {
+        dragging_ = true;
+        selectAt(p);
+    }
 }
 
 void TimeDial::mouseMoveEvent(QMouseEvent* e) {
-    if ((e->buttons() & Qt::LeftButton) && dialRect().adjusted(-8, -8, 8, 8).contains(e->position()))
-        selectAt(e->position());
+    // Once on the dial, the hand (and the header with it) follows the pointer's direction even
+    // when the pointer wanders off the face.
+    if (dragging_ && (e->buttons() & Qt::LeftButton)) selectAt(e->position());
 }
 
-void TimeDial::mouseReleaseEvent(QMouseEvent* e) {
-    if (stage_ == Stage::hour && dialRect().adjusted(-8, -8, 8, 8).contains(e->position())) setStage(Stage::minute);
+void TimeDial::mouseReleaseEvent(QMouseEvent*) {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (stage_ == Stage::hour) setStage(Stage::minute);
 }
+
+QString TimeDial::hourText() const {
+    const int shown = use24h_ ? time_.hour() : (time_.hour() % 12 == 0 ? 12 : time_.hour() % 12);
+    return QStringLiteral("%1").arg(shown, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeDial::minuteText() const { return QStringLiteral("%1").arg(time_.minute(), 2, 10, QLatin1Char('0')); }
 
 void TimeDial::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -444,7 +457,6 @@ void TimeDial::paintEvent(QPaintEvent*) {
     const QColor boxOff = Palette::raised.forMode(dark);
 
     // Digits.
-    const int shownHour = use24h_ ? time_.hour() : (time_.hour() % 12 == 0 ? 12 : time_.hour() % 12);
     QFont big = AppTextStyles::displayMedium().font();
     p.setFont(big);
     auto box = [&](const QRectF& r, const QString& s, bool on) {
@@ -454,10 +466,10 @@ void TimeDial::paintEvent(QPaintEvent*) {
         p.setPen(on ? blue : text);
         p.drawText(r, Qt::AlignCenter, s);
     };
-    box(hourBox(), QStringLiteral("%1").arg(shownHour, 2, 10, QLatin1Char('0')), stage_ == Stage::hour);
+    box(hourBox(), hourText(), stage_ == Stage::hour);
     p.setPen(text);
     p.drawText(QRectF(hourBox().right(), kTop, minuteBox().left() - hourBox().right(), 64), Qt::AlignCenter, ":");
-    box(minuteBox(), QStringLiteral("%1").arg(time_.minute(), 2, 10, QLatin1Char('0')), stage_ == Stage::minute);
+    box(minuteBox(), minuteText(), stage_ == Stage::minute);
 
     if (!use24h_) {
         const bool pm = time_.hour() >= 12;

@@ -114,6 +114,9 @@ public:
     void setPm(bool pm);
     QPointF dialCenter() const { return dialRect().center(); }
     double dialRadius() const { return dialRect().width() / 2; }
+    // The hour and the minute the dial's header shows, as drawn.
+    QString hourText() const;
+    QString minuteText() const;
     QSize sizeHint() const override;
 
 signals:
@@ -134,6 +137,7 @@ private:
     QTime time_;
     bool use24h_;
     Stage stage_ = Stage::hour;
+    bool dragging_ = false;  // a press on the dial, followed until release wherever it goes
 };
 
 }  // namespace qw
