@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/enums.h"
@@ -30,6 +31,9 @@ public:
 
 protected:
     explicit AppException(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    // For a message made as UTF-8 bytes; what() gives back exactly those bytes.
+    explicit AppException(const std::string& utf8)
+        : text_(QString::fromStdString(utf8)), utf8_(QByteArray::fromStdString(utf8)) {}
     // For a type whose text is worked out in its constructor body.
     void setText(QString text) {
         text_ = std::move(text);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/errors.h"
 #include "core/json.h"
 
 #include <QString>
@@ -42,9 +43,9 @@ struct PaymentMethodConfig {
 };
 
 // A stored value under a key that must hold another kind of value.
-class InvoiceSettingsDecodeError : public std::runtime_error {
+class InvoiceSettingsDecodeError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InvoiceSettingsDecodeError(const std::string& message) : AppException(message) {}
 };
 
 // Colour text "#RRGGBB" or "#AARRGGBB" (a missing "#" is added, letter case

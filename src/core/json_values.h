@@ -3,17 +3,17 @@
 // reader for lists of objects.
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/json.h"
 
 namespace qw {
 
 // Raised when a JSON text does not hold what the caller asked for.
-class JsonFormatError : public std::runtime_error {
+class JsonFormatError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JsonFormatError(const std::string& message) : AppException(message) {}
 };
 
 // The JSON text to store in a text column.

@@ -12,9 +12,9 @@
 namespace qw {
 
 LocalStoreError::LocalStoreError(LocalStoreProblem problem)
-    : std::runtime_error((localStoreProblemName(problem.kind) + QStringLiteral(": ") + problem.path +
-                          QStringLiteral(" (") + problem.cause + QLatin1Char(')'))
-                             .toStdString()),
+    : AppException((localStoreProblemName(problem.kind) + QStringLiteral(": ") + problem.path + QStringLiteral(" (") +
+                    problem.cause + QLatin1Char(')'))
+                       .toStdString()),
       problem_(std::move(problem)) {}
 
 QString localStoreProblemName(LocalStoreProblemKind kind) {

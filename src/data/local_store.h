@@ -2,6 +2,7 @@
 // Whether the local database file can be used at all, and why not: checked
 // when the connection opens, so the program can stop with one clear screen
 // instead of running on a store where every statement fails.
+#include "core/errors.h"
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -26,7 +27,7 @@ struct LocalStoreProblem {
     QString cause;  // the system's own words
 };
 
-class LocalStoreError : public std::runtime_error {
+class LocalStoreError : public AppException {
 public:
     explicit LocalStoreError(LocalStoreProblem problem);
     const LocalStoreProblem& problem() const { return problem_; }

@@ -1,13 +1,13 @@
 #pragma once
 // Device-local encryption of vault secrets: AES-256-CBC with a fresh IV per
 // value, kept as "base64(IV):base64(cipher)" because other devices read that form.
+#include "core/errors.h"
 #include "core/json.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace qw {
 
@@ -34,9 +34,9 @@ public:
     bool failWrites = false;
 };
 
-class EncryptServiceStateError : public std::logic_error {
+class EncryptServiceStateError : public AppException {
 public:
-    using std::logic_error::logic_error;
+    explicit EncryptServiceStateError(const std::string& message) : AppException(message) {}
 };
 
 class EncryptService {

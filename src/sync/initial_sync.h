@@ -2,6 +2,7 @@
 // The pull side of cloud sync: brings everything the signed-in user owns on
 // the backend into the local database, table by table, behind watermarks,
 // never over local rows that hold unsent work.
+#include "core/errors.h"
 #include "core/json.h"
 #include "data/tables/all_tables.h"
 
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace qw {
@@ -21,15 +21,15 @@ class AppDatabase;
 class BackendClient;
 
 // A remote value of a type its column does not accept.
-class RowMappingError : public std::runtime_error {
+class RowMappingError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RowMappingError(const std::string& message) : AppException(message) {}
 };
 
 // The signed-in user changed (or signed out) while a pull ran.
-class SyncStateError : public std::runtime_error {
+class SyncStateError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SyncStateError(const std::string& message) : AppException(message) {}
 };
 
 // A backend instant text ("+00:00", microseconds, ...) in the program's one

@@ -1,15 +1,14 @@
 #pragma once
 // The vault key in the desktop keyring (Secret Service) through QtKeychain.
+#include "core/errors.h"
 #include "sync/encrypt_service.h"
-
-#include <stdexcept>
 
 namespace qw {
 
 // The keyring did not answer (locked, no Secret Service): the key is unknown, not absent.
-class KeyringUnavailable : public std::runtime_error {
+class KeyringUnavailable : public AppException {
 public:
-    explicit KeyringUnavailable(const QString& why) : std::runtime_error(why.toStdString()) {}
+    explicit KeyringUnavailable(const QString& why) : AppException(why.toStdString()) {}
 };
 
 class KeychainEncryptKeyStore : public EncryptKeyStore {

@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace qw {
@@ -74,9 +73,9 @@ public:
 // A queued change whose payload cannot be read, for a record that is no longer
 // here to rebuild it from: parked as a stuck record with this reason instead
 // of being dropped.
-class UnreadableQueuedChange : public std::runtime_error {
+class UnreadableQueuedChange : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UnreadableQueuedChange(const std::string& message) : AppException(message) {}
 };
 
 struct StaleEvent {

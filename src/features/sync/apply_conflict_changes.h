@@ -2,21 +2,21 @@
 // Writes the values a conflict answer keeps through the record kind's
 // ordinary update path: stamped, with a fresh base copy and the expected
 // server stamp, written locally and queued for upload.
+#include "core/errors.h"
 #include "core/json.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 namespace qw {
 
 class AppDatabase;
 
 // A table the conflict answers know nothing about.
-class UnknownConflictTableError : public std::logic_error {
+class UnknownConflictTableError : public AppException {
 public:
-    using std::logic_error::logic_error;
+    explicit UnknownConflictTableError(const std::string& message) : AppException(message) {}
 };
 
 using ConflictEnqueue =
