@@ -242,7 +242,11 @@ QCoro::Task<void> SettingsService::saveToCache(bool isSynced) {
 QCoro::Task<void> SettingsService::saveToCacheKeepingSyncState() {
     const auto uid = userId();
     if (!uid || uid->isEmpty() || !deps_.cache) co_return;
-    const auto cached = co_await deps_.cache->rowForUser(*uid);
+    // Runs detached: the service can be replaced (sign-out, reset) while the read waits.
+    const LifeGuard alive(this);
+    const auto cache = deps_.cache;
+    const auto cached = co_await cache->rowForUser(*uid);
+    if (!alive) co_return;
     co_await saveToCache(!cached || isSyncedRow(*cached));
 }
 
