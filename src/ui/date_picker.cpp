@@ -139,7 +139,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(StyleSheets::transparentScrollArea());
+    StyleSheets::applyTransparentScrollArea(scroll);
     auto* inner = new QWidget();
     auto* il = new QVBoxLayout(inner);
     il->setContentsMargins(16, 18, 16, 0);

@@ -288,7 +288,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         edit_->setObjectName(QStringLiteral("fieldInput"));
         edit_->setFrame(false);
         // The box paints the field; the input itself stays see-through in every state.
-        edit_->setStyleSheet(StyleSheets::bareTextInput());
+        StyleSheets::applyBareTextInput(edit_);
         edit_->setStyle(passwordDotStyle());
         edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
         edit_->setPlaceholderText(options_.hint.isEmpty() ? options_.placeholder : options_.hint);
@@ -360,7 +360,7 @@ void FormTextField::buildMultiLine() {
     multi_ = new QPlainTextEdit(box_);
     multi_->setObjectName(QStringLiteral("fieldInput"));
     multi_->setFrameShape(QFrame::NoFrame);
-    multi_->setStyleSheet(StyleSheets::bareTextInput());
+    StyleSheets::applyBareTextInput(multi_);
     multi_->viewport()->setAutoFillBackground(false);
     multi_->document()->setDocumentMargin(0);
     multi_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

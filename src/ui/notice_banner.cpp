@@ -78,7 +78,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     auto* scroll = new QScrollArea(overlay_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(StyleSheets::transparentScrollArea());
+    StyleSheets::applyTransparentScrollArea(scroll);
     auto* holder = new QWidget();
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);

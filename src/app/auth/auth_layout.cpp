@@ -292,7 +292,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(StyleSheets::transparentScrollArea());
+    StyleSheets::applyTransparentScrollArea(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
 
     auto* page = new QWidget(scroll_);

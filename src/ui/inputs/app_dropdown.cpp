@@ -173,7 +173,7 @@ DropdownPopover::DropdownPopover(DropdownPopoverRoute route, Done done, QWidget*
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setWidgetResizable(true);
     list_->setAttribute(Qt::WA_TranslucentBackground);
-    list_->setStyleSheet(StyleSheets::transparentScrollArea() + StyleSheets::sheetScrollBar());
+    StyleSheets::applySheetScrollList(list_);
     list_->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);

@@ -111,7 +111,7 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
-    list_->setStyleSheet(StyleSheets::transparentScrollArea() + StyleSheets::sheetScrollBar());
+    StyleSheets::applySheetScrollList(list_);
     list_->viewport()->setAutoFillBackground(false);
     col->addWidget(list_, 1);
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -247,7 +247,7 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
     boxRow->addWidget(divider);
 
     input_ = new QLineEdit(box_);
-    input_->setStyleSheet(StyleSheets::bareTextInput());
+    StyleSheets::applyBareTextInput(input_);
     input_->setTextMargins(InputMetrics::numberPadH, 0, InputMetrics::numberPadH, 0);
     applyTextStyle(input_, AppTextStyles::bodyMedium().withColor(Palette::textPrimary()));
     input_->setFixedHeight(int(std::ceil(AppTextStyles::bodyMedium().lineHeightPx())) + 2 * InputMetrics::numberPadV);

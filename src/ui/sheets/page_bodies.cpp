@@ -37,7 +37,7 @@ CenteredScrollBody::CenteredScrollBody(QList<QWidget*> children, CenteredScrollB
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setStyleSheet(StyleSheets::transparentScrollArea());
+    StyleSheets::applyTransparentScrollArea(this);
     auto* inner = new QWidget;
     auto* outer = new QHBoxLayout(inner);
     QMargins pad = options_.padding;

@@ -47,6 +47,12 @@ QString textButton(const TextButton& s) {
 
 void applyAuthLink(QWidget* link) { link->setStyleSheet(authLink()); }
 
+void applyTransparentScrollArea(QWidget* area) { area->setStyleSheet(transparentScrollArea()); }
+
+void applySheetScrollList(QWidget* list) { list->setStyleSheet(transparentScrollArea() + sheetScrollBar()); }
+
+void applyBareTextInput(QWidget* input) { input->setStyleSheet(bareTextInput()); }
+
 QString authLink() {
     TextButton look;
     look.content = Palette::primary();

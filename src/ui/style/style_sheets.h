@@ -35,6 +35,11 @@ QString textButton(const TextButton& style);
 QString authLink();
 // Gives a text link of the signed-out screens its look (again after a theme change).
 void applyAuthLink(QWidget* link);
+// Scroll areas and lists that show their parent's surface, optionally with the sheet's thin bar.
+void applyTransparentScrollArea(QWidget* area);
+void applySheetScrollList(QWidget* list);
+// A text input drawn by its field: no frame or fill of its own.
+void applyBareTextInput(QWidget* input);
 
 // The month calendar of the date picker and its year list.
 QString calendar();
