@@ -1,5 +1,6 @@
 #include "ui/date_picker.h"
 
+#include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -55,20 +56,6 @@ std::function<QString()>& timeFormatSource() {
     return s;
 }
 
-// Our stored patterns use the date-pattern letters ("a" for the day period); Qt writes "AP".
-QString toQtTimePattern(const QString& pattern) {
-    QString out;
-    bool quoted = false;
-    for (QChar c : pattern) {
-        if (c == '\'') quoted = !quoted;
-        if (!quoted && c == 'a')
-            out += QStringLiteral("AP");
-        else
-            out += c;
-    }
-    return out;
-}
-
 QWidget* hbox(QWidget* parent, QHBoxLayout** out, int spacing = 0) {
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
@@ -105,10 +92,23 @@ QWidget* sheetHeader(const QString& icon, const QString& title, QLabel** valueOu
 
 }  // namespace
 
+QString toQtTimePattern(const QString& pattern) {
+    QString out;
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == 'a')
+            out += QStringLiteral("AP");
+        else
+            out += c;
+    }
+    return out;
+}
+
 void setTimeFormatSource(std::function<QString()> source) { timeFormatSource() = std::move(source); }
 
 QString userTimeFormat() {
-    QString f = timeFormatSource() ? timeFormatSource()() : QString();
+    QString f = timeFormatSource() ? timeFormatSource()() : SettingsService::instance().timeFormat();
     return f.isEmpty() ? QStringLiteral("HH:mm") : f;
 }
 

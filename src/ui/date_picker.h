@@ -48,11 +48,13 @@ private:
     bool picked_ = false;
 };
 
-// The user's time format ("HH:mm" when unset); the settings service installs the source.
+// The user's time format ("HH:mm" when unset): the settings' unless a source is installed.
 void setTimeFormatSource(std::function<QString()> source);
 QString userTimeFormat();
 // Whether the time dial shows 24 hours (the format holds "HH").
 bool timeFormatIs24h(const QString& pattern);
+// A stored date/time pattern in Qt's letters: the day period "a" becomes "AP".
+QString toQtTimePattern(const QString& pattern);
 // Time of day in the user's format, with the current locale's names.
 QString formatTime(const QDateTime& value);
 // Short date of the header (the current locale's short format).
