@@ -2,6 +2,7 @@
 
 #include "core/invoice_settings.h"
 #include "core/log.h"
+#include "core/text_replace.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -65,19 +66,7 @@ QString AmountMask::replaceMatch(const QRegularExpressionMatch& m) {
 }
 
 QString AmountMask::maskWith(const QRegularExpression& pattern, const QString& text) {
-    if (text.isEmpty() || !pattern.isValid()) return text;
-    QString out;
-    qsizetype at = 0;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(at, m.capturedStart() - at);
-        out += replaceMatch(m);
-        at = m.capturedEnd();
-    }
-    if (at == 0) return text;
-    out += QStringView(text).mid(at);
-    return out;
+    return replaceEachMatch(text, pattern, replaceMatch);
 }
 
 const QStringList& AmountMask::knownSymbols() { return knownSymbolStore(); }

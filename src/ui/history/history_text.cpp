@@ -1,6 +1,7 @@
 #include "ui/history/history_text.h"
 
 #include "core/json.h"
+#include "core/text_replace.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
 #include "ui/date_picker.h"
@@ -64,20 +65,9 @@ std::optional<StructuredNote> readNote(const QString& note) {
     return out;
 }
 
-// Every match of a pattern replaced by what `replace` makes of it.
 QString replaceMatches(const QString& text, const QRegularExpression& re,
                        const std::function<QString(const QString&)>& replace) {
-    QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        out += replace(m.captured());
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
+    return replaceEachMatch(text, re, [&](const QRegularExpressionMatch& m) { return replace(m.captured()); });
 }
 
 QString translateMatch(const QString& key) { return translate(key); }
