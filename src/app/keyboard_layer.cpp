@@ -53,7 +53,7 @@ std::optional<KeyboardZone> zoneOfKind(KeyboardZoneKind kind) {
 
 QWidget* gridAreaOf(QWidget* w) {
     for (QWidget* p = w; p; p = p->parentWidget())
-        if (p->property("qwGridArea").toBool()) return p;
+        if (isGridArea(p)) return p;
     return nullptr;
 }
 
@@ -161,7 +161,6 @@ void focusZone(const KeyboardZone& zone) {
         }
 }
 
-void markGridArea(QWidget* region) { region->setProperty("qwGridArea", true); }
 
 KeyboardLayer::KeyboardLayer(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);

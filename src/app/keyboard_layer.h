@@ -4,6 +4,7 @@
 // Escape leaves a field / goes back / closes a dialog, Control or Meta + F opens
 // the command overlay.
 #include "ui/app_router.h"
+#include "ui/keyboard_marks.h"
 
 #include <QList>
 #include <QObject>
@@ -26,9 +27,6 @@ void registerKeyboardZone(QWidget* region, KeyboardZoneKind kind, std::function<
 QList<KeyboardZone> keyboardZones();
 // Moves the focus into a zone: its first control when it can take the focus, else the region.
 void focusZone(const KeyboardZone& zone);
-
-// Marks a region whose arrow keys move spatially in all four directions.
-void markGridArea(QWidget* region);
 
 enum class MoveDirection { up, down, left, right };
 

@@ -96,4 +96,17 @@ QString sheetScrollBar() {
         .arg(css(Palette::border()));
 }
 
+QString thinHorizontalScrollBar() {
+    return QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 2px 4px 0 4px; }"
+                          "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 32px; }"
+                          "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                          "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+        .arg(Layout::scrollBarExtent)
+        .arg(css(Palette::border()));
+}
+
+void applyAppScrollArea(QWidget* area) {
+    area->setStyleSheet(transparentScrollArea() + sheetScrollBar() + thinHorizontalScrollBar());
+}
+
 }  // namespace qw::StyleSheets

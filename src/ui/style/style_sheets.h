@@ -46,5 +46,9 @@ QString calendar();
 QString yearList();
 // A thin scroll bar on a sheet's own colour.
 QString sheetScrollBar();
+// The same thin bar lying along the bottom of a sideways scrolling strip.
+QString thinHorizontalScrollBar();
+// The app's scroll areas: the parent's surface shows through, thin bars both ways.
+void applyAppScrollArea(QWidget* area);
 
 }  // namespace qw::StyleSheets

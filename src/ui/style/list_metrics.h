@@ -1,0 +1,71 @@
+#pragma once
+
+// Sizes and timings of the list building blocks: the search field's clear button, the tile
+// grid, the swipe tile behind a row, the speed-dial button and the attachments strip.
+namespace qw::ListMetrics {
+
+// Search field.
+constexpr int clearIcon = 20;
+constexpr int clearPad = 6;    // around the clear icon
+constexpr int clearArea = 44;  // the clear button's tap area
+constexpr int clearRippleRadius = 14;
+constexpr int clearInMs = 280;
+constexpr int clearOutMs = 180;
+constexpr double clearStartScale = 0.4;
+constexpr double clearStartTurn = 0.25;  // of a full turn
+
+// Tile grid.
+constexpr int gridSpacing = 16;  // between columns and between rows
+
+// Swipe tile.
+constexpr double swipeActionWidth = 76;  // one action's share of the panel
+constexpr double swipeArmBeyond = 60;    // past the panel before a full swipe arms
+constexpr double swipeOpenShare = 0.45;  // of the panel: released beyond it opens
+constexpr double swipeFlingSpeed = 400;  // px/s in the opening direction
+constexpr double swipeLowest = -24;      // how far the row goes the other way
+constexpr double swipeOverPanelStiffness = 0.04;
+constexpr double swipeClosingPace = 0.1;  // pace of a drag below closed
+constexpr double swipeProgressSpan = 20;  // offset over which the progress reaches 1
+constexpr double springMass = 1;
+constexpr double springStiffness = 520;
+constexpr double springDamping = 34;
+constexpr int swipeCornerRadius = 16;
+constexpr int swipeCornerStrip = 16;     // the strip behind the row's rounded edge
+constexpr double swipeRestingAlpha = 0.88;  // action colour while not armed
+constexpr double swipeContentFadeFrom = 24;  // revealed px before the content fades in
+constexpr int swipeIcon = 22;
+constexpr double swipeArmedIconScale = 1.2;
+constexpr int swipeSpinner = 20;
+constexpr double swipeSpinnerStroke = 2;
+constexpr int swipeLabelGap = 4;
+constexpr int swipeLabelPadH = 4;
+constexpr int swipeFadeMs = 150;  // colour and icon scale changes
+
+// Speed-dial button.
+constexpr int dialButton = 56;      // a regular floating button
+constexpr int dialRadius = 16;
+constexpr int dialEdge = 16;        // padding at the trailing side and the bottom
+constexpr int dialMiniGap = 8;      // under each small button
+constexpr int dialExtraGap = 12;    // under the extra element
+constexpr int dialMainGap = 4;      // above the main button
+constexpr int dialMiniIcon = 24;
+constexpr int dialMainIcon = 28;
+constexpr double dialMiniTravel = 0.4;  // of a small button's height, per place from the top
+constexpr double dialOpenTurn = 0.125;  // of a full turn: the plus reads as a cross
+constexpr int dialMs = 200;
+constexpr int dialMiniElevation = 4;
+constexpr int dialMainElevation = 8;
+
+// Attachments strip.
+constexpr int attachmentTile = 100;
+constexpr int attachmentGap = 12;
+constexpr int attachmentRadius = 12;
+constexpr int attachmentIcon = 40;
+constexpr double attachmentTintAlpha = 0.10;
+constexpr double attachmentLabelPt = 9;
+constexpr int attachmentLabelPadH = 6;
+constexpr int attachmentLabelPadV = 3;
+constexpr int pickerCompactWidth = 240;
+constexpr int pickerGap = 8;
+
+}  // namespace qw::ListMetrics
