@@ -161,7 +161,6 @@ void focusZone(const KeyboardZone& zone) {
         }
 }
 
-
 KeyboardLayer::KeyboardLayer(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &KeyboardLayer::onFocusChanged);

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "ui/keyboard_marks.h"
-#include "ui/style/metrics.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/lists/row_list_view.h"
 #include "ui/lists/search_input.h"
+#include "ui/style/metrics.h"
 #include "ui/ui_text.h"
 #include "ui_test_support.h"
 
@@ -24,9 +24,9 @@ TEST(RowListColumns, FollowTheWidthWithinOneAndTheMaximum) {
         int columns;
     };
     // Minimum tile width 440 throughout, so one column needs 456 with its spacing.
-    for (const Case& c : {Case{1000, 0, 0, 6, 2}, Case{400, 0, 0, 6, 1}, Case{5000, 0, 0, 6, 6},
-                          Case{5000, 0, 0, 0, 1}, Case{5000, 0, 0, -3, 1}, Case{912, 0, 0, 6, 2},
-                          Case{911, 0, 0, 6, 1}, Case{944, 16, 16, 6, 2}, Case{943, 16, 16, 6, 1}}) {
+    for (const Case& c : {Case{1000, 0, 0, 6, 2}, Case{400, 0, 0, 6, 1}, Case{5000, 0, 0, 6, 6}, Case{5000, 0, 0, 0, 1},
+                          Case{5000, 0, 0, -3, 1}, Case{912, 0, 0, 6, 2}, Case{911, 0, 0, 6, 1},
+                          Case{944, 16, 16, 6, 2}, Case{943, 16, 16, 6, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.left << "+" << c.right << " max " << c.maxColumns);
         EXPECT_EQ(RowListView::columnsFor(c.width, c.left, c.right, 440, c.maxColumns), c.columns);
     }

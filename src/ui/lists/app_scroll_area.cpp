@@ -28,8 +28,7 @@ AppScrollArea::AppScrollArea(QWidget* child, Qt::Orientations directions, QWidge
         child->installEventFilter(this);
     }
     StyleSheets::applyAppScrollArea(this);
-    connect(&ThemeService::instance(), &ThemeService::changed, this,
-            [this] { StyleSheets::applyAppScrollArea(this); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { StyleSheets::applyAppScrollArea(this); });
     if (behavior().touchDrags) QScroller::grabGesture(viewport(), QScroller::TouchGesture);
 }
 
@@ -47,8 +46,7 @@ QSize AppScrollArea::minimumSizeHint() const {
 
 void AppScrollArea::wheelEvent(QWheelEvent* e) {
     // A mouse wheel only turns vertically; on a sideways strip that turn moves it sideways.
-    if (sidewaysOnly() && behavior().wheelScrollsSideways && e->angleDelta().x() == 0 &&
-        e->angleDelta().y() != 0) {
+    if (sidewaysOnly() && behavior().wheelScrollsSideways && e->angleDelta().x() == 0 && e->angleDelta().y() != 0) {
         QScrollBar* bar = horizontalScrollBar();
         const int before = bar->value();
         bar->setValue(before - e->angleDelta().y() * bar->singleStep() / 40);

@@ -57,7 +57,8 @@ QRect RowListView::tileRect(int index) const {
     const int row = index / cols;
     const int col = index % cols;
     int x = options_.padding.left() + int(std::round(col * (width + kSpacing)));
-    const int w = int(std::round((col + 1) * (width + kSpacing) - kSpacing)) - int(std::round(col * (width + kSpacing)));
+    const int w =
+        int(std::round((col + 1) * (width + kSpacing) - kSpacing)) - int(std::round(col * (width + kSpacing)));
     if (layoutDirection() == Qt::RightToLeft) x = viewport()->width() - x - w;
     const int y = options_.padding.top() + row * (options_.tileHeight + kSpacing);
     return {x, y, w, options_.tileHeight};
@@ -80,8 +81,8 @@ void RowListView::scrollContentsBy(int dx, int dy) {
 
 void RowListView::relayout() {
     const int rows = rowCount();
-    const int height =
-        options_.padding.top() + options_.padding.bottom() + std::max(0, rows * (options_.tileHeight + kSpacing) - kSpacing);
+    const int height = options_.padding.top() + options_.padding.bottom() +
+                       std::max(0, rows * (options_.tileHeight + kSpacing) - kSpacing);
     content_->resize(viewport()->width(), height);
     for (auto& [index, tile] : tiles_) tile->setGeometry(tileRect(index));
     refreshTiles();

@@ -97,10 +97,11 @@ QString sheetScrollBar() {
 }
 
 QString thinHorizontalScrollBar() {
-    return QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 2px 4px 0 4px; }"
-                          "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 32px; }"
-                          "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-                          "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+    return QStringLiteral(
+               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 2px 4px 0 4px; }"
+               "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 32px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
         .arg(Layout::scrollBarExtent)
         .arg(css(Palette::border()));
 }
