@@ -2,6 +2,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/motion.h"
+#include "ui/sheet_drag_handle.h"
 #include "ui/style/bottom_sheet_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -315,22 +316,6 @@ BottomSheet* topSheet(QWidget* context) {
 }
 
 namespace {
-class DragHandle : public QWidget {
-public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override { return QSize(40, 20); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::border());
-        p.drawRoundedRect(QRectF((width() - BottomSheetMetrics::handleWidth) / 2.0, BottomSheetMetrics::handleTop,
-                                 BottomSheetMetrics::handleWidth, BottomSheetMetrics::handleHeight),
-                          BottomSheetMetrics::handleRadius, BottomSheetMetrics::handleRadius);
-    }
-};
 class Divider : public QWidget {
 public:
     using QWidget::QWidget;
@@ -344,12 +329,7 @@ protected:
 };
 }  // namespace
 
-QWidget* makeSheetDragHandle(QWidget* parent) {
-    auto* w = new DragHandle(parent);
-    w->setFixedHeight(BottomSheetMetrics::handleRowHeight);
-    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return w;
-}
+QWidget* makeSheetDragHandle(QWidget* parent) { return new SheetDragHandle(DragHandleStyles::sheet(), parent); }
 
 QWidget* makeSheetDivider(QWidget* parent) {
     auto* w = new Divider(parent);

@@ -145,7 +145,7 @@ QCoro::Task<std::optional<T>> showAppBottomSheetAs(SheetBuilder builder, QWidget
 // The sheet currently on top of a window's overlay, or none.
 BottomSheet* topSheet(QWidget* context);
 
-// The drag handle of sheets: a 40 x 4 bar, radius 2, 10 above and 6 below.
+// The drag handle of bottom sheets (DragHandleStyles::sheet).
 QWidget* makeSheetDragHandle(QWidget* parent = nullptr);
 // A 1 px divider in the border colour.
 QWidget* makeSheetDivider(QWidget* parent = nullptr);

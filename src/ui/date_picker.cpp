@@ -7,7 +7,9 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
+#include "ui/display/display_kit.h"
 #include "ui/style/component_styles.h"
+#include "ui/style/date_picker_metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
@@ -65,27 +67,29 @@ QWidget* hbox(QWidget* parent, QHBoxLayout** out, int spacing = 0) {
     return w;
 }
 
-QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setPixmap(AppIcons::pixmap(name, size, color, parent ? parent->devicePixelRatioF() : 1.0));
-    l->setFixedSize(size, size);
-    return l;
-}
-
-// Sheet header: icon, title, value at the end.
-QWidget* sheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent) {
+// Sheet header: the icon in a tinted box, then the title with the value under it.
+QWidget* dateRangeSheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent) {
+    namespace M = DatePickerMetrics;
     QHBoxLayout* l;
-    QWidget* row = hbox(parent, &l, 10);
-    l->setContentsMargins(20, 4, 20, 14);
-    l->addWidget(iconLabel(icon, 22, AppColors::primary(), row));
-    auto* t = new QLabel(title, row);
+    QWidget* row = hbox(parent, &l, M::headerGap);
+    l->setContentsMargins(M::headerPadH, M::headerTop, M::headerPadH, M::headerBottom);
+    auto* box = new IconView(icon, M::headerIcon, Palette::primary, row);
+    box->setBox(M::headerIconBox, tinted(Palette::primary, M::headerIconFill), M::headerIconRadius);
+    l->addWidget(box, 0, Qt::AlignTop);
+    auto* texts = new QWidget(row);
+    auto* tl = new QVBoxLayout(texts);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(M::headerValueGap);
+    auto* t = new QLabel(title, texts);
+    t->setWordWrap(true);
     applyTextStyle(t, AppTextStyles::titleMedium());
-    l->addWidget(t);
-    l->addStretch(1);
-    auto* v = new QLabel(row);
+    tl->addWidget(t);
+    auto* v = new QLabel(texts);
     v->setObjectName(QStringLiteral("sheetHeaderValue"));
+    v->setWordWrap(true);
     applyTextStyle(v, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
-    l->addWidget(v);
+    tl->addWidget(v);
+    l->addWidget(texts, 1);
     *valueOut = v;
     return row;
 }
@@ -132,18 +136,18 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(makeSheetDragHandle(this));
-    col->addWidget(sheetHeader(QStringLiteral("event"), uiText("common.select_date"), &headerValue_, this));
+    col->addWidget(dateRangeSheetHeader(QStringLiteral("event"), uiText("common.select_date"), &headerValue_, this));
     col->addWidget(makeSheetDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StyleSheets::applyTransparentScrollArea(scroll);
+    StyleSheets::applySheetScrollList(scroll);
     auto* inner = new QWidget();
     auto* il = new QVBoxLayout(inner);
-    il->setContentsMargins(16, 18, 16, 0);
-    il->setSpacing(12);
+    il->setContentsMargins(DatePickerMetrics::bodyPadH, DatePickerMetrics::bodyTop, DatePickerMetrics::bodyPadH, 0);
+    il->setSpacing(DatePickerMetrics::bodyGap);
 
     quickPicks_ = new QuickDatePicks(
         model_.first(), model_.last(), model_.selection(), [this](const QDateTime& day) { pickDate(day.date()); },
@@ -160,8 +164,8 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
         item->setData(Qt::UserRole, y);
     }
     years_->setFont(AppTextStyles::bodyLarge().font());
-    years_->setMinimumHeight(280);
-    years_->setStyleSheet(StyleSheets::yearList());
+    years_->setMinimumHeight(DatePickerMetrics::yearListMinHeight);
+    StyleSheets::applyYearList(years_);
     connect(years_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int year = item->data(Qt::UserRole).toInt();
         QDate d = model_.selection().date();
@@ -182,18 +186,18 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     calendar_->setMaximumDate(model_.lastDate());
     calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     calendar_->setFont(AppTextStyles::bodySmall().font());
-    calendar_->setMinimumHeight(280);
-    calendar_->setStyleSheet(StyleSheets::calendar());
+    calendar_->setMinimumHeight(DatePickerMetrics::calendarMinHeight);
+    StyleSheets::applyCalendar(calendar_);
     QTextCharFormat header;
     header.setForeground(AppColors::textSecondary());
     header.setBackground(AppColors::surface());
     // Month arrows from our icon set; days of the neighbouring months in the muted colour.
     if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        prev->setIcon(
-            QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+        prev->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), DatePickerMetrics::monthArrowIcon,
+                                             AppColors::textPrimary(), devicePixelRatioF())));
     if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(QIcon(
-            AppIcons::pixmap(QStringLiteral("chevron_right"), 20, AppColors::textPrimary(), devicePixelRatioF())));
+        next->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_right"), DatePickerMetrics::monthArrowIcon,
+                                             AppColors::textPrimary(), devicePixelRatioF())));
     {
         QPalette cp = calendar_->palette();
         cp.setColor(QPalette::Disabled, QPalette::Text, AppColors::textMuted());
@@ -239,8 +243,9 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     col->addWidget(scroll, 1);
 
     QHBoxLayout* bl;
-    QWidget* buttons = hbox(this, &bl, 12);
-    bl->setContentsMargins(16, 12, 16, 16);
+    QWidget* buttons = hbox(this, &bl, DatePickerMetrics::buttonGap);
+    bl->setContentsMargins(DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsTop,
+                           DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsBottom);
     auto* cancel = new AppButton(
         uiText("common.cancel"), [this] { emit cancelled(); }, ButtonVariant::outline, ButtonSize::medium, buttons);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -283,7 +288,8 @@ QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateT
     DatePickerModel model(first, initial, last);
     auto builder = [model, options](BottomSheet& sheet) -> QWidget* {
         auto* content = new DatePickerContent(model, options);
-        content->setMinimumHeight(options.withTime ? 600 : 540);
+        content->setMinimumHeight(options.withTime ? DatePickerMetrics::sheetMinHeightWithTime
+                                                   : DatePickerMetrics::sheetMinHeight);
         QPointer<BottomSheet> self(&sheet);
         QObject::connect(content, &DatePickerContent::cancelled, content, [self] {
             if (self) self->closeWithoutValue();
@@ -308,9 +314,7 @@ QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateT
 
 // ---- time sheet ----
 
-namespace {
-constexpr double kTop = 20;  // room between the sheet's divider and the digits
-}
+namespace M = DatePickerMetrics;
 
 QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime initial) {
     const bool use24 = timeFormatIs24h(userTimeFormat());
@@ -322,15 +326,16 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         col->setSpacing(0);
         col->addWidget(makeSheetDragHandle(content));
         QLabel* value;
-        col->addWidget(sheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content));
+        col->addWidget(dateRangeSheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content));
         value->setText(formatTime(QDateTime::currentDateTime()));
         col->addWidget(makeSheetDivider(content));
         auto* dial = new TimeDial(initial.isValid() ? initial : QTime(9, 0), use24, content);
         dial->setObjectName(QStringLiteral("timeDial"));
         col->addWidget(dial, 1, Qt::AlignHCenter);
         QHBoxLayout* bl;
-        QWidget* buttons = hbox(content, &bl, 12);
-        bl->setContentsMargins(16, 12, 16, 16);
+        QWidget* buttons = hbox(content, &bl, DatePickerMetrics::buttonGap);
+        bl->setContentsMargins(DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsTop,
+                               DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsBottom);
         QPointer<BottomSheet> self(&sheet);
         auto* cancel = new AppButton(
             uiText("common.cancel"),
@@ -362,7 +367,7 @@ TimeDial::TimeDial(QTime initial, bool use24h, QWidget* parent) : QWidget(parent
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize TimeDial::sizeHint() const { return QSize(use24h_ ? 300 : 380, 384); }
+QSize TimeDial::sizeHint() const { return QSize(use24h_ ? M::width24h : M::width12h, M::height); }
 
 void TimeDial::setStage(Stage s) {
     stage_ = s;
@@ -380,13 +385,19 @@ void TimeDial::setPm(bool pm) {
     setTime(QTime(h, time_.minute()));
 }
 
-QRectF TimeDial::hourBox() const { return QRectF(width() / 2.0 - 110, kTop, 96, 64); }
-QRectF TimeDial::minuteBox() const { return QRectF(width() / 2.0 + 14, kTop, 96, 64); }
-QRectF TimeDial::amBox() const { return QRectF(width() - 56, kTop, 52, 31); }
-QRectF TimeDial::pmBox() const { return QRectF(width() - 56, kTop + 33, 52, 31); }
+QRectF TimeDial::hourBox() const {
+    return QRectF(width() / 2.0 - M::digitGap / 2.0 - M::digitBoxWidth, M::dialTop, M::digitBoxWidth,
+                  M::digitBoxHeight);
+}
+QRectF TimeDial::minuteBox() const {
+    return QRectF(width() / 2.0 + M::digitGap / 2.0, M::dialTop, M::digitBoxWidth, M::digitBoxHeight);
+}
+QRectF TimeDial::amBox() const {
+    return QRectF(width() - M::periodWidth - M::periodRight, M::dialTop, M::periodWidth, M::periodHeight);
+}
+QRectF TimeDial::pmBox() const { return amBox().translated(0, M::periodHeight + M::periodGap); }
 QRectF TimeDial::dialRect() const {
-    const double d = 256;
-    return QRectF((width() - d) / 2.0, kTop + 84, d, d);
+    return QRectF((width() - M::faceSide) / 2.0, M::dialTop + M::faceTop, M::faceSide, M::faceSide);
 }
 
 void TimeDial::selectAt(const QPointF& pos) {
@@ -399,7 +410,7 @@ void TimeDial::selectAt(const QPointF& pos) {
     if (stage_ == Stage::hour) {
         int h = int(std::lround(angle / 30.0)) % 12;
         if (use24h_) {
-            const bool inner = dist < dial.width() / 2 * 0.62;
+            const bool inner = dist < dial.width() / 2 * M::innerRingShare;
             // Outer ring 1..12 (12 at the top), inner ring 13..23 and 00.
             if (inner)
                 h = h == 0 ? 0 : h + 12;
@@ -422,7 +433,7 @@ void TimeDial::mousePressEvent(QMouseEvent* e) {
     if (minuteBox().contains(p)) return setStage(Stage::minute);
     if (!use24h_ && amBox().contains(p)) return setPm(false);
     if (!use24h_ && pmBox().contains(p)) return setPm(true);
-    if (dialRect().adjusted(-8, -8, 8, 8).contains(p)) {
+    if (dialRect().adjusted(-M::faceHitSlop, -M::faceHitSlop, M::faceHitSlop, M::faceHitSlop).contains(p)) {
         dragging_ = true;
         selectAt(p);
     }
@@ -461,14 +472,15 @@ void TimeDial::paintEvent(QPaintEvent*) {
     p.setFont(big);
     auto box = [&](const QRectF& r, const QString& s, bool on) {
         p.setPen(Qt::NoPen);
-        p.setBrush(on ? withAlpha(blue, 0.16) : boxOff);
-        p.drawRoundedRect(r, 10, 10);
+        p.setBrush(on ? withAlpha(blue, M::selectedFill) : boxOff);
+        p.drawRoundedRect(r, M::digitBoxRadius, M::digitBoxRadius);
         p.setPen(on ? blue : text);
         p.drawText(r, Qt::AlignCenter, s);
     };
     box(hourBox(), hourText(), stage_ == Stage::hour);
     p.setPen(text);
-    p.drawText(QRectF(hourBox().right(), kTop, minuteBox().left() - hourBox().right(), 64), Qt::AlignCenter, ":");
+    p.drawText(QRectF(hourBox().right(), M::dialTop, minuteBox().left() - hourBox().right(), M::digitBoxHeight),
+               Qt::AlignCenter, ":");
     box(minuteBox(), minuteText(), stage_ == Stage::minute);
 
     if (!use24h_) {
@@ -477,14 +489,14 @@ void TimeDial::paintEvent(QPaintEvent*) {
         for (const auto& [r, label, on] :
              {std::tuple{amBox(), QStringLiteral("AM"), !pm}, std::tuple{pmBox(), QStringLiteral("PM"), pm}}) {
             p.setPen(Qt::NoPen);
-            p.setBrush(on ? withAlpha(blue, 0.16) : transparentRole()());
-            p.drawRoundedRect(r, 6, 6);
+            p.setBrush(on ? withAlpha(blue, M::selectedFill) : transparentRole()());
+            p.drawRoundedRect(r, M::periodRadius, M::periodRadius);
             p.setPen(on ? blue : AppColors::textSecondary());
             p.drawText(r, Qt::AlignCenter, label);
         }
-        p.setPen(QPen(AppColors::border(), 1));
+        p.setPen(QPen(AppColors::border(), Layout::hairline));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(amBox().united(pmBox()), 6, 6);
+        p.drawRoundedRect(amBox().united(pmBox()), M::periodRadius, M::periodRadius);
     }
 
     // Dial.
@@ -493,8 +505,8 @@ void TimeDial::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(boxOff);
     p.drawEllipse(dial);
-    const double outerR = dial.width() / 2 - 22;
-    const double innerR = outerR * 0.62;
+    const double outerR = dial.width() / 2 - M::numberInset;
+    const double innerR = outerR * M::innerRingShare;
     auto posAt = [&](double deg, double r) {
         const double a = deg * M_PI / 180.0;
         return QPointF(c.x() + r * std::sin(a), c.y() - r * std::cos(a));
@@ -507,12 +519,12 @@ void TimeDial::paintEvent(QPaintEvent*) {
     } else {
         selAngle = time_.minute() * 6.0;
     }
-    p.setPen(QPen(blue, 2));
+    p.setPen(QPen(blue, M::handWidth));
     p.drawLine(c, posAt(selAngle, selR));
     p.setPen(Qt::NoPen);
     p.setBrush(blue);
-    p.drawEllipse(c, 4, 4);
-    p.drawEllipse(posAt(selAngle, selR), 20, 20);
+    p.drawEllipse(c, M::hubRadius, M::hubRadius);
+    p.drawEllipse(posAt(selAngle, selR), M::knobRadius, M::knobRadius);
     p.setFont(AppTextStyles::bodyMedium().font());
     for (int i = 0; i < 12; ++i) {
         const double deg = i * 30.0;
@@ -528,15 +540,18 @@ void TimeDial::paintEvent(QPaintEvent*) {
         const QPointF at = posAt(deg, outerR);
         const bool selected = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == outerR;
         p.setPen(selected ? Palette::onAccent() : text);
-        p.drawText(QRectF(at - QPointF(20, 20), QSizeF(40, 40)), Qt::AlignCenter, label);
+        const double half = M::outerNumberBox / 2.0;
+        p.drawText(QRectF(at - QPointF(half, half), QSizeF(M::outerNumberBox, M::outerNumberBox)), Qt::AlignCenter,
+                   label);
         if (stage_ == Stage::hour && use24h_) {
             const int innerValue = i == 0 ? 0 : i + 12;
             const QPointF ai = posAt(deg, innerR);
             const bool sel = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == innerR;
             p.setPen(sel ? Palette::onAccent() : AppColors::textSecondary());
             p.setFont(AppTextStyles::bodySmall().font());
-            p.drawText(QRectF(ai - QPointF(18, 18), QSizeF(36, 36)), Qt::AlignCenter,
-                       QStringLiteral("%1").arg(innerValue, 2, 10, QLatin1Char('0')));
+            const double innerHalf = M::innerNumberBox / 2.0;
+            p.drawText(QRectF(ai - QPointF(innerHalf, innerHalf), QSizeF(M::innerNumberBox, M::innerNumberBox)),
+                       Qt::AlignCenter, QStringLiteral("%1").arg(innerValue, 2, 10, QLatin1Char('0')));
             p.setFont(AppTextStyles::bodyMedium().font());
         }
     }

@@ -117,7 +117,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     look.hoverFill = withAlpha(Palette::warning(), 0.08);
     look.paddingV = 0;
     look.minHeight = ControlHeight::textButton;
-    button->setStyleSheet(StyleSheets::textButton(look));
+    StyleSheets::applyTextButton(button, look);
     connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
     button_ = button;
     cl->addWidget(button, 0, Qt::AlignRight);

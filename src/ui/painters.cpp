@@ -1,6 +1,7 @@
 #include "ui/painters.h"
 
 #include "ui/app_colors.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/palette.h"
 
 #include <QConicalGradient>
@@ -94,6 +95,7 @@ void BinIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
     const QColor red = Palette::danger.forMode(dark);
     const QColor fill = blendOver(withAlpha(red, 0.18), Palette::surface.forMode(dark));
+    // The numbers below draw the bin itself (its shape on its own grid), not sizes of the look.
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPen stroke(red, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -185,7 +187,9 @@ bool DoubleOutlinePainter::shouldRepaint(const DoubleOutlinePainter& o) const {
 void ProgressOutlinePainter::paint(QPainter& p, const QSizeF& size) const {
     if (!(progress > 0)) return;
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2), 13, 13);
+    const double inset = DisplayMetrics::progressOutlineInset;
+    outline.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset),
+                           DisplayMetrics::progressOutlineRadius, DisplayMetrics::progressOutlineRadius);
     const double total = outline.length();
     const double target = std::clamp(progress, 0.0, 1.0) * total;
     // Walk the outline and keep the part up to the target length.
@@ -199,7 +203,8 @@ void ProgressOutlinePainter::paint(QPainter& p, const QSizeF& size) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Palette::success(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(
+        QPen(Palette::success(), DisplayMetrics::progressOutlineStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(part);
     p.restore();
 }

@@ -33,7 +33,7 @@ TappableSurface::TappableSurface(QWidget* child, std::function<void()> onTap, st
     longPress_ = new QVariantAnimation(this);
     longPress_->setStartValue(0.0);
     longPress_->setEndValue(1.0);
-    longPress_->setDuration(500);
+    longPress_->setDuration(Durations::longPress);
     connect(longPress_, &QVariantAnimation::finished, this, [this] {
         if (pressed_ && onLongPress_) {
             longPressFired_ = true;

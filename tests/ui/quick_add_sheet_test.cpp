@@ -238,6 +238,54 @@ TEST_F(QuickAddSheetTest, TallBodyScrollsWhileHeaderAndFooterStay) {
     EXPECT_EQ(frame->footerSwitcher()->geometry().bottom() + 1, frame->height());
 }
 
+// The content keeps clear of the left, right and bottom safe areas (the top one only limits the
+// height), both when the sheet opens and when the insets change while it is open.
+TEST_F(QuickAddSheetTest, ContentKeepsClearOfSideAndBottomSafeInsets) {
+    struct Case {
+        QMargins insets;
+        bool changedWhileOpen;
+    };
+    const std::vector<Case> cases = {
+        {QMargins(0, 0, 0, 0), false},  {QMargins(30, 0, 40, 25), false},
+        {QMargins(0, 60, 0, 0), false},  // the top inset adds no room above the handle
+        {QMargins(12, 0, 0, 34), true},  // a rotated device: the frame follows at once
+        {QMargins(0, 0, 18, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "insets " << c.insets.left() << "," << c.insets.top() << ","
+                                        << c.insets.right() << "," << c.insets.bottom());
+        host->setSafeInsets(c.changedWhileOpen ? QMargins() : c.insets);
+        SheetOutcome out;
+        QuickAddSheetFrame* frame = open(out, page(QStringLiteral("Insets"), 120));
+        ASSERT_TRUE(frame);
+        if (c.changedWhileOpen) {
+            host->setSafeInsets(c.insets);
+            clock->advance(50);
+        }
+        BottomSheet* sheet = topSheet(window.get());
+        const int contentHeight = frame->heightForWidth(frame->width());
+        EXPECT_EQ(sheet->panel()->height(), contentHeight);
+
+        auto* handle = frame->findChild<SheetDragHandle*>();
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(handle->geometry().left(), c.insets.left());
+        EXPECT_EQ(handle->geometry().right() + 1, frame->width() - c.insets.right());
+        EXPECT_EQ(handle->geometry().top(), 0);
+        const QRect footer = frame->footerSwitcher()->geometry();
+        EXPECT_EQ(footer.left(), c.insets.left());
+        EXPECT_EQ(footer.right() + 1, frame->width() - c.insets.right());
+        EXPECT_EQ(footer.bottom() + 1, frame->height() - c.insets.bottom());
+        const QRect body = frame->bodyScroll()->geometry();
+        EXPECT_EQ(body.left(), c.insets.left());
+        EXPECT_EQ(body.width(), frame->width() - c.insets.left() - c.insets.right());
+
+        sheet->closeWithoutValue();
+        clock->advance(500);
+        ASSERT_TRUE(out->done);
+        host->setSafeInsets(QMargins());
+    }
+}
+
 TEST_F(QuickAddSheetTest, CloseButtonAsksTheSheetWhichMayRefuse) {
     SheetOutcome out;
     QuickAddSheetFrame* frame = open(out, page(QStringLiteral("Pick")), false);

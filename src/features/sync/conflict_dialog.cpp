@@ -274,7 +274,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QColor sheetColor = AppColors::surface();
-    scroll_->setStyleSheet(StyleSheets::sheetScrollBar());
+    StyleSheets::applySheetScrollBar(scroll_);
     inner_ = new QWidget();
     // The sheet's own colour behind the rows: nothing of the page shows through.
     for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), inner_}) {

@@ -214,7 +214,7 @@ StuckRecordBanner::StuckRecordBanner(QWidget* parent, StuckRecordsProvider* prov
     look.pressedFill = BannerStyles::stuck().pressed();
     look.paddingV = ShellMetrics::stuckButtonPadV;
     look.focusColor = BannerStyles::stuck().content();
-    button_->setStyleSheet(StyleSheets::textButton(look));
+    StyleSheets::applyTextButton(button_, look);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (route_ && go_) go_(*route_);

@@ -205,7 +205,7 @@ void RoundedClipEffect::draw(QPainter* painter) {
         QPainter p(&content);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
+        p.setBrush(Qt::black);  // coverage for the mask only; never seen
         p.drawRoundedRect(bounds, radius_, radius_);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.drawPixmap(0, 0, source);

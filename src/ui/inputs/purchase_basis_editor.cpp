@@ -143,17 +143,22 @@ void PurchaseBasisEditor::rebuild() {
     std::vector<double> extra;
     if (inputs_.taxRate) extra.push_back(*inputs_.taxRate);
     const std::vector<double> rates = mergeTaxRates(base, extra);
-    if (rates != shownRates_ || chips_.size() != int(rates.size())) {
+    QStringList labels;
+    for (double rate : rates) labels << SettingsService::instance().formatTaxRate(rate);
+    // The labels follow the percent layout of the document settings, which may change too.
+    QStringList shownLabels;
+    for (const BasisChoice* c : chips_) shownLabels << c->label();
+    if (rates != shownRates_ || labels != shownLabels) {
         for (BasisChoice* c : chips_) {
             chipLayout_->removeWidget(c);
             c->deleteLater();
         }
         chips_.clear();
-        for (double rate : rates) {
-            auto* chip = new BasisChoice(SettingsService::instance().formatTaxRate(rate), false, InputMetrics::chipPadV,
-                                         [this, rate] {
-                                             if (onTaxRateChanged_) onTaxRateChanged_(rate);
-                                         });
+        for (int i = 0; i < int(rates.size()); ++i) {
+            const double rate = rates[i];
+            auto* chip = new BasisChoice(labels[i], false, InputMetrics::chipPadV, [this, rate] {
+                if (onTaxRateChanged_) onTaxRateChanged_(rate);
+            });
             chip->setParent(chipBox_);
             chip->setProperty("rate", rate);
             chipLayout_->addWidget(chip);

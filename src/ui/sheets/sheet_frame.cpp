@@ -8,6 +8,7 @@
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
 #include "ui/running_border.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
 #include "ui/style/sheet_palette.h"
@@ -37,32 +38,11 @@ bool headerShowsClose(const QuickAddPage& page, bool dismissible) {
     return page.resultPage || !dismissible;
 }
 
-// --- SheetDragHandle ---
-
-SheetDragHandle::SheetDragHandle(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(handleAbove + handleHeight + handleBelow);
-}
-
-QSize SheetDragHandle::sizeHint() const { return QSize(handleWidth, handleAbove + handleHeight + handleBelow); }
-
-QRectF SheetDragHandle::bar() const {
-    return QRectF((width() - handleWidth) / 2.0, handleAbove, handleWidth, handleHeight);
-}
-
-void SheetDragHandle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(SheetPalette::handle());
-    p.drawRoundedRect(bar(), handleRadius, handleRadius);
-}
-
 // --- HairlineDivider ---
 
 HairlineDivider::HairlineDivider(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(1);
+    setFixedHeight(Layout::hairline);
 }
 
 QColor HairlineDivider::colorAt(double f) const {
@@ -90,10 +70,11 @@ void HairlineDivider::paintEvent(QPaintEvent*) {
 namespace {
 void paintFrostedSquare(QPainter& p, const QRectF& box, double radius) {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Palette::frostBorder(), 1));
+    p.setPen(QPen(Palette::frostBorder(), Layout::hairline));
     p.setBrush(Palette::frostFill());
     // The border lies inside the edge.
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    const double half = Layout::hairline / 2.0;
+    p.drawRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
 }
 
 QRectF centred(const QRectF& box, double side) {

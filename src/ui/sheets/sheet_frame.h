@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ui/painted_control.h"
+#include "ui/sheet_drag_handle.h"
 #include "ui/sheets/quick_add_flow.h"
 
 class QGraphicsOpacityEffect;
@@ -18,19 +19,6 @@ namespace qw {
 
 class AppText;
 class RunningBorder;
-
-// The short bar at the top of a sheet that says it can be dragged.
-class SheetDragHandle : public QWidget {
-    Q_OBJECT
-public:
-    explicit SheetDragHandle(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    // The bar, in widget coordinates.
-    QRectF bar() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 // A full-width 1 px line that fades out towards both ends.
 class HairlineDivider : public QWidget {

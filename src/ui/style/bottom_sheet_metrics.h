@@ -6,13 +6,6 @@
 // sheet's side padding is Layout::sheetSidePadding).
 namespace qw::BottomSheetMetrics {
 
-// The drag handle at a sheet's top: a short bar in a row of its own.
-constexpr int handleRowHeight = Spacing::xl;
-constexpr int handleTop = Spacing::smPlus;
-constexpr int handleWidth = 40;
-constexpr int handleHeight = Spacing::xs;
-constexpr int handleRadius = Radius::hairline;
-
 // A confirm sheet: title, message, optional content, then the action buttons.
 constexpr int confirmTextGap = Spacing::sm;  // handle to title, title to message
 constexpr int confirmToActions = Spacing::xxl;

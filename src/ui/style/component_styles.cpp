@@ -1,5 +1,7 @@
 #include "ui/style/component_styles.h"
 
+#include "ui/style/sheet_palette.h"
+
 #include <algorithm>
 
 namespace qw {
@@ -78,6 +80,17 @@ const HintBubbleStyle& defaultHintBubbleStyle() {
     static const HintBubbleStyle s;
     return s;
 }
+
+namespace DragHandleStyles {
+const DragHandleStyle& sheet() {
+    static const DragHandleStyle s{Palette::border, 40, Spacing::smPlus, Spacing::xsPlus};
+    return s;
+}
+const DragHandleStyle& quickAdd() {
+    static const DragHandleStyle s{SheetPalette::handle, 44, Spacing::md, Spacing::xs};
+    return s;
+}
+}  // namespace DragHandleStyles
 
 namespace BannerStyles {
 const BannerStyle& offline() {

@@ -100,4 +100,18 @@ struct HintBubbleStyle {
 };
 const HintBubbleStyle& defaultHintBubbleStyle();
 
+// The short bar at the top of a sheet that says it can be dragged, and the room around it.
+struct DragHandleStyle {
+    ColorRole color;
+    int width;
+    int above;
+    int below;
+    int height = Spacing::xs;
+    double radius = Radius::hairline;
+};
+namespace DragHandleStyles {
+const DragHandleStyle& sheet();     // bottom sheets (pickers, confirmations, action lists)
+const DragHandleStyle& quickAdd();  // the frosted step-by-step sheet
+}  // namespace DragHandleStyles
+
 }  // namespace qw

@@ -57,4 +57,9 @@ constexpr int revealSwapMs = 220;
 constexpr int countdownRingSide = 26;
 constexpr double secretLetterSpacing = 2;
 
+// The outline drawn round a task's check box as it completes.
+constexpr double progressOutlineInset = 2;
+constexpr double progressOutlineRadius = 13;
+constexpr double progressOutlineStroke = 2.5;
+
 }  // namespace qw::DisplayMetrics

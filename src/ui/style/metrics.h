@@ -80,6 +80,7 @@ namespace Durations {
 constexpr int themeFade = 150;         // cross-fade when the theme changes
 constexpr int colorFade = 150;         // hover / state colour changes of controls
 constexpr int press = 100;             // press scale of buttons
+constexpr int longPress = 500;         // how long a press is held before it counts as a long press
 constexpr int focusRing = 140;         // focus ring fade
 constexpr int fieldFade = 200;         // a form field's border and label
 constexpr int sheetSlide = 250;        // bottom sheet in and out

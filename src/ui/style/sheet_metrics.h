@@ -12,13 +12,6 @@ constexpr double topRadius = 28;
 constexpr double borderStroke = 2.25;
 constexpr double backdropBlur = 25;  // blur of the window behind the sheet (sigma)
 
-// Drag handle.
-constexpr int handleWidth = 44;
-constexpr int handleHeight = 4;
-constexpr double handleRadius = 2;
-constexpr int handleAbove = 12;
-constexpr int handleBelow = 4;
-
 // Header.
 constexpr int headerLeft = 20;
 constexpr int headerTop = 10;

@@ -53,6 +53,14 @@ void applySheetScrollList(QWidget* list) { list->setStyleSheet(transparentScroll
 
 void applyBareTextInput(QWidget* input) { input->setStyleSheet(bareTextInput()); }
 
+void applyTextButton(QWidget* button, const TextButton& style) { button->setStyleSheet(textButton(style)); }
+
+void applyCalendar(QWidget* calendar) { calendar->setStyleSheet(StyleSheets::calendar()); }
+
+void applyYearList(QWidget* list) { list->setStyleSheet(yearList()); }
+
+void applySheetScrollBar(QWidget* area) { area->setStyleSheet(sheetScrollBar()); }
+
 QString authLink() {
     TextButton look;
     look.content = Palette::primary();

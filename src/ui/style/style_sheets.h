@@ -31,6 +31,8 @@ struct TextButton {
     int minHeight = 0;
 };
 QString textButton(const TextButton& style);
+// Gives a flat button the look (again after a theme change).
+void applyTextButton(QWidget* button, const TextButton& style);
 // The text links of the signed-out screens: primary, underlined while hovered.
 QString authLink();
 // Gives a text link of the signed-out screens its look (again after a theme change).
@@ -44,8 +46,11 @@ void applyBareTextInput(QWidget* input);
 // The month calendar of the date picker and its year list.
 QString calendar();
 QString yearList();
+void applyCalendar(QWidget* calendar);
+void applyYearList(QWidget* list);
 // A thin scroll bar on a sheet's own colour.
 QString sheetScrollBar();
+void applySheetScrollBar(QWidget* area);
 // The same thin bar lying along the bottom of a sideways scrolling strip.
 QString thinHorizontalScrollBar();
 // The app's scroll areas: the parent's surface shows through, thin bars both ways.
