@@ -1,7 +1,7 @@
 #include "sync/remote_row_mapping.h"
 
 #include "core/timestamps.h"
-#include "sync/extra_phones.h"
+#include "data/extra_phones.h"
 #include "sync/initial_sync.h"
 
 #include <QRegularExpression>

@@ -40,6 +40,7 @@ inline QString featureTranslate(const QString& key) {
         {QStringLiteral("properties.type_residential"), QStringLiteral("Home")},
         {QStringLiteral("todo.quick_task_templates.order_supplies"), QStringLiteral("Buy stock")},
         {QStringLiteral("todo.quick_task_templates.return_call"), QStringLiteral("Phone back")},
+        {QStringLiteral("vault.cat_accounts"), QStringLiteral("Logins")},
     };
     return texts.value(key, key);
 }

@@ -3,10 +3,13 @@
 // look-ups never hand out another user's record.
 #include "features_fixture.h"
 
+#include "features/clients/client_repo.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/properties/property_repo.h"
 #include "features/todos/todo_repo.h"
+#include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 
 #include <functional>
@@ -41,6 +44,9 @@ protected:
                          {"task", "Call"},
                          {"due_date", "2024-05-01T10:00:00.000Z"},
                          {"deleted_at", del}});
+        insert("clients", {{"id", id}, {"user_id", u}, {"name", "Ann"}, {"deleted_at", del}});
+        insert("vault", {{"id", id}, {"user_id", u}, {"title", "Safe"}, {"deleted_at", del}});
+        insert("inbound_orders", {{"id", id}, {"user_id", u}, {"order_number", id}, {"deleted_at", del}});
     }
 
     // Every list of the issue, started by one call; the ids of each list it delivers.
@@ -83,6 +89,18 @@ protected:
              [](const FeatureRepo::Deps& d, auto l, auto e, auto f) {
                  return listenTo(TodoRepo(d).watchTodos(false, 50), l, e, f);
              }},
+            {"clients", "clients",
+             [](const FeatureRepo::Deps& d, auto l, auto e, auto f) {
+                 return listenTo(ClientRepo(d).watchClients(50, {}, ClientSort::recent), l, e, f);
+             }},
+            {"vault", "vault",
+             [](const FeatureRepo::Deps& d, auto l, auto e, auto f) {
+                 return listenTo(VaultRepo(d).watchEntries(50), l, e, f);
+             }},
+            {"inbound orders", "inbound_orders",
+             [](const FeatureRepo::Deps& d, auto l, auto e, auto f) {
+                 return listenTo(InboundRepo(d).watchOrderList(50), l, e, f);
+             }},
         };
     }
 };
@@ -90,7 +108,7 @@ protected:
 TEST_F(ListReposTest, SignedOutEveryListDeliversOneEmptyListAndEndsWithoutQuerying) {
     rowsFor(QStringLiteral("u1"), "a");
     // Were any list to query, it would fail on the missing table.
-    for (const char* t : {"jobs", "invoices", "properties", "vehicles", "todos"})
+    for (const char* t : {"jobs", "invoices", "properties", "vehicles", "todos", "clients", "vault", "inbound_orders"})
         db().executeBlocking(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
     for (const ListCase& c : listCases()) {
         SCOPED_TRACE(c.name);

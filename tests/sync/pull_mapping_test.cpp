@@ -1,8 +1,8 @@
 // Remote row mapping, extra phones and vault field encryption.
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/extra_phones.h"
 #include "sync/encrypt_service.h"
-#include "sync/extra_phones.h"
 #include "sync/initial_sync.h"
 #include "sync/remote_row_mapping.h"
 

@@ -57,4 +57,10 @@ QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const
     co_return Property::fromRow(*row);
 }
 
+QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo, std::optional<QString> searchText) {
+    QCoro::Task<std::vector<Property>> task =
+        firstList(repo.watchProperties(kAllRowsLimit, std::move(searchText), PropertySort::recent));
+    co_return co_await std::move(task);
+}
+
 }  // namespace qw

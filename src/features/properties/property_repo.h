@@ -36,3 +36,11 @@ public:
 };
 
 }  // namespace qw
+
+namespace qw {
+
+// Every property of the signed-in user that matches the text, most recently
+// changed first; an empty list when nobody is signed in.
+QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo, std::optional<QString> searchText);
+
+}  // namespace qw

@@ -1,8 +1,8 @@
 #include "sync/conflicts/conflict_field_table.h"
 
 #include "core/timestamps.h"
+#include "data/extra_phones.h"
 #include "data/sync_dao.h"
-#include "sync/extra_phones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "core/invoice_settings.h"
 #include "core/translations.h"
+#include "data/extra_phones.h"
 #include "sync/conflicts/conflict_baseline.h"
-#include "sync/extra_phones.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "sync/extra_phones.h"
+#include "data/extra_phones.h"
 #include "ui/painted_control.h"
 #include "ui/style/palette.h"
 

@@ -1,4 +1,4 @@
-#include "sync/extra_phones.h"
+#include "data/extra_phones.h"
 
 #include <QSet>
 

@@ -1,0 +1,122 @@
+#include "data/queries/clients_dao.h"
+
+#include "data/extra_phones.h"
+#include "search/search_normalizer.h"
+#include "search/text_compare.h"
+
+namespace qw {
+
+std::optional<SortOrder<ClientSortColumn>> ClientsDao::sqlSortOrder(ClientSort sort) {
+    switch (sort) {
+    case ClientSort::nameAz: return SortOrder<ClientSortColumn>{ClientSortColumn::name, false};
+    case ClientSort::nameZa: return SortOrder<ClientSortColumn>{ClientSortColumn::name, true};
+    case ClientSort::recent: return SortOrder<ClientSortColumn>{ClientSortColumn::updatedAt, true};
+    case ClientSort::revenueHigh:
+    case ClientSort::jobsHigh: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<SearchFilter> ClientsDao::searchFilter(const std::optional<QString>& text,
+                                                     const SearchSettings& settings) {
+    static const QStringList columns = {
+        QStringLiteral("name"),    QStringLiteral("email"),      QStringLiteral("phone"), QStringLiteral("company"),
+        QStringLiteral("address"), QStringLiteral("city"),       QStringLiteral("state"), QStringLiteral("zip_code"),
+        QStringLiteral("notes"),   QStringLiteral("tax_number"),
+    };
+    SearchFilterOptions o = baseSearchOptions(settings);
+    o.recordNumberColumn = QStringLiteral("record_no");
+    o.phoneColumns = {QStringLiteral("phone")};
+    o.phoneListColumns = {QStringLiteral("clients.extra_phones")};
+    return buildSearchFilter(columns, text, o);
+}
+
+SelectStatement ClientsDao::matchingStatement(const QString& userId, const std::optional<QString>& searchText,
+                                              const SearchSettings& settings) {
+    SelectStatement s;
+    s.table = QStringLiteral("clients");
+    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {userId});
+    if (auto f = searchFilter(searchText, settings)) s.addWhere(*f);
+    return s;
+}
+
+SelectStatement ClientsDao::listStatement(const ClientListQuery& q) {
+    SelectStatement s = matchingStatement(q.userId, q.searchText, q.settings);
+    const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    switch (q.sortColumn) {
+    case ClientSortColumn::name: s.orderBy << foldedLowerColumn(QStringLiteral("name")) + dir; break;
+    case ClientSortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
+    case ClientSortColumn::totalRevenue: s.orderBy << QStringLiteral("total_revenue") + dir; break;
+    case ClientSortColumn::totalJobs: s.orderBy << QStringLiteral("total_jobs") + dir; break;
+    }
+    s.orderBy << QStringLiteral("id ASC");
+    s.limit = q.limit;
+    return s;
+}
+
+namespace {
+ListStream<ClientsTableData> liveClients(AppDatabase& db, const SelectStatement& s) {
+    return liveList<ClientsTableData>(
+        db, {QStringLiteral("clients")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return ClientsTable::query(c, sql, params); });
+}
+}  // namespace
+
+ListStream<ClientsTableData> ClientsDao::watchForList(const ClientListQuery& query) {
+    return liveClients(attachedDatabase(), listStatement(query));
+}
+
+ListStream<ClientsTableData> ClientsDao::watchMatching(const QString& userId, const std::optional<QString>& searchText,
+                                                       const SearchSettings& settings) {
+    return liveClients(attachedDatabase(), matchingStatement(userId, searchText, settings));
+}
+
+ListStream<qint64> ClientsDao::watchCount(const QString& userId, const std::optional<QString>& searchText,
+                                          const SearchSettings& settings) {
+    SelectStatement s = matchingStatement(userId, searchText, settings);
+    s.columns = QStringLiteral("COUNT(*)");
+    return liveList<qint64>(attachedDatabase(), {QStringLiteral("clients")},
+                            [sql = s.sql(), params = s.params()](SqlConnection& c) {
+                                const SqlResult r = c.select(sql, params);
+                                const qint64 n = r.isEmpty() || r.at(0, 0).isNull() ? 0 : r.at(0, 0).toInteger();
+                                return std::vector<qint64>{n};
+                            });
+}
+
+QStringList phoneNumbersOf(const ClientsTableData& row) {
+    QStringList numbers{row.phone.value_or(QString())};
+    for (const ExtraPhone& p : parseExtraPhones(row.extraPhones)) numbers << p.phone;
+    return numbers;
+}
+
+QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userId, QString digits) {
+    qsizetype count = 0;
+    for (QChar c : digits)
+        if (c >= u'0' && c <= u'9') ++count;
+    if (count < 7) co_return std::vector<ClientsTableData>{};
+    // The match runs on the worker: only matching rows come back to the caller.
+    QCoro::Task<std::vector<ClientsTableData>> task =
+        executor().run([userId = std::move(userId), digits = std::move(digits)](SqlConnection& c) {
+            std::vector<ClientsTableData> rows =
+                ClientsTable::query(c,
+                                    QStringLiteral("SELECT * FROM clients WHERE user_id = ? AND deleted_at IS NULL "
+                                                   "AND (phone IS NOT NULL OR extra_phones IS NOT NULL)"),
+                                    {userId});
+            std::vector<ClientsTableData> kept;
+            for (ClientsTableData& row : rows) {
+                const QStringList numbers = phoneNumbersOf(row);
+                if (std::any_of(numbers.begin(), numbers.end(),
+                                [&digits](const QString& n) { return phoneNumbersMatch(n, digits); }))
+                    kept.push_back(std::move(row));
+            }
+            return kept;
+        });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<ClientsTableData>> ClientsDao::getById(QString id) {
+    return selectFirstOrNull<ClientsTable>(QStringLiteral("SELECT * FROM clients WHERE id = ? AND deleted_at IS NULL"),
+                                           {std::move(id)});
+}
+
+}  // namespace qw

@@ -1,0 +1,53 @@
+#pragma once
+// Clients: the live clients list (searched, sorted in SQL, limited), every
+// matching client unordered for the totals sorts, the live count and the
+// look-up by phone number.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/clients_table.h"
+
+namespace qw {
+
+struct ClientListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = false;
+    ClientSortColumn sortColumn = ClientSortColumn::name;
+    std::optional<QString> searchText;
+    SearchSettings settings;
+};
+
+class ClientsDao : public TableDao<ClientsTable> {
+public:
+    using TableDao::TableDao;
+
+    // The SQL order of a sort the database makes; none for the totals sorts.
+    static std::optional<SortOrder<ClientSortColumn>> sqlSortOrder(ClientSort sort);
+
+    static SelectStatement listStatement(const ClientListQuery& query);
+    ListStream<ClientsTableData> watchForList(const ClientListQuery& query);
+    // The same rows without order or limit.
+    static SelectStatement matchingStatement(const QString& userId, const std::optional<QString>& searchText,
+                                             const SearchSettings& settings = {});
+    ListStream<ClientsTableData> watchMatching(const QString& userId, const std::optional<QString>& searchText,
+                                               const SearchSettings& settings = {});
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const SearchSettings& settings = {});
+    // Each list holds the one current count.
+    ListStream<qint64> watchCount(const QString& userId, const std::optional<QString>& searchText,
+                                  const SearchSettings& settings = {});
+    // The user's live clients one of whose numbers matches the digits
+    // (phoneNumbersMatch), in stored order; fewer than 7 digits: none, no query.
+    QCoro::Task<std::vector<ClientsTableData>> findByPhone(QString userId, QString digits);
+    QCoro::Task<std::vector<ClientsTableData>> findByPhoneDigits(QString userId, QString digits) {
+        return findByPhone(std::move(userId), std::move(digits));
+    }
+    // Any user's client with this id unless it is deleted.
+    QCoro::Task<std::optional<ClientsTableData>> getById(QString id);
+};
+
+// The main number followed by every extra number.
+QStringList phoneNumbersOf(const ClientsTableData& row);
+
+}  // namespace qw

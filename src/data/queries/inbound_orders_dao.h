@@ -1,0 +1,35 @@
+#pragma once
+// Inbound (purchase) orders: the live list with its status and overdue
+// filters and its search over texts, order lines, dates and amounts.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/inbound_orders_table.h"
+
+namespace qw {
+
+struct InboundListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = true;
+    InboundSortColumn sortColumn = InboundSortColumn::updatedAt;
+    // UTC ISO-8601 text that "overdue" compares expected dates with.
+    QString now;
+    bool overdueOnly = false;
+    // Exact comparison with the stored status.
+    std::optional<QString> status;
+    std::optional<QString> searchText;
+    SearchSettings settings;
+};
+
+class InboundOrdersDao : public TableDao<InboundOrdersTable> {
+public:
+    using TableDao::TableDao;
+
+    static SelectStatement listStatement(const InboundListQuery& query);
+    ListStream<InboundOrdersTableData> watchForList(const InboundListQuery& query);
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const SearchSettings& settings = {});
+};
+
+}  // namespace qw

@@ -1,0 +1,72 @@
+#include "data/queries/vault_dao.h"
+
+#include "core/translations.h"
+#include "search/relevance.h"
+#include "search/search_normalizer.h"
+
+namespace qw {
+
+SortOrder<VaultSortColumn> vaultSortOrder(VaultSort sort) {
+    if (sort == VaultSort::recent) return {VaultSortColumn::updatedAt, true};
+    return {VaultSortColumn::title, sort != VaultSort::nameAz};
+}
+
+const QStringList& defaultVaultCategories() {
+    static const QStringList categories = {
+        QStringLiteral("vault.cat_accounts"),       QStringLiteral("vault.cat_tip_trick"),
+        QStringLiteral("vault.cat_video_resource"), QStringLiteral("vault.cat_article_book"),
+        QStringLiteral("vault.cat_tool_info"),      QStringLiteral("vault.cat_general_note"),
+    };
+    return categories;
+}
+
+QString vaultCategoryLabel(const QString& entry, const std::function<QString(const QString&)>& translate) {
+    if (!entry.startsWith(QLatin1String("vault."))) return entry;
+    return translate ? translate(entry) : qw::translate(entry);
+}
+
+QMap<QString, QStringList> matchingVaultCategoryKeys(const std::optional<QString>& text, const QStringList& categories,
+                                                     const std::function<QString(const QString&)>& translate) {
+    return matchWordsToTitles(categories, text,
+                              [&translate](const QString& e) { return vaultCategoryLabel(e, translate); });
+}
+
+std::optional<SearchFilter> VaultDao::searchFilter(const std::optional<QString>& text,
+                                                   const QMap<QString, QStringList>& categoryMatches,
+                                                   const SearchSettings& settings) {
+    static const QStringList columns = {
+        QStringLiteral("title"),      QStringLiteral("search_title"), QStringLiteral("username"),
+        QStringLiteral("notes"),      QStringLiteral("category"),     QStringLiteral("url"),
+        QStringLiteral("image_urls"), QStringLiteral("pdf_urls"),
+    };
+    SearchFilterOptions o = baseSearchOptions(settings);
+    // Categories are typed by users: their texts are bound, never spliced.
+    o.extraPredicates = {titleInPredicate(QStringLiteral("category"), categoryMatches)};
+    return buildSearchFilter(columns, text, o);
+}
+
+SelectStatement VaultDao::listStatement(const VaultListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("vault");
+    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
+    if (auto f = searchFilter(q.searchText, q.categoryMatches, q.settings)) s.addWhere(*f);
+    if (q.category) s.addWhere(QStringLiteral("category = ?"), {*q.category});
+    if (q.favoritesOnly) s.addWhere(QStringLiteral("is_favorite = 1"));
+    const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    switch (q.sortColumn) {
+    case VaultSortColumn::title: s.orderBy << foldedLowerColumn(QStringLiteral("title")) + dir; break;
+    case VaultSortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
+    }
+    s.orderBy << QStringLiteral("id ASC");
+    s.limit = q.limit;
+    return s;
+}
+
+ListStream<VaultTableData> VaultDao::watchForList(const VaultListQuery& query) {
+    const SelectStatement s = listStatement(query);
+    return liveList<VaultTableData>(
+        attachedDatabase(), {QStringLiteral("vault")},
+        [sql = s.sql(), params = s.params()](SqlConnection& c) { return VaultTable::query(c, sql, params); });
+}
+
+}  // namespace qw

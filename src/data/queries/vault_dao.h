@@ -1,0 +1,49 @@
+#pragma once
+// Vault entries: the live list with its favourites and category filters, and
+// the search that also finds an entry by the translated name of its category.
+// The secrets (password, PIN) never take part in a search.
+#include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/vault_table.h"
+
+#include <QMap>
+
+namespace qw {
+
+SortOrder<VaultSortColumn> vaultSortOrder(VaultSort sort);
+
+struct VaultListQuery {
+    QString userId;
+    qint64 limit = 30;
+    bool descending = true;
+    VaultSortColumn sortColumn = VaultSortColumn::updatedAt;
+    // Exact, case-sensitive comparison with the stored entry.
+    std::optional<QString> category;
+    bool favoritesOnly = false;
+    std::optional<QString> searchText;
+    // Search word -> category entries whose label holds it (matchingVaultCategoryKeys).
+    QMap<QString, QStringList> categoryMatches;
+    SearchSettings settings;
+};
+
+// The built-in vault categories, in order.
+const QStringList& defaultVaultCategories();
+// An entry starting with "vault." is shown through the translation; any other as typed.
+QString vaultCategoryLabel(const QString& entry, const std::function<QString(const QString&)>& translate = {});
+// Search word -> the categories whose label contains it, in list order.
+QMap<QString, QStringList> matchingVaultCategoryKeys(const std::optional<QString>& text, const QStringList& categories,
+                                                     const std::function<QString(const QString&)>& translate = {});
+
+class VaultDao : public TableDao<VaultTable> {
+public:
+    using TableDao::TableDao;
+
+    static SelectStatement listStatement(const VaultListQuery& query);
+    ListStream<VaultTableData> watchForList(const VaultListQuery& query);
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const QMap<QString, QStringList>& categoryMatches,
+                                                    const SearchSettings& settings = {});
+};
+
+}  // namespace qw

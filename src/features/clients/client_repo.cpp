@@ -1,0 +1,343 @@
+#include "features/clients/client_repo.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "data/queries/clients_dao.h"
+#include "search/text_compare.h"
+#include "settings/settings_service.h"
+
+#include <algorithm>
+#include <deque>
+#include <variant>
+
+namespace qw {
+
+namespace {
+
+std::unique_ptr<ClientRepo>& slot() {
+    static std::unique_ptr<ClientRepo> repo;
+    return repo;
+}
+
+ClientRevenueSource& revenueSlot() {
+    static ClientRevenueSource source;
+    return source;
+}
+
+QCoro::Task<QHash<QString, double>> noRevenue(AppDatabase&, QString, int) { co_return QHash<QString, double>{}; }
+
+// Higher value first; equal values in folded name order.
+void sortByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
+    auto valueOf = [&](const ClientsTableData& r) {
+        const auto it = stats.constFind(r.id);
+        if (it == stats.constEnd()) return 0.0;
+        return sort == ClientSort::revenueHigh ? it->revenue : double(it->jobs);
+    };
+    std::vector<std::pair<double, const ClientsTableData*>> keyed;
+    keyed.reserve(rows.size());
+    for (const ClientsTableData& r : rows) keyed.emplace_back(valueOf(r), &r);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return compareFolded(a.second->name, b.second->name) < 0;
+    });
+    std::vector<ClientsTableData> out;
+    out.reserve(rows.size());
+    for (const auto& k : keyed) out.push_back(std::move(*const_cast<ClientsTableData*>(k.second)));
+    rows = std::move(out);
+}
+
+// One totals-sorted list: subscribed at creation, emitting to its one
+// listener (what comes before the listener waits for it).
+struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
+    using Event = std::variant<std::vector<Client>, std::exception_ptr>;
+
+    TotalsSortedState(ClientRepo repo, QString userId, qint64 limit, ClientSort sort)
+        : repo(std::move(repo)), userId(std::move(userId)), limit(limit), sort(sort) {}
+
+    ClientRepo repo;
+    QString userId;
+    qint64 limit;
+    ClientSort sort;
+    ListStream<ClientsTableData> clients;
+    QObject context;
+    std::optional<std::vector<ClientsTableData>> latest;
+    int generation = 0;
+    bool closed = false;
+    bool listening = false;
+    std::deque<Event> pending;
+    ListStream<Client>::OnList onList;
+    ListStream<Client>::OnError onError;
+
+    void begin(const SearchSettings& settings, const std::optional<QString>& searchText) {
+        std::weak_ptr<TotalsSortedState> weak = weak_from_this();
+        clients = repo.database().dao<ClientsDao>().watchMatching(userId, searchText, settings);
+        clients.listen(
+            [weak](const std::vector<ClientsTableData>& rows) {
+                if (auto self = weak.lock()) {
+                    self->latest = rows;
+                    self->recompute();
+                }
+            },
+            [weak](std::exception_ptr e) {
+                if (auto self = weak.lock()) self->deliver(e);
+            });
+        static const QSet<QString> totalsTables = {QStringLiteral("jobs"), QStringLiteral("invoices"),
+                                                   QStringLiteral("job_payments")};
+        QObject::connect(&repo.database(), &AppDatabase::tablesUpdated, &context, [weak](const QSet<QString>& t) {
+            if (!t.intersects(totalsTables)) return;
+            if (auto self = weak.lock()) self->recompute();
+        });
+    }
+
+    void recompute() {
+        if (!latest || closed) return;
+        detach(run(shared_from_this()), &context, QStringLiteral("ClientRepo"));
+    }
+
+    static QCoro::Task<void> run(std::shared_ptr<TotalsSortedState> self) {
+        const int g = ++self->generation;
+        std::vector<ClientsTableData> rows = *self->latest;
+        try {
+            QCoro::Task<ClientStatsMap> task = self->repo.statsByClient();
+            const ClientStatsMap stats = co_await std::move(task);
+            if (self->generation != g || self->closed) co_return;
+            sortByTotals(rows, stats, self->sort);
+            if (qint64(rows.size()) > self->limit) rows.resize(size_t(std::max<qint64>(self->limit, 0)));
+            std::vector<Client> out;
+            out.reserve(rows.size());
+            for (const ClientsTableData& r : rows) out.push_back(Client::fromRow(r));
+            self->deliver(std::move(out));
+        } catch (...) {
+            if (!self->closed) self->deliver(std::current_exception());
+        }
+    }
+
+    void deliver(Event e) {
+        if (closed) return;
+        if (!listening) {
+            pending.push_back(std::move(e));
+            return;
+        }
+        if (auto* list = std::get_if<std::vector<Client>>(&e)) {
+            if (auto cb = onList) cb(*list);
+        } else if (auto cb = onError) {
+            cb(std::get<std::exception_ptr>(e));
+        }
+    }
+
+    void close() {
+        closed = true;
+        clients.cancel();
+        QObject::disconnect(&repo.database(), nullptr, &context, nullptr);
+        onList = {};
+        onError = {};
+        pending.clear();
+    }
+};
+
+struct TotalsSortedSource : ListStream<Client>::Source {
+    explicit TotalsSortedSource(std::shared_ptr<TotalsSortedState> state) : state(std::move(state)) {}
+    ~TotalsSortedSource() override { stop(); }
+    void start(ListStream<Client>::OnList onList, ListStream<Client>::OnError onError,
+               ListStream<Client>::OnDone) override {
+        state->onList = std::move(onList);
+        state->onError = std::move(onError);
+        state->listening = true;
+        // Delivered after the caller has returned, like every other list.
+        QMetaObject::invokeMethod(
+            &state->context,
+            [weak = std::weak_ptr<TotalsSortedState>(state)] {
+                auto self = weak.lock();
+                while (self && !self->closed && !self->pending.empty()) {
+                    TotalsSortedState::Event e = std::move(self->pending.front());
+                    self->pending.pop_front();
+                    self->deliver(std::move(e));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    void stop() override { state->close(); }
+    std::shared_ptr<TotalsSortedState> state;
+};
+
+}  // namespace
+
+void setClientRevenueSource(ClientRevenueSource source) { revenueSlot() = std::move(source); }
+
+ClientRevenueSource clientRevenueSource() {
+    if (revenueSlot()) return revenueSlot();
+    return &noRevenue;
+}
+
+ClientRepo& ClientRepo::instance() {
+    if (!slot()) slot() = std::make_unique<ClientRepo>();
+    return *slot();
+}
+
+void ClientRepo::resetInstance() { slot().reset(); }
+
+ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString> searchText, ClientSort sort) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Client>::just({});
+    if (const auto order = ClientsDao::sqlSortOrder(sort)) {
+        ClientListQuery q;
+        q.userId = *userId;
+        q.limit = limit;
+        q.sortColumn = order->column;
+        q.descending = order->descending;
+        q.searchText = std::move(searchText);
+        q.settings = searchSettings();
+        return database().dao<ClientsDao>().watchForList(q).map(&Client::fromRow);
+    }
+    auto state = std::make_shared<TotalsSortedState>(*this, *userId, limit, sort);
+    state->begin(searchSettings(), searchText);
+    return ListStream<Client>(std::make_shared<TotalsSortedSource>(std::move(state)));
+}
+
+QCoro::Task<ClientStatsMap> ClientRepo::computeAllClientStats(QString userId) const {
+    AppDatabase& db = database();
+    QCoro::Task<QHash<QString, qint64>> jobsTask = db.run([userId](SqlConnection& c) {
+        QHash<QString, qint64> counts;
+        c.forEachRow(QStringLiteral("SELECT client_id, COUNT(*) FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
+                                    "AND client_id IS NOT NULL AND client_id != '' GROUP BY client_id"),
+                     {userId}, [&counts](const SqlCursor& row) {
+                         counts.insert(row.at(0, 0).toText(), row.at(0, 1).toInteger());
+                     });
+        return counts;
+    });
+    const QHash<QString, qint64> jobs = co_await std::move(jobsTask);
+    const int decimals = settings().decimalPlaces();
+    ClientRevenueSource source = revenue_ ? revenue_ : clientRevenueSource();
+    QCoro::Task<QHash<QString, double>> revenueTask = source(db, userId, decimals);
+    const QHash<QString, double> revenue = co_await std::move(revenueTask);
+    ClientStatsMap stats;
+    for (auto it = jobs.constBegin(); it != jobs.constEnd(); ++it) stats[it.key()].jobs = it.value();
+    for (auto it = revenue.constBegin(); it != revenue.constEnd(); ++it)
+        if (!it.key().isEmpty()) stats[it.key()].revenue = it.value();
+    co_return stats;
+}
+
+QCoro::Task<ClientStatsMap> ClientRepo::statsByClient() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return ClientStatsMap{};
+    try {
+        QCoro::Task<ClientStatsMap> task = computeAllClientStats(*userId);
+        co_return co_await std::move(task);
+    } catch (...) {
+        debugLog(QStringLiteral("[ClientRepo] statsByClient error: ") + errorText(std::current_exception()));
+        co_return ClientStatsMap{};
+    }
+}
+
+std::unique_ptr<ClientStatsWatch> ClientRepo::watchAllClientStats() const {
+    auto watch = std::make_unique<ClientStatsWatch>();
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) {
+        watch->startEmpty();
+        return watch;
+    }
+    watch->start(database(), *userId, [repo = *this, userId = *userId]() -> QCoro::Task<ClientStatsMap> {
+        return repo.computeAllClientStats(userId);
+    });
+    return watch;
+}
+
+ListStream<qint64> ClientRepo::watchCount(std::optional<QString> searchText) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<qint64>::just({0});
+    return database().dao<ClientsDao>().watchCount(*userId, searchText, searchSettings());
+}
+
+ListStream<Client> ClientRepo::watchClient(QString id) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Client>::just({});
+    return liveList<ClientsTableData>(
+               database(), {QStringLiteral("clients")},
+               [id = std::move(id), userId = *userId](SqlConnection& c) {
+                   return ClientsTable::query(
+                       c, QStringLiteral("SELECT * FROM clients WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                       {id, userId});
+               })
+        .map(&Client::fromRow);
+}
+
+ClientStatsWatch::~ClientStatsWatch() { cancel(); }
+
+void ClientStatsWatch::startEmpty() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!alive_->alive) return;
+            emit statsChanged(ClientStatsMap{});
+            if (alive_->alive) emit finished();
+        },
+        Qt::QueuedConnection);
+}
+
+void ClientStatsWatch::start(AppDatabase& db, const QString& userId, Compute compute) {
+    compute_ = std::move(compute);
+    // Bare change events: each select is cheap and runs again after every
+    // write to its table.
+    const std::pair<const char*, const char*> sources[] = {
+        {"jobs", "SELECT COUNT(*) FROM jobs WHERE user_id = ? AND deleted_at IS NULL"},
+        {"invoices", "SELECT COUNT(*) FROM invoices WHERE user_id = ? AND deleted_at IS NULL"},
+        {"job_payments", "SELECT COUNT(*) AS n FROM job_payments WHERE user_id = ?"},
+    };
+    for (const auto& [table, sql] : sources) {
+        ListStream<qint64> s = liveList<qint64>(
+            db, {QString::fromLatin1(table)}, [sql = QString::fromLatin1(sql), userId](SqlConnection& c) {
+                const SqlResult r = c.select(sql, {userId});
+                return std::vector<qint64>{r.isEmpty() ? 0 : r.at(0, 0).toInteger()};
+            });
+        std::weak_ptr<Alive> alive = alive_;
+        s.listen(
+            [this, alive](const std::vector<qint64>&) {
+                if (auto a = alive.lock(); a && a->alive) recompute();
+            },
+            [alive](std::exception_ptr e) {
+                if (auto a = alive.lock(); a && a->alive)
+                    debugLog(QStringLiteral("[ClientRepo] watchAllClientStats stream error: ") + errorText(e));
+            });
+        sources_.push_back(std::move(s));
+    }
+}
+
+void ClientStatsWatch::recompute() {
+    // Not serialised: each recompute emits when it finishes.
+    auto run = [](QPointer<ClientStatsWatch> self, Compute compute) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<ClientStatsMap> task = compute();
+            const ClientStatsMap stats = co_await std::move(task);
+            if (self && self->alive_->alive) emit self->statsChanged(stats);
+        } catch (...) {
+            if (self && self->alive_->alive)
+                debugLog(QStringLiteral("[ClientRepo] watchAllClientStats recompute error: ") +
+                         errorText(std::current_exception()));
+        }
+    };
+    detach(run(QPointer<ClientStatsWatch>(this), compute_), this, QStringLiteral("ClientRepo"));
+}
+
+void ClientStatsWatch::cancel() {
+    alive_->alive = false;
+    for (ListStream<qint64>& s : sources_) s.cancel();
+    sources_.clear();
+}
+
+QCoro::Task<std::vector<Client>> findClientsByPhone(const ClientRepo& repo, QString text) {
+    const std::optional<QString> userId = repo.currentUserId();
+    if (!userId) co_return std::vector<Client>{};
+    QString digits;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9') digits += c;
+    QCoro::Task<std::vector<ClientsTableData>> task =
+        repo.database().dao<ClientsDao>().findByPhoneDigits(*userId, digits);
+    const std::vector<ClientsTableData> rows = co_await std::move(task);
+    std::vector<Client> out;
+    out.reserve(rows.size());
+    for (const ClientsTableData& r : rows) out.push_back(Client::fromRow(r));
+    co_return out;
+}
+
+}  // namespace qw

@@ -1,0 +1,90 @@
+#include "features/inbound/inbound_order.h"
+
+#include "features/feature_repo.h"
+
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+const Json* field(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+QString textField(const Json& map, const char* key, const QString& fallback = {}) {
+    const Json* v = field(map, key);
+    if (!v) return fallback;
+    if (!v->is_string()) throw std::invalid_argument(std::string("line field is not text: ") + key);
+    return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<QString> optionalText(const Json& map, const char* key) {
+    if (!field(map, key)) return std::nullopt;
+    return textField(map, key);
+}
+
+std::optional<double> optionalNumber(const Json& map, const char* key) {
+    const Json* v = field(map, key);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) throw std::invalid_argument(std::string("line field is not a number: ") + key);
+    return v->get<double>();
+}
+
+}  // namespace
+
+InboundOrderItem InboundOrderItem::fromJson(const Json& map) {
+    if (!map.is_object()) throw std::invalid_argument("line is not a map");
+    if (const Json* id = field(map, "id"); id && !id->is_string()) throw std::invalid_argument("line id is not text");
+    InboundOrderItem i;
+    i.inventoryId = optionalText(map, "inventory_id");
+    i.name = textField(map, "name");
+    i.sku = textField(map, "sku");
+    i.quantity = qint64(optionalNumber(map, "quantity").value_or(0));
+    i.unitCost = optionalNumber(map, "unit_cost").value_or(0);
+    i.price = optionalNumber(map, "price").value_or(0);
+    i.category = textField(map, "category");
+    i.subcategory = textField(map, "subcategory");
+    i.location = textField(map, "location");
+    i.criticalQuantity = qint64(optionalNumber(map, "critical_quantity").value_or(0));
+    i.notes = textField(map, "notes");
+    i.imageUrl = optionalText(map, "image_url");
+    i.purchaseBasis = textField(map, "purchase_basis", QStringLiteral("net"));
+    i.purchaseTaxRate = optionalNumber(map, "purchase_tax_rate");
+    return i;
+}
+
+InboundOrder InboundOrder::fromRow(const InboundOrdersTableData& r) {
+    InboundOrder o;
+    o.id = r.id;
+    o.userId = r.userId;
+    o.userEmail = r.userEmail.value_or(QString());
+    o.orderNumber = r.orderNumber;
+    o.supplierName = r.supplierName.value_or(QString());
+    o.trackingNumber = r.trackingNumber.value_or(QString());
+    o.carrier = r.carrier.value_or(QString());
+    o.status = r.status;
+    o.receivedToInventory = r.receivedToInventory;
+    o.receivedAt = storedTime(r.receivedAt);
+    o.expectedDate = storedTime(r.expectedDate);
+    o.totalCost = r.totalCost.value_or(0.0);
+    o.totalItems = r.totalItems;
+    o.notes = r.notes.value_or(QString());
+    try {
+        const Json items = Json::parse(r.items.toStdString());
+        if (items.is_array()) {
+            std::vector<InboundOrderItem> lines;
+            for (const Json& line : items) lines.push_back(InboundOrderItem::fromJson(line));
+            o.items = std::move(lines);
+        }
+    } catch (const std::exception&) {
+        // Unreadable lines: the order shows none.
+    }
+    o.createdAt = storedTimeOrNow(r.createdAt);
+    o.updatedAt = storedTime(r.updatedAt);
+    return o;
+}
+
+}  // namespace qw

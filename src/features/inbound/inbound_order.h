@@ -1,0 +1,57 @@
+#pragma once
+// An inbound (purchase) order and its lines as the screens read them.
+#include "core/json.h"
+#include "core/timestamps.h"
+#include "data/tables/inbound_orders_table.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+struct InboundOrderItem {
+    std::optional<QString> inventoryId;
+    QString name;
+    QString sku;
+    qint64 quantity = 0;
+    double unitCost = 0.0;
+    double price = 0.0;
+    QString category;
+    QString subcategory;
+    QString location;
+    qint64 criticalQuantity = 0;
+    QString notes;
+    std::optional<QString> imageUrl;
+    QString purchaseBasis = QStringLiteral("net");
+    std::optional<double> purchaseTaxRate;
+
+    // One line map; a value of the wrong kind throws std::invalid_argument.
+    static InboundOrderItem fromJson(const Json& map);
+};
+
+struct InboundOrder {
+    QString id;
+    QString userId;
+    QString userEmail;
+    QString orderNumber;
+    QString supplierName;
+    QString trackingNumber;
+    QString carrier;
+    QString status;
+    bool receivedToInventory = false;
+    std::optional<Instant> receivedAt;
+    std::optional<Instant> expectedDate;
+    double totalCost = 0.0;
+    qint64 totalItems = 0;
+    QString notes;
+    std::vector<InboundOrderItem> items;
+    Instant createdAt;
+    std::optional<Instant> updatedAt;
+
+    // Items from the JSON list: unreadable JSON, a non-list or any bad line
+    // gives no items. Null texts read as "", a null total cost as 0.
+    static InboundOrder fromRow(const InboundOrdersTableData& row);
+};
+
+}  // namespace qw

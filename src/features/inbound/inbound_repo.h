@@ -1,0 +1,26 @@
+#pragma once
+// The inbound order repository: the orders list with its status and overdue
+// filters, limited to the signed-in user's orders.
+#include "data/queries/list_stream.h"
+#include "features/feature_repo.h"
+#include "features/inbound/inbound_order.h"
+
+#include <optional>
+
+namespace qw {
+
+class InboundRepo : public FeatureRepo {
+public:
+    using FeatureRepo::FeatureRepo;
+
+    static InboundRepo& instance();
+    static void resetInstance();
+
+    // The signed-in user's orders that are not deleted, most recently changed
+    // first, live. Overdue: expected before the moment the list is made and
+    // neither delivered nor cancelled. Nobody signed in: one empty list, no query.
+    ListStream<InboundOrder> watchOrderList(qint64 limit, std::optional<QString> searchText = {},
+                                            std::optional<QString> status = {}, bool overdueOnly = false) const;
+};
+
+}  // namespace qw
