@@ -26,11 +26,14 @@ void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const BoxSha
     p.restore();
 }
 
-WrappedText wrapText(const QString& text, const QFont& font, double width, int maxLines, double lineHeight) {
+WrappedText wrapText(const QString& source, const QFont& font, double width, int maxLines, double lineHeight) {
     WrappedText out;
     QFontMetricsF fm(font);
     out.lineHeight = lineHeight > 0 ? lineHeight : fm.lineSpacing();
     if (width <= 0 || maxLines <= 0) return out;
+    // A line break in the text starts a new line (the layout alone would draw it as a space).
+    QString text = source;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

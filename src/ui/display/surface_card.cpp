@@ -18,8 +18,6 @@
 namespace qw {
 
 namespace {
-constexpr double liftTo = 1.015;
-constexpr int liftMs = 160, boxMs = 180;
 constexpr double accentAlpha = 0.5, restBorder = 1, accentBorder = 1.5;
 // Room the shadows take around the box.
 constexpr int shadowRoom = 24;
@@ -54,6 +52,11 @@ void animateTo(QVariantAnimation* a, double target, int ms) {
         a->setCurrentTime(a->duration());
 }
 }  // namespace
+
+QList<BoxShadow> cardShadows() {
+    const QColor c = Palette::shadow();
+    return {{c, QPointF(0, 2), 4, 0}, {withAlpha(c, 0.05), QPointF(0, 1), 1, 0}};
+}
 
 QList<BoxShadow> softCardShadows() {
     const QColor c = Palette::shadow();
@@ -119,9 +122,9 @@ protected:
         }
         const double r = card_->options_.cornerRadius;
         // The soft shadow grows in as the card lifts.
-        for (const BoxShadow& sh : subtleCardShadows())
+        for (const BoxShadow& sh : card_->options_.lift.restShadows())
             if (t < 1) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, 1 - t), sh.offset, sh.blur, sh.spread});
-        for (const BoxShadow& sh : softCardShadows())
+        for (const BoxShadow& sh : card_->options_.lift.liftedShadows())
             if (t > 0) paintBoxShadow(*painter, b, r, {withAlpha(sh.color, t), sh.offset, sh.blur, sh.spread});
         painter->restore();
         drawScaled(painter, s);
@@ -154,8 +157,8 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
     effect_ = new LiftEffect(this);
     surface_->setGraphicsEffect(effect_);
     connect(surface_->focusRing(), &FocusRingAnimator::changed, this, [this] { effect_->update(); });
-    lift_ = tween(this, liftMs, Motion::cubic(0.215, 0.61, 0.355, 1.0));
-    accent_ = tween(this, boxMs, QEasingCurve(QEasingCurve::Linear));
+    lift_ = tween(this, options_.lift.liftMs, Motion::cubic(0.215, 0.61, 0.355, 1.0));
+    accent_ = tween(this, options_.lift.boxMs, QEasingCurve(QEasingCurve::Linear));
     connect(lift_, &QVariantAnimation::valueChanged, this, [this] { effect_->update(); });
     connect(accent_, &QVariantAnimation::valueChanged, box_, [this] { box_->update(); });
     animateTo(accent_, options_.selected ? 1 : 0, 0);
@@ -164,7 +167,7 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
 
 QWidget* SurfaceCard::box() const { return box_; }
 
-double SurfaceCard::liftScale() const { return 1 + (liftTo - 1) * valueOf(lift_); }
+double SurfaceCard::liftScale() const { return 1 + (options_.lift.scale - 1) * valueOf(lift_); }
 
 void SurfaceCard::setSelected(bool selected) {
     options_.selected = selected;
@@ -194,9 +197,9 @@ double SurfaceCard::borderWidth() const { return restBorder + (accentBorder - re
 
 void SurfaceCard::refreshLift() {
     const bool now = lifted();
-    animateTo(lift_, now ? 1 : 0, liftMs);
+    animateTo(lift_, now ? 1 : 0, options_.lift.liftMs);
     // While a swipe reveals actions the box follows without animation.
-    animateTo(accent_, (options_.selected || now) ? 1 : 0, swipe_ > 0 ? 0 : boxMs);
+    animateTo(accent_, (options_.selected || now) ? 1 : 0, swipe_ > 0 ? 0 : options_.lift.boxMs);
     box_->update();
     if (now != lastLifted_) {
         lastLifted_ = now;

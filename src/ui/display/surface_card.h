@@ -16,6 +16,8 @@ namespace qw {
 class TappableSurface;
 class TypewriterText;
 
+// The standard card shadow.
+QList<BoxShadow> cardShadows();
 // The lifted card shadow of a hovered record card.
 QList<BoxShadow> softCardShadows();
 // The card shadow at rest.
@@ -36,6 +38,16 @@ SurfaceCard* cardOf(const QWidget* widget);
 class SurfaceCard : public QWidget {
     Q_OBJECT
 public:
+    // How the card lifts under the pointer; the defaults are the record card's.
+    struct Lift {
+        double scale = 1.015;
+        int liftMs = 160;
+        int boxMs = 180;  // border colour and width
+        QList<BoxShadow> (*restShadows)() = subtleCardShadows;
+        QList<BoxShadow> (*liftedShadows)() = softCardShadows;
+        // The keyboard focus ring drops the lift while it shows.
+        bool focusDropsLift = true;
+    };
     struct Options {
         QColor accentColor;
         std::function<void()> onTap;
@@ -44,12 +56,13 @@ public:
         double cornerRadius = 16;
         bool selected = false;
         bool expandChild = false;
+        Lift lift = {};
     };
     SurfaceCard(QWidget* child, Options options, QWidget* parent = nullptr);
 
     bool hovered() const { return hovered_; }
     bool focusHighlighted() const { return focusHighlighted_; }
-    bool lifted() const { return hovered_ && !focusHighlighted_; }
+    bool lifted() const { return hovered_ && !(options_.lift.focusDropsLift && focusHighlighted_); }
     double liftScale() const;
     void setSelected(bool selected);
     // The reveal progress of an enclosing swipe tile (0 when there is none).

@@ -1,0 +1,35 @@
+#pragma once
+// One row of a record's history table as the detail screens hand it to the history pieces,
+// and how an entry type looks.
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "core/json.h"
+#include "core/timestamps.h"
+
+namespace qw {
+
+struct HistoryEntry {
+    QString type;                    // "created", "updated", "status_change", ...
+    std::optional<QString> details;  // plain text, a translation key or a structured note
+    std::optional<QString> userName;
+    std::optional<QString> userEmail;
+    Instant createdAt;
+};
+
+struct HistoryEntryStyle {
+    QString icon;
+    QColor color;
+    // The entry's title from its details (an object, or null when it has none).
+    std::function<QString(const Json& details)> title;
+};
+
+using HistoryEntryStyles = QHash<QString, HistoryEntryStyle>;
+
+// Turns an entry's details into display text; a screen with notes of its own passes one.
+using HistoryDescribe = std::function<QString(const QString& details)>;
+
+}  // namespace qw
