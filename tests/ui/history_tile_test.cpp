@@ -65,15 +65,6 @@ protected:
         for (AppText* t : root->findChildren<AppText*>()) out << t->text();
         return out;
     }
-    void hover(QWidget* w, bool in) {
-        if (in) {
-            QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QCoreApplication::sendEvent(w, &e);
-        } else {
-            QEvent e(QEvent::Leave);
-            QCoreApplication::sendEvent(w, &e);
-        }
-    }
 };
 
 TEST_F(HistoryTileTest, LookOfAnEntryFollowsItsStyleOrFallsBack) {
@@ -162,7 +153,7 @@ TEST_F(HistoryTileTest, HoverScalesTheTileAndColoursItsBorder) {
     SurfaceCard* card = t->card();
     EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
-    hover(card, true);
+    test::hover(card, true);
     EXPECT_TRUE(t->hovered());
     clock->advance(100);
     EXPECT_GT(card->liftScale(), 1.0);
@@ -180,7 +171,7 @@ TEST_F(HistoryTileTest, HoverScalesTheTileAndColoursItsBorder) {
         EXPECT_TRUE(card->focusHighlighted());
         EXPECT_DOUBLE_EQ(card->liftScale(), 1.02);
     }
-    hover(card, false);
+    test::hover(card, false);
     clock->advance(220);
     EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
     EXPECT_EQ(card->borderColor(), Palette::border());

@@ -313,15 +313,6 @@ public:
         inner = label;
         return card;
     }
-    void hover(QWidget* w, bool in) {
-        if (in) {
-            QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QCoreApplication::sendEvent(w, &e);
-        } else {
-            QEvent e(QEvent::Leave);
-            QCoreApplication::sendEvent(w, &e);
-        }
-    }
     int taps = 0;
     QWidget* inner = nullptr;
 };
@@ -329,13 +320,13 @@ public:
 TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
     SurfaceCard* card = make();
     EXPECT_FALSE(CardLiftScope::lifted(inner));
-    hover(card, true);
+    test::hover(card, true);
     clock->advance(200);
     EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
     EXPECT_EQ(card->borderColor(), withAlpha(Palette::danger(), 0.5));
     EXPECT_TRUE(CardLiftScope::lifted(inner));
-    hover(card, false);
+    test::hover(card, false);
     clock->advance(200);
     EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
@@ -347,7 +338,7 @@ TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
 TEST_F(SurfaceCardTest, SelectedKeepsTheAccentBorderAndTheFocusRingDropsTheLift) {
     SurfaceCard* card = make(true);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
-    hover(card, true);
+    test::hover(card, true);
     clock->advance(200);
     window->activateWindow();
     card->surface()->setFocus(Qt::TabFocusReason);
@@ -374,7 +365,7 @@ TEST_F(SurfaceCardTest, SwipeSquaresTheTrailingCornersWithoutAnimation) {
         EXPECT_DOUBLE_EQ(r.bottomRight.width(), c.trailing);
     }
     card->setSwipeProgress(0.5);
-    hover(card, true);
+    test::hover(card, true);
     clock->advance(0);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
 }
