@@ -3,11 +3,31 @@
 #include <QStringEncoder>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace qw {
 
 namespace {
 constexpr int kMaxCachedStatements = 256;
+// Longer texts (notes, payloads) rarely repeat: decoded each time.
+constexpr int kMaxRepeatedTextBytes = 64;
+
+// One SAVEPOINT, RELEASE or ROLLBACK TO statement with a plain name.
+bool isSavepointStatement(const QString& sql) {
+    QStringView name;
+    for (QLatin1StringView verb :
+         {QLatin1StringView("SAVEPOINT "), QLatin1StringView("RELEASE "), QLatin1StringView("ROLLBACK TO ")}) {
+        if (sql.startsWith(verb)) {
+            name = QStringView(sql).mid(verb.size());
+            break;
+        }
+    }
+    if (name.isEmpty()) return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_')) return false;
+    return true;
 }
+}  // namespace
 
 SqliteException::SqliteException(int resultCode, int extendedCode, QString message, QString sql)
     : AppException(message),
@@ -169,7 +189,16 @@ SqlValue SqlCursor::at(int, int column) const {
     case SQLITE_NULL: return SqlValue();
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return SqlValue(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)));
+        const int bytes = sqlite3_column_bytes(stmt_, column);
+        if (!p || bytes > kMaxRepeatedTextBytes || size_t(column) >= repeats_.size())
+            return SqlValue(QString::fromUtf8(p, bytes));
+        RepeatedText& last = repeats_[size_t(column)];
+        if (!last.held || last.utf8.size() != size_t(bytes) || std::memcmp(last.utf8.data(), p, size_t(bytes)) != 0) {
+            last.utf8.assign(p, size_t(bytes));
+            last.text = QString::fromUtf8(p, bytes);
+            last.held = true;
+        }
+        return SqlValue(last.text);
     }
     }
 }
@@ -261,6 +290,12 @@ qint64 SqlConnection::insert(const QString& sql, const SqlParams& params) {
 }
 
 void SqlConnection::executeScript(const QString& sql) {
+    // Savepoints open and close around every write: prepared once and kept,
+    // not parsed again each time.
+    if (isSavepointStatement(sql)) {
+        step(prepare(sql), sql);
+        return;
+    }
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {

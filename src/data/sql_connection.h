@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,9 +44,19 @@ public:
 
 private:
     friend class SqlConnection;
-    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels) : stmt_(stmt), labels_(labels) {}
+    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels)
+        : stmt_(stmt), labels_(labels), repeats_(size_t(labels.size())) {}
     sqlite3_stmt* stmt_;
     const QStringList& labels_;
+    // The last short text of each column: while a column repeats row after
+    // row (a user id, a status, a table name) its string is shared, not
+    // decoded and allocated again.
+    struct RepeatedText {
+        std::string utf8;
+        QString text;
+        bool held = false;
+    };
+    mutable std::vector<RepeatedText> repeats_;
 };
 
 // A statement the connection prepared and keeps for repeated runs; only the

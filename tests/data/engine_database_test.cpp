@@ -248,6 +248,52 @@ TEST_F(EngineDatabaseTest, SelectFirstOrNullGivesTheFirstRowOrNothing) {
     EXPECT_EQ(raw->at(0, 0).toText(), QStringLiteral("b"));
 }
 
+// A column whose text repeats from row to row is shared; every row must still
+// read its own value (same length but other bytes, empty, NULL, long texts).
+TEST_F(EngineDatabaseTest, RowByRowReadGivesEachRowItsOwnText) {
+    const QString longA = QString(70, QLatin1Char('a'));
+    const QString longB = QString(69, QLatin1Char('a')) + QLatin1Char('b');
+    const std::vector<std::pair<SqlValue, SqlValue>> rows = {
+        {SqlValue("u1"), SqlValue("open")}, {SqlValue("u1"), SqlValue("open")}, {SqlValue("u2"), SqlValue("done")},
+        {SqlValue("u2"), SqlValue()},       {SqlValue(""), SqlValue("done")},   {SqlValue(""), SqlValue(qint64(7))},
+        {SqlValue("ü1"), SqlValue(longA)},  {SqlValue("ü2"), SqlValue(longB)},  {SqlValue("ü2"), SqlValue(longB)},
+        {SqlValue("u1"), SqlValue("open")},
+    };
+    std::vector<std::pair<SqlValue, SqlValue>> read;
+    db().runBlocking([&](SqlConnection& c) {
+        c.executeScript(QStringLiteral("CREATE TEMP TABLE t (n INTEGER PRIMARY KEY, a, b)"));
+        for (const auto& [a, b] : rows) c.execute(QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)"), {a, b});
+        c.forEachRow(QStringLiteral("SELECT a, b FROM t ORDER BY n"), {},
+                     [&](const SqlCursor& r) { read.emplace_back(r.at(0, 0), r.at(0, 1)); });
+    });
+    EXPECT_EQ(read, rows);
+}
+
+// Savepoint statements are kept prepared: a failure rolls back only its own
+// savepoint, the same statements work again afterwards, and nesting holds.
+TEST_F(EngineDatabaseTest, SavepointsRollBackTheirOwnPartEveryTime) {
+    const QString insert =
+        QStringLiteral("INSERT INTO sync_meta (table_name, last_sync_at, user_id) VALUES (?, 't', 'u')");
+    db().runBlocking([&](SqlConnection& c) {
+        for (int round = 0; round < 3; ++round) {
+            c.inSavepoint([&] {
+                c.execute(insert, {QStringLiteral("kept%1").arg(round)});
+                EXPECT_THROW(c.inSavepoint([&] {
+                    c.execute(insert, {QStringLiteral("undone%1").arg(round)});
+                    c.execute(insert, {QStringLiteral("kept%1").arg(round)});  // duplicate key
+                }),
+                             SqliteException);
+            });
+        }
+        EXPECT_THROW(c.executeScript(QStringLiteral("RELEASE never_opened")), SqliteException);
+    });
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT group_concat(table_name, ' ') FROM "
+                                                 "(SELECT table_name FROM sync_meta ORDER BY table_name)"))
+                  .at(0, 0),
+              SqlValue("kept0 kept1 kept2"));
+    EXPECT_FALSE(db().selectBlocking(QStringLiteral("SELECT 1")).isEmpty());
+}
+
 TEST(EngineInstance, OneProcessWideDatabaseThatTestsCanReplace) {
     QTemporaryDir dir;
     auto own = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
