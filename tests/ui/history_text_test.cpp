@@ -7,6 +7,7 @@
 
 #include "core/translations.h"
 #include "settings/settings_service.h"
+#include "ui/date_picker.h"
 #include "ui/history/history_text.h"
 
 namespace qw {
@@ -216,6 +217,10 @@ TEST_F(HistoryTextTest, TimestampPatterns) {
     // No settings row: the default patterns.
     EXPECT_EQ(compactHistoryTimestamp(Instant::local(2024, 3, 5, 14, 7, 9)), "05/03/24 14:07:09");
     EXPECT_EQ(formatShortDate(Instant::local(2031, 12, 1, 23, 59)), "01/12/31");
+    // A twelve-hour pattern: seconds after the minutes and the day period in capitals.
+    setTimeFormatSource([] { return QStringLiteral("h:mm a"); });
+    EXPECT_EQ(compactHistoryTimestamp(Instant::local(2024, 3, 5, 14, 7, 9)), "05/03/24 2:07:09 PM");
+    setTimeFormatSource({});
     // A UTC instant is shown in local time.
     const Instant utc = Instant::utc(2024, 3, 5, 23, 30);
     EXPECT_EQ(formatShortDate(utc), formatShortDate(utc.toLocal()));

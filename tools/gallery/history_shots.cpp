@@ -3,10 +3,13 @@
 #include "gallery_shots.h"
 
 #include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
 #include "ui/history/history_text.h"
 #include "ui/history/history_tile.h"
 #include "ui/style/palette.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -83,6 +86,12 @@ gallery::GalleryShotRegistration tiles(QStringLiteral("history-tiles"), [](QWidg
     for (int i = 0; i < 2; ++i)
         inline_->addWidget(new HistoryEntryTile(all[i], styles(), sectionOptions().describe, true, w));
     inline_->addWidget(caption(QStringLiteral("tiles of the full list: details inline"), w));
+    inline_->addSpacing(16);
+    auto* hovered = new HistoryEntryTile(all[1], styles(), sectionOptions().describe, false, w);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(hovered->card(), &enter);
+    inline_->addWidget(hovered);
+    inline_->addWidget(caption(QStringLiteral("under the pointer: larger, accent border"), w));
     inline_->addStretch(1);
     grid->addLayout(inline_, 0, 1, 4, 1);
     grid->setColumnStretch(0, 1);

@@ -357,6 +357,9 @@ void RecentHistorySection::rebuild() {
             if (t) t->setStyle(AppTextStyles::bodySmall().withColor(Palette::textSecondary()));
         });
         l->addWidget(empty_);
+        // In line with the tiles, which keep room around them for their lift.
+        col->setContentsMargins(DisplayMetrics::liftRoom, DisplayMetrics::liftRoom, DisplayMetrics::liftRoom,
+                                DisplayMetrics::liftRoom);
         col->addWidget(box);
         return;
     }
