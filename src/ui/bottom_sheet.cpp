@@ -85,7 +85,8 @@ BottomSheet::BottomSheet(SheetBuilder builder, const SheetOptions& options, QWid
     slide_ = new QVariantAnimation(this);
     slide_->setStartValue(0.0);
     slide_->setEndValue(1.0);
-    slide_->setDuration(options_.slideInMs);
+    // Reduced motion: the sheet is in place (and later gone) at once.
+    slide_->setDuration(Motion::reduced() ? 0 : options_.slideInMs);
     slide_->setEasingCurve(Motion::easeOutCubic());
     connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
         placePanel();
@@ -233,7 +234,7 @@ void BottomSheet::finish(const QVariant& value, bool hasValue) {
     slide_->stop();
     slide_->setDirection(QAbstractAnimation::Backward);
     slide_->setEasingCurve(QEasingCurve::InCubic);
-    slide_->setDuration(options_.slideOutMs);
+    slide_->setDuration(Motion::reduced() ? 0 : options_.slideOutMs);
     slide_->start();
     slide_->setCurrentTime(int(std::lround(at * slide_->duration())));
 }

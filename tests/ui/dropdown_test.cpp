@@ -381,6 +381,40 @@ TEST_F(DropdownFlowTest, ReducedMotionShowsTheInlineListAtOnce) {
     EXPECT_EQ(d->height(), closed);
 }
 
+// The open inline list lifts off the page: a soft shadow falls below its bottom edge, beyond
+// the field's own rectangle, and goes with the list.
+TEST_F(DropdownFlowTest, InlineListCastsAShadowBelowItWhileOpen) {
+    ThemeService::instance().setMode(ThemeMode::light);
+    Motion::setReducedSource([] { return true; });
+    AppDropdown* d = make(std::nullopt, true);
+    const auto shade = [&](int dy) {
+        const QImage img = window->grab().toImage();
+        const int x = d->geometry().center().x();
+        return std::pair{img.pixelColor(x, d->geometry().bottom() + dy).lightness(),
+                         img.pixelColor(x, d->geometry().bottom() + 120).lightness()};
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool shadow;
+    };
+    const std::vector<Step> steps = {
+        {"closed", [] {}, false},
+        {"open", [&] { test::mouseClick(d->header()); }, true},
+        {"closed again", [&] { d->collapse(); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        clock->settle();
+        const auto [below, page] = shade(8);
+        if (s.shadow)
+            EXPECT_LT(below, page - 3);
+        else
+            EXPECT_EQ(below, page);
+    }
+}
+
 TEST_F(DropdownFlowTest, InlineListNearTheBottomScrollsIntoView) {
     auto* area = new QScrollArea(window.get());
     area->setGeometry(0, 0, 400, 300);

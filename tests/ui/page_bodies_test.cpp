@@ -5,6 +5,7 @@
 #include "ui/display/app_text.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/sheet_frame.h"
+#include "ui/tab_controller.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -136,6 +137,50 @@ TEST_F(PageBodiesTest, StatusTabsGrowInAfterTheFirstFrameOrShowAtOnce) {
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.front().front().toInt(), 1);
     EXPECT_GT(now.tabRect(1).left(), now.tabRect(0).left());
+}
+
+// The tabs and the pages they switch share one controller: either side moves it and the
+// other follows; taps land on the tab under the pointer in either writing direction.
+TEST_F(PageBodiesTest, StatusTabsFollowAndSetASharedController) {
+    TabController controller(2);
+    QList<int> pagesSaw;
+    QObject::connect(&controller, &TabController::indexChanged, [&](int i) { pagesSaw << i; });
+    QPointer<TabController> alive(&controller);
+    {
+        TodoStatusTabs tabs(&controller, false, window.get());
+        tabs.resize(400, tabs.sizeHint().height());
+        QSignalSpy tabsChanged(&tabs, &TodoStatusTabs::currentChanged);
+
+        controller.setIndex(1);  // the pages moved
+        EXPECT_EQ(tabs.current(), 1);
+        EXPECT_EQ(tabsChanged.size(), 1);
+        controller.setIndex(1);
+        controller.setIndex(7);  // clamped to the last tab: no change
+        EXPECT_EQ(tabsChanged.size(), 1);
+
+        struct Case {
+            Qt::LayoutDirection direction;
+            bool leftHalf;
+            int expected;
+        };
+        const Case cases[] = {
+            {Qt::LeftToRight, true, 0},
+            {Qt::LeftToRight, false, 1},
+            {Qt::RightToLeft, true, 1},
+            {Qt::RightToLeft, false, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (c.direction == Qt::RightToLeft ? "rtl " : "ltr ") << (c.leftHalf ? "left" : "right"));
+            tabs.setLayoutDirection(c.direction);
+            test::mouseClick(&tabs, QPointF(c.leftHalf ? 100 : 300, tabs.height() / 2.0));
+            EXPECT_EQ(controller.index(), c.expected);
+            EXPECT_EQ(tabs.current(), c.expected);
+        }
+    }
+    // The pages heard every change once, and the controller outlives the tabs.
+    EXPECT_EQ(pagesSaw, (QList<int>{1, 0, 1, 0}));
+    EXPECT_TRUE(alive);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
+#include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/sheets/quick_add_flow.h"
@@ -238,6 +240,40 @@ TEST_F(QuickAddSheetTest, TallBodyScrollsWhileHeaderAndFooterStay) {
     EXPECT_EQ(frame->footerSwitcher()->geometry().bottom() + 1, frame->height());
 }
 
+// A body of wrapped text that fits the sheet shows whole, with nothing to scroll (wrapped text
+// is very tall at its narrowest width; that must not leak into the body's height).
+TEST_F(QuickAddSheetTest, WrappedTextBodyThatFitsDoesNotScroll) {
+    const QString sentence =
+        QStringLiteral("Replacement transponder key for a 2019 Volkswagen Golf, programmed on site. ");
+    for (const int paragraphs : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << paragraphs << " paragraphs");
+        QuickAddPage p = page(QStringLiteral("Text"));
+        p.body = [=] {
+            auto* w = new QWidget;
+            auto* col = new QVBoxLayout(w);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(12);
+            for (int i = 0; i < paragraphs; ++i)
+                col->addWidget(new AppText(sentence.repeated(i + 1), AppTextStyles::bodyMedium(), 0, w));
+            return w;
+        };
+        SheetOutcome out;
+        QuickAddSheetFrame* frame = open(out, p);
+        ASSERT_TRUE(frame);
+        QScrollArea* scroll = frame->bodyScroll();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(scroll->widget()->height(), scroll->viewport()->height());
+        EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
+        for (AppText* t : scroll->widget()->findChildren<AppText*>()) {
+            EXPECT_EQ(t->height(), t->heightForWidth(t->width()));
+            EXPECT_LE(t->mapTo(scroll->widget(), QPoint(0, t->height())).y(), scroll->viewport()->height());
+        }
+        topSheet(window.get())->closeWithoutValue();
+        clock->advance(500);
+        ASSERT_TRUE(out->done);
+    }
+}
+
 // The content keeps clear of the left, right and bottom safe areas (the top one only limits the
 // height), both when the sheet opens and when the insets change while it is open.
 TEST_F(QuickAddSheetTest, ContentKeepsClearOfSideAndBottomSafeInsets) {
@@ -325,6 +361,24 @@ TEST_F(QuickAddSheetTest, FlowClosesWithValueAndSlidesOverItsOwnTimes) {
     clock->advance(150);
     test::AnimClock::flushDeletes();
     EXPECT_FALSE(leaving);
+}
+
+// With reduced motion the sheet is in place as soon as it opens and gone as soon as it closes.
+TEST_F(QuickAddSheetTest, ReducedMotionPlacesAndRemovesTheSheetAtOnce) {
+    Motion::setReducedSource([] { return true; });
+    SheetOutcome out = test::track(showAnimatedBottomSheet(window.get(), page(QStringLiteral("Still")), true));
+    clock->settle();
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    const QRect panel = sheet->panel()->geometry();
+    EXPECT_GT(panel.height(), 0);
+    EXPECT_EQ(panel.bottom() + 1, window->height());
+    QPointer<BottomSheet> guard(sheet);
+    sheet->closeWithoutValue();
+    clock->settle();
+    test::AnimClock::flushDeletes();
+    EXPECT_TRUE(out->done);
+    EXPECT_FALSE(guard);
 }
 
 TEST(HairlineDivider, FadesToTransparentAtBothEnds) {

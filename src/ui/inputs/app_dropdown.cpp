@@ -1,6 +1,7 @@
 #include "ui/inputs/app_dropdown.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -370,6 +371,10 @@ AppDropdown::AppDropdown(AppDropdownOptions options, QWidget* parent) : QWidget(
         update();
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (options_.inlineMode) {
+        shadow_ = new QGraphicsDropShadowEffect(this);
+        setGraphicsEffect(shadow_);
+    }
     applyExpansion();
 }
 
@@ -423,6 +428,13 @@ void AppDropdown::applyExpansion() {
     const int panel = panel_ ? panel_->sizeHint().height() : 0;
     setFixedHeight(headerHeight() + int(std::lround(panel * t)));
     if (panel_) panel_->setVisible(t > 0);
+    if (shadow_) {
+        // Grows with the list; a closed field draws none (and skips the effect's extra pass).
+        shadow_->setEnabled(t > 0);
+        shadow_->setColor(tinted(Palette::liftShadow, InputMetrics::inlineShadowAlpha * t)());
+        shadow_->setOffset(0, InputMetrics::inlineShadowOffset * t);
+        shadow_->setBlurRadius(InputMetrics::inlineShadowBlur * t);
+    }
     headerPaint_->update();
     update();
 }

@@ -15,6 +15,7 @@
 class QPainter;
 class QScrollArea;
 class QVariantAnimation;
+class QGraphicsDropShadowEffect;
 class QVBoxLayout;
 
 namespace qw {
@@ -182,6 +183,8 @@ private:
     QWidget* panel_ = nullptr;
     QList<DropdownMenuRow*> panelRows_;
     QVariantAnimation* expansion_ = nullptr;
+    // Inline mode: the open list's shadow, drawn beyond the field's own edges.
+    QGraphicsDropShadowEffect* shadow_ = nullptr;
     QVariantAnimation* scroll_ = nullptr;
     QPointer<DropdownPopover> popover_;
     bool open_ = false;

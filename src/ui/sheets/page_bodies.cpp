@@ -13,6 +13,7 @@
 #include "ui/style/sheet_metrics.h"
 #include "ui/style/sheet_palette.h"
 #include "ui/style/style_sheets.h"
+#include "ui/tab_controller.h"
 #include "ui/ui_text.h"
 
 #include <QHBoxLayout>
@@ -177,7 +178,16 @@ void SheetBodyLayout::setStep(int step, const QString& message, QWidget* content
 
 int TodoStatusTabs::fullHeight() { return 2 * tabsMargin + 2 * tabsPadding + tabHeight; }
 
-TodoStatusTabs::TodoStatusTabs(bool animateIn, QWidget* parent) : QWidget(parent), grow_(new QVariantAnimation(this)) {
+TodoStatusTabs::TodoStatusTabs(bool animateIn, QWidget* parent) : TodoStatusTabs(nullptr, animateIn, parent) {}
+
+TodoStatusTabs::TodoStatusTabs(TabController* controller, bool animateIn, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? controller : new TabController(2, this)),
+      grow_(new QVariantAnimation(this)) {
+    connect(controller_, &TabController::indexChanged, this, [this](int index) {
+        update();
+        emit currentChanged(index);
+    });
     grow_->setStartValue(0.0);
     grow_->setEndValue(1.0);
     grow_->setDuration(tabsGrowMs);
@@ -211,13 +221,9 @@ QSize TodoStatusTabs::sizeHint() const {
     return QSize(2 * tabsMargin + 200, int(std::lround(fullHeight() * share)));
 }
 
-void TodoStatusTabs::setCurrent(int index) {
-    index = std::clamp(index, 0, 1);
-    if (index == current_) return;
-    current_ = index;
-    update();
-    emit currentChanged(index);
-}
+int TodoStatusTabs::current() const { return std::clamp(controller_->index(), 0, 1); }
+
+void TodoStatusTabs::setCurrent(int index) { controller_->setIndex(std::clamp(index, 0, 1)); }
 
 QRectF TodoStatusTabs::tabRect(int index) const {
     const QRectF box(tabsMargin + tabsPadding, tabsMargin + tabsPadding, width() - 2 * (tabsMargin + tabsPadding),
@@ -236,7 +242,7 @@ void TodoStatusTabs::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Palette::border(), 1));
     p.setBrush(SheetPalette::tabsFill());
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), tabsRadius, tabsRadius);
-    const QRectF sel = tabRect(current_);
+    const QRectF sel = tabRect(current());
     for (const BoxShadow& s : subtleCardShadows()) paintBoxShadow(p, sel, tabRadius, s);
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::surface());
@@ -248,7 +254,7 @@ void TodoStatusTabs::paintEvent(QPaintEvent*) {
     const char* labels[] = {QW_TR_KEY("todo.active"), QW_TR_KEY("todo.completed")};
     for (int i = 0; i < 2; ++i) {
         const QRectF tab = tabRect(i);
-        const QColor color = i == current_ ? Palette::textPrimary() : Palette::textSecondary();
+        const QColor color = i == current() ? Palette::textPrimary() : Palette::textSecondary();
         const QString label = uiText(QString::fromLatin1(labels[i]));
         const double total = tabIcon + tabIconGap + fm.horizontalAdvance(label);
         double x = tab.center().x() - total / 2;

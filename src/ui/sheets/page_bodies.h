@@ -11,6 +11,8 @@ class QVariantAnimation;
 
 namespace qw {
 
+class TabController;
+
 class AppText;
 class StepSwitcher;
 
@@ -77,12 +79,15 @@ private:
 };
 
 // The active / completed tabs of the task list, growing into place after the first frame
-// when asked to.
+// when asked to. They follow and set the given controller (two tabs), which the list's pages
+// share; without one they keep their own.
 class TodoStatusTabs : public QWidget {
     Q_OBJECT
 public:
     explicit TodoStatusTabs(bool animateIn, QWidget* parent = nullptr);
-    int current() const { return current_; }
+    TodoStatusTabs(TabController* controller, bool animateIn, QWidget* parent = nullptr);
+    TabController* controller() const { return controller_; }
+    int current() const;
     void setCurrent(int index);
     bool isShown() const { return visible_; }
     QSize sizeHint() const override;
@@ -99,7 +104,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    int current_ = 0;
+    TabController* controller_;
     bool visible_ = false;
     QVariantAnimation* grow_;
 };

@@ -334,15 +334,35 @@ QuickAddSheetFooter::QuickAddSheetFooter(QWidget* primary, QWidget* secondary, Q
 
 FitScrollArea::FitScrollArea(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StyleSheets::applyTransparentScrollArea(this);
+    StyleSheets::applySheetScrollList(this);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
 }
 
 int FitScrollArea::heightForWidth(int w) const { return widget() ? widget()->heightForWidth(w) : 0; }
+
+void FitScrollArea::fitWidget() {
+    QWidget* content = widget();
+    if (!content) return;
+    content->removeEventFilter(this);
+    content->installEventFilter(this);
+    const int w = viewport()->width();
+    const int h = std::max(viewport()->height(), content->heightForWidth(w));
+    if (content->size() != QSize(w, h)) content->resize(w, h);
+}
+
+bool FitScrollArea::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) fitWidget();
+    return QScrollArea::viewportEvent(event);
+}
+
+bool FitScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) fitWidget();
+    return QScrollArea::eventFilter(watched, event);
+}
 
 QSize FitScrollArea::sizeHint() const {
     const int w = width() > 0 ? width() : (widget() ? widget()->sizeHint().width() : 0);
@@ -366,6 +386,11 @@ QuickAddSheetFrame::QuickAddSheetFrame(QWidget* parent) : QWidget(parent) {
     il->setContentsMargins(bodySide, bodyTop, bodySide, bodyBottom);
     il->setSpacing(0);
     bodySwitch_ = new StepSwitcher(inner);
+    // Laid out by its height for the width it gets: a fixed height would be its size hint, taken
+    // at whatever width it had before, and a body of wrapped text would be cut short.
+    QSizePolicy bodyPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    bodyPolicy.setHeightForWidth(true);
+    bodySwitch_->setSizePolicy(bodyPolicy);
     il->addWidget(bodySwitch_);
     // The scroll view keeps its content's size to itself; the sheet must hear of it.
     inner->installEventFilter(this);

@@ -105,6 +105,14 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, 0); }
+    // Gives the content the viewport's width and the height it needs there. The toolkit's own
+    // fitting takes the content's minimum height, which for wrapped text is its height at
+    // the narrowest width, and would scroll a body that fits.
+    void fitWidget();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 enum class HeaderLeading { none, backButton, iconTile };
