@@ -43,4 +43,12 @@ QVariantAnimation* spinnerTurn(QWidget* owner) {
     return turn;
 }
 
+QVariantAnimation* clockTimer(QObject* owner, int ms) {
+    auto* timer = new QVariantAnimation(owner);
+    timer->setStartValue(0.0);
+    timer->setEndValue(1.0);
+    timer->setDuration(ms);
+    return timer;
+}
+
 }  // namespace qw::Motion

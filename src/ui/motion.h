@@ -24,6 +24,11 @@ QEasingCurve cubic(double x1, double y1, double x2, double y2);
 // A busy spinner's endless turn (0 to 360 degrees, one turn per spinnerTurn), owned by and
 // repainting `owner`; not started.
 QVariantAnimation* spinnerTurn(QWidget* owner);
+
+// A one-shot timer of `ms` counted on the animation clock (its `finished` is the timeout), so
+// tests that drive the clock drive it too. A pause animation does not do: while only pauses
+// run, Qt counts them on a wall-clock timer.
+QVariantAnimation* clockTimer(QObject* owner, int ms);
 }  // namespace Motion
 
 }  // namespace qw

@@ -1,0 +1,409 @@
+#include "features/lists/record_list_view.h"
+
+#include "features/sync/stuck_banner.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/status_views.h"
+#include "ui/motion.h"
+#include "ui/style/style_sheets.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace qw {
+
+namespace M = RecordListMetrics;
+
+int recordGridColumns(int width, const QMargins& padding, int minTileWidth, int maxColumns) {
+    const int available = width - padding.left() - padding.right();
+    const int step = minTileWidth + M::gridGap;
+    const int columns = step > 0 ? available / step : 1;
+    return std::clamp(columns, 1, std::max(maxColumns, 1));
+}
+
+QString recordRowKey(const QString& id) { return QStringLiteral("satir:") + id; }
+
+QWidget* wrapInStuckRecordMarker(const QString& module, const QString& id, QWidget* content,
+                                 StuckRecordsProvider* provider) {
+    return new StuckRecordMarker(module, id, content, nullptr, provider);
+}
+
+// The scrolled content: rows are placed on it by hand. A row that changes its
+// size hint (a reveal growing or shrinking) asks it for a new layout.
+class RecordListViewBase::Canvas : public QWidget {
+public:
+    Canvas(RecordListViewBase* owner) : owner_(owner) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) owner_->relayout();
+        return QWidget::event(e);
+    }
+
+private:
+    RecordListViewBase* owner_;
+};
+
+RecordListViewBase::RecordListViewBase(QString moduleKey, QWidget* parent)
+    : QWidget(parent), moduleKey_(std::move(moduleKey)), scroll_(new QScrollArea(this)), canvas_(new Canvas(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    StyleSheets::applyTransparentScrollArea(scroll_);
+    scroll_->setWidget(canvas_);
+    scroll_->viewport()->installEventFilter(this);
+    column->addWidget(scroll_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        relayout();
+        scheduleNearEndCheck();
+    });
+}
+
+RecordListViewBase::~RecordListViewBase() {
+    // Timers of sliding rows die with the view; none of them fires afterwards.
+    for (QVariantAnimation* t : std::as_const(removalTimers_)) t->stop();
+}
+
+void RecordListViewBase::setGrid(bool grid, RecordGridSettings settings) {
+    grid_ = grid;
+    gridSettings_ = settings;
+    scheduleRelayout();
+}
+
+void RecordListViewBase::setListPadding(QMargins padding) {
+    listPadding_ = padding;
+    scheduleRelayout();
+}
+
+void RecordListViewBase::setGridPadding(QMargins padding) {
+    gridPadding_ = padding;
+    scheduleRelayout();
+}
+
+void RecordListViewBase::setRowGap(int gap) {
+    rowGap_ = gap;
+    scheduleRelayout();
+}
+
+std::optional<int> RecordListViewBase::indexOfKey(const QString& key) const {
+    static const QString prefix = recordRowKey(QString());
+    if (!key.startsWith(prefix)) return std::nullopt;
+    const auto it = indexOf_.constFind(key.mid(prefix.size()));
+    if (it == indexOf_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void RecordListViewBase::scrollToIndex(int index) {
+    if (index < 0 || index >= ids_.size()) return;
+    int y = 0;
+    if (grid_) {
+        const int cols = recordGridColumns(scroll_->viewport()->width(), gridPadding_, gridSettings_.minTileWidth,
+                                           gridSettings_.maxColumns);
+        y = gridPadding_.top() + (index / cols) * (gridSettings_.tileHeight + M::gridGap);
+    } else if (size_t(index) < offsets_.size()) {
+        y = offsets_[size_t(index)];
+    }
+    scroll_->verticalScrollBar()->setValue(y);
+    relayout();
+}
+
+void RecordListViewBase::showStatus(Mode mode, QWidget* view) {
+    for (const QString& id : live_.keys()) dropRow(id);
+    ids_.clear();
+    indexOf_.clear();
+    heights_.clear();
+    offsets_.clear();
+    if (loadingMore_) {
+        loadingMore_->deleteLater();
+        loadingMore_ = nullptr;
+    }
+    if (status_) status_->deleteLater();
+    status_ = nullptr;
+    mode_ = mode;
+    if (mode == Mode::spinner && !view) {
+        view = new QWidget;
+        auto* box = new QVBoxLayout(view);
+        box->addWidget(new SpinnerView(M::spinnerSide, M::spinnerStroke, view), 0, Qt::AlignCenter);
+    }
+    status_ = view;
+    scroll_->setVisible(!status_);
+    if (status_) {
+        layout()->addWidget(status_);
+        status_->show();
+    }
+}
+
+void RecordListViewBase::showRows(QStringList ids, bool loadingMore) {
+    if (status_) {
+        status_->deleteLater();
+        status_ = nullptr;
+        scroll_->show();
+    }
+    mode_ = Mode::rows;
+    ids_ = std::move(ids);
+    indexOf_.clear();
+    indexOf_.reserve(ids_.size());
+    for (int i = 0; i < ids_.size(); ++i) indexOf_.insert(ids_[i], i);
+    for (const QString& id : live_.keys()) {
+        const auto it = indexOf_.constFind(id);
+        if (it == indexOf_.constEnd() || !refreshRow(*it, live_.value(id))) dropRow(id);
+    }
+    const int estimate = knownHeights_.isEmpty() ? M::estimatedRowHeight : lastMeasured_;
+    heights_.assign(size_t(ids_.size()), estimate);
+    if (!knownHeights_.isEmpty()) {
+        for (int i = 0; i < ids_.size(); ++i) {
+            const auto it = knownHeights_.constFind(ids_[i]);
+            if (it != knownHeights_.constEnd()) heights_[size_t(i)] = *it;
+        }
+    }
+    wantLoadingMore_ = loadingMore;
+    relayout();
+    scheduleNearEndCheck();
+}
+
+QWidget* RecordListViewBase::buildEmpty() {
+    if (emptyBuilder_) return emptyBuilder_(nullptr);
+    return new QWidget;
+}
+
+QWidget* RecordListViewBase::buildError(std::exception_ptr error) {
+    if (errorBuilder_) {
+        if (QWidget* custom = errorBuilder_(error, onRetry_, nullptr)) return custom;
+    }
+    return new DataLoadErrorView(error, onRetry_);
+}
+
+void RecordListViewBase::startRemoval(const QString& id) {
+    removing_.insert(id);
+    auto* timer = Motion::clockTimer(this, M::removalDeadlineMs);
+    removalTimers_.insert(id, timer);
+    connect(timer, &QVariantAnimation::finished, this, [this, id] { finishRemoval(id); });
+    timer->start();
+}
+
+void RecordListViewBase::stopRemoval(const QString& id) {
+    if (QVariantAnimation* t = removalTimers_.take(id)) {
+        t->stop();
+        t->deleteLater();
+    }
+    removing_.remove(id);
+}
+
+void RecordListViewBase::cancelAllRemovals() {
+    for (QVariantAnimation* t : std::as_const(removalTimers_)) {
+        t->stop();
+        t->deleteLater();
+    }
+    removalTimers_.clear();
+    removing_.clear();
+}
+
+void RecordListViewBase::finishRemoval(const QString& id) {
+    if (QVariantAnimation* t = removalTimers_.take(id)) {
+        t->stop();
+        t->deleteLater();
+    }
+    if (!removing_.remove(id)) return;
+    dropRemoved(id);
+}
+
+std::function<void()> RecordListViewBase::removalReport(const QString& id) {
+    return [view = QPointer<RecordListViewBase>(this), id] {
+        if (view) view->finishRemoval(id);
+    };
+}
+
+bool RecordListViewBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordListViewBase::scheduleRelayout() {
+    if (relayoutQueued_) return;
+    relayoutQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        relayoutQueued_ = false;
+        relayout();
+    });
+}
+
+void RecordListViewBase::scheduleNearEndCheck() {
+    if (nearEndQueued_) return;
+    nearEndQueued_ = true;
+    // Later, not now: the controller's answer would otherwise re-enter this build.
+    QTimer::singleShot(0, this, [this] {
+        nearEndQueued_ = false;
+        if (mode_ != Mode::rows) return;
+        const QScrollBar* bar = scroll_->verticalScrollBar();
+        if (bar->maximum() - bar->value() <= loadMoreExtent_) emit nearEnd();
+    });
+}
+
+int RecordListViewBase::contentWidth() const {
+    const QMargins& pad = grid_ ? gridPadding_ : listPadding_;
+    return std::max(0, scroll_->viewport()->width() - pad.left() - pad.right());
+}
+
+int RecordListViewBase::measure(QWidget* row, int width) const {
+    return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+}
+
+QWidget* RecordListViewBase::makeRow(int index) {
+    const QString id = ids_[index];
+    QWidget* row = buildRow(index);
+    row->setParent(canvas_);
+    row->setObjectName(recordRowKey(id));
+    live_.insert(id, row);
+    row->show();
+    return row;
+}
+
+void RecordListViewBase::dropRow(const QString& id) {
+    QWidget* row = live_.take(id);
+    if (!row) return;
+    row->hide();
+    // Later: the row may be running the callback that led here.
+    row->deleteLater();
+}
+
+void RecordListViewBase::relayout() {
+    if (inLayout_ || mode_ != Mode::rows) return;
+    inLayout_ = true;
+    if (grid_)
+        relayoutGrid();
+    else
+        relayoutList();
+    inLayout_ = false;
+}
+
+void RecordListViewBase::relayoutList() {
+    const int width = contentWidth();
+    const int n = int(ids_.size());
+    const int viewTop = scroll_->verticalScrollBar()->value();
+    const int viewBottom = viewTop + scroll_->viewport()->height();
+    auto remember = [this](const QString& id, QWidget* row, int h) {
+        // A row halfway through its reveal does not tell its real height.
+        if (auto* r = qobject_cast<AnimatedRowReveal*>(row); r && r->progress() < 1) return;
+        knownHeights_.insert(id, h);
+        lastMeasured_ = h;
+    };
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+        const int i = indexOf_.value(it.key());
+        heights_[size_t(i)] = measure(it.value(), width);
+        remember(it.key(), it.value(), heights_[size_t(i)]);
+    }
+    int bottom = listPadding_.top();
+    for (int pass = 0; pass < 3; ++pass) {
+        offsets_.resize(size_t(n));
+        int y = listPadding_.top();
+        for (int i = 0; i < n; ++i) {
+            offsets_[size_t(i)] = y;
+            const int h = heights_[size_t(i)];
+            y += h + (h > 0 ? rowGap_ : 0);
+        }
+        bottom = y;
+        const int from = viewTop - M::overscan;
+        const int to = viewBottom + M::overscan;
+        int first = int(std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin()) - 1;
+        first = std::max(first, 0);
+        int last = first;
+        while (last < n && offsets_[size_t(last)] < to) ++last;
+        for (const QString& id : live_.keys()) {
+            const int i = indexOf_.value(id);
+            if (i < first || i >= last) dropRow(id);
+        }
+        bool changed = false;
+        for (int i = first; i < last; ++i) {
+            if (live_.contains(ids_[i])) continue;
+            QWidget* row = makeRow(i);
+            const int h = measure(row, width);
+            remember(ids_[i], row, h);
+            if (h != heights_[size_t(i)]) changed = true;
+            heights_[size_t(i)] = h;
+        }
+        if (!changed) break;
+    }
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+        const int i = indexOf_.value(it.key());
+        it.value()->setGeometry(listPadding_.left(), offsets_[size_t(i)], width, heights_[size_t(i)]);
+    }
+    placeLoadingMore(bottom, width, false);
+    const int cellHeight = loadingMore_ ? loadingMore_->height() : 0;
+    canvas_->resize(scroll_->viewport()->width(), bottom + cellHeight + listPadding_.bottom());
+}
+
+void RecordListViewBase::relayoutGrid() {
+    const int viewportWidth = scroll_->viewport()->width();
+    const int cols =
+        recordGridColumns(viewportWidth, gridPadding_, gridSettings_.minTileWidth, gridSettings_.maxColumns);
+    const int width = contentWidth();
+    const int tileWidth = std::max(0, (width - (cols - 1) * M::gridGap) / cols);
+    const int pitch = gridSettings_.tileHeight + M::gridGap;
+    const int n = int(ids_.size());
+    const int cells = n + (wantLoadingMore_ ? 1 : 0);
+    const int rows = (cells + cols - 1) / cols;
+    const int viewTop = scroll_->verticalScrollBar()->value();
+    const int firstRow = std::max(0, (viewTop - M::overscan - gridPadding_.top()) / pitch);
+    const int lastRow = std::min(rows, (viewTop + scroll_->viewport()->height() + M::overscan) / pitch + 1);
+    const int first = firstRow * cols;
+    const int last = std::min(n, lastRow * cols);
+    for (const QString& id : live_.keys()) {
+        const int i = indexOf_.value(id);
+        if (i < first || i >= last) dropRow(id);
+    }
+    auto cellRect = [&](int i) {
+        return QRect(gridPadding_.left() + (i % cols) * (tileWidth + M::gridGap),
+                     gridPadding_.top() + (i / cols) * pitch, tileWidth, gridSettings_.tileHeight);
+    };
+    for (int i = first; i < last; ++i) {
+        QWidget* row = live_.value(ids_[i]);
+        if (!row) row = makeRow(i);
+        row->setGeometry(cellRect(i));
+    }
+    if (wantLoadingMore_) {
+        placeLoadingMore(0, tileWidth, true);
+        loadingMore_->setGeometry(cellRect(n));
+    } else {
+        placeLoadingMore(0, 0, false);
+    }
+    const int height = rows > 0 ? gridPadding_.top() + rows * pitch - M::gridGap + gridPadding_.bottom() : 0;
+    canvas_->resize(viewportWidth, height);
+}
+
+void RecordListViewBase::placeLoadingMore(int y, int width, bool asTile) {
+    if (!wantLoadingMore_) {
+        if (loadingMore_) {
+            loadingMore_->deleteLater();
+            loadingMore_ = nullptr;
+        }
+        return;
+    }
+    const bool isTile = loadingMore_ && loadingMore_->property("qwTile").toBool();
+    if (loadingMore_ && isTile != asTile) {
+        loadingMore_->deleteLater();
+        loadingMore_ = nullptr;
+    }
+    if (!loadingMore_) {
+        if (asTile) {
+            loadingMore_ = new LoadingMoreIndicator(canvas_);
+        } else {
+            // 24 px arc with a 2 px stroke, 16 px above and below.
+            loadingMore_ = new QWidget(canvas_);
+            auto* box = new QVBoxLayout(loadingMore_);
+            box->setContentsMargins(0, M::loadingMorePadV, 0, M::loadingMorePadV);
+            box->addWidget(new SpinnerView(M::loadingMoreSide, M::loadingMoreStroke, loadingMore_), 0, Qt::AlignCenter);
+        }
+        loadingMore_->setProperty("qwTile", asTile);
+        loadingMore_->show();
+    }
+    if (!asTile) loadingMore_->setGeometry(listPadding_.left(), y, width, M::loadingMoreSide + 2 * M::loadingMorePadV);
+}
+
+}  // namespace qw

@@ -1,0 +1,406 @@
+#include "features/lists/record_list_view.h"
+
+#include "features/sync/stuck_banner.h"
+#include "features/todos/todo_repo.h"
+#include "features_fixture.h"
+#include "sync/initial_sync.h"
+#include "ui/ui_test_support.h"
+
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+namespace qw {
+namespace {
+
+using test::AnimClock;
+using test::await;
+using test::drainEvents;
+using test::waitUntil;
+
+// A row of the hand-fed lists.
+struct Item {
+    QString id;
+    std::optional<Instant> createdAt;
+};
+
+// A fixed-height tile showing the id.
+class Tile : public QLabel {
+public:
+    explicit Tile(const QString& text) : QLabel(text) {}
+    QSize sizeHint() const override { return {200, 60}; }
+};
+
+std::vector<Item> items(const QStringList& ids) {
+    std::vector<Item> out;
+    for (const QString& id : ids) out.push_back({id, std::nullopt});
+    return out;
+}
+
+QStringList split(const char* ids) { return QString::fromLatin1(ids).split(u',', Qt::SkipEmptyParts); }
+
+PagedListState<Item> pageOf(const QStringList& ids, bool loading = false) {
+    PagedListState<Item> s;
+    s = s.copyWith({.items = std::make_shared<const std::vector<Item>>(items(ids)), .loading = loading});
+    return s;
+}
+
+// The list view over hand-fed pages, in a shown window, with its own clock.
+class RecordListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Motion::setReducedSource([] { return false; });
+        clock = std::make_unique<AnimClock>();
+        keepAlive.setDuration(1000);
+        keepAlive.setLoopCount(-1);
+        keepAlive.start();
+        stuck.setSnapshot({});
+        window = std::make_unique<QWidget>();
+        window->resize(400, 600);
+        makeView();
+        window->show();
+    }
+    // A fresh view (a list screen opened anew).
+    void makeView() {
+        delete view;
+        view = new RecordListView<Item>(
+            QStringLiteral("todos"), [](const Item& i) { return i.id; },
+            [](const Item& i, int) { return new Tile(i.id); }, window.get());
+        view->setStuckRecordsProvider(&stuck);
+        view->setCreatedAtOf([](const Item& i) { return i.createdAt; });
+        view->resize(400, 600);
+        view->show();
+    }
+    void TearDown() override {
+        window.reset();
+        AnimClock::flushDeletes();
+        keepAlive.stop();
+        clock.reset();
+        Motion::setReducedSource({});
+    }
+    void show(const char* ids, const QVariant& key = {}, bool loading = false) {
+        view->setPage(pageOf(split(ids), loading), key);
+        clock->advance(16);
+    }
+    QString shown() const { return view->shownIds().join(u','); }
+
+    std::unique_ptr<AnimClock> clock;
+    QVariantAnimation keepAlive;
+    StuckRecordsProvider stuck;
+    std::unique_ptr<QWidget> window;
+    RecordListView<Item>* view = nullptr;
+};
+
+TEST_F(RecordListViewTest, VanishedRowsSlideOutInPlaceOrAreReplaced) {
+    struct Case {
+        const char* name;
+        const char* after;
+        QVariant key;
+        bool loading;
+        const char* shownAtOnce;
+        const char* removing;
+    };
+    const Case cases[] = {
+        {"one gone keeps its place", "a,b,d,e,f,g", {}, false, "a,b,c,d,e,f,g", "c"},
+        {"first row gone", "b,c,d,e,f,g", {}, false, "a,b,c,d,e,f,g", "a"},
+        {"three gone slide", "a,e,f,g", {}, false, "a,b,c,d,e,f,g", "b,c,d"},
+        {"four gone: replaced", "a,f,g", {}, false, "a,f,g", ""},
+        {"new query: replaced", "a,b,d,e,f,g", QVariant(QStringLiteral("search")), false, "a,b,d,e,f,g", ""},
+        {"loading page: replaced", "a,b,d,e,f,g", {}, true, "a,b,c,d,e,f,g", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        show("a,b,c,d,e,f,g");
+        show(c.after, c.key, c.loading);
+        EXPECT_EQ(shown(), QString::fromLatin1(c.shownAtOnce));
+        QStringList removing;
+        for (const QString& id : view->shownIds())
+            if (view->isRemoving(id)) removing << id;
+        EXPECT_EQ(removing.join(u','), QString::fromLatin1(c.removing));
+        // Sliding rows are gone once their animation ended.
+        clock->advance(400);
+        if (!c.loading) {
+            EXPECT_EQ(shown(), QString::fromLatin1(c.after));
+        }
+    }
+}
+
+TEST_F(RecordListViewTest, ASlidingRowShrinksAndTheRowsBelowMoveUp) {
+    show("a,b,c");
+    QWidget* c = view->rowWidget("c");
+    ASSERT_TRUE(c);
+    const int cTop = c->y();
+    show("a,c");
+    ASSERT_TRUE(view->rowWidget("b"));
+    clock->advance(160);
+    EXPECT_GT(view->rowWidget("b")->height(), 0);
+    EXPECT_LT(view->rowWidget("b")->height(), 60);
+    EXPECT_LT(view->rowWidget("c")->y(), cTop);
+    EXPECT_GT(view->rowWidget("c")->y(), view->rowWidget("a")->y());
+    clock->advance(250);
+    AnimClock::flushDeletes();
+    EXPECT_FALSE(view->rowWidget("b"));
+    EXPECT_EQ(view->indexOfKey("satir:c"), 1);
+    EXPECT_EQ(view->indexOfKey("satir:b"), std::nullopt);
+    EXPECT_EQ(view->indexOfKey("c"), std::nullopt) << "only row keys map";
+}
+
+TEST_F(RecordListViewTest, ARowThatComesBackStopsSliding) {
+    show("a,b,c");
+    show("a,c");
+    clock->advance(100);
+    EXPECT_TRUE(view->isRemoving("b"));
+    show("a,b,c");
+    EXPECT_FALSE(view->isRemoving("b"));
+    clock->advance(5200);
+    EXPECT_EQ(shown(), "a,b,c");
+    EXPECT_EQ(view->rowWidget("b")->height(), 60);
+}
+
+TEST_F(RecordListViewTest, AnUnbuiltSlidingRowIsDroppedByItsDeadline) {
+    QStringList many;
+    for (int i = 0; i < 60; ++i) many << QString("r%1").arg(i, 2, 10, QLatin1Char('0'));
+    view->setPage(pageOf(many));
+    clock->advance(16);
+    ASSERT_FALSE(view->rowWidget("r55")) << "rows far below the viewport are not built";
+    EXPECT_LT(view->builtRowCount(), 20);
+    many.removeAll("r55");
+    view->setPage(pageOf(many));
+    clock->advance(4900);
+    EXPECT_TRUE(view->shownIds().contains("r55"));
+    clock->advance(200);
+    EXPECT_FALSE(view->shownIds().contains("r55"));
+}
+
+TEST_F(RecordListViewTest, ReducedMotionDropsARemovedRowAfterTheFrame) {
+    Motion::setReducedSource([] { return true; });
+    show("a,b,c");
+    view->setPage(pageOf(split("a,c")));
+    EXPECT_EQ(shown(), "a,b,c") << "not in the same frame";
+    EXPECT_EQ(view->rowWidget("b")->height(), 0);
+    clock->advance(16);
+    EXPECT_EQ(shown(), "a,c");
+}
+
+TEST_F(RecordListViewTest, StatusViewsFollowThePage) {
+    PagedListState<Item> first;  // loading, nothing yet
+    view->setPage(first);
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::spinner);
+
+    view->setPage(pageOf(split("a,b")));
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::rows);
+    // A reload keeps the last rows on screen.
+    view->setPage(pageOf(split(""), true));
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::rows);
+    EXPECT_EQ(shown(), "a,b");
+
+    const auto err = std::make_exception_ptr(std::runtime_error("offline"));
+    view->setPage(pageOf(split("a,b")).copyWith({.error = err}));
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::rows) << "rows on screen stay";
+    view->setPage(pageOf(split("")).copyWith({.error = err}));
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::error);
+    view->setPage(pageOf(split("")));
+    clock->advance(400);  // the two rows slide out first
+    EXPECT_EQ(view->mode(), RecordListViewBase::Mode::empty);
+
+    view->setPage(pageOf(split("a,b")).copyWith({.loadingMore = true}));
+    ASSERT_TRUE(view->loadingMoreCell());
+    EXPECT_GE(view->loadingMoreCell()->y(), view->rowWidget("b")->geometry().bottom());
+}
+
+TEST_F(RecordListViewTest, GridColumnsFollowTheWidth) {
+    struct Case {
+        int width;
+        int maxColumns;
+        int columns;
+    };
+    for (const Case c : {Case{1000, 6, 2}, Case{400, 6, 1}, Case{5000, 6, 6}, Case{5000, 0, 1}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(recordGridColumns(c.width, {}, 440, c.maxColumns), c.columns);
+    }
+}
+
+// --- live todos -----------------------------------------------------------
+
+// This device's list of open todos over the fixture database, fed by the
+// stand-in backend where a second device of the same user writes.
+class LiveTodoListTest : public test::FeaturesTest {
+protected:
+    void SetUp() override {
+        FeaturesTest::SetUp();
+        Motion::setReducedSource([] { return false; });
+        clock = std::make_unique<AnimClock>();
+        keepAlive.setDuration(1000);
+        keepAlive.setLoopCount(-1);
+        keepAlive.start();
+        me = signIn();
+        std::vector<Json> rows;
+        for (int i = 1; i <= 40; ++i) {
+            rows.push_back(Json{
+                {"id", QString("t%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                {"user_id", me.toStdString()},
+                {"task", QString("Call %1").arg(i).toStdString()},
+                {"is_completed", false},
+                {"priority", 1},
+                {"due_date", "2024-05-01T10:00:00.000Z"},
+                {"created_at", QString("2024-01-01T00:%1:00.000Z").arg(i, 2, 10, QLatin1Char('0')).toStdString()}});
+        }
+        await(client->from("todos").insert(Json(rows)).execute());
+        pull = std::make_unique<InitialSync>(&db(), client.get());
+        await(pull->pullTable("todos", me));
+        repo = std::make_unique<TodoRepo>(deps());
+        stuck.setSnapshot({});
+
+        window = std::make_unique<QWidget>();
+        window->resize(400, 600);
+        view = new RecordListView<Todo>(
+            QStringLiteral("todos"), [](const Todo& t) { return t.id; },
+            [](const Todo& t, int) { return new Tile(t.task); }, window.get());
+        view->setStuckRecordsProvider(&stuck);
+        view->setCreatedAtOf([](const Todo& t) { return std::optional<Instant>(t.createdAt); });
+        view->resize(400, 600);
+        window->show();
+        follow(QString());
+    }
+    void TearDown() override {
+        window.reset();
+        controllers.clear();
+        AnimClock::flushDeletes();
+        keepAlive.stop();
+        clock.reset();
+        Motion::setReducedSource({});
+        FeaturesTest::TearDown();
+    }
+
+    // One controller per search text, as a list screen keeps them.
+    void follow(const QString& search) {
+        auto c = std::make_unique<PagedListController<Todo>>([this, search](qint64 limit) {
+            return searchableListStream<Todo>(
+                search,
+                [](const Todo& t) {
+                    return RelevanceDescriptor{t.task, t.notes, std::nullopt};
+                },
+                limit,
+                [this, search](qint64 l) {
+                    return repo->watchTodos(false, l, search.isEmpty() ? std::nullopt : std::optional(search));
+                });
+        });
+        view->follow(c.get(), search);
+        controllers.push_back(std::move(c));
+        EXPECT_TRUE(waitUntil([&] { return !controllers.back()->state().loading; }));
+        clock->advance(16);
+    }
+    // Lets the local watch see the last writes and the list take them.
+    void settle() {
+        const auto before = controllers.back()->state().items;
+        drainEvents();
+        timers_.advance(400);
+        EXPECT_TRUE(waitUntil([&] { return controllers.back()->state().items != before; }));
+        clock->advance(16);
+    }
+    // The second device deletes these todos on the backend; this device's
+    // reconciliation drops them from its database.
+    void deleteElsewhere(const QStringList& ids) {
+        for (const QString& id : ids) await(client->from("todos").remove().eq("id", id.toStdString()).execute());
+        await(pull->reconcileTable("todos", me));
+        settle();
+    }
+    QString shown() const { return view->shownIds().mid(0, 6).join(u','); }
+
+    QString me;
+    std::unique_ptr<AnimClock> clock;
+    QVariantAnimation keepAlive;
+    std::unique_ptr<InitialSync> pull;
+    std::unique_ptr<TodoRepo> repo;
+    StuckRecordsProvider stuck;
+    std::unique_ptr<QWidget> window;
+    RecordListView<Todo>* view = nullptr;
+    std::vector<std::unique_ptr<PagedListController<Todo>>> controllers;
+};
+
+TEST_F(LiveTodoListTest, ATodoDeletedOnAnotherDeviceSlidesOut) {
+    ASSERT_EQ(shown(), "t40,t39,t38,t37,t36,t35");
+    deleteElsewhere({"t38"});
+    EXPECT_TRUE(view->isRemoving("t38"));
+    EXPECT_EQ(shown(), "t40,t39,t38,t37,t36,t35") << "in place while it slides";
+    clock->advance(5000);
+    EXPECT_EQ(shown(), "t40,t39,t37,t36,t35,t34");
+}
+
+TEST_F(LiveTodoListTest, FourDeletedAtOnceAreReplacedWithoutAnimation) {
+    deleteElsewhere({"t40", "t38", "t37", "t35"});
+    EXPECT_EQ(shown(), "t39,t36,t34,t33,t32,t31");
+    for (const char* id : {"t40", "t38", "t37", "t35"}) EXPECT_FALSE(view->isRemoving(id));
+}
+
+TEST_F(LiveTodoListTest, ANewSearchTextNeverAnimates) {
+    follow(QStringLiteral("Call 3"));
+    // Call 3, 13, 23 and 30..39: 27 rows left at once, none slides.
+    EXPECT_EQ(view->shownIds().size(), 13);
+    EXPECT_TRUE(view->shownIds().contains("t03"));
+    EXPECT_FALSE(view->shownIds().contains("t40"));
+    for (const QString& id : view->shownIds()) EXPECT_FALSE(view->isRemoving(id)) << id.toStdString();
+}
+
+TEST_F(LiveTodoListTest, ATodoCreatedHereIsHighlightedOnce) {
+    Clock::setNowForTesting(Clock::now().addMicros(1'000'000));
+    insert("todos", {{"id", "new1"},
+                     {"user_id", me},
+                     {"task", "Fresh"},
+                     {"due_date", "2024-05-01T10:00:00.000Z"},
+                     {"created_at", toUtcIso(Clock::now())}});
+    settle();
+    Clock::setNowForTesting(std::nullopt);
+    auto* row = qobject_cast<RecordListRow*>(view->rowWidget("new1"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->highlighted());
+    EXPECT_FALSE(qobject_cast<RecordListRow*>(view->rowWidget("t40"))->highlighted()) << "older than the list";
+
+    view->scrollToIndex(30);
+    clock->advance(16);
+    AnimClock::flushDeletes();
+    ASSERT_FALSE(view->rowWidget("new1")) << "scrolled away: not built";
+    view->scrollToIndex(0);
+    clock->advance(16);
+    row = qobject_cast<RecordListRow*>(view->rowWidget("new1"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->highlighted());
+    EXPECT_DOUBLE_EQ(row->value(), 1.0) << "no second entrance";
+}
+
+TEST_F(LiveTodoListTest, AStuckTodoIsDimmedAndOpensItsRepair) {
+    std::vector<QString> opened;
+    StuckRecordTapHandlers handlers;
+    handlers.openStuckSheet = [&](QWidget*, TakiliKayit k) { opened.push_back(k.key()); };
+    setStuckRecordTapHandlers(handlers);
+    stuck.setSnapshot({TakiliKayit{"todos", "t39", "insert", QStringLiteral("rejected")}});
+    clock->advance(16);
+    auto* marker = view->rowWidget("t39")->findChild<StuckRecordMarker*>();
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->marked());
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(marker->child()->graphicsEffect());
+    ASSERT_TRUE(dim);
+    EXPECT_DOUBLE_EQ(dim->opacity(), StuckRecordMarker::kDimmedOpacity);
+    EXPECT_FALSE(view->rowWidget("t40")->findChild<StuckRecordMarker*>()->marked());
+    test::mouseClick(marker);
+    EXPECT_EQ(opened, std::vector<QString>{"todos/t39"});
+    setStuckRecordTapHandlers({});
+}
+
+TEST_F(LiveTodoListTest, ScrollingNearTheEndLoadsTheNextPage) {
+    ASSERT_EQ(controllers.back()->state().limit, 30);
+    EXPECT_EQ(view->shownIds().size(), 30);
+    view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+    clock->advance(16);
+    EXPECT_EQ(controllers.back()->state().limit, 60);
+    EXPECT_TRUE(waitUntil([&] { return !controllers.back()->state().loadingMore; }));
+    clock->advance(16);
+    EXPECT_EQ(view->shownIds().size(), 40);
+    EXPECT_FALSE(controllers.back()->state().hasMore);
+}
+
+}  // namespace
+}  // namespace qw
