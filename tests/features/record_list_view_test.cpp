@@ -211,16 +211,31 @@ TEST_F(RecordListViewTest, StatusViewsFollowThePage) {
     EXPECT_GE(view->loadingMoreCell()->y(), view->rowWidget("b")->geometry().bottom());
 }
 
-TEST_F(RecordListViewTest, GridColumnsFollowTheWidth) {
-    struct Case {
-        int width;
-        int maxColumns;
-        int columns;
-    };
-    for (const Case c : {Case{1000, 6, 2}, Case{400, 6, 1}, Case{5000, 6, 6}, Case{5000, 0, 1}}) {
-        SCOPED_TRACE(c.width);
-        EXPECT_EQ(recordGridColumns(c.width, {}, 440, c.maxColumns), c.columns);
-    }
+TEST_F(RecordListViewTest, AGridPlacesTilesInColumnsAndBuildsOnlyThoseInView) {
+    window->resize(1000, 600);
+    view->resize(1000, 600);
+    view->setGrid(true, RecordGridSettings{.tileHeight = 100, .minTileWidth = 440, .maxColumns = 6});
+    QStringList many;
+    for (int i = 0; i < 41; ++i) many << QString("g%1").arg(i);
+    view->setPage(pageOf(many).copyWith({.loadingMore = true}));
+    clock->advance(16);
+    QWidget* a = view->rowWidget("g0");
+    QWidget* b = view->rowWidget("g1");
+    QWidget* c = view->rowWidget("g2");
+    ASSERT_TRUE(a && b && c);
+    const int viewport = view->scrollArea()->viewport()->width();
+    const int tile = (viewport - 16) / 2;  // two columns, 16 px apart
+    EXPECT_EQ(a->geometry(), QRect(0, 0, tile, 100));
+    EXPECT_EQ(b->geometry(), QRect(tile + 16, 0, tile, 100));
+    EXPECT_EQ(c->geometry(), QRect(0, 116, tile, 100));
+    EXPECT_FALSE(view->rowWidget("g40")) << "tiles far below are not built";
+    EXPECT_LT(view->builtRowCount(), 20);
+    // The loading-more tile takes the cell after the last record.
+    view->scrollToIndex(40);
+    clock->advance(16);
+    ASSERT_TRUE(view->rowWidget("g40"));
+    ASSERT_TRUE(view->loadingMoreCell());
+    EXPECT_EQ(view->loadingMoreCell()->geometry(), QRect(tile + 16, 20 * 116, tile, 100));
 }
 
 // --- live todos -----------------------------------------------------------

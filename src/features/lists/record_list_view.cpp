@@ -3,6 +3,7 @@
 #include "features/sync/stuck_banner.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/status_views.h"
+#include "ui/lists/row_list_view.h"
 #include "ui/motion.h"
 #include "ui/style/style_sheets.h"
 
@@ -18,12 +19,12 @@ namespace qw {
 
 namespace M = RecordListMetrics;
 
-int recordGridColumns(int width, const QMargins& padding, int minTileWidth, int maxColumns) {
-    const int available = width - padding.left() - padding.right();
-    const int step = minTileWidth + M::gridGap;
-    const int columns = step > 0 ? available / step : 1;
-    return std::clamp(columns, 1, std::max(maxColumns, 1));
+namespace {
+// The app's grid formula, so a record grid and a tile grid split a width alike.
+int gridColumns(int width, const QMargins& padding, const RecordGridSettings& s) {
+    return RowListView::columnsFor(width, padding.left(), padding.right(), s.minTileWidth, s.maxColumns);
 }
+}  // namespace
 
 QString recordRowKey(const QString& id) { return QStringLiteral("satir:") + id; }
 
@@ -104,8 +105,7 @@ void RecordListViewBase::scrollToIndex(int index) {
     if (index < 0 || index >= ids_.size()) return;
     int y = 0;
     if (grid_) {
-        const int cols = recordGridColumns(scroll_->viewport()->width(), gridPadding_, gridSettings_.minTileWidth,
-                                           gridSettings_.maxColumns);
+        const int cols = gridColumns(scroll_->viewport()->width(), gridPadding_, gridSettings_);
         y = gridPadding_.top() + (index / cols) * (gridSettings_.tileHeight + M::gridGap);
     } else if (size_t(index) < offsets_.size()) {
         y = offsets_[size_t(index)];
@@ -341,8 +341,7 @@ void RecordListViewBase::relayoutList() {
 
 void RecordListViewBase::relayoutGrid() {
     const int viewportWidth = scroll_->viewport()->width();
-    const int cols =
-        recordGridColumns(viewportWidth, gridPadding_, gridSettings_.minTileWidth, gridSettings_.maxColumns);
+    const int cols = gridColumns(viewportWidth, gridPadding_, gridSettings_);
     const int width = contentWidth();
     const int tileWidth = std::max(0, (width - (cols - 1) * M::gridGap) / cols);
     const int pitch = gridSettings_.tileHeight + M::gridGap;

@@ -33,10 +33,6 @@ struct RecordGridSettings {
     int maxColumns = 6;
 };
 
-// Columns of a grid `width` wide: as many tiles of at least minTileWidth (and
-// the 16 px gap) as fit, at least 1 and at most maxColumns (below 1 counts as 1).
-int recordGridColumns(int width, const QMargins& padding, int minTileWidth, int maxColumns);
-
 // "satir:" + id.
 QString recordRowKey(const QString& id);
 
