@@ -3,6 +3,9 @@
 // into records, list delivered on this thread), against the same statement
 // prepared once on a plain SQLite connection that only steps the ids.
 // The difference is what the list layer adds on top of SQLite's own work.
+// QW_BENCH_PLANS=1 prints each case's statement and SQLite's plan for it;
+// QW_BENCH_ANALYZE runs the given SQL (for example "ANALYZE") after the rows
+// are written, to compare plans made with and without table statistics.
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/jobs_dao.h"
@@ -13,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSet>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -102,6 +106,8 @@ struct Fixture {
                 c.execute(vehicleSql, p);
             }
             c.executeScript(QStringLiteral("COMMIT"));
+            if (qEnvironmentVariableIsSet("QW_BENCH_ANALYZE"))
+                c.executeScript(qEnvironmentVariable("QW_BENCH_ANALYZE"));
         });
         const QString file = dir.path() + QLatin1Char('/') + AppDatabase::fileName();
         if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -223,8 +229,24 @@ std::string labelOf(const Case& c) {
     return std::string(c.table) + " '" + c.text + "' limit " + (c.limit == kAllRowsLimit ? "all" : "30");
 }
 
+void printPlan(const Case& c) {
+    static QSet<const Case*> printed;
+    if (printed.contains(&c)) return;
+    printed.insert(&c);
+    const QByteArray sql = statementOf(c).sql().toUtf8();
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(fixture().raw, explain.constData(), int(explain.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(fixture().raw));
+    std::fprintf(stderr, "%s\n%s\n", labelOf(c).c_str(), sql.constData());
+    while (sqlite3_step(st) == SQLITE_ROW)
+        std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+}
+
 void BM_ListQuery(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) printPlan(c);
     QStringList ids;
     for (auto _ : state) ids = listIds(c);
     state.counters["rows"] = double(ids.size());
