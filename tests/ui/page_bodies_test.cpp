@@ -3,8 +3,10 @@
 #include <QSignalSpy>
 
 #include "ui/display/app_text.h"
+#include "ui/focus_ring.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/sheet_frame.h"
+#include "ui/style/palette.h"
 #include "ui/tab_controller.h"
 #include "ui_test_support.h"
 
@@ -181,6 +183,53 @@ TEST_F(PageBodiesTest, StatusTabsFollowAndSetASharedController) {
     // The pages heard every change once, and the controller outlives the tabs.
     EXPECT_EQ(pagesSaw, (QList<int>{1, 0, 1, 0}));
     EXPECT_TRUE(alive);
+}
+
+// From the keyboard the arrows move between the tabs (mirrored right to left), and the chosen
+// tab wears the focus ring while the tabs hold keyboard focus.
+TEST_F(PageBodiesTest, StatusTabsMoveWithArrowKeysAndShowTheFocusRing) {
+    auto* tabs = new TodoStatusTabs(false, window.get());
+    tabs->setGeometry(0, 0, 400, TodoStatusTabs::fullHeight());
+    tabs->show();
+    window->activateWindow();
+    tabs->setFocus(Qt::TabFocusReason);
+    clock->settle();
+    if (!tabs->hasFocus()) GTEST_SKIP() << "the platform gives no focus to this window";
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::keyboard);
+
+    struct Case {
+        Qt::LayoutDirection direction;
+        Qt::Key key;
+        int expected;
+    };
+    const Case cases[] = {
+        {Qt::LeftToRight, Qt::Key_Right, 1},
+        {Qt::LeftToRight, Qt::Key_Left, 0},
+        {Qt::RightToLeft, Qt::Key_Left, 1},
+        {Qt::RightToLeft, Qt::Key_Right, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.direction == Qt::RightToLeft ? "rtl " : "ltr ") << c.key);
+        tabs->setLayoutDirection(c.direction);
+        test::keyPress(tabs, c.key);
+        EXPECT_EQ(tabs->current(), c.expected);
+    }
+
+    // The ring's accent line lies on the chosen tab's outer edge.
+    const auto edge = [&] {
+        clock->advance(200);
+        const QImage img = tabs->grab().toImage();
+        const QRectF sel = tabs->tabRect(tabs->current());
+        return img.pixelColor(int(sel.left()) + 1, int(sel.center().y()));
+    };
+    const QColor accent = Palette::primary();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    EXPECT_TRUE(near(edge(), accent)) << edge().name().toStdString();
+    tabs->clearFocus();
+    EXPECT_FALSE(near(edge(), accent)) << edge().name().toStdString();
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ui/app_icons.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/focus_ring.h"
 #include "ui/layout_helpers.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
@@ -17,6 +18,7 @@
 #include "ui/ui_text.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -183,11 +185,14 @@ TodoStatusTabs::TodoStatusTabs(bool animateIn, QWidget* parent) : TodoStatusTabs
 TodoStatusTabs::TodoStatusTabs(TabController* controller, bool animateIn, QWidget* parent)
     : QWidget(parent),
       controller_(controller ? controller : new TabController(2, this)),
+      ring_(new FocusRingAnimator(this)),
       grow_(new QVariantAnimation(this)) {
     connect(controller_, &TabController::indexChanged, this, [this](int index) {
         update();
         emit currentChanged(index);
     });
+    connect(ring_, &FocusRingAnimator::changed, this, qOverload<>(&QWidget::update));
+    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refreshFocusRing(); });
     grow_->setStartValue(0.0);
     grow_->setEndValue(1.0);
     grow_->setDuration(tabsGrowMs);
@@ -264,11 +269,35 @@ void TodoStatusTabs::paintEvent(QPaintEvent*) {
         p.setPen(color);
         p.drawText(QRectF(x, tab.top(), tab.right() - x, tab.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
+    // Keyboard focus shows as the app's ring round the chosen tab.
+    ring_->paint(p, sel, CornerRadii::all(tabRadius));
 }
 
 void TodoStatusTabs::mousePressEvent(QMouseEvent* e) {
     for (int i = 0; i < 2; ++i)
         if (tabRect(i).contains(e->position())) setCurrent(i);
 }
+
+void TodoStatusTabs::keyPressEvent(QKeyEvent* e) {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+        const bool towardsEnd = (e->key() == Qt::Key_Right) != rtl;
+        setCurrent(towardsEnd ? 1 : 0);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TodoStatusTabs::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    refreshFocusRing();
+}
+
+void TodoStatusTabs::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    refreshFocusRing();
+}
+
+void TodoStatusTabs::refreshFocusRing() { ring_->setFocused(hasKeyboardFocus(this)); }
 
 }  // namespace qw

@@ -11,6 +11,7 @@ class QVariantAnimation;
 
 namespace qw {
 
+class FocusRingAnimator;
 class TabController;
 
 class AppText;
@@ -102,9 +103,16 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    // Left and right move between the tabs (mirrored right to left).
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
+    void refreshFocusRing();
+
     TabController* controller_;
+    FocusRingAnimator* ring_;
     bool visible_ = false;
     QVariantAnimation* grow_;
 };
