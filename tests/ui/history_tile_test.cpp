@@ -14,6 +14,7 @@
 #include "ui/focus_ring.h"
 #include "ui/history/history_text.h"
 #include "ui/history/history_tile.h"
+#include "ui/sheet_drag_handle.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui_test_support.h"
@@ -117,6 +118,10 @@ TEST_F(HistoryTileTest, TapOpensTheDetailsSheetOnlyWhereDetailsAreHidden) {
     auto* body = qobject_cast<DraggableSheetBody*>(sheet->content());
     ASSERT_NE(body, nullptr);
     EXPECT_DOUBLE_EQ(body->fraction(), 0.5);
+    auto* handle = sheet->findChild<SheetDragHandle*>();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->bar(), QRectF((handle->width() - 40) / 2.0, 12, 40, 4));
+    EXPECT_EQ(handle->height(), 28);
     EXPECT_NEAR(sheet->panel()->height(), 0.5 * window->height(), 1);
     sheet->closeWithoutValue();
     clock->advance(400);

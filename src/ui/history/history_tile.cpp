@@ -11,7 +11,9 @@
 #include "ui/display/surface_card.h"
 #include "ui/history/history_text.h"
 #include "ui/painted_control.h"
+#include "ui/sheet_drag_handle.h"
 #include "ui/sheets/draggable_sheet.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/history_metrics.h"
 #include "ui/style/palette.h"
@@ -210,7 +212,7 @@ void HistoryEntryTile::openDetailsSheet() {
         auto* body = new DraggableSheetBody({HM::detailsOpen, HM::detailsMin, HM::detailsMax});
         QVBoxLayout* top;
         QWidget* header = column(body, &top);
-        top->addWidget(makeSheetDragHandle(header));
+        top->addWidget(new SheetDragHandle(DragHandleStyles::history(), header));
         auto* row = new QWidget(header);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(HM::sheetSide, HM::sheetHeaderV, HM::sheetSide, HM::sheetHeaderV);
@@ -258,7 +260,7 @@ HistoryEntryList::HistoryEntryList(Options options, QWidget* parent)
 
     QVBoxLayout* top;
     QWidget* header = column(body, &top);
-    top->addWidget(makeSheetDragHandle(header));
+    top->addWidget(new SheetDragHandle(DragHandleStyles::history(), header));
     auto* title = new AppText(translate(options.titleKey), AppTextStyles::titleLarge(), 1, header);
     top->addWidget(title, 0, Qt::AlignHCenter);
     top->addSpacing(HM::listTitleBelow);

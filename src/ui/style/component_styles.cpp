@@ -90,6 +90,10 @@ const DragHandleStyle& quickAdd() {
     static const DragHandleStyle s{SheetPalette::handle, 44, Spacing::md, Spacing::xs};
     return s;
 }
+const DragHandleStyle& history() {
+    static const DragHandleStyle s{Palette::border, 40, Spacing::md, Spacing::md};
+    return s;
+}
 }  // namespace DragHandleStyles
 
 namespace BannerStyles {

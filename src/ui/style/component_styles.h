@@ -112,6 +112,7 @@ struct DragHandleStyle {
 namespace DragHandleStyles {
 const DragHandleStyle& sheet();     // bottom sheets (pickers, confirmations, action lists)
 const DragHandleStyle& quickAdd();  // the frosted step-by-step sheet
+const DragHandleStyle& history();   // the sheets of a record's history
 }  // namespace DragHandleStyles
 
 }  // namespace qw
