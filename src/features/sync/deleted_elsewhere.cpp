@@ -221,6 +221,27 @@ void DeletedElsewhereOverlay::fireClose() {
     if (onClose_) onClose_();
 }
 
+bool DeletedElsewhereOverlay::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        // Taken here: an ignored pointer event would go on to the screen below.
+        event->accept();
+        return true;
+    default: return QWidget::event(event);
+    }
+}
+
 bool DeletedElsewhereOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);

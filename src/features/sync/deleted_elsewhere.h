@@ -72,6 +72,7 @@ public:
     bool closeCalled() const { return closed_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
