@@ -128,6 +128,14 @@ double AnimatedRowReveal::value() const { return (forward_ ? showCurve() : hideC
 
 bool AnimatedRowReveal::isAnimating() const { return anim_->state() == QAbstractAnimation::Running; }
 
+void AnimatedRowReveal::holdAt(double progress) {
+    entranceDelay_->stop();
+    entrancePending_ = false;
+    anim_->stop();
+    forward_ = !options_.hidden;
+    setProgress(progress);
+}
+
 void AnimatedRowReveal::runTo(double target) {
     anim_->stop();
     forward_ = target > progress_;

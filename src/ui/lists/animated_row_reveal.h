@@ -48,6 +48,8 @@ public:
     double progress() const { return progress_; }
     double value() const;
     bool isAnimating() const;
+    // A fixed frame (previews): stops every animation and timer of the row.
+    void holdAt(double progress);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,0 +1,118 @@
+// The record list over a 100,000-row page: setting it up, one live update in
+// which 3 rows vanish (they slide out), and the memory it takes. Rows beyond
+// the viewport cost no widgets, so the built-row count stays at a screenful.
+#include "features/lists/record_list_view.h"
+#include "features/sync/stuck_banner.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace qw {
+namespace {
+
+struct Row {
+    QString id;
+    QString title;
+    Instant createdAt;
+};
+
+constexpr int kRows = 100'000;
+
+std::shared_ptr<const std::vector<Row>> rows(int n, int skipFrom = -1, int skip = 0) {
+    auto out = std::make_shared<std::vector<Row>>();
+    out->reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        if (i >= skipFrom && i < skipFrom + skip) continue;
+        out->push_back({QString("r%1").arg(i, 6, 10, QLatin1Char('0')), QString("Record %1").arg(i),
+                        Instant::utc(2024, 1, 1).addMicros(qint64(i) * 1'000'000)});
+    }
+    return out;
+}
+
+PagedListState<Row> pageOf(std::shared_ptr<const std::vector<Row>> items) {
+    PagedListState<Row> s;
+    return s.copyWith({.items = std::move(items), .limit = kRows, .hasMore = false, .loading = false});
+}
+
+// Peak resident set of the process so far, in MiB.
+double peakRssMiB() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+StuckRecordsProvider& noStuckRecords() {
+    static StuckRecordsProvider p;
+    static bool once = [] {
+        p.setSnapshot({});
+        return true;
+    }();
+    (void)once;
+    return p;
+}
+
+std::unique_ptr<RecordListView<Row>> makeView() {
+    auto view = std::make_unique<RecordListView<Row>>(
+        "todos", [](const Row& r) { return r.id; }, [](const Row& r, int) { return new QLabel(r.title); });
+    view->setStuckRecordsProvider(&noStuckRecords());
+    view->setCreatedAtOf([](const Row& r) { return std::optional<Instant>(r.createdAt); });
+    view->resize(480, 900);
+    view->show();
+    return view;
+}
+
+void BM_RecordListSetUp(benchmark::State& state) {
+    const auto items = rows(kRows);
+    int built = 0;
+    for (auto _ : state) {
+        auto view = makeView();
+        view->setPage(pageOf(items));
+        built = view->builtRowCount();
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["built_rows"] = built;
+    state.counters["peak_rss_mib"] = peakRssMiB();
+}
+BENCHMARK(BM_RecordListSetUp)->Unit(benchmark::kMillisecond);
+
+void BM_RecordListThreeRemovals(benchmark::State& state) {
+    const auto full = rows(kRows);
+    const auto fewer = rows(kRows, 5, 3);  // three rows in view vanish
+    int removing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = makeView();
+        view->setPage(pageOf(full));
+        const auto next = pageOf(fewer);
+        state.ResumeTiming();
+        view->setPage(next);
+        state.PauseTiming();
+        removing = int(view->shownIds().size()) - int(fewer->size());
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["sliding_rows"] = removing;
+    state.counters["peak_rss_mib"] = peakRssMiB();
+}
+BENCHMARK(BM_RecordListThreeRemovals)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qw
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
