@@ -1,4 +1,6 @@
-// The jobs and vehicles lists over 100k rows each, through the access objects
+// The jobs and vehicles lists over 100k rows each, and the clients (100k, with
+// 300k jobs for their figures), vault and inbound order lists over 100k rows
+// each in a second database, through the access objects
 // (search condition built, statement sent to the database worker, rows read
 // into records, list delivered on this thread), against the same statement
 // prepared once on a plain SQLite connection that only steps the ids.
@@ -8,9 +10,13 @@
 // are written, to compare plans made with and without table statistics.
 #include "bench_support.h"
 #include "data/app_database.h"
+#include "data/queries/clients_dao.h"
+#include "data/queries/inbound_orders_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/list_stream.h"
+#include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
+#include "features/clients/client_repo.h"
 #include "search/relevance.h"
 #include "search/search_sql_functions.h"
 
@@ -33,6 +39,25 @@ constexpr int kRows = 100000;
 
 using qw::bench::await;
 
+const char* const kNames[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
+                              "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
+
+// A time within three years from 2022, as the tables store it.
+QString randomIso(std::mt19937& rng) {
+    const qint64 secs = 1640995200LL + qint64(rng() % (3LL * 365 * 86400));
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
+}
+
+// The written database again, read-only, for the bare queries.
+sqlite3* openReadOnly(const QTemporaryDir& dir) {
+    sqlite3* raw = nullptr;
+    const QString file = dir.path() + QLatin1Char('/') + AppDatabase::fileName();
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the benchmark database");
+    registerSearchSqlFunctions(raw);
+    return raw;
+}
+
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
@@ -41,19 +66,14 @@ struct Fixture {
     Fixture() {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         db->runBlocking([](SqlConnection& c) {
-            const char* names[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
-                                   "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
+            const char* const* names = kNames;
             const char* titles[] = {"quick_title_lockout", "Key duplication", "Lock repair",    "Safe opening",
                                     "Car programming",     "Rekeying",        "Emergency door", "Lock installation"};
             const char* makes[] = {"Mercedes-Benz", "Volkswagen", "Škoda", "Renault", "Fiat", "Ford", "Toyota"};
             const char* models[] = {"Sprinter", "Golf", "Octavia", "Clio", "Doblò", "Transit", "Corolla"};
             std::mt19937 rng(42);
             char buf[256];
-            auto iso = [&rng]() {
-                const qint64 secs = 1640995200LL + qint64(rng() % (3LL * 365 * 86400));
-                return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)
-                    .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
-            };
+            auto iso = [&rng]() { return randomIso(rng); };
             c.executeScript(QStringLiteral("BEGIN"));
             const QString jobSql = QStringLiteral(
                 "INSERT INTO jobs (id, user_id, record_no, title, client_name, vehicle_info, notes, used_items, price, "
@@ -109,16 +129,123 @@ struct Fixture {
             if (qEnvironmentVariableIsSet("QW_BENCH_ANALYZE"))
                 c.executeScript(qEnvironmentVariable("QW_BENCH_ANALYZE"));
         });
-        const QString file = dir.path() + QLatin1Char('/') + AppDatabase::fileName();
-        if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
-        registerSearchSqlFunctions(raw);
+        raw = openReadOnly(dir);
     }
     ~Fixture() { sqlite3_close(raw); }
 };
 
 Fixture& fixture() {
     static Fixture f;
+    return f;
+}
+
+// Clients with their jobs, vault entries and inbound orders.
+struct RecordsFixture {
+    static constexpr int kJobsPerClient = 3;
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    sqlite3* raw = nullptr;
+
+    RecordsFixture() {
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+        db->runBlocking([](SqlConnection& c) {
+            const char* const* names = kNames;
+            const char* cities[] = {"Berlin", "İstanbul", "Köln", "Lyon", "Athens"};
+            const char* categories[] = {"vault.cat_accounts", "vault.cat_tip_trick", "vault.cat_tool_info", "Schlüssel",
+                                        "Codes"};
+            const char* statuses[] = {"pending", "ordered", "shipped", "delivered", "cancelled"};
+            std::mt19937 rng(7);
+            char buf[256];
+            auto iso = [&rng]() { return randomIso(rng); };
+            c.executeScript(QStringLiteral("BEGIN"));
+            const QString clientSql = QStringLiteral(
+                "INSERT INTO clients (id, user_id, record_no, name, email, phone, city, notes, created_at, updated_at) "
+                "VALUES (?,?,?,?,?,?,?,?,?,?)");
+            const QString jobSql =
+                QStringLiteral("INSERT INTO jobs (id, user_id, title, client_id, status, scheduled_date, deleted_at) "
+                               "VALUES (?,?,?,?,?,?,?)");
+            for (int i = 0; i < kRows; ++i) {
+                SqlParams p;
+                std::snprintf(buf, sizeof buf, "cli-%06d", i);
+                const QString id = QString::fromLatin1(buf);
+                p.emplace_back(id);
+                p.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                p.emplace_back(i + 1);
+                std::snprintf(buf, sizeof buf, "%s %u", names[rng() % 10], unsigned(rng() % 1000));
+                p.emplace_back(QString::fromUtf8(buf));
+                std::snprintf(buf, sizeof buf, "c%u@example.test", unsigned(i));
+                p.emplace_back(buf);
+                std::snprintf(buf, sizeof buf, "0%03u %03u %04u", unsigned(rng() % 1000), unsigned(rng() % 1000),
+                              unsigned(rng() % 10000));
+                p.emplace_back(buf);
+                p.emplace_back(QString::fromUtf8(cities[rng() % 5]));
+                p.emplace_back("Regular customer");
+                p.emplace_back(iso());
+                p.emplace_back(rng() % 4 ? SqlValue(iso()) : SqlValue());
+                c.execute(clientSql, p);
+                for (int j = 0; j < kJobsPerClient; ++j) {
+                    SqlParams jp;
+                    std::snprintf(buf, sizeof buf, "cj-%06d-%d", i, j);
+                    jp.emplace_back(buf);
+                    jp.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                    jp.emplace_back("Door");
+                    // Uneven counts per client, so the jobs sort has something to order.
+                    jp.emplace_back(rng() % 3 ? SqlValue(id) : SqlValue());
+                    jp.emplace_back(j % 2 ? "done" : "pending");
+                    jp.emplace_back(iso());
+                    jp.emplace_back(rng() % 20 ? SqlValue() : SqlValue(iso()));
+                    c.execute(jobSql, jp);
+                }
+            }
+            const QString vaultSql = QStringLiteral(
+                "INSERT INTO vault (id, user_id, title, category, username, notes, url, is_favorite, created_at, "
+                "updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < kRows; ++i) {
+                SqlParams p;
+                std::snprintf(buf, sizeof buf, "vlt-%06d", i);
+                p.emplace_back(buf);
+                p.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                std::snprintf(buf, sizeof buf, "%s safe %u", names[rng() % 10], unsigned(rng() % 1000));
+                p.emplace_back(QString::fromUtf8(buf));
+                p.emplace_back(QString::fromUtf8(categories[rng() % 5]));
+                p.emplace_back("admin");
+                p.emplace_back("Code changed after service");
+                p.emplace_back("https://example.test/manual");
+                p.emplace_back(rng() % 5 == 0);
+                p.emplace_back(iso());
+                p.emplace_back(rng() % 4 ? SqlValue(iso()) : SqlValue());
+                c.execute(vaultSql, p);
+            }
+            const QString inboundSql = QStringLiteral(
+                "INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, status, total_cost, "
+                "expected_date, items, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < kRows; ++i) {
+                SqlParams p;
+                std::snprintf(buf, sizeof buf, "inb-%06d", i);
+                p.emplace_back(buf);
+                p.emplace_back(i % 50 == 0 ? "other-user" : "u1");
+                std::snprintf(buf, sizeof buf, "PO-%06d", i);
+                p.emplace_back(buf);
+                p.emplace_back(QString::fromUtf8(names[rng() % 10]) + QStringLiteral(" GmbH"));
+                p.emplace_back(statuses[rng() % 5]);
+                p.emplace_back(double(rng() % 100000) / 100.0);
+                p.emplace_back(iso());
+                std::snprintf(buf, sizeof buf, "[{\"name\":\"Cylinder %u\",\"sku\":\"CY-%u\"}]", unsigned(rng() % 50),
+                              unsigned(rng() % 500));
+                p.emplace_back(buf);
+                p.emplace_back(iso());
+                p.emplace_back(rng() % 4 ? SqlValue(iso()) : SqlValue());
+                c.execute(inboundSql, p);
+            }
+            c.executeScript(QStringLiteral("COMMIT"));
+        });
+        raw = openReadOnly(dir);
+    }
+    ~RecordsFixture() { sqlite3_close(raw); }
+};
+
+RecordsFixture& records() {
+    static RecordsFixture f;
     return f;
 }
 
@@ -158,9 +285,22 @@ const Case kCases[] = {
     {"vehicles", "skoda", int(VehicleSortColumn::updatedAt), true, kAllRowsLimit},
     {"vehicles", "wdb123456", int(VehicleSortColumn::make), false, kAllRowsLimit},
     {"vehicles", "ab-cd", int(VehicleSortColumn::updatedAt), true, 30},
+    {"clients", "", int(ClientSortColumn::name), false, 30},
+    {"clients", "", int(ClientSortColumn::name), true, 30},
+    {"clients", "", int(ClientSortColumn::updatedAt), true, 30},
+    {"clients", "müller", int(ClientSortColumn::updatedAt), true, kAllRowsLimit},
+    {"clients", "0123 456", int(ClientSortColumn::name), false, kAllRowsLimit},
+    {"vault", "", int(VaultSortColumn::updatedAt), true, 30},
+    {"vault", "", int(VaultSortColumn::title), false, 30},
+    {"vault", "safe 12", int(VaultSortColumn::updatedAt), true, kAllRowsLimit},
+    {"inbound", "", int(InboundSortColumn::updatedAt), true, 30},
+    {"inbound", "cy-12", int(InboundSortColumn::updatedAt), true, kAllRowsLimit},
+    {"inbound", "gmbh 250", int(InboundSortColumn::updatedAt), true, 30},
 };
 
-bool isJobs(const Case& c) { return QLatin1String(c.table) == QLatin1String("jobs"); }
+bool isTable(const Case& c, const char* table) { return QLatin1String(c.table) == QLatin1String(table); }
+bool isJobs(const Case& c) { return isTable(c, "jobs"); }
+bool inRecords(const Case& c) { return isTable(c, "clients") || isTable(c, "vault") || isTable(c, "inbound"); }
 
 JobListQuery jobQuery(const Case& c) {
     JobListQuery q;
@@ -185,10 +325,58 @@ VehicleListQuery vehicleQuery(const Case& c) {
     return q;
 }
 
+ClientRowsQuery clientQuery(const Case& c) {
+    ClientRowsQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = c.limit;
+    q.descending = c.descending;
+    q.sortColumn = ClientSortColumn(c.sort);
+    if (*c.text) q.searchText = QString::fromUtf8(c.text);
+    q.settings = settings();
+    return q;
+}
+
+VaultListQuery vaultQuery(const Case& c) {
+    VaultListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = c.limit;
+    q.descending = c.descending;
+    q.sortColumn = VaultSortColumn(c.sort);
+    if (*c.text) q.searchText = QString::fromUtf8(c.text);
+    q.categoryMatches = matchingVaultCategoryKeys(q.searchText, defaultVaultCategories(), [](const QString& k) {
+        return k == QLatin1String("vault.cat_tool_info") ? QStringLiteral("Tool info") : k;
+    });
+    q.settings = settings();
+    return q;
+}
+
+InboundListQuery inboundQuery(const Case& c) {
+    InboundListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = c.limit;
+    q.descending = c.descending;
+    q.now = QStringLiteral("2024-05-17T07:00:00.000000Z");
+    if (*c.text) q.searchText = QString::fromUtf8(c.text);
+    q.settings = settings();
+    return q;
+}
+
+template <class T> QStringList idsOfRows(const std::vector<T>& rows) {
+    QStringList ids;
+    for (const T& r : rows) ids << r.id;
+    return ids;
+}
+
 // Everything a list screen pays: matches, condition, worker, records.
 QStringList listIds(const Case& c) {
     Fixture& f = fixture();
     QStringList ids;
+    if (isTable(c, "clients"))
+        return idsOfRows(await(firstList(records().db->dao<ClientsDao>().watchForList(clientQuery(c)))));
+    if (isTable(c, "vault"))
+        return idsOfRows(await(firstList(records().db->dao<VaultDao>().watchForList(vaultQuery(c)))));
+    if (isTable(c, "inbound"))
+        return idsOfRows(await(firstList(records().db->dao<InboundOrdersDao>().watchForList(inboundQuery(c)))));
     if (isJobs(c)) {
         for (const auto& r : await(firstList(f.db->dao<JobsDao>().watchForList(jobQuery(c))))) ids << r.id;
     } else {
@@ -219,8 +407,15 @@ QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params) {
     return ids;
 }
 
+SelectStatement listStatementOf(const Case& c) {
+    if (isTable(c, "clients")) return ClientsDao::listStatement(clientQuery(c));
+    if (isTable(c, "vault")) return VaultDao::listStatement(vaultQuery(c));
+    if (isTable(c, "inbound")) return InboundOrdersDao::listStatement(inboundQuery(c));
+    return isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+}
+
 SelectStatement statementOf(const Case& c) {
-    SelectStatement s = isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+    SelectStatement s = listStatementOf(c);
     s.columns = QStringLiteral("id");
     return s;
 }
@@ -250,29 +445,31 @@ void BM_ListQuery(benchmark::State& state) {
     QStringList ids;
     for (auto _ : state) ids = listIds(c);
     state.counters["rows"] = double(ids.size());
+    state.counters["rows/s"] = benchmark::Counter(double(ids.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(labelOf(c));
 }
 
 void BM_BareSqlite(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
-    Fixture& f = fixture();
+    sqlite3* raw = inRecords(c) ? records().raw : fixture().raw;
     const SelectStatement s = statementOf(c);
     const QByteArray sql = s.sql().toUtf8();
     const SqlParams params = s.params();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(f.raw, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(f.raw));
+    if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(raw));
     // Both sides must return the same ids, in the same order.
     const QStringList expected = listIds(c);
-    QStringList ids = bareIds(f.raw, st, params);
+    QStringList ids = bareIds(raw, st, params);
     if (ids != expected) {
         state.SkipWithError("the bare query returned other ids");
         sqlite3_finalize(st);
         return;
     }
-    for (auto _ : state) ids = bareIds(f.raw, st, params);
+    for (auto _ : state) ids = bareIds(raw, st, params);
     sqlite3_finalize(st);
     state.counters["rows"] = double(ids.size());
+    state.counters["rows/s"] = benchmark::Counter(double(ids.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(labelOf(c));
 }
 
@@ -280,11 +477,32 @@ void BM_BareSqlite(benchmark::State& state) {
 void BM_BuildStatement(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     for (auto _ : state) {
-        SelectStatement s =
-            isJobs(c) ? JobsDao::listStatement(jobQuery(c)) : VehiclesDao::listStatement(vehicleQuery(c));
+        SelectStatement s = listStatementOf(c);
         benchmark::DoNotOptimize(s);
     }
     state.SetLabel(labelOf(c));
+}
+
+// One recompute of a totals-sorted clients list: every matching client, the
+// job counts of all the user's jobs (and the revenue source), the in-memory
+// sort and the cut to the first page.
+void BM_ClientTotalsRecompute(benchmark::State& state) {
+    const ClientSort sort = state.range(0) ? ClientSort::revenueHigh : ClientSort::jobsHigh;
+    RecordsFixture& f = records();
+    FeatureRepo::Deps deps;
+    deps.database = f.db.get();
+    const ClientRepo repo(deps);
+    size_t shown = 0;
+    for (auto _ : state) {
+        std::vector<ClientsTableData> rows =
+            await(firstList(f.db->dao<ClientsDao>().watchMatching(QStringLiteral("u1"), std::nullopt, settings())));
+        const ClientStatsMap stats = await(repo.computeAllClientStats(QStringLiteral("u1")));
+        sortClientsByTotals(rows, stats, sort);
+        rows.resize(std::min<size_t>(rows.size(), 30));
+        shown = rows.size();
+    }
+    state.counters["rows"] = double(shown);
+    state.SetLabel(sort == ClientSort::jobsHigh ? "clients by jobs" : "clients by revenue");
 }
 
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
@@ -292,6 +510,7 @@ constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSqlite)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientTotalsRecompute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -300,6 +519,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     fixture();                                // 200k rows written once, outside any timing
+    records();                                // 100k clients, 300k jobs, 100k vault entries and 100k orders, likewise
     for (const Case& c : kCases) listIds(c);  // rows folded into the search index once
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,27 +7,6 @@ namespace qw {
 
 namespace {
 
-// Table entries first; otherwise ASCII lower-cased and everything else kept.
-QString foldForCompare(const QString& text) {
-    const QHash<QString, QString>& table = SearchNormalizer::foldingTable();
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString one = text.mid(i, width);
-        i += width;
-        const auto it = table.constFind(one);
-        if (it != table.constEnd()) {
-            out += *it;
-        } else if (width == 1 && one.at(0).unicode() < 128) {
-            out += one.at(0).toLower();
-        } else {
-            out += one;
-        }
-    }
-    return out;
-}
-
 QString digitsOf(const QString& text) {
     QString digits;
     for (QChar c : text)
@@ -37,10 +16,35 @@ QString digitsOf(const QString& text) {
 
 }  // namespace
 
-int compareFolded(const QString& first, const QString& second) {
-    const int folded = QString::compare(foldForCompare(first), foldForCompare(second), Qt::CaseSensitive);
+QString foldedCompareKey(const QString& text) {
+    // Every key of the table is non-ASCII: ASCII is only lower-cased.
+    const QHash<QString, QString>& table = SearchNormalizer::foldingTable();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 128) {
+            out += c.toLower();
+            ++i;
+            continue;
+        }
+        const qsizetype width = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString one = text.mid(i, width);
+        i += width;
+        const auto it = table.constFind(one);
+        out += it != table.constEnd() ? *it : one;
+    }
+    return out;
+}
+
+int compareFoldedKeys(const QString& firstKey, const QString& first, const QString& secondKey, const QString& second) {
+    const int folded = QString::compare(firstKey, secondKey, Qt::CaseSensitive);
     if (folded != 0) return folded;
     return QString::compare(first, second, Qt::CaseSensitive);
+}
+
+int compareFolded(const QString& first, const QString& second) {
+    return compareFoldedKeys(foldedCompareKey(first), first, foldedCompareKey(second), second);
 }
 
 bool phoneNumbersMatch(const QString& stored, const QString& searched) {

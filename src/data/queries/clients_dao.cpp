@@ -40,7 +40,7 @@ SelectStatement ClientsDao::matchingStatement(const QString& userId, const std::
     return s;
 }
 
-SelectStatement ClientsDao::listStatement(const ClientListQuery& q) {
+SelectStatement ClientsDao::listStatement(const ClientRowsQuery& q) {
     SelectStatement s = matchingStatement(q.userId, q.searchText, q.settings);
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
@@ -62,7 +62,7 @@ ListStream<ClientsTableData> liveClients(AppDatabase& db, const SelectStatement&
 }
 }  // namespace
 
-ListStream<ClientsTableData> ClientsDao::watchForList(const ClientListQuery& query) {
+ListStream<ClientsTableData> ClientsDao::watchForList(const ClientRowsQuery& query) {
     return liveClients(attachedDatabase(), listStatement(query));
 }
 

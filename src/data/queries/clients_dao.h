@@ -9,7 +9,7 @@
 
 namespace qw {
 
-struct ClientListQuery {
+struct ClientRowsQuery {
     QString userId;
     qint64 limit = 30;
     bool descending = false;
@@ -25,8 +25,8 @@ public:
     // The SQL order of a sort the database makes; none for the totals sorts.
     static std::optional<SortOrder<ClientSortColumn>> sqlSortOrder(ClientSort sort);
 
-    static SelectStatement listStatement(const ClientListQuery& query);
-    ListStream<ClientsTableData> watchForList(const ClientListQuery& query);
+    static SelectStatement listStatement(const ClientRowsQuery& query);
+    ListStream<ClientsTableData> watchForList(const ClientRowsQuery& query);
     // The same rows without order or limit.
     static SelectStatement matchingStatement(const QString& userId, const std::optional<QString>& searchText,
                                              const SearchSettings& settings = {});

@@ -27,26 +27,6 @@ ClientRevenueSource& revenueSlot() {
 
 QCoro::Task<QHash<QString, double>> noRevenue(AppDatabase&, QString, int) { co_return QHash<QString, double>{}; }
 
-// Higher value first; equal values in folded name order.
-void sortByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
-    auto valueOf = [&](const ClientsTableData& r) {
-        const auto it = stats.constFind(r.id);
-        if (it == stats.constEnd()) return 0.0;
-        return sort == ClientSort::revenueHigh ? it->revenue : double(it->jobs);
-    };
-    std::vector<std::pair<double, const ClientsTableData*>> keyed;
-    keyed.reserve(rows.size());
-    for (const ClientsTableData& r : rows) keyed.emplace_back(valueOf(r), &r);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first > b.first;
-        return compareFolded(a.second->name, b.second->name) < 0;
-    });
-    std::vector<ClientsTableData> out;
-    out.reserve(rows.size());
-    for (const auto& k : keyed) out.push_back(std::move(*const_cast<ClientsTableData*>(k.second)));
-    rows = std::move(out);
-}
-
 // One totals-sorted list: subscribed at creation, emitting to its one
 // listener (what comes before the listener waits for it).
 struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
@@ -102,7 +82,7 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
             QCoro::Task<ClientStatsMap> task = self->repo.statsByClient();
             const ClientStatsMap stats = co_await std::move(task);
             if (self->generation != g || self->closed) co_return;
-            sortByTotals(rows, stats, self->sort);
+            sortClientsByTotals(rows, stats, self->sort);
             if (qint64(rows.size()) > self->limit) rows.resize(size_t(std::max<qint64>(self->limit, 0)));
             std::vector<Client> out;
             out.reserve(rows.size());
@@ -163,6 +143,31 @@ struct TotalsSortedSource : ListStream<Client>::Source {
 
 }  // namespace
 
+void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
+    struct Keyed {
+        double value;
+        QString folded;
+        ClientsTableData* row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (ClientsTableData& r : rows) {
+        const auto it = stats.constFind(r.id);
+        double value = 0.0;
+        if (it != stats.constEnd()) value = sort == ClientSort::revenueHigh ? it->revenue : double(it->jobs);
+        // Each name is folded once, not once per comparison.
+        keyed.push_back({value, foldedCompareKey(r.name), &r});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.value != b.value) return a.value > b.value;
+        return compareFoldedKeys(a.folded, a.row->name, b.folded, b.row->name) < 0;
+    });
+    std::vector<ClientsTableData> out;
+    out.reserve(rows.size());
+    for (Keyed& k : keyed) out.push_back(std::move(*k.row));
+    rows = std::move(out);
+}
+
 void setClientRevenueSource(ClientRevenueSource source) { revenueSlot() = std::move(source); }
 
 ClientRevenueSource clientRevenueSource() {
@@ -181,7 +186,7 @@ ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString>
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Client>::just({});
     if (const auto order = ClientsDao::sqlSortOrder(sort)) {
-        ClientListQuery q;
+        ClientRowsQuery q;
         q.userId = *userId;
         q.limit = limit;
         q.sortColumn = order->column;

@@ -93,6 +93,10 @@ private:
     std::vector<ListStream<qint64>> sources_;
 };
 
+// The order of a totals sort: the higher figure first (no entry counts 0),
+// equal figures by compareFolded of the names.
+void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort);
+
 // Clients one of whose numbers matches the digits of the text; empty when
 // nobody is signed in.
 QCoro::Task<std::vector<Client>> findClientsByPhone(const ClientRepo& repo, QString text);

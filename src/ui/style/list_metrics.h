@@ -68,4 +68,24 @@ constexpr int attachmentLabelPadV = 3;
 constexpr int pickerCompactWidth = 240;
 constexpr int pickerGap = 8;
 
+// Clients list: the count card and the no-results view.
+constexpr int countCardPadH = 14;
+constexpr int countCardPadV = 10;
+constexpr int countCardIcon = 20;
+constexpr int countCardGap = 8;
+constexpr int countCardRadius = 12;
+constexpr int countCardMs = 720;
+constexpr int noResultsIcon = 64;
+constexpr int noResultsGap = 16;
+
+// Form links: the summary card and the linked-client chip.
+constexpr int summaryCardPad = 14;
+constexpr int summaryCardRadius = 14;
+constexpr int summaryIcon = 20;
+constexpr int summaryGap = 10;
+constexpr int summaryBadgePadH = 10;
+constexpr int summaryBadgePadV = 4;
+constexpr int summaryBadgeRadius = 10;
+constexpr int summaryTextWeight = 600;
+
 }  // namespace qw::ListMetrics

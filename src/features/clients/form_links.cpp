@@ -1,0 +1,212 @@
+#include "features/clients/form_links.h"
+
+#include "core/translations.h"
+#include "features/clients/client_list.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/palette.h"
+#include "ui/tappable_surface.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSet>
+#include <QTimer>
+
+namespace qw {
+
+namespace {
+constexpr int kClockMs = 30000;
+}
+
+FormLinkRow FormLinkRow::fromRow(const FormLinksTableData& r) {
+    FormLinkRow l;
+    l.id = r.id;
+    l.code = r.code;
+    l.language = r.language;
+    l.scope = r.scope;
+    l.clientId = r.clientId.value_or(QString());
+    l.expiresAt = storedTime(r.expiresAt);
+    l.isUsed = r.isUsed;
+    l.createdAt = storedTime(r.createdAt);
+    return l;
+}
+
+bool FormLinkRow::isExpired(const Instant& now) const { return !expiresAt || *expiresAt < now; }
+
+FormSubmissionRow FormSubmissionRow::fromRow(const FormSubmissionsTableData& r) {
+    FormSubmissionRow s;
+    s.id = r.id;
+    s.formLinkId = r.formLinkId;
+    s.isProcessed = r.isProcessed;
+    s.submittedAt = storedTime(r.submittedAt);
+    return s;
+}
+
+ListStream<FormLinkRow> watchFormLinks(const FeatureRepo& repo) {
+    const std::optional<QString> userId = repo.currentUserId();
+    if (!userId) return ListStream<FormLinkRow>::just({});
+    return liveList<FormLinksTableData>(repo.database(), {QStringLiteral("form_links")},
+                                        [userId = *userId](SqlConnection& c) {
+                                            return FormLinksTable::query(
+                                                c,
+                                                QStringLiteral("SELECT * FROM form_links WHERE user_id = ? AND "
+                                                               "deleted_at IS NULL ORDER BY created_at DESC, id"),
+                                                {userId});
+                                        })
+        .map(&FormLinkRow::fromRow);
+}
+
+ListStream<FormSubmissionRow> watchFormSubmissions(const FeatureRepo& repo) {
+    const std::optional<QString> userId = repo.currentUserId();
+    if (!userId) return ListStream<FormSubmissionRow>::just({});
+    return liveList<FormSubmissionsTableData>(
+               repo.database(), {QStringLiteral("form_submissions")},
+               [userId = *userId](SqlConnection& c) {
+                   return FormSubmissionsTable::query(
+                       c,
+                       QStringLiteral("SELECT * FROM form_submissions WHERE user_id = ? AND deleted_at IS NULL "
+                                      "ORDER BY submitted_at DESC, id"),
+                       {userId});
+               })
+        .map(&FormSubmissionRow::fromRow);
+}
+
+FormLinksSummary summarizeFormLinks(const std::vector<FormLinkRow>& links,
+                                    const std::vector<FormSubmissionRow>& submissions, const Instant& now) {
+    FormLinksSummary s;
+    s.total = int(links.size());
+    QSet<QString> ids;
+    for (const FormLinkRow& l : links) {
+        ids.insert(l.id);
+        if (!l.isUsed && !l.isExpired(now)) ++s.active;
+    }
+    for (const FormSubmissionRow& sub : submissions)
+        if (!sub.isProcessed && ids.contains(sub.formLinkId)) ++s.pending;
+    return s;
+}
+
+FormLinksSummaryCard::FormLinksSummaryCard(const FeatureRepo& repo, std::function<Instant()> clock, QWidget* parent)
+    : QWidget(parent), clock_(std::move(clock)), timer_(new QTimer(this)) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    row_ = new QWidget(this);
+    outer->addWidget(row_);
+    auto* row = new QHBoxLayout(row_);
+    row->setContentsMargins(ListMetrics::summaryCardPad + ListMetrics::summaryIcon + ListMetrics::summaryGap,
+                            ListMetrics::summaryCardPad, ListMetrics::summaryCardPad, ListMetrics::summaryCardPad);
+    row->setSpacing(ListMetrics::summaryGap);
+    active_ = new AppText({}, AppTextStyles::bodyMediumStrong().withWeight(ListMetrics::summaryTextWeight), 2, row_);
+    row->addWidget(active_, 1);
+    badge_ = new AppText({}, AppTextStyles::caption().withWeight(ListMetrics::summaryTextWeight), 1, row_);
+    badge_->setContentsMargins(ListMetrics::summaryBadgePadH, ListMetrics::summaryBadgePadV,
+                               ListMetrics::summaryBadgePadH, ListMetrics::summaryBadgePadV);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+
+    linksStream_ = watchFormLinks(repo);
+    linksStream_.listen([this](const std::vector<FormLinkRow>& rows) {
+        links_ = rows;
+        refresh();
+    });
+    submissionsStream_ = watchFormSubmissions(repo);
+    submissionsStream_.listen([this](const std::vector<FormSubmissionRow>& rows) {
+        submissions_ = rows;
+        refresh();
+    });
+    timer_->setInterval(kClockMs);
+    connect(timer_, &QTimer::timeout, this, &FormLinksSummaryCard::refresh);
+    timer_->start();
+    refresh();
+}
+
+QString FormLinksSummaryCard::activeText() const {
+    return translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": ") +
+           QString::number(summary_.active);
+}
+
+QString FormLinksSummaryCard::pendingText() const {
+    if (summary_.pending <= 0) return {};
+    return translate(QStringLiteral("form_link.sub_pending")) + QLatin1Char(' ') + QString::number(summary_.pending);
+}
+
+QString FormLinksSummaryCard::badgeText() const {
+    return QString::number(summary_.total) + QLatin1Char(' ') + translate(QStringLiteral("common.items"));
+}
+
+void FormLinksSummaryCard::refresh() {
+    summary_ = summarizeFormLinks(links_, submissions_, clock_ ? clock_() : Clock::now());
+    const bool shown = summary_.total > 0;
+    row_->setVisible(shown);
+    setFixedHeight(shown ? row_->sizeHint().height() : 0);
+    active_->setText(activeText());
+    badge_->setText(badgeText());
+    const QString pending = pendingText();
+    if (pending_ && pending_->label()->text() != pending) {
+        delete pending_;
+        pending_ = nullptr;
+    }
+    if (!pending_ && !pending.isEmpty()) {
+        pending_ = new StatusPill(pending, Palette::warning(), QStringLiteral("pending_actions"), row_);
+        static_cast<QHBoxLayout*>(row_->layout())->insertWidget(1, pending_, 0, Qt::AlignVCenter);
+    }
+    update();
+}
+
+void FormLinksSummaryCard::paintEvent(QPaintEvent*) {
+    if (summary_.total == 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::border(), 1));
+    p.setBrush(Palette::surface());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ListMetrics::summaryCardRadius,
+                      ListMetrics::summaryCardRadius);
+    p.drawPixmap(
+        ListMetrics::summaryCardPad, (height() - ListMetrics::summaryIcon) / 2,
+        AppIcons::pixmap(QStringLiteral("link"), ListMetrics::summaryIcon, Palette::info(), devicePixelRatioF()));
+    const QRect b = badge_->geometry().translated(row_->pos());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::raised());
+    p.drawRoundedRect(QRectF(b), ListMetrics::summaryBadgeRadius, ListMetrics::summaryBadgeRadius);
+}
+
+LinkedClientChip::LinkedClientChip(const FormLinkRow& link, const ClientRepo& repo, QWidget* parent)
+    : QWidget(parent), clientId_(link.clientId) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setFixedSize(0, 0);
+    if (clientId_.isEmpty()) return;
+    stream_ = repo.watchClient(clientId_);
+    stream_.listen([this](const std::vector<Client>& rows) {
+        showClient(rows.empty() ? std::nullopt : std::optional<Client>(rows.front()));
+    });
+}
+
+void LinkedClientChip::showClient(const std::optional<Client>& client) {
+    delete content_;
+    content_ = nullptr;
+    const bool gone = !client || client->name.isEmpty();
+    shown_ = gone ? Shown::deleted : Shown::client;
+    text_ = gone ? translate(QStringLiteral("form_link.client_deleted")) : client->name;
+    auto* pill = new StatusPill(text_, gone ? Palette::textMuted() : Palette::info(), QStringLiteral("person"));
+    if (gone) {
+        content_ = pill;
+    } else {
+        content_ = new TappableSurface(
+            pill, [this] { tap(); }, {}, ListMetrics::summaryBadgeRadius);
+    }
+    content_->setParent(this);
+    layout()->addWidget(content_);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFixedSize(content_->sizeHint());
+    content_->show();
+}
+
+void LinkedClientChip::tap() {
+    if (shown_ != Shown::client) return;
+    openClientDetail(this, clientId_);
+}
+
+}  // namespace qw
