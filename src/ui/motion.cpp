@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <cmath>
 
 namespace qw::Motion {
 
@@ -49,6 +50,52 @@ QVariantAnimation* clockTimer(QObject* owner, int ms) {
     timer->setEndValue(1.0);
     timer->setDuration(ms);
     return timer;
+}
+
+namespace {
+// The offset from the end as e^(a t) times a combination of two modes: a cosine and a sine
+// (underdamped), 1 and t (critical), or two exponentials (overdamped).
+struct SpringSolution {
+    double a, b, w;
+    int kind;  // 0 under, 1 critical, 2 over
+    double c1, c2;
+};
+SpringSolution solve(const Spring& s) {
+    const double x0 = s.start - s.end;
+    const double disc = s.damping * s.damping - 4 * s.mass * s.stiffness;
+    const double a = -s.damping / (2 * s.mass);
+    if (disc < 0) {
+        const double w = std::sqrt(-disc) / (2 * s.mass);
+        return {a, 0, w, 0, x0, (s.velocity - a * x0) / w};
+    }
+    if (disc == 0) return {a, 0, 0, 1, x0, s.velocity - a * x0};
+    const double w = std::sqrt(disc) / (2 * s.mass);
+    const double r1 = a + w, r2 = a - w;
+    const double c2 = (s.velocity - r1 * x0) / (r2 - r1);
+    return {r1, r2, w, 2, x0 - c2, c2};
+}
+}  // namespace
+
+double Spring::position(double t) const {
+    const SpringSolution k = solve(*this);
+    if (k.kind == 0) return end + std::exp(k.a * t) * (k.c1 * std::cos(k.w * t) + k.c2 * std::sin(k.w * t));
+    if (k.kind == 1) return end + std::exp(k.a * t) * (k.c1 + k.c2 * t);
+    return end + k.c1 * std::exp(k.a * t) + k.c2 * std::exp(k.b * t);
+}
+
+double Spring::speed(double t) const {
+    const SpringSolution k = solve(*this);
+    if (k.kind == 0) {
+        const double e = std::exp(k.a * t);
+        return e * (k.a * (k.c1 * std::cos(k.w * t) + k.c2 * std::sin(k.w * t)) +
+                    k.w * (k.c2 * std::cos(k.w * t) - k.c1 * std::sin(k.w * t)));
+    }
+    if (k.kind == 1) return std::exp(k.a * t) * (k.a * (k.c1 + k.c2 * t) + k.c2);
+    return k.c1 * k.a * std::exp(k.a * t) + k.c2 * k.b * std::exp(k.b * t);
+}
+
+bool Spring::atRest(double t, double distance, double speedTolerance) const {
+    return std::abs(position(t) - end) < distance && std::abs(speed(t)) < speedTolerance;
 }
 
 }  // namespace qw::Motion

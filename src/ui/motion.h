@@ -29,6 +29,20 @@ QVariantAnimation* spinnerTurn(QWidget* owner);
 // tests that drive the clock drive it too. A pause animation does not do: while only pauses
 // run, Qt counts them on a wall-clock timer.
 QVariantAnimation* clockTimer(QObject* owner, int ms);
+
+// A damped spring from start to end (the physics of a settling drag): position and speed
+// t seconds after release, and whether it has come to rest there.
+struct Spring {
+    double mass = 1;
+    double stiffness = 0;
+    double damping = 0;
+    double start = 0;
+    double end = 0;
+    double velocity = 0;  // at t = 0, units per second
+    double position(double t) const;
+    double speed(double t) const;
+    bool atRest(double t, double distance = 0.01, double speedTolerance = 0.01) const;
+};
 }  // namespace Motion
 
 }  // namespace qw
