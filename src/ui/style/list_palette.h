@@ -1,0 +1,7 @@
+#pragma once
+#include "ui/style/palette.h"
+
+// Colours of the list building blocks that the general palette has no role for.
+namespace qw::ListPalette {
+extern const ColorRole attachmentLabelStrip;  // behind a file tile's name
+}  // namespace qw::ListPalette
