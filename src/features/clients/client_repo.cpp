@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/queries/clients_dao.h"
+#include "features/reports/ciro_defteri.h"
 #include "search/text_compare.h"
 #include "settings/settings_service.h"
 
@@ -24,8 +25,6 @@ ClientRevenueSource& revenueSlot() {
     static ClientRevenueSource source;
     return source;
 }
-
-QCoro::Task<QHash<QString, double>> noRevenue(AppDatabase&, QString, int) { co_return QHash<QString, double>{}; }
 
 // One totals-sorted list: subscribed at creation, emitting to its one
 // listener (what comes before the listener waits for it).
@@ -172,7 +171,7 @@ void setClientRevenueSource(ClientRevenueSource source) { revenueSlot() = std::m
 
 ClientRevenueSource clientRevenueSource() {
     if (revenueSlot()) return revenueSlot();
-    return &noRevenue;
+    return &ledgerRevenueByClient;
 }
 
 ClientRepo& ClientRepo::instance() {

@@ -22,8 +22,8 @@ namespace qw {
 using ClientRevenueSource =
     std::function<QCoro::Task<QHash<QString, double>>(AppDatabase& db, QString userId, int decimals)>;
 
-// The process-wide source new repositories take; until a ledger is plugged
-// in every revenue is 0.
+// The process-wide source new repositories take; the revenue ledger unless
+// another source is set.
 void setClientRevenueSource(ClientRevenueSource source);
 ClientRevenueSource clientRevenueSource();
 

@@ -5,6 +5,8 @@
 
 #include "core/log.h"
 #include "core/money.h"
+#include "data/app_database.h"
+#include "data/sql_connection.h"
 
 namespace qw {
 
@@ -312,7 +314,114 @@ private:
     CiroDefteri ledger_;
 };
 
+std::optional<QString> optionalText(const SqlValue& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.toText();
+}
+
+double numberOrZero(const SqlValue& v) { return (v.isInteger() || v.isReal()) ? v.toReal() : 0.0; }
+
+std::optional<double> numberOrNull(const SqlValue& v) {
+    if (v.isInteger() || v.isReal()) return v.toReal();
+    return std::nullopt;
+}
+
 }  // namespace
+
+QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int decimalPlaces) {
+    QCoro::Task<QList<LedgerJobRow>> jobsTask = db.run([userId](SqlConnection& c) {
+        QList<LedgerJobRow> rows;
+        c.forEachRow(QStringLiteral("SELECT id, status, price, tax_amount, payment_method, completed_date, client_id, "
+                                    "client_name, title FROM jobs WHERE user_id = ? AND deleted_at IS NULL"),
+                     {userId}, [&rows](const SqlCursor& r) {
+                         LedgerJobRow j;
+                         j.id = r.at(0, 0).toText();
+                         j.status = r.at(0, 1).toText();
+                         j.price = numberOrZero(r.at(0, 2));
+                         j.taxAmount = numberOrZero(r.at(0, 3));
+                         j.paymentMethod = r.at(0, 4).toText();
+                         j.completedDate = optionalText(r.at(0, 5));
+                         j.clientId = optionalText(r.at(0, 6));
+                         j.clientName = optionalText(r.at(0, 7));
+                         j.title = r.at(0, 8).toText();
+                         rows.append(std::move(j));
+                     });
+        return rows;
+    });
+    QCoro::Task<QList<LedgerDocumentRow>> documentsTask = db.run([userId](SqlConnection& c) {
+        QList<LedgerDocumentRow> rows;
+        c.forEachRow(
+            QStringLiteral("SELECT id, job_id, document_type, status, total, tax_amount, invoice_date, payment_method, "
+                           "credit_note_of, internal_notes, client_id, client_name FROM invoices "
+                           "WHERE user_id = ? AND deleted_at IS NULL"),
+            {userId}, [&rows](const SqlCursor& r) {
+                LedgerDocumentRow d;
+                d.id = r.at(0, 0).toText();
+                d.jobId = r.at(0, 1).toText();
+                if (!r.at(0, 2).isNull()) d.documentType = r.at(0, 2).toText();
+                d.status = r.at(0, 3).toText();
+                d.total = numberOrZero(r.at(0, 4));
+                d.taxAmount = numberOrZero(r.at(0, 5));
+                d.invoiceDate = r.at(0, 6).toText();
+                d.paymentMethod = optionalText(r.at(0, 7));
+                d.creditNoteOf = r.at(0, 8).toText();
+                d.internalNotes = r.at(0, 9).toText();
+                d.clientId = optionalText(r.at(0, 10));
+                d.clientName = optionalText(r.at(0, 11));
+                rows.append(std::move(d));
+            });
+        return rows;
+    });
+    QCoro::Task<QList<LedgerPaymentRow>> paymentsTask = db.run([userId](SqlConnection& c) {
+        QList<LedgerPaymentRow> rows;
+        c.forEachRow(QStringLiteral("SELECT job_id, invoice_id, amount, tip_amount, method, status, created_at "
+                                    "FROM job_payments WHERE user_id = ? AND deleted_at IS NULL "
+                                    "AND status = 'confirmed'"),
+                     {userId}, [&rows](const SqlCursor& r) {
+                         LedgerPaymentRow p;
+                         p.jobId = r.at(0, 0).toText();
+                         p.invoiceId = r.at(0, 1).toText();
+                         p.amount = numberOrZero(r.at(0, 2));
+                         p.tip = numberOrNull(r.at(0, 3));
+                         p.method = r.at(0, 4).toText();
+                         p.status = r.at(0, 5).toText();
+                         p.createdAt = optionalText(r.at(0, 6));
+                         rows.append(std::move(p));
+                     });
+        return rows;
+    });
+    QCoro::Task<QHash<QString, QString>> traceTask = db.run([userId](SqlConnection& c) {
+        QHash<QString, QString> firstTrace;
+        c.forEachRow(QStringLiteral("SELECT job_id, details FROM job_history WHERE user_id = ? "
+                                    "AND type = 'payment_method_aligned' ORDER BY created_at ASC, id ASC"),
+                     {userId}, [&firstTrace](const SqlCursor& r) {
+                         const QString details = r.at(0, 1).toText();
+                         const QString jobId = r.at(0, 0).toText();
+                         if (!details.isEmpty() && !firstTrace.contains(jobId)) firstTrace.insert(jobId, details);
+                     });
+        return firstTrace;
+    });
+    QList<LedgerJobRow> jobs = co_await std::move(jobsTask);
+    const QList<LedgerDocumentRow> documents = co_await std::move(documentsTask);
+    const QList<LedgerPaymentRow> payments = co_await std::move(paymentsTask);
+    const QHash<QString, QString> traces = co_await std::move(traceTask);
+    for (LedgerJobRow& j : jobs) {
+        auto it = traces.constFind(j.id);
+        if (it != traces.constEnd()) j.paymentMethod = alignedPaymentMethod(j.paymentMethod, *it);
+    }
+    CiroDefteri ledger = build(documents, jobs, payments, decimalPlaces);
+    co_return ledger;
+}
+
+QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces) {
+    QCoro::Task<CiroDefteri> task = CiroDefteri::load(db, std::move(userId), decimalPlaces);
+    const CiroDefteri ledger = co_await std::move(task);
+    QHash<QString, double> revenue;
+    for (const RevenueEntry& e : ledger.entries)
+        if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
+    for (double& v : revenue) v = roundTo(v, decimalPlaces);
+    co_return revenue;
+}
 
 double CiroDefteri::halfMinorUnit(int decimalPlaces) { return 0.5 / std::pow(10.0, std::max(0, decimalPlaces)); }
 

@@ -2,6 +2,7 @@
 // The revenue ledger: what counts as revenue, on which date, with how much tax
 // and by which payment method, and which amounts are still open. Rebuilt from
 // the local rows whenever figures are needed, so every screen gives one answer.
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -88,6 +89,11 @@ public:
     // Half the smallest money unit: the tolerance of every amount comparison.
     static double halfMinorUnit(int decimalPlaces);
 
+    // Reads the user's jobs, documents, confirmed payments and the first
+    // alignment trace of each job (four reads queued together), then builds.
+    // A failing read fails the load.
+    static QCoro::Task<CiroDefteri> load(AppDatabase& db, QString userId, int decimalPlaces);
+
     static CiroDefteri build(const QList<LedgerDocumentRow>& documents, const QList<LedgerJobRow>& jobs,
                              const QList<LedgerPaymentRow>& payments, int decimalPlaces);
 
@@ -106,6 +112,10 @@ public:
     // stored column. Unreadable trace JSON is logged and the column counts.
     static QString alignedPaymentMethod(const QString& storedMethod, const std::optional<QString>& traceDetails);
 };
+
+// Revenue per client id of the user, summed over the ledger's entries and
+// rounded: the per-client figures of the client screens.
+QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces);
 
 // Receipts, invoices made at the till, and credit notes of the given till documents.
 bool isRevenueDocument(const QString& creditNoteOf, const QString& documentType, const QString& internalNotes,
