@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -270,42 +271,73 @@ private:
             displayed_ = page.rows();
             return;
         }
-        QSet<QString> newIds;
-        newIds.reserve(qsizetype(page.rows().size()));
-        for (const T& item : page.rows()) newIds.insert(idOf_(item));
-        for (const QString& id : QSet<QString>(removingIds()))
-            if (newIds.contains(id)) stopRemoval(id);  // it came back
+        // Ids are unique, so only the window between the common head and tail of
+        // the old and new rows can differ: only that window is hashed.
+        const std::vector<T>& rows = page.rows();
+        const size_t oldN = displayed_.size();
+        const size_t newN = rows.size();
+        size_t head = 0;
+        while (head < oldN && head < newN && idOf_(displayed_[head]) == idOf_(rows[head])) ++head;
+        size_t tail = 0;
+        while (tail < oldN - head && tail < newN - head &&
+               idOf_(displayed_[oldN - 1 - tail]) == idOf_(rows[newN - 1 - tail]))
+            ++tail;
+        QHash<QString, size_t> windowAt;  // new row id -> its position, inside the window
+        windowAt.reserve(qsizetype(newN - head - tail));
+        for (size_t j = head; j < newN - tail; ++j) windowAt.insert(idOf_(rows[j]), j);
+        constexpr size_t gone = size_t(-1);
+        std::vector<size_t> newAt(oldN);  // per old row: its position in the new rows, or gone
+        for (size_t i = 0; i < head; ++i) newAt[i] = i;
+        for (size_t i = head; i < oldN - tail; ++i) newAt[i] = windowAt.value(idOf_(displayed_[i]), gone);
+        for (size_t i = oldN - tail; i < oldN; ++i) newAt[i] = i - oldN + newN;
+        auto kept = [&](size_t i) { return newAt[i] != gone; };
+
         QStringList vanished;
-        for (const T& item : displayed_) {
-            const QString id = idOf_(item);
-            if (!newIds.contains(id) && !isRemoving(id)) vanished.push_back(id);
+        size_t sliding = 0;
+        if (!removingIds().isEmpty()) {
+            for (size_t i = 0; i < oldN; ++i) {
+                const QString id = idOf_(displayed_[i]);
+                if (!isRemoving(id)) continue;
+                if (kept(i))
+                    stopRemoval(id);  // it came back
+                else
+                    ++sliding;
+            }
+        }
+        for (size_t i = head; i < oldN - tail; ++i) {
+            if (kept(i)) continue;
+            const QString id = idOf_(displayed_[i]);
+            if (!isRemoving(id)) vanished.push_back(id);
         }
         if (vanished.size() > RecordListMetrics::maxAnimatedRemovals) {
             cancelAllRemovals();
-            displayed_ = page.rows();
+            displayed_ = rows;
             return;
         }
         for (const QString& id : vanished) startRemoval(id);
+        if (vanished.isEmpty() && sliding == 0) {
+            displayed_ = rows;
+            return;
+        }
 
         // Each sliding row keeps its place after the row that preceded it.
-        std::vector<T> leading;
-        QHash<QString, std::vector<T>> attached;
-        std::optional<QString> anchor;
-        for (const T& item : displayed_) {
-            const QString id = idOf_(item);
-            if (newIds.contains(id))
-                anchor = id;
-            else if (isRemoving(id))
-                (anchor ? attached[*anchor] : leading).push_back(item);
+        std::vector<std::pair<size_t, size_t>> attached;  // (anchor's new position + 1, old row); 0: leading
+        attached.reserve(size_t(vanished.size()) + sliding);
+        size_t anchor = 0;
+        for (size_t i = 0; i < oldN; ++i) {
+            if (kept(i))
+                anchor = newAt[i] + 1;
+            else if (isRemoving(idOf_(displayed_[i])))
+                attached.emplace_back(anchor, i);
         }
-        std::vector<T> next = std::move(leading);
-        next.reserve(page.rows().size() + size_t(removingIds().size()));
-        for (const T& item : page.rows()) {
-            next.push_back(item);
-            if (attached.isEmpty()) continue;
-            auto it = attached.find(idOf_(item));
-            if (it == attached.end()) continue;
-            for (const T& r : *it) next.push_back(r);
+        std::stable_sort(attached.begin(), attached.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<T> next;
+        next.reserve(newN + attached.size());
+        auto at = attached.cbegin();
+        for (size_t j = 0; j <= newN; ++j) {
+            if (j > 0) next.push_back(rows[j - 1]);
+            for (; at != attached.cend() && at->first == j; ++at) next.push_back(displayed_[at->second]);
         }
         displayed_ = std::move(next);
     }
