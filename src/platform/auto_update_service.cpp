@@ -25,7 +25,7 @@ namespace qw {
 
 namespace {
 
-AutoUpdateService* g_override = nullptr;
+AutoUpdateService* g_autoUpdateOverride = nullptr;
 QString g_reason;
 
 // One streamed GET: status, announced length, size cap, stalls and
@@ -167,10 +167,10 @@ AutoUpdateService::~AutoUpdateService() = default;
 
 AutoUpdateService& AutoUpdateService::instance() {
     static AutoUpdateService* service = new AutoUpdateService();  // lives until exit
-    return g_override ? *g_override : *service;
+    return g_autoUpdateOverride ? *g_autoUpdateOverride : *service;
 }
 
-void AutoUpdateService::setInstance(AutoUpdateService* service) { g_override = service; }
+void AutoUpdateService::setInstance(AutoUpdateService* service) { g_autoUpdateOverride = service; }
 
 QString AutoUpdateService::availabilityReason() { return g_reason; }
 

@@ -6,15 +6,15 @@
 namespace qw {
 
 namespace {
-DesktopOpener* g_override = nullptr;
+DesktopOpener* g_openerOverride = nullptr;
 }
 
 DesktopOpener& DesktopOpener::instance() {
     static SystemDesktopOpener real;
-    return g_override ? *g_override : real;
+    return g_openerOverride ? *g_openerOverride : real;
 }
 
-void DesktopOpener::setInstance(DesktopOpener* opener) { g_override = opener; }
+void DesktopOpener::setInstance(DesktopOpener* opener) { g_openerOverride = opener; }
 
 bool SystemDesktopOpener::canOpenUrl(const QUrl& url) {
     if (!url.isValid() || url.isRelative()) return false;

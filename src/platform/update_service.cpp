@@ -11,7 +11,7 @@
 namespace qw {
 
 namespace {
-UpdateService* g_override = nullptr;
+UpdateService* g_updateOverride = nullptr;
 
 }  // namespace
 
@@ -19,10 +19,10 @@ UpdateService::UpdateService() : packageInfo_(&PackageInfo::current), reader_(&f
 
 UpdateService& UpdateService::instance() {
     static UpdateService service;
-    return g_override ? *g_override : service;
+    return g_updateOverride ? *g_updateOverride : service;
 }
 
-void UpdateService::setInstance(UpdateService* service) { g_override = service; }
+void UpdateService::setInstance(UpdateService* service) { g_updateOverride = service; }
 
 bool UpdateService::isFresh() const {
     if (!storedAt_) return false;

@@ -7,9 +7,9 @@
 
 namespace qw {
 
-namespace {
+const QString kDateRangeMark = QStringLiteral("\x01tarih\x01");
 
-const QString kMarker = QStringLiteral("\x01tarih\x01");
+namespace {
 
 bool isTurkishAwareLetter(QChar c) {
     const char16_t u = c.unicode();
@@ -201,7 +201,7 @@ std::optional<std::pair<QDate, QDate>> dateTokenRange(const QString& text, const
 }
 
 QString dateRangeMarker(const QDate& start, const QDate& end) {
-    return kMarker + start.toString(Qt::ISODate) + kMarker + end.toString(Qt::ISODate);
+    return kDateRangeMark + start.toString(Qt::ISODate) + kDateRangeMark + end.toString(Qt::ISODate);
 }
 
 QString globPatternOf(const QString& word) {
@@ -302,7 +302,7 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
     std::vector<SearchFilter> text, phones, compact;
     // The date-range word holds control characters no stored text has, so only
     // the extra predicates can match it; skipping the column tests saves a scan.
-    const bool dateRange = word.startsWith(kMarker);
+    const bool dateRange = word.startsWith(kDateRangeMark);
     const QStringList patterns = dateRange ? QStringList() : wordGlobPatterns(word);
     for (const QString& p : patterns) {
         if (columns.isEmpty()) break;

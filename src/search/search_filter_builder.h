@@ -73,7 +73,9 @@ std::optional<qint64> prefixedRecordNumber(const QString& text, const std::optio
 // The local calendar range [start, end) of a date word, or none.
 std::optional<std::pair<QDate, QDate>> dateTokenRange(const QString& text, const QDateTime& now,
                                                       const std::function<QString(const QString&)>& translate = {});
+// A date word as one token: kDateRangeMark, start, kDateRangeMark, end (ISO dates).
 QString dateRangeMarker(const QDate& start, const QDate& end);
+extern const QString kDateRangeMark;
 QString globPatternOf(const QString& word);
 QStringList wordVariants(const QString& word);
 QStringList wordGlobPatterns(const QString& word);

@@ -27,8 +27,6 @@ std::optional<int> intOf(const QString& s) {
     return s.toInt();
 }
 
-const QString kMarker = QStringLiteral("\x01tarih\x01");
-
 }  // namespace
 
 QString localDayStartUtcText(const QDate& day) {
@@ -106,8 +104,8 @@ std::optional<double> amountOfWord(const QString& word) {
 WordPredicate dateWordPredicate(const QStringList& dateColumns, bool dayFirst) {
     return [dateColumns, dayFirst](const QString& word) -> SearchFilter {
         if (dateColumns.isEmpty()) return SearchFilter::constantFalse();
-        if (word.startsWith(kMarker)) {
-            const QStringList parts = word.split(kMarker);
+        if (word.startsWith(kDateRangeMark)) {
+            const QStringList parts = word.split(kDateRangeMark);
             if (parts.size() < 3) return SearchFilter::constantFalse();
             const QDate start = QDate::fromString(parts[1], Qt::ISODate);
             const QDate end = QDate::fromString(parts[2], Qt::ISODate);

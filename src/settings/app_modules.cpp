@@ -12,7 +12,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<AppModules>& slot() {
+std::unique_ptr<AppModules>& appModulesSlot() {
     static std::unique_ptr<AppModules> s;
     return s;
 }
@@ -26,12 +26,12 @@ QSettings& prefs() { return *SettingsService::instance().preferencesStore(); }
 }  // namespace
 
 AppModules& AppModules::instance() {
-    auto& s = slot();
+    auto& s = appModulesSlot();
     if (!s) s.reset(new AppModules());
     return *s;
 }
 
-void AppModules::resetInstance() { slot().reset(); }
+void AppModules::resetInstance() { appModulesSlot().reset(); }
 
 const QStringList& AppModules::optionalModules() { return optionalModuleIds(); }
 

@@ -3,14 +3,14 @@
 namespace qw {
 
 namespace {
-OfflineEnqueue& slot() {
+OfflineEnqueue& enqueueSlot() {
     static OfflineEnqueue enqueue;
     return enqueue;
 }
 }  // namespace
 
-const OfflineEnqueue& registeredOfflineEnqueue() { return slot(); }
+const OfflineEnqueue& registeredOfflineEnqueue() { return enqueueSlot(); }
 
-void registerOfflineEnqueue(OfflineEnqueue enqueue) { slot() = std::move(enqueue); }
+void registerOfflineEnqueue(OfflineEnqueue enqueue) { enqueueSlot() = std::move(enqueue); }
 
 }  // namespace qw

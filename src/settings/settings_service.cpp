@@ -22,7 +22,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<SettingsService>& slot() {
+std::unique_ptr<SettingsService>& settingsSlot() {
     static std::unique_ptr<SettingsService> s;
     return s;
 }
@@ -113,7 +113,7 @@ bool flagSetting(const std::optional<Json>& row, const char* key) {
 }  // namespace
 
 SettingsService& SettingsService::instance() {
-    auto& s = slot();
+    auto& s = settingsSlot();
     if (!s) s.reset(new SettingsService());
     return *s;
 }
@@ -121,7 +121,7 @@ SettingsService& SettingsService::instance() {
 void SettingsService::resetInstance() {
     setInvoiceSettingsProvider({});
     AppModules::resetInstance();
-    slot().reset();
+    settingsSlot().reset();
 }
 
 SettingsService::SettingsService() {

@@ -12,7 +12,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<EncryptService>& slot() {
+std::unique_ptr<EncryptService>& encryptSlot() {
     static std::unique_ptr<EncryptService> s;
     return s;
 }
@@ -52,11 +52,11 @@ std::optional<QByteArray> strictBase64(const QString& text) {
 }  // namespace
 
 EncryptService& EncryptService::instance() {
-    if (!slot()) slot() = std::make_unique<EncryptService>();
-    return *slot();
+    if (!encryptSlot()) encryptSlot() = std::make_unique<EncryptService>();
+    return *encryptSlot();
 }
 
-void EncryptService::resetInstance() { slot().reset(); }
+void EncryptService::resetInstance() { encryptSlot().reset(); }
 
 bool EncryptService::init(EncryptKeyStore& store) {
     key_.clear();

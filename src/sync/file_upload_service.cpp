@@ -21,7 +21,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[FileUpload] ");
+const QString kUploadTag = QStringLiteral("[FileUpload] ");
 
 QCoro::Task<void> refreshCountsDetached() {
     try {
@@ -56,16 +56,16 @@ QCoro::Task<void> FileUploadService::drainQueue() {
     try {
         rows = co_await engine.queueStore().pendingFileUploads(*user);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("queue read failed: ") + errorText(std::current_exception()));
+        debugLog(kUploadTag + QStringLiteral("queue read failed: ") + errorText(std::current_exception()));
         co_return;
     }
     if (rows.empty()) co_return;
-    debugLog(kTag + QStringLiteral("draining ") + QString::number(rows.size()) +
+    debugLog(kUploadTag + QStringLiteral("draining ") + QString::number(rows.size()) +
              QStringLiteral(" pending file uploads"));
     SyncQueueStore& store = engine.queueStore();
     for (const FileUploadQueueTableData& row : rows) {
         if (row.retryCount >= SyncQueueStore::kDeadLetterRetries) {
-            debugLog(kTag + QStringLiteral("dead-letter: ") + row.filePathRemote + QStringLiteral(" (") +
+            debugLog(kUploadTag + QStringLiteral("dead-letter: ") + row.filePathRemote + QStringLiteral(" (") +
                      QString::number(row.retryCount) + QStringLiteral(" retries)"));
             continue;
         }
@@ -92,35 +92,36 @@ QCoro::Task<void> FileUploadService::drainQueue() {
                     try {
                         engine.hooks().storeAttachment(url, bytes);
                     } catch (...) {
-                        debugLog(kTag + QStringLiteral("mirror write failed (drain): ") +
+                        debugLog(kUploadTag + QStringLiteral("mirror write failed (drain): ") +
                                  errorText(std::current_exception()));
                     }
                 }
                 co_await store.deleteFileUpload(row.id);
                 deleteLocalFile(row.filePathLocal);
-                debugLog(kTag + QStringLiteral("uploaded ") + row.filePathRemote + QStringLiteral(" → ") + url);
+                debugLog(kUploadTag + QStringLiteral("uploaded ") + row.filePathRemote + QStringLiteral(" → ") + url);
             }
         } catch (...) {
             error = std::current_exception();
         }
         if (missing) {
-            debugLog(kTag + QStringLiteral("local file missing: ") + row.filePathLocal +
+            debugLog(kUploadTag + QStringLiteral("local file missing: ") + row.filePathLocal +
                      QStringLiteral(", removing from queue"));
             try {
                 co_await store.deleteFileUpload(row.id);
             } catch (...) {
-                debugLog(kTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") +
+                debugLog(kUploadTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") +
                          errorText(std::current_exception()));
             }
             continue;
         }
         if (error) {
-            debugLog(kTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") + errorText(error));
+            debugLog(kUploadTag + QStringLiteral("failed ") + row.filePathRemote + QStringLiteral(": ") +
+                     errorText(error));
             try {
                 co_await store.setFileUploadStatus(row.id, QStringLiteral("failed"));
                 co_await store.incrementFileRetries(row.id);
             } catch (...) {
-                debugLog(kTag + QStringLiteral("failure not recorded for ") + row.filePathRemote +
+                debugLog(kUploadTag + QStringLiteral("failure not recorded for ") + row.filePathRemote +
                          QStringLiteral(": ") + errorText(std::current_exception()));
             }
         }
@@ -132,11 +133,11 @@ QCoro::Task<void> FileUploadService::drainQueue() {
 QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString localPath, QString parentId,
                                                   QString url, QString parentTable) {
     if (!isFileParentTable(parentTable)) {
-        debugLog(kTag + QStringLiteral("rejected invalid table name: ") + parentTable);
+        debugLog(kUploadTag + QStringLiteral("rejected invalid table name: ") + parentTable);
         co_return;
     }
     if (!isSafeIdentifier(parentColumn)) {
-        debugLog(kTag + QStringLiteral("rejected invalid column name: ") + parentColumn);
+        debugLog(kUploadTag + QStringLiteral("rejected invalid column name: ") + parentColumn);
         co_return;
     }
     SyncEngine& engine = SyncEngine::instance();
@@ -160,7 +161,7 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
             next.replace(escaped, url);
         } else {
             if (current != localPath && !current.contains(localPath)) {
-                debugLog(kTag + QStringLiteral("parent column no longer contains local path, skipping update"));
+                debugLog(kUploadTag + QStringLiteral("parent column no longer contains local path, skipping update"));
                 co_return;
             }
             next = url;
@@ -176,7 +177,8 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
                 const Json decoded = Json::parse(next.toStdString());
                 if (decoded.is_array()) value = decoded;
             } catch (const std::exception& e) {
-                debugLog(kTag + QStringLiteral("payload decode failed, sending raw: ") + QString::fromUtf8(e.what()));
+                debugLog(kUploadTag + QStringLiteral("payload decode failed, sending raw: ") +
+                         QString::fromUtf8(e.what()));
             }
         }
         Json payload = Json::object();
@@ -186,8 +188,8 @@ QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString 
         const QString user = engine.currentUserId().value_or(QString());
         co_await OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), payload, parentId, parentTable, user);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("parent record update error for ") + parentTable + QLatin1Char('/') + parentId +
-                 QStringLiteral(": ") + errorText(std::current_exception()));
+        debugLog(kUploadTag + QStringLiteral("parent record update error for ") + parentTable + QLatin1Char('/') +
+                 parentId + QStringLiteral(": ") + errorText(std::current_exception()));
     }
 }
 

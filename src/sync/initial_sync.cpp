@@ -18,7 +18,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<InitialSync>& slot() {
+std::unique_ptr<InitialSync>& initialSyncSlot() {
     static std::unique_ptr<InitialSync> s;
     return s;
 }
@@ -167,11 +167,11 @@ const std::map<QString, PageWriter>& writers() {
 InitialSync::InitialSync(AppDatabase* db, BackendClient* client) : db_(db), client_(client) {}
 
 InitialSync& InitialSync::instance() {
-    if (!slot()) slot() = std::make_unique<InitialSync>();
-    return *slot();
+    if (!initialSyncSlot()) initialSyncSlot() = std::make_unique<InitialSync>();
+    return *initialSyncSlot();
 }
 
-void InitialSync::resetInstance() { slot().reset(); }
+void InitialSync::resetInstance() { initialSyncSlot().reset(); }
 
 AppDatabase& InitialSync::db() const { return db_ ? *db_ : AppDatabase::instance(); }
 

@@ -17,7 +17,7 @@ namespace {
 
 void engineLog(const QString& line) { debugLog(QStringLiteral("[SyncEngine] ") + line); }
 
-QString textOf(const Json& row, const char* key) {
+QString feedText(const Json& row, const char* key) {
     const auto it = row.find(key);
     if (it == row.end() || it->is_null()) return {};
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
@@ -246,7 +246,7 @@ void RealtimeFeed::refreshRealtimeOnResume() {
 // Row changes
 
 QCoro::Task<std::optional<qint64>> RealtimeFeed::readLocalQuantity(Json row) {
-    const QString id = textOf(row, "id");
+    const QString id = feedText(row, "id");
     if (id.isEmpty()) co_return std::nullopt;
     try {
         QCoro::Task<SqlResult> q = db().select(QStringLiteral("SELECT quantity FROM inventory WHERE id = ?"), {id});
@@ -271,13 +271,13 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
             co_return;
         }
         if (change.eventType == QLatin1String("DELETE")) {
-            QString id = textOf(change.oldRecord, "id");
-            if (id.isEmpty()) id = textOf(change.newRecord, "id");
+            QString id = feedText(change.oldRecord, "id");
+            if (id.isEmpty()) id = feedText(change.newRecord, "id");
             if (id.isEmpty() || !writableTables().contains(table)) {
                 engineLog(QStringLiteral("Realtime: DELETE on ") + table + QStringLiteral(" but no id in payload"));
                 co_return;
             }
-            const QString owner = textOf(change.oldRecord, "user_id");
+            const QString owner = feedText(change.oldRecord, "user_id");
             if (!user || (!owner.isEmpty() && owner != *user)) {
                 engineLog(QStringLiteral("Realtime: DELETE on ") + table + QStringLiteral(" of another user ignored"));
                 co_return;
@@ -314,14 +314,14 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
     try {
         if (!row.is_object()) throw std::invalid_argument("remote row is not an object");
         const std::optional<QString> user = signedInUser();
-        const QString owner = textOf(row, "user_id");
+        const QString owner = feedText(row, "user_id");
         if (!user || owner != *user) {
-            engineLog(QStringLiteral("Realtime: refused ") + table + QLatin1Char('/') + textOf(row, "id") +
+            engineLog(QStringLiteral("Realtime: refused ") + table + QLatin1Char('/') + feedText(row, "id") +
                       QStringLiteral(" (not the signed-in user's row)"));
             co_return;
         }
         row = normaliseRemoteInstants(row);
-        const QString id = textOf(row, "id");
+        const QString id = feedText(row, "id");
         const bool history = table.endsWith(QLatin1String("_history"));
         const QString timeColumn = freshnessColumn(table);
         if (!force && !id.isEmpty()) {
@@ -342,8 +342,8 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
                               QStringLiteral(" (is_synced=0)"));
                     co_return;
                 }
-                QString remoteTime = textOf(row, "submitted_at");
-                if (remoteTime.isEmpty()) remoteTime = textOf(row, "updated_at");
+                QString remoteTime = feedText(row, "submitted_at");
+                if (remoteTime.isEmpty()) remoteTime = feedText(row, "updated_at");
                 // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
                 const std::optional<Instant> localAt = parseUtcDateTime(local.at(0, 1).toText());
                 const std::optional<Instant> remoteAt = parseUtcDateTime(remoteTime);
@@ -408,10 +408,10 @@ void RealtimeFeed::notifyFromRemoteRow(const QString& table, const Json& row, co
             const qint64 quantity = wholeOf(row, "quantity");
             const qint64 critical = wholeOf(row, "critical_quantity");
             if (critical > 0 && previousQuantity && *previousQuantity > critical && quantity <= critical && lowStock_)
-                lowStock_(textOf(row, "name"), quantity);
+                lowStock_(feedText(row, "name"), quantity);
         } else if (table == QLatin1String("form_submissions") && event == QLatin1String("INSERT")) {
-            QString name = textOf(row, "name");
-            if (name.isEmpty()) name = textOf(row, "client_name");
+            QString name = feedText(row, "name");
+            if (name.isEmpty()) name = feedText(row, "client_name");
             if (formSubmission_) formSubmission_(name);
         }
     } catch (const std::exception& e) {

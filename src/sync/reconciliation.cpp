@@ -13,7 +13,7 @@ namespace qw {
 
 namespace {
 
-void syncLog(const QString& line) { debugLog(QStringLiteral("[InitialSync] ") + line); }
+void reconcileLog(const QString& line) { debugLog(QStringLiteral("[InitialSync] ") + line); }
 
 QString idOf(const Json& row) {
     const auto it = row.find("id");
@@ -58,7 +58,7 @@ QCoro::Task<void> InitialSync::reconcileAll(QString userId) {
         QCoro::Task<void> one = reconcileTable(table, userId);
         co_await std::move(one);
     }
-    syncLog(QStringLiteral("reconciliation complete"));
+    reconcileLog(QStringLiteral("reconciliation complete"));
 }
 
 QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
@@ -114,8 +114,8 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
                                  std::move(params));
                 co_await std::move(del);
             }
-            syncLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +
-                    QString::number(orphans.size()) + QStringLiteral(" orphaned rows"));
+            reconcileLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +
+                         QString::number(orphans.size()) + QStringLiteral(" orphaned rows"));
         }
         QSet<QString> missing;
         for (const QString& id : remote)
@@ -123,7 +123,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
         QCoro::Task<void> heal = selfHeal(table, userId, std::move(missing));
         co_await std::move(heal);
     } catch (const std::exception& e) {
-        syncLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e));
+        reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e));
     }
 }
 
@@ -135,20 +135,20 @@ QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QStr
     }
     const int attempts = selfHealAttempts_.value(key, 0);
     if (attempts >= kMaxSelfHealAttempts) {
-        syncLog(table + QStringLiteral(": ") + QString::number(missing.size()) +
-                QStringLiteral(" rows still missing after ") + QString::number(kMaxSelfHealAttempts) +
-                QStringLiteral(" repair attempts — giving up this session"));
+        reconcileLog(table + QStringLiteral(": ") + QString::number(missing.size()) +
+                     QStringLiteral(" rows still missing after ") + QString::number(kMaxSelfHealAttempts) +
+                     QStringLiteral(" repair attempts — giving up this session"));
         co_return;
     }
     const std::optional<TablePull> pull = tableSyncFn(table);
     if (!pull) {
-        syncLog(table + QStringLiteral(": no sync fn for self-heal, skipping"));
+        reconcileLog(table + QStringLiteral(": no sync fn for self-heal, skipping"));
         co_return;
     }
     selfHealAttempts_.insert(key, attempts + 1);
-    syncLog(table + QStringLiteral(": ") + QString::number(missing.size()) +
-            QStringLiteral(" rows on server but not local → clearing watermark and re-pulling (attempt ") +
-            QString::number(attempts + 1) + QLatin1Char(')'));
+    reconcileLog(table + QStringLiteral(": ") + QString::number(missing.size()) +
+                 QStringLiteral(" rows on server but not local → clearing watermark and re-pulling (attempt ") +
+                 QString::number(attempts + 1) + QLatin1Char(')'));
     QString error;
     try {
         QCoro::Task<int> del = db().dao<SyncDao>().deleteMeta(table, userId);
@@ -158,7 +158,7 @@ QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QStr
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!error.isEmpty()) syncLog(table + QStringLiteral(" self-heal re-pull failed: ") + error);
+    if (!error.isEmpty()) reconcileLog(table + QStringLiteral(" self-heal re-pull failed: ") + error);
 }
 
 }  // namespace qw

@@ -23,7 +23,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[SyncEngine] ");
+const QString kApplyTag = QStringLiteral("[SyncEngine] ");
 
 bool isNoRowAnswer(const RestError& e) {
     return e.code() == QLatin1String("PGRST116") || e.message().contains(QLatin1String("0 rows"));
@@ -108,7 +108,7 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     const bool knownTarget = isSyncedTable(table) || (op == QLatin1String("NOTIF_PREF_UPSERT") &&
                                                       table == QLatin1String("notification_preferences"));
     if (!knownTarget) {
-        debugLog(kTag + QStringLiteral("unknown table \"") + table + QStringLiteral("\", removing from queue"));
+        debugLog(kApplyTag + QStringLiteral("unknown table \"") + table + QStringLiteral("\", removing from queue"));
         co_return;
     }
     std::optional<Json> decoded = decodeQueuedPayload(row.payload);
@@ -120,17 +120,17 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
             decoded = co_await std::move(rebuilding);
         }
         if (!decoded) {
-            debugLog(kTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
+            debugLog(kApplyTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
                      QStringLiteral(", kept as a stuck record"));
             throw UnreadableQueuedChange("unreadable payload: the queued change could not be read and the record "
                                          "is not on this device to send it again");
         }
-        debugLog(kTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
+        debugLog(kApplyTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
                  QStringLiteral(", rebuilt from the local row"));
     }
     Json payload = std::move(*decoded);
     if (payload.empty() && op != QLatin1String("DELETE") && op != QLatin1String("DELETE_HISTORY")) {
-        debugLog(kTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key +
+        debugLog(kApplyTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key +
                  QStringLiteral(", skipping"));
         co_return;
     }
@@ -162,7 +162,7 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     else if (op == QLatin1String("RESTORE_INVENTORY_FOR_JOB"))
         co_await applyRestoreInventory(row, std::move(payload));
     else {
-        debugLog(kTag + QStringLiteral("unknown operation \"") + op + QStringLiteral("\", removing from queue"));
+        debugLog(kApplyTag + QStringLiteral("unknown operation \"") + op + QStringLiteral("\", removing from queue"));
         co_await removeOperation(row.id);
     }
 }
@@ -189,7 +189,7 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         refused = e;
     }
     if (refused) {
-        debugLog(kTag +
+        debugLog(kApplyTag +
                  QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
                  row.recordId);
         co_await hardDeleteLocal(row.tableName_, row.recordId);
@@ -215,11 +215,12 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
             throw;
     }
     if (refusal == Refusal::noRow) {
-        debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') + id);
+        debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') +
+                 id);
         co_return;
     }
     if (refusal == Refusal::stale) {
-        debugLog(kTag + QStringLiteral("STALE_UPDATE rejected by server: ") + table + QLatin1Char('/') + id +
+        debugLog(kApplyTag + QStringLiteral("STALE_UPDATE rejected by server: ") + table + QLatin1Char('/') + id +
                  QStringLiteral(" — pulling remote"));
         co_await handleStaleUpdate(table, id, std::move(payload), std::move(base));
         co_return;
@@ -228,8 +229,8 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         const QString text = QString::fromStdString(payload.dump());
         const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
         if (!folded) {
-            debugLog(kTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') +
-                     id);
+            debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table +
+                     QLatin1Char('/') + id);
             co_await markSynced(table, id, std::nullopt);
         }
         co_return;
@@ -241,7 +242,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         try {
             co_await database().dao<SyncDao>().carryExpectedUpdatedAt(*pushed, id, *serverUpdatedAt, table);
         } catch (...) {
-            debugLog(kTag + QStringLiteral("zincir damgası taşınamadı: ") + errorText(std::current_exception()));
+            debugLog(kApplyTag + QStringLiteral("zincir damgası taşınamadı: ") + errorText(std::current_exception()));
         }
     }
     const std::optional<QString> user = currentUserId();
@@ -249,7 +250,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         try {
             co_await hooks_.narrowAfterUpdate(table, id, base, *user);
         } catch (...) {
-            debugLog(kTag + QStringLiteral("saklı soru daraltılamadı: ") + errorText(std::current_exception()));
+            debugLog(kApplyTag + QStringLiteral("saklı soru daraltılamadı: ") + errorText(std::current_exception()));
         }
     }
 }
@@ -283,7 +284,8 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
         if (!isNoRowAnswer(e)) throw;
         gone = true;
     }
-    if (gone) debugLog(kTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
+    if (gone)
+        debugLog(kApplyTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
 
     Json cleanup = jsonOr(payload, "history_cleanup");
     if (!cleanup.is_null() && !cleanup.is_array()) cleanup = Json::array({cleanup});
@@ -327,7 +329,7 @@ QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QStri
         gone = true;
     }
     if (gone)
-        debugLog(kTag +
+        debugLog(kApplyTag +
                  (composite ? QStringLiteral("composite history already deleted: ")
                             : QStringLiteral("history already deleted: ")) +
                  table + QLatin1Char('/') + recordId);
@@ -365,7 +367,7 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
     if (missing) {
         // The item's own creation still waits in the queue: try again later.
         if (co_await hasPendingInsert(QStringLiteral("inventory"), id)) throw *missing;
-        debugLog(kTag + (removal ? QStringLiteral("STOCK_REMOVE_DELTA") : QStringLiteral("STOCK_ADD_DELTA")) +
+        debugLog(kApplyTag + (removal ? QStringLiteral("STOCK_REMOVE_DELTA") : QStringLiteral("STOCK_ADD_DELTA")) +
                  QStringLiteral(" target missing: inventory/") + id);
         co_await markSynced(QStringLiteral("inventory"), id, std::nullopt);
         co_return;
@@ -376,7 +378,8 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
         try {
             co_await correctJobDeduction(id, payload, answer);
         } catch (...) {
-            debugLog(kTag + QStringLiteral("işin düşüm kaydı eşitlenemedi: ") + errorText(std::current_exception()));
+            debugLog(kApplyTag + QStringLiteral("işin düşüm kaydı eşitlenemedi: ") +
+                     errorText(std::current_exception()));
         }
     }
 }
@@ -390,7 +393,7 @@ QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json pa
     if (statusChange) {
         const std::optional<QString> status = textOf(payload, "new_status");
         if (!status || !payload["new_status"].is_string()) {
-            debugLog(kTag + QStringLiteral("JOB_STATUS_CHANGE_DELTA missing new_status — dropping"));
+            debugLog(kApplyTag + QStringLiteral("JOB_STATUS_CHANGE_DELTA missing new_status — dropping"));
             co_return;
         }
         params["p_new_status"] = status->toStdString();
@@ -412,7 +415,7 @@ QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json pa
     }
     if (missing) {
         if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
-        debugLog(kTag + label + QStringLiteral(" job missing: ") + id);
+        debugLog(kApplyTag + label + QStringLiteral(" job missing: ") + id);
         co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
         co_return;
     }
@@ -452,7 +455,7 @@ QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& ro
     }
     if (missing) {
         if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
-        debugLog(kTag + QStringLiteral("RESTORE_INVENTORY_FOR_JOB target missing: jobs/") + id);
+        debugLog(kApplyTag + QStringLiteral("RESTORE_INVENTORY_FOR_JOB target missing: jobs/") + id);
         co_return;
     }
     co_await markSynced(QStringLiteral("jobs"), id, std::nullopt);
@@ -467,7 +470,7 @@ QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& ro
 
 QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::optional<QString> serverUpdatedAt) {
     if (!isSyncedTable(table)) {
-        debugLog(kTag + QStringLiteral("markSynced rejected invalid table: ") + table);
+        debugLog(kApplyTag + QStringLiteral("markSynced rejected invalid table: ") + table);
         co_return;
     }
     WriteBack w;
@@ -475,11 +478,11 @@ QCoro::Task<void> SyncEngine::markSynced(QString table, QString recordId, std::o
         w.attempts.push_back(
             {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1, updated_at = ? WHERE id = ?"),
              {*serverUpdatedAt, recordId},
-             kTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
+             kApplyTag + QStringLiteral("markSynced updated_at writeback skipped for ") + table + QLatin1Char('/') +
                  recordId + QStringLiteral(": ")});
     w.attempts.push_back({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_synced = 1 WHERE id = ?"),
                           {recordId},
-                          kTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
+                          kApplyTag + QStringLiteral("markSynced skipped for ") + table + QLatin1Char('/') + recordId +
                               QStringLiteral(": ")});
     co_await writeBack(table, recordId, std::move(w));
 }
@@ -548,7 +551,7 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
         });
         gone = co_await std::move(deleting);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
+        debugLog(kApplyTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
                  QStringLiteral(": ") + errorText(std::current_exception()));
     }
     co_return gone;
@@ -559,9 +562,10 @@ QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId,
     const std::optional<qint64> no = intOf(rows[0], "record_no");
     if (!no) co_return;
     WriteBack w;
-    w.attempts.push_back({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
-                          {*no, recordId},
-                          kTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ")});
+    w.attempts.push_back(
+        {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET record_no = ? WHERE id = ?"),
+         {*no, recordId},
+         kApplyTag + QStringLiteral("record_no writeback skipped for ") + table + QStringLiteral(": ")});
     co_await writeBack(table, recordId, std::move(w));
 }
 
@@ -718,7 +722,7 @@ QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
             break;
         }
     } catch (const std::exception& e) {
-        debugLog(kTag + QStringLiteral("Storage URL parse error: ") + QString::fromUtf8(e.what()));
+        debugLog(kApplyTag + QStringLiteral("Storage URL parse error: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (bucket.isEmpty()) co_return;
@@ -731,7 +735,7 @@ QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path) 
     try {
         co_await supabaseCall<Json>(backendcall::removeObjects(&backend(), bucket, paths));
     } catch (...) {
-        debugLog(kTag + QStringLiteral("Storage cleanup error (") + bucket + QLatin1Char('/') + path +
+        debugLog(kApplyTag + QStringLiteral("Storage cleanup error (") + bucket + QLatin1Char('/') + path +
                  QStringLiteral("): ") + errorText(std::current_exception()));
     }
 }

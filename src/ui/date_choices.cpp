@@ -18,11 +18,11 @@ namespace {
 constexpr double chipPadH = 14, chipPadV = Spacing::sm;
 constexpr double rowPad = Spacing::md;
 constexpr double rowAbove = Spacing::xs, rowBelow = Spacing::sm;
-constexpr double rowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 6;
+constexpr double choiceRowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 6;
 constexpr double endPadH = Spacing::md, endPadV = 10, endGap = 10, endLineGap = Spacing::xxs;
 constexpr double chipSelectedTint = 0.12;
 
-double ceilPx(double v) { return std::ceil(v - 1e-6); }
+double ceilPxF(double v) { return std::ceil(v - 1e-6); }
 }  // namespace
 
 ChoiceBoxLook choiceBoxLook(bool selected) {
@@ -58,11 +58,11 @@ void OptionChip::setSelected(bool selected) {
 
 QSize OptionChip::sizeHint() const {
     const double w = label_.naturalWidth() + 2 * chipPadH;
-    return QSize(int(ceilPx(w)), heightForWidth(int(ceilPx(w))));
+    return QSize(int(ceilPxF(w)), heightForWidth(int(ceilPxF(w))));
 }
 
 int OptionChip::heightForWidth(int width) const {
-    return int(ceilPx(label_.height(std::max(1.0, width - 2 * chipPadH)) + 2 * chipPadV));
+    return int(ceilPxF(label_.height(std::max(1.0, width - 2 * chipPadH)) + 2 * chipPadV));
 }
 
 CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
@@ -133,21 +133,21 @@ void TimeOfDayOption::setTime(const QTime& time) {
 }
 
 TimeOfDayOption::Columns TimeOfDayOption::columns(double boxWidth) const {
-    const double inner = boxWidth - 2 * rowPad - rowIcon - rowIconGap - rowChevronGap - rowIcon;
+    const double inner = boxWidth - 2 * rowPad - choiceRowIcon - rowIconGap - rowChevronGap - choiceRowIcon;
     const double value = std::min(value_.naturalWidth(), std::max(0.0, inner / 2));
     return {std::max(1.0, inner - value), std::max(1.0, value)};
 }
 
 QSize TimeOfDayOption::sizeHint() const {
-    const double w =
-        2 * rowPad + rowIcon + rowIconGap + label_.naturalWidth() + value_.naturalWidth() + rowChevronGap + rowIcon;
-    return QSize(int(ceilPx(w)), heightForWidth(int(ceilPx(w))));
+    const double w = 2 * rowPad + choiceRowIcon + rowIconGap + label_.naturalWidth() + value_.naturalWidth() +
+                     rowChevronGap + choiceRowIcon;
+    return QSize(int(ceilPxF(w)), heightForWidth(int(ceilPxF(w))));
 }
 
 int TimeOfDayOption::heightForWidth(int width) const {
     const Columns c = columns(width);
-    const double content = std::max({rowIcon, label_.height(c.labelWidth), value_.height(c.valueWidth)});
-    return int(ceilPx(rowAbove + 2 * rowPad + content + rowBelow));
+    const double content = std::max({choiceRowIcon, label_.height(c.labelWidth), value_.height(c.valueWidth)});
+    return int(ceilPxF(rowAbove + 2 * rowPad + content + rowBelow));
 }
 
 QRectF TimeOfDayOption::box() const { return QRectF(rect()).adjusted(0, rowAbove, 0, -rowBelow); }
@@ -166,15 +166,15 @@ void TimeOfDayOption::paintBox(QPainter& p, const QRectF& box) {
     };
     const QColor secondary = Palette::textSecondary();
     double x = 0;
-    AppIcons::paint(p, place(x, rowIcon, rowIcon), QStringLiteral("schedule"), secondary);
-    x += rowIcon + rowIconGap;
+    AppIcons::paint(p, place(x, choiceRowIcon, choiceRowIcon), QStringLiteral("schedule"), secondary);
+    x += choiceRowIcon + rowIconGap;
     label_.paint(p, place(x, c.labelWidth, label_.height(c.labelWidth)), Palette::textPrimary(), Qt::AlignLeading,
                  layoutDirection());
     x += c.labelWidth;
     value_.paint(p, place(x, c.valueWidth, value_.height(c.valueWidth)), Palette::primary(), Qt::AlignTrailing,
                  layoutDirection());
     x += c.valueWidth + rowChevronGap;
-    AppIcons::paint(p, place(x, rowIcon, rowIcon),
+    AppIcons::paint(p, place(x, choiceRowIcon, choiceRowIcon),
                     rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), secondary);
 }
 
@@ -198,7 +198,7 @@ public:
     QSize sizeHint() const override {
         const double w = std::max(label_.naturalWidth(), value_.naturalWidth()) + 2 * endPadH;
         const double h = 2 * endPadV + label_.style.lineHeightPx() + endLineGap + value_.style.lineHeightPx();
-        return QSize(int(ceilPx(w)), int(ceilPx(h)));
+        return QSize(int(ceilPxF(w)), int(ceilPxF(h)));
     }
     QSize minimumSizeHint() const override { return QSize(int(2 * endPadH), sizeHint().height()); }
 

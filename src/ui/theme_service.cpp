@@ -14,7 +14,7 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<ThemeService>& slot() {
+std::unique_ptr<ThemeService>& themeSlot() {
     static std::unique_ptr<ThemeService> s;
     return s;
 }
@@ -68,12 +68,12 @@ std::optional<ThemeMode> themeModeFromText(const QString& text) {
 }
 
 ThemeService& ThemeService::instance() {
-    auto& s = slot();
+    auto& s = themeSlot();
     if (!s) s.reset(new ThemeService());
     return *s;
 }
 
-void ThemeService::resetInstance() { slot().reset(); }
+void ThemeService::resetInstance() { themeSlot().reset(); }
 
 ThemeService::ThemeService() {
     platformDark_ = [this] {

@@ -6,13 +6,13 @@
 namespace qw {
 
 namespace {
-QPointer<ToastCard>& slot() {
+QPointer<ToastCard>& toastSlot() {
     static QPointer<ToastCard> s;
     return s;
 }
 
 void removeCurrent() {
-    QPointer<ToastCard>& current = slot();
+    QPointer<ToastCard>& current = toastSlot();
     if (!current) return;
     ToastCard* card = current.data();
     current.clear();
@@ -25,7 +25,7 @@ void removeCurrent() {
 }
 }  // namespace
 
-ToastCard* currentToastEntry() { return slot().data(); }
+ToastCard* currentToastEntry() { return toastSlot().data(); }
 
 void showToast(QWidget* context, const QString& message, ToastType kind, const ToastOptions& options) {
     removeCurrent();
@@ -33,7 +33,7 @@ void showToast(QWidget* context, const QString& message, ToastType kind, const T
     if (!host) return;
     auto* card = new ToastCard(message, kind, options.durationMs, options.actionLabel, options.onAction,
                                [] { removeCurrent(); });
-    slot() = card;
+    toastSlot() = card;
     host->insert(card);
 }
 

@@ -37,7 +37,7 @@ TEST_P(SplashDecisionTable, ChoosesTheFirstRoute) {
     EXPECT_EQ(d.clearsPendingLink, c.clearsPending) << c.name;
 }
 
-const SplashCase kCases[] = {
+const SplashCase kSplashCases[] = {
     {"deep_link_took_over", with(user(), [](SplashFacts& f) { f.deepLinksReady = f.deepLinkNavigating = true; }),
      SplashOutcome::none, "", false},
     {"first_run_wins_over_session", with(user(), [](SplashFacts& f) { f.hasSeenWelcome = false; }),
@@ -72,7 +72,7 @@ const SplashCase kCases[] = {
      SplashOutcome::finishStartup, "/dashboard", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Splash, SplashDecisionTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Splash, SplashDecisionTable, ::testing::ValuesIn(kSplashCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplashDecision, VerificationRouteEncodesBothValues) {

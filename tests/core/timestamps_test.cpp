@@ -19,14 +19,14 @@ QString iso(const std::optional<Instant>& i) { return i ? toUtcIso(*i) : QString
 
 // ---------------------------------------------------------------- text form
 
-struct TextCase {
+struct StampTextCase {
     int64_t year;
     int month, day, hour, minute, second, micro;
     const char* expected;
 };
 
 TEST(TimestampText, WritesTheExactUtcForm) {
-    const TextCase cases[] = {
+    const StampTextCase cases[] = {
         {2024, 5, 1, 12, 34, 56, 789000, "2024-05-01T12:34:56.789Z"},
         {2024, 5, 1, 12, 34, 56, 789123, "2024-05-01T12:34:56.789123Z"},
         {2024, 3, 1, 9, 0, 0, 0, "2024-03-01T09:00:00.000Z"},

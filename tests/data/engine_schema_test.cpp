@@ -116,7 +116,7 @@ struct TypedOps {
     std::function<int(WriteDao&, const ColumnMap&, const QString&, SqlParams)> update;
 };
 
-template <class Table> TypedOps opsFor() {
+template <class Table> TypedOps typedOpsFor() {
     using C = typename Table::Companion;
     return TypedOps{
         [](AppDatabase& db, const ColumnMap& m, bool ins) {
@@ -131,9 +131,9 @@ template <class Table> TypedOps opsFor() {
 }
 
 TypedOps ops(const QString& table) {
-    if (table == u"sync_queue") return opsFor<SyncQueueTable>();
-    if (table == u"sync_meta") return opsFor<SyncMetaTable>();
-    return opsFor<FileUploadQueueTable>();
+    if (table == u"sync_queue") return typedOpsFor<SyncQueueTable>();
+    if (table == u"sync_meta") return typedOpsFor<SyncMetaTable>();
+    return typedOpsFor<FileUploadQueueTable>();
 }
 
 class SyncColumnTest : public EngineTest, public ::testing::WithParamInterface<ColumnCase> {

@@ -32,7 +32,7 @@ QString withNul() {
     return s;
 }
 
-const std::vector<SearchCase>& cases() {
+const std::vector<SearchCase>& searchCases() {
     static const std::vector<SearchCase> all = {
         // jobs: record numbers and prefixes
         {"hash number", Kind::Jobs, "#12", kUtc, true, {"j1"}},
@@ -380,7 +380,7 @@ protected:
 };
 
 TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords) {
-    for (const SearchCase& c : cases()) expectCase(c);
+    for (const SearchCase& c : searchCases()) expectCase(c);
 }
 
 // A file written before the search index: rows there, no index, no triggers.
@@ -400,7 +400,7 @@ TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     };
     dropIndexes();
     reopen();
-    for (const SearchCase& c : cases())
+    for (const SearchCase& c : searchCases())
         if (c.kind == Kind::Jobs || c.kind == Kind::Vehicles) expectCase(c);
 
     // A row the index never saw, then a change and a delete after the upgrade.

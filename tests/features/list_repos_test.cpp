@@ -17,7 +17,7 @@
 namespace qw::test {
 namespace {
 
-const char* kOther = "someone-else";
+const char* kOtherUser = "someone-else";
 
 class ListReposTest : public FeaturesTest {
 protected:
@@ -128,7 +128,7 @@ TEST_F(ListReposTest, ListsHoldOnlyTheSignedInUsersLiveRowsAndRunAgainAfterWrite
     const QString me = signIn();
     rowsFor(me, "mine");
     rowsFor(me, "binned", true);
-    rowsFor(QString::fromLatin1(kOther), "theirs");
+    rowsFor(QString::fromLatin1(kOtherUser), "theirs");
     drainEvents();
     for (const ListCase& c : listCases()) {
         SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ TEST_F(ListReposTest, LookUpsGiveNothingForAnotherUsersDeletedOrMissingId) {
     const QString me = signIn();
     rowsFor(me, "mine");
     rowsFor(me, "binned", true);
-    rowsFor(QString::fromLatin1(kOther), "theirs");
+    rowsFor(QString::fromLatin1(kOtherUser), "theirs");
     JobRepo jobs(deps());
     InvoiceRepo invoices(deps());
     PropertyRepo properties(deps());
@@ -229,7 +229,7 @@ TEST_F(ListReposTest, CreditNotesAreTheSignedInUsersOnly) {
     };
     doc("cn1", me, "inv");
     doc("cn2", me, "other-inv");
-    doc("cn3", QString::fromLatin1(kOther), "inv");
+    doc("cn3", QString::fromLatin1(kOtherUser), "inv");
     InvoiceRepo repo(deps());
     EXPECT_EQ(joined(idsOf(await(repo.creditNotesOf(QStringLiteral("inv"))))), "cn1");
     await(client->signOut());
@@ -380,7 +380,7 @@ TEST_F(ListReposTest, VehicleSearchMakeFilterAndSearchVehiclesGiveModels) {
     insert(
         "vehicles",
         {{"id", "v3"}, {"user_id", me}, {"make", "Audi"}, {"model", "A4"}, {"updated_at", "2024-03-01T00:00:00.000Z"}});
-    insert("vehicles", {{"id", "x"}, {"user_id", kOther}, {"make", "Ford"}, {"model", "Focus"}});
+    insert("vehicles", {{"id", "x"}, {"user_id", kOtherUser}, {"make", "Ford"}, {"model", "Focus"}});
     VehicleRepo repo(deps());
     struct Case {
         const char* text;

@@ -2,11 +2,10 @@
 
 #include "search/relevance.h"
 #include "search/search_normalizer.h"
+#include "support/literals.h"
 
 namespace qw {
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QDateTime kNow(QDate(2024, 5, 17), QTime(12, 0), Qt::UTC);
 

@@ -4,13 +4,12 @@
 #include "search/search_filter_builder.h"
 #include "search/search_predicates.h"
 
+#include "support/literals.h"
 #include <QTimeZone>
 #include <cmath>
 
 namespace qw {
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 TEST(PartialDatePatterns, ReadsDaysMonthsAndYears) {
     struct Case {

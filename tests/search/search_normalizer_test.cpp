@@ -1,11 +1,10 @@
 #include "search_fixture.h"
 
 #include "search/search_normalizer.h"
+#include "support/literals.h"
 
 namespace qw {
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 TEST(SearchNormalizer, FoldsCaseAccentsAndScriptVariants) {
     struct Case {

@@ -1,22 +1,19 @@
 #include "settings_fixture.h"
 
 #include "settings/app_modules.h"
+#include "support/literals.h"
 
 using namespace qw;
 using namespace qw::settings_testing;
-
-namespace {
-Json parse(const char* t) { return Json::parse(t); }
-}  // namespace
 
 class AppModulesTest : public SettingsFixture {
 protected:
     // Online during start-up unless told otherwise (then no background refresh runs).
     QString start(const char* email, const char* onboarding, bool onlineAtStart = true) {
         const QString uid = signUp(*client, email);
-        Json row = parse(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
+        Json row = j(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
         row["user_id"] = uid.toStdString();
-        row["onboarding"] = parse(onboarding);
+        row["onboarding"] = j(onboarding);
         run(client->from("user_settings").insert(row).execute());
         online = onlineAtStart;
         run(service().init(std::make_shared<UserSettingsApi>(client.get())));
@@ -39,12 +36,12 @@ TEST_F(AppModulesTest, SwitchingAModuleOffRaisesTheRevisionOnce) {
     EXPECT_FALSE(modules().isEnabled("tv"));
     EXPECT_TRUE(modules().isEnabled("pos"));
     // A change that leaves the switches alone does not count.
-    run(service().mergeOnboarding(parse(R"({"_flow":{"offered":true}})")));
+    run(service().mergeOnboarding(j(R"({"_flow":{"offered":true}})")));
     EXPECT_EQ(modules().revision(), before + 1);
     // Removing a key of the section with null.
-    run(modules().writeSetup(parse(R"({"draft":{"page":3}})")));
+    run(modules().writeSetup(j(R"({"draft":{"page":3}})")));
     EXPECT_TRUE(modules().setupSection().contains("draft"));
-    run(modules().writeSetup(parse(R"({"draft":null})")));
+    run(modules().writeSetup(j(R"({"draft":null})")));
     EXPECT_FALSE(modules().setupSection().contains("draft"));
     EXPECT_EQ(modules().setupModules(), setup);
 }
@@ -56,7 +53,7 @@ TEST_F(AppModulesTest, PendingSetupOnTheAccountIsAdoptedOnceByANewDevice) {
     EXPECT_TRUE(prefs->value("setup_remote_checked").toBool());
 
     // The wizard finishes: the flags go, the section is replaced.
-    run(modules().finishSetup("vehicle", "van", parse(R"({"pos":false,"tv":false,"vehicles":true})")));
+    run(modules().finishSetup("vehicle", "van", j(R"({"pos":false,"tv":false,"vehicles":true})")));
     EXPECT_FALSE(modules().setupPending());
     EXPECT_FALSE(prefs->contains("setup_pending"));
     EXPECT_FALSE(prefs->contains("setup_remote_checked"));

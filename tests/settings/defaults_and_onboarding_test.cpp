@@ -4,6 +4,7 @@
 
 #include "core/timestamps.h"
 
+#include "support/literals.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <QUrl>
@@ -13,10 +14,6 @@
 
 using namespace qw;
 
-namespace {
-Json parse(const char* t) { return Json::parse(t); }
-}  // namespace
-
 TEST(SettingsDefaults, EmptinessAndTheNewAccountCount) {
     struct Case {
         const char* value;
@@ -24,13 +21,13 @@ TEST(SettingsDefaults, EmptinessAndTheNewAccountCount) {
     };
     const Case cases[] = {{"null", true}, {"[]", true},     {"{}", true},   {R"("")", false},
                           {"0", false},   {"false", false}, {"[0]", false}, {R"({"a":1})", false}};
-    for (const auto& c : cases) EXPECT_EQ(isEmptySettingValue(parse(c.value)), c.empty) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(isEmptySettingValue(j(c.value)), c.empty) << c.value;
 
-    EXPECT_EQ(emptyNewAccountKeyCount(parse("{}")), 5);
-    EXPECT_EQ(emptyNewAccountKeyCount(parse(R"({"key_types":[],"immobilizer_types":null,
+    EXPECT_EQ(emptyNewAccountKeyCount(j("{}")), 5);
+    EXPECT_EQ(emptyNewAccountKeyCount(j(R"({"key_types":[],"immobilizer_types":null,
         "vault_categories":["x"],"tax_rates":[0],"quick_job_titles":["q"]})")),
               2);
-    EXPECT_EQ(emptyNewAccountKeyCount(parse(R"({"key_types":[],"immobilizer_types":[],
+    EXPECT_EQ(emptyNewAccountKeyCount(j(R"({"key_types":[],"immobilizer_types":[],
         "vault_categories":[],"tax_rates":[0],"quick_job_titles":["q"],"vehicle_makes":[]})")),
               3);
 }
@@ -40,7 +37,7 @@ TEST(SettingsDefaults, NewAccountRowCarriesTheTableLanguageAndPhoneCountry) {
     EXPECT_EQ(row.size(), 10u);
     EXPECT_EQ(row.at("language"), "de");
     EXPECT_EQ(row.at("default_phone_country_code"), "GB");
-    EXPECT_EQ(row.at("tax_rates"), parse("[0.0,5.0,10.0,20.0]"));
+    EXPECT_EQ(row.at("tax_rates"), j("[0.0,5.0,10.0,20.0]"));
     EXPECT_EQ(row.at("purchase_basis"), "net");
     EXPECT_EQ(row.at("inventory_structure").size(), 6u);
     EXPECT_EQ(row.at("inventory_structure").at("inventory.cat_automotive").back(), "inventory.subcat_pins");
@@ -51,7 +48,7 @@ TEST(SettingsDefaults, NewAccountRowCarriesTheTableLanguageAndPhoneCountry) {
 }
 
 TEST(SettingsDefaults, SeedPatchFillsOnlyEmptyKeys) {
-    const Json row = parse(R"({"key_types":[],"immobilizer_types":["x"],"vault_categories":[],
+    const Json row = j(R"({"key_types":[],"immobilizer_types":["x"],"vault_categories":[],
         "tax_rates":[],"quick_job_titles":[],"inventory_structure":{"a":[]},
         "inventory_structure_order":["a"],"vehicle_makes":["VW"],"property_types":null,
         "language":"","purchase_basis":null})");
@@ -64,7 +61,7 @@ TEST(SettingsDefaults, SeedPatchFillsOnlyEmptyKeys) {
     EXPECT_EQ(patch.at("vault_categories").front(), "vault.cat_accounts");
     EXPECT_EQ(patch.at("property_types").size(), 6u);
 
-    const Json missingLanguage = seedPatchFor(parse(R"({"immobilizer_types":["x"]})"), "fr");
+    const Json missingLanguage = seedPatchFor(j(R"({"immobilizer_types":["x"]})"), "fr");
     EXPECT_EQ(missingLanguage.at("language"), "fr");
     EXPECT_FALSE(missingLanguage.contains("immobilizer_types"));
     EXPECT_FALSE(missingLanguage.contains("purchase_basis"));
@@ -72,10 +69,10 @@ TEST(SettingsDefaults, SeedPatchFillsOnlyEmptyKeys) {
 
 TEST(SettingsDefaults, TaxRates) {
     EXPECT_EQ(taxRatesOf(std::nullopt), (std::vector<double>{0, 5, 10, 20}));
-    EXPECT_EQ(taxRatesOf(parse("{}")), (std::vector<double>{0, 5, 10, 20}));
-    EXPECT_EQ(taxRatesOf(parse(R"({"tax_rates":[19,7.5,0]})")), (std::vector<double>{19, 7.5, 0}));
-    EXPECT_EQ(taxRatesOf(parse(R"({"tax_rates":[]})")), std::vector<double>{});
-    EXPECT_EQ(taxRatesOf(parse(R"({"tax_rates":"not json"})")), std::vector<double>{});
+    EXPECT_EQ(taxRatesOf(j("{}")), (std::vector<double>{0, 5, 10, 20}));
+    EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":[19,7.5,0]})")), (std::vector<double>{19, 7.5, 0}));
+    EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":[]})")), std::vector<double>{});
+    EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":"not json"})")), std::vector<double>{});
 }
 
 TEST(SettingsDefaults, InventoryStructureFollowsTheStoredOrder) {
@@ -84,36 +81,36 @@ TEST(SettingsDefaults, InventoryStructureFollowsTheStoredOrder) {
     EXPECT_EQ(defaults[0].name, QStringLiteral("inventory.cat_keys"));
     EXPECT_EQ(defaults[3].subcategories.size(), 10);
 
-    const auto tree = inventoryStructureOf(parse(R"({
+    const auto tree = inventoryStructureOf(j(R"({
         "inventory_structure":{"Locks":["Cylinders"],"Keys":["Blanks","Cut"],"Tools":[],"Odd":"x"},
         "inventory_structure_order":["Tools","Gone","Keys","Tools"]})"));
     std::vector<InventoryCategory> expected = {
         {"Tools", {}}, {"Keys", {"Blanks", "Cut"}}, {"Locks", {"Cylinders"}}, {"Odd", {}}};
     EXPECT_EQ(tree, expected);
     // A tree without an order keeps the tree's own order.
-    const auto unordered = inventoryStructureOf(parse(R"({"inventory_structure":{"B":[],"A":[]}})"));
+    const auto unordered = inventoryStructureOf(j(R"({"inventory_structure":{"B":[],"A":[]}})"));
     ASSERT_EQ(unordered.size(), 2u);
     EXPECT_EQ(unordered[0].name, QStringLiteral("B"));
 }
 
 TEST(Onboarding, ReadingAndMerging) {
-    EXPECT_EQ(onboardingObjectOf(parse(R"({"a":1})")), parse(R"({"a":1})"));
-    EXPECT_EQ(onboardingObjectOf(parse(R"("{\"a\":1}")")), parse(R"({"a":1})"));
-    EXPECT_EQ(onboardingObjectOf(parse(R"("[1]")")), parse("{}"));
-    EXPECT_EQ(onboardingObjectOf(parse(R"("{broken")")), parse("{}"));
-    EXPECT_EQ(onboardingObjectOf(parse("null")), parse("{}"));
+    EXPECT_EQ(onboardingObjectOf(j(R"({"a":1})")), j(R"({"a":1})"));
+    EXPECT_EQ(onboardingObjectOf(j(R"("{\"a\":1}")")), j(R"({"a":1})"));
+    EXPECT_EQ(onboardingObjectOf(j(R"("[1]")")), j("{}"));
+    EXPECT_EQ(onboardingObjectOf(j(R"("{broken")")), j("{}"));
+    EXPECT_EQ(onboardingObjectOf(j("null")), j("{}"));
 
-    const Json base = parse(R"({"setup":{"done":true,"modules":{"tv":false}},"_flow":{"x":1}})");
-    const Json flow = mergeTopLevel(base, parse(R"({"_flow":{"offered":true}})"));
+    const Json base = j(R"({"setup":{"done":true,"modules":{"tv":false}},"_flow":{"x":1}})");
+    const Json flow = mergeTopLevel(base, j(R"({"_flow":{"offered":true}})"));
     EXPECT_EQ(flow.at("setup"), base.at("setup"));
-    EXPECT_EQ(flow.at("_flow"), parse(R"({"offered":true})"));
+    EXPECT_EQ(flow.at("_flow"), j(R"({"offered":true})"));
     // A setup patch replaces the whole section.
-    const Json replaced = mergeTopLevel(base, parse(R"({"setup":{"pending":true}})"));
-    EXPECT_EQ(replaced.at("setup"), parse(R"({"pending":true})"));
+    const Json replaced = mergeTopLevel(base, j(R"({"setup":{"pending":true}})"));
+    EXPECT_EQ(replaced.at("setup"), j(R"({"pending":true})"));
 
-    const Json section = parse(R"({"done":false,"draft":{"page":2},"trade":"vehicle"})");
-    const Json patched = applySetupPatch(section, parse(R"({"draft":null,"pending":true})"));
-    EXPECT_EQ(patched, parse(R"({"done":false,"trade":"vehicle","pending":true})"));
+    const Json section = j(R"({"done":false,"draft":{"page":2},"trade":"vehicle"})");
+    const Json patched = applySetupPatch(section, j(R"({"draft":null,"pending":true})"));
+    EXPECT_EQ(patched, j(R"({"done":false,"trade":"vehicle","pending":true})"));
 }
 
 TEST(Onboarding, ModuleSignature) {
@@ -132,9 +129,9 @@ TEST(Onboarding, ModuleSignature) {
         {R"({"setup":{"done":true,"modules":[false]}})", "111111"},
         {R"({"setup":"done"})", "-"},
     };
-    for (const auto& c : cases) EXPECT_EQ(modulesSignatureOf(parse(c.onboarding)), c.signature) << c.onboarding;
-    EXPECT_TRUE(isModuleEnabledIn(parse(R"({"setup":{"modules":{"tv":false}}})"), "tv"));
-    EXPECT_FALSE(isModuleEnabledIn(parse(R"({"setup":{"done":true,"modules":{"tv":false}}})"), "tv"));
+    for (const auto& c : cases) EXPECT_EQ(modulesSignatureOf(j(c.onboarding)), c.signature) << c.onboarding;
+    EXPECT_TRUE(isModuleEnabledIn(j(R"({"setup":{"modules":{"tv":false}}})"), "tv"));
+    EXPECT_FALSE(isModuleEnabledIn(j(R"({"setup":{"done":true,"modules":{"tv":false}}})"), "tv"));
     EXPECT_EQ(infoSheetSilencedKey("b"), QStringLiteral("info_sheet_silenced_b"));
 }
 
@@ -152,10 +149,10 @@ TEST(ToJsonValue, ConvertsValuesOfEveryKind) {
 
     QMap<int, QVariant> byNumber{{1, QStringLiteral("a")}, {2, QVariantList{berlin}}};
     const Json map = toJsonValue(QVariant::fromValue(byNumber));
-    EXPECT_EQ(map, parse(R"({"1":"a","2":["2024-03-01T09:00:00.250Z"]})"));
+    EXPECT_EQ(map, j(R"({"1":"a","2":["2024-03-01T09:00:00.250Z"]})"));
 
     const QVariantList nested{QVariantList{berlin, 1}, QVariantMap{{"k", QVariant()}}};
-    EXPECT_EQ(toJsonValue(nested), parse(R"([["2024-03-01T09:00:00.250Z",1],{"k":null}])"));
+    EXPECT_EQ(toJsonValue(nested), j(R"([["2024-03-01T09:00:00.250Z",1],{"k":null}])"));
 
     const QUuid id = QUuid::fromString(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"));
     EXPECT_EQ(toJsonValue(QVariant(id)), "{67c8770b-44f1-410a-ab9a-f9b5446f13ee}");

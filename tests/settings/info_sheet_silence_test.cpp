@@ -1,9 +1,8 @@
 #include "settings_fixture.h"
+#include "support/literals.h"
 
 namespace qw::settings_testing {
 namespace {
-
-Json parse(const char* t) { return Json::parse(t); }
 
 class InfoSheetSilenceTest : public SettingsFixture {};
 
@@ -31,8 +30,8 @@ TEST_F(InfoSheetSilenceTest, AccountDecisionWinsOverLocalChoices) {
         configureService();
         prefs->clear();
         for (const QString& kind : c.localKinds) prefs->setValue("info_sheet_silenced_" + kind, true);
-        Json row = parse(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
-        row["onboarding"] = parse(c.onboarding);
+        Json row = j(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
+        row["onboarding"] = j(c.onboarding);
         startWithRow(QStringLiteral("silence%1@example.test").arg(i++), row);
         run(service().fetchRemoteOnboarding());
         service().loadNoticeFlags();
@@ -41,7 +40,7 @@ TEST_F(InfoSheetSilenceTest, AccountDecisionWinsOverLocalChoices) {
 }
 
 TEST_F(InfoSheetSilenceTest, SilencingNotifiesStoresThePreferenceThenTellsTheAccount) {
-    const QString uid = startWithRow("never@example.test", parse(R"({"tax_rates":[0],"vault_categories":["v"],
+    const QString uid = startWithRow("never@example.test", j(R"({"tax_rates":[0],"vault_categories":["v"],
         "quick_job_titles":["q"],"onboarding":{"setup":{"done":true}}})"));
     // Listeners hear of it before the account write, with the local state already in place.
     QStringList seenAtNotice;
@@ -57,12 +56,12 @@ TEST_F(InfoSheetSilenceTest, SilencingNotifiesStoresThePreferenceThenTellsTheAcc
     EXPECT_FALSE(prefAtNotice);
     EXPECT_TRUE(prefs->value("info_sheet_silenced_b").toBool());
     const Json stored = backendRow(*client, uid)->at("onboarding");
-    EXPECT_EQ(stored, parse(R"({"setup":{"done":true},"_info_sheets":{"silenced":true}})"));
+    EXPECT_EQ(stored, j(R"({"setup":{"done":true},"_info_sheets":{"silenced":true}})"));
     EXPECT_TRUE(service().infoSheetsSilenced());
 }
 
 TEST_F(InfoSheetSilenceTest, FailedAccountWriteIsLoggedAndTheLocalSilenceHolds) {
-    startWithRow("offline-fail@example.test", parse(R"({"tax_rates":[0],"vault_categories":["v"],
+    startWithRow("offline-fail@example.test", j(R"({"tax_rates":[0],"vault_categories":["v"],
         "quick_job_titles":["q"]})"));
     // Every write of the settings row fails.
     dev::Fault f;

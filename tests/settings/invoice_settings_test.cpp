@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/literals.h"
 #include <string>
 #include <vector>
 
 using namespace qw;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 // Collects debug-log lines for the length of a test.
 class LogCapture {
@@ -25,7 +24,7 @@ public:
 }  // namespace
 
 TEST(InvoiceSettingsRecord, EmptyAndAbsentObjectsGiveTheDefaults) {
-    const Json expected = parse(R"({
+    const Json expected = j(R"({
         "invoice_prefix":"INV-","receipt_prefix":"RCP-","cash_receipt_prefix":"POS-",
         "credit_note_prefix":"CN-","next_invoice_number":1,"next_receipt_number":1,
         "next_cash_receipt_number":1,"next_credit_note_number":1,"invoice_number_padding":4,
@@ -56,13 +55,13 @@ TEST(InvoiceSettingsRecord, EmptyAndAbsentObjectsGiveTheDefaults) {
                                                     "send_payment_reminders"};
     for (const char* input : {"{}", "null", "[1,2]", "\"text\"", "7"}) {
         SCOPED_TRACE(input);
-        const Json out = InvoiceSettings::fromJson(parse(input)).toJson();
+        const Json out = InvoiceSettings::fromJson(j(input)).toJson();
         ASSERT_EQ(out.size(), size_t(InvoiceSettings::kFieldCount));
         for (const auto& [key, value] : expected.items()) EXPECT_EQ(out.at(key), value) << key;
         for (const auto& key : otherFlagsOff) EXPECT_EQ(out.at(key), false) << key;
         EXPECT_TRUE(out.at("receipt_invoice_threshold").is_number_float());
     }
-    EXPECT_EQ(InvoiceSettings::fromJson(parse("{}")), InvoiceSettings{});
+    EXPECT_EQ(InvoiceSettings::fromJson(j("{}")), InvoiceSettings{});
 }
 
 TEST(InvoiceSettingsRecord, ToJsonWritesEveryKeyInTableOrder) {
@@ -165,14 +164,14 @@ TEST(InvoiceSettingsRecord, DecodeRulesPerKey) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
         Json in = Json::object();
         in["company_legal_name"] = "Neighbour Ltd";
-        in[c.key] = parse(c.stored);
+        in[c.key] = j(c.stored);
         LogCapture logs;
         const auto s = InvoiceSettings::fromJson(in);
         EXPECT_EQ(s.companyLegalName, QStringLiteral("Neighbour Ltd"));
         if (c.decoded) {
             EXPECT_FALSE(s.hasDecodeErrors());
             Json fresh = s.toJson();
-            EXPECT_EQ(fresh.at(c.key), parse(c.decoded));
+            EXPECT_EQ(fresh.at(c.key), j(c.decoded));
             EXPECT_NO_THROW(InvoiceSettings::fromJsonStrict(in));
             EXPECT_TRUE(logs.lines.isEmpty());
         } else {
@@ -196,7 +195,7 @@ TEST(InvoiceSettingsRecord, DecodeRulesPerKey) {
 
 // One unreadable field must not cost the business profile or the numbering.
 TEST(InvoiceSettingsRecord, OneBadFieldKeepsTheRestAndSurvivesASave) {
-    const Json stored = parse(R"({"company_name":"Keys Ltd","tax_id_number":"DE123",
+    const Json stored = j(R"({"company_name":"Keys Ltd","tax_id_number":"DE123",
         "next_invoice_number":57,"decimal_places":"3","show_logo":"yes","invoice_prefix":"K-"})");
     const auto s = InvoiceSettings::fromJson(stored);
     EXPECT_EQ(s.companyName, QStringLiteral("Keys Ltd"));
@@ -269,20 +268,20 @@ TEST(InvoiceSettingsRecord, CopyWithKeepsNullsAndCanClearTheLogo) {
     s.logoUrl = QStringLiteral("l.png");
     s.decimalPlaces = 3;
 
-    const auto kept = s.copyWith(parse(R"({"company_name":null,"decimal_places":null})"));
+    const auto kept = s.copyWith(j(R"({"company_name":null,"decimal_places":null})"));
     EXPECT_EQ(kept, s);
 
-    const auto changed = s.copyWith(parse(R"({"company_name":"B","decimal_places":0})"));
+    const auto changed = s.copyWith(j(R"({"company_name":"B","decimal_places":0})"));
     EXPECT_EQ(changed.companyName, QStringLiteral("B"));
     EXPECT_EQ(changed.decimalPlaces, 0);
     EXPECT_EQ(changed.logoUrl, s.logoUrl);
 
-    const auto cleared = s.copyWith(parse(R"({"logo_url":null})"));
+    const auto cleared = s.copyWith(j(R"({"logo_url":null})"));
     EXPECT_FALSE(cleared.logoUrl.has_value());
     EXPECT_TRUE(cleared.toJson().at("logo_url").is_null());
     EXPECT_EQ(cleared.companyName, QStringLiteral("A"));
 
-    EXPECT_THROW(s.copyWith(parse(R"({"decimal_places":"4"})")), InvoiceSettingsDecodeError);
+    EXPECT_THROW(s.copyWith(j(R"({"decimal_places":"4"})")), InvoiceSettingsDecodeError);
 }
 
 TEST(InvoiceSettingsRecord, NormalizeHexColor) {
@@ -298,9 +297,8 @@ TEST(InvoiceSettingsRecord, NormalizeHexColor) {
         {R"("##123456")", "#2563EB"}, {R"("zzzzzz")", "#2563EB"},
         {"112233", "#112233"},        {"[1]", "#2563EB"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(normalizeHexColor(parse(c.value)), QString::fromLatin1(c.expected)) << c.value;
-    EXPECT_EQ(normalizeHexColor(parse("null"), "#64748B"), QStringLiteral("#64748B"));
+    for (const auto& c : cases) EXPECT_EQ(normalizeHexColor(j(c.value)), QString::fromLatin1(c.expected)) << c.value;
+    EXPECT_EQ(normalizeHexColor(j("null"), "#64748B"), QStringLiteral("#64748B"));
 }
 
 TEST(InvoiceSettingsRecord, FormatPercentPlacesTheSign) {

@@ -3,14 +3,13 @@
 #include "core/money.h"
 #include "settings/theme_mode_sync.h"
 
+#include "support/literals.h"
 #include <map>
 
 using namespace qw;
 using namespace qw::settings_testing;
 
 namespace {
-
-Json parse(const char* t) { return Json::parse(t); }
 
 // A backend access that lets another device write between this device's read
 // and its guarded update, once.
@@ -91,7 +90,7 @@ TEST_F(SettingsServiceTest, NewAccountWithoutARowIsSeededAndCached) {
     const QString uid = startWithRow("new@example.test", std::nullopt, Json{{"phone", "447911123456"}});
     const auto row = backendRow(*client, uid);
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->at("tax_rates"), parse("[0.0,5.0,10.0,20.0]"));
+    EXPECT_EQ(row->at("tax_rates"), j("[0.0,5.0,10.0,20.0]"));
     EXPECT_EQ(row->at("language"), "de");
     EXPECT_EQ(row->at("default_phone_country_code"), "GB");
     EXPECT_EQ(row->at("vault_categories").size(), 6u);
@@ -111,15 +110,15 @@ TEST_F(SettingsServiceTest, NewAccountWithoutARowIsSeededAndCached) {
 }
 
 TEST_F(SettingsServiceTest, RowWithThreeEmptyListsGetsOnlyTheMissingDefaults) {
-    const QString uid = startWithRow("lists@example.test", parse(R"({
+    const QString uid = startWithRow("lists@example.test", j(R"({
         "key_types":[],"immobilizer_types":[],"vault_categories":[],"tax_rates":[19],
         "quick_job_titles":["mine"],"vehicle_makes":["VW"],"language":"fr"})"));
     const auto row = backendRow(*client, uid);
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->at("vault_categories").front(), "vault.cat_accounts");
-    EXPECT_EQ(row->at("tax_rates"), parse("[19]"));
-    EXPECT_EQ(row->at("quick_job_titles"), parse(R"(["mine"])"));
-    EXPECT_EQ(row->at("vehicle_makes"), parse(R"(["VW"])"));
+    EXPECT_EQ(row->at("tax_rates"), j("[19]"));
+    EXPECT_EQ(row->at("quick_job_titles"), j(R"(["mine"])"));
+    EXPECT_EQ(row->at("vehicle_makes"), j(R"(["VW"])"));
     EXPECT_EQ(row->at("property_types").size(), 6u);
     EXPECT_TRUE(row->at("key_types").is_null());
     EXPECT_FALSE(row->contains("purchase_basis"));
@@ -133,7 +132,7 @@ TEST_F(SettingsServiceTest, RowWithThreeEmptyListsGetsOnlyTheMissingDefaults) {
 }
 
 TEST_F(SettingsServiceTest, ReloadForAnotherUserShowsOnlyThatUsersRow) {
-    const QString first = startWithRow("a@example.test", parse(R"({"currency":"EUR","currency_symbol":"€",
+    const QString first = startWithRow("a@example.test", j(R"({"currency":"EUR","currency_symbol":"€",
         "tax_rates":[1],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     ASSERT_TRUE(waitUntil([&] { return service().currencyCode() == "EUR"; }));
 
@@ -183,10 +182,10 @@ TEST_F(SettingsServiceTest, ListEditMergesWithAnotherDevicesChangeAfterAStaleRef
                 .eq("user_id", uid.toStdString())
                 .execute());
     };
-    run(service().updateSetting("key_types", parse(R"(["A","C"])"), Json("C")));
+    run(service().updateSetting("key_types", j(R"(["A","C"])"), Json("C")));
     EXPECT_EQ(api->fetches, 2);  // refused once, read again
-    EXPECT_EQ(service().rawSetting("key_types"), parse(R"(["A","B","C"])"));
-    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), parse(R"(["A","B","C"])"));
+    EXPECT_EQ(service().rawSetting("key_types"), j(R"(["A","B","C"])"));
+    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), j(R"(["A","B","C"])"));
     const auto cached = cacheRow(uid);
     EXPECT_EQ(cached->at("key_types"), R"(["A","B","C"])");
     EXPECT_EQ(cached->at("is_synced"), true);
@@ -196,16 +195,16 @@ TEST_F(SettingsServiceTest, ListEditMergesWithAnotherDevicesChangeAfterAStaleRef
             .update(Json{{"key_types", {"A", "B", "A", "C"}}})
             .eq("user_id", uid.toStdString())
             .execute());
-    run(service().updateSetting("key_types", parse(R"(["B","C"])"), std::nullopt, Json("A")));
-    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), parse(R"(["B","C"])"));
-    run(service().updateSetting("key_types", parse(R"(["B","C"])"), Json("B")));
-    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), parse(R"(["B","C"])"));
+    run(service().updateSetting("key_types", j(R"(["B","C"])"), std::nullopt, Json("A")));
+    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), j(R"(["B","C"])"));
+    run(service().updateSetting("key_types", j(R"(["B","C"])"), Json("B")));
+    EXPECT_EQ(backendRow(*client, uid)->at("key_types"), j(R"(["B","C"])"));
 }
 
 TEST_F(SettingsServiceTest, ListEditGivesUpAfterFourStaleRefusals) {
-    const QString uid = startWithRow("stale@example.test", parse(R"({"key_types":["A"],
+    const QString uid = startWithRow("stale@example.test", j(R"({"key_types":["A"],
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
-    ASSERT_TRUE(waitUntil([&] { return service().rawSetting("key_types") == parse(R"(["A"])"); }));
+    ASSERT_TRUE(waitUntil([&] { return service().rawSetting("key_types") == j(R"(["A"])"); }));
 
     struct Case {
         int refusals;
@@ -245,7 +244,7 @@ TEST_F(SettingsServiceTest, ListEditGivesUpAfterFourStaleRefusals) {
 
 TEST_F(SettingsServiceTest, OfflineChangeIsVisibleCachedUnsyncedAndQueuedOnce) {
     online = false;
-    const QString uid = startWithRow("offline@example.test", parse(R"({"date_format":"dd/MM/yyyy",
+    const QString uid = startWithRow("offline@example.test", j(R"({"date_format":"dd/MM/yyyy",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     run(service().updateSetting("date_format", "yyyy-MM-dd"));
     EXPECT_EQ(service().dateFormat(), QStringLiteral("yyyy-MM-dd"));
@@ -261,7 +260,7 @@ TEST_F(SettingsServiceTest, OfflineChangeIsVisibleCachedUnsyncedAndQueuedOnce) {
 // A change made offline must survive a restart that refreshes from the backend.
 TEST_F(SettingsServiceTest, RefreshAtStartUpDoesNotOverwriteUnsentChanges) {
     online = false;
-    const QString uid = startWithRow("restart@example.test", parse(R"({"date_format":"dd/MM/yyyy",
+    const QString uid = startWithRow("restart@example.test", j(R"({"date_format":"dd/MM/yyyy",
         "time_format":"HH:mm","tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     run(service().updateSetting("date_format", "MM/dd/yyyy"));
 
@@ -277,13 +276,13 @@ TEST_F(SettingsServiceTest, RefreshAtStartUpDoesNotOverwriteUnsentChanges) {
     EXPECT_EQ(service().dateFormat(), QStringLiteral("MM/dd/yyyy"));
     // Only the changed key went up: the account's lists are untouched.
     const auto row = backendRow(*client, uid);
-    EXPECT_EQ(row->at("tax_rates"), parse("[0]"));
-    EXPECT_EQ(row->at("vault_categories"), parse(R"(["v"])"));
+    EXPECT_EQ(row->at("tax_rates"), j("[0]"));
+    EXPECT_EQ(row->at("vault_categories"), j(R"(["v"])"));
     EXPECT_TRUE(logs.filter("New user detected").isEmpty());
 }
 
 TEST_F(SettingsServiceTest, UnsyncedRowOfUnknownChangesIsNotOverwrittenByARefresh) {
-    const QString uid = startWithRow("keep@example.test", parse(R"({"date_format":"dd/MM/yyyy",
+    const QString uid = startWithRow("keep@example.test", j(R"({"date_format":"dd/MM/yyyy",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     ASSERT_TRUE(cacheSettles(uid, "date_format", "dd/MM/yyyy"));
     Json row = *cacheRow(uid);
@@ -296,7 +295,7 @@ TEST_F(SettingsServiceTest, UnsyncedRowOfUnknownChangesIsNotOverwrittenByARefres
 }
 
 TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
-    const QString uid = startWithRow("fail@example.test", parse(R"({"time_format":"HH:mm",
+    const QString uid = startWithRow("fail@example.test", j(R"({"time_format":"HH:mm",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));
     ASSERT_TRUE(cacheSettles(uid, "time_format", "HH:mm"));
     // The refresh sends the device language in the background; that PATCH
@@ -329,7 +328,7 @@ TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
 }
 
 TEST_F(SettingsServiceTest, DecimalPlacesChangeKeepsTheBusinessProfileAroundAnUnreadableField) {
-    const QString uid = startWithRow("profile@example.test", parse(R"({"tax_rates":[0],
+    const QString uid = startWithRow("profile@example.test", j(R"({"tax_rates":[0],
         "vault_categories":["v"],"quick_job_titles":["q"],"invoice_settings":{"company_name":"Keys Ltd",
         "next_invoice_number":57,"decimal_places":"2","show_logo":"yes","custom":{"k":1}}})"));
     ASSERT_TRUE(waitUntil([&] { return service().invoiceSettings().companyName == "Keys Ltd"; }));
@@ -341,7 +340,7 @@ TEST_F(SettingsServiceTest, DecimalPlacesChangeKeepsTheBusinessProfileAroundAnUn
     EXPECT_EQ(stored.at("next_invoice_number"), 57);
     EXPECT_EQ(stored.at("decimal_places"), 3);
     EXPECT_EQ(stored.at("show_logo"), "yes");
-    EXPECT_EQ(stored.at("custom"), parse(R"({"k":1})"));
+    EXPECT_EQ(stored.at("custom"), j(R"({"k":1})"));
     EXPECT_EQ(service().decimalPlaces(), 3);
 
     // The same value again writes nothing.
@@ -351,7 +350,7 @@ TEST_F(SettingsServiceTest, DecimalPlacesChangeKeepsTheBusinessProfileAroundAnUn
 }
 
 TEST_F(SettingsServiceTest, InvoiceSettingsCarryTheRowCurrencyAndAreDecodedOncePerChange) {
-    startWithRow("money@example.test", parse(R"({"currency":"EUR","currency_symbol":"€",
+    startWithRow("money@example.test", j(R"({"currency":"EUR","currency_symbol":"€",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"],
         "invoice_settings":{"currency_code":"USD","currency_symbol":"$","company_name":"K",
         "currency_position":"after","decimal_separator":",","thousands_separator":"."}})"));
@@ -403,9 +402,9 @@ TEST_F(SettingsServiceTest, GettersNeverFail) {
         {"language", 3, [&] { return service().invoiceLanguage(); }, "en", 0},
         {"language", "fr", [&] { return service().invoiceLanguage(); }, "fr", 0},
         {"invoice_settings", "not json", [&] { return service().invoiceSettings().invoicePrefix; }, "INV-", 0},
-        {"invoice_settings", parse(R"({"invoice_language":"  de "})"), [&] { return service().invoiceLanguage(); },
-         "de", 0},
-        {"invoice_settings", parse(R"({"percent_position":"before"})"), [&] { return service().formatPercent("12.5"); },
+        {"invoice_settings", j(R"({"invoice_language":"  de "})"), [&] { return service().invoiceLanguage(); }, "de",
+         0},
+        {"invoice_settings", j(R"({"percent_position":"before"})"), [&] { return service().formatPercent("12.5"); },
          "%12.5", 0},
     };
     for (const auto& c : cases) {
@@ -433,25 +432,25 @@ TEST_F(SettingsServiceTest, ConcurrentInitDoesTheStartUpWorkOnce) {
 }
 
 TEST_F(SettingsServiceTest, OnboardingMergesTopLevelKeysOnlineAndQueuesOffline) {
-    const QString uid = startWithRow("onboard@example.test", parse(R"({"tax_rates":[0],
+    const QString uid = startWithRow("onboard@example.test", j(R"({"tax_rates":[0],
         "vault_categories":["v"],"quick_job_titles":["q"],
         "onboarding":{"setup":{"done":true,"modules":{"tv":false}},"_flow":{"x":1}}})"));
-    run(service().mergeOnboarding(parse(R"({"_flow":{"offered":true}})")));
+    run(service().mergeOnboarding(j(R"({"_flow":{"offered":true}})")));
     const Json stored = backendRow(*client, uid)->at("onboarding");
-    EXPECT_EQ(stored, parse(R"({"setup":{"done":true,"modules":{"tv":false}},"_flow":{"offered":true}})"));
+    EXPECT_EQ(stored, j(R"({"setup":{"done":true,"modules":{"tv":false}},"_flow":{"offered":true}})"));
     EXPECT_EQ(service().onboardingState(), stored);
     EXPECT_TRUE(queued.empty());
 
     online = false;
-    run(service().mergeOnboarding(parse(R"({"_info_sheets":{"silenced":true}})")));
+    run(service().mergeOnboarding(j(R"({"_info_sheets":{"silenced":true}})")));
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].payload.at("onboarding").at("setup"), stored.at("setup"));
-    EXPECT_EQ(queued[0].payload.at("onboarding").at("_info_sheets"), parse(R"({"silenced":true})"));
+    EXPECT_EQ(queued[0].payload.at("onboarding").at("_info_sheets"), j(R"({"silenced":true})"));
     EXPECT_EQ(cacheRow(uid)->at("is_synced"), false);
 }
 
 TEST_F(SettingsServiceTest, ThemeModeRoundTripsThroughTheAccount) {
-    const QString uid = startWithRow("theme@example.test", parse(R"({"tax_rates":[0],
+    const QString uid = startWithRow("theme@example.test", j(R"({"tax_rates":[0],
         "vault_categories":["v"],"quick_job_titles":["q"]})"));
     run(service().updateSetting("theme_mode", "light"));
     EXPECT_EQ(backendRow(*client, uid)->at("theme_mode"), "light");

@@ -1,12 +1,11 @@
 // The base copy of an update and the edit-form baseline.
 #include "sync/conflicts/conflict_baseline.h"
 
+#include "support/literals.h"
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 TEST(ConflictBaselineValues, NormalisesStoredValues) {
     struct Case {

@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/literals.h"
 #include <QMap>
 
 namespace qw {
 namespace {
 
 using K = ConflictFieldKind;
-
-Json j(const char* text) { return Json::parse(text); }
 
 struct SameCase {
     const char* name;

@@ -2,12 +2,11 @@
 // which are locked, and the patch written after the user's choice.
 #include "sync/conflicts/conflict_detection.h"
 
+#include "support/literals.h"
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 // One diff as "column:flags", flags a = applicable, k = auto-kept.
 QString shape(const std::vector<ConflictFieldDiff>& diffs) {

@@ -3,12 +3,11 @@
 
 #include "core/translations.h"
 
+#include "support/literals.h"
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 ConflictFieldSpec spec(ConflictFieldKind kind, const char* column = "c") {
     ConflictFieldSpec s;

@@ -10,6 +10,7 @@
 
 #include "../data/engine_support.h"
 
+#include "support/literals.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,8 +18,6 @@
 
 namespace qw {
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 SyncConflict conflict(const char* table, const char* id, const char* local, const char* remote,
                       const char* base = nullptr) {

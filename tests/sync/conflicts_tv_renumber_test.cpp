@@ -2,12 +2,11 @@
 #include "sync/conflicts/renumber_pieces.h"
 #include "sync/conflicts/tv_merge.h"
 
+#include "support/literals.h"
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 struct SlideCase {
     const char* name;

@@ -33,7 +33,7 @@
 
 namespace qw::synctest {
 
-namespace detail {
+namespace settling {
 // QCoro::waitFor never returns when the task throws: catch and hand it over.
 template <class T>
 QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done,
@@ -56,14 +56,14 @@ inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr* 
     *done = true;
     loop->quit();
 }
-}  // namespace detail
+}  // namespace settling
 
 template <class T> T await(QCoro::Task<T>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
     std::optional<T> value;
-    detail::settle<T>(std::move(task), &value, &error, &done, &loop);
+    settling::settle<T>(std::move(task), &value, &error, &done, &loop);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
     return std::move(*value);
@@ -73,7 +73,7 @@ inline void await(QCoro::Task<void>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    detail::settleVoid(std::move(task), &error, &done, &loop);
+    settling::settleVoid(std::move(task), &error, &done, &loop);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
 }

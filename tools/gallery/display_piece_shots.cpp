@@ -38,14 +38,14 @@ QWidget* row(QWidget* parent, const QList<QWidget*>& items, int spacing = 12) {
     return w;
 }
 
-QLabel* text(const QString& s, const TextStyle& style = AppTextStyles::bodyMedium()) {
+QLabel* pieceText(const QString& s, const TextStyle& style = AppTextStyles::bodyMedium()) {
     auto* l = new QLabel(s);
     applyTextStyle(l, style);
     l->setWordWrap(true);
     return l;
 }
 
-QVBoxLayout* column(QWidget* w, int margin = 24, int spacing = 12) {
+QVBoxLayout* pieceColumn(QWidget* w, int margin = 24, int spacing = 12) {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(margin, margin, margin, margin);
     v->setSpacing(spacing);
@@ -53,7 +53,7 @@ QVBoxLayout* column(QWidget* w, int margin = 24, int spacing = 12) {
 }
 
 // A made-up photo for the thumbnail: its colours are the picture's own, not the look's.
-QPixmap samplePhoto() {
+QPixmap samplePhotoPixmap() {
     QPixmap pm(160, 120);
     QPainter p(&pm);
     QLinearGradient sky(0, 0, 0, 120);
@@ -68,7 +68,7 @@ QPixmap samplePhoto() {
 
 static gallery::GalleryShotRegistration dateChoices(QStringLiteral("date-choices"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(560, 420));
-    auto* v = column(w);
+    auto* v = pieceColumn(w);
     const QDate today = QDate::currentDate();
     const QDateTime noon(today, QTime(15, 30), Qt::LocalTime);
     v->addWidget(caption(QStringLiteral("Quick picks: today selected"), w));
@@ -95,7 +95,7 @@ static gallery::GalleryShotRegistration dateChoices(QStringLiteral("date-choices
 
 static gallery::GalleryShotRegistration tilePieces(QStringLiteral("tile-pieces"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(620, 560));
-    auto* v = column(w);
+    auto* v = pieceColumn(w);
     v->addWidget(caption(QStringLiteral("Gradient icon tiles: 40, 36 and 32"), w));
     v->addWidget(
         row(w, {new GradientIconTile(QStringLiteral("directions_car"), Palette::primary()),
@@ -119,13 +119,13 @@ static gallery::GalleryShotRegistration tilePieces(QStringLiteral("tile-pieces")
     v->addWidget(lines);
     v->addWidget(caption(QStringLiteral("Info panel"), w));
     v->addWidget(new InfoPanel(
-        {text(QStringLiteral("Customer lost both keys; spare blank in stock."), AppTextStyles::bodySmall())}));
+        {pieceText(QStringLiteral("Customer lost both keys; spare blank in stock."), AppTextStyles::bodySmall())}));
     v->addWidget(caption(QStringLiteral("Sort chips; chevrons at 0, 0.5 and 1 turn; photo thumbnail"), w));
     auto* half = new RotatingChevron(QStringLiteral("expand_more"), 20);
     half->setTurns(0.5);
     auto* full = new RotatingChevron(QStringLiteral("expand_more"), 20);
     full->setTurns(1);
-    auto* thumb = new HeroThumbnail(HeroThumbnail::stockPhotoTag("7"), CornerRadii::all(12), samplePhoto());
+    auto* thumb = new HeroThumbnail(HeroThumbnail::stockPhotoTag("7"), CornerRadii::all(12), samplePhotoPixmap());
     thumb->setFixedSize(80, 60);
     v->addWidget(row(w,
                      {new SortHeaderColumn(QStringLiteral("Date"), true, false, [] {}),
@@ -148,7 +148,7 @@ SurfaceCard* recordCard(const QString& title, const QString& sub, QColor accent,
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
     h->addWidget(new GradientIconTile(QStringLiteral("directions_car"), accent));
-    h->addWidget(text(title, AppTextStyles::titleMedium()), 1);
+    h->addWidget(pieceText(title, AppTextStyles::titleMedium()), 1);
     h->addWidget(new StatusPill(sub, accent));
     v->addWidget(head);
     v->addWidget(new IconTextLine(QStringLiteral("schedule"), QStringLiteral("12.03.2026 · 14:30")));
@@ -160,9 +160,9 @@ SurfaceCard* recordCard(const QString& title, const QString& sub, QColor accent,
     return new SurfaceCard(content, o, parent);
 }
 
-static gallery::GalleryShotRegistration cards(QStringLiteral("surface-cards"), [](QWidget*) -> QWidget* {
+static gallery::GalleryShotRegistration surfaceCards(QStringLiteral("surface-cards"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(560, 720));
-    auto* v = column(w, 24, 14);
+    auto* v = pieceColumn(w, 24, 14);
     v->addWidget(caption(QStringLiteral("At rest; selected (Arabic); swiped half open (Japanese)"), w));
     v->addWidget(
         recordCard(QStringLiteral("VW Golf VII — spare key"), QStringLiteral("ACTIVE"), Palette::primary(), false, w));
@@ -188,7 +188,7 @@ static gallery::GalleryShotRegistration cards(QStringLiteral("surface-cards"), [
 
 static gallery::GalleryShotRegistration brand(QStringLiteral("brand-gradient"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(560, 520));
-    auto* v = column(w);
+    auto* v = pieceColumn(w);
     v->addWidget(caption(QStringLiteral("Gradient icons; pill buttons: active, busy, without action"), w));
     v->addWidget(
         row(w, {new GradientIcon(QStringLiteral("receipt_long"), 28), new GradientIcon(QStringLiteral("send"), 28),
@@ -222,7 +222,7 @@ QWidget* section(const QString& title, int height) {
 
 static gallery::GalleryShotRegistration columns(QStringLiteral("column-layouts"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(640, 640));
-    auto* v = column(w);
+    auto* v = pieceColumn(w);
     v->addWidget(caption(QStringLiteral("Form split at the marker"), w));
     v->addWidget(new TwoColumnFormLayout(true,
                                          {section(QStringLiteral("Vehicle"), 80), new FixedSpacer(),
@@ -242,7 +242,7 @@ static gallery::GalleryShotRegistration columns(QStringLiteral("column-layouts")
 
 static gallery::GalleryShotRegistration focus(QStringLiteral("focus-ring"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(520, 200));
-    auto* v = column(w);
+    auto* v = pieceColumn(w);
     v->addWidget(caption(QStringLiteral("Focus ring shown: the control shrinks inside it"), w));
     auto* button = new AppButton(
         QStringLiteral("Save"), [] {}, ButtonVariant::outline, ButtonSize::medium);

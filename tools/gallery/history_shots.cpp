@@ -62,7 +62,7 @@ RecentHistorySection::Options sectionOptions() {
     return o;
 }
 
-gallery::GalleryShotRegistration tiles(QStringLiteral("history-tiles"), [](QWidget*) -> QWidget* {
+gallery::GalleryShotRegistration historyTiles(QStringLiteral("history-tiles"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(1200, 820));
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(24, 24, 24, 24);
@@ -100,7 +100,7 @@ gallery::GalleryShotRegistration tiles(QStringLiteral("history-tiles"), [](QWidg
     return w;
 });
 
-gallery::GalleryShotRegistration sheet(QStringLiteral("history-sheet"), [](QWidget* host) -> QWidget* {
+gallery::GalleryShotRegistration historySheet(QStringLiteral("history-sheet"), [](QWidget* host) -> QWidget* {
     HistoryEntryList::Options o;
     o.entries = entries();
     o.titleKey = QStringLiteral("Full stock history");

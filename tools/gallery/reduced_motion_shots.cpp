@@ -43,7 +43,7 @@ QList<AppDropdownItem> items() {
             {QStringLiteral("title"), QStringLiteral("By title")}};
 }
 
-AppDropdown* dropdown(QWidget* parent, bool inlineMode) {
+AppDropdown* reducedDropdown(QWidget* parent, bool inlineMode) {
     AppDropdownOptions o;
     o.items = items();
     o.selected = QStringLiteral("oldest");
@@ -62,7 +62,7 @@ QWidget* dropdownPage(bool inlineMode, AppDropdown** out) {
                                     : QStringLiteral("Popup menu, reduced motion, at once"),
                          w));
     auto* row = new QHBoxLayout;
-    AppDropdown* d = dropdown(w, inlineMode);
+    AppDropdown* d = reducedDropdown(w, inlineMode);
     d->setFixedWidth(220);
     row->addWidget(d);
     row->addStretch(1);
@@ -107,7 +107,7 @@ gallery::GalleryShotRegistration inlineList(QStringLiteral("reduced-motion-inlin
         [&] { delete w; });
 });
 
-gallery::GalleryShotRegistration sheet(QStringLiteral("reduced-motion-sheet"), [](QWidget* host) -> QWidget* {
+gallery::GalleryShotRegistration reducedSheet(QStringLiteral("reduced-motion-sheet"), [](QWidget* host) -> QWidget* {
     return atOnce(
         [host] {
             auto* flow = new QuickAddFlow(host);

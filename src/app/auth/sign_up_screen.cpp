@@ -94,7 +94,7 @@ private:
     bool hidden_ = true;
 };
 
-QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString percentEncoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 }  // namespace
 
@@ -290,9 +290,9 @@ void SignUpScreen::onStateChanged() {
     if (deps_.markSetupOwed) deps_.markSetupOwed();
     if (!hasSession) {
         showSuccessToast(this, translate(QStringLiteral("auth.verify_email_body")));
-        QString route = QStringLiteral("/email-verification?email=") + encoded(email) + QStringLiteral("&userId=") +
-                        encoded(s.user->id);
-        if (!fullPhone_.isEmpty()) route += QStringLiteral("&phone=") + encoded(fullPhone_);
+        QString route = QStringLiteral("/email-verification?email=") + percentEncoded(email) +
+                        QStringLiteral("&userId=") + percentEncoded(s.user->id);
+        if (!fullPhone_.isEmpty()) route += QStringLiteral("&phone=") + percentEncoded(fullPhone_);
         deps_.nav.goTo(route);
         return;
     }

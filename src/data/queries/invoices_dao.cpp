@@ -11,7 +11,7 @@ namespace qw {
 
 namespace {
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quotedName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 }  // namespace
 
@@ -209,7 +209,7 @@ QString InvoicesDao::upsertSql(const ColumnMap& columns) {
     QStringList names, marks;
     for (const auto& [name, value] : columns) {
         Q_UNUSED(value);
-        names << quoted(name);
+        names << quotedName(name);
         marks << QStringLiteral("?");
     }
     // Every column but the key takes the inserted row's value, which holds the
@@ -219,7 +219,7 @@ QString InvoicesDao::upsertSql(const ColumnMap& columns) {
     QStringList sets;
     for (const QString& c : InvoicesTableSchema::spec().columnNames) {
         if (c == QLatin1String("id")) continue;
-        sets << quoted(c) + QStringLiteral(" = excluded.") + quoted(c);
+        sets << quotedName(c) + QStringLiteral(" = excluded.") + quotedName(c);
     }
     return QStringLiteral("INSERT INTO \"invoices\" (") + names.join(QStringLiteral(", ")) +
            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +

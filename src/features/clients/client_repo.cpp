@@ -16,7 +16,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<ClientRepo>& slot() {
+std::unique_ptr<ClientRepo>& clientRepoSlot() {
     static std::unique_ptr<ClientRepo> repo;
     return repo;
 }
@@ -175,11 +175,11 @@ ClientRevenueSource clientRevenueSource() {
 }
 
 ClientRepo& ClientRepo::instance() {
-    if (!slot()) slot() = std::make_unique<ClientRepo>();
-    return *slot();
+    if (!clientRepoSlot()) clientRepoSlot() = std::make_unique<ClientRepo>();
+    return *clientRepoSlot();
 }
 
-void ClientRepo::resetInstance() { slot().reset(); }
+void ClientRepo::resetInstance() { clientRepoSlot().reset(); }
 
 ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString> searchText, ClientSort sort) const {
     const std::optional<QString> userId = currentUserId();

@@ -14,7 +14,7 @@ const Json* field(const Json& map, const char* key) {
     return &*it;
 }
 
-QString textField(const Json& map, const char* key, const QString& fallback = {}) {
+QString jsonTextField(const Json& map, const char* key, const QString& fallback = {}) {
     const Json* v = field(map, key);
     if (!v) return fallback;
     if (!v->is_string()) throw std::invalid_argument(std::string("line field is not text: ") + key);
@@ -23,7 +23,7 @@ QString textField(const Json& map, const char* key, const QString& fallback = {}
 
 std::optional<QString> optionalText(const Json& map, const char* key) {
     if (!field(map, key)) return std::nullopt;
-    return textField(map, key);
+    return jsonTextField(map, key);
 }
 
 std::optional<double> optionalNumber(const Json& map, const char* key) {
@@ -40,18 +40,18 @@ InboundOrderItem InboundOrderItem::fromJson(const Json& map) {
     if (const Json* id = field(map, "id"); id && !id->is_string()) throw std::invalid_argument("line id is not text");
     InboundOrderItem i;
     i.inventoryId = optionalText(map, "inventory_id");
-    i.name = textField(map, "name");
-    i.sku = textField(map, "sku");
+    i.name = jsonTextField(map, "name");
+    i.sku = jsonTextField(map, "sku");
     i.quantity = qint64(optionalNumber(map, "quantity").value_or(0));
     i.unitCost = optionalNumber(map, "unit_cost").value_or(0);
     i.price = optionalNumber(map, "price").value_or(0);
-    i.category = textField(map, "category");
-    i.subcategory = textField(map, "subcategory");
-    i.location = textField(map, "location");
+    i.category = jsonTextField(map, "category");
+    i.subcategory = jsonTextField(map, "subcategory");
+    i.location = jsonTextField(map, "location");
     i.criticalQuantity = qint64(optionalNumber(map, "critical_quantity").value_or(0));
-    i.notes = textField(map, "notes");
+    i.notes = jsonTextField(map, "notes");
     i.imageUrl = optionalText(map, "image_url");
-    i.purchaseBasis = textField(map, "purchase_basis", QStringLiteral("net"));
+    i.purchaseBasis = jsonTextField(map, "purchase_basis", QStringLiteral("net"));
     i.purchaseTaxRate = optionalNumber(map, "purchase_tax_rate");
     return i;
 }

@@ -7,18 +7,18 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<InboundRepo>& slot() {
+std::unique_ptr<InboundRepo>& inboundRepoSlot() {
     static std::unique_ptr<InboundRepo> repo;
     return repo;
 }
 }  // namespace
 
 InboundRepo& InboundRepo::instance() {
-    if (!slot()) slot() = std::make_unique<InboundRepo>();
-    return *slot();
+    if (!inboundRepoSlot()) inboundRepoSlot() = std::make_unique<InboundRepo>();
+    return *inboundRepoSlot();
 }
 
-void InboundRepo::resetInstance() { slot().reset(); }
+void InboundRepo::resetInstance() { inboundRepoSlot().reset(); }
 
 ListStream<InboundOrder> InboundRepo::watchOrderList(qint64 limit, std::optional<QString> searchText,
                                                      std::optional<QString> status, bool overdueOnly) const {

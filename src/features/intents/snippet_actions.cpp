@@ -16,7 +16,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[SnippetActions] ");
+const QString kSnippetTag = QStringLiteral("[SnippetActions] ");
 
 // Columns the actions may write, per table: only these names reach SQL text.
 const QSet<QString>& writableColumns(const QString& table) {
@@ -283,7 +283,7 @@ QCoro::Task<QList<SnippetActionResult>> runSnippetActions(QList<QVariantMap> act
                        errorText(std::current_exception()));
         }
         if (r.outcome == SnippetActionOutcome::skipped || r.outcome == SnippetActionOutcome::failed)
-            debugLog(kTag + name + QStringLiteral(": ") + r.code + QStringLiteral(" ") + r.message);
+            debugLog(kSnippetTag + name + QStringLiteral(": ") + r.code + QStringLiteral(" ") + r.message);
         results.push_back(r);
     }
     co_return results;

@@ -25,7 +25,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[InvoiceRepository] ");
+const QString kRenumberTag = QStringLiteral("[InvoiceRepository] ");
 constexpr int kServerPage = 1000;
 constexpr int kOtherAttempts = 3;
 
@@ -224,7 +224,8 @@ QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString ta
                 co_await store.recordFailure(listed.id, text);
                 co_await engine.parkDuplicateInvoiceNumber(op.value_or(listed), text);
             } catch (...) {
-                debugLog(kTag + QStringLiteral("kuyruk güncellenemedi: ") + errorText(std::current_exception()));
+                debugLog(kRenumberTag + QStringLiteral("kuyruk güncellenemedi: ") +
+                         errorText(std::current_exception()));
             }
             dao.releaseInFlight(listed.id);
             co_return text;
@@ -324,7 +325,7 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
             failure = std::current_exception();
         }
         if (failure) {
-            debugLog(kTag + QStringLiteral("çakışan belge okunamadı: ") + errorText(failure));
+            debugLog(kRenumberTag + QStringLiteral("çakışan belge okunamadı: ") + errorText(failure));
             serverConfirmed = false;
         } else if (rows.is_array() && !rows.empty()) {
             other = rows[0];
@@ -334,7 +335,8 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
             try {
                 co_await syncEngine().pushPending();
             } catch (...) {
-                debugLog(kTag + QStringLiteral("yeniden gönderim düştü: ") + errorText(std::current_exception()));
+                debugLog(kRenumberTag + QStringLiteral("yeniden gönderim düştü: ") +
+                         errorText(std::current_exception()));
             }
             co_return std::nullopt;
         }
@@ -358,7 +360,7 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
         numberFailure = std::current_exception();
     }
     if (numberFailure) {
-        debugLog(kTag + QStringLiteral("boş numara sunucudan alınamadı: ") + errorText(numberFailure));
+        debugLog(kRenumberTag + QStringLiteral("boş numara sunucudan alınamadı: ") + errorText(numberFailure));
         proposed = co_await nextFreeNumber(row->documentType, series, false);
         serverConfirmed = false;
     }
@@ -393,7 +395,7 @@ QCoro::Task<std::optional<Json>> InvoiceRepo::findOtherJobInvoice(QString jobId,
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(kTag + QStringLiteral("iş faturası kontrolü düştü: ") + errorText(failure));
+        debugLog(kRenumberTag + QStringLiteral("iş faturası kontrolü düştü: ") + errorText(failure));
         co_return std::nullopt;
     }
     if (!rows.is_array()) co_return std::nullopt;
@@ -450,7 +452,7 @@ QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString old
 QCoro::Task<RenumberResult> InvoiceRepo::uploadRenumbered(QString invoiceId, QString number) const {
     co_await resetInvoiceRetries(database(), invoiceId);
     const std::optional<QString> error = co_await pushRecordNow(syncEngine(), QStringLiteral("invoices"), invoiceId);
-    if (error) debugLog(kTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
+    if (error) debugLog(kRenumberTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
     co_return RenumberResult{error ? RenumberOutcome::bekliyor : RenumberOutcome::gonderildi, number};
 }
 
@@ -475,7 +477,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
                 failure = std::current_exception();
             }
             if (failure) {
-                debugLog(kTag + QStringLiteral("boş numara tazelenemedi: ") + errorText(failure));
+                debugLog(kRenumberTag + QStringLiteral("boş numara tazelenemedi: ") + errorText(failure));
                 number = plan.proposedNumber;
             }
         }
@@ -491,7 +493,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
         }
         if (localFailure) {
             // Nothing changed yet: the local number index refused it.
-            debugLog(kTag + QStringLiteral("yeni numara yazılamadı: ") + errorText(localFailure));
+            debugLog(kRenumberTag + QStringLiteral("yeni numara yazılamadı: ") + errorText(localFailure));
             co_return failed;
         }
         co_await rewriteQueuedInvoiceNo(database(), plan.invoiceId, number);
@@ -528,11 +530,11 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
         }
         if (failure) {
             if (isInvoiceNumberClash(fullErrorText(failure))) {
-                debugLog(kTag + QStringLiteral("numara bu arada alındı, yeniden deneniyor: ") + number);
+                debugLog(kRenumberTag + QStringLiteral("numara bu arada alındı, yeniden deneniyor: ") + number);
                 continue;
             }
             if (isStaleRenumberRefusal(failure)) co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};
-            debugLog(kTag + QStringLiteral("diğer belgenin numarası değişmedi: ") + errorText(failure));
+            debugLog(kRenumberTag + QStringLiteral("diğer belgenin numarası değişmedi: ") + errorText(failure));
             co_return failed;
         }
         if (!rows.is_array() || rows.empty()) co_return RenumberResult{RenumberOutcome::yenidenSor, QString()};

@@ -9,7 +9,7 @@ namespace qw {
 
 namespace {
 
-std::unique_ptr<InvoiceRepo>& slot() {
+std::unique_ptr<InvoiceRepo>& invoiceRepoSlot() {
     static std::unique_ptr<InvoiceRepo> repo;
     return repo;
 }
@@ -31,11 +31,11 @@ QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r) {
 }  // namespace
 
 InvoiceRepo& InvoiceRepo::instance() {
-    if (!slot()) slot() = std::make_unique<InvoiceRepo>();
-    return *slot();
+    if (!invoiceRepoSlot()) invoiceRepoSlot() = std::make_unique<InvoiceRepo>();
+    return *invoiceRepoSlot();
 }
 
-void InvoiceRepo::resetInstance() { slot().reset(); }
+void InvoiceRepo::resetInstance() { invoiceRepoSlot().reset(); }
 
 Invoice InvoiceRepo::fromRow(const InvoicesTableData& r) {
     const QString none;

@@ -12,7 +12,7 @@ namespace {
 
 QString money(const Json& details, const char* key) { return formatMoney(detailsNumber(details, key)); }
 
-QString textAt(const Json& details, const char* key) {
+QString detailText(const Json& details, const char* key) {
     if (!details.is_object() || !details.contains(key) || details[key].is_null()) return {};
     return textFormOf(details[key]);
 }
@@ -20,7 +20,7 @@ QString textAt(const Json& details, const char* key) {
 // The photo and PDF sentences take the count as text, "1" when it is missing.
 std::function<QString(const Json&)> counted(const char* key) {
     return [key](const Json& details) {
-        QString count = textAt(details, "count");
+        QString count = detailText(details, "count");
         if (count.isEmpty()) count = QStringLiteral("1");
         return translate(QString::fromLatin1(key), {{QStringLiteral("count"), count}});
     };
@@ -66,7 +66,7 @@ const QHash<QString, HistoryEntryStyle>& jobHistoryStyles() {
         s.insert(QStringLiteral("payment_method_aligned"),
                  {QStringLiteral("swap_horiz"), cyan, [](const Json& details) {
                       auto label = [&](const char* key) {
-                          const QString method = textAt(details, key);
+                          const QString method = detailText(details, key);
                           return method.isEmpty() ? QString() : paymentMethodLabel(method);
                       };
                       return translateArgs(QStringLiteral("jobs.history_method_aligned"), {label("from"), label("to")});

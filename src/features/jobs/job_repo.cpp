@@ -11,7 +11,7 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<JobRepo>& slot() {
+std::unique_ptr<JobRepo>& jobRepoSlot() {
     static std::unique_ptr<JobRepo> repo;
     return repo;
 }
@@ -28,11 +28,11 @@ QString JobRepo::checkRefundLock(const Job& job, const QString& target) {
 }
 
 JobRepo& JobRepo::instance() {
-    if (!slot()) slot() = std::make_unique<JobRepo>();
-    return *slot();
+    if (!jobRepoSlot()) jobRepoSlot() = std::make_unique<JobRepo>();
+    return *jobRepoSlot();
 }
 
-void JobRepo::resetInstance() { slot().reset(); }
+void JobRepo::resetInstance() { jobRepoSlot().reset(); }
 
 ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
     const std::optional<QString> userId = currentUserId();

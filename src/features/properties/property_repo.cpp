@@ -8,7 +8,7 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<PropertyRepo>& slot() {
+std::unique_ptr<PropertyRepo>& propertyRepoSlot() {
     static std::unique_ptr<PropertyRepo> repo;
     return repo;
 }
@@ -20,11 +20,11 @@ QStringList propertyTypesFrom(const SettingsService& settings) {
 }
 
 PropertyRepo& PropertyRepo::instance() {
-    if (!slot()) slot() = std::make_unique<PropertyRepo>();
-    return *slot();
+    if (!propertyRepoSlot()) propertyRepoSlot() = std::make_unique<PropertyRepo>();
+    return *propertyRepoSlot();
 }
 
-void PropertyRepo::resetInstance() { slot().reset(); }
+void PropertyRepo::resetInstance() { propertyRepoSlot().reset(); }
 
 QMap<QString, QStringList> PropertyRepo::matchingPropertyTypeKeys(const std::optional<QString>& searchText) const {
     return qw::matchingPropertyTypeKeys(searchText, propertyTypesFrom(settings()), translator());

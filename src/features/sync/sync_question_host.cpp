@@ -23,7 +23,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[Cakisma] ");
+const QString kConflictTag = QStringLiteral("[Cakisma] ");
 
 bool isNumberClash(const TakiliKayit& s) {
     if (s.tablo != u"invoices" || s.islem == u"FILE" || !s.hata) return false;
@@ -206,7 +206,7 @@ QCoro::Task<void> SyncQuestionHost::runQuestions() {
             }
         } catch (...) {
             if (!self) co_return;
-            debugLog(kTag + QStringLiteral("soru akışı: ") + errorText(std::current_exception()));
+            debugLog(kConflictTag + QStringLiteral("soru akışı: ") + errorText(std::current_exception()));
             break;
         }
     } while (rerunRequested_ && mounted_);
@@ -231,7 +231,7 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
             if (queued) continue;
         } catch (...) {
             if (!self) co_return true;
-            debugLog(kTag + QStringLiteral("kuyruk okunamadı ") + c.key() + QStringLiteral(": ") +
+            debugLog(kConflictTag + QStringLiteral("kuyruk okunamadı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
             continue;
         }
@@ -248,7 +248,7 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
             if (handled) co_return true;
         } catch (...) {
             if (!self) co_return true;
-            debugLog(kTag + QStringLiteral("soru atlandı ") + c.key() + QStringLiteral(": ") +
+            debugLog(kConflictTag + QStringLiteral("soru atlandı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
         }
     }
@@ -334,7 +334,7 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
         if (!self) co_return;
         // The choice stays kept and is asked again once the connection returns.
         putOff_.insert(key);
-        debugLog(kTag + QStringLiteral("uygulanamadı ") + key + QStringLiteral(": ") +
+        debugLog(kConflictTag + QStringLiteral("uygulanamadı ") + key + QStringLiteral(": ") +
                  errorText(std::current_exception()));
         toast(ToastType::error, QStringLiteral(QW_TR_KEY("sync.conflict_apply_failed")));
         co_return;
@@ -374,7 +374,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
         }
     } catch (...) {
         if (!self) co_return;
-        debugLog(kTag + QStringLiteral("seçim denetlenemedi ") + key + QStringLiteral(": ") +
+        debugLog(kConflictTag + QStringLiteral("seçim denetlenemedi ") + key + QStringLiteral(": ") +
                  errorText(std::current_exception()));
         co_return;
     }
@@ -405,7 +405,7 @@ QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
         co_await std::move(sheet);
     } catch (...) {
         if (!self) co_return false;
-        debugLog(kTag + QStringLiteral("çift fatura uyarısı: ") + errorText(std::current_exception()));
+        debugLog(kConflictTag + QStringLiteral("çift fatura uyarısı: ") + errorText(std::current_exception()));
     }
     if (!self) co_return false;
     dialogOpen_ = false;
@@ -445,7 +445,7 @@ QCoro::Task<void> SyncQuestionHost::askNumberClash() {
         askAgain = co_await std::move(ask);
     } catch (...) {
         if (!self) co_return;
-        debugLog(kTag + QStringLiteral("numara sorusu: ") + errorText(std::current_exception()));
+        debugLog(kConflictTag + QStringLiteral("numara sorusu: ") + errorText(std::current_exception()));
         askAgain = false;
     }
     if (!self) co_return;

@@ -9,18 +9,18 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<TodoRepo>& slot() {
+std::unique_ptr<TodoRepo>& todoRepoSlot() {
     static std::unique_ptr<TodoRepo> repo;
     return repo;
 }
 }  // namespace
 
 TodoRepo& TodoRepo::instance() {
-    if (!slot()) slot() = std::make_unique<TodoRepo>();
-    return *slot();
+    if (!todoRepoSlot()) todoRepoSlot() = std::make_unique<TodoRepo>();
+    return *todoRepoSlot();
 }
 
-void TodoRepo::resetInstance() { slot().reset(); }
+void TodoRepo::resetInstance() { todoRepoSlot().reset(); }
 
 QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const {
     const auto translate = translator();

@@ -8,7 +8,7 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<VaultRepo>& slot() {
+std::unique_ptr<VaultRepo>& vaultRepoSlot() {
     static std::unique_ptr<VaultRepo> repo;
     return repo;
 }
@@ -20,11 +20,11 @@ QStringList vaultCategoriesFrom(const SettingsService& settings) {
 }
 
 VaultRepo& VaultRepo::instance() {
-    if (!slot()) slot() = std::make_unique<VaultRepo>();
-    return *slot();
+    if (!vaultRepoSlot()) vaultRepoSlot() = std::make_unique<VaultRepo>();
+    return *vaultRepoSlot();
 }
 
-void VaultRepo::resetInstance() { slot().reset(); }
+void VaultRepo::resetInstance() { vaultRepoSlot().reset(); }
 
 QMap<QString, QStringList> VaultRepo::matchingVaultCategoryKeys(const std::optional<QString>& searchText) const {
     return qw::matchingVaultCategoryKeys(searchText, vaultCategoriesFrom(settings()), translator());

@@ -7,18 +7,18 @@
 namespace qw {
 
 namespace {
-std::unique_ptr<VehicleRepo>& slot() {
+std::unique_ptr<VehicleRepo>& vehicleRepoSlot() {
     static std::unique_ptr<VehicleRepo> repo;
     return repo;
 }
 }  // namespace
 
 VehicleRepo& VehicleRepo::instance() {
-    if (!slot()) slot() = std::make_unique<VehicleRepo>();
-    return *slot();
+    if (!vehicleRepoSlot()) vehicleRepoSlot() = std::make_unique<VehicleRepo>();
+    return *vehicleRepoSlot();
 }
 
-void VehicleRepo::resetInstance() { slot().reset(); }
+void VehicleRepo::resetInstance() { vehicleRepoSlot().reset(); }
 
 ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QString> searchText, VehicleSort sort,
                                                std::optional<QString> make) const {

@@ -22,13 +22,13 @@ namespace {
 // Tints of the tile gradient, the pill and the sort chip.
 constexpr double tileTintStart = 0.15, tileTintEnd = 0.07;
 constexpr double pillFill = 0.10, pillBorder = 0.18;
-constexpr double pillRadius = 6, pillPadH = 7, pillPadV = 2.5, pillIcon = 10, pillIconGap = 3;
-constexpr double lineIcon = 13, lineGap = 5;
+constexpr double pillRadius = 6, tilePillPadH = 7, pillPadV = 2.5, tilePillIcon = 10, pillIconGap = 3;
+constexpr double lineIcon = 13, tileLineGap = 5;
 constexpr double panelRadius = 9, panelFill = 0.5, panelBorder = 0.7;
 constexpr double sortRadius = Radius::sm, sortPadH = 10, sortPadV = 6, sortArrowGap = Spacing::xs;
 constexpr double sortArrow = IconSize::sm, sortSelectedTint = 0.15;
 
-int ceilPx(double v) { return int(std::ceil(v - 1e-6)); }
+int tileCeilPx(double v) { return int(std::ceil(v - 1e-6)); }
 }  // namespace
 
 GradientIconTile::GradientIconTile(QString icon, QColor color, Size size, QWidget* parent)
@@ -70,13 +70,13 @@ StatusPill::StatusPill(const QString& label, QColor color, QString icon, QWidget
     // Leading room (padding and icon) and trailing padding as items, so right-to-left mirrors them.
     row->addSpacing(int(labelOffset()));
     row->addWidget(label_, 0, Qt::AlignVCenter);
-    row->addSpacing(int(pillPadH));
-    if (!icon_.isEmpty()) setMinimumHeight(int(std::ceil(pillIcon + 2 * pillPadV)));
+    row->addSpacing(int(tilePillPadH));
+    if (!icon_.isEmpty()) setMinimumHeight(int(std::ceil(tilePillIcon + 2 * pillPadV)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(label);
 }
 
-double StatusPill::labelOffset() const { return pillPadH + (icon_.isEmpty() ? 0 : pillIcon + pillIconGap); }
+double StatusPill::labelOffset() const { return tilePillPadH + (icon_.isEmpty() ? 0 : tilePillIcon + pillIconGap); }
 
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -89,8 +89,8 @@ void StatusPill::paintEvent(QPaintEvent*) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double cy = height() / 2.0;
     if (!icon_.isEmpty()) {
-        const double x = rtl ? width() - pillPadH - pillIcon : pillPadH;
-        AppIcons::paint(p, QRectF(x, cy - pillIcon / 2, pillIcon, pillIcon), icon_, color_);
+        const double x = rtl ? width() - tilePillPadH - tilePillIcon : tilePillPadH;
+        AppIcons::paint(p, QRectF(x, cy - tilePillIcon / 2, tilePillIcon, tilePillIcon), icon_, color_);
     }
 }
 
@@ -106,7 +106,7 @@ IconTextLine::IconTextLine(QString icon, const QString& text, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     // Room for the painted icon on the leading side (the row mirrors in right-to-left text).
-    row->addSpacing(int(lineIcon + lineGap));
+    row->addSpacing(int(lineIcon + tileLineGap));
     row->addWidget(text_, 1, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -162,7 +162,7 @@ QSize SortHeaderColumn::sizeHint() const {
     double w = 2 * sortPadH + QFontMetricsF(s.font()).horizontalAdvance(label_);
     if (selected_) w += sortArrowGap + sortArrow;
     const double h = 2 * sortPadV + std::max(s.lineHeightPx(), selected_ ? sortArrow : 0.0);
-    return QSize(ceilPx(w), ceilPx(h));
+    return QSize(tileCeilPx(w), tileCeilPx(h));
 }
 
 CornerRadii SortHeaderColumn::boxRadius() const { return CornerRadii::all(sortRadius); }

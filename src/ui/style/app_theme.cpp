@@ -8,7 +8,7 @@
 namespace qw {
 
 namespace {
-QString css(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
+QString cssColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
 }  // namespace
 
 QPalette appPalette(bool dark) {
@@ -42,7 +42,7 @@ QString appStyleSheet(bool dark) {
                           "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"
                           "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
         .arg(extent)
-        .arg(css(Palette::scrollThumb.forMode(dark)))
+        .arg(cssColor(Palette::scrollThumb.forMode(dark)))
         .arg(extent / 2);
 }
 
