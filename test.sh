@@ -2,12 +2,18 @@
 # Installs what is missing, builds everything and runs all tests.
 #   ./test.sh        the Debug build in build/
 #   ./test.sh asan   the same tests built with AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+#                    (compiled in batches of files, a unity build, with line-table debug info only,
+#                    which makes a clean sanitizer build quicker)
 # QW_WERROR=ON makes compiler warnings errors (CI sets it); QW_JOBS caps the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
 preset="${1:-debug}"
 jobs="${QW_JOBS:-$(nproc)}"
 tools/install-deps.sh
+# ccache, when installed, makes a rebuild after a small change or a fresh clone of known sources quick.
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 if [ "$preset" = asan ]; then
   # Leaks are reported, except Qt's and the system libraries' one-time allocations (tools/lsan.supp).
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"

@@ -15,3 +15,9 @@ if(QW_SANITIZE)
   add_compile_options(${qw_sanitize_flags})
   add_link_options(${qw_sanitize_flags})
 endif()
+
+# A unity build (the asan preset) compiles .cpp files included into one another, and GCC then
+# takes each .cpp's own anonymous-namespace types for types used in a header.
+if(CMAKE_UNITY_BUILD)
+  add_compile_options(-Wno-subobject-linkage)
+endif()
