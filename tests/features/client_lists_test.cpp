@@ -13,10 +13,10 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "search/secici_arama.h"
 #include "settings/app_modules.h"
+#include "support/signal_wait.h"
 #include "support/wait_until.h"
 #include "sync/encrypt_service.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 namespace qw::test {
@@ -252,7 +252,7 @@ TEST_F(ClientListsTest, ASlowerOlderRecomputeIsDiscarded) {
     auto calls = std::make_shared<int>(0);
     repo.setRevenueSource([gate, calls](AppDatabase&, QString, int) -> QCoro::Task<QHash<QString, double>> {
         if (++*calls == 1) {
-            co_await qCoro(gate.get(), &QTimer::timeout);
+            co_await test::nextEmission(gate.get(), &QTimer::timeout);
             co_return QHash<QString, double>{{"z1", 999.0}};
         }
         co_return QHash<QString, double>{{"f1", 5.0}};
