@@ -44,7 +44,7 @@ void AppRootState::onLifecycleChange(AppLifecycle state) {
     hooks_.setForeground(true);
     if (!hooks_.signedIn()) return;
     hooks_.refreshPaymentsOnResume();
-    resumeTimer_->cancel();
+    resumeTimer_->stop();
     if (pausedAt_) resumeTimer_->start(kResumeDelay, [this] { hooks_.refreshRealtimeOnResume(); });
     hooks_.recheckConnectivity();
     const Instant now = Clock::now();

@@ -2,7 +2,7 @@
 // The app root's lifecycle: what runs on return to the foreground (throttled),
 // what a sign-out resets, and the progress overlay's fields.
 #include "backend/auth_session.h"
-#include "backend/timer_source.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 
 #include <QCoroTask>
@@ -85,7 +85,7 @@ private:
     Hooks hooks_;
     std::optional<Instant> pausedAt_;
     std::optional<Instant> lastResumeCheck_;
-    std::unique_ptr<OneShotTimer> resumeTimer_;
+    std::unique_ptr<Timer> resumeTimer_;
     std::optional<QString> lastAppliedLanguage_;
     Overlay overlay_;
     bool resyncRunning_ = false;

@@ -40,7 +40,6 @@
 #include "sync/realtime_feed.h"
 #include "sync/settings_row_sync.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_timer.h"
 #include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 
@@ -151,7 +150,6 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     RealtimeFeed& feed = appRealtimeFeed();
     feed.setDatabase(&db);
     feed.setBackend(client);
-    feed.setTimerFactory(&makeQtSyncTimer);
     // The engine's own online test is private; it reads the same monitor.
     feed.setOnline([] { return ConnectivityMonitor::instance().isOnline(); });
     feed.setEngineInitialised([] { return SyncEngine::instance().initialized(); });

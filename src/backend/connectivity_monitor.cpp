@@ -126,9 +126,9 @@ QCoro::Task<void> ConnectivityMonitor::start() {
 }
 
 void ConnectivityMonitor::stop() {
-    if (periodic_) periodic_->cancel();
+    if (periodic_) periodic_->stop();
     cancelRecheck();
-    for (auto& t : burstTimers_) t->cancel();
+    for (auto& t : burstTimers_) t->stop();
     burstTimers_.clear();
     started_ = false;
 }
@@ -249,7 +249,7 @@ void ConnectivityMonitor::scheduleRecheck() {
 }
 
 void ConnectivityMonitor::cancelRecheck() {
-    if (recheckTimer_) recheckTimer_->cancel();
+    if (recheckTimer_) recheckTimer_->stop();
     recheckArmed_ = false;
     recheckAttempt_ = 0;
 }
@@ -261,7 +261,7 @@ void ConnectivityMonitor::setForeground(bool foreground) {
 }
 
 void ConnectivityMonitor::scheduleBurstChecks() {
-    for (auto& t : burstTimers_) t->cancel();
+    for (auto& t : burstTimers_) t->stop();
     burstTimers_.clear();
     QPointer<ConnectivityMonitor> self(this);
     for (int secs : {1, 5, 15}) {

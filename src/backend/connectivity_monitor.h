@@ -1,8 +1,8 @@
 #pragma once
 // Whether the program can talk to its backend now: a network interface, name
 // resolution of public hosts, and an answer of the backend's health endpoint.
-#include "backend/timer_source.h"
 #include "core/enums.h"
+#include "core/timer.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -90,10 +90,10 @@ private:
     ConnectivityState state_ = ConnectivityState::online;
     bool foreground_ = true;
     int recheckAttempt_ = 0;
-    std::unique_ptr<OneShotTimer> recheckTimer_;
+    std::unique_ptr<Timer> recheckTimer_;
     bool recheckArmed_ = false;
-    std::vector<std::unique_ptr<OneShotTimer>> burstTimers_;
-    std::unique_ptr<OneShotTimer> periodic_;
+    std::vector<std::unique_ptr<Timer>> burstTimers_;
+    std::unique_ptr<Timer> periodic_;
     bool started_ = false;
     QNetworkAccessManager nam_;
 };

@@ -84,7 +84,7 @@ void RealtimeChannel::unsubscribe() {
                            {"join_ref", joinRef_.toStdString()}});
     wanted_ = false;
     joined_ = false;
-    if (joinTimer_) joinTimer_->cancel();
+    if (joinTimer_) joinTimer_->stop();
     if (wasActive) report(RealtimeStatus::closed);
 }
 
@@ -157,13 +157,13 @@ void RealtimeClient::ensureConnected() {
 
 void RealtimeClient::disconnectSocket() {
     closing_ = true;
-    reconnect_->cancel();
-    heartbeat_->cancel();
+    reconnect_->stop();
+    heartbeat_->stop();
     for (auto& c : channels_) {
         const bool active = c->joined_ || c->wanted_;
         c->joined_ = false;
         c->wanted_ = false;
-        if (c->joinTimer_) c->joinTimer_->cancel();
+        if (c->joinTimer_) c->joinTimer_->stop();
         if (active) c->report(RealtimeStatus::closed);
     }
     ws_.close();
@@ -211,7 +211,7 @@ void RealtimeClient::onConnected() {
 }
 
 void RealtimeClient::onDisconnected() {
-    heartbeat_->cancel();
+    heartbeat_->stop();
     bool anyWanted = false;
     // Copy: a status callback may remove channels.
     std::vector<QPointer<RealtimeChannel>> chans;
@@ -220,7 +220,7 @@ void RealtimeClient::onDisconnected() {
         if (!c || !c->wanted_) continue;
         anyWanted = true;
         c->joined_ = false;
-        if (c->joinTimer_) c->joinTimer_->cancel();
+        if (c->joinTimer_) c->joinTimer_->stop();
         c->report(RealtimeStatus::channelError, QStringLiteral("socket closed"));
     }
     emit connectionChanged(false);
@@ -277,7 +277,7 @@ void RealtimeClient::onText(const QString& text) {
 
     if (event == QLatin1String("phx_reply")) {
         if (ref != ch->joinRef_) return;
-        if (ch->joinTimer_) ch->joinTimer_->cancel();
+        if (ch->joinTimer_) ch->joinTimer_->stop();
         if (jstr(payload, "status") == QLatin1String("ok")) {
             if (!ch->wanted_) return;  // left meanwhile
             ch->joined_ = true;

@@ -2,8 +2,8 @@
 // Realtime channels over one WebSocket (channel protocol vsn 1.0.0): row
 // changes, broadcasts, heartbeats, reconnect with back-off and re-join, and
 // the access token pushed on every refresh.
-#include "backend/timer_source.h"
 #include "core/json.h"
+#include "core/timer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,7 +78,7 @@ private:
     bool wanted_ = false;  // subscribe() called and not left
     bool joined_ = false;
     QString joinRef_;
-    std::unique_ptr<OneShotTimer> joinTimer_;
+    std::unique_ptr<Timer> joinTimer_;
 };
 
 class RealtimeClient : public QObject {
@@ -129,8 +129,8 @@ private:
     std::vector<Json> outbox_;
     quint64 ref_ = 0;
     QString pendingHeartbeat_;
-    std::unique_ptr<OneShotTimer> heartbeat_;
-    std::unique_ptr<OneShotTimer> reconnect_;
+    std::unique_ptr<Timer> heartbeat_;
+    std::unique_ptr<Timer> reconnect_;
     int reconnectAttempt_ = 0;
     bool closing_ = false;
 };

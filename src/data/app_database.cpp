@@ -308,8 +308,7 @@ std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, 
         throw std::invalid_argument(
             (QStringLiteral("Bilinmeyen tablo: {") + unknown.join(QStringLiteral(", ")) + QLatin1Char('}'))
                 .toStdString());
-    return std::make_unique<TableWatch>(this, std::move(kept), debounce,
-                                        timerFactory_ ? timerFactory_ : WatchTimerFactory(&makeQtWatchTimer));
+    return std::make_unique<TableWatch>(this, std::move(kept), debounce, *timers_);
 }
 
 void AppDatabase::notifyTablesUpdated(const QSet<QString>& tables) {

@@ -110,7 +110,7 @@ public:
     std::unique_ptr<TableWatch> watchTables(const QStringList& tables,
                                             std::chrono::milliseconds debounce = std::chrono::milliseconds(400));
     // Tests drive the debounce timers of new watches through this.
-    void setWatchTimerFactory(WatchTimerFactory factory) { timerFactory_ = std::move(factory); }
+    void setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
 
     // Reports writes that SQLite's update hook does not see (e.g. a table
     // rebuilt by a raw statement). Delivered like any other change.
@@ -145,7 +145,7 @@ private:
     std::unique_ptr<DatabaseWorker> worker_;
     std::vector<std::unique_ptr<TableBase>> tables_;
     std::unordered_map<std::type_index, std::unique_ptr<DatabaseAccessor>> daos_;
-    WatchTimerFactory timerFactory_;
+    TimerSource* timers_ = &TimerSource::real();
     quint64 nextLane_ = 1;
     std::mutex answeredMutex_;
     std::deque<std::coroutine_handle<>> answered_;

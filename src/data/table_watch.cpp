@@ -2,40 +2,12 @@
 
 #include "data/app_database.h"
 
-#include <QTimer>
 #include <stdexcept>
 
 namespace qw {
 
-namespace {
-
-class QtWatchTimer : public WatchTimer {
-public:
-    QtWatchTimer() {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (onTimeout_) onTimeout_();
-        });
-    }
-    void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override {
-        onTimeout_ = std::move(onTimeout);
-        timer_.start(interval);
-    }
-    void stop() override { timer_.stop(); }
-    bool isActive() const override { return timer_.isActive(); }
-
-private:
-    QTimer timer_;
-    std::function<void()> onTimeout_;
-};
-
-}  // namespace
-
-std::unique_ptr<WatchTimer> makeQtWatchTimer() { return std::make_unique<QtWatchTimer>(); }
-
-TableWatch::TableWatch(AppDatabase* db, QSet<QString> tables, std::chrono::milliseconds debounce,
-                       WatchTimerFactory timerFactory)
-    : db_(db), tables_(std::move(tables)), debounce_(debounce), timerFactory_(std::move(timerFactory)) {}
+TableWatch::TableWatch(AppDatabase* db, QSet<QString> tables, std::chrono::milliseconds debounce, TimerSource& timers)
+    : db_(db), tables_(std::move(tables)), debounce_(debounce), timers_(timers) {}
 
 TableWatch::~TableWatch() { cancel(); }
 
@@ -59,7 +31,7 @@ void TableWatch::cancel() {
 
 void TableWatch::onTablesUpdated(const QSet<QString>& tables) {
     if (!listening_ || !tables.intersects(tables_)) return;
-    if (!timer_) timer_ = timerFactory_();
+    if (!timer_) timer_ = timers_.create();
     timer_->stop();
     timer_->start(debounce_, [this] {
         // Events reach the listener after the code that added them has returned.

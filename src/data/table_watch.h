@@ -1,4 +1,6 @@
 #pragma once
+#include "core/timer.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,25 +12,12 @@ namespace qw {
 
 class AppDatabase;
 
-// A one-shot timer the watch restarts on every change; injectable for tests.
-class WatchTimer {
-public:
-    virtual ~WatchTimer() = default;
-    virtual void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
-};
-using WatchTimerFactory = std::function<std::unique_ptr<WatchTimer>()>;
-
-// QTimer-based default.
-std::unique_ptr<WatchTimer> makeQtWatchTimer();
-
 // The stream of AppDatabase::watchTables: made -> listening -> cancelled.
 class TableWatch : public QObject {
     Q_OBJECT
 public:
-    TableWatch(AppDatabase* db, QSet<QString> tables, std::chrono::milliseconds debounce,
-               WatchTimerFactory timerFactory);
+    // The debounce timer comes from `timers`, which must outlive the watch.
+    TableWatch(AppDatabase* db, QSet<QString> tables, std::chrono::milliseconds debounce, TimerSource& timers);
     ~TableWatch() override;
 
     // Subscribes to the change notifications of the watched tables. A watch
@@ -52,8 +41,8 @@ private:
     AppDatabase* db_;
     QSet<QString> tables_;
     std::chrono::milliseconds debounce_;
-    WatchTimerFactory timerFactory_;
-    std::unique_ptr<WatchTimer> timer_;
+    TimerSource& timers_;
+    std::unique_ptr<Timer> timer_;
     QMetaObject::Connection subscription_;
     bool listening_ = false;
     bool listenedOnce_ = false;

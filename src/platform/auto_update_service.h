@@ -3,8 +3,8 @@
 // it in the background (size cap, SHA-256 and a signature from the key in the
 // settings), stages it beside the running file and swaps it in when the user
 // accepts. Never blocks anything; failures end in a log line and a status.
-#include "backend/timer_source.h"
 #include "core/enums.h"
+#include "core/timer.h"
 #include "platform/app_config.h"
 #include "platform/package_info.h"
 
@@ -122,8 +122,8 @@ private:
     int percent_ = -1;
     bool scheduled_ = false;
     bool busy_ = false;
-    std::unique_ptr<OneShotTimer> first_;
-    std::unique_ptr<OneShotTimer> periodic_;
+    std::unique_ptr<Timer> first_;
+    std::unique_ptr<Timer> periodic_;
 };
 
 }  // namespace qw

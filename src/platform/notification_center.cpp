@@ -157,12 +157,12 @@ void ReminderTimers::schedule(NotificationArgs args, const QString& key, Notific
 void ReminderTimers::cancel(const QString& key) {
     auto it = timers_.find(notificationIdFor(key));
     if (it == timers_.end()) return;
-    it->second->cancel();
+    it->second->stop();
     timers_.erase(it);
 }
 
 void ReminderTimers::cancelAll() {
-    for (auto& [id, timer] : timers_) timer->cancel();
+    for (auto& [id, timer] : timers_) timer->stop();
     timers_.clear();
 }
 

@@ -2,8 +2,8 @@
 // Local desktop notifications: the per-type preference decision, the
 // local-notification side (LocalHandler), clicks turned into routes, and the
 // in-process reminder timers.
-#include "backend/timer_source.h"
 #include "core/enums.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 #include "platform/desktop_notifications.h"
 #include "platform/notification_types.h"
@@ -99,8 +99,8 @@ private:
     LocalHandler& handler();
     TimerSource* source_;
     LocalHandler* handler_;
-    std::map<int, std::unique_ptr<OneShotTimer>> timers_;
-    std::vector<std::unique_ptr<OneShotTimer>> retired_;
+    std::map<int, std::unique_ptr<Timer>> timers_;
+    std::vector<std::unique_ptr<Timer>> retired_;
 };
 
 class NotificationCenter {

@@ -108,7 +108,7 @@ QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
 
 QCoro::Task<void> RemindersSyncer::stop() {
     ++generation_;
-    if (debounce_) debounce_->cancel();
+    if (debounce_) debounce_->stop();
     last_.reset();
     pending_.reset();
     lastMaster_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // Turns calendar entries into reminder notifications: every new list is
 // debounced for 500 ms and then reconciled with the reminders scheduled so far.
-#include "backend/timer_source.h"
 #include "core/enums.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 #include "platform/notification_center.h"
 
@@ -55,7 +55,7 @@ private:
     NotificationCenter& center();
     NotificationCenter* center_;
     TimerSource* timers_;
-    std::unique_ptr<OneShotTimer> debounce_;
+    std::unique_ptr<Timer> debounce_;
     QSet<QString> keys_;
     bool started_ = false;
     quint64 generation_ = 0;

@@ -58,7 +58,7 @@ SoundEffectLease::~SoundEffectLease() { release(); }
 void SoundEffectLease::release() {
     if (released_) return;
     released_ = true;
-    if (safety_) safety_->cancel();
+    if (safety_) safety_->stop();
     if (g_activeLeases > 0) --g_activeLeases;
 }
 
@@ -119,7 +119,7 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
         player->setVolume(kVolume);
         player->play();
         if (!*fired) co_await qCoro(gate.get(), &CallGate::opened);
-        limit->cancel();
+        limit->stop();
     } catch (const std::exception& e) {
         error = errorText(e);
     }

@@ -2,7 +2,7 @@
 // Short interface sounds: one effect at a time (SfxService), the key clicks
 // of the typewriter text (KeyClickPlayer) and the leases that keep count of
 // sounds in flight. Sounds are never essential: failures are logged, never shown.
-#include "backend/timer_source.h"
+#include "core/timer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -49,7 +49,7 @@ public:
 
 private:
     bool released_ = false;
-    std::unique_ptr<OneShotTimer> safety_;
+    std::unique_ptr<Timer> safety_;
 };
 
 class SfxService {

@@ -195,8 +195,8 @@ void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus sta
                   QStringLiteral("s"));
         dropChannel(QStringLiteral("Realtime retry: channel close failed: "));
         retryPending_ = true;
-        std::unique_ptr<SyncTimer> timer = timerFactory_ ? timerFactory_() : makeQtSyncTimer();
-        timer->start(delay, false, [this] { onRealtimeRetryTimer(); });
+        std::unique_ptr<Timer> timer = timers_->create();
+        timer->start(delay, [this] { onRealtimeRetryTimer(); });
         pendingTimers_.push_back(std::move(timer));
         break;
     }
@@ -209,7 +209,7 @@ void RealtimeFeed::onRealtimeStatus(RealtimeChannel* channel, RealtimeStatus sta
 
 void RealtimeFeed::onRealtimeRetryTimer() {
     retryPending_ = false;
-    std::erase_if(pendingTimers_, [](const std::unique_ptr<SyncTimer>& t) { return !t->isActive(); });
+    std::erase_if(pendingTimers_, [](const std::unique_ptr<Timer>& t) { return !t->isActive(); });
     const bool initialised = !initialised_ || initialised_();
     const bool online = !online_ || online_();
     if (initialised && online) subscribeRealtime();

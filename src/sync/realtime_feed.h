@@ -5,9 +5,9 @@
 // sync, a watchdog that replaces a dead channel, and renewal on resume.
 #include "backend/realtime_client.h"
 #include "core/json.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 #include "sync/schema_drift.h"
-#include "sync/sync_timer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -42,7 +42,7 @@ public:
     // ---- wiring ----
     void setDatabase(AppDatabase* db) { db_ = db; }
     void setBackend(BackendClient* client) { client_ = client; }
-    void setTimerFactory(SyncTimerFactory factory) { timerFactory_ = std::move(factory); }
+    void setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
     void setOnline(std::function<bool()> fn) { online_ = std::move(fn); }
     void setForeground(std::function<bool()> fn) { foreground_ = std::move(fn); }
     void setEngineInitialised(std::function<bool()> fn) { initialised_ = std::move(fn); }
@@ -91,7 +91,7 @@ private:
 
     AppDatabase* db_ = nullptr;
     BackendClient* client_ = nullptr;
-    SyncTimerFactory timerFactory_;
+    TimerSource* timers_ = &TimerSource::real();
     std::function<bool()> online_, foreground_, initialised_, syncRunning_;
     std::function<void()> catchUp_;
     std::function<void(QString, qint64)> lowStock_;
@@ -105,7 +105,7 @@ private:
     bool retryPending_ = false;
     bool reconnectPending_ = false;
     std::optional<Instant> subscribedAt_;
-    std::vector<std::unique_ptr<SyncTimer>> pendingTimers_;
+    std::vector<std::unique_ptr<Timer>> pendingTimers_;
 };
 
 }  // namespace qw

@@ -25,7 +25,7 @@ namespace qw {
 namespace {
 
 // The periodic and watchdog timers are torn down the same way on every path.
-void stopAndDrop(std::unique_ptr<SyncTimer>& timer) {
+void stopAndDrop(std::unique_ptr<Timer>& timer) {
     if (timer) timer->stop();
     timer.reset();
 }
@@ -52,7 +52,7 @@ bool parksAtOnce(const std::exception_ptr& error) {
     }
 }
 
-void freeTimerLater(QObject* context, SyncTimer* timer) {
+void freeTimerLater(QObject* context, Timer* timer) {
     // Timers may be cancelled from inside their own callback: free them later.
     QMetaObject::invokeMethod(
         context, [timer] { delete timer; }, Qt::QueuedConnection);
@@ -68,7 +68,7 @@ SyncEngine& SyncEngine::instance() {
 
 void SyncEngine::resetInstance() { engineSlot().reset(); }
 
-SyncEngine::SyncEngine() : timerFactory_(&makeQtSyncTimer) {
+SyncEngine::SyncEngine() {
     hooks_.readFlag = [](QString key) { return QSettings().value(key, false).toBool(); };
     hooks_.writeFlag = [](QString key, bool v) { QSettings().setValue(key, v); };
 }
@@ -86,7 +86,7 @@ void SyncEngine::setConnectivity(std::function<ConnectivityState()> state) { con
 
 void SyncEngine::setConnectivityAttach(ConnectivityAttach attach) { attachConnectivity_ = std::move(attach); }
 
-void SyncEngine::setTimerFactory(SyncTimerFactory factory) { timerFactory_ = std::move(factory); }
+void SyncEngine::setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
 
 AppDatabase& SyncEngine::database() const { return db_ ? *db_ : AppDatabase::instance(); }
 
@@ -146,8 +146,8 @@ QCoro::Task<void> SyncEngine::refreshCounts() {
 // ---------------------------------------------------------------------------
 // Timers
 
-SyncTimer* SyncEngine::addPendingTimer() {
-    pendingTimers_.push_back(timerFactory_());
+Timer* SyncEngine::addPendingTimer() {
+    pendingTimers_.push_back(timers_->create());
     return pendingTimers_.back().get();
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<void> SyncEngine::init() {
         if (!isOnline()) {
             setStatus(SyncStatus::offline);
             const quint64 gen = generation_;
-            addPendingTimer()->start(kOfflineRecheck, false, [this, gen] {
+            addPendingTimer()->start(kOfflineRecheck, [this, gen] {
                 if (gen != generation_ || !initialized_ || fullSyncRunning_ || !isOnline()) return;
                 debugLog(kTag + QStringLiteral("delayed connectivity recheck — now online, triggering sync"));
                 startSyncThenRealtime();
@@ -207,13 +207,13 @@ QCoro::Task<void> SyncEngine::init() {
         } else {
             startSyncThenRealtime();
         }
-        periodicTimer_ = timerFactory_();
-        periodicTimer_->start(kPeriodicInterval, true, [this] {
+        periodicTimer_ = timers_->create();
+        periodicTimer_->startRepeating(kPeriodicInterval, [this] {
             if (isOnline() && !fullSyncRunning_) detachedSync(true);
         });
         if (watchdogTimer_) watchdogTimer_->stop();
-        watchdogTimer_ = timerFactory_();
-        watchdogTimer_->start(kWatchdogInterval, true, [this] {
+        watchdogTimer_ = timers_->create();
+        watchdogTimer_->startRepeating(kWatchdogInterval, [this] {
             if (hooks_.realtimeWatchdogTick) hooks_.realtimeWatchdogTick();
         });
         initialized_ = true;
@@ -392,10 +392,10 @@ QCoro::Task<void> SyncEngine::resumeCatchUp(std::chrono::milliseconds timeInBack
     const qint64 waitMs = (throttle - (now - *lastResumeCatchUpMicros_)) / 1000;
     debugLog(kTag + QStringLiteral("resume yakalama tabana takıldı — ") + QString::number(waitMs) +
              QStringLiteral("ms sonra çalışacak"));
-    resumeCatchUpTimer_ = timerFactory_();
+    resumeCatchUpTimer_ = timers_->create();
     const quint64 gen = generation_;
     const std::chrono::milliseconds away = timeInBackground;
-    resumeCatchUpTimer_->start(std::chrono::milliseconds(waitMs), false, [this, gen, away] {
+    resumeCatchUpTimer_->start(std::chrono::milliseconds(waitMs), [this, gen, away] {
         if (gen != generation_) return;
         if (resumeCatchUpTimer_) freeTimerLater(this, resumeCatchUpTimer_.release());
         resumeCatchUp(away);

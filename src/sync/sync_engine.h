@@ -6,8 +6,8 @@
 #include "core/enums.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/timer.h"
 #include "data/sync_tables.h"
-#include "sync/sync_timer.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -111,7 +111,7 @@ public:
     // Attaching to the monitor's change notifications; returns the detach step.
     using ConnectivityAttach = std::function<std::function<void()>(std::function<void()> onChange)>;
     void setConnectivityAttach(ConnectivityAttach attach);
-    void setTimerFactory(SyncTimerFactory factory);
+    void setTimerSource(TimerSource* timers);  // null: real timers
     SyncHooks& hooks() { return hooks_; }
 
     // ---- state ----
@@ -223,7 +223,7 @@ signals:
 
 private:
     bool isOnline() const { return connectivity() == ConnectivityState::online; }
-    SyncTimer* addPendingTimer();
+    Timer* addPendingTimer();
     void startSyncThenRealtime();
     QCoro::Task<void> syncThenRealtime(quint64 generation);
     QCoro::Task<void> detachedSync(bool reconcile);
@@ -268,7 +268,7 @@ private:
     std::function<ConnectivityState()> connectivity_;
     ConnectivityAttach attachConnectivity_;
     std::function<void()> detachConnectivity_;
-    SyncTimerFactory timerFactory_;
+    TimerSource* timers_ = &TimerSource::real();
     SyncHooks hooks_;
 
     SyncStatus status_ = SyncStatus::idle;
@@ -286,10 +286,10 @@ private:
     bool anotherSyncReconcile_ = false;
     bool pushRunning_ = false;
     std::optional<qint64> lastResumeCatchUpMicros_;
-    std::unique_ptr<SyncTimer> resumeCatchUpTimer_;
-    std::unique_ptr<SyncTimer> periodicTimer_;
-    std::unique_ptr<SyncTimer> watchdogTimer_;
-    std::vector<std::unique_ptr<SyncTimer>> pendingTimers_;
+    std::unique_ptr<Timer> resumeCatchUpTimer_;
+    std::unique_ptr<Timer> periodicTimer_;
+    std::unique_ptr<Timer> watchdogTimer_;
+    std::vector<std::unique_ptr<Timer>> pendingTimers_;
     // Bumped by reset: work started for an earlier session stops at its next step.
     quint64 generation_ = 0;
     int activeTasks_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the database engine tests: a database in a temporary folder,
 // waiting for tasks, and debounce timers driven by hand.
+#include "core/timer.h"
 #include "data/app_database.h"
 #include "support/await_task.h"
 
@@ -19,63 +20,14 @@ inline void drainEvents() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Timers that fire only when the test moves the clock.
-class ManualTimers {
+// Timers that fire only when the test moves the clock; advance() also
+// delivers the events the fired timers queued.
+class ManualTimers : public ManualTimerSource {
 public:
-    class Timer : public WatchTimer {
-    public:
-        explicit Timer(ManualTimers* hub) : hub_(hub) { hub_->timers_.push_back(this); }
-        ~Timer() override { std::erase(hub_->timers_, this); }
-        void start(std::chrono::milliseconds interval, std::function<void()> cb) override {
-            due_ = hub_->now_ + interval.count();
-            cb_ = std::move(cb);
-            active_ = true;
-            ++hub_->starts_;
-        }
-        void stop() override { active_ = false; }
-        bool isActive() const override { return active_; }
-
-    private:
-        friend class ManualTimers;
-        ManualTimers* hub_;
-        qint64 due_ = 0;
-        bool active_ = false;
-        std::function<void()> cb_;
-    };
-
-    WatchTimerFactory factory() {
-        return [this] { return std::make_unique<Timer>(this); };
-    }
-
-    // Moves the clock forward, firing due timers in time order, then delivers
-    // the events they queued.
     void advance(qint64 ms) {
-        const qint64 target = now_ + ms;
-        for (;;) {
-            Timer* next = nullptr;
-            for (Timer* t : timers_)
-                if (t->active_ && t->due_ <= target && (!next || t->due_ < next->due_)) next = t;
-            if (!next) break;
-            now_ = next->due_;
-            next->active_ = false;
-            auto cb = next->cb_;
-            cb();
-        }
-        now_ = target;
+        ManualTimerSource::advance(std::chrono::milliseconds(ms));
         drainEvents();
     }
-
-    int activeCount() const {
-        int n = 0;
-        for (Timer* t : timers_) n += t->active_ ? 1 : 0;
-        return n;
-    }
-    int starts() const { return starts_; }
-
-private:
-    qint64 now_ = 0;
-    int starts_ = 0;
-    std::vector<Timer*> timers_;
 };
 
 // Records the change notifications of one database.
@@ -99,7 +51,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         db_ = std::make_unique<AppDatabase>(AppDatabaseOptions{dir_.path() + QStringLiteral("/db")});
-        db_->setWatchTimerFactory(timers_.factory());
+        db_->setTimerSource(&timers_);
     }
     void TearDown() override {
         db_.reset();
@@ -111,7 +63,7 @@ protected:
         db_.reset();
         drainEvents();
         db_ = std::make_unique<AppDatabase>(AppDatabaseOptions{dbFolder()});
-        db_->setWatchTimerFactory(timers_.factory());
+        db_->setTimerSource(&timers_);
     }
 
     QTemporaryDir dir_;

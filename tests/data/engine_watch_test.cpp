@@ -134,7 +134,7 @@ TEST_F(EngineWatchTest, UnknownNamesFailAtTheCall) {
 }
 
 TEST_F(EngineWatchTest, DefaultQtTimerFiresAfterTheDebounce) {
-    db().setWatchTimerFactory(nullptr);  // real QTimer, tiny interval
+    db().setTimerSource(nullptr);  // real QTimer, tiny interval
     Counted w = listenTo({QStringLiteral("sync_queue")}, std::chrono::milliseconds(5));
     writeQueue();
     QEventLoop loop;

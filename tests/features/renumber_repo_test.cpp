@@ -576,7 +576,7 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows) {
         engineB.setDatabase(&dbB);
         engineB.setBackend(client.get());
         engineB.setConnectivity([&stateB] { return stateB; });
-        engineB.setTimerFactory(timers.factory());
+        engineB.setTimerSource(&timers);
         InvoiceRepo repoB(repoDeps(&dbB));
         repoB.setSyncEngine(&engineB);
 

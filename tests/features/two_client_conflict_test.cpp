@@ -67,7 +67,7 @@ protected:
         b.engine->setDatabase(b.db.get());
         b.engine->setBackend(client.get());
         b.engine->setConnectivity([this] { return state; });
-        b.engine->setTimerFactory(timers.factory());
+        b.engine->setTimerSource(&timers);
         b.engine->hooks().readFlag = [this](QString k) { return flags[k]; };
         b.engine->hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
         b.keepConflictsIn(dir.path() + "/deviceB-prefs.ini");

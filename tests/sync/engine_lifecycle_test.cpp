@@ -40,8 +40,8 @@ TEST_F(EngineTest, StartingTwiceForTheSameUserKeepsOneHookAndOneOfEachTimer) {
     EXPECT_TRUE(engine().initialized());
     EXPECT_EQ(engine().userId().value_or(""), userId);
     EXPECT_EQ(attachCount, 1);
-    EXPECT_EQ(timers.active(15min).size(), 1u);
-    EXPECT_EQ(timers.active(60s).size(), 1u);
+    EXPECT_EQ(timers.activeCount(15min), 1);
+    EXPECT_EQ(timers.activeCount(60s), 1);
     EXPECT_EQ(pulls, (std::vector<bool>{true})) << "the first run reconciles";
     EXPECT_EQ(realtimeStarts, 1);
     EXPECT_EQ(engine().status(), SyncStatus::idle);
@@ -52,7 +52,7 @@ TEST_F(EngineTest, StartWithoutBackendIsOfflineAndRechecksAfterThreeSeconds) {
     initEngine();
     EXPECT_EQ(engine().status(), SyncStatus::offline) << "limited counts as offline at start";
     EXPECT_TRUE(pulls.empty());
-    ASSERT_EQ(timers.active(3s).size(), 1u);
+    ASSERT_EQ(timers.activeCount(3s), 1);
 
     state = ConnectivityState::online;
     LogCapture log;
@@ -129,8 +129,8 @@ TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed) {
     EXPECT_FALSE(engine().userId().has_value());
     EXPECT_EQ(engine().status(), SyncStatus::idle);
     EXPECT_EQ(attachCount, 0);
-    EXPECT_TRUE(timers.active(15min).empty());
-    EXPECT_TRUE(timers.active(60s).empty());
+    EXPECT_EQ(timers.activeCount(15min), 0);
+    EXPECT_EQ(timers.activeCount(60s), 0);
     EXPECT_GE(realtimeStops, 1);
 
     initEngine();
@@ -150,7 +150,7 @@ TEST_F(EngineTest, AnotherUserRestartsTheEngine) {
     EXPECT_EQ(engine().userId().value_or(""), second);
     EXPECT_EQ(log.count("[SyncEngine] user changed (" + first + " → " + second + "), re-initializing"), 1);
     EXPECT_EQ(attachCount, 1);
-    EXPECT_EQ(timers.active(15min).size(), 1u);
+    EXPECT_EQ(timers.activeCount(15min), 1);
 }
 
 TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer) {
@@ -160,8 +160,8 @@ TEST_F(EngineTest, FailedStartLeavesNoHookNorTimer) {
     EXPECT_FALSE(engine().initialized());
     EXPECT_FALSE(engine().userId().has_value());
     EXPECT_EQ(attachCount, 0);
-    EXPECT_TRUE(timers.active(15min).empty());
-    EXPECT_TRUE(timers.active(60s).empty());
+    EXPECT_EQ(timers.activeCount(15min), 0);
+    EXPECT_EQ(timers.activeCount(60s), 0);
     EXPECT_EQ(log.count("[SyncEngine] init failed: "), 1);
 }
 
@@ -200,7 +200,7 @@ TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds) {
     await(engine().resumeCatchUp(1s));
     await(engine().resumeCatchUp(1s));
     EXPECT_EQ(pulls.size(), 2u);
-    EXPECT_EQ(timers.active(3000ms).size(), 1u);
+    EXPECT_EQ(timers.activeCount(3000ms), 1);
     EXPECT_EQ(log.count("[SyncEngine] resume yakalama tabana takıldı — 3000ms sonra çalışacak"), 1);
 
     advance(3s);

@@ -9,32 +9,6 @@
 namespace qw::pulltest {
 namespace {
 
-class ManualTimer : public SyncTimer {
-public:
-    explicit ManualTimer(std::vector<ManualTimer*>* all) : all_(all) { all_->push_back(this); }
-    ~ManualTimer() override { std::erase(*all_, this); }
-    void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override {
-        interval = i;
-        repeating = r;
-        callback = std::move(cb);
-        active = true;
-    }
-    void stop() override { active = false; }
-    bool isActive() const override { return active; }
-    void fire() {
-        active = repeating;
-        auto cb = callback;
-        cb();
-    }
-    std::chrono::milliseconds interval{0};
-    bool repeating = false;
-    bool active = false;
-    std::function<void()> callback;
-
-private:
-    std::vector<ManualTimer*>* all_;
-};
-
 using test::waitUntil;
 
 class RealtimeFeedTest : public PullFixture {
@@ -43,7 +17,7 @@ protected:
         PullFixture::SetUp();
         feed.setDatabase(dbB.get());
         feed.setBackend(client.get());
-        feed.setTimerFactory([this] { return std::make_unique<ManualTimer>(&timers); });
+        feed.setTimerSource(&timers);
         feed.setOnline([this] { return online; });
         feed.setCatchUpSync([this] { ++catchUps; });
         feed.setNotifyLowStock([this](QString name, qint64 q) { lowStock.push_back({name, q}); });
@@ -68,7 +42,7 @@ protected:
     }
 
     RealtimeFeed feed;
-    std::vector<ManualTimer*> timers;
+    ManualTimerSource timers;
     bool online = true;
     int catchUps = 0;
     int probes = 0;
@@ -249,13 +223,13 @@ TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync) {
         feed.onRealtimeStatus(ch, i % 2 ? RealtimeStatus::timedOut : RealtimeStatus::channelError);
         EXPECT_EQ(feed.realtimeChannel(), nullptr);
         EXPECT_TRUE(feed.realtimeRetryPending());
-        ASSERT_FALSE(timers.empty());
-        ManualTimer* t = timers.back();
-        EXPECT_EQ(t->interval, std::chrono::seconds(expected[i])) << i;
+        const auto delays = timers.pendingDelays();
+        ASSERT_FALSE(delays.empty());
+        EXPECT_EQ(delays.back(), std::chrono::seconds(expected[i])) << i;
         EXPECT_EQ(lines.count(QString(", retry #%1 in %2s").arg(i + 1).arg(expected[i])), 1) << i;
         feed.onRealtimeStatus(ch, RealtimeStatus::subscribed);  // a stale callback changes nothing
         EXPECT_EQ(catchUps, 0);
-        t->fire();
+        EXPECT_EQ(timers.fire(delays.back()), 1) << i;
     }
     ASSERT_NE(feed.realtimeChannel(), nullptr);
     // Seven attempts, none answered yet: never called subscribed.
@@ -272,7 +246,8 @@ TEST_F(RealtimeFeedTest, ReconnectBackOffThenOneCatchUpSync) {
     // Offline when the timer fires: no new channel.
     feed.onRealtimeStatus(feed.realtimeChannel(), RealtimeStatus::channelError);
     online = false;
-    timers.back()->fire();
+    ASSERT_EQ(timers.pendingDelays().size(), 1u);
+    timers.fire(timers.pendingDelays().back());
     EXPECT_EQ(feed.realtimeChannel(), nullptr);
 }
 

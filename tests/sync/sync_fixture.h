@@ -5,6 +5,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "core/log.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
@@ -14,7 +15,6 @@
 #include "support/wait_until.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_timer.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -89,50 +89,6 @@ inline void pumpEvents(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Engine timers that fire only when the test says so.
-class ManualSyncTimers {
-public:
-    struct Timer : SyncTimer {
-        explicit Timer(ManualSyncTimers* hub) : hub(hub) { hub->all.push_back(this); }
-        ~Timer() override { std::erase(hub->all, this); }
-        void start(std::chrono::milliseconds i, bool r, std::function<void()> cb) override {
-            interval = i;
-            repeating = r;
-            callback = std::move(cb);
-            active = true;
-        }
-        void stop() override { active = false; }
-        bool isActive() const override { return active; }
-        ManualSyncTimers* hub;
-        std::chrono::milliseconds interval{0};
-        bool repeating = false;
-        bool active = false;
-        std::function<void()> callback;
-    };
-
-    SyncTimerFactory factory() {
-        return [this] { return std::make_unique<Timer>(this); };
-    }
-    std::vector<Timer*> active(std::chrono::milliseconds interval) const {
-        std::vector<Timer*> out;
-        for (Timer* t : all)
-            if (t->active && t->interval == interval) out.push_back(t);
-        return out;
-    }
-    // Fires every active timer with that interval once.
-    int fire(std::chrono::milliseconds interval) {
-        int n = 0;
-        for (Timer* t : active(interval)) {
-            if (!t->repeating) t->active = false;
-            auto cb = t->callback;
-            cb();
-            ++n;
-        }
-        return n;
-    }
-    std::vector<Timer*> all;
-};
-
 // Collects debug-log lines while alive.
 class LogCapture {
 public:
@@ -176,7 +132,7 @@ public:
             listeners.push_back(cb);
             return std::function<void()>([this] { --attachCount; });
         });
-        e.setTimerFactory(timers.factory());
+        e.setTimerSource(&timers);
         e.hooks().readFlag = [this](QString k) { return flags[k]; };
         e.hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
         OfflineQueue::instance().setDatabase(db.get());
@@ -297,7 +253,7 @@ public:
     std::unique_ptr<AppDatabase> db;
     QString userId;
     ConnectivityState state = ConnectivityState::online;
-    ManualSyncTimers timers;
+    ManualTimerSource timers;  // engine timers fire only when the test says so
     int attachCount = 0;
     std::vector<std::function<void()>> listeners;
     std::map<QString, bool> flags;

@@ -2,7 +2,7 @@
 // What the signed-out screens need from the rest of the program; every entry
 // has a working default, tests replace them.
 #include "app/auth/auth_layout.h"
-#include "backend/timer_source.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 
 #include <QCoroTask>

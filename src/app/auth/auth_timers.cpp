@@ -47,7 +47,7 @@ void ResendCooldown::start() {
 }
 
 void ResendCooldown::stop() {
-    if (timer_) timer_->cancel();
+    if (timer_) timer_->stop();
 }
 
 void ResendCooldown::release() {
@@ -98,11 +98,11 @@ void VerificationPoller::start() {
 
 void VerificationPoller::stop() {
     stopped_ = true;
-    if (timer_) timer_->cancel();
+    if (timer_) timer_->stop();
 }
 
 void VerificationPoller::scheduleNext() {
-    if (timer_) timer_->cancel();
+    if (timer_) timer_->stop();
     ++attempts_;
     const auto delay = verificationPollDelay(attempts_);
     if (!delay) {

@@ -2,7 +2,7 @@
 // The timed rules of the signed-out screens: the client-side sign-in lock, the
 // resend cooldown and the e-mail verification poll. Time comes from an
 // injectable clock and timer source so tests drive it.
-#include "backend/timer_source.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 
 #include <QObject>
@@ -70,7 +70,7 @@ private:
     void arm();
     void tick();
     TimerSource* timers_;
-    std::unique_ptr<OneShotTimer> timer_;
+    std::unique_ptr<Timer> timer_;
     int seconds_ = 0;
     bool canResend_ = true;
 };
@@ -98,7 +98,7 @@ private:
     void scheduleNext();
     std::function<void()> check_;
     TimerSource* timers_;
-    std::unique_ptr<OneShotTimer> timer_;
+    std::unique_ptr<Timer> timer_;
     int attempts_ = 0;
     bool stopped_ = true;
 };

@@ -277,8 +277,8 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
 }
 
 PhoneVerificationScreen::~PhoneVerificationScreen() {
-    cooldown_->cancel();
-    signOutTimer_->cancel();
+    cooldown_->stop();
+    signOutTimer_->stop();
 }
 
 bool PhoneVerificationScreen::signOutScheduled() const { return signOutTimer_->isActive(); }
@@ -305,7 +305,7 @@ void PhoneVerificationScreen::refresh() {
 }
 
 void PhoneVerificationScreen::startCooldown() {
-    cooldown_->cancel();
+    cooldown_->stop();
     cooldown_->start(std::chrono::seconds(1), [this] { tick(); });
 }
 

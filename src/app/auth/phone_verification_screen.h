@@ -16,7 +16,7 @@ class AppButton;
 class AuthPages;
 class FormTextField;
 class PhoneNumberField;
-class OneShotTimer;
+class Timer;
 
 // Whether the confirm button of the change dialog may be pressed.
 bool changePhoneConfirmEnabled(const QString& newNumber, const QString& currentNumber);
@@ -79,8 +79,8 @@ private:
     std::optional<QString> previousPhone_;
     int failedCodeAttempts_ = 0;
     int resendCountdown_ = 0;
-    std::unique_ptr<OneShotTimer> cooldown_;
-    std::unique_ptr<OneShotTimer> signOutTimer_;
+    std::unique_ptr<Timer> cooldown_;
+    std::unique_ptr<Timer> signOutTimer_;
     std::function<QCoro::Task<std::optional<QString>>(QString)> picker_;
     QLabel* subtitle_;
     QLabel* number_;

@@ -76,10 +76,10 @@ WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(par
     showPage(0);
 }
 
-WelcomeScreen::~WelcomeScreen() { timer_->cancel(); }
+WelcomeScreen::~WelcomeScreen() { timer_->stop(); }
 
 void WelcomeScreen::showPage(int page) {
-    timer_->cancel();
+    timer_->stop();
     page_ = page;
     ready_ = false;
     progress_ = 0;
@@ -135,7 +135,7 @@ void WelcomeScreen::typeNext() {
 }
 
 void WelcomeScreen::finishTyping() {
-    timer_->cancel();
+    timer_->stop();
     typed_.clear();
     for (const WelcomeLine& l : welcomePages()[page_].lines) typed_ << translate(QString::fromLatin1(l.key));
     hint_ = translate(QStringLiteral("welcome.tap"));

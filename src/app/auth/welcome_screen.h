@@ -75,7 +75,7 @@ private:
     bool typingHint_ = false;
     QStringList typed_;
     QString hint_;
-    std::unique_ptr<OneShotTimer> timer_;
+    std::unique_ptr<Timer> timer_;
     bool finishing_ = false;
 };
 
