@@ -1,11 +1,11 @@
 // The record list over a 100,000-row page: setting it up, one live update in
 // which 3 rows vanish (they slide out), and the memory it takes. Rows beyond
 // the viewport cost no widgets, so the built-row count stays at a screenful.
+#include "bench_support.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -35,15 +35,6 @@ std::shared_ptr<const std::vector<Row>> rows(int n, int skipFrom = -1, int skip 
 PagedListState<Row> pageOf(std::shared_ptr<const std::vector<Row>> items) {
     PagedListState<Row> s;
     return s.copyWith({.items = std::move(items), .limit = kRows, .hasMore = false, .loading = false});
-}
-
-// Peak resident set of the process so far, in MiB.
-double peakRssMiB() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 StuckRecordsProvider& noStuckRecords() {
@@ -79,7 +70,7 @@ void BM_RecordListSetUp(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["built_rows"] = built;
-    state.counters["peak_rss_mib"] = peakRssMiB();
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_RecordListSetUp)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +92,7 @@ void BM_RecordListThreeRemovals(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["sliding_rows"] = removing;
-    state.counters["peak_rss_mib"] = peakRssMiB();
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_RecordListThreeRemovals)->Unit(benchmark::kMillisecond);
 

@@ -3,20 +3,14 @@
 // whole history, so this is the cost they live with.
 #include "features/reports/ciro_defteri.h"
 
+#include "bench_support.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <random>
 
 namespace {
 
 using namespace qw;
-
-double peakRssMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 struct Account {
     QList<LedgerJobRow> jobs;
@@ -87,7 +81,7 @@ void BM_LedgerBuild(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = benchmark::Counter(rows * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["entries"] = double(entries);
-    state.counters["peak_rss_mib"] = peakRssMiB();
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_LedgerBuild)->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,18 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace qw::bench {
 
 using qw::test::await;
+
+// Peak resident set of this process so far, in MiB (ru_maxrss is in KiB on Linux).
+inline double peakRssMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
 
 }  // namespace qw::bench
 

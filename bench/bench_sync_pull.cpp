@@ -18,7 +18,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,15 +25,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Peak resident set size of this process so far, in MiB.
-double peakRssMiB() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // Every page the pull asks for, one after the other; returns the rows fetched.
 qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
@@ -120,7 +110,7 @@ void BM_InitialPull(benchmark::State& state) {
         bareWall.start();
         const qint64 bareRows = bareFetchAll(client, user);
         const double bareSecs = double(bareWall.nsecsElapsed()) / 1e9;
-        const double peakBefore = peakRssMiB();
+        const double peakBefore = qw::bench::peakRssMiB();
         QElapsedTimer wall;
         wall.start();
         QCoro::waitFor(pull.pullAll());
@@ -132,7 +122,7 @@ void BM_InitialPull(benchmark::State& state) {
         state.counters["rows"] = double(stored);
         state.counters["rows_per_second"] = double(stored) / secs;
         state.counters["peak_rss_mib_before"] = peakBefore;
-        state.counters["peak_rss_mib_after"] = peakRssMiB();
+        state.counters["peak_rss_mib_after"] = qw::bench::peakRssMiB();
         state.counters["bare_rows_per_second"] = double(bareRows) / bareSecs;
         state.counters["pull_to_bare_ratio"] = bareSecs / secs;
         if (stored != seeded || bareRows != seeded) state.SkipWithError("not every seeded row was pulled");
