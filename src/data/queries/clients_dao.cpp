@@ -1,4 +1,5 @@
 #include "data/queries/clients_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "data/extra_phones.h"
 #include "search/search_normalizer.h"
@@ -117,6 +118,10 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userI
 QCoro::Task<std::optional<ClientsTableData>> ClientsDao::getById(QString id) {
     return selectFirstOrNull<ClientsTable>(QStringLiteral("SELECT * FROM clients WHERE id = ? AND deleted_at IS NULL"),
                                            {std::move(id)});
+}
+
+QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString userId) {
+    return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

@@ -45,6 +45,8 @@ public:
     }
     // Any user's client with this id unless it is deleted.
     QCoro::Task<std::optional<ClientsTableData>> getById(QString id);
+    // Every live row of the user, in database order.
+    QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
 };
 
 // The main number followed by every extra number.

@@ -1,4 +1,5 @@
 #include "data/queries/inbound_orders_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "search/search_predicates.h"
 
@@ -44,6 +45,11 @@ ListStream<InboundOrdersTableData> InboundOrdersDao::watchForList(const InboundL
     return liveList<InboundOrdersTableData>(
         attachedDatabase(), {QStringLiteral("inbound_orders")},
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return InboundOrdersTable::query(c, sql, params); });
+}
+
+QCoro::Task<std::vector<InboundOrdersTableData>> InboundOrdersDao::fetchForUser(QString userId) {
+    return liveRowsOfUser<InboundOrdersTable>(executor(), std::move(userId),
+                                              QStringLiteral("COALESCE(updated_at, created_at) DESC"));
 }
 
 }  // namespace qw

@@ -30,6 +30,9 @@ public:
     ListStream<InboundOrdersTableData> watchForList(const InboundListQuery& query);
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const SearchSettings& settings = {});
+    // Every live order of the user, newest first by updated_at (created_at where
+    // it has none).
+    QCoro::Task<std::vector<InboundOrdersTableData>> fetchForUser(QString userId);
 };
 
 }  // namespace qw

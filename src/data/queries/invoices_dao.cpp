@@ -1,4 +1,5 @@
 #include "data/queries/invoices_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "search/search_normalizer.h"
 #include "search/search_predicates.h"
@@ -238,6 +239,10 @@ QCoro::Task<qint64> InvoicesDao::upsert(InvoicesTableCompanion row) {
             return r.isEmpty() ? c.lastInsertRowId() : r.at(0, 0).toInteger();
         });
     co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString userId) {
+    return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

@@ -52,6 +52,8 @@ public:
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
+    // Every live row of the user, in database order.
+    QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
     // The user's documents that credit this invoice, not deleted.
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
     // The user's active job invoices (not deleted, kind invoice, with a job, not a

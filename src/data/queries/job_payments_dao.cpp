@@ -1,4 +1,5 @@
 #include "data/queries/job_payments_dao.h"
+#include "data/queries/user_rows.h"
 
 namespace qw {
 
@@ -12,6 +13,10 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForJob(QS
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND job_id = ? AND deleted_at IS NULL"),
         {std::move(userId), std::move(jobId)});
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::fetchForUser(QString userId) {
+    return liveRowsOfUser<JobPaymentsTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

@@ -1,4 +1,5 @@
 #include "data/queries/jobs_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "search/search_predicates.h"
 
@@ -92,6 +93,10 @@ QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QStr
     return selectFirstOrNull<JobsTable>(
         QStringLiteral("SELECT * FROM jobs WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
         {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<std::vector<JobsTableData>> JobsDao::fetchForUser(QString userId) {
+    return liveRowsOfUser<JobsTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

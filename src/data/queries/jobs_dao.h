@@ -57,6 +57,8 @@ public:
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
+    // Every live row of the user, in database order.
+    QCoro::Task<std::vector<JobsTableData>> fetchForUser(QString userId);
 };
 
 }  // namespace qw

@@ -1,0 +1,117 @@
+#include "queries_fixture.h"
+
+#include "data/queries/clients_dao.h"
+#include "data/queries/expenses_dao.h"
+#include "data/queries/inbound_orders_dao.h"
+#include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
+#include "data/queries/job_payments_dao.h"
+#include "data/queries/jobs_dao.h"
+
+#include <functional>
+#include <vector>
+
+namespace qw::test {
+namespace {
+
+class QueriesUserRowsTest : public QueriesTest {
+public:
+    // The case table's row makers insert through the fixture.
+    using QueriesTest::insert;
+
+    static SqlValue deletedAt(bool deleted) { return deleted ? SqlValue("2025-01-01T00:00:00.000Z") : SqlValue(); }
+};
+
+TEST_F(QueriesUserRowsTest, OneShotReadsGiveOnlyTheUsersLiveRows) {
+    struct Case {
+        const char* table;
+        std::function<void(QueriesUserRowsTest&, const char*, const char*, bool)> add;
+        std::function<QStringList(AppDatabase&)> read;
+    };
+    const auto ids = [](auto rows) { return idsOf(rows); };
+    const std::vector<Case> cases = {
+        {"jobs",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("jobs", {{"id", id},
+                               {"user_id", user},
+                               {"title", "t"},
+                               {"scheduled_date", "2025-01-01"},
+                               {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<JobsDao>().fetchForUser("u1"))); }},
+        {"invoices",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("invoices", {{"id", id},
+                                   {"user_id", user},
+                                   {"invoice_no", id},
+                                   {"invoice_date", "2025-01-01"},
+                                   {"due_date", "2025-01-01"},
+                                   {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<InvoicesDao>().fetchForUser("u1"))); }},
+        {"job_payments",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("job_payments", {{"id", id},
+                                       {"user_id", user},
+                                       {"job_id", "j"},
+                                       {"amount", 1.0},
+                                       {"currency", "EUR"},
+                                       {"method", "cash"},
+                                       {"status", "pending"},
+                                       {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<JobPaymentsDao>().fetchForUser("u1"))); }},
+        {"inventory",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("inventory", {{"id", id}, {"user_id", user}, {"name", id}, {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<InventoryDao>().fetchForUser("u1"))); }},
+        {"clients",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("clients", {{"id", id}, {"user_id", user}, {"name", id}, {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<ClientsDao>().fetchForUser("u1"))); }},
+        {"expenses",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("expenses", {{"id", id},
+                                   {"user_id", user},
+                                   {"title", id},
+                                   {"date", "2025-01-01"},
+                                   {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return ids(await(db.dao<ExpensesDao>().getForUser("u1"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        // Two live rows of the user, one of theirs soft-deleted, one of another user.
+        c.add(*this, "a", "u1", false);
+        c.add(*this, "gone", "u1", true);
+        c.add(*this, "b", "u1", false);
+        c.add(*this, "other", "u2", false);
+        QStringList got = c.read(db());
+        got.sort();
+        EXPECT_EQ(got, (QStringList{"a", "b"}));
+    }
+}
+
+TEST_F(QueriesUserRowsTest, InboundOrdersComeNewestFirstByUpdateElseCreation) {
+    const auto order = [this](const char* id, SqlValue created, SqlValue updated, SqlValue deleted = {},
+                              const char* user = "u1") {
+        insert("inbound_orders", {{"id", id},
+                                  {"user_id", user},
+                                  {"order_number", id},
+                                  {"created_at", created},
+                                  {"updated_at", updated},
+                                  {"deleted_at", deleted}});
+    };
+    order("old", "2025-01-01T00:00:00.000Z", "2025-01-02T00:00:00.000Z");
+    order("created-late", "2025-03-01T00:00:00.000Z", {});
+    order("touched", "2024-12-01T00:00:00.000Z", "2025-02-01T00:00:00.000Z");
+    order("gone", "2025-04-01T00:00:00.000Z", {}, "2025-04-02T00:00:00.000Z");
+    order("foreign", "2025-05-01T00:00:00.000Z", {}, {}, "u2");
+    EXPECT_EQ(idsOf(await(db().dao<InboundOrdersDao>().fetchForUser("u1"))),
+              (QStringList{"created-late", "touched", "old"}));
+}
+
+}  // namespace
+}  // namespace qw::test
