@@ -16,6 +16,8 @@ TEST(ReportData, EmptyMapGivesZerosAndEmptyLists) {
         else
             EXPECT_EQ(value.get<double>(), 0.0) << key;
     }
+    // A record made without a map is the same.
+    EXPECT_EQ(ReportData{}.toMap(), m);
 }
 
 TEST(ReportData, CountsTruncateAndNullsReadZero) {

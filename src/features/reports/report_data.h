@@ -72,7 +72,8 @@ struct ReportData {
     // Each row is a JSON object (text keys).
     using List = Json;
 
-#define QW_REPORT_DECLARE(name, kind) kind name{kindDefault##kind()};
+    // Copy-initialised: braces around a Json make a one-element array.
+#define QW_REPORT_DECLARE(name, kind) kind name = kindDefault##kind();
     static constexpr double kindDefaultReal() { return 0.0; }
     static constexpr int64_t kindDefaultCount() { return 0; }
     static Json kindDefaultList() { return Json::array(); }

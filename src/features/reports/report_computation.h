@@ -1,0 +1,87 @@
+#pragma once
+// The figures of one report period, computed from the signed-in user's local
+// rows only: eight reads, then one pass per list in memory.
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "core/timestamps.h"
+#include "data/tables/all_tables.h"
+#include "features/expenses/recurring_expenses.h"
+#include "features/reports/ciro_defteri.h"
+#include "features/reports/report_data.h"
+
+namespace qw {
+
+class AppDatabase;
+
+// The bounds of a period, made once per computation. Stored dates are
+// compared two ways: UTC ISO texts as plain text, and parsed instants; both
+// ends are inclusive.
+struct ReportPeriod {
+    Instant start;
+    Instant endAsGiven;
+    Instant endOfDay;  // the end's local date at 23:59:59.999
+    Instant now;       // local
+    QString startText;
+    QString endText;
+    QString nowText;
+
+    static ReportPeriod make(const Instant& start, const Instant& end, const Instant& now);
+    bool containsText(const QString& storedUtcText) const;
+    bool containsText(const std::optional<QString>& storedUtcText) const;
+    bool containsInstant(const Instant& value) const;
+};
+
+// Everything the figures are made from: the user's live rows and the ledger.
+struct ReportInputs {
+    std::vector<JobsTableData> jobs;
+    std::vector<ExpensesTableData> expenses;
+    std::vector<InvoicesTableData> documents;
+    std::vector<ClientsTableData> clients;
+    std::vector<InventoryTableData> inventory;
+    std::vector<JobPaymentsTableData> payments;
+    CiroDefteri ledger;
+    std::vector<InboundOrdersTableData> inboundOrders;
+};
+
+// Who the figures are for and how they are written; the plain overload of
+// computeReportData fills it from the session and the settings.
+struct ReportContext {
+    std::optional<QString> userId;
+    int decimalPlaces = 2;
+    // The current language when unset.
+    std::function<QString(const QString&)> translate;
+};
+
+// The analytics map of the period (all 53 keys).
+Json computeReportFigures(const ReportInputs& inputs, const ReportPeriod& period, int decimalPlaces,
+                          const std::function<QString(const QString&)>& translate = {});
+
+// Fails with StateError "Not authenticated" before any read when nobody is
+// signed in; a failing read fails the call.
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context);
+// For the signed-in user with the settings' decimal places.
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end);
+
+// The text decoded as a JSON list, keeping the elements that are maps; never fails.
+std::vector<Json> parseJsonMapList(const QString& text);
+
+// The local date as "Y-MM-DD" (the year not padded).
+QString isoDateKey(const Instant& value);
+
+// The due dates of the series after its latest record that lie from the start
+// to the end and are not recorded yet; at most 400 steps.
+QList<Instant> projectRecurringOccurrences(const RecurringSeries& series, const Instant& end,
+                                           const QSet<QString>& recordedKeys, const Instant& start);
+
+// Delivered inbound orders dated in the period, and the paid purchase expenses
+// (left out of reports) of the period not linked to a delivered order; by date.
+Json collectDeliveredOrderPurchases(const ReportPeriod& period, const std::vector<ExpensesTableData>& expenses,
+                                    int decimalPlaces, const std::vector<InboundOrdersTableData>& orders);
+
+}  // namespace qw
