@@ -236,7 +236,38 @@ std::optional<Parsed> parseIso(const QString& text) {
     return p;
 }
 
+// The stored form itself ("2024-05-01T12:34:56.789Z", or six fraction
+// digits) as microseconds, read at fixed places: most texts read are in it.
+// Anything else, or a field out of range, is left to the general parser.
+std::optional<int64_t> storedFormMicros(const QString& t) {
+    const qsizetype n = t.size();
+    if (n != 24 && n != 27) return std::nullopt;
+    const QChar* c = t.constData();
+    if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' || c[19] != u'.' ||
+        c[n - 1] != u'Z')
+        return std::nullopt;
+    bool ok = true;
+    const auto number = [c, &ok](qsizetype from, qsizetype count) {
+        int v = 0;
+        for (qsizetype k = from; k < from + count; ++k) {
+            const char16_t d = c[k].unicode();
+            if (d < u'0' || d > u'9') ok = false;
+            v = v * 10 + int(d - u'0');
+        }
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    int micro = number(20, n - 21);
+    if (n == 24) micro *= 1000;
+    if (!ok || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    return wallMicros(year, month, day, hour, minute, second, micro);
+}
+
 std::optional<Instant> parseToInstant(const QString& raw, bool utc) {
+    if (const auto micros = storedFormMicros(raw)) return Instant::fromMicrosSinceEpoch(*micros, utc);
     const QString text = raw.trimmed();
     if (text.isEmpty()) return std::nullopt;
     const auto p = parseIso(text);

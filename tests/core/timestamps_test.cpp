@@ -227,6 +227,19 @@ TEST(TimestampParse, RefusesWhatIsNotADateTime) {
         "\xef\xbc\x92\xef\xbc\x90\xef\xbc\x92\xef\xbc\x94-03-01",  // full-width digits
         "275761-01-01T00:00:00Z",                                  // beyond the supported range
         "-275761-01-01T00:00:00Z",
+        // The stored form's own length with a field out of range or a wrong character.
+        "2024-02-30T09:00:00.000Z",
+        "2023-02-29T09:00:00.000Z",
+        "2024-13-01T09:00:00.000Z",
+        "2024-00-01T09:00:00.000Z",
+        "2024-03-00T09:00:00.000Z",
+        "2024-03-01T24:00:00.000Z",
+        "2024-03-01T09:60:00.000Z",
+        "2024-03-01T09:00:60.000000Z",
+        "2024-03-01T09:00:00.0x0Z",
+        "2024-03-01T09:00:00.000X",
+        "2024+03-01T09:00:00.000Z",
+        "2024-03-01T09:00:0 .000Z",
     };
     for (const char* text : bad) {
         EXPECT_FALSE(parseUtcDateTime(QString::fromUtf8(text)).has_value()) << text;

@@ -29,8 +29,11 @@ std::optional<Instant> readDate(const std::optional<QString>& text) {
 }
 
 void sortByCreatedAt(QList<LedgerPaymentRow>& group) {
+    if (group.size() < 2) return;
+    // A missing time sorts like an empty text, first.
+    static const QString none;
     std::stable_sort(group.begin(), group.end(), [](const LedgerPaymentRow& a, const LedgerPaymentRow& b) {
-        return a.createdAt.value_or(QString()) < b.createdAt.value_or(QString());
+        return (a.createdAt ? *a.createdAt : none) < (b.createdAt ? *b.createdAt : none);
     });
 }
 
