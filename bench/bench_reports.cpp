@@ -161,6 +161,8 @@ struct StoredAccount {
 
 void BM_ReportOfOneMonth(benchmark::State& state) {
     static StoredAccount account;
+    // Filling the account has its own peak; the report's shows only when it goes above it.
+    const double peakBefore = qw::bench::peakRssMiB();
     ReportContext context;
     context.userId = QStringLiteral("u1");
     context.translate = [](const QString& key) { return key; };
@@ -172,6 +174,7 @@ void BM_ReportOfOneMonth(benchmark::State& state) {
     }
     state.counters["revenue"] = revenue;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+    state.counters["peak_rss_before_mib"] = peakBefore;
 }
 BENCHMARK(BM_ReportOfOneMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
