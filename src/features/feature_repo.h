@@ -4,11 +4,13 @@
 // search. Each part can be swapped so tests run without process-wide state.
 #include "core/timestamps.h"
 #include "data/app_database.h"
+#include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -48,6 +50,29 @@ public:
     // Fixed when a list is created: the day-first reading of the user's date
     // format, the translation lookup and the clock.
     SearchSettings searchSettings() const;
+
+    // One record live: the row of Table with this id unless it is deleted, as a
+    // list of none or one, read again after every change of the table (no
+    // debounce of its own). While someone is signed in only that user's row
+    // counts: rows of an account signed out earlier stay on disk and must never
+    // reach a screen. Signed out, the id alone decides.
+    template <class Table, class F>
+    auto watchRecordById(QString id, F toModel) const
+        -> ListStream<std::decay_t<std::invoke_result_t<F&, const typename Table::Data&>>> {
+        using Row = typename Table::Data;
+        const QString table = Table::Schema::spec().sqlName;
+        const std::optional<QString> userId = currentUserId();
+        std::function<std::vector<Row>(SqlConnection&)> reader =
+            [sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ? AND deleted_at IS NULL") +
+                   (userId ? QStringLiteral(" AND user_id = ?") : QString()),
+             id = std::move(id), userId](SqlConnection& c) {
+                SqlParams params{id};
+                if (userId) params.push_back(*userId);
+                return Table::query(c, sql, params);
+            };
+        return liveList<Row>(database(), {table}, std::move(reader), std::chrono::milliseconds(0))
+            .map(std::move(toModel));
+    }
 
 private:
     Deps deps_;

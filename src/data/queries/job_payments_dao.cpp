@@ -19,4 +19,21 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::fetchForUser(QStr
     return liveRowsOfUser<JobPaymentsTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedForJob(QString userId, QString jobId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND job_id = ? AND status = 'failed' "
+                       "AND note LIKE '%\"detached\"%' AND deleted_at IS NULL"),
+        {std::move(userId), std::move(jobId)});
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::legacyDetached(QString userId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'detached'"), {std::move(userId)});
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::tombstoned(QString userId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND deleted_at IS NOT NULL"), {std::move(userId)});
+}
+
 }  // namespace qw

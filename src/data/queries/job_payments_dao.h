@@ -25,6 +25,13 @@ public:
     QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForInvoice(QString userId, QString invoiceId);
     // Every live row of the user, of any status, in database order.
     QCoro::Task<std::vector<JobPaymentsTableData>> fetchForUser(QString userId);
+
+    // The user's failed payments of the job whose note carries the detached mark, not deleted.
+    QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForJob(QString userId, QString jobId);
+    // The user's payments still in the older "detached" status.
+    QCoro::Task<std::vector<JobPaymentsTableData>> legacyDetached(QString userId);
+    // The user's payments that carry a deleted_at.
+    QCoro::Task<std::vector<JobPaymentsTableData>> tombstoned(QString userId);
 };
 
 }  // namespace qw

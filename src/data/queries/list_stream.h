@@ -57,6 +57,8 @@ public:
 
     // A stream that delivers one list and ends (e.g. nobody signed in).
     static ListStream just(Rows rows);
+    // A stream that ends without delivering anything.
+    static ListStream ended();
 
     bool isValid() const { return bool(source_); }
 
@@ -84,24 +86,58 @@ private:
 namespace detail {
 
 template <class T> struct JustSource : ListStream<T>::Source {
-    explicit JustSource(std::vector<T> rows) : rows(std::move(rows)) {}
+    explicit JustSource(std::vector<T> rows, bool deliver = true) : rows(std::move(rows)), deliver(deliver) {}
     void start(typename ListStream<T>::OnList onList, typename ListStream<T>::OnError,
                typename ListStream<T>::OnDone onDone) override {
         // Delivered after the caller's code has returned, like every other list.
         // The call touches no member: the listener may drop the stream meanwhile.
         QMetaObject::invokeMethod(
             &context,
-            [stopped = stopped, rows = rows, onList = std::move(onList), onDone = std::move(onDone)] {
+            [stopped = stopped, rows = rows, deliver = deliver, onList = std::move(onList),
+             onDone = std::move(onDone)] {
                 if (*stopped) return;
-                if (onList) onList(rows);
+                if (deliver && onList) onList(rows);
                 if (onDone && !*stopped) onDone();
             },
             Qt::QueuedConnection);
     }
     void stop() override { *stopped = true; }
     std::vector<T> rows;
+    bool deliver = true;
     std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
     QObject context;
+};
+
+// Lists of every inner stream as they come; ends once all have ended.
+template <class T> struct MergedSource : ListStream<T>::Source {
+    explicit MergedSource(std::vector<ListStream<T>> inner) : inner(std::move(inner)) {}
+    void start(typename ListStream<T>::OnList onList, typename ListStream<T>::OnError onError,
+               typename ListStream<T>::OnDone onDone) override {
+        auto open = std::make_shared<size_t>(inner.size());
+        for (ListStream<T>& s : inner)
+            s.listen(onList, onError, [open, onDone] {
+                if (--*open == 0 && onDone) onDone();
+            });
+    }
+    void stop() override {
+        for (ListStream<T>& s : inner) s.cancel();
+    }
+    std::vector<ListStream<T>> inner;
+};
+
+// One empty list per list of the inner stream.
+template <class T, class U> struct ChangesSource : ListStream<U>::Source {
+    explicit ChangesSource(ListStream<T> inner) : inner(std::move(inner)) {}
+    void start(typename ListStream<U>::OnList onList, typename ListStream<U>::OnError onError,
+               typename ListStream<U>::OnDone onDone) override {
+        inner.listen(
+            [onList = std::move(onList)](const std::vector<T>&) {
+                if (onList) onList({});
+            },
+            std::move(onError), std::move(onDone));
+    }
+    void stop() override { inner.cancel(); }
+    ListStream<T> inner;
 };
 
 template <class T, class U, class F> struct MappedSource : ListStream<U>::Source {
@@ -218,6 +254,24 @@ template <class T> struct LiveSource : ListStream<T>::Source {
 
 template <class T> ListStream<T> ListStream<T>::just(Rows rows) {
     return ListStream<T>(std::make_shared<detail::JustSource<T>>(std::move(rows)));
+}
+
+template <class T> ListStream<T> ListStream<T>::ended() {
+    return ListStream<T>(std::make_shared<detail::JustSource<T>>(Rows{}, false));
+}
+
+// A change trigger: each event is an empty list; only its arrival counts.
+struct Change {};
+using ChangeStream = ListStream<Change>;
+
+// One event per list of `stream`.
+template <class T> ChangeStream changesOf(ListStream<T> stream) {
+    return ChangeStream(std::make_shared<detail::ChangesSource<T, Change>>(std::move(stream)));
+}
+
+// The events of all streams in one; cancelling it cancels each of them.
+inline ChangeStream mergeChanges(std::vector<ChangeStream> streams) {
+    return ChangeStream(std::make_shared<detail::MergedSource<Change>>(std::move(streams)));
 }
 
 template <class T> template <class F, class U> ListStream<U> ListStream<T>::map(F f) && {

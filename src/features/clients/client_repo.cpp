@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/queries/clients_dao.h"
+#include "data/queries/invoices_dao.h"
 #include "features/reports/ciro_defteri.h"
 #include "search/text_compare.h"
 #include "settings/settings_service.h"
@@ -254,16 +255,41 @@ ListStream<qint64> ClientRepo::watchCount(std::optional<QString> searchText) con
 }
 
 ListStream<Client> ClientRepo::watchClient(QString id) const {
+    return watchRecordById<ClientsTable>(std::move(id), &Client::fromRow);
+}
+
+ChangeStream ClientRepo::watchClientJobsChanged(QString clientId) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId) return ListStream<Client>::just({});
-    return liveList<ClientsTableData>(
-               database(), {QStringLiteral("clients")},
-               [id = std::move(id), userId = *userId](SqlConnection& c) {
-                   return ClientsTable::query(
-                       c, QStringLiteral("SELECT * FROM clients WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                       {id, userId});
-               })
-        .map(&Client::fromRow);
+    if (!userId) return ChangeStream::ended();
+    std::function<std::vector<qint64>(SqlConnection&)> reader = [clientId = std::move(clientId),
+                                                                 userId = *userId](SqlConnection& c) {
+        const SqlResult r = c.select(
+            QStringLiteral("SELECT COUNT(*) FROM jobs WHERE user_id = ? AND client_id = ? AND deleted_at IS NULL"),
+            {userId, clientId});
+        return std::vector<qint64>{r.isEmpty() ? 0 : r.at(0, 0).toInteger()};
+    };
+    return changesOf(liveList<qint64>(database(), {QStringLiteral("jobs")}, std::move(reader)));
+}
+
+ChangeStream ClientRepo::watchClientMoneyChanged(QString clientId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ChangeStream::ended();
+    InvoiceListQuery newest;
+    newest.userId = *userId;
+    newest.clientId = std::move(clientId);
+    newest.limit = 1;
+    newest.descending = true;
+    newest.sortColumn = InvoiceSortColumn::invoiceDate;
+    newest.settings = searchSettings();
+    std::function<std::vector<qint64>(SqlConnection&)> payments = [userId = *userId](SqlConnection& c) {
+        const SqlResult r =
+            c.select(QStringLiteral("SELECT COUNT(*) AS n FROM job_payments WHERE user_id = ?"), {userId});
+        return std::vector<qint64>{r.isEmpty() ? 0 : r.at(0, 0).toInteger()};
+    };
+    std::vector<ChangeStream> both;
+    both.push_back(changesOf(database().dao<InvoicesDao>().watchForList(newest)));
+    both.push_back(changesOf(liveList<qint64>(database(), {QStringLiteral("job_payments")}, std::move(payments))));
+    return mergeChanges(std::move(both));
 }
 
 ClientStatsWatch::~ClientStatsWatch() { cancel(); }

@@ -57,8 +57,14 @@ public:
 
     // Each list holds the live number of matching clients; 0 when nobody is signed in.
     ListStream<qint64> watchCount(std::optional<QString> searchText) const;
-    // The user's client with this id unless deleted, live (a list of 0 or 1).
+    // The client with this id unless deleted, live (a list of 0 or 1).
     ListStream<Client> watchClient(QString id) const;
+    // One event per change of the user's jobs of this client (and one at
+    // start). Nobody signed in: a stream that ends at once.
+    ChangeStream watchClientJobsChanged(QString clientId) const;
+    // One event per change of the client's newest document or of the user's
+    // payments (and one from each at start). Nobody signed in: ends at once.
+    ChangeStream watchClientMoneyChanged(QString clientId) const;
 
 private:
     ClientRevenueSource revenue_ = clientRevenueSource();

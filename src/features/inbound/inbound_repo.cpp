@@ -39,4 +39,8 @@ ListStream<InboundOrder> InboundRepo::watchOrderList(qint64 limit, std::optional
     return database().dao<InboundOrdersDao>().watchForList(q).map(&InboundOrder::fromRow);
 }
 
+ListStream<InboundOrder> InboundRepo::watchOrder(QString id) const {
+    return watchRecordById<InboundOrdersTable>(std::move(id), &InboundOrder::fromRow);
+}
+
 }  // namespace qw

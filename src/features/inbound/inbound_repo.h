@@ -19,6 +19,9 @@ public:
     // The signed-in user's orders that are not deleted, most recently changed
     // first, live. Overdue: expected before the moment the list is made and
     // neither delivered nor cancelled. Nobody signed in: one empty list, no query.
+    // The order with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<InboundOrder> watchOrder(QString id) const;
+
     ListStream<InboundOrder> watchOrderList(qint64 limit, std::optional<QString> searchText = {},
                                             std::optional<QString> status = {}, bool overdueOnly = false) const;
 };

@@ -131,4 +131,41 @@ QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) 
     co_return out;
 }
 
+const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows) {
+    auto rank = [](const InvoicesTableData& r) {
+        if (r.status == QLatin1String("cancelled")) return 0;
+        if (r.status == QLatin1String("draft")) return 1;
+        return 2;
+    };
+    const InvoicesTableData* chosen = nullptr;
+    for (const InvoicesTableData& r : rows) {
+        if (!chosen || rank(r) > rank(*chosen) || (rank(r) == rank(*chosen) && r.invoiceDate > chosen->invoiceDate))
+            chosen = &r;
+    }
+    return chosen;
+}
+
+ListStream<Invoice> InvoiceRepo::watchInvoice(QString id) const {
+    return watchRecordById<InvoicesTable>(std::move(id), &InvoiceRepo::fromRow);
+}
+
+ListStream<Invoice> InvoiceRepo::watchJobInvoice(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Invoice>::just({});
+    std::function<std::vector<InvoicesTableData>(SqlConnection&)> reader = [jobId = std::move(jobId),
+                                                                            userId = *userId](SqlConnection& c) {
+        const std::vector<InvoicesTableData> rows = InvoicesTable::query(
+            c,
+            QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND job_id = ? AND document_type = 'invoice' "
+                           "AND deleted_at IS NULL"),
+            {userId, jobId});
+        std::vector<InvoicesTableData> out;
+        if (const InvoicesTableData* chosen = chooseJobInvoice(rows)) out.push_back(*chosen);
+        return out;
+    };
+    return liveList<InvoicesTableData>(database(), {QStringLiteral("invoices")}, std::move(reader),
+                                       std::chrono::milliseconds(0))
+        .map(&InvoiceRepo::fromRow);
+}
+
 }  // namespace qw

@@ -27,6 +27,11 @@ struct InvoiceListFilters {
     std::optional<Instant> dateTo;
 };
 
+// The invoice a job shows when it has several: cancelled ranks below draft,
+// draft below any other status; between equal ranks the later invoice_date
+// text wins, and the first row wins a full tie. None for no rows.
+const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows);
+
 class InvoiceRepo : public FeatureRepo {
 public:
     using FeatureRepo::FeatureRepo;
@@ -48,6 +53,13 @@ public:
 
     // The signed-in user's documents that credit this invoice; empty when nobody is signed in.
     QCoro::Task<std::vector<Invoice>> creditNotesOf(QString invoiceId) const;
+
+    // The document with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<Invoice> watchInvoice(QString id) const;
+    // The job's invoice live (a list of 0 or 1): of the user's invoice
+    // documents of the job, the one chooseJobInvoice picks. Nobody signed in:
+    // one empty list.
+    ListStream<Invoice> watchJobInvoice(QString jobId) const;
 
     // ---- number clashes (invoice_renumber.cpp) ----
     // The engine whose connectivity and queue the clash operations use; SyncEngine::instance() when unset.

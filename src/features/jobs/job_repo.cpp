@@ -67,4 +67,6 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
     co_return jobFromRow(*row);
 }
 
+ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<JobsTable>(std::move(id), &jobFromRow); }
+
 }  // namespace qw

@@ -47,6 +47,9 @@ public:
     // The signed-in user's job with this id unless it is deleted; none for
     // another user's id or when nobody is signed in.
     QCoro::Task<std::optional<Job>> getJob(QString id) const;
+
+    // The job with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<Job> watchJob(QString id) const;
 };
 
 }  // namespace qw

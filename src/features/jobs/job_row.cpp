@@ -58,6 +58,30 @@ Job jobFromRow(const JobsTableData& r) {
     return j;
 }
 
+Job jobFromRowLight(const JobsTableData& r) {
+    Job j;
+    j.id = r.id;
+    j.userId = r.userId;
+    j.title = r.title;
+    j.status = r.status;
+    j.unit = r.unit;
+    j.clientId = r.clientId;
+    j.vehicleId = r.vehicleId;
+    j.propertyId = r.propertyId;
+    j.price = r.price.value_or(0);
+    j.cost = r.cost.value_or(0);
+    j.manualCost = r.manualCost;
+    j.taxDeductible = r.taxDeductible;
+    j.taxRate = r.taxRate.value_or(0);
+    j.taxAmount = r.taxAmount.value_or(0);
+    j.paymentMethod = r.paymentMethod.value_or(QString());
+    j.scheduledDate = storedTime(r.scheduledDate);
+    j.completedDate = storedTime(r.completedDate);
+    j.createdAt = storedTimeOrNow(r.createdAt);
+    j.updatedAt = storedTime(r.updatedAt);
+    return j;
+}
+
 QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate) {
     auto t = [&translate](const QString& key) { return translate ? translate(key) : qw::translate(key); };
     if (title.isEmpty()) return title;

@@ -14,6 +14,9 @@ class SettingsService;
 // Never fails on column content: unreadable JSON gives empty values, an
 // unreadable date none (created_at: the current time); the status is upper-cased.
 Job jobFromRow(const JobsTableData& row);
+// The light form listed under a property: no used stock, deductions, files,
+// signature or refund, and always the "exclusive" tax mode.
+Job jobFromRowLight(const JobsTableData& row);
 
 // The display text of a stored title ("custom_...", "quick_title_...",
 // "jobs.<key>" or plain text); translate defaults to the current language.

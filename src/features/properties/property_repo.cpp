@@ -1,6 +1,9 @@
 #include "features/properties/property_repo.h"
 
 #include "data/queries/properties_dao.h"
+#include "data/tables/jobs_table.h"
+#include "features/jobs/job_row.h"
+#include "features/user_row_streams.h"
 #include "settings/settings_service.h"
 
 #include <memory>
@@ -61,6 +64,14 @@ QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo
     QCoro::Task<std::vector<Property>> task =
         firstList(repo.watchProperties(kAllRowsLimit, std::move(searchText), PropertySort::recent));
     co_return co_await std::move(task);
+}
+
+ListStream<Property> PropertyRepo::watchProperty(QString id) const {
+    return watchRecordById<PropertiesTable>(std::move(id), &Property::fromRow);
+}
+
+ListStream<Job> PropertyRepo::watchPropertyJobs(QString propertyId) const {
+    return watchUserRowsBy<JobsTable>(*this, "property_id", std::move(propertyId)).map(&jobFromRowLight);
 }
 
 }  // namespace qw

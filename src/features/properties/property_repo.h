@@ -2,6 +2,7 @@
 // The property repository: the properties list and the look-up of one
 // property, limited to the signed-in user's records.
 #include "core/enums.h"
+#include "core/job.h"
 #include "data/queries/list_stream.h"
 #include "features/feature_repo.h"
 #include "features/properties/property.h"
@@ -33,6 +34,12 @@ public:
     // The signed-in user's property with this id unless it is deleted; none
     // for another user's id or when nobody is signed in.
     QCoro::Task<std::optional<Property>> getProperty(QString id) const;
+
+    // The property with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<Property> watchProperty(QString id) const;
+    // The signed-in user's jobs of the property that are not deleted, as light
+    // jobs, live. Nobody signed in: one empty list.
+    ListStream<Job> watchPropertyJobs(QString propertyId) const;
 };
 
 }  // namespace qw

@@ -48,4 +48,8 @@ ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optiona
     return watchTodoList(database(), q).map(&Todo::fromRow);
 }
 
+ListStream<Todo> TodoRepo::watchTodo(QString id) const {
+    return watchRecordById<TodosTable>(std::move(id), &Todo::fromRow);
+}
+
 }  // namespace qw

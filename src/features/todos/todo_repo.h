@@ -24,6 +24,9 @@ public:
     ListStream<Todo> watchTodos(bool completed, qint64 limit, std::optional<QString> searchText = {},
                                 std::optional<Instant> dueFrom = {}, std::optional<Instant> dueUntil = {},
                                 TodoSort sort = TodoSort::recent) const;
+
+    // The todo with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<Todo> watchTodo(QString id) const;
 };
 
 }  // namespace qw

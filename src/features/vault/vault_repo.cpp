@@ -49,4 +49,9 @@ ListStream<VaultEntry> VaultRepo::watchEntries(qint64 limit, std::optional<QStri
         [](const VaultTableData& r) { return VaultEntry::fromRow(r); });
 }
 
+ListStream<VaultEntry> VaultRepo::watchEntry(QString id) const {
+    return watchRecordById<VaultTable>(std::move(id),
+                                       [](const VaultTableData& row) { return VaultEntry::fromRow(row); });
+}
+
 }  // namespace qw

@@ -29,6 +29,9 @@ public:
     ListStream<VaultEntry> watchEntries(qint64 limit, std::optional<QString> searchText = {},
                                         bool favoritesOnly = false, std::optional<QString> category = {},
                                         VaultSort sort = VaultSort::recent) const;
+
+    // The entry with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<VaultEntry> watchEntry(QString id) const;
 };
 
 }  // namespace qw

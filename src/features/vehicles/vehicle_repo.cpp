@@ -42,4 +42,8 @@ QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::o
     co_return co_await std::move(task);
 }
 
+ListStream<Vehicle> VehicleRepo::watchVehicle(QString id) const {
+    return watchRecordById<VehiclesTable>(std::move(id), &Vehicle::fromRow);
+}
+
 }  // namespace qw

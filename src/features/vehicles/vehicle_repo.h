@@ -21,6 +21,9 @@ public:
 
     // The signed-in user's vehicles that are not deleted, live; make compares
     // without regard to ASCII case. Nobody signed in: one empty list, no query.
+    // The vehicle with this id unless it is deleted, live (a list of 0 or 1).
+    ListStream<Vehicle> watchVehicle(QString id) const;
+
     ListStream<Vehicle> watchVehicles(qint64 limit, std::optional<QString> searchText = {},
                                       VehicleSort sort = VehicleSort::recent, std::optional<QString> make = {}) const;
 };
