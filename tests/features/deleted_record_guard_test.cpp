@@ -3,6 +3,7 @@
 // and a second device of the same account that deletes over the stand-in.
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_titles.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "features/todos/todo_repo.h"
 #include "sync/initial_sync.h"
@@ -28,7 +29,7 @@ class TestTodoDetail : public QWidget {
 public:
     TestTodoDetail(const QString& id, AppRouter* router, const FeatureRepo::Deps& deps)
         : guard(new DetailRecordGuard(this, recordKey(QStringLiteral("todos"), id), pageRoute(this, router))),
-          watch(guard, [](const Todo& t) { return t.task; }) {
+          watch(guard, [](const Todo& t) { return recordTitle(t); }) {
         watch.start(TodoRepo(deps).watchTodo(id), [this](const std::optional<Todo>& t) { shown = t; });
     }
     DetailRecordGuard* guard;
@@ -52,7 +53,7 @@ public:
         }
         guard = new EditFormRecordGuard(this, pageRoute(this, router), hooks, timers);
         guard->watchEditedRecord<Todo>(recordKey(QStringLiteral("todos"), id), TodoRepo(deps).watchTodo(id),
-                                       [](const Todo& t) { return t.task; });
+                                       [](const Todo& t) { return recordTitle(t); });
     }
     EditFormRecordGuard* guard = nullptr;
     bool saving = false;
@@ -392,6 +393,33 @@ TEST_F(DeletedRecordGuardTest, TwoFormsHoldTheDetailUntilBothAreGone) {
     settle();
     EXPECT_EQ(DeletedRecordGuard::instance().editorCount(key), 0);
     EXPECT_TRUE(detail.isNull());
+}
+
+// A form that deleted its record itself (the vault form) shows nothing when its
+// watch reports the record gone within 15 s; later a missing record counts again.
+TEST_F(DeletedRecordGuardTest, FormsOwnDeleteWithinTheGraceIsNoDeletionFromElsewhere) {
+    struct Case {
+        qint64 sinceDeleteMs;
+        bool handled;
+    };
+    for (const Case& c : {Case{14999, false}, Case{15000, true}}) {
+        SCOPED_TRACE(c.sinceDeleteMs);
+        exec("UPDATE todos SET deleted_at = NULL WHERE id = 't1'");
+        qint64 now = 5000000;
+        QPointer<TestTodoForm> form = openForm(false);
+        form->guard->setClock([&now] { return now; });
+        form->guard->markOwnDelete();
+        now += c.sinceDeleteMs;
+        exec("UPDATE todos SET deleted_at = '2025-02-01T00:00:00.000Z' WHERE id = 't1'");
+        EXPECT_EQ(waitUntil([&] { return form->guard->deletionPending() || form->guard->deletionHandled(); }, 1500),
+                  c.handled);
+        settle();
+        EXPECT_EQ(cards().size(), c.handled ? 1u : 0u);
+        clock->advance(2500);
+        settle();
+        if (!form.isNull()) router->popWithoutValue();
+        settle();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The record's name on the deleted notice and in a form's question, per kind:
+// blank parts are left out of the joined ones.
+#include "core/job.h"
+#include "features/clients/client.h"
+#include "features/expenses/expense.h"
+#include "features/inbound/inbound_order.h"
+#include "features/inventory/inventory_item.h"
+#include "features/invoices/invoice.h"
+#include "features/properties/property.h"
+#include "features/todos/todo.h"
+#include "features/vault/vault_entry.h"
+#include "features/vehicles/vehicle.h"
+
+namespace qw {
+
+QString recordTitle(const InventoryItem& item);
+// The stored title's label; "common.unknown" when it is empty.
+QString recordTitle(const Job& job);
+QString recordTitle(const Client& client);
+// Number and client name, joined by " · ".
+QString recordTitle(const Invoice& invoice);
+// Make, model and year, joined by one space.
+QString recordTitle(const Vehicle& vehicle);
+// The task, translated when it is a template key.
+QString recordTitle(const Todo& todo);
+// Order number and supplier name, joined by " · ".
+QString recordTitle(const InboundOrder& order);
+QString recordTitle(const Property& property);
+// The title; the description when the title is blank.
+QString recordTitle(const Expense& expense);
+QString recordTitle(const VaultEntry& entry);
+
+}  // namespace qw
