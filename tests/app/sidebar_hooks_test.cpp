@@ -1,0 +1,72 @@
+// What the sidebar follows while it is shown: the user's name from the
+// settings, and the menu from the module switches.
+#include "app/app_sidebar.h"
+#include "app/main_layout.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_service.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+// A settings cache that hands the test's rows to the service's watch.
+class PushedRows : public SettingsCacheStore {
+public:
+    QCoro::Task<std::optional<SettingsCacheRow>> rowForUser(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> upsert(SettingsCacheRow) override { co_return; }
+    std::unique_ptr<Watch> watchRowForUser(QString, RowHandler onRow, ErrorHandler) override {
+        push = std::move(onRow);
+        return std::make_unique<Watch>();
+    }
+    RowHandler push;
+};
+
+class SidebarHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingsService::resetInstance();
+        SettingsService::Deps d;
+        d.cache = rows;
+        d.userId = [] { return std::optional<QString>(QStringLiteral("u1")); };
+        SettingsService::instance().configure(d);
+        SettingsService::instance().startWatch();
+        ASSERT_TRUE(rows->push);
+    }
+    void TearDown() override { SettingsService::resetInstance(); }
+
+    // A settings row with this name and the modules switched off.
+    static Json row(const char* name, const QStringList& off) {
+        Json modules = Json::object();
+        for (const QString& m : off) modules[m.toStdString()] = false;
+        const Json onboarding{{"setup", {{"done", true}, {"modules", modules}}}};
+        return Json{{"user_id", "u1"}, {"full_name", name}, {"onboarding", onboarding.dump()}};
+    }
+    static QStringList routes(const AppSidebar& bar) {
+        QStringList out;
+        for (const MenuItem& item : bar.items()) out << item.route;
+        return out;
+    }
+
+    std::shared_ptr<PushedRows> rows = std::make_shared<PushedRows>();
+};
+
+TEST_F(SidebarHooksTest, NameAndMenuFollowTheSettings) {
+    rows->push(row("Ann Carter", {}));
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    ASSERT_NE(layout.sidebar(), nullptr);
+    EXPECT_EQ(layout.sidebar()->footer()->shownName(), "Ann Carter");
+    EXPECT_TRUE(routes(*layout.sidebar()).contains("/vault"));
+
+    rows->push(row("Ann Carter-Reid", {}));
+    EXPECT_EQ(layout.sidebar()->footer()->shownName(), "Ann Carter-Reid");
+
+    rows->push(row("Ann Carter-Reid", {"vault"}));
+    ASSERT_NE(layout.sidebar(), nullptr);
+    EXPECT_FALSE(routes(*layout.sidebar()).contains("/vault"));
+    EXPECT_TRUE(routes(*layout.sidebar()).contains("/jobs"));
+}
+
+}  // namespace
+}  // namespace qw
