@@ -422,5 +422,14 @@ TEST_F(DeletedRecordGuardTest, FormsOwnDeleteWithinTheGraceIsNoDeletionFromElsew
     }
 }
 
+TEST(DeletedMovedBodyTest, NamesLostFilesOnlyWhenThereAreAny) {
+    const QString body = translate(QStringLiteral("sync.deleted_moved_body"));
+    EXPECT_EQ(deletedMovedBody(0), body);
+    EXPECT_EQ(deletedMovedBody(2),
+              body + QStringLiteral("\n\n") +
+                  translateArgs(QStringLiteral("sync.deleted_editing_files_lost"), {QStringLiteral("2")}));
+    EXPECT_TRUE(deletedMovedBody(2).contains(QStringLiteral("2 attached files")));
+}
+
 }  // namespace
 }  // namespace qw
