@@ -21,6 +21,12 @@ double netFromGross(const QString& basis, int decimalPlaces, std::optional<doubl
     return roundTo(amount / (1 + r / 100), decimalPlaces);
 }
 
+double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate) {
+    const double r = rate.value_or(0);
+    if (!(amount > 0) || !(r > 0)) return amount;
+    return roundTo(amount * (1 + r / 100), decimalPlaces);
+}
+
 QString taxRateNumberText(double rate) {
     QString s = QString::number(rate, 'f', 3);
     while (s.endsWith(QLatin1Char('0'))) s.chop(1);

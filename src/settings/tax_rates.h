@@ -13,6 +13,9 @@ std::vector<double> mergeTaxRates(const std::vector<double>& base, const std::ve
 // The net of a gross amount: amount / (1 + rate / 100) rounded to the decimal places, for a
 // positive amount on the "gross" basis with a positive rate; otherwise the amount as it is.
 double netFromGross(const QString& basis, int decimalPlaces, std::optional<double> rate, double amount);
+// The way back: amount x (1 + rate / 100) rounded to the decimal places when the amount and the
+// rate are positive; otherwise the amount as it is.
+double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate);
 // The rate as a number with at most three decimals and no trailing zeros.
 QString taxRateNumberText(double rate);
 

@@ -28,6 +28,24 @@ TEST(TaxRates, NetFromGross) {
         EXPECT_DOUBLE_EQ(netFromGross(QString::fromLatin1(c.basis), c.places, c.rate, c.amount), c.net) << c.name;
 }
 
+TEST(TaxRates, GrossFromNet) {
+    const struct {
+        const char* name;
+        double amount;
+        int places;
+        std::optional<double> rate;
+        double gross;
+    } cases[] = {
+        {"10 at 20 %", 10, 2, 20, 12},    {"rounded to the places", 9.99, 2, 19, 11.89},
+        {"no decimals", 9.99, 0, 19, 12}, {"no rate", 10, 2, std::nullopt, 10},
+        {"rate 0", 10, 2, 0, 10},         {"negative rate", 10, 2, -5, 10},
+        {"zero amount", 0, 2, 20, 0},     {"negative amount", -10, 2, 20, -10},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(grossFromNet(c.amount, c.places, c.rate), c.gross) << c.name;
+    // Back and forth on the gross basis gives the net again.
+    EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(84.03, 2, 20)), 84.03);
+}
+
 TEST(TaxRates, MergeAppendsNewPositiveRatesInOrder) {
     EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {7}), (std::vector<double>{0, 5, 10, 20, 7}));
     EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {10}), defaultTaxRates());

@@ -28,8 +28,10 @@ Todo Todo::fromRow(const TodosTableData& r) {
     return t;
 }
 
+bool isTodoTemplateKey(const QString& text) { return text.startsWith(QLatin1String("todo.")); }
+
 QString translateIfTodoKey(const QString& text, const std::function<QString(const QString&)>& translate) {
-    if (!text.startsWith(QLatin1String("todo."))) return text;
+    if (!isTodoTemplateKey(text)) return text;
     return translate ? translate(text) : qw::translate(text);
 }
 

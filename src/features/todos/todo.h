@@ -32,6 +32,8 @@ struct Todo {
     static Todo fromRow(const TodosTableData& row);
 };
 
+// Whether the task text is a quick-task template key (it starts with "todo.").
+bool isTodoTemplateKey(const QString& text);
 // A template key ("todo....") in the current language; other text unchanged.
 QString translateIfTodoKey(const QString& text, const std::function<QString(const QString&)>& translate = {});
 

@@ -1,0 +1,166 @@
+#include "features/forms/form_helpers.h"
+
+#include "core/money.h"
+#include "core/translations.h"
+#include "settings/tax_rates.h"
+#include "ui/style/vehicle_swatches.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+QList<VehicleColorChoice> vehicleColorPalette(const std::function<QString(const QString&)>& translate) {
+    QList<VehicleColorChoice> out;
+    for (const VehicleSwatch& s : vehicleSwatches()) {
+        const QString key = QString::fromLatin1(s.key);
+        out.append({key, translate ? translate(key) : qw::translate(key), s.color});
+    }
+    return out;
+}
+
+namespace {
+
+// The trimmed text as a whole number; 0 when it is not one.
+qint64 wholeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+int clampUnits(qint64 n) { return int(std::clamp<qint64>(n, 0, kMaxPropertyUnits)); }
+
+}  // namespace
+
+int unitCountFromText(const QString& text) { return clampUnits(wholeNumber(text)); }
+
+int prefillUnitCount(const QString& countText, const QStringList& names) {
+    const qint64 n = wholeNumber(countText);
+    return clampUnits(n < 1 ? names.size() : n);
+}
+
+bool inventoryKeyVisible(const QString& key, const std::function<bool(const QString&)>& moduleOn) {
+    static const QHash<QString, QString> moduleOfKey{
+        {QStringLiteral("inventory.cat_automotive"), QStringLiteral("vehicles")},
+        {QStringLiteral("inventory.cat_locks"), QStringLiteral("properties")},
+        {QStringLiteral("inventory.cat_electronic_access"), QStringLiteral("properties")},
+        {QStringLiteral("inventory.subcat_house_key_blanks"), QStringLiteral("properties")},
+        {QStringLiteral("inventory.subcat_padlock_key_blanks"), QStringLiteral("properties")},
+    };
+    const auto it = moduleOfKey.constFind(key);
+    return it == moduleOfKey.cend() || moduleOn(*it);
+}
+
+std::vector<InventoryCategory> visibleInventoryStructure(const std::vector<InventoryCategory>& structure,
+                                                         const QString& currentCategory,
+                                                         const QString& currentSubcategory,
+                                                         const std::function<bool(const QString&)>& moduleOn) {
+    std::vector<InventoryCategory> out;
+    for (const InventoryCategory& category : structure) {
+        if (category.name != currentCategory && !inventoryKeyVisible(category.name, moduleOn)) continue;
+        InventoryCategory kept{category.name, {}};
+        for (const QString& sub : category.subcategories)
+            if (sub == currentSubcategory || inventoryKeyVisible(sub, moduleOn)) kept.subcategories.append(sub);
+        out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+std::optional<QString> categoryForNewItem(const std::vector<InventoryCategory>& visible,
+                                          const QString& currentCategory) {
+    if (visible.empty()) return std::nullopt;
+    const bool present = std::any_of(visible.begin(), visible.end(),
+                                     [&](const InventoryCategory& c) { return c.name == currentCategory; });
+    if (present) return std::nullopt;
+    return visible.front().name;
+}
+
+double shownPurchaseCost(const QString& basis, int decimalPlaces, std::optional<double> rate, double netCost) {
+    if (basis != QLatin1String("gross")) return netCost;
+    return grossFromNet(netCost, decimalPlaces, rate);
+}
+
+QString formatQuantityForSeparator(double value, const QString& decimalSeparator) {
+    if (value == 0) value = 0;  // no "-0"
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (decimalSeparator == QLatin1String(",")) text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+DeductibleAmount setDeductibleAmount(std::optional<double> amount, int decimalPlaces, const QString& amountText,
+                                     const QString& percentText) {
+    DeductibleAmount out{std::nullopt, amountText, percentText};
+    if (amount) out.amount = roundTo(*amount, decimalPlaces);
+    return out;
+}
+
+const QStringList& receiptScanCategories() {
+    static const QStringList keys{
+        QStringLiteral("expenses.cat_food"),       QStringLiteral("expenses.cat_fuel"),
+        QStringLiteral("expenses.cat_tools"),      QStringLiteral("expenses.cat_supplies"),
+        QStringLiteral("expenses.cat_vehicle"),    QStringLiteral("expenses.cat_insurance"),
+        QStringLiteral("expenses.cat_rent"),       QStringLiteral("expenses.cat_utilities"),
+        QStringLiteral("expenses.cat_marketing"),  QStringLiteral("expenses.cat_software"),
+        QStringLiteral("expenses.cat_shipping"),   QStringLiteral("expenses.cat_customs"),
+        QStringLiteral("expenses.cat_commission"), QStringLiteral("expenses.cat_other"),
+    };
+    return keys;
+}
+
+bool isReceiptScanCategory(const QString& key) { return receiptScanCategories().contains(key); }
+
+QString inboundNumberPrefix(const QDate& date, const QString& dateFormat) {
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const QString yy = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')).right(2);
+    const QString mm = two(date.month());
+    const QString dd = two(date.day());
+    QString part;
+    if (dateFormat.startsWith(QLatin1Char('y')))
+        part = yy + mm + dd;
+    else if (dateFormat.startsWith(QLatin1Char('M')))
+        part = mm + dd + yy;
+    else
+        part = dd + mm + yy;
+    return QStringLiteral("INB-") + part + QLatin1Char('-');
+}
+
+std::optional<InvoiceLineItem> remainingCreditLine(const InvoiceLineItem& line, const QHash<QString, double>& credited,
+                                                   int decimalPlaces) {
+    const double done = credited.value(line.id, 0);
+    if (!(done > 0)) return line;
+    const double left = roundTo(line.quantity - done, 6);
+    if (!(left > 0)) return std::nullopt;
+    InvoiceLineItem out = line;
+    out.quantity = left;
+    out.amount = roundTo(line.unitPrice * left, decimalPlaces);
+    out.lineTotal = out.amount;
+    return out;
+}
+
+std::optional<double> fixedDiscountAsPercent(const QList<InvoiceLineItem>& lines, double amount, int decimalPlaces,
+                                             const DiscountForPercent& discountFor) {
+    double sum = 0;
+    for (const InvoiceLineItem& line : lines) sum += line.amount;
+    if (!(sum > 0) || !(amount > 0)) return std::nullopt;
+    const double target = roundTo(amount, decimalPlaces);
+    const double percent = amount / sum * 100;
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        const double candidate = QString::number(percent, 'f', decimals).toDouble();
+        if (discountFor(lines, candidate) == target) return candidate;
+    }
+    return std::nullopt;
+}
+
+int documentSettingsTab(int requested) { return std::clamp(requested, 0, kDocumentSettingsTabCount - 1); }
+
+std::optional<double> quickFormNumber(const QuickFormMemory& memory, const QString& key) {
+    const std::string name = key.toStdString();
+    if (!memory.values.is_object() || !memory.values.contains(name)) return std::nullopt;
+    const Json& value = memory.values.at(name);
+    // Integers count too: a sheet may hand over a rate of 20 rather than 20.0.
+    if (!value.is_number()) return std::nullopt;
+    return value.get<double>();
+}
+
+}  // namespace qw

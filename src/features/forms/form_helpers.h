@@ -1,0 +1,106 @@
+#pragma once
+// Small steps the record forms share when they open, take over handed-in values or fill
+// themselves from a stored record. Pure functions: the forms own the state.
+#include "core/errors.h"
+#include "features/invoices/invoice.h"
+#include "settings/default_settings.h"
+
+#include <QColor>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+// ---- vehicle form ----
+
+struct VehicleColorChoice {
+    QString key;
+    QString name;  // translated when the palette was built
+    QColor swatch;
+};
+// The 16 paint colours with their names in the current language (or through translate).
+QList<VehicleColorChoice> vehicleColorPalette(const std::function<QString(const QString&)>& translate = {});
+
+// ---- property form ----
+
+inline constexpr int kMaxPropertyUnits = 999;
+// The number of unit fields for a typed unit count: the trimmed text as a whole number,
+// unreadable text counting as 0, clamped to 0 .. 999.
+int unitCountFromText(const QString& text);
+// The unit fields a handed-in count asks for: the typed count, or the number of handed-in
+// names when the count is below 1; clamped to 0 .. 999.
+int prefillUnitCount(const QString& countText, const QStringList& names);
+
+// ---- inventory item form ----
+
+// Whether a category or subcategory key may be offered with the modules that are on.
+bool inventoryKeyVisible(const QString& key, const std::function<bool(const QString&)>& moduleOn);
+// The structure the form offers: hidden categories and subcategories dropped, except the item's
+// current ones, which always stay.
+std::vector<InventoryCategory> visibleInventoryStructure(const std::vector<InventoryCategory>& structure,
+                                                         const QString& currentCategory,
+                                                         const QString& currentSubcategory,
+                                                         const std::function<bool(const QString&)>& moduleOn);
+// For a new item: the category to switch to (its subcategory then cleared) when the visible
+// structure does not hold the current one; nothing when the current one stays.
+std::optional<QString> categoryForNewItem(const std::vector<InventoryCategory>& visible,
+                                          const QString& currentCategory);
+// The purchase cost the item form shows for a stored net cost: gross on the "gross" basis.
+double shownPurchaseCost(const QString& basis, int decimalPlaces, std::optional<double> rate, double netCost);
+
+// ---- expense form ----
+
+// The number as plain text (12, 12.5) written with the user's decimal separator.
+QString formatQuantityForSeparator(double value, const QString& decimalSeparator);
+
+// An explicit tax-deductible amount with the field texts it was taken with.
+struct DeductibleAmount {
+    std::optional<double> amount;
+    QString amountText;
+    QString percentText;
+    bool operator==(const DeductibleAmount&) const = default;
+};
+DeductibleAmount setDeductibleAmount(std::optional<double> amount, int decimalPlaces, const QString& amountText,
+                                     const QString& percentText);
+
+// The expense categories a receipt scan may set, in the order they are listed.
+const QStringList& receiptScanCategories();
+bool isReceiptScanCategory(const QString& key);
+
+// ---- inbound order form ----
+
+// "INB-" + two-digit year, month and day in the order the date format starts with + "-".
+QString inboundNumberPrefix(const QDate& date, const QString& dateFormat);
+
+// ---- invoice form ----
+
+// The part of a line that a credit note may still take, given the quantities already credited
+// by line id; nothing when all of it was credited.
+std::optional<InvoiceLineItem> remainingCreditLine(const InvoiceLineItem& line, const QHash<QString, double>& credited,
+                                                   int decimalPlaces);
+// The discount of the lines for a percentage, as the form computes it.
+using DiscountForPercent = std::function<double(const QList<InvoiceLineItem>& lines, double percent)>;
+// The percentage with the fewest decimals (0 to 4) whose discount is exactly the amount rounded
+// to the decimal places; nothing when none is, or when the lines or the amount are not positive.
+std::optional<double> fixedDiscountAsPercent(const QList<InvoiceLineItem>& lines, double amount, int decimalPlaces,
+                                             const DiscountForPercent& discountFor);
+
+// ---- document settings screen ----
+
+inline constexpr int kDocumentSettingsTabCount = 7;
+// The tab the screen opens on for a requested index.
+int documentSettingsTab(int requested);
+
+// ---- handed-in values ----
+
+// A number remembered by a quick-add sheet under the key, whole or not; nothing when absent or
+// not a number.
+std::optional<double> quickFormNumber(const QuickFormMemory& memory, const QString& key);
+
+}  // namespace qw
