@@ -1,5 +1,11 @@
 // The attachments strip of details screens and the picker bar of forms.
+#include "backend/network_errors.h"
 #include "features/attachments/attachment_section.h"
+#include "features/attachments/attachment_tile.h"
+#include "platform/local_attachment_cache.h"
+#include "platform/local_copy_image.h"
+#include "support/signal_wait.h"
+#include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/style/palette.h"
@@ -9,19 +15,32 @@
 #include "ui/ui_test_support.h"
 #include "ui/ui_text.h"
 
-#include <QCoroSignal>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 namespace qw {
 namespace {
 
-const QString kStore = "https://files.example.test/storage/v1/object/public/attachments/";
+// A closed loopback port: a tile's image request is refused at once, with no name lookup.
+const QString kStore = "http://127.0.0.1:1/storage/v1/object/public/attachments/";
 
 class AttachmentSectionTest : public test::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        // The tiles keep copies through this cache; here every download fails at once and is not retried
+        // later, so none is still running when the test ends.
+        cache = std::make_unique<LocalAttachmentCache>(dir.path() + "/attachments");
+        cache->setHttpGetter([](QString url, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+            throw NetworkException(QNetworkReply::ConnectionRefusedError, QStringLiteral("no file server here"), url);
+            co_return HttpGetResult{};
+        });
+        cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        LocalAttachmentCache::setInstance(cache.get());
+        attachmentLocalFiles().clear();
+        AttachmentTile::clearNetworkImages();
         QWAttachmentSection::setPhotoViewerForTesting(
             [this](QWidget*, QString source, QString name) { viewed << source + " as " + name; });
     }
@@ -29,7 +48,17 @@ protected:
         QWAttachmentSection::setPhotoViewerForTesting({});
         QWAttachmentSection::setFileOpenerForTesting({});
         if (auto* toast = currentToastEntry()) toast->dismiss();
+        // A photo tile asks for its image over the network; each has its answer before the tiles go.
+        EXPECT_TRUE(test::waitUntil([this] {
+            for (const AttachmentTile* t : window->findChildren<AttachmentTile*>())
+                if (t->view() == AttachmentTile::View::placeholder) return false;
+            return true;
+        })) << "a tile's image request never answered";
         UiFixture::TearDown();
+        LocalAttachmentCache::setInstance(nullptr);
+        cache.reset();
+        attachmentLocalFiles().clear();
+        AttachmentTile::clearNetworkImages();
     }
     QWAttachmentSection* make(QStringList photos, QStringList files, QString name = "Ford Transit") {
         auto* s = new QWAttachmentSection(std::move(photos), std::move(files), std::move(name), window.get());
@@ -45,6 +74,8 @@ protected:
     }
 
     QStringList viewed;
+    QTemporaryDir dir;
+    std::unique_ptr<LocalAttachmentCache> cache;
 };
 
 TEST_F(AttachmentSectionTest, PhotosComeFirstAndAFileIsAPdfOnlyWhenItsAddressEndsSo) {
@@ -125,7 +156,7 @@ TEST_F(AttachmentSectionTest, AFileThatCannotBeOpenedGivesTheErrorToast) {
 TEST_F(AttachmentSectionTest, NoToastWhenTheScreenClosedBeforeTheOpenerAnswered) {
     QObject gate;
     QWAttachmentSection::setFileOpenerForTesting([&](QString, QPointer<QWidget>, QString) -> QCoro::Task<bool> {
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_await test::nextEmission(&gate, &QObject::objectNameChanged);
         co_return false;
     });
     QWAttachmentSection* s = make({}, {kStore + "f_1__Invoice.pdf"});

@@ -7,12 +7,12 @@
 #include "features/clients/client_list.h"
 #include "features/clients/email_document_action.h"
 #include "features/clients/form_links.h"
+#include "support/signal_wait.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/ui_test_support.h"
 
-#include <QCoroSignal>
 #include <QLabel>
 #include <QTimer>
 
@@ -341,7 +341,7 @@ TEST(SendPickedDocument, ASecondTapWhileSendingIsIgnored) {
     slow->setSingleShot(true);
     EmailPickerEntry first = entryOf("i1", QStringLiteral("sent"));
     first.loader = [slow]() -> QCoro::Task<Json> {
-        co_await qCoro(slow.get(), &QTimer::timeout);
+        co_await test::nextEmission(slow.get(), &QTimer::timeout);
         co_return Json{{"id", "i1"}};
     };
     auto one = track(sendPickedDocument(&picker, first, mail.deps()));

@@ -11,6 +11,7 @@
 #include "data/sync_dao.h"
 #include "devbackend/dev_backend.h"
 #include "devbackend/dev_sync_procedures.h"
+#include "support/await_task.h"
 #include "support/stand_in_backend.h"
 #include "support/wait_until.h"
 #include "sync/offline_queue.h"
@@ -33,50 +34,7 @@
 
 namespace qw::synctest {
 
-namespace settling {
-// QCoro::waitFor never returns when the task throws: catch and hand it over.
-template <class T>
-QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done,
-                         QEventLoop* loop) {
-    try {
-        value->emplace(co_await task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-
-inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
-    try {
-        co_await task;
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-}  // namespace settling
-
-template <class T> T await(QCoro::Task<T>&& task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<T> value;
-    settling::settle<T>(std::move(task), &value, &error, &done, &loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-inline void await(QCoro::Task<void>&& task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    settling::settleVoid(std::move(task), &error, &done, &loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-}
+using test::await;
 
 // Key order does not matter.
 inline bool sameJson(const Json& a, const Json& b) {

@@ -185,7 +185,9 @@ TEST_F(HistoryTileTest, HoverScalesTheTileAndColoursItsBorder) {
 TEST_F(HistoryTileTest, TextWithLineBreaksTakesOneLinePerBreak) {
     AppText one(QStringLiteral("alpha beta"), AppTextStyles::bodySmall(), 0);
     AppText three(QStringLiteral("alpha\nbeta\ngamma"), AppTextStyles::bodySmall(), 0);
-    EXPECT_EQ(three.heightForWidth(400), 3 * one.heightForWidth(400));
+    // A block's height is rounded up once, so with a fractional line height (the app's own font) three
+    // lines can come out up to 2 px short of three one-line blocks.
+    EXPECT_NEAR(three.heightForWidth(400), 3 * one.heightForWidth(400), 2);
 }
 
 class HistorySectionTest : public HistoryTileTest {

@@ -1,8 +1,8 @@
 // The swipe tile behind list rows: thresholds, fling, full swipe, busy actions and motion.
-#include <QCoroSignal>
 #include <QLabel>
 #include <stdexcept>
 
+#include "support/signal_wait.h"
 #include "ui/display/surface_card.h"
 #include "ui/haptics.h"
 #include "ui/lists/swipe_reveal_tile.h"
@@ -154,7 +154,7 @@ TEST_F(SwipeTileTest, AFailingActionClearsBusyAndItsErrorReachesTheCaller) {
     int runs = 0;
     SwipeAction failing{"delete", "Delete", Palette::danger(), [&]() -> QCoro::Task<void> {
                             ++runs;
-                            co_await qCoro(&gate, &QObject::objectNameChanged);
+                            co_await test::nextEmission(&gate, &QObject::objectNameChanged);
                             throw std::runtime_error("not allowed offline");
                         }};
     SwipeRevealTile* tile = make({failing, action("Share")});
