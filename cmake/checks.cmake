@@ -16,6 +16,14 @@ if(QW_SANITIZE)
   add_link_options(${qw_sanitize_flags})
 endif()
 
+# Programs CI only compiles (the benchmarks, the gallery): in the sanitizer tree their own code is
+# not instrumented, which halves what they cost to build; they still link the instrumented libraries.
+function(qw_compiled_only target)
+  if(QW_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # A unity build (the asan preset) compiles .cpp files included into one another, and GCC then
 # takes each .cpp's own anonymous-namespace types for types used in a header.
 if(CMAKE_UNITY_BUILD)

@@ -42,7 +42,9 @@ function(qw_library name)
   target_compile_definitions(qw_${name} PUBLIC QW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# qw_tests(NAME DEPS ...): one GoogleTest program from every .cpp under tests/NAME.
+# qw_tests(NAME DEPS ...): one GoogleTest program from every .cpp under tests/NAME. ctest runs
+# each test on its own, or with QW_TEST_SHARDS=N each program as N processes sharing its tests.
+set(QW_TEST_SHARDS 0 CACHE STRING "Run each test program as this many processes (0: one per test)")
 function(qw_tests name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -53,7 +55,18 @@ function(qw_tests name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} qw_testmain GTest::gtest GTest::gmock Qt6::Test)
-  gtest_discover_tests(test_${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  if(QW_TEST_SHARDS GREATER 0)
+    # A few processes per program, each running its share of the tests: under the sanitizers
+    # starting a test program costs far more than most tests take.
+    math(EXPR last "${QW_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME test_${name}.shard${i} COMMAND test_${name})
+      set_tests_properties(test_${name}.shard${i} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QW_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(test_${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
