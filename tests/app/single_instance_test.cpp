@@ -24,6 +24,9 @@ TEST(SingleInstance, FirstListensAndASecondHandsItsLinkOver) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QW_FORWARD_SOCKET", name);
     env.insert("QW_FORWARD_TEXT", "quillworth://show-job?id=X");
+    // The child runs the one test it names, whatever share of the tests this process was given.
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
     second.setProcessEnvironment(env);
     second.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceChild.DISABLED_Forward"});
