@@ -1,0 +1,171 @@
+#include "features/framework/screen_tour.h"
+
+#include <QDebug>
+#include <exception>
+#include <utility>
+
+namespace qw {
+
+QString tourTextName(const QString& stepKey) {
+    QString out;
+    out.reserve(stepKey.size() + 4);
+    for (int i = 0; i < stepKey.size(); ++i) {
+        const QChar c = stepKey.at(i);
+        if (c.isUpper()) {
+            if (i > 0 && out.back() != QLatin1Char('_')) out += QLatin1Char('_');
+            out += c.toLower();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TourStep tourIntroStep(const QString& tourId) {
+    TourStep s;
+    s.key = kTourIntroKey;
+    s.titleKey = QStringLiteral("onboarding.") + tourId + QStringLiteral(".intro_title");
+    s.bodyKey = QStringLiteral("onboarding.") + tourId + QStringLiteral(".intro_body");
+    s.intro = true;
+    return s;
+}
+
+QList<TourStep> buildTourSteps(const QString& tourId, const QList<TourStepRow>& rows) {
+    QList<TourStep> steps;
+    steps.reserve(rows.size() + 1);
+    steps.append(tourIntroStep(tourId));
+    for (const TourStepRow& row : rows) {
+        TourStep s;
+        s.key = row.key;
+        s.target = row.target;
+        const QString prefix = QStringLiteral("onboarding.") + tourId + QLatin1Char('.') + tourTextName(row.key);
+        s.titleKey = prefix + QStringLiteral("_title");
+        s.bodyKey = prefix + QStringLiteral("_body");
+        s.shape = row.shape;
+        s.side = row.side;
+        s.pinned = row.pinned;
+        steps.append(s);
+    }
+    return steps;
+}
+
+namespace {
+
+void guarded(const QString& tourId, const std::function<void()>& action) {
+    if (!action) return;
+    try {
+        action();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[TOUR] " + tourId << e.what();
+    } catch (...) {
+        qWarning().noquote() << "[TOUR] " + tourId << "unknown error";
+    }
+}
+
+}  // namespace
+
+void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> steps, bool resume,
+                   const TourEndActions& actions) {
+    QList<TourStep> kept;
+    kept.reserve(steps.size());
+    for (TourStep& s : steps) {
+        if (s.intro || s.tabIndex || engine.isTargetLaidOut(s.target)) kept.append(std::move(s));
+    }
+    if (resume) {
+        if (const auto last = engine.lastStep(tourId); last && !last->isEmpty()) {
+            for (qsizetype i = 0; i < kept.size(); ++i) {
+                if (kept.at(i).key == *last) {
+                    kept.remove(0, i);
+                    break;
+                }
+            }
+        }
+    }
+    TourEngine* eng = &engine;
+    auto finish = [eng, tourId, actions] {
+        guarded(tourId, actions.onFinish ? actions.onFinish
+                                         : std::function<void()>([eng, tourId] { eng->markCompleted(tourId); }));
+    };
+    auto skip = [eng, tourId, actions] {
+        guarded(tourId,
+                actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] { eng->markSkipped(tourId); }));
+    };
+    auto exitAll = [eng, tourId, actions] {
+        guarded(tourId, [eng, tourId] { eng->markSkipped(tourId); });
+        guarded(tourId, actions.onExitAll ? actions.onExitAll : std::function<void()>([eng] { eng->skipAllTours(); }));
+    };
+    auto overlay = [eng, tourId, finish, skip, exitAll](QList<TourStep> rest) {
+        if (rest.isEmpty()) {
+            finish();
+            return;
+        }
+        TourEngine::OverlayCallbacks cb;
+        cb.movedOn = [eng, tourId](const QString& next) { eng->saveLastStep(tourId, next); };
+        cb.finished = finish;
+        cb.skipped = skip;
+        cb.exitAll = exitAll;
+        eng->showOverlay(tourId, rest, std::move(cb));
+    };
+    if (!kept.isEmpty() && kept.first().intro) {
+        const TourStep intro = kept.takeFirst();
+        engine.askIntro(intro, [overlay, skip, kept](bool accepted) {
+            if (accepted)
+                overlay(kept);
+            else
+                skip();
+        });
+        return;
+    }
+    overlay(std::move(kept));
+}
+
+ScreenTour::ScreenTour(TourEngine& engine, Config config) : engine_(engine), config_(std::move(config)) {}
+
+void ScreenTour::maybeStartTour() {
+    if (started_) return;
+    if (config_.isShown && !config_.isShown()) return;
+    const bool edit = config_.isEditMode && config_.isEditMode();
+    // Add screens opened for an existing record leave the flag unset.
+    if (edit && !config_.editCheckAfterStart) return;
+    started_ = true;
+    if (edit) return;
+    if (engine_.isTourActive(config_.tourId)) runTour();
+}
+
+void ScreenTour::runTour() {
+    runScreenTour(engine_, config_.tourId, buildTourSteps(config_.tourId, config_.rows), true, endActions());
+}
+
+TourEndActions ScreenTour::endActions() {
+    TourEngine* eng = &engine_;
+    TourEndActions a;
+    if (isModuleTour()) {
+        const QString module = config_.moduleId;
+        const QString addTour = config_.addTourId;
+        const auto open = config_.openAddScreen;
+        a.onFinish = [eng, module, addTour, open] { eng->finishModuleTour(module, true, addTour, open); };
+        a.onSkip = [eng, module] { eng->finishModuleTour(module, false, QString(), {}); };
+        // exit-all keeps the engine's default
+        return a;
+    }
+    const QString id = config_.tourId;
+    const auto close = config_.closeScreen;
+    auto closeIfOpen = [close, shown = config_.isShown] {
+        if (close && (!shown || shown())) close();
+    };
+    a.onFinish = [eng, id, closeIfOpen] {
+        eng->markCompleted(id);
+        closeIfOpen();
+    };
+    a.onSkip = [eng, id, closeIfOpen] {
+        eng->markSkipped(id);
+        closeIfOpen();
+    };
+    a.onExitAll = [eng, closeIfOpen] {
+        eng->skipAllTours();
+        closeIfOpen();
+    };
+    return a;
+}
+
+}  // namespace qw

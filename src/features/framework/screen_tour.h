@@ -1,0 +1,120 @@
+#pragma once
+// A screen's guided tour: its step list, the once-per-opening start check, the run with
+// resume and the end actions. The overlay, the saved progress and the chaining of module
+// tours belong to the tour engine behind TourEngine.
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+enum class TourShape { RoundedRect, Circle };
+enum class TourSide { Bottom, Top, Custom };
+
+struct TourStep {
+    QString key;
+    QString target;  // layout key of the highlighted control; empty for the intro step
+    QString titleKey;
+    QString bodyKey;
+    TourShape shape = TourShape::RoundedRect;
+    TourSide side = TourSide::Bottom;
+    bool intro = false;
+    std::optional<int> tabIndex;  // the engine switches the screen's tab first
+    bool pinned = false;          // explanation 64 px below the top instead of beside the target
+    std::optional<double> cornerRadius;
+    QVariantMap bodyArguments;
+};
+
+// One row of a screen's step table.
+struct TourStepRow {
+    QString key;
+    QString target;
+    TourShape shape = TourShape::RoundedRect;
+    TourSide side = TourSide::Bottom;
+    bool pinned = false;
+};
+
+inline const QString kTourIntroKey = QStringLiteral("_intro");
+
+// "taxRate" -> "tax_rate": camel-case step keys take snake-case text names.
+QString tourTextName(const QString& stepKey);
+TourStep tourIntroStep(const QString& tourId);
+// The intro step followed by the rows, with the "onboarding.<tour>.<name>_title/_body" keys.
+QList<TourStep> buildTourSteps(const QString& tourId, const QList<TourStepRow>& rows);
+
+struct TourEndActions {
+    std::function<void()> onFinish;
+    std::function<void()> onSkip;
+    std::function<void()> onExitAll;
+};
+
+// What the tour engine offers a screen. Asynchronous steps answer through callbacks.
+class TourEngine {
+public:
+    virtual ~TourEngine() = default;
+    // Tutorials on, the tour opted in, neither completed nor skipped.
+    virtual bool isTourActive(const QString& tourId) = 0;
+    virtual std::optional<QString> lastStep(const QString& tourId) = 0;
+    virtual void saveLastStep(const QString& tourId, const QString& stepKey) = 0;
+    // Whether the control with this layout key is laid out with a non-zero size.
+    virtual bool isTargetLaidOut(const QString& target) = 0;
+    // The intro question with "onboarding.next" / "onboarding.skip_module".
+    virtual void askIntro(const TourStep& intro, std::function<void(bool accepted)> answer) = 0;
+    struct OverlayCallbacks {
+        std::function<void(const QString& nextStepKey)> movedOn;
+        std::function<void()> finished;
+        std::function<void()> skipped;
+        std::function<void()> exitAll;
+    };
+    virtual void showOverlay(const QString& tourId, const QList<TourStep>& steps, OverlayCallbacks callbacks) = 0;
+    virtual void markCompleted(const QString& tourId) = 0;
+    virtual void markSkipped(const QString& tourId) = 0;
+    virtual void skipAllTours() = 0;
+    // Marks the module tour completed or skipped; when completed, opens the named add screen
+    // for its own tour unless that tour is done; then offers the next module.
+    virtual void finishModuleTour(const QString& moduleId, bool completed, const QString& addTourId,
+                                  std::function<void()> openAddScreen) = 0;
+};
+
+// Runs a screen tour on the engine: waits are the engine's; this decides which steps run,
+// asks the intro, and routes the ends. An error thrown by an end action is logged with
+// "[TOUR] " and the tour id.
+void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> steps, bool resume,
+                   const TourEndActions& actions);
+
+// One screen's tour. Module tours end through the engine's module chaining; add screens
+// mark their own tour and close.
+class ScreenTour {
+public:
+    struct Config {
+        QString tourId;
+        QList<TourStepRow> rows;
+        std::function<bool()> isShown;
+        std::function<bool()> isEditMode;  // add screens; unset for a list screen
+        // The invoice form checks edit mode only after setting the started flag.
+        bool editCheckAfterStart = false;
+        std::function<void()> closeScreen;  // add screens: closes when still open
+        // Module tours:
+        QString moduleId;
+        QString addTourId;
+        std::function<void()> openAddScreen;
+    };
+    ScreenTour(TourEngine& engine, Config config);
+
+    // Once per opening, after the first frame.
+    void maybeStartTour();
+    void runTour();
+    bool started() const { return started_; }
+    TourEndActions endActions();
+
+private:
+    bool isModuleTour() const { return !config_.moduleId.isEmpty(); }
+
+    TourEngine& engine_;
+    Config config_;
+    bool started_ = false;
+};
+
+}  // namespace qw

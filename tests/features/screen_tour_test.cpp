@@ -1,0 +1,285 @@
+// Guided tours of the screens against a recording engine, and the step card's rules.
+#include "features/framework/screen_tour.h"
+#include "ui/tour_step_card.h"
+
+#include <QSet>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+
+namespace qw {
+namespace {
+
+class RecordingEngine : public TourEngine {
+public:
+    bool active = true;
+    std::optional<QString> saved;
+    QSet<QString> unlaid;
+    bool acceptIntro = true;
+    QStringList log;
+    QStringList overlaySteps;
+    OverlayCallbacks overlay;
+
+    bool isTourActive(const QString& id) override {
+        log << "active:" + id;
+        return active;
+    }
+    std::optional<QString> lastStep(const QString&) override { return saved; }
+    void saveLastStep(const QString& id, const QString& key) override { log << "save:" + id + ":" + key; }
+    bool isTargetLaidOut(const QString& target) override { return !unlaid.contains(target); }
+    void askIntro(const TourStep& intro, std::function<void(bool)> answer) override {
+        log << "intro:" + intro.titleKey;
+        answer(acceptIntro);
+    }
+    void showOverlay(const QString& id, const QList<TourStep>& steps, OverlayCallbacks cb) override {
+        log << "overlay:" + id;
+        for (const auto& s : steps) overlaySteps << s.key;
+        overlay = std::move(cb);
+    }
+    void markCompleted(const QString& id) override { log << "completed:" + id; }
+    void markSkipped(const QString& id) override { log << "skipped:" + id; }
+    void skipAllTours() override { log << "skipAll"; }
+    void finishModuleTour(const QString& module, bool completed, const QString& addTour,
+                          std::function<void()> open) override {
+        log << QStringLiteral("module:%1:%2:%3").arg(module, completed ? "done" : "skip", addTour);
+        if (open) open();
+    }
+};
+
+const QList<TourStepRow> kInventoryRows{
+    {"name", "t_name"}, {"sku", "t_sku"}, {"taxRate", "t_tax"}, {"save", "t_save", TourShape::Circle, TourSide::Top}};
+
+struct Screen {
+    bool shown = true;
+    bool edit = false;
+    int closed = 0;
+};
+
+ScreenTour addScreenTour(RecordingEngine& engine, Screen& screen, bool editCheckAfterStart = false) {
+    ScreenTour::Config c;
+    c.tourId = "inventory_add";
+    c.rows = kInventoryRows;
+    c.isShown = [&screen] { return screen.shown; };
+    c.isEditMode = [&screen] { return screen.edit; };
+    c.editCheckAfterStart = editCheckAfterStart;
+    c.closeScreen = [&screen] {
+        ++screen.closed;
+        screen.shown = false;
+    };
+    return ScreenTour(engine, c);
+}
+
+TEST(ScreenTourTest, StepListHasIntroAndSnakeCaseTextKeys) {
+    const auto steps = buildTourSteps("inventory_add", kInventoryRows);
+    ASSERT_EQ(steps.size(), 5);
+    const struct {
+        int index;
+        const char* key;
+        const char* title;
+        const char* body;
+        bool intro;
+    } cases[] = {
+        {0, "_intro", "onboarding.inventory_add.intro_title", "onboarding.inventory_add.intro_body", true},
+        {2, "sku", "onboarding.inventory_add.sku_title", "onboarding.inventory_add.sku_body", false},
+        {3, "taxRate", "onboarding.inventory_add.tax_rate_title", "onboarding.inventory_add.tax_rate_body", false},
+    };
+    for (const auto& c : cases) {
+        const TourStep& s = steps.at(c.index);
+        EXPECT_EQ(s.key, c.key);
+        EXPECT_EQ(s.titleKey, c.title);
+        EXPECT_EQ(s.bodyKey, c.body);
+        EXPECT_EQ(s.intro, c.intro) << c.key;
+    }
+    EXPECT_TRUE(steps.first().target.isEmpty());
+    EXPECT_EQ(steps.last().shape, TourShape::Circle);
+    EXPECT_EQ(steps.last().side, TourSide::Top);
+    EXPECT_EQ(steps.at(1).shape, TourShape::RoundedRect);
+    EXPECT_EQ(steps.at(1).side, TourSide::Bottom);
+    EXPECT_EQ(tourTextName("dateFilter"), "date_filter");
+    EXPECT_EQ(tourTextName("date_filter"), "date_filter");
+}
+
+TEST(ScreenTourTest, StartCheckRunsOncePerOpeningAndNeverInEditMode) {
+    const struct {
+        const char* name;
+        bool shown, edit, editCheckAfterStart, active;
+        bool started, ran;
+    } cases[] = {
+        {"new record", true, false, false, true, true, true},
+        {"edit mode", true, true, false, true, false, false},
+        {"invoice edit", true, true, true, true, true, false},
+        {"no longer shown", false, false, false, true, false, false},
+        {"tour not active", true, false, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        RecordingEngine engine;
+        engine.active = c.active;
+        Screen screen{c.shown, c.edit};
+        ScreenTour tour = addScreenTour(engine, screen, c.editCheckAfterStart);
+        tour.maybeStartTour();
+        tour.maybeStartTour();
+        EXPECT_EQ(tour.started(), c.started) << c.name;
+        EXPECT_EQ(engine.log.count("intro:onboarding.inventory_add.intro_title"), c.ran ? 1 : 0) << c.name;
+        if (c.edit) {
+            EXPECT_FALSE(engine.log.contains("active:inventory_add")) << c.name;
+        }
+    }
+}
+
+TEST(ScreenTourTest, RunKeepsLaidOutStepsAndResumes) {
+    const struct {
+        const char* name;
+        std::optional<QString> saved;
+        QSet<QString> unlaid;
+        bool asksIntro;
+        QStringList overlay;
+    } cases[] = {
+        {"fresh", std::nullopt, {}, true, {"name", "sku", "taxRate", "save"}},
+        {"resume at sku skips the intro", QString("sku"), {}, false, {"sku", "taxRate", "save"}},
+        {"unlaid target dropped", std::nullopt, {"t_tax"}, true, {"name", "sku", "save"}},
+        {"saved step no longer laid out", QString("taxRate"), {"t_tax"}, true, {"name", "sku", "save"}},
+        {"empty saved step", QString(), {}, true, {"name", "sku", "taxRate", "save"}},
+    };
+    for (const auto& c : cases) {
+        RecordingEngine engine;
+        engine.saved = c.saved;
+        engine.unlaid = c.unlaid;
+        Screen screen;
+        ScreenTour tour = addScreenTour(engine, screen);
+        tour.maybeStartTour();
+        EXPECT_EQ(engine.log.contains("intro:onboarding.inventory_add.intro_title"), c.asksIntro) << c.name;
+        EXPECT_EQ(engine.overlaySteps, c.overlay) << c.name;
+        EXPECT_EQ(screen.closed, 0) << c.name;
+    }
+}
+
+TEST(ScreenTourTest, EndActionsOfAddScreensAndModuleTours) {
+    enum class End { DeclineIntro, Finish, Skip, ExitAll, NoStepLeft };
+    const struct {
+        const char* name;
+        bool module;
+        End end;
+        QStringList expected;  // engine calls after the overlay / intro
+        int closed;
+    } cases[] = {
+        {"add: decline", false, End::DeclineIntro, {"skipped:inventory_add"}, 1},
+        {"add: finish", false, End::Finish, {"completed:inventory_add"}, 1},
+        {"add: skip", false, End::Skip, {"skipped:inventory_add"}, 1},
+        {"add: exit all", false, End::ExitAll, {"skipped:inventory_add", "skipAll"}, 1},
+        {"add: nothing laid out", false, End::NoStepLeft, {"completed:inventory_add"}, 1},
+        {"module: finish", true, End::Finish, {"module:todo:done:todo_add"}, 0},
+        {"module: decline", true, End::DeclineIntro, {"module:todo:skip:"}, 0},
+        {"module: exit all", true, End::ExitAll, {"skipped:todo", "skipAll"}, 0},
+    };
+    for (const auto& c : cases) {
+        RecordingEngine engine;
+        engine.acceptIntro = c.end != End::DeclineIntro;
+        if (c.end == End::NoStepLeft) engine.unlaid = {"t_name", "t_sku", "t_tax", "t_save"};
+        Screen screen;
+        int opened = 0;
+        std::optional<ScreenTour> tour;
+        if (c.module) {
+            ScreenTour::Config cfg;
+            cfg.tourId = "todo";
+            cfg.rows = {{"tabs", "t_tabs"}, {"add", "t_add", TourShape::Circle, TourSide::Top}};
+            cfg.isShown = [] { return true; };
+            cfg.moduleId = "todo";
+            cfg.addTourId = "todo_add";
+            cfg.openAddScreen = [&opened] { ++opened; };
+            tour.emplace(engine, cfg);
+        } else {
+            tour.emplace(addScreenTour(engine, screen));
+        }
+        tour->maybeStartTour();
+        const qsizetype before = engine.log.size();
+        if (c.end == End::Finish) engine.overlay.finished();
+        if (c.end == End::Skip) engine.overlay.skipped();
+        if (c.end == End::ExitAll) engine.overlay.exitAll();
+        QStringList after = engine.log.mid(c.end == End::DeclineIntro || c.end == End::NoStepLeft ? 2 : before);
+        EXPECT_EQ(after, c.expected) << c.name;
+        EXPECT_EQ(screen.closed, c.closed) << c.name;
+        EXPECT_EQ(opened, c.module && c.end == End::Finish ? 1 : 0) << c.name;
+    }
+}
+
+TEST(ScreenTourTest, MovingOnSavesTheNextStepAndErrorsOfActionsAreCaught) {
+    RecordingEngine engine;
+    Screen screen;
+    ScreenTour::Config c;
+    c.tourId = "vault_add";
+    c.rows = {{"title", "t_title"}, {"secret", "t_secret"}};
+    c.isShown = [&screen] { return screen.shown; };
+    c.closeScreen = [] { throw std::runtime_error("closing failed"); };
+    ScreenTour tour(engine, c);
+    tour.maybeStartTour();
+    engine.overlay.movedOn("secret");
+    EXPECT_TRUE(engine.log.contains("save:vault_add:secret"));
+    EXPECT_NO_THROW(engine.overlay.exitAll());
+    // The tour is marked skipped before the failing action, and skipping all still ran.
+    EXPECT_TRUE(engine.log.contains("skipped:vault_add"));
+    EXPECT_TRUE(engine.log.contains("skipAll"));
+}
+
+TEST(TourStepCardTest, PlacementAlignsUnderTheTargetOnWideLayouts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double width;
+        std::optional<double> centre;
+        std::optional<double> alignment;
+    } cases[] = {
+        {"800 wide, centre 600", 800, 600.0, 0.5},          {"600 wide not realigned", 600, 150.0, std::nullopt},
+        {"narrow not realigned", 400, 100.0, std::nullopt}, {"unbounded width", inf, 600.0, std::nullopt},
+        {"unlaid target centred", 800, std::nullopt, 0.0},  {"left edge", 1000, 0.0, -1.0},
+        {"beyond the right edge clamps", 800, 1200.0, 1.0}, {"left of the screen clamps", 800, -40.0, -1.0},
+    };
+    for (const auto& c : cases) {
+        const auto a = tourCardPlacement(c.width, c.centre);
+        ASSERT_EQ(a.has_value(), c.alignment.has_value()) << c.name;
+        if (a) {
+            EXPECT_DOUBLE_EQ(*a, *c.alignment) << c.name;
+        }
+    }
+}
+
+TEST(TourStepCardTest, TargetCentreOnlyForLaidOutControls) {
+    QWidget window;
+    window.resize(800, 400);
+    auto* target = new QWidget(&window);
+    target->setGeometry(500, 50, 200, 40);
+    EXPECT_FALSE(tourTargetCentreX(target)) << "not shown yet";
+    window.show();
+    ASSERT_TRUE(tourTargetCentreX(target));
+    EXPECT_DOUBLE_EQ(*tourTargetCentreX(target), 600);
+    EXPECT_DOUBLE_EQ(*tourCardPlacement(window.width(), tourTargetCentreX(target)), 0.5);
+    target->resize(0, 40);
+    EXPECT_FALSE(tourTargetCentreX(target)) << "zero width";
+    EXPECT_FALSE(tourTargetCentreX(nullptr));
+}
+
+TEST(TourStepCardTest, TwoQuickPressesAdvanceOnceAndTheCardVanishes) {
+    int advanced = 0;
+    TourStepAdvance card([&advanced] { ++advanced; });
+    EXPECT_EQ(card.drawnSize(QSizeF(320, 180)), QSizeF(320, 180));
+    card.advanceTourStep();
+    card.advanceTourStep();
+    EXPECT_EQ(advanced, 1);
+    EXPECT_TRUE(card.advancing());
+    EXPECT_EQ(card.drawnSize(QSizeF(320, 180)), QSizeF(0, 0));
+}
+
+TEST(TourStepCardTest, EntranceFadesInAndGrowsFromEightyEightPercent) {
+    const struct { double t, opacity, scale; } ends[] = {{0, 0, 0.88}, {1, 1, 1}, {-1, 0, 0.88}, {2, 1, 1}};
+    for (const auto& e : ends) {
+        const auto v = tourCardEntrance(e.t);
+        EXPECT_NEAR(v.opacity, e.opacity, 1e-9) << e.t;
+        EXPECT_NEAR(v.scale, e.scale, 1e-9) << e.t;
+    }
+    // Ease-out: most of the way there by half time.
+    EXPECT_GT(tourCardEntrance(0.5).opacity, 0.8);
+    EXPECT_LT(tourCardEntrance(0.5).opacity, 1.0);
+}
+
+}  // namespace
+}  // namespace qw
