@@ -8,6 +8,8 @@
 // QW_BENCH_PLANS=1 prints each case's statement and SQLite's plan for it;
 // QW_BENCH_ANALYZE runs the given SQL (for example "ANALYZE") after the rows
 // are written, to compare plans made with and without table statistics.
+#include "backend/backend_client.h"
+#include "backend/session_store.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/clients_dao.h"
@@ -483,24 +485,53 @@ void BM_BuildStatement(benchmark::State& state) {
     state.SetLabel(labelOf(c));
 }
 
-// One recompute of a totals-sorted clients list: every matching client, the
-// job counts of all the user's jobs (and the revenue source), the in-memory
-// sort and the cut to the first page.
+// A signed-in user "u1" for the repository benchmarks; no server is asked.
+BackendClient& signedInClient() {
+    static BackendClient client(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("-")},
+                                std::make_shared<MemorySessionStore>());
+    static const bool signedIn = [] {
+        AuthSession session;
+        session.accessToken = QStringLiteral("bench");
+        session.expiresAt = QDateTime::currentSecsSinceEpoch() + 86400;
+        session.user.id = QStringLiteral("u1");
+        client.setSession(session);
+        return true;
+    }();
+    (void)signedIn;
+    return client;
+}
+
+ClientRepo recordsRepo() {
+    FeatureRepo::Deps deps;
+    deps.database = records().db.get();
+    deps.client = &signedInClient();
+    return ClientRepo(deps);
+}
+
+// One recompute of a totals-sorted clients list after a job, document or
+// payment write: the figure the sort orders by for all the user's clients,
+// then the first page ranked out of the matching rows the stream holds.
 void BM_ClientTotalsRecompute(benchmark::State& state) {
     const ClientSort sort = state.range(0) ? ClientSort::revenueHigh : ClientSort::jobsHigh;
-    RecordsFixture& f = records();
-    FeatureRepo::Deps deps;
-    deps.database = f.db.get();
-    const ClientRepo repo(deps);
+    const ClientRepo repo = recordsRepo();
+    const FoldedClientRows rows = FoldedClientRows::from(await(
+        firstList(records().db->dao<ClientsDao>().watchMatching(QStringLiteral("u1"), std::nullopt, settings()))));
     size_t shown = 0;
     for (auto _ : state) {
-        std::vector<ClientsTableData> rows =
-            await(firstList(f.db->dao<ClientsDao>().watchMatching(QStringLiteral("u1"), std::nullopt, settings())));
-        const ClientStatsMap stats = await(repo.computeAllClientStats(QStringLiteral("u1")));
-        sortClientsByTotals(rows, stats, sort);
-        rows.resize(std::min<size_t>(rows.size(), 30));
-        shown = rows.size();
+        const ClientStatsMap stats = await(repo.statsByClient(sort));
+        shown = topClientsByTotals(rows, stats, sort, 30).size();
     }
+    state.counters["rows"] = double(shown);
+    state.SetLabel(sort == ClientSort::jobsHigh ? "clients by jobs" : "clients by revenue");
+}
+
+// The first page of a totals-sorted list from nothing: every matching client
+// read and its name folded, the figures, the ranking.
+void BM_ClientTotalsFirstList(benchmark::State& state) {
+    const ClientSort sort = state.range(0) ? ClientSort::revenueHigh : ClientSort::jobsHigh;
+    const ClientRepo repo = recordsRepo();
+    size_t shown = 0;
+    for (auto _ : state) shown = await(firstList(repo.watchClients(30, std::nullopt, sort))).size();
     state.counters["rows"] = double(shown);
     state.SetLabel(sort == ClientSort::jobsHigh ? "clients by jobs" : "clients by revenue");
 }
@@ -511,6 +542,7 @@ BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillise
 BENCHMARK(BM_BareSqlite)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientTotalsRecompute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientTotalsFirstList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

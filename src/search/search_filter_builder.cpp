@@ -54,8 +54,6 @@ SearchFilter joinFilters(const std::vector<SearchFilter>& parts, const QString& 
 constexpr qsizetype kMaxGlobPatternBytes = 40000;
 // More words than this add nothing a person would type.
 constexpr qsizetype kMaxWords = 64;
-// No phone number is longer; keeps the bound tail list short.
-constexpr qsizetype kMaxPhoneTailDigits = 20;
 
 // Same result as "expr GLOB pattern" for the builder's contains-patterns,
 // through search_contains() (search_sql_functions.h), which is several
@@ -80,12 +78,6 @@ QString jsonEachOf(const QString& column) {
     return QStringLiteral("json_each(CASE WHEN json_valid(%1) THEN %1 ELSE '[]' END)").arg(column);
 }
 
-QString trunkTrimmedSql(const QString& s) {
-    return QStringLiteral("(CASE WHEN substr(%1, 1, 2) = '00' AND length(%1) > 9 THEN substr(%1, 3) "
-                          "WHEN substr(%1, 1, 1) = '0' AND length(%1) > 7 THEN substr(%1, 2) ELSE %1 END)")
-        .arg(s);
-}
-
 }  // namespace
 
 SearchFilter andFilters(const std::vector<SearchFilter>& parts) { return joinFilters(parts, QStringLiteral(" AND ")); }
@@ -98,21 +90,12 @@ QString sqlQuote(const QString& text) {
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-QString stripPhonePunctuationSql(const QString& columnExpression) {
-    QString e = columnExpression;
-    for (const char* ch : {" ", "-", "(", ")", "+", ".", "/"})
-        e = QStringLiteral("replace(%1, '%2', '')").arg(e, QLatin1String(ch));
-    return e;
-}
-
 QString stripSeparatorsSql(const QString& columnExpression) {
     QString e = columnExpression;
     for (const char* ch : {"-", " ", ".", "/", "_"})
         e = QStringLiteral("replace(%1, '%2', '')").arg(e, QLatin1String(ch));
     return e;
 }
-
-QString trimPhoneTrunkPrefixSql(const QString& columnExpression) { return trunkTrimmedSql(columnExpression); }
 
 SearchFilter isNotEmptyText(const QString& column) {
     return {column + QStringLiteral(" IS NOT ?"), {QString(QLatin1String(""))}};
@@ -345,8 +328,9 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
     for (const QString& column : o.phoneListColumns) {
         for (const QString& p : patterns) {
             const SearchFilter cond = textMatch(kPhoneEntry, p, word);
-            phones.push_back(
-                {QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(jsonEachOf(column), cond.sql), cond.params});
+            phones.push_back({QStringLiteral("(%1 IS NOT NULL AND EXISTS (SELECT 1 FROM %2 WHERE %3))")
+                                  .arg(column, jsonEachOf(column), cond.sql),
+                              cond.params});
         }
     }
 
@@ -395,37 +379,18 @@ std::optional<SearchFilter> phoneFilter(const QString& text, const SearchFilterO
     if (o.phoneColumns.isEmpty() && o.phoneListColumns.isEmpty()) return std::nullopt;
     const auto raw = phoneDigitsOfQuery(text);
     if (!raw) return std::nullopt;
+    // search_phone_match() holds the whole rule: the digits anywhere in the
+    // number, or the number without its trunk prefix as a 7 to 20 digit tail.
     const QString d = trimPhoneTrunkPrefix(*raw);
-    QStringList tails;
-    for (qsizetype i = 0; i + 7 <= d.size(); ++i)
-        if (d.size() - i <= kMaxPhoneTailDigits) tails << d.mid(i);
-    const QString contains = QLatin1Char('*') + d + QLatin1Char('*');
-
     std::vector<SearchFilter> parts;
-    for (const QString& column : o.phoneColumns) {
-        const QString s = stripPhonePunctuationSql(column);
-        SearchFilter f{s + QStringLiteral(" GLOB ?"), {contains}};
-        if (!tails.isEmpty()) {
-            f.sql += QStringLiteral(" OR ") + trunkTrimmedSql(s) + QStringLiteral(" IN (") +
-                     placeholders(tails.size()) + QLatin1Char(')');
-            for (const QString& t : tails) f.params.emplace_back(t);
-        }
-        parts.push_back(f);
-    }
+    for (const QString& column : o.phoneColumns)
+        parts.push_back({QStringLiteral("search_phone_match(?, ") + column + QLatin1Char(')'), {d}});
     for (const QString& column : o.phoneListColumns) {
-        // Each entry is stripped once in an inner select, then tested.
-        SearchFilter f{
-            QStringLiteral("EXISTS (SELECT 1 FROM (SELECT %1 AS e FROM %2) WHERE e GLOB ?")
-                .arg(stripPhonePunctuationSql(QStringLiteral("COALESCE(") + kPhoneEntry + QStringLiteral(", '')")),
-                     jsonEachOf(column)),
-            {contains}};
-        if (!tails.isEmpty()) {
-            f.sql += QStringLiteral(" OR ") + trunkTrimmedSql(QStringLiteral("e")) + QStringLiteral(" IN (") +
-                     placeholders(tails.size()) + QLatin1Char(')');
-            for (const QString& t : tails) f.params.emplace_back(t);
-        }
-        f.sql += QLatin1Char(')');
-        parts.push_back(f);
+        // Most rows have no list: no JSON is read for them.
+        parts.push_back({QStringLiteral("(%1 IS NOT NULL AND EXISTS (SELECT 1 FROM %2 WHERE "
+                                        "search_phone_match(?, COALESCE(%3, ''))))")
+                             .arg(column, jsonEachOf(column), kPhoneEntry),
+                         {d}});
     }
     if (parts.empty()) return std::nullopt;
     return orFilters(parts);

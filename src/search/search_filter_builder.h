@@ -81,9 +81,7 @@ QStringList wordVariants(const QString& word);
 QStringList wordGlobPatterns(const QString& word);
 QStringList mergeAmountWords(const QStringList& words);
 QString sqlQuote(const QString& text);
-QString stripPhonePunctuationSql(const QString& columnExpression);
 QString stripSeparatorsSql(const QString& columnExpression);
-QString trimPhoneTrunkPrefixSql(const QString& columnExpression);
 // column IS NOT '' with the empty text bound.
 SearchFilter isNotEmptyText(const QString& column);
 // A word predicate: column IN (the word's matched titles), else the constant false.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qw {
@@ -258,6 +259,46 @@ void containsCompactFunction(sqlite3_context* ctx, int argc, sqlite3_value** arg
     containsImpl(ctx, argc, argv, true);
 }
 
+// search_phone_match(digits, text): the phone rule of the search builder on
+// one stored number, in one pass instead of nested replace() calls. The text
+// loses " -()+./"; it matches when it holds the digits, or when its form
+// without a trunk prefix is a tail of the digits, 7 to 20 characters long.
+// NULL when either argument is NULL.
+void phoneMatchFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string_view digits(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                  size_t(sqlite3_value_bytes(argv[0])));
+    const auto* p = sqlite3_value_text(argv[1]);
+    const int len = sqlite3_value_bytes(argv[1]);
+    thread_local std::string number;
+    number.clear();
+    size_t characters = 0;
+    for (int i = 0; i < len && p[i]; ++i) {
+        const char c = char(p[i]);
+        if (c == ' ' || c == '-' || c == '(' || c == ')' || c == '+' || c == '.' || c == '/') continue;
+        number += c;
+        if ((p[i] & 0xC0) != 0x80) ++characters;
+    }
+    if (std::string_view(number).find(digits) != std::string_view::npos) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    std::string_view tail(number);
+    if (tail.substr(0, 2) == "00" && characters > 9) {
+        tail.remove_prefix(2);
+        characters -= 2;
+    } else if (tail.substr(0, 1) == "0" && characters > 7) {
+        tail.remove_prefix(1);
+        characters -= 1;
+    }
+    const bool isTail = characters >= 7 && characters <= 20 && tail.size() <= digits.size() &&
+                        digits.substr(digits.size() - tail.size()) == tail;
+    sqlite3_result_int(ctx, isTail ? 1 : 0);
+}
+
 // search_day_glob(column, pattern, ...): the local day of the stored instant
 // is worked out once and tested against every mask.
 void dayGlobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -347,6 +388,9 @@ int registerSearchSqlFunctions(sqlite3* db) {
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "search_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                     nullptr, containsFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "search_phone_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, phoneMatchFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "search_fold_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                     nullptr, foldKeyFunction, nullptr, nullptr, nullptr);

@@ -17,6 +17,10 @@ namespace qw {
 //   search_day_glob(text, mask, ...): whether search_local_day(text) matches
 //   any of the GLOB masks (the day is worked out once).
 //   search_fold_key(text): the folded sort key of foldedLowerColumn().
+//   search_phone_match(digits, text): whether a stored number matches the
+//   searched digits (trunk prefix already dropped) as the phone search asks:
+//   the number without " -()+./" holds the digits, or, without its own trunk
+//   prefix, is a tail of them of 7 to 20 characters.
 // Returns the SQLite result code.
 int registerSearchSqlFunctions(sqlite3* db);
 

@@ -485,5 +485,57 @@ TEST_F(ListReposTest, TodoListFiltersSearchAndSorts) {
     EXPECT_EQ(ids(false, {}, {}, Instant::utc(2024, 5, 10, 9), TodoSort::recent), "t1");
 }
 
+TEST_F(ListReposTest, TodoListOrderTiesLimitAndTheCurrentLanguage) {
+    const QString me = signIn();
+    auto todo = [&](const char* id, const char* task, qint64 done, qint64 priority, const char* created,
+                    SqlValue completed = SqlValue()) {
+        insert("todos", {{"id", id},
+                         {"user_id", me},
+                         {"task", task},
+                         {"is_completed", done},
+                         {"due_date", ""},
+                         {"priority", priority},
+                         {"created_at", created},
+                         {"completed_at", completed}});
+    };
+    // Inserted out of every order the cases expect.
+    todo("o3", "todo.quick_task_templates.return_call", 0, 3, "2024-01-02T00:00:00.000Z");
+    todo("o1", "Zebra crossing", 0, 1, "2024-01-03T00:00:00.000Z");
+    todo("o4", "Mend gate", 0, 3, "2024-01-02T00:00:00.000Z");
+    todo("o2", "apple tree", 0, 3, "2024-01-01T00:00:00.000Z");
+    todo("c2", "Done, no time", 1, 1, "2024-01-01T00:00:00.000Z");
+    todo("c1", "Done first", 1, 1, "2024-01-01T00:00:00.000Z", "2024-02-01T00:00:00.000Z");
+    todo("c3", "Done last", 1, 1, "2024-01-01T00:00:00.000Z", "2024-03-01T00:00:00.000Z");
+    FeatureRepo::Deps german = deps();
+    german.translate = [](const QString& key) {
+        return key == QLatin1String("todo.quick_task_templates.return_call") ? QStringLiteral("Rückruf")
+                                                                             : featureTranslate(key);
+    };
+    struct Case {
+        const char* name;
+        bool germanLabels;
+        bool completed;
+        qint64 limit;
+        std::optional<QString> search;
+        TodoSort sort;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"completed without a completion time last", false, true, 50, {}, TodoSort::recent, "c3,c1,c2"},
+        {"equal priority newest first, same moment by id", false, false, 50, {}, TodoSort::priorityHigh, "o3,o4,o2,o1"},
+        {"byte order: capitals first, a template by its key", false, false, 50, {}, TodoSort::nameAz, "o4,o1,o2,o3"},
+        {"reverse byte order", false, false, 50, {}, TodoSort::nameZa, "o3,o2,o1,o4"},
+        {"the limit cuts the sorted list", false, false, 2, {}, TodoSort::nameAz, "o4,o1"},
+        {"label of the current language", false, false, 50, QStringLiteral("back"), TodoSort::recent, "o3"},
+        {"label of another language only: nothing", false, false, 50, QStringLiteral("rückruf"), TodoSort::recent, ""},
+        {"that language current: found", true, false, 50, QStringLiteral("rückruf"), TodoSort::recent, "o3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TodoRepo repo(c.germanLabels ? german : deps());
+        EXPECT_EQ(joined(firstIds(repo.watchTodos(c.completed, c.limit, c.search, {}, {}, c.sort))), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace qw::test

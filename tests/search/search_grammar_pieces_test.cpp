@@ -115,6 +115,37 @@ TEST(SearchPhones, TrimsTrunkPrefix) {
     for (const Case& c : cases) EXPECT_EQ(trimPhoneTrunkPrefix(u(c.in)), u(c.out)) << c.in;
 }
 
+// One stored number against the searched digits (their trunk prefix already
+// dropped): the digits inside the number, or the number without its own trunk
+// prefix as a 7 to 20 digit tail of them.
+TEST(SearchPhones, StoredNumberMatchesSearchedDigits) {
+    test::TestDb db;
+    const char* twenty = "12345678901234567890";
+    struct Case {
+        const char* name;
+        const char* stored;  // nullptr for NULL
+        QString digits;
+        const char* result;
+    } cases[] = {
+        {"punctuation left out", "+90 (532) 765-43.21/", u("5327654321"), "1"},
+        {"digits inside a longer number", "0049 532 765 43 21 99", u("5327654321"), "1"},
+        {"trunk zero dropped, 7 digit tail", "0765 4321", u("5327654321"), "1"},
+        {"a tail must end the digits", "0532 7654", u("5327654321"), "0"},
+        {"6 digits are no tail", "765 432", u("5327654321"), "0"},
+        {"00 kept below 10 characters, one zero goes", "00123456", u("990123456"), "1"},
+        {"00 dropped from 10 characters", "00 4412 3456", u("99412345644123456"), "1"},
+        {"20 digit tail", twenty, u("9") + u(twenty), "1"},
+        {"21 digit tail is too long", "912345678901234567890", u("89") + u(twenty), "0"},
+        {"a letter stays in the number", "tel 7654321", u("5327654321"), "0"},
+        {"no number", nullptr, u("5327654321"), "<null>"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SqlParam> params = {c.digits, c.stored ? SqlParam(u(c.stored)) : SqlParam()};
+        EXPECT_EQ(db.column(QStringLiteral("SELECT search_phone_match(?, ?)"), params), QStringList{c.result})
+            << c.name;
+    }
+}
+
 TEST(SearchRecordNumbers, HashAndPrefixForms) {
     struct HashCase {
         const char* text;

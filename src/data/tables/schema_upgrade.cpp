@@ -175,6 +175,10 @@ const QStringList& lookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_job ON invoices (user_id, job_id, status) "
                        "WHERE deleted_at IS NULL AND document_type = 'invoice' "
                        "AND job_id IS NOT NULL AND job_id != ''"),
+        // Job counts per client (the clients' figures and their jobs sort), read
+        // off the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_client ON jobs (user_id, client_id) "
+                       "WHERE deleted_at IS NULL"),
         // A job's payments (the conflict lock and the job screens sum them per job).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_job ON job_payments (user_id, job_id)"),
         // The default order of each record list, tie-break included, so its
@@ -188,6 +192,14 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_recent ON inventory "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        // The folded name orders (foldedLowerColumn) of clients and vault
+        // entries; read backwards, only equal names are sorted by id. Every
+        // connection installs search_fold_key before this runs; a change to
+        // its folding needs new index names.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_name ON clients "
+                       "(user_id, search_fold_key(name), id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_title ON vault "
+                       "(user_id, search_fold_key(title), id)"),
     };
     return statements;
 }

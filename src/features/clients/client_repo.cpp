@@ -41,7 +41,8 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
     ClientSort sort;
     ListStream<ClientsTableData> clients;
     QObject context;
-    std::optional<std::vector<ClientsTableData>> latest;
+    // Shared with the recomputes that run on it; names folded once per list.
+    std::shared_ptr<const FoldedClientRows> latest;
     int generation = 0;
     bool closed = false;
     bool listening = false;
@@ -55,7 +56,7 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
         clients.listen(
             [weak](const std::vector<ClientsTableData>& rows) {
                 if (auto self = weak.lock()) {
-                    self->latest = rows;
+                    self->latest = std::make_shared<const FoldedClientRows>(FoldedClientRows::from(rows));
                     self->recompute();
                 }
             },
@@ -77,16 +78,15 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
 
     static QCoro::Task<void> run(std::shared_ptr<TotalsSortedState> self) {
         const int g = ++self->generation;
-        std::vector<ClientsTableData> rows = *self->latest;
+        const std::shared_ptr<const FoldedClientRows> rows = self->latest;
         try {
-            QCoro::Task<ClientStatsMap> task = self->repo.statsByClient();
+            QCoro::Task<ClientStatsMap> task = self->repo.statsByClient(self->sort);
             const ClientStatsMap stats = co_await std::move(task);
             if (self->generation != g || self->closed) co_return;
-            sortClientsByTotals(rows, stats, self->sort);
-            if (qint64(rows.size()) > self->limit) rows.resize(size_t(std::max<qint64>(self->limit, 0)));
+            const std::vector<size_t> top = topClientsByTotals(*rows, stats, self->sort, self->limit);
             std::vector<Client> out;
-            out.reserve(rows.size());
-            for (const ClientsTableData& r : rows) out.push_back(Client::fromRow(r));
+            out.reserve(top.size());
+            for (size_t i : top) out.push_back(Client::fromRow(rows->rows[i]));
             self->deliver(std::move(out));
         } catch (...) {
             if (!self->closed) self->deliver(std::current_exception());
@@ -143,29 +143,50 @@ struct TotalsSortedSource : ListStream<Client>::Source {
 
 }  // namespace
 
-void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
+FoldedClientRows FoldedClientRows::from(std::vector<ClientsTableData> rows) {
+    FoldedClientRows out;
+    out.foldedNames.reserve(rows.size());
+    for (const ClientsTableData& r : rows) out.foldedNames.push_back(foldedCompareKey(r.name));
+    out.rows = std::move(rows);
+    return out;
+}
+
+std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const ClientStatsMap& stats, ClientSort sort,
+                                       qint64 limit) {
     struct Keyed {
         double value;
-        QString folded;
-        ClientsTableData* row;
+        size_t at;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (ClientsTableData& r : rows) {
-        const auto it = stats.constFind(r.id);
+    keyed.reserve(rows.rows.size());
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const auto it = stats.constFind(rows.rows[i].id);
         double value = 0.0;
         if (it != stats.constEnd()) value = sort == ClientSort::revenueHigh ? it->revenue : double(it->jobs);
-        // Each name is folded once, not once per comparison.
-        keyed.push_back({value, foldedCompareKey(r.name), &r});
+        keyed.push_back({value, i});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto before = [&rows](const Keyed& a, const Keyed& b) {
         if (a.value != b.value) return a.value > b.value;
-        return compareFoldedKeys(a.folded, a.row->name, b.folded, b.row->name) < 0;
-    });
-    std::vector<ClientsTableData> out;
-    out.reserve(rows.size());
-    for (Keyed& k : keyed) out.push_back(std::move(*k.row));
-    rows = std::move(out);
+        const int byName = compareFoldedKeys(rows.foldedNames[a.at], rows.rows[a.at].name, rows.foldedNames[b.at],
+                                             rows.rows[b.at].name);
+        if (byName != 0) return byName < 0;
+        return a.at < b.at;
+    };
+    // A page of 30 out of 100k: only the kept rows are put in full order.
+    const size_t kept = size_t(std::clamp<qint64>(limit, 0, qint64(keyed.size())));
+    std::partial_sort(keyed.begin(), keyed.begin() + qsizetype(kept), keyed.end(), before);
+    std::vector<size_t> out;
+    out.reserve(kept);
+    for (size_t i = 0; i < kept; ++i) out.push_back(keyed[i].at);
+    return out;
+}
+
+void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
+    FoldedClientRows folded = FoldedClientRows::from(std::move(rows));
+    const std::vector<size_t> order = topClientsByTotals(folded, stats, sort, qint64(folded.rows.size()));
+    rows.clear();
+    rows.reserve(order.size());
+    for (size_t i : order) rows.push_back(std::move(folded.rows[i]));
 }
 
 void setClientRevenueSource(ClientRevenueSource source) { revenueSlot() = std::move(source); }
@@ -201,33 +222,48 @@ ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString>
 }
 
 QCoro::Task<ClientStatsMap> ClientRepo::computeAllClientStats(QString userId) const {
+    return computeClientStats(std::move(userId), true, true);
+}
+
+QCoro::Task<ClientStatsMap> ClientRepo::computeClientStats(QString userId, bool withJobs, bool withRevenue) const {
     AppDatabase& db = database();
-    QCoro::Task<QHash<QString, qint64>> jobsTask = db.run([userId](SqlConnection& c) {
-        QHash<QString, qint64> counts;
-        c.forEachRow(QStringLiteral("SELECT client_id, COUNT(*) FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
-                                    "AND client_id IS NOT NULL AND client_id != '' GROUP BY client_id"),
-                     {userId}, [&counts](const SqlCursor& row) {
-                         counts.insert(row.at(0, 0).toText(), row.at(0, 1).toInteger());
-                     });
-        return counts;
-    });
-    const QHash<QString, qint64> jobs = co_await std::move(jobsTask);
-    const int decimals = settings().decimalPlaces();
-    ClientRevenueSource source = revenue_ ? revenue_ : clientRevenueSource();
-    QCoro::Task<QHash<QString, double>> revenueTask = source(db, userId, decimals);
-    const QHash<QString, double> revenue = co_await std::move(revenueTask);
     ClientStatsMap stats;
-    for (auto it = jobs.constBegin(); it != jobs.constEnd(); ++it) stats[it.key()].jobs = it.value();
-    for (auto it = revenue.constBegin(); it != revenue.constEnd(); ++it)
-        if (!it.key().isEmpty()) stats[it.key()].revenue = it.value();
+    if (withJobs) {
+        QCoro::Task<QHash<QString, qint64>> jobsTask = db.run([userId](SqlConnection& c) {
+            QHash<QString, qint64> counts;
+            c.forEachRow(QStringLiteral("SELECT client_id, COUNT(*) FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
+                                        "AND client_id IS NOT NULL AND client_id != '' GROUP BY client_id"),
+                         {userId}, [&counts](const SqlCursor& row) {
+                             counts.insert(row.at(0, 0).toText(), row.at(0, 1).toInteger());
+                         });
+            return counts;
+        });
+        const QHash<QString, qint64> jobs = co_await std::move(jobsTask);
+        for (auto it = jobs.constBegin(); it != jobs.constEnd(); ++it) stats[it.key()].jobs = it.value();
+    }
+    if (withRevenue) {
+        const int decimals = settings().decimalPlaces();
+        ClientRevenueSource source = revenue_ ? revenue_ : clientRevenueSource();
+        QCoro::Task<QHash<QString, double>> revenueTask = source(db, userId, decimals);
+        const QHash<QString, double> revenue = co_await std::move(revenueTask);
+        for (auto it = revenue.constBegin(); it != revenue.constEnd(); ++it)
+            if (!it.key().isEmpty()) stats[it.key()].revenue = it.value();
+    }
     co_return stats;
 }
 
-QCoro::Task<ClientStatsMap> ClientRepo::statsByClient() const {
+QCoro::Task<ClientStatsMap> ClientRepo::statsByClient() const { return safeStats(true, true); }
+
+QCoro::Task<ClientStatsMap> ClientRepo::statsByClient(ClientSort sort) const {
+    // A jobs sort never waits for the revenue ledger, nor a revenue sort for the job counts.
+    return safeStats(sort != ClientSort::revenueHigh, sort == ClientSort::revenueHigh);
+}
+
+QCoro::Task<ClientStatsMap> ClientRepo::safeStats(bool withJobs, bool withRevenue) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return ClientStatsMap{};
     try {
-        QCoro::Task<ClientStatsMap> task = computeAllClientStats(*userId);
+        QCoro::Task<ClientStatsMap> task = computeClientStats(*userId, withJobs, withRevenue);
         co_return co_await std::move(task);
     } catch (...) {
         debugLog(QStringLiteral("[ClientRepo] statsByClient error: ") + errorText(std::current_exception()));

@@ -51,6 +51,9 @@ public:
     QCoro::Task<ClientStatsMap> computeAllClientStats(QString userId) const;
     // The same for the signed-in user; empty on any failure, never throws.
     QCoro::Task<ClientStatsMap> statsByClient() const;
+    // Only the figure a totals sort orders by (job counts or revenue), the
+    // other left 0; the same rules otherwise.
+    QCoro::Task<ClientStatsMap> statsByClient(ClientSort sort) const;
     // Figures recomputed on every change of the user's jobs, documents or
     // payments. Nobody signed in: one empty map, then finished.
     std::unique_ptr<ClientStatsWatch> watchAllClientStats() const;
@@ -67,6 +70,9 @@ public:
     ChangeStream watchClientMoneyChanged(QString clientId) const;
 
 private:
+    QCoro::Task<ClientStatsMap> computeClientStats(QString userId, bool withJobs, bool withRevenue) const;
+    QCoro::Task<ClientStatsMap> safeStats(bool withJobs, bool withRevenue) const;
+
     ClientRevenueSource revenue_ = clientRevenueSource();
 };
 
@@ -99,8 +105,20 @@ private:
     std::vector<ListStream<qint64>> sources_;
 };
 
-// The order of a totals sort: the higher figure first (no entry counts 0),
-// equal figures by compareFolded of the names.
+// Client rows with each name folded once, ready to be ranked by the totals
+// sorts again and again.
+struct FoldedClientRows {
+    std::vector<ClientsTableData> rows;
+    std::vector<QString> foldedNames;
+    static FoldedClientRows from(std::vector<ClientsTableData> rows);
+};
+
+// The positions of the first `limit` rows in a totals sort's order: the
+// higher figure first (no entry counts 0), equal figures by compareFolded of
+// the names, then by position. Only the kept rows are fully ordered.
+std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const ClientStatsMap& stats, ClientSort sort,
+                                       qint64 limit);
+// The whole list in that order.
 void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort);
 
 // Clients one of whose numbers matches the digits of the text; empty when

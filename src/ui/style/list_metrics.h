@@ -77,6 +77,9 @@ constexpr int countCardRadius = 12;
 constexpr int countCardMs = 720;
 constexpr int noResultsIcon = 64;
 constexpr int noResultsGap = 16;
+// The client selection screen closes this long after a choice, once the
+// keyboard focus has left the search field.
+constexpr int selectionCloseMs = 200;
 
 // Form links: the summary card and the linked-client chip.
 constexpr int summaryCardPad = 14;
