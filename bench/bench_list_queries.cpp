@@ -536,6 +536,17 @@ void BM_ClientTotalsFirstList(benchmark::State& state) {
     state.SetLabel(sort == ClientSort::jobsHigh ? "clients by jobs" : "clients by revenue");
 }
 
+// The phone branch of the picker search: every number of the user's 100k
+// clients tested against a typed number.
+void BM_ClientsByPhone(benchmark::State& state) {
+    ClientsDao& dao = records().db->dao<ClientsDao>();
+    size_t found = 0;
+    for (auto _ : state)
+        found = await(dao.findByPhoneDigits(QStringLiteral("u1"), QStringLiteral("01234567890"))).size();
+    state.counters["rows"] = double(found);
+    state.SetLabel("clients by phone 0123 456 7890");
+}
+
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 // Wall time: the list's work happens on the database worker, not on this thread.
 BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -543,6 +554,7 @@ BENCHMARK(BM_BareSqlite)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillis
 BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientTotalsRecompute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientTotalsFirstList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientsByPhone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

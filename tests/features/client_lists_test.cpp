@@ -410,6 +410,35 @@ TEST_F(ClientListsTest, CrossSearchFindsClientsThroughPhonesAndAssets) {
     }
 }
 
+// The phone branch alone (the own-field branch of the cross search finds most
+// of these too, so it could hide a fault here).
+TEST_F(ClientListsTest, ClientsByPhoneMatchEveryNumberOfTheUsersLiveClients) {
+    insert("clients", {{"id", "x2"},
+                       {"user_id", me_},
+                       {"name", "Second line"},
+                       {"extra_phones", R"(["0171 555 0000", {"phone":"0612-345-678"}])"}});
+    drainEvents();
+    const ClientRepo repo = clients();
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* expected;  // ids, sorted
+    };
+    const Case cases[] = {
+        {"main and extra numbers, deleted and other users' left out", "612 345 678", "u1,x2"},
+        {"country code with +", "+31 612 345 678", "u1,x2"},
+        {"a plain text entry of the list", "0049 171 555 0000", "x2"},
+        {"an object entry of another client", "+44 20 7946 0958", "f1"},
+        {"6 digits find nothing", "345 678", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList ids = idsOf(await(findClientsByPhone(repo, QString::fromUtf8(c.text))));
+        ids.sort();
+        EXPECT_EQ(joined(ids), c.expected);
+    }
+}
+
 TEST_F(ClientListsTest, AResultArrivingAfterTheFieldWasClearedIsDropped) {
     const ClientRepo c = clients();
     const VehicleRepo v(fixedDeps());

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>

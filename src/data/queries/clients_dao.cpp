@@ -95,22 +95,27 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userI
     for (QChar c : digits)
         if (c >= u'0' && c <= u'9') ++count;
     if (count < 7) co_return std::vector<ClientsTableData>{};
-    // The match runs on the worker: only matching rows come back to the caller.
+    // The match runs on the worker over the numbers alone; whole rows are read
+    // only for the matches, in the order the numbers were read.
     QCoro::Task<std::vector<ClientsTableData>> task =
         executor().run([userId = std::move(userId), digits = std::move(digits)](SqlConnection& c) {
-            std::vector<ClientsTableData> rows =
-                ClientsTable::query(c,
-                                    QStringLiteral("SELECT * FROM clients WHERE user_id = ? AND deleted_at IS NULL "
-                                                   "AND (phone IS NOT NULL OR extra_phones IS NOT NULL)"),
-                                    {userId});
-            std::vector<ClientsTableData> kept;
-            for (ClientsTableData& row : rows) {
-                const QStringList numbers = phoneNumbersOf(row);
-                if (std::any_of(numbers.begin(), numbers.end(),
-                                [&digits](const QString& n) { return phoneNumbersMatch(n, digits); }))
-                    kept.push_back(std::move(row));
-            }
-            return kept;
+            Json matched = Json::array();
+            c.forEachRow(QStringLiteral("SELECT rowid, phone, extra_phones FROM clients WHERE user_id = ? AND "
+                                        "deleted_at IS NULL AND (phone IS NOT NULL OR extra_phones IS NOT NULL)"),
+                         {userId}, [&](const SqlCursor& row) {
+                             const SqlValue extra = row.at(0, 2);
+                             QStringList numbers{row.at(0, 1).toText()};
+                             if (!extra.isNull())
+                                 for (const ExtraPhone& p : parseExtraPhones(extra.toText())) numbers << p.phone;
+                             if (std::any_of(numbers.begin(), numbers.end(),
+                                             [&digits](const QString& n) { return phoneNumbersMatch(n, digits); }))
+                                 matched.push_back(row.at(0, 0).toInteger());
+                         });
+            if (matched.empty()) return std::vector<ClientsTableData>{};
+            return ClientsTable::query(c,
+                                       QStringLiteral("SELECT clients.* FROM json_each(?) AS m "
+                                                      "JOIN clients ON clients.rowid = m.value ORDER BY m.key"),
+                                       {QString::fromStdString(matched.dump())});
         });
     co_return co_await std::move(task);
 }
