@@ -161,6 +161,14 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     EXPECT_EQ(card.activeText(), translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": 1"));
     EXPECT_EQ(card.badgeText(), QStringLiteral("3 ") + translate(QStringLiteral("common.items")));
     EXPECT_GT(card.height(), 0);
+    card.resize(600, card.height());
+    card.show();
+    drainEvents();
+    const QList<AppText*> texts = card.findChildren<AppText*>();
+    const auto badge =
+        std::find_if(texts.begin(), texts.end(), [&](AppText* t) { return t->text() == card.badgeText(); });
+    ASSERT_NE(badge, texts.end());
+    EXPECT_GE((*badge)->contentsRect().width(), (*badge)->sizeHint().width()) << "the badge text is cut";
 
     // The clock rebuilds the card every 30 s: an expired link stops counting.
     EXPECT_EQ(card.clockTimer()->interval(), 30000);

@@ -100,10 +100,14 @@ FormLinksSummaryCard::FormLinksSummaryCard(const FeatureRepo& repo, std::functio
     row->setSpacing(ListMetrics::summaryGap);
     active_ = new AppText({}, AppTextStyles::bodyMediumStrong().withWeight(ListMetrics::summaryTextWeight), 2, row_);
     row->addWidget(active_, 1);
-    badge_ = new AppText({}, AppTextStyles::caption().withWeight(ListMetrics::summaryTextWeight), 1, row_);
-    badge_->setContentsMargins(ListMetrics::summaryBadgePadH, ListMetrics::summaryBadgePadV,
-                               ListMetrics::summaryBadgePadH, ListMetrics::summaryBadgePadV);
-    row->addWidget(badge_, 0, Qt::AlignVCenter);
+    // The text's own size hint leaves out contents margins: the pad is the box's layout.
+    badgeBox_ = new QWidget(row_);
+    auto* box = new QHBoxLayout(badgeBox_);
+    box->setContentsMargins(ListMetrics::summaryBadgePadH, ListMetrics::summaryBadgePadV, ListMetrics::summaryBadgePadH,
+                            ListMetrics::summaryBadgePadV);
+    badge_ = new AppText({}, AppTextStyles::caption().withWeight(ListMetrics::summaryTextWeight), 1, badgeBox_);
+    box->addWidget(badge_);
+    row->addWidget(badgeBox_, 0, Qt::AlignVCenter);
 
     linksStream_ = watchFormLinks(repo);
     linksStream_.listen([this](const std::vector<FormLinkRow>& rows) {
@@ -165,7 +169,7 @@ void FormLinksSummaryCard::paintEvent(QPaintEvent*) {
     p.drawPixmap(
         ListMetrics::summaryCardPad, (height() - ListMetrics::summaryIcon) / 2,
         AppIcons::pixmap(QStringLiteral("link"), ListMetrics::summaryIcon, Palette::info(), devicePixelRatioF()));
-    const QRect b = badge_->geometry().translated(row_->pos());
+    const QRect b = badgeBox_->geometry().translated(row_->pos());
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::raised());
     p.drawRoundedRect(QRectF(b), ListMetrics::summaryBadgeRadius, ListMetrics::summaryBadgeRadius);

@@ -86,6 +86,7 @@ private:
     QTimer* timer_;
     AppText* active_;
     StatusPill* pending_ = nullptr;
+    QWidget* badgeBox_;
     AppText* badge_;
     QWidget* row_;
 };
