@@ -11,13 +11,13 @@ namespace qw {
 namespace {
 
 // A change map's value under a key: absent, null, or a value.
-struct Change {
+struct ChangedField {
     const Json* value = nullptr;
     bool present = false;
     bool isNull() const { return !value || value->is_null(); }
 };
 
-Change changeAt(const Json& changes, const char* key) {
+ChangedField changeAt(const Json& changes, const char* key) {
     if (!changes.is_object()) return {};
     const auto it = changes.find(key);
     if (it == changes.end()) return {};
@@ -34,7 +34,7 @@ double realOf(const char* key, const Json& v) {
 
 // Present: the change's text or null; absent: the row's.
 Value<QString> nullableText(const Json& changes, const char* key, const std::optional<QString>& stored) {
-    const Change c = changeAt(changes, key);
+    const ChangedField c = changeAt(changes, key);
     if (!c.present) return Value<QString>(stored);
     if (c.isNull()) return Value<QString>::null();
     return Value<QString>(textOf(*c.value));
@@ -42,7 +42,7 @@ Value<QString> nullableText(const Json& changes, const char* key, const std::opt
 
 // Present: the change's number or null; absent: the row's.
 Value<double> nullableReal(const Json& changes, const char* key, const std::optional<double>& stored) {
-    const Change c = changeAt(changes, key);
+    const ChangedField c = changeAt(changes, key);
     if (!c.present) return Value<double>(stored);
     if (c.isNull()) return Value<double>::null();
     return Value<double>(realOf(key, *c.value));
@@ -63,7 +63,7 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
     c.userId = row.userId;
     c.createdAt = row.createdAt;
 
-    const Change title = changeAt(changes, "title");
+    const ChangedField title = changeAt(changes, "title");
     c.title = title.isNull() ? row.title : textOf(*title.value);
     c.description = nullableText(changes, "description", row.description);
     c.unit = nullableText(changes, "unit", row.unit);
@@ -77,7 +77,7 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
     c.notes = nullableText(changes, "notes", row.notes);
     c.signatureUrl = nullableText(changes, "signature_url", row.signatureUrl);
 
-    const Change status = changeAt(changes, "status");
+    const ChangedField status = changeAt(changes, "status");
     if (status.present)
         c.status = (status.isNull() ? row.status : textOf(*status.value)).toUpper();
     else
@@ -88,11 +88,11 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
     c.manualCostTaxRate = nullableReal(changes, "manual_cost_tax_rate", row.manualCostTaxRate);
     c.taxRate = nullableReal(changes, "tax_rate", row.taxRate);
     c.taxAmount = nullableReal(changes, "tax_amount", row.taxAmount);
-    const Change manualCost = changeAt(changes, "manual_cost");
+    const ChangedField manualCost = changeAt(changes, "manual_cost");
     c.manualCost = manualCost.isNull() ? row.manualCost : realOf("manual_cost", *manualCost.value);
 
     auto listColumn = [&](const char* key, const QString& stored) -> QString {
-        const Change ch = changeAt(changes, key);
+        const ChangedField ch = changeAt(changes, key);
         if (ch.isNull()) return stored;
         return jsonColumn(*ch.value).value_or(stored);
     };
@@ -101,7 +101,7 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
     c.pdfs = listColumn("pdfs", row.pdfs);
 
     // Unlike the item lists, null here means "nothing taken from stock".
-    const Change deducted = changeAt(changes, "deducted_amounts");
+    const ChangedField deducted = changeAt(changes, "deducted_amounts");
     if (!deducted.present)
         c.deductedAmounts = row.deductedAmounts;
     else if (deducted.isNull())
@@ -111,7 +111,7 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
     else
         c.deductedAmounts = row.deductedAmounts;
 
-    const Change taxDeductible = changeAt(changes, "tax_deductible");
+    const ChangedField taxDeductible = changeAt(changes, "tax_deductible");
     if (taxDeductible.isNull())
         c.taxDeductible = row.taxDeductible;
     else if (taxDeductible.value->is_boolean())
@@ -120,27 +120,27 @@ JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& r
         throw TypeError(std::string("type '") + taxDeductible.value->type_name() +
                         "' is not a flag under 'tax_deductible'");
 
-    const Change taxMode = changeAt(changes, "tax_mode");
+    const ChangedField taxMode = changeAt(changes, "tax_mode");
     if (!taxMode.present)
         c.taxMode = row.taxMode;
     else
         c.taxMode = taxMode.isNull() ? QStringLiteral("exclusive") : textOf(*taxMode.value);
 
-    const Change scheduled = changeAt(changes, "scheduled_date");
+    const ChangedField scheduled = changeAt(changes, "scheduled_date");
     c.scheduledDate = scheduled.isNull() ? row.scheduledDate : textOf(*scheduled.value);
     c.completedDate = nullableText(changes, "completed_date", row.completedDate);
     c.signedAt = nullableText(changes, "signed_at", row.signedAt);
     c.refundedAt = nullableText(changes, "refunded_at", row.refundedAt);
 
     auto amount = [&](const char* key, double stored) -> double {
-        const Change ch = changeAt(changes, key);
+        const ChangedField ch = changeAt(changes, key);
         if (!ch.present) return stored;
         return ch.isNull() ? 0.0 : realOf(key, *ch.value);
     };
     c.refundedAmount = amount("refunded_amount", row.refundedAmount);
     c.refundedTax = amount("refunded_tax", row.refundedTax);
 
-    const Change updated = changeAt(changes, "updated_at");
+    const ChangedField updated = changeAt(changes, "updated_at");
     c.updatedAt = updated.isNull() ? Value<QString>(row.updatedAt) : Value<QString>(textOf(*updated.value));
     c.localUpdatedAt = nowUtcIso();
     c.isSynced = synced;
