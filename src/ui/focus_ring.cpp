@@ -101,7 +101,10 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
 }
 
 void ScalingEffect::drawScaled(QPainter* painter, double scale) {
-    if (scale == 1.0) {
+    // Drawn into a pixmap (another effect's picture of an ancestor, or a grab), Qt would
+    // offset the source's own drawing a second time by its position: there it goes
+    // through a picture as well.
+    if (scale == 1.0 && painter->device()->devType() != QInternal::Pixmap) {
         drawSource(painter);
         return;
     }

@@ -49,8 +49,8 @@ public:
     using QGraphicsEffect::QGraphicsEffect;
 
 protected:
-    // At scale 1 the source draws as it is; otherwise a picture of it is scaled (a widget
-    // paints with its own transform and would ignore the painter's).
+    // At scale 1 on screen the source draws as it is; scaled, or into a pixmap, a picture of
+    // it is drawn (a widget paints with its own transform and would ignore the painter's).
     void drawScaled(QPainter* painter, double scale);
 };
 
