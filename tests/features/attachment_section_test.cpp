@@ -182,6 +182,20 @@ TEST_F(AttachmentSectionTest, EmptyListsTakeNoSpaceAndManyTilesScrollSideways) {
     EXPECT_EQ(many->strip()->verticalScrollBar()->maximum(), 0);
 }
 
+TEST_F(AttachmentSectionTest, TilesKeepTheHeadersRoomFromTheCardsEdges) {
+    QStringList files;
+    for (int i = 0; i < 8; ++i) files << kStore + QString("f_%1__doc%1.pdf").arg(i);
+    QWAttachmentSection* s = make({kStore + "p_1__door.jpg"}, files);
+    QWidget* view = s->strip()->viewport();
+    auto inView = [&](QWidget* tile) { return QRect(tile->mapTo(view, QPoint(0, 0)), tile->size()); };
+    const QRect first = inView(s->items().first());
+    EXPECT_EQ(first.left(), 16);
+    EXPECT_EQ(first.top(), 16);
+    EXPECT_EQ(view->height() - 1 - first.bottom(), 16);
+    s->strip()->horizontalScrollBar()->setValue(s->strip()->horizontalScrollBar()->maximum());
+    EXPECT_EQ(view->width() - 1 - inView(s->items().last()).right(), 16) << "the last one, scrolled to the end";
+}
+
 TEST_F(AttachmentSectionTest, PickerBarShowsIconsOnlyBelow240AndDisablesAButtonWithoutAction) {
     struct Case {
         int width;

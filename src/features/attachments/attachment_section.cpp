@@ -180,7 +180,8 @@ void QWAttachmentSection::rebuild() {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(attachmentStripInset, attachmentStripInset, attachmentStripInset - attachmentGap,
+                            attachmentStripInset);
     row->setSpacing(attachmentGap);
     for (const QString& photo : photos_) {
         auto* item = new AttachmentSectionItem(

@@ -59,6 +59,10 @@ constexpr int dialMainElevation = 8;
 // Attachments strip.
 constexpr int attachmentTile = 100;
 constexpr int attachmentGap = 12;
+// The strip's room inside its card, as the card's header has: the first tile lines up with
+// the header's icon instead of touching the border. At the end the last tile's own gap
+// makes up the rest.
+constexpr int attachmentStripInset = 16;
 constexpr int attachmentRadius = 12;
 constexpr int attachmentIcon = 40;
 constexpr double attachmentTintAlpha = 0.10;
