@@ -26,17 +26,25 @@ class AnimClock : public QAnimationDriver {
 public:
     AnimClock() { install(); }
     ~AnimClock() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
+    // Time since the driver last started, as Qt's own driver counts it: Qt adds it to where
+    // the animation time stood at that start, so the whole clock would be added otherwise.
+    qint64 elapsed() const override { return now_ - startedAt_; }
     // Moves time forward in frames of at most 16 ms, running queued work between frames.
+    // Frames go out only while animations run: a frame sent to a stopped driver starts it
+    // with nothing to animate, and Qt then counts that idle time into the next animation.
     void advance(int ms) {
+        inAdvance_ = true;
+        frameBefore_ = now_;
         QCoreApplication::processEvents();
         while (ms > 0) {
             const int step = std::min(16, ms);
+            frameBefore_ = now_;
             now_ += step;
             ms -= step;
-            QAnimationDriver::advance();
+            if (isRunning()) QAnimationDriver::advance();
             QCoreApplication::processEvents();
         }
+        inAdvance_ = false;
     }
     // Runs pending deleteLater() calls (processEvents alone leaves them).
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -44,8 +52,19 @@ public:
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 
+protected:
+    // Qt hands a started animation to the driver through queued calls, so the driver starts
+    // a frame late: it counts from the frame before, as a screen's driver would.
+    void start() override {
+        startedAt_ = inAdvance_ ? frameBefore_ : now_;
+        QAnimationDriver::start();
+    }
+
 private:
     qint64 now_ = 0;
+    qint64 startedAt_ = 0;
+    qint64 frameBefore_ = 0;
+    bool inAdvance_ = false;
 };
 
 // A shown window with an overlay layer; the theme starts fresh.
