@@ -78,20 +78,26 @@ void BM_RecordListThreeRemovals(benchmark::State& state) {
     const auto full = rows(kRows);
     const auto fewer = rows(kRows, 5, 3);  // three rows in view vanish
     int removing = 0;
+    int builtByUpdate = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = makeView();
         view->setPage(pageOf(full));
+        // The first layout settles (queued resizes, rows of the final viewport) before the update.
+        QCoreApplication::processEvents();
+        const int builtBefore = view->builtRowCount();
         const auto next = pageOf(fewer);
         state.ResumeTiming();
         view->setPage(next);
         state.PauseTiming();
         removing = int(view->shownIds().size()) - int(fewer->size());
+        builtByUpdate = view->builtRowCount() - builtBefore;
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["sliding_rows"] = removing;
+    state.counters["rows_built_by_update"] = builtByUpdate;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_RecordListThreeRemovals)->Unit(benchmark::kMillisecond);

@@ -238,6 +238,93 @@ TEST_F(RecordListViewTest, AGridPlacesTilesInColumnsAndBuildsOnlyThoseInView) {
     EXPECT_EQ(view->loadingMoreCell()->geometry(), QRect(tile + 16, 20 * 116, tile, 100));
 }
 
+TEST_F(RecordListViewTest, BuiltRowsMoveWithTheRowsAddedOrRemovedAboveThem) {
+    struct Case {
+        const char* name;
+        bool animated;
+        std::function<void(QStringList&)> edit;
+    };
+    const Case cases[] = {
+        {"two removed above", false, [](QStringList& ids) { ids.remove(5, 2); }},
+        {"three added above", false, [](QStringList& ids) { ids.insert(3, 3, QString("new%1").arg(ids.size())); }},
+        {"one moved from below to the top", false, [](QStringList& ids) { ids.move(40, 0); }},
+        {"a row in view replaced", false, [](QStringList& ids) { ids[22] = "other"; }},
+        {"three added above, animated", true,
+         [](QStringList& ids) { ids.insert(3, 3, QString("new%1").arg(ids.size())); }},
+        {"one removed above, animated", true, [](QStringList& ids) { ids.remove(5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete view;
+        view = new RecordListView<Item>(
+            QStringLiteral("todos"), [](const Item& i) { return i.id; },
+            [](const Item& i, int) { return new Tile(i.id); }, window.get());
+        view->setStuckRecordsProvider(&stuck);
+        if (c.animated) view->setCreatedAtOf([](const Item& i) { return i.createdAt; });
+        view->resize(400, 600);
+        view->show();
+        QStringList ids;
+        for (int i = 0; i < 60; ++i) ids << QString("r%1").arg(i, 2, 10, QLatin1Char('0'));
+        view->setPage(pageOf(ids));
+        clock->advance(16);
+        view->scrollToIndex(20);
+        clock->advance(16);
+        c.edit(ids);
+        // Unique ids: an inserted run gets numbered apart.
+        for (int i = 0; i < ids.size(); ++i)
+            if (ids.indexOf(ids[i]) != i) ids[i] += QString("-%1").arg(i);
+        view->setPage(pageOf(ids));
+        clock->advance(16);
+
+        const int pitch = 60 + RecordListMetrics::defaultRowGap;
+        int built = 0;
+        for (int i = 0; i < view->shownIds().size(); ++i) {
+            QWidget* row = view->rowWidget(view->shownIds()[i]);
+            if (!row) continue;
+            ++built;
+            EXPECT_EQ(row->y(), i * pitch) << view->shownIds()[i].toStdString();
+        }
+        EXPECT_GT(built, 5);
+        const int top = view->scrollArea()->verticalScrollBar()->value();
+        EXPECT_TRUE(view->rowWidget(view->shownIds()[top / pitch])) << "the row at the top of the view is built";
+    }
+}
+
+TEST_F(RecordListViewTest, ARowBuiltAfterAnUpdateShowsItsNewContent) {
+    struct Note {
+        QString id;
+        QString text;
+    };
+    auto* notes = new RecordListView<Note>(
+        QStringLiteral("todos"), [](const Note& n) { return n.id; },
+        [](const Note& n, int) { return new Tile(n.text); }, window.get());
+    notes->setStuckRecordsProvider(&stuck);
+    notes->setCreatedAtOf([](const Note&) { return std::optional<Instant>(); });
+    notes->resize(400, 600);
+    notes->show();
+    auto page = [](const std::vector<Note>& rows) {
+        PagedListState<Note> s;
+        return s.copyWith({.items = std::make_shared<const std::vector<Note>>(rows), .loading = false});
+    };
+    std::vector<Note> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back({QString("n%1").arg(i, 2, 10, QLatin1Char('0')), "old"});
+    notes->setPage(page(rows));
+    clock->advance(16);
+    ASSERT_FALSE(notes->rowWidget("n50"));
+    // Edited elsewhere while far below the view, and a row near the top removed.
+    rows[50].text = "new";
+    rows.erase(rows.begin() + 2);
+    notes->setPage(page(rows));
+    clock->advance(16);
+    notes->scrollToIndex(48);
+    clock->advance(16);
+    QWidget* row = notes->rowWidget("n50");
+    ASSERT_TRUE(row);
+    auto* tile = row->findChild<Tile*>();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->text(), "new");
+}
+
 // --- live todos -----------------------------------------------------------
 
 // This device's list of open todos over the fixture database, fed by the

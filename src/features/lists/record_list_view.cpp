@@ -80,6 +80,7 @@ void RecordListViewBase::setGrid(bool grid, RecordGridSettings settings) {
 
 void RecordListViewBase::setListPadding(QMargins padding) {
     listPadding_ = padding;
+    invalidateOffsetsFrom(0);
     scheduleRelayout();
 }
 
@@ -90,15 +91,17 @@ void RecordListViewBase::setGridPadding(QMargins padding) {
 
 void RecordListViewBase::setRowGap(int gap) {
     rowGap_ = gap;
+    invalidateOffsetsFrom(0);
     scheduleRelayout();
 }
 
 std::optional<int> RecordListViewBase::indexOfKey(const QString& key) const {
     static const QString prefix = recordRowKey(QString());
     if (!key.startsWith(prefix)) return std::nullopt;
-    const auto it = indexOf_.constFind(key.mid(prefix.size()));
-    if (it == indexOf_.constEnd()) return std::nullopt;
-    return *it;
+    // Asked now and then; a map kept up to date would cost every update a pass.
+    const qsizetype at = ids_.indexOf(key.mid(prefix.size()));
+    if (at < 0) return std::nullopt;
+    return int(at);
 }
 
 void RecordListViewBase::scrollToIndex(int index) {
@@ -117,9 +120,10 @@ void RecordListViewBase::scrollToIndex(int index) {
 void RecordListViewBase::showStatus(Mode mode, QWidget* view) {
     for (const QString& id : live_.keys()) dropRow(id);
     ids_.clear();
-    indexOf_.clear();
     heights_.clear();
+    provisional_.clear();
     offsets_.clear();
+    offsetsFrom_ = 0;
     if (loadingMore_) {
         loadingMore_->deleteLater();
         loadingMore_ = nullptr;
@@ -140,28 +144,63 @@ void RecordListViewBase::showStatus(Mode mode, QWidget* view) {
     }
 }
 
-void RecordListViewBase::showRows(QStringList ids, bool loadingMore) {
+void RecordListViewBase::showRows(int from, int removed, const QStringList& inserted, bool loadingMore) {
     if (status_) {
         status_->deleteLater();
         status_ = nullptr;
         scroll_->show();
     }
     mode_ = Mode::rows;
-    ids_ = std::move(ids);
-    indexOf_.clear();
-    indexOf_.reserve(ids_.size());
-    for (int i = 0; i < ids_.size(); ++i) indexOf_.insert(ids_[i], i);
-    for (const QString& id : live_.keys()) {
-        const auto it = indexOf_.constFind(id);
-        if (it == indexOf_.constEnd() || !refreshRow(*it, live_.value(id))) dropRow(id);
-    }
-    const int estimate = knownHeights_.isEmpty() ? M::estimatedRowHeight : lastMeasured_;
-    heights_.assign(size_t(ids_.size()), estimate);
+    // Heights seen halfway through a reveal count until the rows are shown anew.
+    for (const size_t i : provisional_) heights_[i] = knownHeights_.value(ids_[qsizetype(i)], unknownHeight);
+    for (const size_t i : provisional_) invalidateOffsetsFrom(i);
+    provisional_.clear();
+
+    const int added = int(inserted.size());
+    std::vector<int> insertedHeights(size_t(added), unknownHeight);
     if (!knownHeights_.isEmpty()) {
-        for (int i = 0; i < ids_.size(); ++i) {
-            const auto it = knownHeights_.constFind(ids_[i]);
-            if (it != knownHeights_.constEnd()) heights_[size_t(i)] = *it;
+        for (int k = 0; k < added; ++k) insertedHeights[size_t(k)] = knownHeights_.value(inserted[k], unknownHeight);
+    }
+    if (from == 0 && removed == ids_.size()) {
+        ids_ = inserted;  // all of them: shared, not copied
+    } else {
+        if (added != removed) {
+            ids_.remove(from, removed);
+            ids_.insert(from, added, QString());
         }
+        std::copy(inserted.cbegin(), inserted.cend(), ids_.begin() + from);
+    }
+    heights_.erase(heights_.begin() + from, heights_.begin() + from + removed);
+    heights_.insert(heights_.begin() + from, insertedHeights.begin(), insertedHeights.end());
+    offsets_.resize(heights_.size());
+    invalidateOffsetsFrom(size_t(from));
+    const int estimate = knownHeights_.isEmpty() ? M::estimatedRowHeight : lastMeasured_;
+    if (estimate != estimate_) {
+        estimate_ = estimate;
+        invalidateOffsetsFrom(0);
+    }
+
+    // Built rows move with their ids; one whose id left, or that cannot follow its
+    // new state, is built anew.
+    QHash<QString, int> insertedAt;
+    for (const QString& id : live_.keys()) {
+        const int was = liveAt_.value(id);
+        int now = -1;
+        if (was < from) {
+            now = was;
+        } else if (was >= from + removed) {
+            now = was + added - removed;
+        } else {
+            if (insertedAt.isEmpty()) {
+                insertedAt.reserve(added);
+                for (int k = 0; k < added; ++k) insertedAt.insert(inserted[k], from + k);
+            }
+            now = insertedAt.value(id, -1);
+        }
+        if (now < 0 || !refreshRow(now, live_.value(id)))
+            dropRow(id);
+        else
+            liveAt_.insert(id, now);
     }
     wantLoadingMore_ = loadingMore;
     relayout();
@@ -261,12 +300,14 @@ QWidget* RecordListViewBase::makeRow(int index) {
     row->setParent(canvas_);
     row->setObjectName(recordRowKey(id));
     live_.insert(id, row);
+    liveAt_.insert(id, index);
     row->show();
     return row;
 }
 
 void RecordListViewBase::dropRow(const QString& id) {
     QWidget* row = live_.take(id);
+    liveAt_.remove(id);
     if (!row) return;
     row->hide();
     // Later: the row may be running the callback that led here.
@@ -283,32 +324,39 @@ void RecordListViewBase::relayout() {
     inLayout_ = false;
 }
 
+int RecordListViewBase::heightAt(size_t index) const {
+    const int h = heights_[index];
+    return h == unknownHeight ? estimate_ : h;
+}
+
 void RecordListViewBase::relayoutList() {
     const int width = contentWidth();
     const int n = int(ids_.size());
     const int viewTop = scroll_->verticalScrollBar()->value();
     const int viewBottom = viewTop + scroll_->viewport()->height();
-    auto remember = [this](const QString& id, QWidget* row, int h) {
+    auto setHeight = [this](const QString& id, int i, QWidget* row, int h) {
+        if (heightAt(size_t(i)) != h) invalidateOffsetsFrom(size_t(i));
+        heights_[size_t(i)] = h;
         // A row halfway through its reveal does not tell its real height.
-        if (auto* r = qobject_cast<AnimatedRowReveal*>(row); r && r->progress() < 1) return;
+        if (auto* r = qobject_cast<AnimatedRowReveal*>(row); r && r->progress() < 1) {
+            if (std::find(provisional_.begin(), provisional_.end(), size_t(i)) == provisional_.end())
+                provisional_.push_back(size_t(i));
+            return;
+        }
         knownHeights_.insert(id, h);
         lastMeasured_ = h;
     };
-    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
-        const int i = indexOf_.value(it.key());
-        heights_[size_t(i)] = measure(it.value(), width);
-        remember(it.key(), it.value(), heights_[size_t(i)]);
-    }
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it)
+        setHeight(it.key(), liveAt_.value(it.key()), it.value(), measure(it.value(), width));
+    auto end = [this](int i) {  // just below row i and its gap
+        const int h = heightAt(size_t(i));
+        return offsets_[size_t(i)] + h + (h > 0 ? rowGap_ : 0);
+    };
     int bottom = listPadding_.top();
     for (int pass = 0; pass < 3; ++pass) {
-        offsets_.resize(size_t(n));
-        int y = listPadding_.top();
-        for (int i = 0; i < n; ++i) {
-            offsets_[size_t(i)] = y;
-            const int h = heights_[size_t(i)];
-            y += h + (h > 0 ? rowGap_ : 0);
-        }
-        bottom = y;
+        for (size_t i = offsetsFrom_; i < size_t(n); ++i) offsets_[i] = i == 0 ? listPadding_.top() : end(int(i) - 1);
+        offsetsFrom_ = size_t(n);
+        bottom = n > 0 ? end(n - 1) : listPadding_.top();
         const int from = viewTop - M::overscan;
         const int to = viewBottom + M::overscan;
         int first = int(std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin()) - 1;
@@ -316,7 +364,7 @@ void RecordListViewBase::relayoutList() {
         int last = first;
         while (last < n && offsets_[size_t(last)] < to) ++last;
         for (const QString& id : live_.keys()) {
-            const int i = indexOf_.value(id);
+            const int i = liveAt_.value(id);
             if (i < first || i >= last) dropRow(id);
         }
         bool changed = false;
@@ -324,15 +372,14 @@ void RecordListViewBase::relayoutList() {
             if (live_.contains(ids_[i])) continue;
             QWidget* row = makeRow(i);
             const int h = measure(row, width);
-            remember(ids_[i], row, h);
-            if (h != heights_[size_t(i)]) changed = true;
-            heights_[size_t(i)] = h;
+            if (h != heightAt(size_t(i))) changed = true;
+            setHeight(ids_[i], i, row, h);
         }
         if (!changed) break;
     }
     for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
-        const int i = indexOf_.value(it.key());
-        it.value()->setGeometry(listPadding_.left(), offsets_[size_t(i)], width, heights_[size_t(i)]);
+        const int i = liveAt_.value(it.key());
+        it.value()->setGeometry(listPadding_.left(), offsets_[size_t(i)], width, heightAt(size_t(i)));
     }
     placeLoadingMore(bottom, width, false);
     const int cellHeight = loadingMore_ ? loadingMore_->height() : 0;
@@ -354,7 +401,7 @@ void RecordListViewBase::relayoutGrid() {
     const int first = firstRow * cols;
     const int last = std::min(n, lastRow * cols);
     for (const QString& id : live_.keys()) {
-        const int i = indexOf_.value(id);
+        const int i = liveAt_.value(id);
         if (i < first || i >= last) dropRow(id);
     }
     auto cellRect = [&](int i) {

@@ -17,9 +17,12 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QVariantAnimation;
@@ -80,6 +83,13 @@ public:
     // The position of the row with this key ("satir:" + id), or none.
     std::optional<int> indexOfKey(const QString& key) const;
     bool isRemoving(const QString& id) const { return removing_.contains(id); }
+    // Exact equality of two ids, cheaper than QString's general comparison; an update
+    // compares every row's id once.
+    static bool sameId(const QString& a, const QString& b) {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() ||
+                std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+    }
     QWidget* loadingMoreCell() const { return loadingMore_; }
     // Scrolls so that the row at `index` is at the top (as far as the range allows).
     void scrollToIndex(int index);
@@ -90,8 +100,9 @@ signals:
 
 protected:
     void showStatus(Mode mode, QWidget* view);
-    // Shows these rows; built rows whose id stays keep their widget.
-    void showRows(QStringList ids, bool loadingMore);
+    // Shows the rows with the `removed` ids from `from` replaced by `inserted`; the
+    // other rows keep their places, known heights and built widgets.
+    void showRows(int from, int removed, const QStringList& inserted, bool loadingMore);
     // The wrapped row at `index` of the shown rows.
     virtual QWidget* buildRow(int index) = 0;
     // Brings a built row up to date with its removing state; false: build it anew.
@@ -150,13 +161,22 @@ private:
     QWidget* loadingMore_ = nullptr;
     bool wantLoadingMore_ = false;
 
+    int heightAt(size_t index) const;
+    void invalidateOffsetsFrom(size_t index) { offsetsFrom_ = std::min(offsetsFrom_, index); }
+
     QStringList ids_;
-    QHash<QString, int> indexOf_;
-    std::vector<int> heights_;  // per shown row: measured, or the last known / estimated height
-    std::vector<int> offsets_;  // top of each row
+    // Per shown row: its known height, a height measured halfway through a reveal
+    // (listed in provisional_ until the next showing), or unknown (the estimate).
+    static constexpr int unknownHeight = -1;
+    std::vector<int> heights_;
+    std::vector<size_t> provisional_;
+    int estimate_ = RecordListMetrics::estimatedRowHeight;
+    std::vector<int> offsets_;  // top of each row; valid before offsetsFrom_
+    size_t offsetsFrom_ = 0;
     QHash<QString, int> knownHeights_;
     int lastMeasured_ = RecordListMetrics::estimatedRowHeight;
     QHash<QString, QWidget*> live_;
+    QHash<QString, int> liveAt_;  // position of each built row
     QSet<QString> removing_;
     QHash<QString, QVariantAnimation*> removalTimers_;
     bool inLayout_ = false;
@@ -201,10 +221,12 @@ public:
     void setPage(const PagedListState<T>& page, const QVariant& queryKey = {}) {
         if (!hasPage_) {
             hasPage_ = true;
-            displayed_ = page.rows();
+            displayed_ = page.items;
             seenQueryKey_ = queryKey;
         } else if (page.items != page_.items || queryKey != seenQueryKey_) {
             reconcile(page, queryKey);
+        } else if (idsAreDisplayed_) {
+            change_ = Change{};  // the same rows again
         }
         page_ = page;
         rebuild();
@@ -220,11 +242,9 @@ public:
         setPage(source->state(), queryKey);
     }
 
-    const std::vector<T>& displayed() const { return displayed_; }
-
 protected:
     QWidget* buildRow(int index) override {
-        const T& item = (*shown_)[size_t(index)];
+        const T& item = shown_.at(size_t(index));
         const QString id = idOf_(item);
         QWidget* content = itemBuilder_(item, index);
         QWidget* row = wrapInStuckRecordMarker(moduleKey(), id, content, stuckProvider());
@@ -240,7 +260,7 @@ protected:
 
     bool refreshRow(int index, QWidget* row) override {
         if (!animatedRows()) return true;
-        const QString id = idOf_((*shown_)[size_t(index)]);
+        const QString& id = shownIds()[index];
         const bool removing = isRemoving(id);
         if (auto* r = qobject_cast<RecordListRow*>(row); r && !rowWrapper_) {
             if (r->removing() != removing) r->setRemoving(removing, removing ? removalReport(id) : nullptr);
@@ -250,11 +270,42 @@ protected:
     }
 
     void dropRemoved(const QString& id) override {
-        std::erase_if(displayed_, [&](const T& item) { return idOf_(item) == id; });
+        const auto it =
+            std::find_if(sliding_.begin(), sliding_.end(), [&](const Sliding& s) { return idOf_(s.item) == id; });
+        if (it == sliding_.end()) return;
+        const size_t at = it->at;
+        for (auto later = sliding_.erase(it); later != sliding_.end(); ++later) --later->at;
+        if (idsAreDisplayed_) change_ = Change{at, 1, {}};
         rebuild();
     }
 
 private:
+    // A row that left the page and slides out where it was: its place among the shown rows.
+    struct Sliding {
+        size_t at;
+        T item;
+    };
+    // Rows as shown: a page's rows (shared, never copied) with the sliding rows between them.
+    struct Rows {
+        typename PagedListState<T>::Items page = std::make_shared<const std::vector<T>>();
+        const std::vector<Sliding>* sliding = nullptr;  // sorted by place; null: none
+
+        size_t size() const { return page->size() + (sliding ? sliding->size() : 0); }
+        const T& at(size_t i) const {
+            if (!sliding || sliding->empty()) return (*page)[i];
+            const auto it = std::lower_bound(sliding->begin(), sliding->end(), i,
+                                             [](const Sliding& s, size_t at) { return s.at < at; });
+            if (it != sliding->end() && it->at == i) return it->item;
+            return (*page)[i - size_t(it - sliding->begin())];
+        }
+    };
+    // Where the shown ids change: `removed` ids from `at` make way for `inserted`.
+    struct Change {
+        size_t at = 0;
+        size_t removed = 0;
+        QStringList inserted;
+    };
+
     bool isNew(const T& item, const QString& id) {
         if (!createdAtOf_) return false;
         if (highlighted_.contains(id)) return false;
@@ -264,86 +315,106 @@ private:
         return Clock::now() - *created < std::chrono::milliseconds(RecordListMetrics::newRowWindowMs);
     }
 
+    Rows displayedRows() const { return Rows{displayed_, &sliding_}; }
+
+    void replaceDisplayed(const typename PagedListState<T>::Items& items) {
+        displayed_ = items;
+        sliding_.clear();
+    }
+
     void reconcile(const PagedListState<T>& page, const QVariant& queryKey) {
         if (!animatedRows() || page.loading || queryKey != seenQueryKey_) {
             seenQueryKey_ = queryKey;
             cancelAllRemovals();
-            displayed_ = page.rows();
+            replaceDisplayed(page.items);
             return;
         }
         // Ids are unique, so only the window between the common head and tail of
-        // the old and new rows can differ: only that window is hashed.
+        // the old and new rows can differ: only that window is looked at. While the
+        // screen shows these rows their ids are at hand; they are not read again.
+        const Rows old = displayedRows();
         const std::vector<T>& rows = page.rows();
-        const size_t oldN = displayed_.size();
+        const size_t oldN = old.size();
         const size_t newN = rows.size();
+        auto oldId = [&](size_t i) { return idsAreDisplayed_ ? shownIds()[qsizetype(i)] : idOf_(old.at(i)); };
+        auto same = [&](size_t i, size_t j) {  // old row i and new row j; no copy of the shown id
+            const QString id = idOf_(rows[j]);
+            return idsAreDisplayed_ ? sameId(shownIds()[qsizetype(i)], id) : sameId(idOf_(old.at(i)), id);
+        };
         size_t head = 0;
-        while (head < oldN && head < newN && idOf_(displayed_[head]) == idOf_(rows[head])) ++head;
+        while (head < oldN && head < newN && same(head, head)) ++head;
         size_t tail = 0;
-        while (tail < oldN - head && tail < newN - head &&
-               idOf_(displayed_[oldN - 1 - tail]) == idOf_(rows[newN - 1 - tail]))
-            ++tail;
+        while (tail < oldN - head && tail < newN - head && same(oldN - 1 - tail, newN - 1 - tail)) ++tail;
         QHash<QString, size_t> windowAt;  // new row id -> its position, inside the window
         windowAt.reserve(qsizetype(newN - head - tail));
         for (size_t j = head; j < newN - tail; ++j) windowAt.insert(idOf_(rows[j]), j);
         constexpr size_t gone = size_t(-1);
-        std::vector<size_t> newAt(oldN);  // per old row: its position in the new rows, or gone
-        for (size_t i = 0; i < head; ++i) newAt[i] = i;
-        for (size_t i = head; i < oldN - tail; ++i) newAt[i] = windowAt.value(idOf_(displayed_[i]), gone);
-        for (size_t i = oldN - tail; i < oldN; ++i) newAt[i] = i - oldN + newN;
-        auto kept = [&](size_t i) { return newAt[i] != gone; };
+        const size_t oldEnd = oldN - tail;
+        std::vector<size_t> newAt(oldEnd - head);  // per old window row: its new position, or gone
+        QStringList oldIds;                        // of the old window
+        oldIds.reserve(qsizetype(oldEnd - head));
+        for (size_t i = head; i < oldEnd; ++i) {
+            oldIds.push_back(oldId(i));
+            newAt[i - head] = windowAt.value(oldIds.back(), gone);
+        }
 
-        QStringList vanished;
+        // Sliding rows outside the window are back in the same place; inside it, back
+        // when the new rows have them.
         size_t sliding = 0;
-        if (!removingIds().isEmpty()) {
-            for (size_t i = 0; i < oldN; ++i) {
-                const QString id = idOf_(displayed_[i]);
-                if (!isRemoving(id)) continue;
-                if (kept(i))
-                    stopRemoval(id);  // it came back
-                else
-                    ++sliding;
-            }
+        for (const Sliding& s : sliding_) {
+            const bool inWindow = s.at >= head && s.at < oldEnd;
+            if (!inWindow || newAt[s.at - head] != gone)
+                stopRemoval(idOf_(s.item));
+            else
+                ++sliding;
         }
-        for (size_t i = head; i < oldN - tail; ++i) {
-            if (kept(i)) continue;
-            const QString id = idOf_(displayed_[i]);
-            if (!isRemoving(id)) vanished.push_back(id);
-        }
+        QStringList vanished;
+        for (size_t i = head; i < oldEnd; ++i)
+            if (newAt[i - head] == gone && !isRemoving(oldIds[qsizetype(i - head)]))
+                vanished.push_back(oldIds[qsizetype(i - head)]);
+        auto replaceWindow = [&] {
+            if (idsAreDisplayed_) change_ = Change{head, oldEnd - head, idsOf(rows, head, newN - tail)};
+            replaceDisplayed(page.items);
+        };
         if (vanished.size() > RecordListMetrics::maxAnimatedRemovals) {
             cancelAllRemovals();
-            displayed_ = rows;
+            replaceWindow();
             return;
         }
         for (const QString& id : vanished) startRemoval(id);
         if (vanished.isEmpty() && sliding == 0) {
-            displayed_ = rows;
+            replaceWindow();
             return;
         }
 
         // Each sliding row keeps its place after the row that preceded it.
-        std::vector<std::pair<size_t, size_t>> attached;  // (anchor's new position + 1, old row); 0: leading
+        std::vector<std::pair<size_t, size_t>> attached;  // (anchor's new position + 1, old row)
         attached.reserve(size_t(vanished.size()) + sliding);
-        size_t anchor = 0;
-        for (size_t i = 0; i < oldN; ++i) {
-            if (kept(i))
-                anchor = newAt[i] + 1;
-            else if (isRemoving(idOf_(displayed_[i])))
+        size_t anchor = head;
+        for (size_t i = head; i < oldEnd; ++i) {
+            if (newAt[i - head] != gone)
+                anchor = newAt[i - head] + 1;
+            else if (isRemoving(oldIds[qsizetype(i - head)]))
                 attached.emplace_back(anchor, i);
         }
         std::stable_sort(attached.begin(), attached.end(),
                          [](const auto& x, const auto& y) { return x.first < y.first; });
-        std::vector<T> next;
-        next.reserve(newN + attached.size());
-        auto at = attached.cbegin();
-        for (size_t j = 0; j <= newN; ++j) {
-            if (j > 0) next.push_back(rows[j - 1]);
-            for (; at != attached.cend() && at->first == j; ++at) next.push_back(displayed_[at->second]);
+        std::vector<Sliding> next;
+        next.reserve(attached.size());
+        for (size_t m = 0; m < attached.size(); ++m)
+            next.push_back({attached[m].first + m, old.at(attached[m].second)});
+        displayed_ = page.items;
+        sliding_ = std::move(next);
+        if (idsAreDisplayed_) {
+            const Rows now = displayedRows();
+            change_ = Change{head, oldEnd - head, idsOf(now, head, now.size() - tail)};
         }
-        displayed_ = std::move(next);
     }
 
     void rebuild() {
         const PagedListState<T>& page = page_;
+        std::optional<Change> change = std::exchange(change_, std::nullopt);
+        const bool wereDisplayed = std::exchange(idsAreDisplayed_, false);
         if (!page.loading) lastItems_ = page.items;
         if (page.error && page.rows().empty()) {
             showStatus(Mode::error, buildError(page.error));
@@ -354,22 +425,45 @@ private:
                 showStatus(Mode::spinner, nullptr);
                 return;
             }
-            shown_ = lastItems_.get();
-            showRows(idsOf(*shown_), false);
+            shown_ = Rows{lastItems_, nullptr};
+            showChanged(false);
             return;
         }
-        shown_ = animatedRows() ? &displayed_ : page.items.get();
-        if (shown_->empty()) {
+        shown_ = animatedRows() ? displayedRows() : Rows{page.items, nullptr};
+        if (shown_.size() == 0) {
             showStatus(Mode::empty, buildEmpty());
             return;
         }
-        showRows(idsOf(*shown_), page.loadingMore);
+        if (change && wereDisplayed && mode() == Mode::rows)
+            showRows(int(change->at), int(change->removed), change->inserted, page.loadingMore);
+        else
+            showChanged(page.loadingMore);
+        idsAreDisplayed_ = animatedRows();
     }
 
-    QStringList idsOf(const std::vector<T>& items) const {
+    // Shows shown_, redoing only the part that differs from the ids on screen.
+    void showChanged(bool loadingMore) {
+        const QStringList& on = shownIds();
+        const size_t oldN = size_t(on.size());
+        const size_t newN = shown_.size();
+        size_t head = 0;
+        while (head < oldN && head < newN && sameId(on[qsizetype(head)], idOf_(shown_.at(head)))) ++head;
+        size_t tail = 0;
+        while (tail < oldN - head && tail < newN - head &&
+               sameId(on[qsizetype(oldN - 1 - tail)], idOf_(shown_.at(newN - 1 - tail))))
+            ++tail;
+        showRows(int(head), int(oldN - head - tail), idsOf(shown_, head, newN - tail), loadingMore);
+    }
+
+    template <class List> QStringList idsOf(const List& items, size_t from, size_t to) const {
         QStringList ids;
-        ids.reserve(qsizetype(items.size()));
-        for (const T& item : items) ids.push_back(idOf_(item));
+        ids.reserve(qsizetype(to - from));
+        for (size_t i = from; i < to; ++i) {
+            if constexpr (std::is_same_v<List, Rows>)
+                ids.push_back(idOf_(items.at(i)));
+            else
+                ids.push_back(idOf_(items[i]));
+        }
         return ids;
     }
 
@@ -382,8 +476,14 @@ private:
     bool hasPage_ = false;
     PagedListState<T> page_;
     typename PagedListState<T>::Items lastItems_;
-    std::vector<T> displayed_;
-    const std::vector<T>* shown_ = &displayed_;
+    // The rows animated rows keep: the last page with the rows sliding out of it.
+    typename PagedListState<T>::Items displayed_ = std::make_shared<const std::vector<T>>();
+    std::vector<Sliding> sliding_;
+    Rows shown_;
+    // Whether the ids on screen are those of the displayed rows, and how the next
+    // showing changes them when that is already known.
+    bool idsAreDisplayed_ = false;
+    std::optional<Change> change_;
     QVariant seenQueryKey_;
     QSet<QString> highlighted_;
     QHash<QString, bool> wrappedRemoving_;
