@@ -120,9 +120,46 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userI
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<ClientsTableData>> ClientsDao::getById(QString id) {
-    return selectFirstOrNull<ClientsTable>(QStringLiteral("SELECT * FROM clients WHERE id = ? AND deleted_at IS NULL"),
-                                           {std::move(id)});
+QCoro::Task<std::optional<ClientsTableData>> ClientsDao::getById(QString userId, QString id) {
+    return selectFirstOrNull<ClientsTable>(
+        QStringLiteral("SELECT * FROM clients WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> ClientsDao::upsert(ClientsTableCompanion row) {
+    // The number is read and the row written in one worker job: nothing can
+    // come between them.
+    return executor().run([row = std::move(row)](SqlConnection& c) {
+        ClientsTableCompanion r = row;
+        if (!r.recordNo.present() && r.id.hasValue()) {
+            const SqlResult stored =
+                c.select(QStringLiteral("SELECT record_no FROM clients WHERE id = ?"), {r.id.value()});
+            if (!stored.isEmpty() && !stored.at(0, 0).isNull())
+                r = ClientsTableCompanion::withRecordNo(r, stored.at(0, 0).toInteger());
+        }
+        RowValidation v = r.validate(true);
+        if (!v.isEmpty()) throw InvalidRowException(r.toString(), std::move(v));
+        const ColumnMap cols = r.toColumns();
+        c.execute(sqlgen::insertSql(QStringLiteral("clients"), cols, InsertMode::InsertOrReplace),
+                  sqlgen::valuesOf(cols));
+        c.noteChanged(QStringLiteral("clients"));
+    });
+}
+
+QCoro::Task<int> ClientsDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral("UPDATE clients SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND "
+                       "user_id = ?"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
+QCoro::Task<std::optional<ClientsTableData>> ClientsDao::latestClientRow(QString userId) {
+    return latestLiveRow<ClientsTable>(executor(), std::move(userId));
+}
+
+QCoro::Task<void> ClientHistoryDao::upsert(ClientHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<ClientHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
 }
 
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString userId) {

@@ -5,6 +5,7 @@
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
+#include "data/tables/client_history_table.h"
 #include "data/tables/clients_table.h"
 
 namespace qw {
@@ -43,10 +44,26 @@ public:
     QCoro::Task<std::vector<ClientsTableData>> findByPhoneDigits(QString userId, QString digits) {
         return findByPhone(std::move(userId), std::move(digits));
     }
-    // Any user's client with this id unless it is deleted.
-    QCoro::Task<std::optional<ClientsTableData>> getById(QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
+    // The user's client with this id unless it is deleted: rows another
+    // account left on the device stay out of reach.
+    QCoro::Task<std::optional<ClientsTableData>> getById(QString userId, QString id);
+    // Full-row write (INSERT OR REPLACE). A row without a record number takes
+    // the stored row's (deleted or not), so a replace never loses the number
+    // the sync engine wrote.
+    QCoro::Task<void> upsert(ClientsTableCompanion row);
+    // Marks the user's client deleted at `time`, not synced.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString time);
+    // The user's newest live client (latestLiveRow, user_rows.h), or none.
+    QCoro::Task<std::optional<ClientsTableData>> latestClientRow(QString userId);
+};
+
+class ClientHistoryDao : public TableDao<ClientHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(ClientHistoryTableCompanion row);
 };
 
 // The main number followed by every extra number.

@@ -245,4 +245,8 @@ QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString us
     return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::forClient(QString userId, QString clientId) {
+    return liveRowsOfClient<InvoicesTable>(executor(), std::move(userId), std::move(clientId));
+}
+
 }  // namespace qw

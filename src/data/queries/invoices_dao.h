@@ -54,6 +54,8 @@ public:
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
+    // The user's live documents of a client, of every type.
+    QCoro::Task<std::vector<InvoicesTableData>> forClient(QString userId, QString clientId);
     // The user's documents that credit this invoice, not deleted.
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
     // The user's active job invoices (not deleted, kind invoice, with a job, not a

@@ -1,6 +1,7 @@
 #include "data/queries/jobs_dao.h"
 #include "data/queries/user_rows.h"
 
+#include "core/timestamps.h"
 #include "search/search_predicates.h"
 
 namespace qw {
@@ -97,6 +98,21 @@ QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QStr
 
 QCoro::Task<std::vector<JobsTableData>> JobsDao::fetchForUser(QString userId) {
     return liveRowsOfUser<JobsTable>(executor(), std::move(userId));
+}
+
+QCoro::Task<std::vector<JobsTableData>> JobsDao::forClient(QString userId, QString clientId) {
+    return liveRowsOfClient<JobsTable>(executor(), std::move(userId), std::move(clientId));
+}
+
+QCoro::Task<int> JobsDao::setClientName(QString userId, QString clientId, QString name, QString updatedAt) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET client_name = ?, updated_at = ?, local_updated_at = ? "
+                       "WHERE user_id = ? AND client_id = ? AND deleted_at IS NULL"),
+        {std::move(name), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(clientId)});
+}
+
+QCoro::Task<std::optional<JobsTableData>> JobsDao::latestJobRow(QString userId) {
+    return latestLiveRow<JobsTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

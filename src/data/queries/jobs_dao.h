@@ -59,6 +59,12 @@ public:
     QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<JobsTableData>> fetchForUser(QString userId);
+    // The user's live jobs of a client, in stored order.
+    QCoro::Task<std::vector<JobsTableData>> forClient(QString userId, QString clientId);
+    // Gives the user's live jobs of a client the name and stamp; returns the rows changed.
+    QCoro::Task<int> setClientName(QString userId, QString clientId, QString name, QString updatedAt);
+    // The user's newest live job (latestLiveRow, user_rows.h), or none.
+    QCoro::Task<std::optional<JobsTableData>> latestJobRow(QString userId);
 };
 
 }  // namespace qw

@@ -1,4 +1,5 @@
 #include "data/queries/properties_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "core/translations.h"
 #include "search/relevance.h"
@@ -79,6 +80,24 @@ QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString 
     return selectFirstOrNull<PropertiesTable>(
         QStringLiteral("SELECT * FROM properties WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
         {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<std::vector<PropertiesTableData>> PropertiesDao::forClient(QString userId, QString clientId) {
+    return liveRowsOfClient<PropertiesTable>(executor(), std::move(userId), std::move(clientId),
+                                             QStringLiteral("created_at DESC"));
+}
+
+QCoro::Task<int> PropertiesDao::setClientName(QString userId, QString clientId, QString name) {
+    return carryClientName<PropertiesTable>(executor(), std::move(userId), std::move(clientId), std::move(name));
+}
+
+QCoro::Task<int> PropertiesDao::adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt) {
+    return adoptClientNameStamp<PropertiesTable>(executor(), std::move(id), std::move(name), std::move(newUpdatedAt),
+                                                 std::move(oldUpdatedAt));
+}
+
+QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::latestPropertyRow(QString userId) {
+    return latestLiveRow<PropertiesTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

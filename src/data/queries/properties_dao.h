@@ -51,6 +51,13 @@ public:
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<PropertiesTableData>> findById(QString userId, QString id);
+
+    // As the vehicles' (VehiclesDao): the live rows of a client newest first,
+    // the carried name, the adopted backend stamp, the newest row.
+    QCoro::Task<std::vector<PropertiesTableData>> forClient(QString userId, QString clientId);
+    QCoro::Task<int> setClientName(QString userId, QString clientId, QString name);
+    QCoro::Task<int> adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt);
+    QCoro::Task<std::optional<PropertiesTableData>> latestPropertyRow(QString userId);
 };
 
 }  // namespace qw

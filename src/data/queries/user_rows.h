@@ -1,21 +1,75 @@
 #pragma once
-// The one-shot read of all of one user's live rows of a table, which the
-// report figures and the look-ups of several screens start from.
+// One-shot reads and writes of one user's live rows of a table: all of them,
+// which the report figures and the look-ups of several screens start from;
+// those that point at a client; the newest one; and the client's name carried
+// into the rows that show it.
 #include "data/database_accessor.h"
 
 namespace qw {
+
+namespace detail {
+// SELECT * of the table's live rows of the user, `where` (our own fixed text) added.
+template <class Table> QString liveRowsSql(const QString& where = {}) {
+    QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE user_id = ? AND deleted_at IS NULL").arg(Table::Schema::spec().sqlName);
+    if (!where.isEmpty()) sql += QStringLiteral(" AND ") + where;
+    return sql;
+}
+}  // namespace detail
 
 // Rows of `Table` whose user_id is the given one and whose deleted_at is null,
 // in database order unless an ORDER BY clause (our own fixed text) is given.
 template <class Table>
 QCoro::Task<std::vector<typename Table::Data>> liveRowsOfUser(SqlExecutor& executor, QString userId,
                                                               QString orderBy = {}) {
-    QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE user_id = ? AND deleted_at IS NULL").arg(Table::Schema::spec().sqlName);
+    QString sql = detail::liveRowsSql<Table>();
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     return executor.run([sql = std::move(sql), userId = std::move(userId)](SqlConnection& c) {
         return Table::query(c, sql, {userId});
     });
+}
+
+// The same rows of one client.
+template <class Table>
+QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClient(SqlExecutor& executor, QString userId, QString clientId,
+                                                                QString orderBy = {}) {
+    QString sql = detail::liveRowsSql<Table>(QStringLiteral("client_id = ?"));
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return executor.run(
+        [sql = std::move(sql), userId = std::move(userId), clientId = std::move(clientId)](SqlConnection& c) {
+            return Table::query(c, sql, {userId, clientId});
+        });
+}
+
+// The user's newest live row: by creation time, a row without one by its
+// update time, rows with neither last (NULL sorts last descending).
+template <class Table>
+QCoro::Task<std::optional<typename Table::Data>> latestLiveRow(SqlExecutor& executor, QString userId) {
+    return selectFirstOrNull<Table>(executor,
+                                    detail::liveRowsSql<Table>() +
+                                        QStringLiteral(" ORDER BY COALESCE(created_at, updated_at) DESC LIMIT 1"),
+                                    {std::move(userId)});
+}
+
+// The client's name on the user's live rows of the client that show another
+// or none; nothing else changes. Returns the rows changed.
+template <class Table>
+QCoro::Task<int> carryClientName(SqlExecutor& executor, QString userId, QString clientId, QString name) {
+    return executor.execute(QStringLiteral("UPDATE %1 SET client_name = ? WHERE user_id = ? AND client_id = ? AND "
+                                           "deleted_at IS NULL AND (client_name IS NULL OR client_name != ?)")
+                                .arg(Table::Schema::spec().sqlName),
+                            {name, std::move(userId), std::move(clientId), name});
+}
+
+// A synced row that still shows the name and the old stamp takes the new stamp.
+template <class Table>
+QCoro::Task<int> adoptClientNameStamp(SqlExecutor& executor, QString id, QString name, QString newUpdatedAt,
+                                      QString oldUpdatedAt) {
+    return executor.execute(
+        QStringLiteral("UPDATE %1 SET updated_at = ? WHERE id = ? AND is_synced = 1 AND client_name = ? AND "
+                       "updated_at = ?")
+            .arg(Table::Schema::spec().sqlName),
+        {std::move(newUpdatedAt), std::move(id), std::move(name), std::move(oldUpdatedAt)});
 }
 
 }  // namespace qw

@@ -1,4 +1,5 @@
 #include "data/queries/vehicles_dao.h"
+#include "data/queries/user_rows.h"
 
 #include "search/search_normalizer.h"
 
@@ -99,6 +100,24 @@ QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std:
     q.settings = std::move(settings);
     QCoro::Task<std::vector<VehiclesTableData>> task = firstList(db.dao<VehiclesDao>().watchForList(q));
     co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClient(QString userId, QString clientId) {
+    return liveRowsOfClient<VehiclesTable>(executor(), std::move(userId), std::move(clientId),
+                                           QStringLiteral("created_at DESC"));
+}
+
+QCoro::Task<int> VehiclesDao::setClientName(QString userId, QString clientId, QString name) {
+    return carryClientName<VehiclesTable>(executor(), std::move(userId), std::move(clientId), std::move(name));
+}
+
+QCoro::Task<int> VehiclesDao::adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt) {
+    return adoptClientNameStamp<VehiclesTable>(executor(), std::move(id), std::move(name), std::move(newUpdatedAt),
+                                               std::move(oldUpdatedAt));
+}
+
+QCoro::Task<std::optional<VehiclesTableData>> VehiclesDao::latestVehicleRow(QString userId) {
+    return latestLiveRow<VehiclesTable>(executor(), std::move(userId));
 }
 
 }  // namespace qw

@@ -35,6 +35,17 @@ public:
                                                     const SearchSettings& settings = {}, bool indexed = false);
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
+
+    // The user's live vehicles of a client, newest first.
+    QCoro::Task<std::vector<VehiclesTableData>> forClient(QString userId, QString clientId);
+    // The client's name on those of them that show another (or none); the
+    // stamp is left to the backend, whose carry-over stamps its own rows.
+    QCoro::Task<int> setClientName(QString userId, QString clientId, QString name);
+    // The backend's stamp on a synced row that still shows `name` and
+    // `oldUpdatedAt`, so the next pull does not see it as changed.
+    QCoro::Task<int> adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt);
+    // The user's newest live vehicle (latestLiveRow, user_rows.h), or none.
+    QCoro::Task<std::optional<VehiclesTableData>> latestVehicleRow(QString userId);
 };
 
 // Every vehicle of the user that matches the text, most recently changed

@@ -29,3 +29,11 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Clients, "clients", QW_CLIENTS_COLUMNS, WithRowid, "id")
+
+namespace qw {
+
+// The stored search key of a client name: lower-cased, every run of white
+// space one underscore, nothing trimmed ("Ann  Lee" -> "ann_lee").
+QString clientSearchName(const QString& name);
+
+}  // namespace qw
