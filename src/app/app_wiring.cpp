@@ -20,6 +20,7 @@
 #include "core/startup_pieces.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "features/clients/client_repo.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -182,6 +183,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     });
 
     installConflictHooks(engine);
+    // A conflict answer on a client goes the client repository's update road.
+    ClientRepo::registerConflictUpdate(ClientRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -77,6 +77,14 @@ JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, 
     };
 }
 
+JsonCall insert(BackendClient* b, QString table, Json rows) {
+    return [=]() {
+        QueryBuilder q = b->from(table);
+        q.insert(rows);
+        return q.execute();
+    };
+}
+
 JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value) {
     return [=]() {
         QueryBuilder q = b->from(table);
@@ -96,7 +104,8 @@ JsonCall remove(BackendClient* b, QString table, QString column, QString value) 
 JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit) {
     return [=]() {
         QueryBuilder q = b->from(table);
-        q.select(columns).eq(column, value.toStdString()).limit(limit);
+        q.select(columns).eq(column, value.toStdString());
+        if (limit > 0) q.limit(limit);
         return q.execute();
     };
 }

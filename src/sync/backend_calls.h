@@ -13,10 +13,12 @@ using JsonCall = std::function<QCoro::Task<Json>()>;
 
 // Upsert (merging on `onConflict`, or the key when empty), returning the stored rows when asked.
 JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows);
+// Plain insert of a row or a list of rows, nothing returned.
+JsonCall insert(BackendClient* b, QString table, Json rows);
 // Update of the rows whose `column` equals `value`, returning them.
 JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value);
 JsonCall remove(BackendClient* b, QString table, QString column, QString value);
-// At most `limit` rows whose `column` equals `value`.
+// At most `limit` rows whose `column` equals `value` (every one when `limit` is 0).
 JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit);
 JsonCall rpc(BackendClient* b, QString name, Json params);
 JsonCall removeObjects(BackendClient* b, QString bucket, QStringList paths);

@@ -26,28 +26,47 @@ QCoro::Task<void> wakePush() {
     }
 }
 
-}  // namespace
-
-QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString recordId, QString tableName,
-                                        QString userId, bool pushNow, std::optional<QString> opId) {
+SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload, const QString& recordId,
+                                   const QString& tableName, const QString& userId, const QString& opId) {
     if (!payload.is_object()) throw std::invalid_argument("queued payload must be a JSON object");
-    const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    SyncQueueTableCompanion entry{
+    return SyncQueueTableCompanion{
         .userId = userId,
         .tableName_ = tableName,
         .recordId = recordId,
         .operation = operation,
         .payload = QString::fromStdString(payload.dump()),
         .operationCustomType = std::nullopt,
-        .opId = id,
-        .priority = qint64(kPriority),
+        .opId = opId,
+        .priority = qint64(OfflineQueue::kPriority),
         .createdAt = nowUtcIso(),
     };
+}
+
+void logEnqueued(const QString& operation, const QString& tableName, const QString& recordId, const QString& opId) {
+    debugLog(QStringLiteral("[OfflineQueue] enqueued ") + operation + QStringLiteral(" on ") + tableName +
+             QLatin1Char('/') + recordId + QStringLiteral(" (op_id=") + opId + QStringLiteral(")"));
+}
+
+}  // namespace
+
+QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString recordId, QString tableName,
+                                        QString userId, bool pushNow, std::optional<QString> opId) {
+    const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SyncQueueTableCompanion entry = queueEntry(operation, payload, recordId, tableName, userId, id);
     AppDatabase& db = db_ ? *db_ : SyncEngine::instance().database();
     co_await db.dao<SyncDao>().insertCoalesced(std::move(entry));
-    debugLog(QStringLiteral("[OfflineQueue] enqueued ") + operation + QStringLiteral(" on ") + tableName +
-             QLatin1Char('/') + recordId + QStringLiteral(" (op_id=") + id + QStringLiteral(")"));
+    logEnqueued(operation, tableName, recordId, id);
     if (pushNow) wakePush();
+}
+
+QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
+                                          QString tableName, QString userId) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SyncQueueTableCompanion entry = queueEntry(operation, payload, recordId, tableName, userId, id);
+    SyncDao dao(tx.database(), tx);
+    QCoro::Task<qint64> insert = dao.insertCoalesced(std::move(entry));
+    co_await std::move(insert);
+    logEnqueued(operation, tableName, recordId, id);
 }
 
 }  // namespace qw

@@ -11,6 +11,7 @@
 namespace qw {
 
 class AppDatabase;
+class Transaction;
 
 class OfflineQueue {
 public:
@@ -26,6 +27,11 @@ public:
     // transaction, and the id of an earlier direct attempt as `opId`.
     QCoro::Task<void> enqueue(QString operation, Json payload, QString recordId, QString tableName, QString userId,
                               bool pushNow = true, std::optional<QString> opId = std::nullopt);
+    // The same inside a caller's transaction: the operation is kept or undone
+    // with the caller's writes. Never wakes the push (the caller starts it
+    // after the commit).
+    static QCoro::Task<void> enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
+                                       QString tableName, QString userId);
 
 private:
     AppDatabase* db_ = nullptr;

@@ -1,6 +1,7 @@
 // Two devices of one user edit the same client while offline and come back
 // online: the second device is asked once, and each answer ends with the same
 // row on the backend and on both devices.
+#include "features/clients/client_repo.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/sync/sync_question_host.h"
 #include "sync/conflicts/conflict_engine_hooks.h"
@@ -237,6 +238,52 @@ TEST_F(TwoClientConflictTest, AWriteThatFailsKeepsTheQuestion) {
     ASSERT_EQ(b.store->conflicts().size(), 1u);
     EXPECT_EQ(std::count(toasts.begin(), toasts.end(), ToastType::error), 1);
     EXPECT_EQ(serverView()["name"], "Ann Smith");
+}
+
+// The same two offline edits made through the client repository: the one
+// question's answer goes back through the repository's own update, straight
+// to the backend, instead of the generic queued path.
+TEST_F(TwoClientConflictTest, AClientAnswerGoesThroughTheClientRepository) {
+    auto repoFor = [this](Device& d) {
+        FeatureRepo::Deps deps;
+        deps.client = client.get();
+        deps.database = &dbOf(d);
+        ClientRepo repo(deps);
+        repo.setSyncEngine(d.engine);
+        repo.setOfflineQueue(&d.queue);
+        return repo;
+    };
+    const ClientRepo repoA = repoFor(a);
+    const ClientRepo repoB = repoFor(b);
+    ClientRepo::registerConflictUpdate(repoB);
+    struct Unregister {
+        ~Unregister() { setConflictUpdateOperation("clients", {}); }
+    } unregister;
+
+    state = ConnectivityState::offline;
+    Json onA{{"name", "Ann Smith"}};
+    await(repoA.updateClient("c1", onA));
+    Json onB{{"name", "Anne"}, {"notes", "gate code 12"}};
+    await(repoB.updateClient("c1", onB));
+    state = ConnectivityState::online;
+    await(a.engine->drainPendingOps());
+    await(b.engine->drainPendingOps());
+    ASSERT_EQ(b.store->conflicts().size(), 1u);
+
+    makeHost(true);
+    settleHost();
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].shown.size(), 1u);
+    EXPECT_EQ(sheets[0].shown[0].field.column, "name");
+    // Answered online through the repository: on the backend at once, nothing queued.
+    EXPECT_EQ(b.db->selectBlocking("SELECT COUNT(*) FROM sync_queue").at(0, 0).toInteger(), 0);
+    await(a.pull->pullTable("clients", userId));
+    await(b.pull->pullTable("clients", userId));
+    const Json expected{{"name", "Anne"}, {"phone", "111"}, {"notes", "gate code 12"}, {"synced", true}};
+    EXPECT_TRUE(sameJson(serverView(), expected)) << serverView().dump();
+    EXPECT_TRUE(sameJson(localRow(a), expected)) << localRow(a).dump();
+    EXPECT_TRUE(sameJson(localRow(b), expected)) << localRow(b).dump();
+    EXPECT_TRUE(b.store->conflicts().empty());
 }
 
 // The generic update path on one device: what reaches the row and the queue.

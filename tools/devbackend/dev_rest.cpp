@@ -649,6 +649,29 @@ RestFailure uniqueViolation(const QString& name, const QStringList& cols, const 
     return RestFailure(409, "23505", "duplicate key value violates unique constraint \"" + name + "\"",
                        "Key (" + sqlIdentList(cols) + ")=(" + vals.join(", ") + ") already exists.");
 }
+
+// The hosted backend carries a client's new name into the vehicles and
+// properties of the client that belong to the same owner, stamped like any
+// other update of theirs.
+void carryClientName(DevRestStore& store, const QString& table, const Json& old, const Json& row) {
+    if (table != QLatin1String("clients") || !row.contains("name") || !row["name"].is_string()) return;
+    if (old.is_object() && old.value("name", Json()) == row["name"]) return;
+    if (!row.value("id", Json()).is_string() || !row.value("user_id", Json()).is_string()) return;
+    auto equals = [](const char* column, const Json& value) {
+        Condition c;
+        c.column = QString::fromLatin1(column);
+        c.op = QStringLiteral("eq");
+        c.value = QString::fromStdString(value.get<std::string>());
+        return c;
+    };
+    const std::vector<Condition> where = {equals("client_id", row["id"]), equals("user_id", row["user_id"])};
+    Json patch = Json::object();
+    patch["client_name"] = row["name"];
+    const Caller service{QStringLiteral("service_role"), QString()};
+    for (const char* t : {"vehicles", "properties"})
+        if (store.spec(QString::fromLatin1(t))) store.update(QString::fromLatin1(t), service, where, patch);
+}
+
 }  // namespace
 
 std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller, Json body, bool upsert,
@@ -769,7 +792,10 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         }
         tx.commit();
     }
-    for (const Plan& p : plans) emitChange(name, p.isNew ? "INSERT" : "UPDATE", p.row, p.old);
+    for (const Plan& p : plans) {
+        emitChange(name, p.isNew ? "INSERT" : "UPDATE", p.row, p.old);
+        if (!p.isNew) carryClientName(*this, name, p.old, p.row);
+    }
     return out;
 }
 
@@ -825,7 +851,10 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
         }
         tx.commit();
     }
-    for (const Plan& p : plans) emitChange(name, "UPDATE", p.row, p.old);
+    for (const Plan& p : plans) {
+        emitChange(name, "UPDATE", p.row, p.old);
+        carryClientName(*this, name, p.old, p.row);
+    }
     return out;
 }
 

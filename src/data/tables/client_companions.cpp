@@ -6,6 +6,7 @@
 #include "data/extra_phones.h"
 #include "data/tables/client_history_table.h"
 #include "data/tables/clients_table.h"
+#include "data/tables/history_details.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -140,13 +141,7 @@ ClientHistoryTableCompanion ClientHistoryTableCompanion::fromMap(const Json& map
     c.userId = textOr("user_id", QString());
     c.type = textOr("type", QStringLiteral("updated"));
     c.note = textOrNull(map, "note");
-    const Json* details = valueAt(map, "details");
-    if (details && details->is_object())
-        c.details = QString::fromStdString(details->dump());
-    else if (details && details->is_string())
-        c.details = QString::fromStdString(details->get<std::string>());
-    else
-        c.details = Value<QString>::null();
+    c.details = historyDetailsColumn(valueAt(map, "details"));
     c.userName = textOrNull(map, "user_name");
     c.userEmail = textOrNull(map, "user_email");
     c.createdAt = textOrNull(map, "created_at");

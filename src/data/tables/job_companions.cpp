@@ -3,6 +3,7 @@
 // row write, and a history entry map.
 #include "core/job.h"
 #include "core/timestamps.h"
+#include "data/tables/history_details.h"
 #include "data/tables/job_history_table.h"
 #include "data/tables/jobs_table.h"
 
@@ -176,12 +177,7 @@ JobHistoryTableCompanion JobHistoryTableCompanion::fromMap(const Json& map, bool
     c.oldStatus = given("old_status");
     c.newStatus = given("new_status");
     const auto details = m.find("details");
-    if (details != m.end() && details->is_object())
-        c.details = QString::fromStdString(details->dump());
-    else if (details != m.end() && details->is_string())
-        c.details = QString::fromStdString(details->get<std::string>());
-    else
-        c.details = Value<QString>::null();
+    c.details = historyDetailsColumn(details != m.end() ? &*details : nullptr);
     c.userName = given("user_name");
     c.userEmail = given("user_email");
     c.createdAt = given("created_at");

@@ -1,8 +1,11 @@
 #pragma once
 // The client repository: the clients list in every sort, the figures per
 // client (jobs, revenue) and their live stream, the live count and the
-// look-ups, limited to the signed-in user's records.
+// look-ups, limited to the signed-in user's records; and every write of a
+// client: create, update (the name carried into its jobs, vehicles and
+// properties), the guarded delete and the history entries.
 #include "core/enums.h"
+#include "core/errors.h"
 #include "data/queries/list_stream.h"
 #include "features/clients/client.h"
 #include "features/feature_repo.h"
@@ -28,6 +31,21 @@ void setClientRevenueSource(ClientRevenueSource source);
 ClientRevenueSource clientRevenueSource();
 
 class ClientStatsWatch;
+class OfflineQueue;
+class SyncEngine;
+
+// A delete refused by one of its guards: the code ("client_has_active_jobs",
+// "client_has_unpaid_invoices") and the number of blocking records as text.
+class ClientDeleteBlocked : public AppException {
+public:
+    ClientDeleteBlocked(QString code, QString detail);
+    const QString& code() const { return code_; }
+    const QString& detail() const { return detail_; }
+
+private:
+    QString code_;
+    QString detail_;
+};
 
 class ClientRepo : public FeatureRepo {
 public:
@@ -38,6 +56,55 @@ public:
 
     // Replaces the revenue source of this repository (and of the streams it makes later).
     void setRevenueSource(ClientRevenueSource source) { revenue_ = std::move(source); }
+    // The engine whose connectivity decides the write road and whose push a
+    // delete starts, and the queue the writes go to; the process-wide ones when unset.
+    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
+    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
+    SyncEngine& syncEngine() const;
+    OfflineQueue& offlineQueue() const;
+
+    // Makes this repository's update the conflict answers' road for "clients".
+    static void registerConflictUpdate(ClientRepo repo);
+
+    // ---- writes (client_repo_writes.cpp) ----
+
+    // Stores a new client (locally first, then the backend, else the queue)
+    // and gives its id. `map` is a client map without id and owner; it gains
+    // "id", "user_id", "user_email", "created_at" and "updated_at". A refused
+    // remote insert is queued, never thrown. Nobody signed in: "Not authenticated".
+    QCoro::Task<QString> insertClient(Json& map) const;
+    // Applies `changes` (the keys to change) to the user's client, carrying a
+    // non-empty name into its jobs (with the new stamp), vehicles and
+    // properties in the same transaction. `formBaseline` is the client map the
+    // edit form loaded. `changes` gains "updated_at" and "expected_updated_at".
+    // A missing or deleted client: nothing happens. Nobody signed in: "Not authenticated".
+    QCoro::Task<void> updateClient(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt) const;
+    // The local half of an update, in one transaction: the row, then a
+    // non-empty name into the user's jobs of the client (with `stamp`), its
+    // vehicles and its properties. No reader sees the new name on the client
+    // without it on those rows.
+    static QCoro::Task<void> writeRowAndCarriedName(AppDatabase& db, ClientsTableCompanion row, QString userId,
+                                                    QString clientId, std::optional<QString> name, QString stamp);
+    // After a backend rename: the backend's stamps on the vehicles and
+    // properties that still hold the stamps read before it (id -> stamp).
+    // Never throws.
+    QCoro::Task<void> writeBackNameStamps(QString clientId, QString name, QHash<QString, QString> vehicleStamps,
+                                          QHash<QString, QString> propertyStamps) const;
+    // Soft-deletes the client and queues its DELETE (with its history) in one
+    // transaction, then starts the push. A live job or an open document
+    // refuses with ClientDeleteBlocked. Nobody signed in: "Not authenticated".
+    QCoro::Task<void> deleteClient(QString id) const;
+    // Appends a history entry (locally, then the backend, else the queue);
+    // nothing when nobody is signed in.
+    QCoro::Task<void> addHistory(QString clientId, QString type, std::optional<QString> note = std::nullopt,
+                                 Json details = Json()) const;
+    // Jobs and revenue of one client; zero when nobody is signed in or on any failure.
+    QCoro::Task<ClientStats> clientStats(QString clientId) const;
+    // The user's client unless deleted; none when nobody is signed in.
+    QCoro::Task<std::optional<Client>> getClient(QString id) const;
+    // Queues an operation on "clients" for the signed-in user ("" when none).
+    QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, bool wake = true) const;
+    QCoro::Task<void> enqueueHistoryInsert(QString recordId, Json payload) const;
 
     // The signed-in user's live clients, searched, sorted and cut to `limit`.
     // Name and recent sorts run in SQL with an id tie-break; the totals sorts
@@ -73,7 +140,10 @@ private:
     QCoro::Task<ClientStatsMap> computeClientStats(QString userId, bool withJobs, bool withRevenue) const;
     QCoro::Task<ClientStatsMap> safeStats(bool withJobs, bool withRevenue) const;
 
+    bool isOnline() const;
     ClientRevenueSource revenue_ = clientRevenueSource();
+    SyncEngine* syncEngine_ = nullptr;
+    OfflineQueue* queue_ = nullptr;
 };
 
 // The live figures of ClientRepo::watchAllClientStats. Destroying it ends
