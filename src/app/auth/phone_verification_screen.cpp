@@ -95,7 +95,7 @@ ChangePhoneDialog::ChangePhoneDialog(QString currentPhone, QString supportEmail,
     o.isRequired = true;
     o.showErrorText = true;
     o.onChanged = [this](const QString& t) {
-        number_ = t.trimmed();
+        number_ = t;  // returned as the field gives it
         refresh();
     };
     field_ = new PhoneNumberField(o, this);
