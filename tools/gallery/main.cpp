@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     QCommandLineOption shots("shots", "Save one PNG per component and overlay in both themes into DIR and quit.",
                              "dir");
     QCommandLineOption scrollTo("scroll", "Scroll the page to this section before the screenshot.", "section");
-    parser.addOptions({theme, open, screenshot, shots, scrollTo});
+    QCommandLineOption only("only", "With --shots: only the registered shots whose name starts with this.", "prefix");
+    parser.addOptions({theme, open, screenshot, shots, scrollTo, only});
     parser.process(app);
 
     // Symbols of the currency list, so hidden amounts are found next to any of them.
@@ -73,10 +74,13 @@ int main(int argc, char** argv) {
         for (const char* mode : {"dark", "light"}) {
             qw::ThemeService::instance().applyStoredText(QString::fromLatin1(mode));
             pump(200);
-            for (const auto& [name, widget] : window.sections())
-                written += saveGrab(widget, dir.filePath(name + "-" + mode + ".png"));
+            const bool everything = !parser.isSet(only);
+            if (everything)
+                for (const auto& [name, widget] : window.sections())
+                    written += saveGrab(widget, dir.filePath(name + "-" + mode + ".png"));
             for (const char* overlay :
                  {"toast", "toast-error", "confirm", "date", "datetime", "time", "action", "rtl"}) {
+                if (!everything) break;
                 window.openOverlay(QString::fromLatin1(overlay));
                 pump(700);
                 written += saveGrab(&window, dir.filePath(QString::fromLatin1(overlay) + "-" + mode + ".png"));
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
                 QApplication::setLayoutDirection(Qt::LeftToRight);
             }
             for (const auto& shot : qw::gallery::shots()) {
+                if (!everything && !shot.name.startsWith(parser.value(only))) continue;
                 QWidget* target = shot.show(&window);
                 pump(700);
                 if (target) written += saveGrab(target, dir.filePath(shot.name + "-" + mode + ".png"));

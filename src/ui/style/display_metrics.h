@@ -63,3 +63,20 @@ constexpr double progressOutlineRadius = 13;
 constexpr double progressOutlineStroke = 2.5;
 
 }  // namespace qw::DisplayMetrics
+
+// Dashboard cards and detail tiles.
+namespace qw::DashboardMetrics {
+constexpr int countUpMs = 1200;
+constexpr int barHeight = 6;
+constexpr int barRadius = 3;
+constexpr int shareDot = 8;
+constexpr int shareDotRadius = 2;
+constexpr int tileLabelSize = 10;  // count tile and stat chip labels
+constexpr int strongWeight = 600;
+constexpr int boldWeight = 700;
+constexpr double headerIconTint = 0.10;
+constexpr double countTileTint = 0.08;
+constexpr double chipTint = 0.06;
+constexpr double chipBorderTint = 0.12;
+constexpr double statTileTint = 0.15;
+}  // namespace qw::DashboardMetrics
