@@ -66,7 +66,7 @@ void BM_NormalizeLanguageCode(benchmark::State& state) {
 BENCHMARK(BM_NormalizeLanguageCode);
 
 void BM_EnumPrintableForm(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(qw::toString(qw::SyncStatus::limited));
+    for (auto _ : state) benchmark::DoNotOptimize(qw::toString(qw::PaymentStatus::refunded));
 }
 BENCHMARK(BM_EnumPrintableForm);
 

@@ -2,7 +2,7 @@
 // The card terminal's saved settings (device preference "terminal_slot") and the
 // holder of the current ones. Start-up reads them once so that the screens that
 // offer card payments know at once whether a terminal is set up.
-#include "core/enums.h"
+#include "core/enum_names.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +11,8 @@
 class QSettings;
 
 namespace qw {
+
+QW_ENUM(TerminalProtocol, zvt)
 
 struct TerminalConfig {
     static constexpr int kDefaultPort = 20007;

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the program can talk to its backend now: a network interface, name
 // resolution of public hosts, and an answer of the backend's health endpoint.
-#include "core/enums.h"
+#include "backend/connectivity_state.h"
 #include "core/timer.h"
 
 #include <QCoroTask>
@@ -17,9 +17,6 @@
 #include <vector>
 
 namespace qw {
-
-// ConnectivityState (core/enums.h): online, limited, offline; the order
-// matters, the call wrapper picks its time-out by position.
 
 enum class InterfaceKind { none, wifi, ethernet, mobile, vpn, bluetooth, other };
 

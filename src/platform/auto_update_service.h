@@ -3,7 +3,7 @@
 // it in the background (size cap, SHA-256 and a signature from the key in the
 // settings), stages it beside the running file and swaps it in when the user
 // accepts. Never blocks anything; failures end in a log line and a status.
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "core/timer.h"
 #include "platform/app_config.h"
 #include "platform/package_info.h"
@@ -21,6 +21,8 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(AutoUpdateStatus, idle, downloading, ready, applying, failed)
 
 class AutoUpdateService : public QObject {
     Q_OBJECT

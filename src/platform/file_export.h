@@ -2,7 +2,7 @@
 // Getting attachment files in front of the user: in-app PDF preview, the
 // desktop's opener (documents and images only) or the save dialog, and
 // saving bytes where the user chooses.
-#include "core/enums.h"
+#include "core/enum_names.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -13,6 +13,8 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(FileExportResult, saved, cancelled, failed)
 
 // The desktop's save dialog; tests put a recording fake in its place.
 class FileSaveDialog {

@@ -2,7 +2,6 @@
 // Local desktop notifications: the per-type preference decision, the
 // local-notification side (LocalHandler), clicks turned into routes, and the
 // in-process reminder timers.
-#include "core/enums.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "platform/desktop_notifications.h"

@@ -1,13 +1,18 @@
 #pragma once
 // The fixed registry of notification types: code, texts, click route and the
 // preference switch that governs each type.
-#include "core/enums.h"
+#include "core/enum_names.h"
 
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace qw {
+
+QW_ENUM(NotificationType, invoiceOverdue, invoiceDueSoon, lowStock, formSubmission, calendarJobReminder,
+        calendarTodoReminder, calendarInvoiceReminder, calendarExpenseReminder, calendarInboundReminder, adminFeedback,
+        adminSuggestion, feedbackReply, test)
+QW_ENUM(BildirimIzni, verildi)
 
 struct NotificationTypeInfo {
     QString code;

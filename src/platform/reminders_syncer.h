@@ -1,7 +1,7 @@
 #pragma once
 // Turns calendar entries into reminder notifications: every new list is
 // debounced for 500 ms and then reconciled with the reminders scheduled so far.
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "platform/notification_center.h"
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace qw {
+
+QW_ENUM(CalendarEventType, job, todo, invoiceDue, expense, inboundExpected, recurringExpenseFuture)
 
 // The fields of a calendar entry that reminders read.
 struct ReminderEntry {

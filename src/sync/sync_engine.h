@@ -3,11 +3,12 @@
 // runs (single-flight with one folded follow-up), the push of the change
 // queue with back-off and dead letters, applying each kind of queued
 // operation against the backend, and the local write-backs of their answers.
-#include "core/enums.h"
+#include "backend/connectivity_state.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/timer.h"
 #include "data/sync_tables.h"
+#include "sync/sync_status.h"
 
 #include <QCoroTask>
 #include <QHash>

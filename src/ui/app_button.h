@@ -6,10 +6,13 @@
 #include <functional>
 #include <optional>
 
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "ui/app_text_styles.h"
 
 namespace qw {
+
+QW_ENUM(ButtonVariant, primary, secondary, danger, success, ghost, outline)
+QW_ENUM(ButtonSize, small, medium, large)
 
 class MarqueeEngine;
 class FocusRingAnimator;

@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 
-#include "core/enums.h"
+#include "ui/app_button.h"
 
 class QWidget;
 

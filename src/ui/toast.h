@@ -3,11 +3,13 @@
 #include <QString>
 #include <functional>
 
-#include "core/enums.h"
+#include "core/enum_names.h"
 
 class QWidget;
 
 namespace qw {
+
+QW_ENUM(ToastType, success, error, warning, info)
 
 class ToastCard;
 

@@ -6,8 +6,8 @@
 #include <QVariantAnimation>
 #include <functional>
 
-#include "core/enums.h"
 #include "ui/overlay_host.h"
+#include "ui/toast.h"
 
 namespace qw {
 

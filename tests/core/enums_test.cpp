@@ -12,7 +12,6 @@ TEST(Enums, PrintableFormIsTypeDotMember) {
         {toString(PaymentMethod::cash), "PaymentMethod.cash"},
         {toString(ClientSort::nameAz), "ClientSort.nameAz"},
         {toString(UpdatePlatform::linux), "UpdatePlatform.linux"},
-        {toString(CiroKaynagi::is), "CiroKaynagi.is"},
         {toString(ZvtHataTuru::zamanAsimi), "ZvtHataTuru.zamanAsimi"},
         {toString(VkFieldType::freqList), "VkFieldType.freqList"},
         // Types that print with a leading underscore.
@@ -27,20 +26,15 @@ TEST(Enums, PrintableFormIsTypeDotMember) {
     for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 
     QString viaDebug;
-    QDebug(&viaDebug) << SyncStatus::limited;
-    EXPECT_EQ(viaDebug.trimmed(), "SyncStatus.limited");
+    QDebug(&viaDebug) << PaymentStatus::refunded;
+    EXPECT_EQ(viaDebug.trimmed(), "PaymentStatus.refunded");
 }
 
 TEST(Enums, ListedOrderIsKept) {
     EXPECT_EQ(memberNames<PosSaleFilter>(), (QStringList{"none", "pending", "unpaid", "refund", "cash", "card"}));
-    EXPECT_EQ(memberNames<NotificationType>().size(), 13);
-    EXPECT_EQ(memberNames<NotificationType>().first(), "invoiceOverdue");
-    EXPECT_EQ(memberNames<NotificationType>().last(), "test");
     EXPECT_EQ(memberNames<KeyType>().size(), 9);
     EXPECT_EQ(memberNames<TvSlideType>().size(), 9);
     EXPECT_EQ(memberNames<VkFieldType>().size(), 11);
-    EXPECT_EQ(memberNames<ButtonVariant>(),
-              (QStringList{"primary", "secondary", "danger", "success", "ghost", "outline"}));
     const auto values = enumValues<PosSaleSort>();
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[2], PosSaleSort::amountHigh);
@@ -102,29 +96,6 @@ TEST(StoredValues, TaxModeByName) {
     EXPECT_EQ(storedValue(TaxMode::inclusive), "inclusive");
     EXPECT_EQ(taxModeFromStored("inclusive"), TaxMode::inclusive);
     EXPECT_EQ(taxModeFromStored("INCLUSIVE"), std::nullopt);
-}
-
-TEST(InfoSheets, LettersIconsPagesAndKeys) {
-    struct Row {
-        InfoSheetKind kind;
-        const char* letter;
-        const char* icon;
-        int pages;
-    };
-    const Row rows[] = {{InfoSheetKind::productCost, "a", "shopping_cart", 6},
-                        {InfoSheetKind::expenseSwitches, "b", "receipt", 4},
-                        {InfoSheetKind::createExpense, "c", "add_card", 4}};
-    for (const Row& r : rows) {
-        EXPECT_EQ(keyLetter(r.kind), r.letter);
-        EXPECT_EQ(iconName(r.kind), r.icon);
-        EXPECT_EQ(pageCount(r.kind), r.pages);
-        EXPECT_EQ(infoSheetKindFromLetter(r.letter), r.kind);
-    }
-    EXPECT_EQ(titleKey(InfoSheetKind::expenseSwitches), "info_sheets.b_title");
-    EXPECT_EQ(subtitleKey(InfoSheetKind::createExpense), "info_sheets.c_subtitle");
-    EXPECT_EQ(pageTitleKey(InfoSheetKind::productCost, 6), "info_sheets.a6_title");
-    EXPECT_EQ(pageBodyKey(InfoSheetKind::productCost, 1), "info_sheets.a1_body");
-    EXPECT_EQ(infoSheetKindFromLetter("d"), std::nullopt);
 }
 
 TEST(PosSaleFilterLabels, KeysInChipOrder) {

@@ -212,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LedgerTable, ::testing::ValuesIn(kCases),
                              return n;
                          });
 
+TEST(CiroDefteri, SourcePrintsAsTypeDotMember) { EXPECT_EQ(toString(CiroKaynagi::is), "CiroKaynagi.is"); }
+
 TEST(CiroDefteri, AlignmentTraceMakesACardJobCountAsCash) {
     qw::test::TimeZoneScope zone("UTC");
     LedgerJobRow j = job("j1", "DONE", 100, 19, d10, "CARD");

@@ -43,6 +43,12 @@ TEST(NotificationTypesTest, InvoiceTypesShareOneSwitchOthersUseTheirCode) {
     EXPECT_EQ(notificationRegistry().size(), memberNames<NotificationType>().size()) << "every type is registered";
 }
 
+TEST(NotificationTypesTest, TypesKeepTheirListedOrder) {
+    EXPECT_EQ(memberNames<NotificationType>().size(), 13);
+    EXPECT_EQ(memberNames<NotificationType>().first(), "invoiceOverdue");
+    EXPECT_EQ(memberNames<NotificationType>().last(), "test");
+}
+
 TEST(NotificationTypesTest, IdsAreStableAcrossRunsAndNonNegative) {
     // Values of the first four SHA-256 bytes (low 31 bits) computed independently.
     EXPECT_EQ(notificationIdFor("low_stock:item-1"), 1766124892);

@@ -8,6 +8,11 @@ namespace {
 
 using test::UiFixture;
 
+TEST(AppButtonVariants, ListedOrderIsKept) {
+    EXPECT_EQ(memberNames<ButtonVariant>(),
+              (QStringList{"primary", "secondary", "danger", "success", "ghost", "outline"}));
+}
+
 TEST(AppButtonSizes, Table) {
     struct Case {
         ButtonSize size;

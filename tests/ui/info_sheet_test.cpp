@@ -14,6 +14,29 @@
 namespace qw {
 namespace {
 
+TEST(InfoSheets, LettersIconsPagesAndKeys) {
+    struct Row {
+        InfoSheetKind kind;
+        const char* letter;
+        const char* icon;
+        int pages;
+    };
+    const Row rows[] = {{InfoSheetKind::productCost, "a", "shopping_cart", 6},
+                        {InfoSheetKind::expenseSwitches, "b", "receipt", 4},
+                        {InfoSheetKind::createExpense, "c", "add_card", 4}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(keyLetter(r.kind), r.letter);
+        EXPECT_EQ(iconName(r.kind), r.icon);
+        EXPECT_EQ(pageCount(r.kind), r.pages);
+        EXPECT_EQ(infoSheetKindFromLetter(r.letter), r.kind);
+    }
+    EXPECT_EQ(titleKey(InfoSheetKind::expenseSwitches), "info_sheets.b_title");
+    EXPECT_EQ(subtitleKey(InfoSheetKind::createExpense), "info_sheets.c_subtitle");
+    EXPECT_EQ(pageTitleKey(InfoSheetKind::productCost, 6), "info_sheets.a6_title");
+    EXPECT_EQ(pageBodyKey(InfoSheetKind::productCost, 1), "info_sheets.a1_body");
+    EXPECT_EQ(infoSheetKindFromLetter("d"), std::nullopt);
+}
+
 class InfoSheetTest : public test::UiFixture {
 protected:
     void SetUp() override {

@@ -2,7 +2,6 @@
 // Pieces shared by the list and look-up queries: a select built from
 // conditions whose values are all bound, the settings-derived inputs of a
 // search, and the translated record prefix.
-#include "core/enums.h"
 #include "data/sql_value.h"
 #include "search/search_filter_builder.h"
 

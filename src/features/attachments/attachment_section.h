@@ -1,7 +1,7 @@
 #pragma once
 // The stored photos and files of a record on its details screen, in one sideways strip,
 // and the add-image / add-file pair of record forms.
-#include "core/enums.h"
+#include "ui/app_button.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 // One photo full screen over the window: zoom (0.5 to 4) and pan, previous
 // and next when given several, a save button (the file export's save dialog)
 // and a close button. A tap on the dark backdrop or Escape closes it.
-#include "core/enums.h"
+#include "platform/file_export.h"
 #include "ui/overlay_host.h"
 
 #include <QByteArray>

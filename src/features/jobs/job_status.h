@@ -3,7 +3,7 @@
 // transition table, the gates that screens ask before acting, the refusal
 // texts, how a status is shown, and the backend procedure parameters of a
 // status or stock change.
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "core/job.h"
 #include "data/tables/job_payments_table.h"
 #include "features/payments/job_payment_summary.h"
@@ -17,6 +17,9 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(JobBlockReason, refunded, hasInvoice, hasPayment, cancelled, invalidTransition, notApplicable)
+QW_ENUM(JobDeleteGate, proceed, blocked, cancelled)
 
 // Status -> the statuses it may move to, in the order the screens offer them.
 const QMap<QString, QStringList>& jobStatusTransitions();

@@ -3,9 +3,9 @@
 // part (a detached-payment notice over the collect button) above one row of
 // status buttons. The collect button and the notice are supplied by the
 // payments screens through factories; without them that part stays empty.
-#include "core/enums.h"
 #include "core/job.h"
 #include "data/tables/job_payments_table.h"
+#include "ui/app_button.h"
 
 #include <QString>
 #include <QWidget>

@@ -12,10 +12,13 @@
 #include <functional>
 #include <optional>
 
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "core/timestamps.h"
 
 namespace qw {
+
+// Where a ledger entry comes from: a job, the till or a document.
+QW_ENUM(CiroKaynagi, is, kasa, belge)
 
 struct RevenueEntry {
     Instant date;

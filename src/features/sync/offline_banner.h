@@ -1,7 +1,7 @@
 #pragma once
 // The orange strip above every page while the backend cannot be reached
 // (offline or limited); it takes no space at all while online.
-#include "core/enums.h"
+#include "backend/connectivity_state.h"
 #include "ui/style/shell_metrics.h"
 
 #include <QWidget>

@@ -4,13 +4,13 @@
 // invoice numbers taken on another device. Wake-ups while a flow runs fold
 // into one more pass; nothing is asked while a sheet is open or another view
 // covers the shell.
-#include "core/enums.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "features/sync/conflict_dialog.h"
 #include "sync/conflicts/job_conflict_lock.h"
 #include "sync/conflicts/renumber_pieces.h"
 #include "sync/conflicts/sync_conflict.h"
+#include "ui/toast.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The sync state at a glance: an icon chosen from the engine's status and its
 // pending and failed counts, with a count badge; a tap retries the queue or
 // offers a full resync.
-#include "core/enums.h"
+#include "sync/sync_status.h"
 
 #include <QColor>
 #include <QPixmap>

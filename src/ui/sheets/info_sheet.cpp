@@ -19,6 +19,55 @@ namespace qw {
 
 using namespace SheetMetrics;
 
+QString keyLetter(InfoSheetKind kind) {
+    switch (kind) {
+    case InfoSheetKind::productCost: return QStringLiteral("a");
+    case InfoSheetKind::expenseSwitches: return QStringLiteral("b");
+    case InfoSheetKind::createExpense: return QStringLiteral("c");
+    }
+    return {};
+}
+
+QString iconName(InfoSheetKind kind) {
+    switch (kind) {
+    case InfoSheetKind::productCost: return QStringLiteral("shopping_cart");
+    case InfoSheetKind::expenseSwitches: return QStringLiteral("receipt");
+    case InfoSheetKind::createExpense: return QStringLiteral("add_card");
+    }
+    return {};
+}
+
+int pageCount(InfoSheetKind kind) {
+    switch (kind) {
+    case InfoSheetKind::productCost: return 6;
+    case InfoSheetKind::expenseSwitches: return 4;
+    case InfoSheetKind::createExpense: return 4;
+    }
+    return 0;
+}
+
+static QString infoKey(InfoSheetKind kind, const QString& rest) {
+    return QStringLiteral("info_sheets.") + keyLetter(kind) + rest;
+}
+
+QString titleKey(InfoSheetKind kind) { return infoKey(kind, QStringLiteral("_title")); }
+QString subtitleKey(InfoSheetKind kind) { return infoKey(kind, QStringLiteral("_subtitle")); }
+
+QString pageTitleKey(InfoSheetKind kind, int page) {
+    return infoKey(kind, QString::number(page) + QStringLiteral("_title"));
+}
+
+QString pageBodyKey(InfoSheetKind kind, int page) {
+    return infoKey(kind, QString::number(page) + QStringLiteral("_body"));
+}
+
+std::optional<InfoSheetKind> infoSheetKindFromLetter(const QString& letter) {
+    for (InfoSheetKind k : enumValues<InfoSheetKind>()) {
+        if (keyLetter(k) == letter) return k;
+    }
+    return std::nullopt;
+}
+
 InfoSheetPage::InfoSheetPage(InfoSheetKind kind, int step, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(infoSide, infoTop, infoSide, infoBottom);

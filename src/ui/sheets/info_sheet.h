@@ -6,13 +6,26 @@
 
 #include <QCoroTask>
 
-#include "core/enums.h"
+#include "core/enum_names.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"
 
 namespace qw {
 
 class AppText;
+
+QW_ENUM(InfoSheetKind, productCost, expenseSwitches, createExpense)
+
+// A key letter names each sheet's translation keys.
+QString keyLetter(InfoSheetKind kind);
+QString iconName(InfoSheetKind kind);
+int pageCount(InfoSheetKind kind);
+QString titleKey(InfoSheetKind kind);     // "info_sheets.<letter>_title"
+QString subtitleKey(InfoSheetKind kind);  // "info_sheets.<letter>_subtitle"
+// page counts from 1
+QString pageTitleKey(InfoSheetKind kind, int page);  // "info_sheets.<letter><page>_title"
+QString pageBodyKey(InfoSheetKind kind, int page);   // "info_sheets.<letter><page>_body"
+std::optional<InfoSheetKind> infoSheetKindFromLetter(const QString& letter);
 
 // The body of one page: the counter "n / pages", the page's title and its text.
 class InfoSheetPage : public QWidget {
