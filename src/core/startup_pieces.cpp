@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <atomic>
 
+#include "core/async.h"
 #include "core/log.h"
 
 namespace qw {
@@ -112,7 +113,7 @@ QCoro::Task<void> SharedListStore::processPendingActions() {
 }
 
 void SharedListStore::onApplicationStateChanged(Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) processPendingActions();
+    if (state == Qt::ApplicationActive) detach(processPendingActions(), this, QStringLiteral("SharedListStore"));
 }
 
 void runSoundSafely(std::function<QCoro::Task<void>()> action) { guardedSound(std::move(action)); }

@@ -1,18 +1,9 @@
 #include "settings/theme_mode_sync.h"
 
 #include "backend/supabase_call.h"
+#include "core/async.h"
 
 namespace qw {
-
-namespace {
-
-QCoro::Task<void> dropFailures(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {}
-}
-
-}  // namespace
 
 bool ThemeModeSync::isModeText(const QString& text) {
     return text == QLatin1String("light") || text == QLatin1String("dark") || text == QLatin1String("system");
@@ -40,7 +31,8 @@ QCoro::Task<void> ThemeModeSync::load(std::shared_ptr<UserSettingsApi> repo) {
 
 void ThemeModeSync::saveModeRemote(const QString& userId) {
     if (!repo_) return;
-    dropFailures(repo_->saveThemeMode(userId, hooks_.currentModeText()));
+    // Nothing waits for the write; a failure only reaches the log.
+    detach(repo_->saveThemeMode(userId, hooks_.currentModeText()), nullptr, QStringLiteral("ThemeModeSync"));
 }
 
 }  // namespace qw
