@@ -495,23 +495,19 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         std::optional<std::optional<SyncQueueTableData>> readAhead;
         while (current) {
             const qint64 listedId = batch[*current].id;
+            // pickNext marked it in flight; every way out of this operation releases it.
+            const auto release = qScopeGuard([&dao, listedId] { dao.releaseInFlight(listedId); });
             std::optional<SyncQueueTableData> row;
             if (readAhead) {
                 row = std::move(*readAhead);
                 readAhead.reset();
             } else {
-                try {
-                    // Read the row again now that it is marked: a merge queued
-                    // before the mark has landed by now (the worker runs in
-                    // order), and none can land after it.
-                    row = co_await store.findOperation(listedId);
-                } catch (...) {
-                    dao.releaseInFlight(listedId);
-                    throw;
-                }
+                // Read the row again now that it is marked: a merge queued
+                // before the mark has landed by now (the worker runs in
+                // order), and none can land after it.
+                row = co_await store.findOperation(listedId);
             }
             if (!row) {
-                dao.releaseInFlight(listedId);
                 current = pickNext();
                 continue;
             }
@@ -573,12 +569,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 } catch (...) {
                     bookkeepingError = std::current_exception();
                 }
-                if (bookkeepingError) {
-                    dao.releaseInFlight(row->id);
-                    std::rethrow_exception(bookkeepingError);
-                }
+                if (bookkeepingError) std::rethrow_exception(bookkeepingError);
             }
-            dao.releaseInFlight(row->id);
             if (!isOnline()) {
                 if (following) dao.releaseInFlight(batch[*following].id);
                 debugLog(kTag + QStringLiteral("connectivity dropped to ") + memberName(connectivity()) +

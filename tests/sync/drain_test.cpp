@@ -361,6 +361,36 @@ TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain) {
     EXPECT_TRUE(serverRow("clients", "z"));
 }
 
+// However a drain leaves an operation (applied, refused, stopped by a drop in
+// connectivity), no operation stays marked as being applied.
+TEST_F(DrainTest, NoOperationStaysMarkedAfterADrain) {
+    enum class Exit { allApplied, oneRefused, connectivityDrops };
+    for (const Exit exit : {Exit::allApplied, Exit::oneRefused, Exit::connectivityDrops}) {
+        SCOPED_TRACE(int(exit));
+        for (int i = 0; i < 4; ++i) {
+            const QString id = QString("f%1-%2").arg(int(exit)).arg(i);
+            enqueue("INSERT", clientRow(id, userId, "F"), id, "clients");
+        }
+        LogCapture log;
+        if (exit == Exit::oneRefused) failNext("/rest/v1/clients", 503, "XX000", "backend overloaded");
+        if (exit == Exit::connectivityDrops) {
+            engine().setConnectivity([&] {
+                return log.count("[SyncEngine] completed: ") >= 1 ? ConnectivityState::limited
+                                                                  : ConnectivityState::online;
+            });
+        }
+        drain();
+        if (exit != Exit::allApplied) {
+            EXPECT_FALSE(queue().empty()) << "the case left no work behind";
+        }
+        EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+        engine().setConnectivity([] { return ConnectivityState::online; });
+        advance(std::chrono::minutes(1));
+        drain();
+        EXPECT_TRUE(queue().empty());
+    }
+}
+
 // A thousand changes while the backend refuses 30% of requests at random.
 TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures) {
     serverInsert("inventory",
