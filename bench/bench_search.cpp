@@ -234,6 +234,28 @@ void BM_BareQuery(benchmark::State& state) {
     state.SetLabel(std::string(kQueries[state.range(0)][0]) + " '" + kQueries[state.range(0)][1] + "'");
 }
 
+// The floor under a search: the rows the index alone gives for the word, in
+// the list's order, without the exact matcher (not the same set: a lower bound).
+void BM_IndexedRowsOnly(benchmark::State& state) {
+    const bool jobs = QLatin1String(kQueries[state.range(0)][0]) == QLatin1String("jobs");
+    const QString text = QString::fromUtf8(kQueries[state.range(0)][1]);
+    const auto query = searchIndexQuery(wordVariants(text), std::nullopt);
+    if (!query) {
+        state.SkipWithError("no index query for this word");
+        return;
+    }
+    const QString index = indexOf(jobs).indexTable();
+    const SearchFilter f{(jobs ? QStringLiteral("jobs") : QStringLiteral("vehicles")) +
+                             QStringLiteral(".rowid IN (SELECT rowid FROM ") + index + QStringLiteral(" WHERE ") +
+                             index + QStringLiteral(" MATCH ?)"),
+                         {*query}};
+    const QByteArray sql = selectFor(jobs, f).toUtf8();
+    int rows = 0;
+    for (auto _ : state) rows = runIds(sql, f.params);
+    state.counters["rows"] = rows;
+    state.SetLabel(std::string(kQueries[state.range(0)][0]) + " '" + kQueries[state.range(0)][1] + "'");
+}
+
 void BM_SortByRelevance10k(benchmark::State& state) {
     std::vector<QString> titles;
     for (int i = 0; i < 10000; ++i) titles.push_back(QStringLiteral("Customer %1 Ali Veli %2").arg(i).arg(i % 97));
@@ -256,6 +278,7 @@ BENCHMARK(BM_BareQuery)
     ->DenseRange(0, kQueryCount - 1)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_IndexedRowsOnly)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_SortByRelevance10k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

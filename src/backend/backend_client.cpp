@@ -20,6 +20,7 @@ namespace qw {
 namespace {
 BackendClient* g_instance = nullptr;
 thread_local std::optional<std::chrono::milliseconds> t_callDeadline;
+thread_local std::shared_ptr<RequestDeadline> t_sharedDeadline;
 
 QString encodePath(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")); }
 
@@ -92,13 +93,20 @@ struct ReplyDeleter {
 };
 }  // namespace
 
-RequestDeadlineScope::RequestDeadlineScope(std::chrono::milliseconds bound) : previous_(t_callDeadline) {
+RequestDeadlineScope::RequestDeadlineScope(std::chrono::milliseconds bound, std::shared_ptr<RequestDeadline> deadline)
+    : previous_(t_callDeadline), previousDeadline_(std::move(t_sharedDeadline)) {
     t_callDeadline = bound;
+    t_sharedDeadline = std::move(deadline);
 }
 
-RequestDeadlineScope::~RequestDeadlineScope() { t_callDeadline = previous_; }
+RequestDeadlineScope::~RequestDeadlineScope() {
+    t_callDeadline = previous_;
+    t_sharedDeadline = std::move(previousDeadline_);
+}
 
 std::optional<std::chrono::milliseconds> RequestDeadlineScope::current() { return t_callDeadline; }
+
+std::shared_ptr<RequestDeadline> RequestDeadlineScope::currentDeadline() { return t_sharedDeadline; }
 
 QByteArray HttpResult::header(const QByteArray& name) const {
     for (const auto& [k, v] : headers)
@@ -167,7 +175,8 @@ bool BackendClient::isSessionExpired() const { return session_ && session_->isEx
 
 QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery, QByteArray body,
                                             QList<QPair<QByteArray, QByteArray>> headers,
-                                            std::optional<std::chrono::milliseconds> timeout) {
+                                            std::optional<std::chrono::milliseconds> timeout,
+                                            std::shared_ptr<RequestDeadline> deadline) {
     const QUrl url = QUrl::fromEncoded((config_.url + pathAndQuery).toUtf8());
     if (closingClients().contains(this))
         throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
@@ -180,21 +189,28 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
     bool answered = false;
-    QTimer timer;
-    timer.setSingleShot(true);
     QNetworkReply* raw = reply.get();
     connect(raw, &QNetworkReply::metaDataChanged, raw, [&answered] { answered = true; });
-    if (bound.count() > 0) {
-        // One deadline for the whole transfer: a server that trickles bytes
-        // must not hold the caller for ever.
-        connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
-            timedOut = true;
-            raw->abort();
-        });
-        timer.start(bound);
+    // One deadline for the whole transfer: a server that trickles bytes must
+    // not hold the caller for ever.
+    auto giveUp = [&timedOut, raw] {
+        if (raw->isFinished()) return;
+        timedOut = true;
+        raw->abort();
+    };
+    std::optional<QTimer> timer;
+    if (deadline && !deadline->hasPassed()) {
+        connect(deadline.get(), &RequestDeadline::reached, raw, giveUp);
+    } else if (bound.count() > 0) {
+        // Also when the caller's deadline passed before this request started
+        // (it ran on in the background): it still ends by its bound.
+        timer.emplace();
+        timer->setSingleShot(true);
+        connect(&*timer, &QTimer::timeout, raw, giveUp);
+        timer->start(bound);
     }
     co_await raw;
-    timer.stop();
+    if (timer) timer->stop();
     // Cancelled by the closing client: says nothing about the server.
     if (closingClients().contains(this))
         throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
@@ -254,21 +270,26 @@ QList<QPair<QByteArray, QByteArray>> assembleHeaders(QList<QPair<QByteArray, QBy
 QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString pathAndQuery, QByteArray body,
                                                QList<QPair<QByteArray, QByteArray>> headers) {
     std::chrono::milliseconds bound = requestTimeout();
-    if (api != Api::auth)
+    std::shared_ptr<RequestDeadline> deadline;
+    if (api != Api::auth) {
         if (const auto given = RequestDeadlineScope::current()) bound = *given;
-    return boundRequest(api, std::move(method), std::move(pathAndQuery), std::move(body), std::move(headers), bound);
+        deadline = RequestDeadlineScope::currentDeadline();
+    }
+    return boundRequest(api, std::move(method), std::move(pathAndQuery), std::move(body), std::move(headers), bound,
+                        std::move(deadline));
 }
 
 QCoro::Task<HttpResult> BackendClient::boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
                                                     QList<QPair<QByteArray, QByteArray>> headers,
-                                                    std::chrono::milliseconds bound) {
+                                                    std::chrono::milliseconds bound,
+                                                    std::shared_ptr<RequestDeadline> deadline) {
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
     const QList<QPair<QByteArray, QByteArray>> all = assembleHeaders(headers, config_.anonKey, bearer, !body.isEmpty());
     HttpResult r;
     std::optional<AuthRetryableError> failure;
     try {
-        auto sending = send(method, pathAndQuery, body, all, bound);
+        auto sending = send(method, pathAndQuery, body, all, bound, deadline);
         r = co_await std::move(sending);
     } catch (const NetworkException& e) {
         if (api != Api::auth) throw;

@@ -8,6 +8,7 @@
 #include "backend/backend_errors.h"
 #include "backend/postgrest_query.h"
 #include "backend/session_store.h"
+#include "backend/with_timeout.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -54,16 +55,20 @@ enum class SignOutReason { userRequested, sessionInvalid, forcedLogout, other };
 
 // The deadline of the requests started while it lives (supabaseCall sets
 // it around starting its call, so the request ends when the call gives up).
+// With a shared RequestDeadline the requests end when it passes and keep no
+// timer of their own.
 class RequestDeadlineScope {
 public:
-    explicit RequestDeadlineScope(std::chrono::milliseconds bound);
+    explicit RequestDeadlineScope(std::chrono::milliseconds bound, std::shared_ptr<RequestDeadline> deadline = {});
     ~RequestDeadlineScope();
     RequestDeadlineScope(const RequestDeadlineScope&) = delete;
     RequestDeadlineScope& operator=(const RequestDeadlineScope&) = delete;
     static std::optional<std::chrono::milliseconds> current();
+    static std::shared_ptr<RequestDeadline> currentDeadline();
 
 private:
     std::optional<std::chrono::milliseconds> previous_;
+    std::shared_ptr<RequestDeadline> previousDeadline_;
 };
 
 class BackendClient : public QObject {
@@ -138,10 +143,13 @@ public:
     // ---- edge functions ----
     QCoro::Task<Json> invokeFunction(QString name, Json body = Json::object());
 
-    // Low level: one request with the key and bearer headers.
+    // Low level: one request with the key and bearer headers. It ends after
+    // `timeout` (the client's bound when none), or when `deadline` passes if
+    // one is given that has not passed yet.
     QCoro::Task<HttpResult> send(QString method, QString pathAndQuery, QByteArray body,
                                  QList<QPair<QByteArray, QByteArray>> headers,
-                                 std::optional<std::chrono::milliseconds> timeout = {});
+                                 std::optional<std::chrono::milliseconds> timeout = {},
+                                 std::shared_ptr<RequestDeadline> deadline = {});
 
     QNetworkAccessManager& network() { return nam_; }
 
@@ -154,7 +162,8 @@ private:
     QCoro::Task<HttpResult> request(Api api, QString method, QString pathAndQuery, QByteArray body,
                                     QList<QPair<QByteArray, QByteArray>> headers);
     QCoro::Task<HttpResult> boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
-                                         QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds bound);
+                                         QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds bound,
+                                         std::shared_ptr<RequestDeadline> deadline);
     QCoro::Task<HttpResult> postJson(Api api, QString path, const Json& body);
     QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
     QCoro::Task<std::optional<AuthSession>> doRefresh();

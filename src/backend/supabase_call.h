@@ -43,8 +43,9 @@ namespace detail {
 // Starts the call with its requests bound by the same deadline, so a request
 // ends (and frees its connection) when the wrapper gives up on it.
 template <typename T>
-QCoro::Task<T> startBounded(const std::function<QCoro::Task<T>()>& call, std::chrono::milliseconds bound) {
-    const RequestDeadlineScope deadline(bound);
+QCoro::Task<T> startBounded(const std::function<QCoro::Task<T>()>& call, std::chrono::milliseconds bound,
+                            const std::shared_ptr<RequestDeadline>& deadline) {
+    const RequestDeadlineScope scope(bound, deadline);
     return call();
 }
 }  // namespace detail
@@ -59,12 +60,15 @@ QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
     const QString tokenBefore = detail::currentAccessToken();
     std::exception_ptr first;
     try {
-        QCoro::Task<T> started = detail::startBounded<T>(call, bound);
+        // One timer for the call and its requests: the deadline ends both.
+        auto deadline = std::make_shared<RequestDeadline>();
+        QCoro::Task<T> started = detail::startBounded<T>(call, bound, deadline);
+        QCoro::Task<T> timed = withTimeout<T>(std::move(started), bound, QString(), deadline);
         if constexpr (std::is_void_v<T>) {
-            co_await withTimeout<T>(std::move(started), bound);
+            co_await std::move(timed);
             co_return;
         } else {
-            co_return co_await withTimeout<T>(std::move(started), bound);
+            co_return co_await std::move(timed);
         }
     } catch (...) {
         first = std::current_exception();
@@ -75,11 +79,13 @@ QCoro::Task<T> supabaseCall(std::function<QCoro::Task<T>()> call,
     bool renewed = detail::currentAccessToken() != tokenBefore && !detail::currentAccessToken().isEmpty();
     if (!renewed) renewed = co_await refreshSessionOnce();
     if (!renewed) std::rethrow_exception(first);
-    QCoro::Task<T> again = detail::startBounded<T>(call, bound);
+    auto deadline = std::make_shared<RequestDeadline>();
+    QCoro::Task<T> again = detail::startBounded<T>(call, bound, deadline);
+    QCoro::Task<T> timed = withTimeout<T>(std::move(again), bound, QString(), deadline);
     if constexpr (std::is_void_v<T>) {
-        co_await withTimeout<T>(std::move(again), bound);
+        co_await std::move(timed);
     } else {
-        co_return co_await withTimeout<T>(std::move(again), bound);
+        co_return co_await std::move(timed);
     }
 }
 

@@ -22,6 +22,25 @@ signals:
     void opened();
 };
 
+// The end of a caller's time, shared with the requests started for it. When
+// it passes, each request still out is cancelled as timed out: the request
+// needs no timer of its own, and the error the caller sees names the request.
+class RequestDeadline : public QObject {
+    Q_OBJECT
+public:
+    bool hasPassed() const { return passed_; }
+    void pass() {
+        if (passed_) return;
+        passed_ = true;
+        emit reached();
+    }
+signals:
+    void reached();
+
+private:
+    bool passed_ = false;
+};
+
 namespace detail {
 template <typename T> struct TimedState {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -47,8 +66,12 @@ template <typename T> QCoro::Task<void> runTimed(QCoro::Task<T> task, std::share
 }
 }  // namespace detail
 
+// With a `deadline`, the requests bound to it are ended first when the time
+// runs out; the task's own failure (such as the request's time-out) is then
+// the one raised.
 template <typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout, QString what = {}) {
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout, QString what = {},
+                           std::shared_ptr<RequestDeadline> deadline = {}) {
     auto st = std::make_shared<detail::TimedState<T>>();
     {
         QCoro::Task<void> runner = detail::runTimed<T>(std::move(task), st);
@@ -58,7 +81,20 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
         QTimer timer;
         timer.setSingleShot(true);
         CallGate* gate = &st->gate;
-        QObject::connect(&timer, &QTimer::timeout, gate, [gate] { emit gate->opened(); });
+        QObject::connect(&timer, &QTimer::timeout, gate, [st, deadline] {
+            if (!deadline) {
+                emit st->gate.opened();
+                return;
+            }
+            deadline->pass();
+            // The cancelled requests end the task first when it lets their error through.
+            QMetaObject::invokeMethod(
+                &st->gate,
+                [st] {
+                    if (!st->finished) emit st->gate.opened();
+                },
+                Qt::QueuedConnection);
+        });
         timer.start(timeout);
         co_await qCoro(gate, &CallGate::opened);
     }

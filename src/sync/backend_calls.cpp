@@ -35,8 +35,11 @@ QCoro::Task<Json> callProcedure(BackendClient* b, QString name, Json params) {
     const QList<QPair<QByteArray, QByteArray>> headers = jsonHeaders(b);
     const QByteArray body = QByteArray::fromStdString(params.is_null() ? std::string("{}") : params.dump());
     const QString path = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
-    const std::optional<std::chrono::milliseconds> noBound;
-    const HttpResult r = co_await b->send(QStringLiteral("POST"), path, body, headers, noBound);
+    // Read while the caller's scope still holds (before the first suspension).
+    const std::optional<std::chrono::milliseconds> bound = RequestDeadlineScope::current();
+    const std::shared_ptr<RequestDeadline> deadline = RequestDeadlineScope::currentDeadline();
+    auto sending = b->send(QStringLiteral("POST"), path, body, headers, bound, deadline);
+    const HttpResult r = co_await std::move(sending);
     const Json answer = parseAnswer(r.body, Json());
     if (r.status >= 300) {
         QString message = memberText(answer, "message");
@@ -55,8 +58,10 @@ QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList pat
     const QList<QPair<QByteArray, QByteArray>> headers = jsonHeaders(b);
     const QByteArray body = QByteArray::fromStdString(request.dump());
     const QString path = QStringLiteral("/storage/v1/object/") + QString::fromLatin1(QUrl::toPercentEncoding(bucket));
-    const std::optional<std::chrono::milliseconds> noBound;
-    const HttpResult r = co_await b->send(QStringLiteral("DELETE"), path, body, headers, noBound);
+    const std::optional<std::chrono::milliseconds> bound = RequestDeadlineScope::current();
+    const std::shared_ptr<RequestDeadline> deadline = RequestDeadlineScope::currentDeadline();
+    auto sending = b->send(QStringLiteral("DELETE"), path, body, headers, bound, deadline);
+    const HttpResult r = co_await std::move(sending);
     const Json answer = parseAnswer(r.body, Json::array());
     if (r.status >= 300) {
         QString message = memberText(answer, "message");

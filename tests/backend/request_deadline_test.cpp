@@ -125,6 +125,47 @@ TEST_F(RequestDeadlineTest, EveryKindOfCallEndsByItsDeadline) {
     }
 }
 
+TEST_F(RequestDeadlineTest, TheCallsDeadlineRaisesTheRequestsOwnTimeOut) {
+    // The request is cancelled by the call's deadline before the call gives
+    // up, so the failure names the request and the server counts as silent.
+    SilentServer server(SilentServer::Mode::silent);
+    BackendClient client(BackendConfig{server.url(), "anon"}, std::make_shared<MemorySessionStore>());
+    client.setAutoRefresh(false);
+    BackendClient::setInstance(&client);
+    monitor.reportServerAnswered();
+    try {
+        runTask(supabaseCall<Json>([c = &client] { return c->from("clients").select("id").execute(); }, 300ms));
+        ADD_FAILURE() << "no failure";
+    } catch (const TimeoutException& e) {
+        EXPECT_TRUE(e.message().contains("no answer to GET /rest/v1/clients")) << e.message().toStdString();
+        EXPECT_EQ(e.afterMs(), 300);
+    }
+    EXPECT_EQ(monitor.state(), ConnectivityState::limited);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 2000));
+}
+
+TEST_F(RequestDeadlineTest, ARequestStartedAfterItsDeadlinePassedEndsByItsBound) {
+    // A call that gave up lets its task run on; a request that task starts
+    // late must not wait for a deadline that will never come again.
+    SilentServer server(SilentServer::Mode::silent);
+    BackendClient client(BackendConfig{server.url(), "anon"}, std::make_shared<MemorySessionStore>());
+    client.setAutoRefresh(false);
+    auto passed = std::make_shared<RequestDeadline>();
+    passed->pass();
+    QCoro::Task<Json> late = [&] {
+        const RequestDeadlineScope scope(300ms, passed);
+        return client.from("clients").select("id").execute();
+    }();
+    QCoro::Task<Json> guarded = withTimeout<Json>(std::move(late), 5s, QStringLiteral("test guard"));
+    try {
+        runTask(std::move(guarded));
+        ADD_FAILURE() << "no failure";
+    } catch (const TimeoutException& e) {
+        EXPECT_TRUE(e.message().contains("no answer to")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 2000));
+}
+
 TEST_F(RequestDeadlineTest, WithoutAGivenBoundTheConnectivityChoosesIt) {
     BackendClient client(BackendConfig{"http://127.0.0.1:9", "anon"}, std::make_shared<MemorySessionStore>());
     EXPECT_EQ(client.requestTimeout(), 15s);

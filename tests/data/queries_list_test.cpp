@@ -2,11 +2,13 @@
 // look-ups and the document write.
 #include "queries_fixture.h"
 
+#include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
+#include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 
 #include <atomic>
@@ -155,6 +157,10 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     const auto invoiceOrder = invoiceSortOrder(InvoiceSort::recent);
     invoiceQuery.sortColumn = invoiceOrder.column;
     invoiceQuery.descending = invoiceOrder.descending;
+    VaultListQuery vaultQuery;
+    vaultQuery.userId = QStringLiteral("u1");
+    InboundListQuery inboundQuery;
+    inboundQuery.userId = QStringLiteral("u1");
     // Clients and stock items: their lists' "recent" order over the same WHERE.
     auto recentOf = [](const char* table) {
         SelectStatement s;
@@ -174,6 +180,8 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
         {"idx_invoices_user_date", withoutSearch(InvoicesDao::listStatement(invoiceQuery))},
         {"idx_clients_user_recent", recentOf("clients")},
         {"idx_inventory_user_recent", recentOf("inventory")},
+        {"idx_vault_user_recent", withoutSearch(VaultDao::listStatement(vaultQuery))},
+        {"idx_inbound_orders_user_recent", withoutSearch(InboundOrdersDao::listStatement(inboundQuery))},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.index);

@@ -200,6 +200,10 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, search_fold_key(name), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_title ON vault "
                        "(user_id, search_fold_key(title), id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_recent ON vault "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
     };
     return statements;
 }
