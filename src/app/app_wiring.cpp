@@ -27,6 +27,7 @@
 #include "features/updates/update_banner.h"
 #include "platform/app_intents.h"
 #include "platform/auto_update_service.h"
+#include "platform/file_export.h"
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
@@ -41,6 +42,7 @@
 #include "sync/realtime_feed.h"
 #include "sync/settings_row_sync.h"
 #include "sync/sync_engine.h"
+#include "ui/pdf_preview_screen.h"
 #include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 
@@ -193,6 +195,10 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
         co_await std::move(checkpoint);
     });
     mountSyncWidgets();
+    // PDF attachments open in the app's own preview.
+    setPdfPreviewOpener([](QByteArray bytes, QString fileName, QWidget*) {
+        return openPdfPreview(std::move(bytes), std::move(fileName));
+    });
 }
 
 void wireOfflineSettingsQueue() {
