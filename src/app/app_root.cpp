@@ -270,7 +270,7 @@ void AppRoot::start(const QString& initialLink) {
 }
 
 QCoro::Task<void> AppRoot::startAfterFirstFrame() {
-    QPointer<AppRoot> self(this);
+    const LifeGuard alive(this);
     LocalAttachmentCache::instance().prepareFolder();  // logs its own failure
     try {
         auto connectivity = ConnectivityMonitor::instance().start();
@@ -278,7 +278,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     } catch (...) {
         debugLog(QStringLiteral("[AppRoot] connectivity: ") + exceptionText(std::current_exception()));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     try {
         if (!NotificationCenter::instance().initialized()) {
             auto notifications = NotificationCenter::instance().init();
@@ -287,7 +287,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     } catch (...) {
         debugLog(QStringLiteral("[NotificationCenter] init failed: ") + exceptionText(std::current_exception()));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
     initLocalTimeZoneOrDefault();
     AutoUpdateService::instance().start();  // first check 45 s from now; nothing outside an AppImage
@@ -300,7 +300,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
         co_return list;
     });
     co_await std::move(symbols);
-    if (!self) co_return;
+    if (!alive) co_return;
     // A kept session signs in without an auth event: the same start as a fresh sign-in.
     if (hasSession()) state_->hooks().signInStart();
 }

@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
+#include <string>
 
+#include "core/errors.h"
 #include "core/json.h"
 #include "core/money.h"
 #include "core/timestamps.h"
@@ -15,10 +16,10 @@
 namespace qw {
 
 // A value of the wrong kind under a key of a column map.
-class TypeError : public std::runtime_error {
+class TypeError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit TypeError(const std::string& utf8) : AppException(utf8) {}
+    QString message() const { return toString(); }
 };
 
 // One element of a job's used_items list.

@@ -1,6 +1,7 @@
 #include "platform/sound_effects.h"
 
 #include "backend/with_timeout.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -195,7 +196,7 @@ TypewriterText::TypewriterText(std::vector<Line> lines, KeyClickPlayer* clicks, 
 QCoro::Task<void> TypewriterText::run() {
     if (started_) co_return;
     started_ = true;
-    QPointer<TypewriterText> self(this);
+    const LifeGuard alive(this);
     texts_.clear();
     int total = 0;
     for (const Line& l : lines_) {
@@ -207,7 +208,7 @@ QCoro::Task<void> TypewriterText::run() {
     Sleeper sleep = sleep_;
     int before = 0;
     for (int e = 0; e < lineCount; ++e) {
-        if (!self || closed_) co_return;
+        if (!alive || closed_) co_return;
         visibleLines_ = e + 1;
         typedChars_ = 0;
         emit changed();
@@ -215,10 +216,10 @@ QCoro::Task<void> TypewriterText::run() {
             auto waiting = sleep(std::chrono::microseconds(260'000));
             co_await std::move(waiting);
         }
-        if (!self || closed_) co_return;
+        if (!alive || closed_) co_return;
         const int length = int(texts[size_t(e)].size());
         for (int j = 1; j <= length; ++j) {
-            if (!self || closed_) co_return;
+            if (!alive || closed_) co_return;
             typedChars_ = j;
             emit changed();
             if (j % 4 == 0 && clicks_) clicks_->playNext();
@@ -227,14 +228,14 @@ QCoro::Task<void> TypewriterText::run() {
             auto waiting = sleep(std::chrono::microseconds(std::llround((1 + 0.45 * (2 * r - 1)) * 26'000)));
             co_await std::move(waiting);
         }
-        if (!self || closed_) co_return;
+        if (!alive || closed_) co_return;
         before += length;
         if (e != lineCount - 1) {
             auto waiting = sleep(std::chrono::microseconds(520'000));
             co_await std::move(waiting);
         }
     }
-    if (self && !closed_ && onComplete) onComplete();
+    if (alive && !closed_ && onComplete) onComplete();
 }
 
 }  // namespace qw

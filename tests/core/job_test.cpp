@@ -165,6 +165,18 @@ TEST_F(JobFromMap, WrongKindsThrowTypeError) {
     EXPECT_THROW(Job::fromMap(Json::array()), TypeError);
 }
 
+// The shared error handling (errorMessageFor, log lines) reads our errors
+// through their common base.
+TEST_F(JobFromMap, WrongKindIsOneOfOurErrors) {
+    try {
+        Job::fromMap(Json::parse(R"({"title": 5})"));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_TRUE(e.toString().contains(QStringLiteral("'title'"))) << e.toString().toStdString();
+        EXPECT_EQ(std::string(e.what()), e.toString().toStdString());
+    }
+}
+
 TEST(ParseDeductedAmounts, ListsAndMaps) {
     struct Case {
         const char* json;

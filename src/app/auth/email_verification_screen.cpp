@@ -5,6 +5,7 @@
 #include "app/auth/auth_layout.h"
 #include "backend/backend_client.h"
 #include "backend/backend_errors.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -136,7 +137,7 @@ QCoro::Task<void> EmailVerificationScreen::checkVerification() {
     if (checking_) co_return;
     checking_ = true;
     ++checksStarted_;
-    QPointer<EmailVerificationScreen> self(this);
+    const LifeGuard alive(this);
     try {
         BackendClient* c = deps_.client;
         QString userId;
@@ -163,14 +164,14 @@ QCoro::Task<void> EmailVerificationScreen::checkVerification() {
             checking_ = false;
             co_return;
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         const bool confirmed = answer.is_boolean() && answer.get<bool>();
         if (confirmed) {
             poller_->stop();
             if (!sessionPresent(c)) {
                 auto signedInTask = deps_.controller->signInWithPendingCredentials();
                 const bool signedIn = co_await std::move(signedInTask);
-                if (!self) co_return;
+                if (!alive) co_return;
                 if (!signedIn) {
                     showSuccessToast(this, translate(QStringLiteral("auth.email_verified_login_required")));
                     deps_.nav.goTo(QStringLiteral("/login"));
@@ -184,12 +185,12 @@ QCoro::Task<void> EmailVerificationScreen::checkVerification() {
     } catch (...) {
         debugLog(QStringLiteral("[EmailVerification] polling error: ") + exceptionText(std::current_exception()));
     }
-    if (self) checking_ = false;
+    if (alive) checking_ = false;
 }
 
 QCoro::Task<void> EmailVerificationScreen::resend() {
     if (!cooldown_->canResend() || params_.email.isEmpty()) co_return;
-    QPointer<EmailVerificationScreen> self(this);
+    const LifeGuard alive(this);
     resending_ = true;
     cooldown_->setBlocked(ResendCooldown::kSeconds);
     try {
@@ -197,36 +198,36 @@ QCoro::Task<void> EmailVerificationScreen::resend() {
             auto task_ = deps_.controller->resendSignupConfirmation(params_.email);
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         showSuccessToast(this, translate(QStringLiteral("auth.verification_email_sent")));
         resending_ = false;
         cooldown_->start();
     } catch (const AuthError& e) {
-        if (!self) co_return;
+        if (!alive) co_return;
         showErrorToast(this, translate(authErrorKeyFor(e)));
         resending_ = false;
         cooldown_->release();
     } catch (...) {
-        if (!self) co_return;
+        if (!alive) co_return;
         showErrorToast(this, translate(QStringLiteral("auth.auth_error_generic")));
         resending_ = false;
         cooldown_->release();
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     resending_ = false;
     refresh();
 }
 
 QCoro::Task<void> EmailVerificationScreen::switchAccount() {
-    QPointer<EmailVerificationScreen> self(this);
+    const LifeGuard alive(this);
     try {
         {
             auto task_ = deps_.controller->signOut();
             co_await std::move(task_);
         }
-        if (self) deps_.nav.goTo(QStringLiteral("/login"));
+        if (alive) deps_.nav.goTo(QStringLiteral("/login"));
     } catch (...) {
-        if (self) showErrorToast(this, translate(QStringLiteral("auth.auth_error_generic")));
+        if (alive) showErrorToast(this, translate(QStringLiteral("auth.auth_error_generic")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_layout.h"
 #include "backend/backend_client.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -147,7 +148,7 @@ QCoro::Task<void> LoginScreen::signIn() {
                  QStringLiteral(" seconds remaining"));
         co_return;
     }
-    QPointer<LoginScreen> self(this);
+    const LifeGuard alive(this);
     lock_.countAttempt();
     try {
         lastWasError_ = false;
@@ -155,13 +156,13 @@ QCoro::Task<void> LoginScreen::signIn() {
             auto task_ = deps_.controller->signIn(email_->text().trimmed(), password_->text());
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         lock_.attemptFinished(deps_.controller->state().hasUser());
     } catch (...) {
         debugLog(QStringLiteral("[LoginScreen] Login caught synchronous error: ") +
                  exceptionText(std::current_exception()));
         debugLog(QStringLiteral("[LoginScreen] Stack trace: LoginScreen::signIn"));
-        if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
+        if (alive) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
 }
 
@@ -259,7 +260,7 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
     if (!emailSent_ && !form_->validate()) co_return;
     const QString email = email_->text().trimmed();
     if (email.isEmpty()) co_return;
-    QPointer<ForgotPasswordScreen> self(this);
+    const LifeGuard alive(this);
     loading_ = true;
     refresh();
     debugLog(QStringLiteral("[ForgotPasswordScreen] Attempting to send reset email to: ") + email);
@@ -268,7 +269,7 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
             auto task_ = deps_.controller->resetPassword(email);
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         const AuthState& s = deps_.controller->state();
         if (s.isError()) {
             showErrorToast(this, translate(s.errorKey));
@@ -282,9 +283,9 @@ QCoro::Task<void> ForgotPasswordScreen::sendReset() {
         debugLog(QStringLiteral("[ForgotPasswordScreen] Reset Password caught error: ") +
                  exceptionText(std::current_exception()));
         debugLog(QStringLiteral("[ForgotPasswordScreen] Stack trace: ForgotPasswordScreen::sendReset"));
-        if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
+        if (alive) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     loading_ = false;
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "app/auth/auth_errors.h"
 #include "app/auth/auth_layout.h"
 #include "backend/backend_client.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -257,7 +258,7 @@ QCoro::Task<void> SignUpScreen::signUp() {
     }
     const QString name = fullName_->text().trimmed();
     const QString phone = fullPhone_.trimmed();
-    QPointer<SignUpScreen> self(this);
+    const LifeGuard alive(this);
     try {
         awaitingResult_ = true;
         auto task = deps_.controller->signUp(
@@ -268,9 +269,9 @@ QCoro::Task<void> SignUpScreen::signUp() {
         debugLog(QStringLiteral("[SignUpScreen] SignUp caught synchronous error: ") +
                  exceptionText(std::current_exception()));
         debugLog(QStringLiteral("[SignUpScreen] Stack trace: SignUpScreen::signUp"));
-        if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
+        if (alive) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
-    if (self) awaitingResult_ = false;
+    if (alive) awaitingResult_ = false;
 }
 
 void SignUpScreen::onStateChanged() {

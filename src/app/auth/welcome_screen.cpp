@@ -1,5 +1,6 @@
 #include "app/auth/welcome_screen.h"
 
+#include "core/async.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
@@ -151,12 +152,12 @@ QCoro::Task<void> WelcomeScreen::tap() {
         co_return;
     }
     finishing_ = true;
-    QPointer<WelcomeScreen> self(this);
+    const LifeGuard alive(this);
     {
         auto task_ = WelcomeIntroStore::instance().markSeen();
         co_await std::move(task_);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     deps_.nav.goTo(deps_.nav.sessionPresent() ? QStringLiteral("/dashboard") : QStringLiteral("/login"));
 }
 

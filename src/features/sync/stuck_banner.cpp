@@ -1,4 +1,5 @@
 #include "features/sync/stuck_banner.h"
+#include "core/async.h"
 #include "ui/app_icons.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/palette.h"
@@ -147,7 +148,7 @@ std::optional<TakiliKayit> StuckRecordsProvider::find(const QString& table, cons
 
 QCoro::Task<void> StuckRecordsProvider::refresh() {
     if (fixed_) co_return;
-    QPointer<StuckRecordsProvider> self(this);
+    const LifeGuard alive(this);
     if (running_) {
         // The running pass reads once more; this call ends with it.
         again_ = true;
@@ -173,7 +174,7 @@ QCoro::Task<void> StuckRecordsProvider::refresh() {
                 debugLog(QStringLiteral("[StuckRecords] read failed: ") + errorText(std::current_exception()));
             }
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         if (!sameRecords(records, records_) || duplicates != duplicateIds_) {
             records_ = std::move(records);
             duplicateIds_ = std::move(duplicates);

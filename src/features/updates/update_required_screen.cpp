@@ -1,5 +1,6 @@
 #include "features/updates/update_required_screen.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "platform/update_service.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -177,7 +177,7 @@ void UpdateRequiredScreen::setLaunching(bool on) {
 QCoro::Task<void> UpdateRequiredScreen::launchUpdate() {
     if (launching_) co_return;
     setLaunching(true);
-    QPointer<UpdateRequiredScreen> self(this);
+    const LifeGuard alive(this);
     const UpdateInfo info = info_;
     bool opened = false;
     try {
@@ -187,7 +187,7 @@ QCoro::Task<void> UpdateRequiredScreen::launchUpdate() {
         debugLog(QStringLiteral("[UpdateService] launchUpdateUrl error: ") + QString::fromUtf8(e.what()));
     }
     Q_UNUSED(opened);  // a refused address shows nothing; the button works again
-    if (self) self->setLaunching(false);
+    if (alive) setLaunching(false);
 }
 
 }  // namespace qw
