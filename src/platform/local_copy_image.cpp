@@ -67,6 +67,15 @@ QHash<QString, QString>& attachmentLocalFiles() {
     return files;
 }
 
+std::optional<QString> localAttachmentFileFor(const QString& source) {
+    if (source.isEmpty() || !source.startsWith(QLatin1String("http"))) return std::nullopt;
+    QHash<QString, QString>& known = attachmentLocalFiles();
+    if (const auto it = known.constFind(source); it != known.constEnd()) return it.value();
+    std::optional<QString> file = LocalAttachmentCache::instance().cachedFileSync(source);
+    if (file) known.insert(source, *file);
+    return file;
+}
+
 QCoro::Task<void> loadAttachmentLocalFile(QString url, QPointer<QObject> tile,
                                           std::function<void(std::optional<QString>)> redraw) {
     if (url.isEmpty() || !url.startsWith(QLatin1String("http"))) {

@@ -39,6 +39,10 @@ private:
 // build), a redraw while the tile is shown, and a background prime when
 // there is no copy yet.
 QHash<QString, QString>& attachmentLocalFiles();
+// The local copy of a remote attachment known right now, without waiting: the file remembered
+// for the URL, else the cache's copy when the file exists (then remembered). None for an empty
+// source or one that is not a URL.
+std::optional<QString> localAttachmentFileFor(const QString& source);
 QCoro::Task<void> loadAttachmentLocalFile(QString url, QPointer<QObject> tile,
                                           std::function<void(std::optional<QString>)> redraw);
 

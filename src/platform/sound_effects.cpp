@@ -165,7 +165,8 @@ void KeyClickPlayer::playNext() {
     if (!ready_ || disposed_ || players_.empty()) return;
     SoundPlayer& p = *players_[next_];
     next_ = (next_ + 1) % players_.size();
-    if (random_.bounded(2) == 1) next_ = (next_ + 1) % players_.size();
+    // Every other click on average skips a player, so the rhythm does not repeat.
+    if (random_.bounded(2) == 0) next_ = (next_ + 1) % players_.size();
     const double r = random_.generateDouble();
     const double volume = std::clamp(kVolume * (1 + 0.35 * (2 * r - 1)), 0.05, 1.0);
     try {

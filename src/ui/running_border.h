@@ -22,6 +22,10 @@ public:
     // How the light is laid over what is below (additive on dark backgrounds).
     void setBlendMode(QPainter::CompositionMode mode);
     void setColors(QList<QColor> colors);
+    // The whole outline, or the top edge and both sides. A change forgets the last applied
+    // period and runs a 3 s loop until the next painted size gives the new one.
+    void setClosedOutline(bool closed);
+    bool closedOutline() const { return closed_; }
 
     int currentDuration() const { return duration_; }
     int loopPeriod() const { return loop_->duration(); }
@@ -40,7 +44,8 @@ private:
     bool closed_;
     QPainter::CompositionMode blend_ = QPainter::CompositionMode_SourceOver;
     std::optional<QSizeF> lastSize_;
-    int duration_ = 3000;
+    static constexpr int kFallbackPeriodMs = 3000;
+    int duration_ = kFallbackPeriodMs;
     QVariantAnimation* loop_;
 };
 

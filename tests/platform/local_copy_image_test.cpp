@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,52 @@ TEST_F(LocalCopyImageTest, TileLoaderRemembersCopiesAndRedrawsOnlyLiveTiles) {
     QCoro::waitFor(loadAttachmentLocalFile("https://x.test/have.png", gone, redraw));
     EXPECT_EQ(redraws.size(), 2) << "a closed tile is not redrawn";
     LocalAttachmentCache::setInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// What the attachment tile finds at once: only URLs have copies; a copy found is remembered
+// for the process, a missing one is asked for again next time.
+TEST(LocalAttachmentFileFor, RemembersFoundCopiesOfUrlsOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    attachmentLocalFiles().clear();
+    LocalAttachmentCache cache(dir.path() + "/attachments");
+    LocalAttachmentCache::setInstance(&cache);
+    const QString stored = "https://files.example.test/a/photo.jpg";
+    const QString missing = "https://files.example.test/a/other.jpg";
+    const QString copy = cache.store(stored, pngOf(Qt::red));
+    ASSERT_FALSE(copy.isEmpty());
+    struct Case {
+        QString source;
+        std::optional<QString> file;
+    };
+    const std::vector<Case> cases = {
+        {QString(), std::nullopt},
+        {dir.path() + "/attachments/" + QFileInfo(copy).fileName(), std::nullopt},  // a local path
+        {stored, copy},
+        {missing, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        EXPECT_EQ(localAttachmentFileFor(c.source), c.file);
+    }
+    EXPECT_EQ(attachmentLocalFiles().keys(), QStringList{stored});
+
+    // Another cache without the copy: the remembered file still answers; the missing URL is
+    // looked up again and found once it has a copy.
+    LocalAttachmentCache other(dir.path() + "/elsewhere");
+    LocalAttachmentCache::setInstance(&other);
+    EXPECT_EQ(localAttachmentFileFor(stored), copy);
+    const QString later = other.store(missing, pngOf(Qt::blue));
+    EXPECT_EQ(localAttachmentFileFor(missing), later);
+
+    LocalAttachmentCache::setInstance(nullptr);
+    attachmentLocalFiles().clear();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/log.h"
 #include "platform/sound_effects.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -138,6 +140,33 @@ TEST_F(SoundTest, ClicksRotateWithVariedVolume) {
     EXPECT_EQ(journal->alive, 0);
     clicks.playNext();
     EXPECT_EQ(plays, 50);
+}
+
+// The player order and volumes follow the random source: after each click the next player is
+// taken, one more is skipped when the next integer below 2 is 0, and the volume is 0.22 varied
+// by up to 35 % with the next number in [0, 1).
+TEST_F(SoundTest, ClickOrderAndVolumeFollowTheRandomSource) {
+    constexpr quint32 seed = 11;
+    KeyClickPlayer clicks(factory(), seed);
+    clicks.warmUp();
+    ASSERT_EQ(clicks.playerCount(), 3);
+    journal->events.clear();
+    QRandomGenerator source(seed);
+    QStringList expected;
+    int index = 0;
+    bool skipped = false, notSkipped = false;
+    for (int i = 0; i < 30; ++i) {
+        const int taken = index;
+        index = (index + 1) % 3;
+        const bool skip = source.bounded(2) == 0;
+        (skip ? skipped : notSkipped) = true;
+        if (skip) index = (index + 1) % 3;
+        const double volume = std::clamp((((source.generateDouble() * 2) - 1) * 0.35 + 1) * 0.22, 0.05, 1.0);
+        expected << QString("p%1 volume %2").arg(taken + 1).arg(volume);
+        clicks.playNext();
+    }
+    ASSERT_TRUE(skipped && notSkipped);
+    EXPECT_EQ(journal->events.filter(" volume "), expected);
 }
 
 TEST_F(SoundTest, FailedWarmUpLeavesClicksSilent) {

@@ -150,12 +150,7 @@ void AttachmentTile::startLookup() {
     }
 
     // A known copy shows at once, with no placeholder frame and no request.
-    std::optional<QString> known;
-    if (attachmentLocalFiles().contains(source_)) {
-        known = attachmentLocalFiles().value(source_);
-    } else if ((known = LocalAttachmentCache::instance().cachedFileSync(source_))) {
-        attachmentLocalFiles().insert(source_, *known);
-    }
+    const std::optional<QString> known = localAttachmentFileFor(source_);
     if (known && QFileInfo::exists(*known)) {
         localFile_ = known;
         lookupDone_ = true;
