@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace qw {
@@ -100,11 +101,11 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
     p.restore();
 }
 
-void ScalingEffect::drawScaled(QPainter* painter, double scale) {
+void ScalingEffect::drawTransformed(QPainter* painter, double scale, double radians) {
     // Drawn into a pixmap (another effect's picture of an ancestor, or a grab), Qt would
     // offset the source's own drawing a second time by its position: there it goes
     // through a picture as well.
-    if (scale == 1.0 && painter->device()->devType() != QInternal::Pixmap) {
+    if (scale == 1.0 && radians == 0 && painter->device()->devType() != QInternal::Pixmap) {
         drawSource(painter);
         return;
     }
@@ -114,6 +115,7 @@ void ScalingEffect::drawScaled(QPainter* painter, double scale) {
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->translate(bounds.center());
+    painter->rotate(qRadiansToDegrees(radians));
     painter->scale(scale, scale);
     painter->translate(-bounds.center());
     painter->drawPixmap(offset, picture);

@@ -51,7 +51,9 @@ public:
 protected:
     // At scale 1 on screen the source draws as it is; scaled, or into a pixmap, a picture of
     // it is drawn (a widget paints with its own transform and would ignore the painter's).
-    void drawScaled(QPainter* painter, double scale);
+    void drawScaled(QPainter* painter, double scale) { drawTransformed(painter, scale, 0); }
+    // The same, also turned by `radians` about the centre.
+    void drawTransformed(QPainter* painter, double scale, double radians);
 };
 
 // The animated double outline drawn while a control shows keyboard focus: its value runs

@@ -1,0 +1,53 @@
+#pragma once
+#include "ui/style/metrics.h"
+
+// Sizes and timings of the dashboard's quick-statistics grid and its cards, in logical pixels,
+// radians and milliseconds (the general scale is in metrics.h).
+namespace qw::DashboardMetrics {
+
+// Quick-statistics grid.
+constexpr int statGap = 10;  // between tiles, both ways
+constexpr int statColumns = 2;
+constexpr int statTileStartHeight = 60;  // until the first tile has been measured
+constexpr int maxShownStats = 10;        // the add button goes at this many
+constexpr int statMoveMs = 220;
+constexpr int pickerRevealMs = 220;
+constexpr int statPopInMs = 260;
+constexpr double statPopInFrom = 0.7;
+constexpr int statDragDelayMs = 150;
+constexpr double statDragScale = 1.05;
+constexpr int statRadius = Radius::card;
+constexpr double dropCentreSlack = 5;  // the column boundary sits this far into the gap
+// Jiggle: amplitude in radians and the phase step between neighbouring tiles.
+constexpr double jiggleAmplitude = 0.0154;
+constexpr double jigglePhaseStep = 0.27;
+constexpr int jigglePhases = 4;
+// The remove badge, 7 outside the tile's top and right edges.
+constexpr int removeOutset = 7;
+constexpr int removeSide = 20;
+constexpr double removeBorder = 1.5;
+constexpr int removeIcon = IconSize::xs;
+// Placeholder of the dragged tile and the add button: primary colour at these strengths.
+constexpr double placeholderFill = 0.04;
+constexpr double placeholderBorder = 0.35;
+constexpr double outlineWidth = 1.2;
+constexpr double addFill = 0.05;
+constexpr int addHeight = 44;
+constexpr int addIcon = IconSize::xl;
+constexpr double addTurnOpen = 0.125;  // of a turn while the picker is open
+constexpr int addTurnMs = 200;
+// Picker.
+constexpr int chipGap = Spacing::sm;
+constexpr int chipRadius = Radius::card;
+constexpr int chipPadH = Spacing::smPlus;
+constexpr int chipPadV = Spacing::sm;
+constexpr int chipIconGap = Spacing::xsPlus;
+constexpr int chipIcon = IconSize::sm;
+constexpr int chipAddIcon = IconSize::md;
+constexpr int chipTitleMaxWidth = 180;
+constexpr double sectionHeadingSize = 12.1;
+constexpr double sectionHeadingSpacing = 0.4;
+constexpr int sectionHeadingGap = Spacing::sm;
+constexpr int sectionGap = Spacing::md;
+
+}  // namespace qw::DashboardMetrics
