@@ -529,31 +529,40 @@ void QuickStatsGrid::rebuildPicker() {
 double QuickStatsGrid::tileWidth(int width) const { return (width - DM::statGap) / 2.0; }
 
 QRect QuickStatsGrid::dragArea() const {
-    const int n = int(order().size());
-    const int rows = (n + 1) / 2;
-    const int h = n > 0 ? int(std::ceil(rows * (tileHeight_ + DM::statGap) - DM::statGap)) : 0;
-    return QRect(DM::removeOutset, DM::removeOutset, std::max(0, width() - 2 * DM::removeOutset), h);
+    return QRect(DM::removeOutset, DM::removeOutset, std::max(0, width() - 2 * DM::removeOutset),
+                 dragGridHeight(int(order().size())));
 }
 
-int QuickStatsGrid::viewHeight(int width) const {
+QList<int> QuickStatsGrid::viewRowHeights(int width) const {
     const int tw = int(tileWidth(width));
-    auto hint = [&](QWidget* t, int w) {
+    auto hint = [](QWidget* t, int w) {
         return t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
     };
-    int h = 0;
+    QList<int> rows;
     for (int i = 0; i < viewTiles_.size(); i += 2) {
         const bool alone = i + 1 >= viewTiles_.size();
         int row = hint(viewTiles_[i], alone ? width : tw);
         if (!alone) row = std::max(row, hint(viewTiles_[i + 1], tw));
-        h += row + (i > 0 ? DM::statGap : 0);
+        rows << row;
     }
+    return rows;
+}
+
+int QuickStatsGrid::viewHeight(int width) const {
+    const QList<int> rows = viewRowHeights(width);
+    int h = rows.isEmpty() ? 0 : -DM::statGap;
+    for (int row : rows) h += row + DM::statGap;
     return h;
+}
+
+int QuickStatsGrid::dragGridHeight(int count) const {
+    const int rows = (count + 1) / 2;
+    return count > 0 ? int(std::ceil(rows * (tileHeight_ + DM::statGap) - DM::statGap)) : 0;
 }
 
 int QuickStatsGrid::editHeight(int width) const {
     const int n = int(options_.shown.size());
-    const int rows = (n + 1) / 2;
-    int h = DM::removeOutset + (n > 0 ? int(std::ceil(rows * (tileHeight_ + DM::statGap) - DM::statGap)) : 0);
+    int h = DM::removeOutset + dragGridHeight(n);
     if (n < DM::maxShownStats) {
         h += (n > 0 ? DM::statGap : 0) + DM::addHeight;
         const int inner = std::max(0, width - 2 * DM::removeOutset);
@@ -581,14 +590,11 @@ void QuickStatsGrid::relayout(bool animate) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (!options_.editing) {
         const int tw = int(tileWidth(w));
-        auto hint = [&](QWidget* t, int width) {
-            return t->hasHeightForWidth() ? t->heightForWidth(width) : t->sizeHint().height();
-        };
+        const QList<int> rows = viewRowHeights(w);
         int y = 0;
         for (int i = 0; i < viewTiles_.size(); i += 2) {
             const bool alone = i + 1 >= viewTiles_.size();
-            int rowH = hint(viewTiles_[i], alone ? w : tw);
-            if (!alone) rowH = std::max(rowH, hint(viewTiles_[i + 1], tw));
+            const int rowH = rows[i / 2];
             if (alone) {
                 viewTiles_[i]->setGeometry(0, y, w, rowH);
             } else {

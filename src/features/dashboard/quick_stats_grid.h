@@ -189,7 +189,9 @@ private:
     void rebuildPicker();
     void relayout(bool animate);
     void applyJiggle();
+    QList<int> viewRowHeights(int width) const;
     int viewHeight(int width) const;
+    int dragGridHeight(int count) const;
     int editHeight(int width) const;
     double tileWidth(int width) const;
     QStringList shownIds() const;
