@@ -264,9 +264,14 @@ namespace {
 // (column, JSON list and compact matches): the word's rows are read off the
 // index, and the exact matcher runs on those only. Every row the matcher would
 // take holds the folded word in its folded text, so the set stays the same.
-std::optional<SearchFilter> indexedText(const QString& word, const std::optional<QString>& compactWord,
-                                        const std::vector<SearchFilter>& textAlternatives,
-                                        const SearchFilterOptions& o) {
+struct IndexedText {
+    SearchFilter filter;
+    QString query;  // the index's MATCH text
+};
+
+std::optional<IndexedText> indexedText(const QString& word, const std::optional<QString>& compactWord,
+                                       const std::vector<SearchFilter>& textAlternatives,
+                                       const SearchFilterOptions& o) {
     if (!o.indexTable || textAlternatives.empty()) return std::nullopt;
     for (const JsonListColumn& list : o.jsonListColumns)
         if (list.keys.isEmpty()) return std::nullopt;  // whole elements are JSON text, not indexed as such
@@ -275,11 +280,17 @@ std::optional<SearchFilter> indexedText(const QString& word, const std::optional
     const SearchFilter pre{o.indexedRowid + QStringLiteral(" IN (SELECT rowid FROM ") + *o.indexTable +
                                QStringLiteral(" WHERE ") + *o.indexTable + QStringLiteral(" MATCH ?)"),
                            {*query}};
-    return andFilters({pre, orFilters(textAlternatives)});
+    return IndexedText{andFilters({pre, orFilters(textAlternatives)}), *query};
 }
 
-std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList& columns,
-                                          const SearchFilterOptions& o) {
+// A word's predicate; `indexQuery` is set when every row it takes is among
+// that index match (nothing but indexed text can match the word).
+struct WordFilter {
+    SearchFilter filter;
+    std::optional<QString> indexQuery;
+};
+
+std::optional<WordFilter> wordPredicate(const QString& word, const QStringList& columns, const SearchFilterOptions& o) {
     // Matches in the stored text (columns, JSON lists), in phone lists, and in
     // the compact columns; then the caller's extra predicates.
     std::vector<SearchFilter> text, phones, compact;
@@ -353,7 +364,7 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
     textAndCompact.insert(textAndCompact.end(), compact.begin(), compact.end());
     const std::optional<QString> compactWord = compact.empty() ? std::nullopt : std::optional<QString>(stripped);
     if (auto narrowed = dateRange ? std::nullopt : indexedText(word, compactWord, textAndCompact, o)) {
-        alternatives.push_back(*narrowed);
+        alternatives.push_back(narrowed->filter);
         alternatives.insert(alternatives.end(), phones.begin(), phones.end());
         // Drop the extras that can match nothing, so the index can drive the query.
         for (const WordPredicate& extra : o.extraPredicates) {
@@ -361,7 +372,8 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
             SearchFilter f = extra(word);
             if (!f.isConstantFalse()) alternatives.push_back(f);
         }
-        return orFilters(alternatives);
+        if (alternatives.size() == 1) return WordFilter{narrowed->filter, narrowed->query};
+        return WordFilter{orFilters(alternatives), std::nullopt};
     }
 
     alternatives = text;
@@ -372,7 +384,7 @@ std::optional<SearchFilter> wordPredicate(const QString& word, const QStringList
         if (extra) alternatives.push_back(extra(word));
     }
     if (alternatives.empty()) return std::nullopt;
-    return orFilters(alternatives);
+    return WordFilter{orFilters(alternatives), std::nullopt};
 }
 
 std::optional<SearchFilter> phoneFilter(const QString& text, const SearchFilterOptions& o) {
@@ -422,8 +434,13 @@ std::optional<SearchFilter> buildSearchFilter(const QStringList& columns, const 
 
     std::optional<SearchFilter> w;
     std::vector<SearchFilter> wordParts;
+    // Rows the words can take all lie in one word's index match.
+    std::optional<QString> indexQuery;
     for (const QString& word : words) {
-        if (auto p = wordPredicate(word, columns, options)) wordParts.push_back(*p);
+        if (auto p = wordPredicate(word, columns, options)) {
+            wordParts.push_back(p->filter);
+            if (!indexQuery) indexQuery = p->indexQuery;
+        }
     }
     if (!wordParts.empty()) w = andFilters(wordParts);
 
@@ -436,6 +453,18 @@ std::optional<SearchFilter> buildSearchFilter(const QStringList& columns, const 
     else
         d = w ? w : phone;
 
+    if (number && d && indexQuery && !phone) {
+        // "J-500": the numbered row or the word's text matches. As a plain OR
+        // every row has to be read to test its number; the candidate rowids
+        // (number index and search index) let a list walk skip the others.
+        const QString table = options.indexedRowid.section(QLatin1Char('.'), 0, 0);
+        const SearchFilter candidates{options.indexedRowid + QStringLiteral(" IN (SELECT rowid FROM ") + table +
+                                          QStringLiteral(" WHERE ") + *options.recordNumberColumn +
+                                          QStringLiteral(" = ? UNION ALL SELECT rowid FROM ") + *options.indexTable +
+                                          QStringLiteral(" WHERE ") + *options.indexTable + QStringLiteral(" MATCH ?)"),
+                                      {number->params.front(), *indexQuery}};
+        return andFilters({candidates, orFilters({*number, *d})});
+    }
     if (number && d) return orFilters({*number, *d});
     return number ? number : d;
 }

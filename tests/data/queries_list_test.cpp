@@ -195,6 +195,47 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     }
 }
 
+// A typed record number with its prefix ("J-500") matches the numbered row or
+// the word's text; a list walk in date order must not read every row for it.
+TEST_F(QueriesListTest, PrefixedRecordNumberSearchReadsOnlyCandidateRows) {
+    const auto prefixes = [](const QString& key) {
+        if (key == QLatin1String("common.record_prefix_job")) return QStringLiteral("J-");
+        if (key == QLatin1String("common.record_prefix_vehicle")) return QStringLiteral("V-");
+        return key;
+    };
+    JobListQuery jobs;
+    jobs.userId = QStringLiteral("u1");
+    jobs.limit = 30;
+    jobs.sortColumn = JobSortColumn::scheduledDate;
+    jobs.descending = true;
+    jobs.searchText = QStringLiteral("J-500");
+    jobs.settings.translate = prefixes;
+    VehicleListQuery vehicles;
+    vehicles.userId = QStringLiteral("u1");
+    vehicles.limit = 30;
+    vehicles.searchText = QStringLiteral("V-500");
+    vehicles.settings.translate = prefixes;
+    struct Case {
+        const char* index;
+        SelectStatement statement;
+    };
+    const std::vector<Case> table = {
+        {"idx_jobs_record_no", JobsDao::listStatement(jobs)},
+        {"idx_vehicles_record_no", VehiclesDao::listStatement(vehicles)},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.index);
+        const SqlResult plan =
+            db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.statement.sql(), c.statement.params());
+        QStringList steps;
+        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
+        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_NE(text.find(std::string("USING COVERING INDEX ") + c.index), std::string::npos) << text;
+        EXPECT_EQ(text.find("SCAN jobs"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SCAN vehicles"), std::string::npos) << text;
+    }
+}
+
 // ---- documents list --------------------------------------------------------
 
 TEST_F(QueriesListTest, DocumentTypeFilterAndSorts) {

@@ -39,6 +39,7 @@ const std::vector<SearchCase>& searchCases() {
         {"hash number with spaces", Kind::Jobs, "  # 125 ", kUtc, true, {"j3"}},
         {"translated prefix", Kind::Jobs, "JB7", kUtc, true, {"j2"}},
         {"translated prefix lower case with space", Kind::Jobs, "jb 7", kUtc, true, {"j2"}},
+        {"translated prefix or the same text", Kind::Jobs, "JB12", kUtc, true, {"j1", "j6"}},
         // jobs: words, folding, two words
         {"blank text lists all", Kind::Jobs, "   ", kUtc, true, {"j1", "j2", "j3", "j6", "j7"}},
         {"accent folded client", Kind::Jobs, "omer", kUtc, true, {"j1"}},
@@ -179,7 +180,7 @@ protected:
                         {"user_id", "u1"},
                         {"title", "Rekeying"},
                         {"scheduled_date", "2025-03-09T23:30:00.000000Z"},
-                        {"notes", "O'Brien door_2 *star*"}});
+                        {"notes", "O'Brien door_2 *star* see JB12"}});
         insert("jobs", {{"id", "j7"},
                         {"user_id", "u1"},
                         {"title", "Safe opening"},

@@ -192,6 +192,10 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_recent ON inventory "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        // A record number typed into the search ("J-500", "#500") finds its row
+        // without reading the table.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_record_no ON jobs (record_no)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_record_no ON vehicles (record_no)"),
         // The folded name orders (foldedLowerColumn) of clients and vault
         // entries; read backwards, only equal names are sorted by id. Every
         // connection installs search_fold_key before this runs; a change to
