@@ -56,13 +56,13 @@ TEST(PhoneText, StripDialCode) {
 }
 
 TEST(PhoneText, IdentityIgnoresNotationAndATrunkZero) {
-    const QString plain = phoneIdentity(QStringLiteral("+491701234567"), QStringLiteral("DE"));
+    const QString plain = canonicalPhone(QStringLiteral("+491701234567"), QStringLiteral("DE"));
     EXPECT_EQ(plain, QStringLiteral("491701234567"));
-    EXPECT_EQ(phoneIdentity(QStringLiteral("+49 0170 123-4567"), QStringLiteral("DE")), plain);
-    EXPECT_EQ(phoneIdentity(QStringLiteral("+49 (0)170 1234567"), QString()), plain);
-    EXPECT_NE(phoneIdentity(QStringLiteral("+44 1701234567"), QStringLiteral("GB")), plain);
+    EXPECT_EQ(canonicalPhone(QStringLiteral("+49 0170 123-4567"), QStringLiteral("DE")), plain);
+    EXPECT_EQ(canonicalPhone(QStringLiteral("+49 (0)170 1234567"), QString()), plain);
+    EXPECT_NE(canonicalPhone(QStringLiteral("+44 1701234567"), QStringLiteral("GB")), plain);
     // Nothing fits: the bare digits.
-    EXPECT_EQ(phoneIdentity(QStringLiteral("+0 0123"), QString()), QStringLiteral("00123"));
+    EXPECT_EQ(canonicalPhone(QStringLiteral("+0 0123"), QString()), QStringLiteral("00123"));
     EXPECT_TRUE(hasNoDigits(QStringLiteral("( ) -+")));
 }
 

@@ -77,8 +77,9 @@ public:
     // non-empty name into its jobs (with the new stamp), vehicles and
     // properties in the same transaction. `formBaseline` is the client map the
     // edit form loaded. `changes` gains "updated_at" and "expected_updated_at".
-    // A missing or deleted client: nothing happens. Nobody signed in: "Not authenticated".
-    QCoro::Task<void> updateClient(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt) const;
+    // A missing or deleted client: nothing is written and the answer is false (true once the
+    // row was written). Nobody signed in: "Not authenticated".
+    QCoro::Task<bool> updateClient(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt) const;
     // The local half of an update, in one transaction: the row, then a
     // non-empty name into the user's jobs of the client (with `stamp`), its
     // vehicles and its properties. No reader sees the new name on the client

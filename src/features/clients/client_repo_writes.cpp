@@ -92,7 +92,7 @@ QCoro::Task<void> queueJobRenames(AppDatabase& db, OfflineQueue& queue, QString 
 
 // The conflict answer's changes through the repository's own update.
 QCoro::Task<void> updateFromConflict(ClientRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateClient(id, changes);
+    QCoro::Task<bool> update = repo.updateClient(id, changes);
     co_await std::move(update);
 }
 
@@ -183,7 +183,7 @@ QCoro::Task<QString> ClientRepo::insertClient(Json& map) const {
     co_return id;
 }
 
-QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optional<Json> formBaseline) const {
+QCoro::Task<bool> ClientRepo::updateClient(QString id, Json& changes, std::optional<Json> formBaseline) const {
     // Nobody signed in: the queued update would carry no owner and never be
     // sent, so nothing is written at all, as for insert and delete.
     const std::optional<QString> signedIn = currentUserId();
@@ -198,7 +198,7 @@ QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optio
     AppDatabase& db = database();
     QCoro::Task<std::optional<ClientsTableData>> read = db.dao<ClientsDao>().getById(userId, id);
     const std::optional<ClientsTableData> stored = co_await std::move(read);
-    if (!stored) co_return;
+    if (!stored) co_return false;
 
     const Json storedMap = Client::fromRow(*stored).toMap();
     const ConflictBaseline conflict =
@@ -240,7 +240,7 @@ QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optio
     if (!isOnline()) {
         QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, queuedPayload);
         co_await std::move(queued);
-        if (!carriesName) co_return;
+        if (!carriesName) co_return true;
         try {
             QCoro::Task<void> renames = queueJobRenames(db, offlineQueue(), userId, clientId, *newName, stamp);
             co_await std::move(renames);
@@ -248,7 +248,7 @@ QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optio
             debugLog(kTag + QStringLiteral("offline jobs-cascade enqueue failed: ") +
                      errorText(std::current_exception()));
         }
-        co_return;
+        co_return true;
     }
 
     bool clientAccepted = false;
@@ -276,7 +276,7 @@ QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optio
                 backendcall::update(client(), QStringLiteral("jobs"), rename, QStringLiteral("client_id"), id));
             co_await std::move(jobs);
         }
-        co_return;
+        co_return true;
     } catch (...) {
         debugLog(kTag + QStringLiteral("Remote update failed (or timed out), enqueuing: ") +
                  errorText(std::current_exception()));
@@ -292,13 +292,14 @@ QCoro::Task<void> ClientRepo::updateClient(QString id, Json& changes, std::optio
     // Only what the backend did not take is queued: with the client's change
     // accepted the row stays synced with its stamp; either way the jobs'
     // rename, never sent, still has to go up.
-    if (!carriesName) co_return;
+    if (!carriesName) co_return true;
     try {
         QCoro::Task<void> renames = queueJobRenames(db, offlineQueue(), userId, clientId, *newName, stamp);
         co_await std::move(renames);
     } catch (...) {
         debugLog(kTag + QStringLiteral("jobs-cascade enqueue failed: ") + errorText(std::current_exception()));
     }
+    co_return true;
 }
 
 QCoro::Task<void> ClientRepo::writeBackNameStamps(QString clientId, QString name, QHash<QString, QString> vehicleStamps,

@@ -1,5 +1,7 @@
 #include "ui/inputs/phone_list_editor.h"
 
+#include "ui/haptics.h"
+
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -370,6 +372,7 @@ void PhoneListEditor::shakeAndFocus(ShakeWrapper* shaker, QWidget* focus) {
 void PhoneListEditor::removeRow(int entryId) {
     PhoneEntry* e = entry(entryId);
     if (!e || e->removed) return;
+    Haptics::play(Haptics::Kind::light);
     if (e->field->input()->hasFocus()) e->field->input()->clearFocus();
     e->removed = true;
     notifyChanged();
@@ -402,10 +405,10 @@ void PhoneListEditor::disposeEntry(int entryId) {
 }
 
 bool PhoneListEditor::isDuplicatePhone(const PhoneEntry& e) const {
-    const QString own = phoneIdentity(e.phone, e.countryCode);
+    const QString own = canonicalPhone(e.phone, e.countryCode);
     const auto same = [&own](const QString& phone, const QString& code) {
         if (hasNoDigits(phone)) return false;
-        const QString id = phoneIdentity(phone, code);
+        const QString id = canonicalPhone(phone, code);
         return !id.isEmpty() && id == own;
     };
     if (options_.mainPhone &&

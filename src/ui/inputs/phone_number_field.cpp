@@ -307,7 +307,8 @@ void PhoneNumberField::applyInitialPhone(const QString& phone, const QString& pr
 QString PhoneNumberField::fullNumber() const {
     QString text = national_;
     text.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (raw_ && text.startsWith(QLatin1Char('+'))) return text;
+    // A number typed with its own "+" already carries its dial code.
+    if (text.startsWith(QLatin1Char('+'))) return text;
     return QLatin1Char('+') + (selected_ ? selected_->dialCode : QString()) + text;
 }
 
@@ -324,7 +325,8 @@ std::optional<QString> PhoneNumberField::validate(const std::optional<QString>& 
 }
 
 bool PhoneNumberField::validateField() {
-    setShownError(validate(fullNumber()));
+    // The dial code alone is no number: an empty box is a missing one.
+    setShownError(validate(national_.trimmed().isEmpty() ? QString() : fullNumber()));
     return !error_.has_value();
 }
 

@@ -49,7 +49,7 @@ QString digitsOf(const QString& text) {
 }
 }  // namespace
 
-QString phoneIdentity(const QString& phone, const QString& countryCode) {
+QString canonicalPhone(const QString& phone, const QString& countryCode) {
     const QString digits = digitsOf(phone);
     const auto parsed =
         splitPhoneNumber(phone, countryCode.isEmpty() ? std::nullopt : std::optional<QString>(countryCode));

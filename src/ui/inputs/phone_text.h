@@ -23,6 +23,6 @@ int digitCount(const QString& text);
 
 // One identity per phone number however it is written: the dial code and the national digits
 // without leading zeros; the bare digits when no country fits.
-QString phoneIdentity(const QString& phone, const QString& countryCode);
+QString canonicalPhone(const QString& phone, const QString& countryCode);
 
 }  // namespace qw

@@ -1,0 +1,453 @@
+#include "features/clients/add_client_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form_loading.h"
+#include "features/framework/record_titles.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
+#include "ui/inputs/phone_text.h"
+#include "ui/motion.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+
+constexpr int kFormMaxWidth = 1100;
+constexpr int kScrollMs = 350;
+constexpr double kScrollTargetFromTop = 0.15;
+constexpr int kMaxPhones = 3;
+
+QString withOptional(const QString& label) {
+    return label + QStringLiteral(" (") + translate("common.optional") + QStringLiteral(")");
+}
+
+FormTextField* textField(const QString& label, const QString& hint, const QString& icon, const QString& value,
+                         int maxLines = 1) {
+    FormTextFieldOptions o;
+    o.label = label;
+    o.hint = hint;
+    o.prefixIcon = icon;
+    o.maxLines = maxLines;
+    auto* f = new FormTextField(o);
+    f->setText(value);
+    return f;
+}
+
+QWidget* column(const QList<QWidget*>& children, int spacing) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget* c : children) v->addWidget(c);
+    v->addStretch(1);
+    return w;
+}
+
+QString textOf(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+}  // namespace
+
+ClientFormState::ClientFormState(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router,
+                                 QWidget* parent)
+    : QWidget(parent),
+      clientId_(std::move(clientId)),
+      deps_(std::move(deps)),
+      router_(router),
+      isEdit_(clientId_.has_value()) {
+    if (!deps_.defaultCountryCode)
+        deps_.defaultCountryCode = [] { return SettingsService::instance().defaultPhoneCountryCode(); };
+    loader_ = new RecordFormLoader(this);
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
+    center->addWidget(spinner_, 0, Qt::AlignCenter);
+    stack_->addWidget(waiting);
+    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
+
+    if (!isEdit_) {
+        buildForm(std::nullopt);
+        return;
+    }
+    stack_->setCurrentIndex(0);
+    if (router_) {
+        EditFormHooks hooks;
+        hooks.busy = [this] { return loader_->isLoading() || saving_; };
+        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+        hooks.recreate = [this]() -> QCoro::Task<int> {
+            isEdit_ = false;
+            co_return 0;
+        };
+        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
+        guard_->watchEditedRecord<Client>(recordKey(QStringLiteral("clients"), *clientId_),
+                                          deps_.repo.watchClient(*clientId_), [](const Client& c) { return c.name; });
+    }
+    QTimer::singleShot(0, this, [this] { detach(loadClient(), this, QStringLiteral("ClientFormState")); });
+}
+
+ClientFormState::~ClientFormState() = default;
+
+const std::optional<Json>& ClientFormState::formBaseline() const { return loader_->baseline(); }
+
+QCoro::Task<void> ClientFormState::loadClient() {
+    if (!clientId_) co_return;
+    QPointer<ClientFormState> self(this);
+    ClientRepo repo = deps_.repo;
+    const QString id = *clientId_;
+    std::optional<Client> loaded;
+    QCoro::Task<void> load = loader_->load<Client>(
+        [repo, id]() -> QCoro::Task<std::optional<Client>> {
+            QCoro::Task<std::optional<Client>> read = repo.getClient(id);
+            std::optional<Client> c = co_await std::move(read);
+            co_return c;
+        },
+        [](const Client& c) { return c.toMap(); }, [&loaded](const Client& c) { loaded = c; },
+        QStringLiteral("Load client error: "), QStringLiteral("ClientFormState::loadClient"));
+    co_await std::move(load);
+    if (!self) co_return;
+    if (!built_) buildForm(loaded);
+    showBody();
+}
+
+void ClientFormState::buildForm(const std::optional<Client>& client) {
+    built_ = true;
+    const Client c = client.value_or(Client{});
+    if (client) {
+        currentPhone_ = c.phone;
+        currentCountry_ = c.countryCode;
+        extraPhones_ = c.extraPhones;
+        loadedExtraPhones_ = c.extraPhones;
+    }
+
+    company_ = textField(withOptional(translate("common.company")), translate("clients.company_hint"),
+                         QStringLiteral("business"), c.company);
+    taxNumber_ = textField(withOptional(translate("clients.tax_number")), translate("clients.tax_number_hint"),
+                           QString(), c.taxNumber);
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(translate("common.email"));
+        o.hint = translate("clients.email_hint");
+        o.prefixIcon = QStringLiteral("email");
+        o.keyboard = FieldKeyboard::email;
+        o.validator = [this](const QString& text) -> std::optional<QString> {
+            const std::optional<QString> key = clientEmailError(text);
+            if (!key) return std::nullopt;
+            emailError_ = true;
+            return translate(*key);
+        };
+        email_ = new FormTextField(o);
+        email_->setText(c.email);
+    }
+    {
+        FormTextFieldOptions o;
+        o.label = translate("clients.full_name");
+        o.hint = translate("clients.name_hint");
+        o.prefixIcon = QStringLiteral("person");
+        o.validator = [this](const QString& text) -> std::optional<QString> {
+            const std::optional<QString> key = clientNameError(text);
+            if (!key) return std::nullopt;
+            nameError_ = true;
+            return translate(*key);
+        };
+        name_ = new FormTextField(o);
+        name_->setText(c.name);
+    }
+    address_ = textField(withOptional(translate("common.street_address")), translate("properties.street_hint"),
+                         QString(), c.address, 2);
+    city_ = textField(withOptional(translate("properties.city")), translate("properties.city_hint"), QString(), c.city);
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(translate("properties.state"));
+        o.hint = translate("properties.state_hint");
+        o.capitalisation = FieldCapitalisation::characters;
+        state_ = new FormTextField(o);
+        state_->setText(c.state);
+    }
+    zip_ = textField(withOptional(translate("properties.zip_code")), translate("properties.zip_hint"), QString(),
+                     c.zipCode);
+    notes_ = textField(optionalMark(), translate("clients.notes_hint"), QString(), c.notes, 4);
+
+    PhoneListEditorOptions po;
+    po.mainFieldBuilder = [this, c, client](QWidget* addButton) -> QWidget* {
+        PhoneNumberFieldOptions mo;
+        mo.label = translate("common.phone");
+        mo.isRequired = true;
+        mo.leading = addButton;
+        mo.initialCountryCode = c.countryCode.isEmpty() ? deps_.defaultCountryCode() : c.countryCode;
+        if (client && !c.phone.isEmpty()) mo.initialPhone = c.phone;
+        mo.onChanged = [this](const QString& number) { currentPhone_ = number; };
+        mo.onCountryChanged = [this](const QString& iso) { currentCountry_ = iso; };
+        mainPhone_ = new PhoneNumberField(mo);
+        return mainPhone_;
+    };
+    po.mainPhoneInput = [this] { return mainPhone_ ? mainPhone_->input() : nullptr; };
+    po.mainPhone = [this] { return currentPhone_; };
+    po.mainCountryCode = [this] { return currentCountry_.isEmpty() ? deps_.defaultCountryCode() : currentCountry_; };
+    po.onChanged = [this](const QList<ExtraPhone>& phones) { extraPhones_ = phones; };
+    po.initialPhones = loadedExtraPhones_;
+    po.maxPhones = kMaxPhones;
+    phones_ = new PhoneListEditor(po);
+
+    auto* basic = new DetailSection(translate("clients.basic_info"), QStringLiteral("person_outline"),
+                                    {name_, company_, taxNumber_});
+    auto* contact =
+        new DetailSection(translate("clients.contact_info"), QStringLiteral("contact_phone"), {phones_, email_});
+    auto* address =
+        new DetailSection(translate("common.address"), QStringLiteral("location_on"), {address_, city_, state_, zip_});
+    auto* notes = new DetailSection(translate("common.notes"), QStringLiteral("note"), {notes_});
+
+    auto* columns = new QWidget;
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing::xl);
+    row->addWidget(column({basic, contact}, Spacing::lg), 1);
+    row->addWidget(column({address, notes}, Spacing::lg), 1);
+
+    saveButton_ = new AppButton(
+        isEdit_ ? translate("common.save") : translate("clients.add_client"),
+        [this] { detach(save(), this, QStringLiteral("ClientFormState")); }, ButtonVariant::primary, ButtonSize::large);
+    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("person_add"));
+
+    auto* gap = new QWidget;
+    gap->setFixedHeight(Spacing::xxxl);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    so.maxWidth = kFormMaxWidth;
+    auto* body = new CenteredScrollBody({columns, gap, saveButton_}, so);
+    scroll_ = body;
+    stack_->addWidget(body);
+    showBody();
+}
+
+void ClientFormState::showBody() {
+    if (!built_) return;
+    // An edit shows the spinner while its client loads or it saves.
+    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+}
+
+void ClientFormState::setBusy(bool on) {
+    if (busy_ == on) return;
+    busy_ = on;
+    if (saveButton_) saveButton_->setLoading(on);
+    showBody();
+    emit busyChanged(on);
+}
+
+ClientFormInput ClientFormState::input() const {
+    ClientFormInput in;
+    if (!built_) return in;
+    in.name = name_->text();
+    in.email = email_->text();
+    in.phone = currentPhone_;
+    in.countryCode = currentCountry_;
+    in.company = company_->text();
+    in.address = address_->text();
+    in.city = city_->text();
+    in.state = state_->text();
+    in.zipCode = zip_->text();
+    in.taxNumber = taxNumber_->text();
+    in.notes = notes_->text();
+    in.extraPhones = extraPhones_;
+    return in;
+}
+
+bool ClientFormState::validate() {
+    bool ok = true;
+    for (FormTextField* f : {name_, email_})
+        if (f->validate()) ok = false;
+    if (!mainPhone_->validateField()) ok = false;
+    for (const auto& e : phones_->entries())
+        if (!e->removed && !e->field->validateField()) ok = false;
+    return ok;
+}
+
+const PhoneListEditor::PhoneEntry* ClientFormState::firstBadPhoneRow() const {
+    if (!phones_) return nullptr;
+    for (const auto& e : phones_->entries()) {
+        if (e->removed) continue;
+        const int digits = digitCount(e->phone);
+        if (digits >= 1 && digits <= 9) return e.get();
+    }
+    for (const auto& e : phones_->entries())
+        if (!e->removed && !hasNoDigits(e->phone) && phones_->isDuplicatePhone(*e)) return e.get();
+    return nullptr;
+}
+
+QWidget* ClientFormState::scrollToFirstError() {
+    QWidget* target = nullptr;
+    if (nameError_) {
+        target = name_;
+    } else if (const PhoneListEditor::PhoneEntry* row = firstBadPhoneRow()) {
+        target = row->row;
+    } else if (emailError_) {
+        target = email_;
+    }
+    scrollTo(target);
+    return target;
+}
+
+void ClientFormState::scrollTo(QWidget* target) {
+    if (!scroll_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    int to = 0;
+    if (target && scroll_->widget()) {
+        const int y = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
+        to = y - int(scroll_->viewport()->height() * kScrollTargetFromTop);
+    }
+    to = std::clamp(to, bar->minimum(), bar->maximum());
+    if (Motion::reduced()) {
+        bar->setValue(to);
+        return;
+    }
+    auto* anim = new QPropertyAnimation(bar, "value", bar);
+    anim->setDuration(kScrollMs);
+    anim->setEasingCurve(Motion::easeInOut());
+    anim->setEndValue(to);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<void> ClientFormState::save() {
+    if (busy_ || !built_) co_return;
+    QPointer<ClientFormState> self(this);
+    nameError_ = false;
+    emailError_ = false;
+    if (!validate()) {
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->scrollToFirstError();
+        });
+        co_return;
+    }
+    saving_ = true;
+    setBusy(true);
+    const ClientFormInput in = input();
+    const QString defaultCountry = deps_.defaultCountryCode();
+    ClientRepo repo = deps_.repo;
+    const bool isEdit = isEdit_ && clientId_.has_value();
+    const std::optional<QString> id = clientId_;
+    const std::optional<Json> baseline = loader_->baseline();
+    std::optional<QVariantMap> result;
+    bool close = false;
+    try {
+        Json changes = buildClientChangeMap(in, defaultCountry, isEdit, !loadedExtraPhones_.isEmpty());
+        const Json details = Json{{"name", textOf(changes, "name").toStdString()}};
+        if (isEdit) {
+            QCoro::Task<std::optional<Client>> readBefore = repo.getClient(*id);
+            const std::optional<Client> before = co_await std::move(readBefore);
+            QCoro::Task<bool> update = repo.updateClient(*id, changes, baseline);
+            const bool written = co_await std::move(update);
+            if (written && before) {
+                if (const std::optional<QString> note = clientUpdateNote(before->toMap(), changes)) {
+                    QCoro::Task<void> history = repo.addHistory(*id, QStringLiteral("updated"), note, details);
+                    co_await std::move(history);
+                }
+            }
+            if (self) {
+                if (written) {
+                    showSuccessToast(this, translate("clients.update_success"));
+                    close = true;
+                } else {
+                    // The client is gone here: nothing was saved, the input stays.
+                    showErrorToast(this, translate("common.not_found"));
+                }
+            }
+        } else {
+            changes["total_jobs"] = 0;
+            changes["total_revenue"] = 0.0;
+            QCoro::Task<QString> insert = repo.insertClient(changes);
+            const QString newId = co_await std::move(insert);
+            QCoro::Task<void> history = repo.addHistory(newId, QStringLiteral("created"), std::nullopt, details);
+            co_await std::move(history);
+            QVariantMap map;
+            map[QStringLiteral("id")] = newId;
+            for (const char* key : {"name", "phone", "email", "company"}) {
+                const auto it = changes.find(key);
+                map[QString::fromLatin1(key)] = it != changes.end() && it->is_string()
+                                                    ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                                    : QVariant();
+            }
+            result = map;
+            if (self) {
+                showSuccessToast(this, translate("clients.add_success"));
+                close = true;
+            }
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Save client error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: ClientFormState::save"));
+        if (self) showErrorToast(this, translate("common.error"));
+    }
+    if (!self) co_return;
+    saving_ = false;
+    setBusy(loader_->isLoading());
+    if (close) closeWith(result);
+}
+
+void ClientFormState::closeWith(std::optional<QVariantMap> result) {
+    if (deps_.close) deps_.close(std::move(result));
+}
+
+// ---------------------------------------------------------------------------
+
+AddClientScreen::AddClientScreen(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router,
+                                 QWidget* parent)
+    : AppScaffold(translate(clientId ? QStringLiteral("clients.edit_client") : QStringLiteral("clients.add_client")),
+                  nullptr, parent) {
+    if (!deps.close && router) {
+        QPointer<AppRouter> r(router);
+        QPointer<AddClientScreen> self(this);
+        deps.close = [r, self](std::optional<QVariantMap> result) {
+            if (!r || !self || r->currentPage() != self) return;
+            if (result)
+                r->pop(*result);
+            else
+                r->popWithoutValue();
+        };
+    }
+    form_ = new ClientFormState(std::move(clientId), std::move(deps), router, this);
+    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddClientScreen")); });
+    setActions({saveAction_});
+    connect(form_, &ClientFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
+    auto* box = new QVBoxLayout(body());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(form_);
+}
+
+QCoro::Task<std::optional<QVariantMap>> AddClientScreen::open(AppRouter& router, std::optional<QString> clientId,
+                                                              QuickFormMemory* memory) {
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([clientId, memory](AppRouter& r) -> QWidget* {
+            ClientFormDeps deps;
+            deps.memory = memory;
+            return new AddClientScreen(clientId, deps, &r);
+        }));
+    const std::optional<QVariant> value = co_await std::move(pushed);
+    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
+    co_return value->toMap();
+}
+
+}  // namespace qw

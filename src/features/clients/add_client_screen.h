@@ -1,0 +1,146 @@
+#pragma once
+// The client add and edit form: name, company, tax number, the main phone with up to two
+// further numbers, e-mail, postal address and notes; it checks them, saves through the client
+// repository, notes what an edit changed in the client's history and closes with the new
+// client's map (none after an edit or without saving).
+#include "core/errors.h"
+#include "core/json.h"
+#include "features/clients/client_form_logic.h"
+#include "features/clients/client_repo.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/inputs/phone_list_editor.h"
+
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class EditFormRecordGuard;
+class FormSaveAction;
+class FormTextField;
+class PhoneNumberField;
+class RecordFormLoader;
+class SpinnerView;
+
+struct ClientFormDeps {
+    ClientRepo repo = ClientRepo::instance();
+    // The country new numbers start with ("US" when the settings name none).
+    std::function<QString()> defaultCountryCode;
+    // The remembered input of the quick-add flow that opened a new-client form, or none.
+    QuickFormMemory* memory = nullptr;
+    // Closes the form's page with its result: the new client's map, or none.
+    std::function<void(std::optional<QVariantMap>)> close;
+};
+
+class ClientFormState : public QWidget {
+    Q_OBJECT
+public:
+    // Without a client id the form adds a client; with one it edits (and loads) it. A router
+    // lets the form follow its client's deletion elsewhere.
+    ClientFormState(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router = nullptr,
+                    QWidget* parent = nullptr);
+    ~ClientFormState() override;
+
+    bool isEdit() const { return isEdit_; }
+    bool busy() const { return busy_; }
+    const std::optional<Json>& formBaseline() const;
+
+    QCoro::Task<void> loadClient();
+    QCoro::Task<void> save();
+    // The field or phone row the form scrolled to after a failed check (none: the top).
+    QWidget* scrollToFirstError();
+    const PhoneListEditor::PhoneEntry* firstBadPhoneRow() const;
+
+    // The save's input as the form holds it now.
+    ClientFormInput input() const;
+
+    // The form's parts (null while an edit's client loads).
+    FormTextField* nameField() const { return name_; }
+    FormTextField* companyField() const { return company_; }
+    FormTextField* taxNumberField() const { return taxNumber_; }
+    FormTextField* emailField() const { return email_; }
+    FormTextField* addressField() const { return address_; }
+    FormTextField* cityField() const { return city_; }
+    FormTextField* stateField() const { return state_; }
+    FormTextField* zipField() const { return zip_; }
+    FormTextField* notesField() const { return notes_; }
+    PhoneNumberField* mainPhoneField() const { return mainPhone_; }
+    PhoneListEditor* phoneEditor() const { return phones_; }
+    AppButton* saveButton() const { return saveButton_; }
+    QScrollArea* scroll() const { return scroll_; }
+    EditFormRecordGuard* recordGuard() const { return guard_; }
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    void buildForm(const std::optional<Client>& client);
+    void setBusy(bool on);
+    void showBody();
+    void closeWith(std::optional<QVariantMap> result);
+    bool validate();
+    void scrollTo(QWidget* target);
+
+    std::optional<QString> clientId_;
+    ClientFormDeps deps_;
+    QPointer<AppRouter> router_;
+    bool isEdit_;
+    bool busy_ = false;
+    bool saving_ = false;
+    bool built_ = false;
+    bool nameError_ = false;
+    bool emailError_ = false;
+    QString currentPhone_;
+    QString currentCountry_;
+    QList<ExtraPhone> extraPhones_;
+    QList<ExtraPhone> loadedExtraPhones_;
+
+    RecordFormLoader* loader_;
+    EditFormRecordGuard* guard_ = nullptr;
+    QStackedLayout* stack_;
+    SpinnerView* spinner_;
+    QScrollArea* scroll_ = nullptr;
+    FormTextField* name_ = nullptr;
+    FormTextField* company_ = nullptr;
+    FormTextField* taxNumber_ = nullptr;
+    FormTextField* email_ = nullptr;
+    FormTextField* address_ = nullptr;
+    FormTextField* city_ = nullptr;
+    FormTextField* state_ = nullptr;
+    FormTextField* zip_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    PhoneNumberField* mainPhone_ = nullptr;
+    PhoneListEditor* phones_ = nullptr;
+    AppButton* saveButton_ = nullptr;
+};
+
+// The form's page: the title, the save action in the header and the form.
+class AddClientScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    AddClientScreen(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router = nullptr,
+                    QWidget* parent = nullptr);
+    ClientFormState* form() const { return form_; }
+    FormSaveAction* saveAction() const { return saveAction_; }
+
+    // Pushes the form on the router; completes with the new client's map, or none.
+    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> clientId,
+                                                        QuickFormMemory* memory = nullptr);
+
+private:
+    ClientFormState* form_;
+    FormSaveAction* saveAction_;
+};
+
+}  // namespace qw
