@@ -1,8 +1,10 @@
-// Shots of the dashboard pieces other screens host: the quick-statistics grid in view mode,
-// in edit mode with the picker open, right to left, and in the middle of a drag.
+// Shots of the pieces other screens host: the quick-statistics grid in view mode, in edit
+// mode with the picker open, right to left and in the middle of a drag; the client tile of
+// the selection sheet.
 #include "gallery_shots.h"
 
 #include "core/translations.h"
+#include "features/clients/client_selection_tile.h"
 #include "features/dashboard/quick_stats_grid.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -12,6 +14,7 @@
 #include "ui/tappable_surface.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -193,6 +196,52 @@ gallery::GalleryShotRegistration gridDrag(QStringLiteral("quick-stats-grid-drag"
             QCoreApplication::sendEvent(tile, &move);
         });
     });
+    return w;
+});
+
+Client sampleClient(const char* name, const char* company, QStringList phones) {
+    Client c;
+    c.name = QString::fromUtf8(name);
+    c.company = QString::fromUtf8(company);
+    if (!phones.isEmpty()) c.phone = phones.takeFirst();
+    for (const QString& p : phones) c.extraPhones << ExtraPhone{p, {}};
+    return c;
+}
+
+// Three numbers, one, none and no company; one hovered; one right to left.
+gallery::GalleryShotRegistration clientTiles(QStringLiteral("client-selection-tiles"), [](QWidget*) -> QWidget* {
+    QWidget* w = page(QSize(520, 560));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(8);
+    const QList<QPair<QString, Client>> samples{
+        {QStringLiteral("Three numbers: the first and +2"),
+         sampleClient("Anna Keller", "Keller Schlüsseldienst GmbH",
+                      {"+49 30 1234567", "+49 170 7654321", "+49 40 555 0101"})},
+        {QStringLiteral("One number, hovered"), sampleClient("Jonas Brandt", "Autohaus Brandt", {"+49 89 9988776"})},
+        {QStringLiteral("No numbers, no company"), sampleClient("Mehmet Yılmaz", "", {})},
+        {QStringLiteral("A long name and a long number"),
+         sampleClient("Maximilian Alexander von Hohenberg-Lichtenstein", "Hausverwaltung Hohenberg & Partner",
+                      {"+49 (0) 30 1234 5678 90", "+49 30 1"})},
+    };
+    for (const auto& [title, client] : samples) {
+        v->addWidget(caption(title, w));
+        auto* tile = new ClientSelectionTile(
+            client, [] {}, w);
+        v->addWidget(tile);
+        if (client.name == QStringLiteral("Jonas Brandt"))
+            QTimer::singleShot(0, tile, [tile] {
+                QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QCoreApplication::sendEvent(tile, &e);
+            });
+    }
+    v->addWidget(caption(QStringLiteral("Right to left"), w));
+    auto* rtl = new ClientSelectionTile(
+        sampleClient("سارة أحمد", "أقفال الشرق", {"+971 4 123 4567", "+971 50 1"}), [] {}, w);
+    rtl->setLayoutDirection(Qt::RightToLeft);
+    v->addWidget(rtl);
+    v->addStretch(1);
+    w->show();
     return w;
 });
 

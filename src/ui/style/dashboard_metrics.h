@@ -50,4 +50,22 @@ constexpr double sectionHeadingSpacing = 0.4;
 constexpr int sectionHeadingGap = Spacing::sm;
 constexpr int sectionGap = Spacing::md;
 
+// The client tile of the client selection sheet.
+constexpr int clientTileRadius = 14;
+constexpr int clientTilePadding = 14;
+constexpr int clientAvatarSide = 52;
+constexpr int clientAvatarRadius = 14;
+constexpr double clientAvatarFade = 0.7;  // the gradient's far end
+constexpr int clientTileGap = Spacing::md;
+constexpr int phoneChipMaxWidth = 140;
+constexpr int phoneChipRadius = Radius::sm;
+constexpr int phoneChipPadH = Spacing::sm;
+constexpr int phoneChipPadV = Spacing::xs;
+constexpr int phoneChipIcon = IconSize::xs;
+constexpr double phoneChipFill = 0.1;
+constexpr double hoverBorderStrength = 0.5;
+constexpr double hoverBorder = 1.5;
+constexpr int hoverMs = 200;
+constexpr int shadowRoom = 4;  // around a card for its shadow
+
 }  // namespace qw::DashboardMetrics
