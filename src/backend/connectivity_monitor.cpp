@@ -274,8 +274,15 @@ void ConnectivityMonitor::scheduleBurstChecks() {
 }
 
 void ConnectivityMonitor::onPlatformChange(QList<InterfaceKind> kinds) {
-    detach(evaluate(std::move(kinds)), this, kMonitorTag);
-    scheduleBurstChecks();
+    detach(evaluateThenFollowUp(std::move(kinds)), this, kMonitorTag);
+}
+
+// The follow-up probes count from the end of this evaluation, so the first cannot overlap it.
+QCoro::Task<void> ConnectivityMonitor::evaluateThenFollowUp(QList<InterfaceKind> kinds) {
+    QPointer<ConnectivityMonitor> self(this);
+    auto evaluating = evaluate(std::move(kinds));
+    co_await std::move(evaluating);
+    if (self) scheduleBurstChecks();
 }
 
 void ConnectivityMonitor::onStreamError(const QString& error) {

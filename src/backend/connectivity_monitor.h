@@ -59,6 +59,7 @@ public:
     QCoro::Task<bool> probeBackend();
     QCoro::Task<void> onRecheckTimer();
     void scheduleBurstChecks();
+    // Evaluates the new interfaces, then replaces the pending follow-up probes (1, 5, 15 s).
     void onPlatformChange(QList<InterfaceKind> kinds);
     void onStreamError(const QString& error);
     // What backend requests saw: a request that could not reach the server
@@ -81,6 +82,7 @@ signals:
     void evaluated();
 
 private:
+    QCoro::Task<void> evaluateThenFollowUp(QList<InterfaceKind> kinds);
     void moveTo(ConnectivityState next, const QString& why);
 
     Deps deps_;

@@ -153,6 +153,19 @@ TEST_F(ConnectivityTest, BurstRestartsFromTheLatestChangeEvent) {
     EXPECT_EQ(mon->burstTimerCount(), 0);
 }
 
+// The follow-up probes are armed once the change's own evaluation has finished: the 1 s probe
+// never runs beside it.
+TEST_F(ConnectivityTest, FollowUpProbesStartAfterTheChangesEvaluation) {
+    int evaluations = 0;
+    QObject::connect(mon.get(), &ConnectivityMonitor::evaluated, [&] { ++evaluations; });
+    mon->onPlatformChange({InterfaceKind::wifi});  // waits for the health probe
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_EQ(mon->burstTimerCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return evaluations == 1; }));
+    EXPECT_EQ(mon->state(), ConnectivityState::online);
+    EXPECT_EQ(mon->burstTimerCount(), 3);
+}
+
 TEST_F(ConnectivityTest, StartEvaluatesAndRechecksEvery120Seconds) {
     kinds = {InterfaceKind::none};
     int evaluations = 0;
