@@ -640,6 +640,79 @@ QCoro::Task<void> SettingsService::saveInvoiceSettings(InvoiceSettings settings)
     co_await updateSetting(QStringLiteral("invoice_settings"), settings.toJson());
 }
 
+namespace {
+
+QCoro::Task<void> writeLogged(SettingsService& service, QString key, Json value, QString failurePrefix) {
+    std::exception_ptr failure;
+    try {
+        co_await service.updateSetting(std::move(key), std::move(value));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(failurePrefix, errorText(failure));
+}
+
+}  // namespace
+
+QCoro::Task<void> SettingsService::setLanguage(QString code) {
+    return writeLogged(*this, QStringLiteral("language"), code.toStdString(), QStringLiteral("Error setting language: "));
+}
+
+QCoro::Task<void> SettingsService::setDateFormat(QString pattern) {
+    return writeLogged(*this, QStringLiteral("date_format"), pattern.toStdString(),
+                       QStringLiteral("Error setting date format: "));
+}
+
+QCoro::Task<void> SettingsService::setTimeFormat(QString pattern) {
+    return writeLogged(*this, QStringLiteral("time_format"), pattern.toStdString(),
+                       QStringLiteral("Error setting time format: "));
+}
+
+QCoro::Task<void> SettingsService::setTaxMode(QString mode) {
+    return writeLogged(*this, QStringLiteral("tax_mode"), mode.toStdString(),
+                       QStringLiteral("Error setting tax mode: "));
+}
+
+QCoro::Task<void> SettingsService::setDefaultPhoneCountryCode(QString isoCode) {
+    return writeLogged(*this, QStringLiteral("default_phone_country_code"), isoCode.toStdString(),
+                       QStringLiteral("Error setting default phone country code: "));
+}
+
+QCoro::Task<void> SettingsService::setPurchaseBasis(QString basis) {
+    co_await updateSetting(QStringLiteral("purchase_basis"), basis.toStdString());
+}
+
+QCoro::Task<void> SettingsService::setTaxRates(std::vector<double> rates) {
+    Json list = Json::array();
+    for (double r : rates) list.push_back(r);
+    co_await updateSetting(QStringLiteral("tax_rates"), std::move(list));
+}
+
+std::optional<QString> SettingsService::storedCurrency() const {
+    const auto value = rawSetting(QStringLiteral("currency"));
+    if (!value || !value->is_string()) return std::nullopt;
+    const QString code = QString::fromStdString(value->get<std::string>()).trimmed();
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
+
+QCoro::Task<void> SettingsService::replaceOnboarding(Json onboarding) {
+    co_await updateSetting(QStringLiteral("onboarding"), std::move(onboarding));
+}
+
+QCoro::Task<void> SettingsService::resetInfoSheets() {
+    silencedSheets_.clear();
+    for (const char* flag : {"ai_scan_disclaimer_shown", "fiscal_notice_acked", "vehicle_db_notice_acked"})
+        noticeFlags_[QString::fromLatin1(flag)] = false;
+    emit changed();
+    QSettings* prefs = preferences();
+    for (const QString& id : infoSheetIds()) prefs->remove(infoSheetSilencedKey(id));
+    for (const char* key : {"ai_scan_disclaimer_shown", "fiscal_notice_acked", "vehicle_db_notice_acked",
+                            "label_printer_disclaimer_shown"})
+        prefs->remove(QString::fromLatin1(key));
+    co_await setInfoSheetsSilenced(false);
+}
+
 // ---------------------------------------------------------------- new accounts
 
 std::optional<QString> phoneCountryFromAuthUser() {

@@ -161,6 +161,18 @@ public:
                                   std::optional<int> decimalPlaces = {});
     QCoro::Task<void> setDecimalPlaces(int decimalPlaces);
     QCoro::Task<void> saveInvoiceSettings(InvoiceSettings settings);
+    // Single preferences of the settings screen and the first-run setup. These log their
+    // failure and return normally ...
+    QCoro::Task<void> setLanguage(QString code);
+    QCoro::Task<void> setDateFormat(QString pattern);
+    QCoro::Task<void> setTimeFormat(QString pattern);
+    QCoro::Task<void> setTaxMode(QString mode);
+    QCoro::Task<void> setDefaultPhoneCountryCode(QString isoCode);
+    // ... these pass it on.
+    QCoro::Task<void> setPurchaseBasis(QString basis);
+    QCoro::Task<void> setTaxRates(std::vector<double> rates);
+    // The "currency" value when it is a non-blank text.
+    std::optional<QString> storedCurrency() const;
 
     // ---- new accounts ----
     QCoro::Task<void> seedDefaults();
@@ -170,6 +182,8 @@ public:
     Json onboardingState() const;
     QCoro::Task<std::optional<Json>> fetchRemoteOnboarding();
     QCoro::Task<void> mergeOnboarding(Json patch);
+    // Writes the whole onboarding object (failures are passed on).
+    QCoro::Task<void> replaceOnboarding(Json onboarding);
 
     // ---- device-local notice flags ----
     void loadNoticeFlags();
@@ -189,6 +203,9 @@ public:
     QCoro::Task<void> silenceInfoSheet(QString key);
     // Writes the account's decision; a failure is logged and swallowed.
     QCoro::Task<void> setInfoSheetsSilenced(bool silenced);
+    // Every silenced sheet and acknowledged notice shows again: memory, device preferences,
+    // then the account's decision. Never fails.
+    QCoro::Task<void> resetInfoSheets();
     // The acknowledge action of a notice card: the flag in memory, then the
     // device preference of the same name.
     QCoro::Task<void> acknowledgeNotice(QString flag);

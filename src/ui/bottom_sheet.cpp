@@ -170,7 +170,10 @@ void BottomSheet::mousePressEvent(QMouseEvent* e) {
 
 void BottomSheet::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        dismissByUser();
+        if (options_.closeOnEscape && !closing_)
+            closeWithoutValue();
+        else
+            dismissByUser();
         return;
     }
     OverlayEntry::keyPressEvent(e);

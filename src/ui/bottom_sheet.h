@@ -22,6 +22,8 @@ struct SheetOptions {
     double maxHeightFactor = 0.9;
     double topRadius = Radius::sheet;  // top corners; bottom corners square
     bool enableDrag = true;
+    // Escape (the back key) closes without a value even when taps outside do not.
+    bool closeOnEscape = false;
     // A colour that follows the theme; wins over backgroundColor.
     std::optional<ColorRole> backgroundRole;
     std::optional<ColorRole> barrier;  // none: Palette::sheetBarrier

@@ -79,5 +79,34 @@ TEST_F(InfoSheetSilenceTest, FailedAccountWriteIsLoggedAndTheLocalSilenceHolds) 
     EXPECT_TRUE(service().infoSheetsSilenced());
 }
 
+// Showing the sheets again undoes every local silence and acknowledgement and writes the
+// account's decision, so a sheet silenced on another device shows here too.
+TEST_F(InfoSheetSilenceTest, ShowingAgainClearsDeviceFlagsAndTheAccountDecision) {
+    for (const char* key : {"info_sheet_silenced_a", "info_sheet_silenced_c", "ai_scan_disclaimer_shown",
+                            "fiscal_notice_acked", "vehicle_db_notice_acked", "label_printer_disclaimer_shown",
+                            "pos_drawer_with_receipt"})
+        prefs->setValue(key, true);
+    Json row = j(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
+    row["onboarding"] = j(R"({"_info_sheets":{"silenced":true},"setup":{"done":true}})");
+    const QString uid = startWithRow("again@example.test", row);
+    service().loadNoticeFlags();
+    ASSERT_TRUE(service().infoSheetsSilenced());
+    int changes = 0;
+    QObject::connect(&service(), &SettingsService::changed, [&] { ++changes; });
+    run(service().resetInfoSheets());
+    EXPECT_GE(changes, 1);
+    EXPECT_TRUE(service().silencedInfoSheets().isEmpty());
+    EXPECT_FALSE(service().noticeFlag("fiscal_notice_acked"));
+    EXPECT_FALSE(service().infoSheetsSilenced());
+    for (const char* key : {"info_sheet_silenced_a", "info_sheet_silenced_c", "ai_scan_disclaimer_shown",
+                            "fiscal_notice_acked", "vehicle_db_notice_acked", "label_printer_disclaimer_shown"})
+        EXPECT_FALSE(prefs->contains(key)) << key;
+    // Not an info sheet: left alone.
+    EXPECT_TRUE(prefs->value("pos_drawer_with_receipt").toBool());
+    const Json onboarding = backendRow(*client, uid)->at("onboarding");
+    EXPECT_EQ(onboarding.at("_info_sheets"), j(R"({"silenced":false})"));
+    EXPECT_EQ(onboarding.at("setup"), j(R"({"done":true})"));
+}
+
 }  // namespace
 }  // namespace qw::settings_testing
