@@ -23,6 +23,9 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/onboarding/legal_pages.h"
+#include "features/onboarding/setup_wizard_screen.h"
+#include "features/onboarding/tour_service.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
 #include "platform/auto_update_service.h"
@@ -106,6 +109,12 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     addAction(quit);
 
     navigator_ = new AppNavigator(router_, &currentRedirectInputs, this);
+    // The tour flow moves between screens through the navigator, so the redirects apply.
+    TourService::Deps tourDeps;
+    tourDeps.go = [nav = QPointer<AppNavigator>(navigator_)](const QString& location) {
+        if (nav) nav->go(location);
+    };
+    TourService::instance().configure(tourDeps);
     rootNavigatorKey().router = router_;
     OverlayHost::setRoot(OverlayHost::install(this));
     keyboard_ = new KeyboardLayer(this);
@@ -229,6 +238,25 @@ void AppRoot::registerRoutes() {
                 // Without the update information the splash decides again.
                 if (!nav->extra().canConvert<UpdateInfo>()) return splash();
                 return new UpdateRequiredScreen(nav->extra().value<UpdateInfo>());
+            });
+        } else if (pattern == QLatin1String("/setup")) {
+            router_->addRoute(pattern, [nav](const RouteMatch&) -> QWidget* {
+                SetupWizardScreen::Deps deps;
+                deps.go = [nav](const QString& location) { nav->go(location); };
+                return new SetupWizardScreen(deps);
+            });
+        } else if (pattern == QLatin1String("/privacy-policy") || pattern == QLatin1String("/terms-of-service")) {
+            const bool privacy = pattern == QLatin1String("/privacy-policy");
+            router_->addRoute(pattern, [nav, privacy, router = router_](const RouteMatch&) -> QWidget* {
+                // Opened above another page, back closes it; opened directly, back leads to sign-in.
+                auto back = [nav, router] {
+                    if (router->canPop())
+                        router->popWithoutValue();
+                    else
+                        nav->go(QStringLiteral("/login"));
+                };
+                if (privacy) return new PrivacyPolicyPage(back);
+                return new TermsPage(back);
             });
         } else if (auto auth = authPageFactory(pattern, authDeps)) {
             router_->addRoute(pattern, *auth);

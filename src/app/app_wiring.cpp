@@ -21,6 +21,7 @@
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
+#include "features/onboarding/tour_service.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -216,6 +217,8 @@ void wireThemeSettings() {
 
 SessionServices makeSessionServices(const SessionWiring& w) {
     SessionServices ss;
+    // The dashboard's offer of the guided tours waits for the sign-in start.
+    ss.signalTourReady = [] { TourService::instance().markReady(); };
     // The account's theme mode is applied at sign-in (a device choice is written back).
     ss.loadTheme = [] {
         static ThemeModeSync themeSync(

@@ -132,9 +132,14 @@ QCoro::Task<void> AppModules::finishSetup(QString trade, QString shop, Json modu
     Json onboardingPatch = Json::object();
     onboardingPatch["setup"] = finishedSetupSection(trade, shop, modules);
     co_await SettingsService::instance().mergeOnboarding(std::move(onboardingPatch));
+    co_await clearSetupFlags();
+}
+
+QCoro::Task<void> AppModules::clearSetupFlags() {
     setupPending_ = false;
     prefs().remove(kSetupPending);
     prefs().remove(kRemoteChecked);
+    co_return;
 }
 
 }  // namespace qw

@@ -48,6 +48,8 @@ public:
 
     // Sign-up finished: the wizard is owed here and on the account.
     QCoro::Task<void> markSignUpFinished();
+    // The setup is no longer owed on this device (the owed account mark stays).
+    QCoro::Task<void> clearSetupFlags();
     // The wizard finished with these answers.
     QCoro::Task<void> finishSetup(QString trade, QString shop, Json modules);
 

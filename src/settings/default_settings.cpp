@@ -101,7 +101,8 @@ Json seedPatchFor(const Json& row, const QString& languageCode) {
 std::vector<double> taxRatesOf(const std::optional<Json>& row) {
     const Json* list = &defaultUserSettings()["tax_rates"];
     if (row && row->is_object()) {
-        if (const auto it = row->find("tax_rates"); it != row->end()) list = &*it;
+        // A null column is an absent setting: the defaults apply.
+        if (const auto it = row->find("tax_rates"); it != row->end() && !it->is_null()) list = &*it;
     }
     std::vector<double> out;
     if (!list->is_array()) return out;

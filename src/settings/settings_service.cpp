@@ -655,7 +655,8 @@ QCoro::Task<void> writeLogged(SettingsService& service, QString key, Json value,
 }  // namespace
 
 QCoro::Task<void> SettingsService::setLanguage(QString code) {
-    return writeLogged(*this, QStringLiteral("language"), code.toStdString(), QStringLiteral("Error setting language: "));
+    return writeLogged(*this, QStringLiteral("language"), code.toStdString(),
+                       QStringLiteral("Error setting language: "));
 }
 
 QCoro::Task<void> SettingsService::setDateFormat(QString pattern) {

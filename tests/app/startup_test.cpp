@@ -2,6 +2,7 @@
 #include "app/page_not_found_screen.h"
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
+#include "features/onboarding/legal_pages.h"
 #include "platform/notification_center.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
@@ -93,8 +94,21 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
     root.navigator()->go("/clients");
     EXPECT_EQ(root.navigator()->currentLocation(), "/login");
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::LoginScreen");
-    root.navigator()->go("/setup");  // no screen for it in this build: the marked placeholder
-    EXPECT_NE(qobject_cast<PendingScreenPage*>(root.router()->currentPage()), nullptr);
+    root.navigator()->go("/setup");
+    EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SetupWizardScreen");
+    // The legal pages are open without a session; opened directly, back leads to sign-in.
+    root.navigator()->go("/terms-of-service");
+    auto* terms = qobject_cast<TermsPage*>(root.router()->currentPage());
+    ASSERT_NE(terms, nullptr);
+    terms->goBack();
+    EXPECT_EQ(root.navigator()->currentLocation(), "/login");
+    // Pushed over another page, back returns to it.
+    auto pushed = root.router()->push("/privacy-policy");
+    Q_UNUSED(pushed);
+    auto* privacy = qobject_cast<PrivacyPolicyPage*>(root.router()->currentPage());
+    ASSERT_NE(privacy, nullptr);
+    privacy->goBack();
+    EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::LoginScreen");
     root.navigator()->go("/update-required");  // without update information the splash decides again
     EXPECT_EQ(root.navigator()->currentLocation(), "/update-required");
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");

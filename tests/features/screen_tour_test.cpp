@@ -138,7 +138,9 @@ TEST(ScreenTourTest, RunKeepsLaidOutStepsAndResumes) {
         {"fresh", std::nullopt, {}, true, {"name", "sku", "taxRate", "save"}},
         {"resume at sku skips the intro", QString("sku"), {}, false, {"sku", "taxRate", "save"}},
         {"unlaid target dropped", std::nullopt, {"t_tax"}, true, {"name", "sku", "save"}},
-        {"saved step no longer laid out", QString("taxRate"), {"t_tax"}, true, {"name", "sku", "save"}},
+        {"saved step no longer laid out resumes at the next shown one", QString("taxRate"), {"t_tax"}, false, {"save"}},
+        {"saved step gone from the list", QString("barcode"), {}, true, {"name", "sku", "taxRate", "save"}},
+        {"nothing shown after the saved step", QString("save"), {"t_save"}, true, {"name", "sku", "taxRate"}},
         {"empty saved step", QString(), {}, true, {"name", "sku", "taxRate", "save"}},
     };
     for (const auto& c : cases) {

@@ -70,6 +70,7 @@ TEST(SettingsDefaults, SeedPatchFillsOnlyEmptyKeys) {
 TEST(SettingsDefaults, TaxRates) {
     EXPECT_EQ(taxRatesOf(std::nullopt), (std::vector<double>{0, 5, 10, 20}));
     EXPECT_EQ(taxRatesOf(j("{}")), (std::vector<double>{0, 5, 10, 20}));
+    EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":null})")), (std::vector<double>{0, 5, 10, 20}));
     EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":[19,7.5,0]})")), (std::vector<double>{19, 7.5, 0}));
     EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":[]})")), std::vector<double>{});
     EXPECT_EQ(taxRatesOf(j(R"({"tax_rates":"not json"})")), std::vector<double>{});

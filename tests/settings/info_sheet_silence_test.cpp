@@ -82,9 +82,9 @@ TEST_F(InfoSheetSilenceTest, FailedAccountWriteIsLoggedAndTheLocalSilenceHolds) 
 // Showing the sheets again undoes every local silence and acknowledgement and writes the
 // account's decision, so a sheet silenced on another device shows here too.
 TEST_F(InfoSheetSilenceTest, ShowingAgainClearsDeviceFlagsAndTheAccountDecision) {
-    for (const char* key : {"info_sheet_silenced_a", "info_sheet_silenced_c", "ai_scan_disclaimer_shown",
-                            "fiscal_notice_acked", "vehicle_db_notice_acked", "label_printer_disclaimer_shown",
-                            "pos_drawer_with_receipt"})
+    for (const char* key :
+         {"info_sheet_silenced_a", "info_sheet_silenced_c", "ai_scan_disclaimer_shown", "fiscal_notice_acked",
+          "vehicle_db_notice_acked", "label_printer_disclaimer_shown", "pos_drawer_with_receipt"})
         prefs->setValue(key, true);
     Json row = j(R"({"tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
     row["onboarding"] = j(R"({"_info_sheets":{"silenced":true},"setup":{"done":true}})");

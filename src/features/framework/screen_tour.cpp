@@ -67,28 +67,41 @@ void guarded(const QString& tourId, const std::function<void()>& action) {
 void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> steps, bool resume,
                    const TourEndActions& actions) {
     QList<TourStep> kept;
+    QList<qsizetype> keptAt;  // position of each kept step in the full list
     kept.reserve(steps.size());
-    for (TourStep& s : steps) {
-        if (s.intro || s.tabIndex || engine.isTargetLaidOut(s.target)) kept.append(std::move(s));
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const TourStep& s = steps.at(i);
+        if (s.intro || s.tabIndex || engine.isTargetLaidOut(s.target)) {
+            kept.append(s);
+            keptAt.append(i);
+        }
     }
     if (resume) {
         if (const auto last = engine.lastStep(tourId); last && !last->isEmpty()) {
-            for (qsizetype i = 0; i < kept.size(); ++i) {
-                if (kept.at(i).key == *last) {
-                    kept.remove(0, i);
-                    break;
-                }
+            qsizetype from = -1;
+            for (qsizetype i = 0; i < kept.size() && from < 0; ++i)
+                if (kept.at(i).key == *last) from = i;
+            if (from < 0) {
+                qsizetype savedAt = -1;
+                for (qsizetype i = 0; i < steps.size() && savedAt < 0; ++i)
+                    if (steps.at(i).key == *last) savedAt = i;
+                for (qsizetype i = 0; savedAt >= 0 && i < kept.size() && from < 0; ++i)
+                    if (keptAt.at(i) >= savedAt) from = i;
             }
+            if (from > 0) kept.remove(0, from);
         }
     }
+    if (kept.isEmpty()) return;
     TourEngine* eng = &engine;
     auto finish = [eng, tourId, actions] {
-        guarded(tourId, actions.onFinish ? actions.onFinish
-                                         : std::function<void()>([eng, tourId] { eng->markCompleted(tourId); }));
+        guarded(tourId, actions.onFinish ? actions.onFinish : std::function<void()>([eng, tourId] {
+                    eng->endTourThenContinue(tourId, true);
+                }));
     };
     auto skip = [eng, tourId, actions] {
-        guarded(tourId,
-                actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] { eng->markSkipped(tourId); }));
+        guarded(tourId, actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] {
+                    eng->endTourThenContinue(tourId, false);
+                }));
     };
     auto exitAll = [eng, tourId, actions] {
         guarded(tourId, [eng, tourId] { eng->markSkipped(tourId); });

@@ -76,10 +76,19 @@ public:
     // for its own tour unless that tour is done; then offers the next module.
     virtual void finishModuleTour(const QString& moduleId, bool completed, const QString& addTourId,
                                   std::function<void()> openAddScreen) = 0;
+    // The end of a tour without hooks of its own: records the outcome; an engine that knows
+    // the tour flow then goes on to the next module.
+    virtual void endTourThenContinue(const QString& tourId, bool completed) {
+        if (completed)
+            markCompleted(tourId);
+        else
+            markSkipped(tourId);
+    }
 };
 
 // Runs a screen tour on the engine: waits are the engine's; this decides which steps run,
-// asks the intro, and routes the ends. An error thrown by an end action is logged with
+// asks the intro, and routes the ends. A saved step that is no longer shown resumes at the
+// next shown step after it; a list with nothing to show does nothing. An error thrown by an end action is logged with
 // "[TOUR] " and the tour id.
 void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> steps, bool resume,
                    const TourEndActions& actions);

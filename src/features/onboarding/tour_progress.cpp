@@ -33,14 +33,22 @@ Json TourProgress::toJson() const {
 
 const QList<TourModule>& tourModules() {
     static const QList<TourModule> modules = {
-        {"settings", "/settings", "menu.settings"},       {"dashboard", "/dashboard", "menu.dashboard"},
-        {"inventory", "/inventory", "menu.inventory"},    {"pos", "/pos", "menu.pos"},
-        {"inbound", "/inbound", "menu.inbound"},          {"clients", "/clients", "menu.clients"},
-        {"vehicles", "/vehicles", "menu.vehicles"},       {"properties", "/properties", "menu.properties"},
-        {"jobs", "/jobs", "menu.job_records"},            {"invoices", "/invoices", "menu.invoices"},
-        {"expenses", "/expenses", "menu.expenses"},       {"todo", "/todo", "menu.todo"},
-        {"vault", "/vault", "menu.vault"},                {"tv", "/tv-management", "menu.tv"},
-        {"calendar", "/calendar", "menu.calendar"},       {"reports", "/reports", "menu.reports"},
+        {"settings", "/settings", "menu.settings"},
+        {"dashboard", "/dashboard", "menu.dashboard"},
+        {"inventory", "/inventory", "menu.inventory"},
+        {"pos", "/pos", "menu.pos"},
+        {"inbound", "/inbound", "menu.inbound"},
+        {"clients", "/clients", "menu.clients"},
+        {"vehicles", "/vehicles", "menu.vehicles"},
+        {"properties", "/properties", "menu.properties"},
+        {"jobs", "/jobs", "menu.job_records"},
+        {"invoices", "/invoices", "menu.invoices"},
+        {"expenses", "/expenses", "menu.expenses"},
+        {"todo", "/todo", "menu.todo"},
+        {"vault", "/vault", "menu.vault"},
+        {"tv", "/tv-management", "menu.tv"},
+        {"calendar", "/calendar", "menu.calendar"},
+        {"reports", "/reports", "menu.reports"},
     };
     return modules;
 }
@@ -52,7 +60,7 @@ std::optional<TourModule> tourModuleById(const QString& id) {
 }
 
 const QStringList& addScreenTourIds() {
-    static const QStringList ids = {"settings_invoice", "inventory_add", "inbound_add", "clients_form",
+    static const QStringList ids = {"settings_invoice", "inventory_add", "inbound_add",    "clients_form",
                                     "clients_add",      "vehicles_add",  "properties_add", "jobs_add",
                                     "invoices_add",     "expenses_add",  "todo_add",       "vault_add"};
     return ids;

@@ -153,7 +153,7 @@ QCoro::Task<bool> isTourFlowOffered() {
     if (localTourFlowOffered()) co_return true;
     auto fetch = SettingsService::instance().fetchRemoteOnboarding();
     const std::optional<Json> remote = co_await std::move(fetch);
-    co_return remote && offeredIn(*remote);
+    co_return remote&& offeredIn(*remote);
 }
 
 // ---------------------------------------------------------------- flow
@@ -214,7 +214,10 @@ QCoro::Task<void> TourService::openPage(std::function<QWidget*()> build) {
     }
     AppRouter* router = rootNavigatorKey().router;
     if (!router) co_return;
-    auto push = router->pushRoute(appPageRoute([build](AppRouter&) { return build(); }));
+    // A screen that does not exist yet opens nothing.
+    QWidget* page = build ? build() : nullptr;
+    if (!page) co_return;
+    auto push = router->pushRoute(appPageRoute([page](AppRouter&) { return page; }));
     co_await std::move(push);
 }
 
@@ -233,11 +236,13 @@ QCoro::Task<void> TourService::continueToNextModule(QPointer<QWidget> screen, QS
     if (isTourFinished(next->id) || !screen) co_return;
     auto ask = askNextModule(screen, translate(next->labelKey));
     const bool yes = co_await std::move(ask);
+    // A question torn down with its screen is no answer.
+    if (!screen) co_return;
     if (!yes) {
         co_await skipAllTours();
         co_return;
     }
-    if (screen) co_await startModuleTour(screen, *next);
+    co_await startModuleTour(screen, *next);
 }
 
 QCoro::Task<void> TourService::endTourThenContinue(QPointer<QWidget> screen, QString tourId, bool completed) {
@@ -271,11 +276,10 @@ QCoro::Task<void> finishModuleTour(QPointer<QWidget> screen, QString moduleId, b
         const std::optional<TourModule> next = tours.nextModuleAfter(moduleId);
         if (end.askTransition && screen && next) {
             const QMap<QString, QString> args{{"module", translate(next->labelKey)}};
-            auto ask = askTourTransition(screen, translate(QStringLiteral("onboarding.transition_continue")),
-                                         translate(end.transitionTitleKey, args),
-                                         translate(QStringLiteral("onboarding.transition_end")),
-                                         translate(end.transitionBodyKey, args),
-                                         translate(QStringLiteral("onboarding.skip_to_next"), args));
+            auto ask = askTourTransition(
+                screen, translate(QStringLiteral("onboarding.transition_continue")),
+                translate(end.transitionTitleKey, args), translate(QStringLiteral("onboarding.transition_end")),
+                translate(end.transitionBodyKey, args), translate(QStringLiteral("onboarding.skip_to_next"), args));
             const TurSecim answer = co_await std::move(ask);
             if (answer == TurSecim::bitir) {
                 co_await tours.markSkipped(end.addTourId);

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,6 +48,7 @@ protected:
         TourService::instance().configure(deps);
     }
     void TearDown() override {
+        quiesce();
         window.reset();
         TourService::resetInstance();
         AppModules::resetInstance();
@@ -55,7 +57,9 @@ protected:
 
     // A signed-in user whose settings row holds this onboarding object.
     QString startWith(const char* onboardingJson) {
-        // Each case of a table starts from a fresh service and a new account.
+        // Each case of a table starts from a fresh service and a new account, once the
+        // writes the last one started have landed.
+        quiesce();
         SettingsService::resetInstance();
         configureService();
         AppModules::resetInstance();
@@ -63,6 +67,15 @@ protected:
         Json row = Json::object();
         row["onboarding"] = j(onboardingJson);
         return startWithRow(QStringLiteral("tours%1@example.test").arg(++users_), row);
+    }
+
+    // Waits until the backend has seen no request for a while: tours write without waiting.
+    void quiesce() {
+        int seen = -1;
+        while (seen != server->requestCount()) {
+            seen = server->requestCount();
+            settings_testing::waitUntil([] { return false; }, 150);
+        }
     }
 
     TourService& tours() { return TourService::instance(); }
@@ -95,6 +108,14 @@ protected:
         return false;
     }
     bool pressKey(const char* key) { return press(translate(QString::fromLatin1(key))); }
+    static void click(QWidget* w, QPointF at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
+    }
     void escape() {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(sheet(), &e);
@@ -118,8 +139,7 @@ inline std::shared_ptr<bool> started(QCoro::Task<void>&& task) {
     auto wrap = [](QCoro::Task<void> t, std::shared_ptr<bool> d) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
-        } catch (...) {
-        }
+        } catch (...) {}
         *d = true;
     };
     auto running = wrap(std::move(task), done);

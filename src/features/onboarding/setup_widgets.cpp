@@ -1,0 +1,248 @@
+#include "features/onboarding/setup_widgets.h"
+
+#include "ui/app_icons.h"
+#include "ui/app_logo.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/setup_style.h"
+#include "ui/style/style_sheets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+
+QColor tint(const QColor& c, double alpha) {
+    QColor t = c;
+    t.setAlphaF(alpha);
+    return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tile
+
+SetupTile::SetupTile(QString label, QString icon, bool selected, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)), selected_(selected) {
+    if (selected_) mark_ = Mark::Check;
+    setOnTap(std::move(onTap));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SetupTile::sizeHint() const {
+    return {240, value_.isEmpty() ? SetupMetrics::tileHeight : SetupMetrics::pickerHeight};
+}
+
+CornerRadii SetupTile::boxRadius() const { return CornerRadii::all(SetupMetrics::tileRadius); }
+
+void SetupTile::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = Palette::primary();
+    const double borderW = selected_ ? SetupMetrics::selectedBorderWidth : SetupMetrics::borderWidth;
+    const QRectF frame = box.adjusted(borderW / 2, borderW / 2, -borderW / 2, -borderW / 2);
+    p.setPen(QPen(selected_ ? accent : Palette::border(), borderW));
+    p.setBrush(selected_ ? tint(accent, SetupMetrics::selectedFillAlpha) : Palette::surface());
+    p.drawRoundedRect(frame, SetupMetrics::tileRadius, SetupMetrics::tileRadius);
+
+    const QColor content = selected_ ? accent : Palette::textPrimary();
+    QRectF inner = box.adjusted(Spacing::lg, 0, -Spacing::lg, 0);
+    const double icon = SetupMetrics::iconSize;
+    if (mark_ != Mark::None) {
+        const QString markIcon = mark_ == Mark::Check  ? QStringLiteral("check_circle")
+                                 : mark_ == Mark::Lock ? QStringLiteral("lock")
+                                                       : QStringLiteral("expand_more");
+        const QRectF r(inner.right() - icon, inner.center().y() - icon / 2, icon, icon);
+        AppIcons::paint(p, r, markIcon, mark_ == Mark::Check ? accent : Palette::textSecondary());
+        inner.setRight(r.left() - Spacing::md);
+    }
+    if (!icon_.isEmpty() && !centred_) {
+        AppIcons::paint(p, QRectF(inner.left(), inner.center().y() - icon / 2, icon, icon), icon_, content);
+        inner.setLeft(inner.left() + icon + Spacing::md);
+    }
+    const QFont labelFont = AppTextStyles::bodyMedium().withWeight(selected_ ? 700 : 500).font();
+    const Qt::Alignment align = centred_ ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (centred_ && !icon_.isEmpty()) {
+        const QFontMetricsF fm(labelFont);
+        const double w = icon + Spacing::sm + fm.horizontalAdvance(label_);
+        const double x = box.center().x() - w / 2;
+        AppIcons::paint(p, QRectF(x, inner.center().y() - icon / 2, icon, icon), icon_, content);
+        inner.setLeft(x + icon + Spacing::sm);
+    }
+    if (value_.isEmpty()) {
+        p.setFont(labelFont);
+        p.setPen(content);
+        p.drawText(inner, (centred_ && icon_.isEmpty() ? align : Qt::AlignLeft) | Qt::AlignVCenter, label_);
+        return;
+    }
+    const QFont small = AppTextStyles::bodySmall().font();
+    const QFontMetricsF fmSmall(small), fmValue(labelFont);
+    const double total = fmSmall.height() + Spacing::xxs + fmValue.height();
+    const double top = inner.center().y() - total / 2;
+    p.setFont(small);
+    p.setPen(Palette::textSecondary());
+    p.drawText(QRectF(inner.left(), top, inner.width(), fmSmall.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    p.setFont(labelFont);
+    p.setPen(Palette::textPrimary());
+    p.drawText(QRectF(inner.left(), top + fmSmall.height() + Spacing::xxs, inner.width(), fmValue.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, value_);
+}
+
+// ---------------------------------------------------------------- dots
+
+PageDots::PageDots(int count, int current, QWidget* parent) : QWidget(parent), count_(count), current_(current) {
+    setObjectName(QStringLiteral("pageDots"));
+}
+
+QSize PageDots::sizeHint() const {
+    return {(count_ - 1) * (SetupMetrics::dotSize + SetupMetrics::dotGap) + SetupMetrics::activeDotWidth,
+            SetupMetrics::dotSize};
+}
+
+void PageDots::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    double x = (width() - sizeHint().width()) / 2.0;
+    const double y = (height() - SetupMetrics::dotSize) / 2.0;
+    for (int i = 0; i < count_; ++i) {
+        const double w = i == current_ ? SetupMetrics::activeDotWidth : SetupMetrics::dotSize;
+        p.setBrush(i == current_ ? Palette::primary() : Palette::border());
+        p.drawRoundedRect(QRectF(x, y, w, SetupMetrics::dotSize), SetupMetrics::dotSize / 2.0,
+                          SetupMetrics::dotSize / 2.0);
+        x += w + SetupMetrics::dotGap;
+    }
+}
+
+// ---------------------------------------------------------------- switch
+
+SetupSwitch::SetupSwitch(bool on, std::function<void(bool)> onChange, QWidget* parent)
+    : PaintedControl(parent), on_(on) {
+    setObjectName(QStringLiteral("setupSwitch"));
+    setOnTap([this, onChange] {
+        on_ = !on_;
+        update();
+        if (onChange) onChange(on_);
+    });
+    setFixedSize(sizeHint());
+}
+
+QSize SetupSwitch::sizeHint() const { return {SetupMetrics::switchWidth, SetupMetrics::switchHeight}; }
+
+CornerRadii SetupSwitch::boxRadius() const { return CornerRadii::all(SetupMetrics::switchHeight / 2.0); }
+
+void SetupSwitch::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(on_ ? Palette::primary() : Palette::raised());
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const double d = box.height() - 2 * Spacing::xs;
+    const double x = on_ ? box.right() - Spacing::xs - d : box.left() + Spacing::xs;
+    p.setBrush(on_ ? Palette::onAccent() : Palette::textSecondary());
+    p.drawEllipse(QRectF(x, box.top() + Spacing::xs, d, d));
+}
+
+// ---------------------------------------------------------------- logo
+
+SetupAppLogo::SetupAppLogo(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
+    setObjectName(dark ? QStringLiteral("setupLogoDark") : QStringLiteral("setupLogoLight"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(SetupMetrics::logoMaxSide);
+}
+
+QSize SetupAppLogo::sizeHint() const { return {SetupMetrics::logoMaxSide, SetupMetrics::logoMaxSide}; }
+
+void SetupAppLogo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min<double>(height(), width() * SetupMetrics::logoWidthShare);
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    // The light look puts the mark on a soft ring of the page colour so it stands off the page.
+    if (!dark_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint(Palette::primary(), SetupMetrics::selectedFillAlpha));
+        p.drawEllipse(box);
+        paintLogoMark(p, box.adjusted(side * 0.15, side * 0.15, -side * 0.15, -side * 0.15));
+        return;
+    }
+    paintLogoMark(p, box);
+}
+
+// ---------------------------------------------------------------- pieces
+
+QWidget* setupText(const QString& text, const TextStyle& style, const QColor& color, Qt::Alignment align,
+                   QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setAlignment(align);
+    applyTextStyle(l, style.withColor(color));
+    return l;
+}
+
+namespace {
+
+class FieldBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), SetupMetrics::borderWidth));
+        p.setBrush(Palette::surface());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), SetupMetrics::tileRadius,
+                          SetupMetrics::tileRadius);
+    }
+};
+
+}  // namespace
+
+QWidget* setupFieldBox(const QString& label, QWidget* control, QWidget* parent) {
+    auto* box = new FieldBox(parent);
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    lay->setSpacing(Spacing::xs);
+    lay->addWidget(setupText(label, AppTextStyles::bodySmall(), Palette::textSecondary(), Qt::AlignLeft, box));
+    control->setParent(box);
+    lay->addWidget(control);
+    return box;
+}
+
+QLineEdit* setupTextField(const QString& value, std::function<void(const QString&)> onChange, QWidget* parent) {
+    auto* edit = new QLineEdit(value, parent);
+    StyleSheets::applyBareTextInput(edit);
+    applyTextStyle(edit, AppTextStyles::bodyLarge().withColor(Palette::textPrimary()));
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [onChange](const QString& t) {
+        if (onChange) onChange(t);
+    });
+    return edit;
+}
+
+QWidget* setupSegmentRow(const QString& label, const QString& leftText, bool leftSelected, std::function<void()> onLeft,
+                         const QString& rightText, std::function<void()> onRight, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* lay = new QVBoxLayout(row);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(Spacing::sm);
+    lay->addWidget(setupText(label, AppTextStyles::bodySmall(), Palette::textSecondary(), Qt::AlignLeft, row));
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(Spacing::sm);
+    auto* left = new SetupTile(leftText, QString(), leftSelected, std::move(onLeft), row);
+    auto* right = new SetupTile(rightText, QString(), !leftSelected, std::move(onRight), row);
+    for (SetupTile* t : {left, right}) {
+        t->setMark(SetupTile::Mark::None);
+        t->setCentred(true);
+        t->setFixedHeight(SetupMetrics::segmentHeight);
+        buttons->addWidget(t, 1);
+    }
+    lay->addLayout(buttons);
+    return row;
+}
+
+}  // namespace qw

@@ -1,0 +1,499 @@
+#include "features/onboarding/tour_runner.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "ui/app_button.h"
+#include "ui/app_text_styles.h"
+#include "ui/motion.h"
+#include "ui/style/metrics.h"
+#include "ui/style/style_sheets.h"
+#include "ui/style/tour_style.h"
+#include "ui/tour_step_card.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+// ---------------------------------------------------------------- targets and placement
+
+QWidget* findTourTarget(QWidget* screen, const QString& key) {
+    if (!screen || key.isEmpty()) return nullptr;
+    QWidget* root = screen->window();
+    const QList<QWidget*> found = root->findChildren<QWidget*>(key);
+    for (QWidget* w : found)
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+namespace {
+
+bool laidOut(const QWidget* w) { return w && w->isVisible() && std::min(w->width(), w->height()) >= 1; }
+
+QMap<QString, QString> textArgs(const QVariantMap& args) {
+    QMap<QString, QString> out;
+    for (auto it = args.begin(); it != args.end(); ++it) out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+}  // namespace
+
+bool isTourStepShowable(QWidget* screen, const TourStep& step) {
+    if (step.intro || step.tabIndex) return true;
+    QWidget* target = findTourTarget(screen, step.target);
+    if (!target) return false;
+    // A control that has no size yet still counts; a collapsed one does not.
+    if (target->testAttribute(Qt::WA_Resized) || target->width() > 0 || target->height() > 0)
+        return std::min(target->width(), target->height()) >= 1;
+    return true;
+}
+
+TourCardRoom tourCardRoom(double overlayHeight, QSizeF targetSize, TourShape shape) {
+    const double f =
+        shape == TourShape::Circle ? std::max(targetSize.width(), targetSize.height()) : targetSize.height();
+    return {overlayHeight * TourMetrics::cardMaxHeightShare + 48, f * 0.6 + 6};
+}
+
+std::optional<TourCardSpot> placeTourCard(double overlayHeight, QRectF target, TourShape shape, TourSide preferred) {
+    if (preferred != TourSide::Bottom && preferred != TourSide::Top) return std::nullopt;
+    if (target.isEmpty()) return std::nullopt;
+    const TourCardRoom room = tourCardRoom(overlayHeight, target.size(), shape);
+    const double centre = target.top() + target.height() / 2;
+    const double below = overlayHeight - centre - room.margin;
+    const double above = centre - room.margin;
+    const double wanted = preferred == TourSide::Bottom ? below : above;
+    const double other = preferred == TourSide::Bottom ? above : below;
+    TourCardSpot spot;
+    if (wanted >= room.need) {
+        spot.side = preferred;
+    } else if (other >= room.need) {
+        spot.side = preferred == TourSide::Bottom ? TourSide::Top : TourSide::Bottom;
+    } else if (above >= below) {
+        spot.side = TourSide::Custom;
+        spot.fromTop = TourMetrics::fixedTop;
+    } else {
+        spot.side = TourSide::Custom;
+        spot.fromBottom = TourMetrics::fixedTop;
+    }
+    return spot;
+}
+
+// ---------------------------------------------------------------- card
+
+TourCardView::TourCardView(const TourStep& step, bool isLast, std::function<void()> onNext,
+                           std::function<void()> onSkip, QWidget* parent)
+    : QWidget(parent), advance_([this, onNext] {
+          hide();
+          if (onNext) onNext();
+      }) {
+    setObjectName(QStringLiteral("tourCard_") + step.key);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(TourMetrics::cardPadding, TourMetrics::cardPadding, TourMetrics::cardPadding,
+                            TourMetrics::cardPadding);
+    lay->setSpacing(0);
+    title_ = new QLabel(translate(step.titleKey), this);
+    title_->setWordWrap(true);
+    applyTextStyle(title_, AppTextStyles::titleMedium());
+    lay->addWidget(title_);
+    lay->addSpacing(Spacing::sm);
+    auto* body = new QLabel(translate(step.bodyKey, textArgs(step.bodyArguments)));
+    body->setWordWrap(true);
+    body->setContentsMargins(0, 0, 14, 0);
+    applyTextStyle(body, AppTextStyles::bodyMediumSecondary());
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StyleSheets::applyTransparentScrollArea(scroll);
+    lay->addWidget(scroll, 1);
+    lay->addSpacing(Spacing::lg);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(Spacing::sm);
+    skip_ = new AppButton(translate(QStringLiteral("onboarding.skip_module")), std::move(onSkip), ButtonVariant::ghost,
+                          ButtonSize::small, this);
+    next_ = new AppButton(
+        translate(isLast ? QStringLiteral("onboarding.finish") : QStringLiteral("onboarding.next")),
+        [this] { pressNext(); }, ButtonVariant::primary, ButtonSize::small, this);
+    row->addWidget(skip_);
+    row->addStretch(1);
+    row->addWidget(next_);
+    lay->addLayout(row);
+}
+
+QString TourCardView::title() const { return title_->text(); }
+
+void TourCardView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(TourPalette::cardBorder(), 1));
+    p.setBrush(TourPalette::cardFill());
+    p.drawRoundedRect(box, TourMetrics::cardRadius, TourMetrics::cardRadius);
+}
+
+// ---------------------------------------------------------------- overlay
+
+TourOverlay* activeTourOverlay(QWidget* context) {
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return nullptr;
+    for (TourOverlay* o : host->entriesOf<TourOverlay>())
+        if (!o->isClosed()) return o;
+    return nullptr;
+}
+
+TourOverlay::TourOverlay(QWidget* screen, QList<TourStep> steps, Callbacks callbacks, QWidget* parent)
+    : OverlayEntry(parent), screen_(screen), steps_(std::move(steps)), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("tourOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setStartValue(0.0);
+    pulse_->setEndValue(1.0);
+    pulse_->setDuration(TourMetrics::pulseMs);
+    pulse_->setLoopCount(-1);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // The screen closing leaves the tour where it was: it resumes at the saved step.
+    if (screen) connect(screen, &QObject::destroyed, this, [this] { close({}); });
+    QTimer::singleShot(0, this, [this] {
+        if (!closed_ && !steps_.isEmpty()) detach(showStep(0), this, QStringLiteral("[TOUR]"));
+    });
+}
+
+QRectF TourOverlay::exitArea() const {
+    const QFontMetrics fm(AppTextStyles::bodyMedium().withWeight(600).font());
+    const QString text = translate(QStringLiteral("onboarding.exit_all"));
+    const QSizeF size(fm.horizontalAdvance(text) + 2 * Spacing::md, fm.height() + 2 * Spacing::sm);
+    return QRectF(QPointF(TourMetrics::exitMargin, height() - TourMetrics::exitMargin - size.height()), size);
+}
+
+void TourOverlay::placeInOverlay(const QRect& windowRect) {
+    setGeometry(windowRect);
+    if (index_ < 0 || preparing_ || closed_) return;
+    QWidget* target = findTourTarget(screen_, currentStep().target);
+    if (!laidOut(target)) {
+        // The highlighted control went away (a resize, a layout change): this run ends and
+        // records nothing, so the tour resumes at this step next time.
+        close({});
+        return;
+    }
+    const QRectF r(target->mapTo(window(), QPointF(0, 0)), QSizeF(target->size()));
+    hole_ = r.adjusted(-TourMetrics::highlightPadding, -TourMetrics::highlightPadding, TourMetrics::highlightPadding,
+                       TourMetrics::highlightPadding);
+    if (!currentStep().pinned) spot_ = placeTourCard(height(), QRectF(r), currentStep().shape, currentStep().side);
+    placeCard();
+    update();
+}
+
+QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
+    QPointer<TourOverlay> self(this);
+    if (step.tabIndex && callbacks_.onShowTab) {
+        // The tab switch gets at most its time; the step goes on either way.
+        auto* latch = new QObject(this);
+        QPointer<QObject> guard(latch);
+        auto release = [guard] {
+            if (guard) guard->deleteLater();
+        };
+        QTimer::singleShot(TourMetrics::tabWaitMs, latch, release);
+        callbacks_.onShowTab(*step.tabIndex, release);
+        if (guard) co_await qCoro(latch, &QObject::destroyed);
+        if (!self || closed_) co_return;
+    }
+    if (QWidget* target = findTourTarget(screen_, step.target); laidOut(target)) {
+        for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(target)) continue;
+            QScrollBar* bar = area->verticalScrollBar();
+            const int y = target->mapTo(area->widget(), QPoint(0, 0)).y();
+            const int wanted = std::clamp(int(y - area->viewport()->height() * TourMetrics::scrollAlignment),
+                                          bar->minimum(), bar->maximum());
+            if (wanted == bar->value()) break;
+            auto* anim = new QVariantAnimation(this);
+            anim->setStartValue(bar->value());
+            anim->setEndValue(wanted);
+            anim->setDuration(TourMetrics::scrollMs);
+            anim->setEasingCurve(Motion::cubic(0.42, 0, 0.58, 1));
+            QPointer<QScrollBar> barGuard(bar);
+            connect(anim, &QVariantAnimation::valueChanged, bar, [barGuard](const QVariant& v) {
+                if (barGuard) barGuard->setValue(v.toInt());
+            });
+            QTimer::singleShot(TourMetrics::scrollWaitMs, anim, [anim] { anim->stop(); });
+            anim->start(QAbstractAnimation::DeleteWhenStopped);
+            co_await qCoro(anim, &QAbstractAnimation::finished);
+            if (!self || closed_) co_return;
+            break;
+        }
+    }
+    for (int i = 0; i < TourMetrics::layoutFrameWaits; ++i) {
+        if (laidOut(findTourTarget(screen_, step.target))) break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+        if (!self || closed_) co_return;
+    }
+}
+
+QCoro::Task<void> TourOverlay::showStep(int index) {
+    QPointer<TourOverlay> self(this);
+    index_ = index;
+    preparing_ = true;
+    if (card_) card_->deleteLater();
+    update();
+    const TourStep step = steps_.at(index);
+    auto prepare = prepareTourStep(step);
+    co_await std::move(prepare);
+    if (!self || closed_) co_return;
+    preparing_ = false;
+    QWidget* target = findTourTarget(screen_, step.target);
+    if (!laidOut(target)) {
+        close({});
+        co_return;
+    }
+    const bool isLast = index == steps_.size() - 1;
+    card_ = new TourCardView(
+        step, isLast, [this] { next(); }, [this] { skipModule(); }, this);
+    spot_.reset();
+    if (step.pinned) spot_ = TourCardSpot{TourSide::Custom, double(TourMetrics::fixedTop), std::nullopt};
+    placeInOverlay(geometry());
+    if (closed_ || !card_) co_return;
+    card_->show();
+    auto* fade = new QGraphicsOpacityEffect(card_);
+    card_->setGraphicsEffect(fade);
+    auto* anim = new QVariantAnimation(card_);
+    anim->setDuration(TourCard::kEntranceMs);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    connect(anim, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& v) { fade->setOpacity(tourCardEntrance(v.toDouble()).opacity); });
+    connect(anim, &QVariantAnimation::finished, card_, [c = QPointer<TourCardView>(card_)] {
+        if (c) c->setGraphicsEffect(nullptr);
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+    setFocus();
+}
+
+void TourOverlay::placeCard() {
+    if (!card_) return;
+    const int w = std::min(TourMetrics::cardMaxWidth, width() - 2 * TourMetrics::cardSideRoom);
+    card_->setFixedWidth(std::max(0, w));
+    const int maxH = int(height() * TourMetrics::cardMaxHeightShare);
+    card_->setMaximumHeight(maxH);
+    const int h = std::min(card_->sizeHint().height(), maxH);
+    card_->resize(card_->width(), h);
+    double x = (width() - card_->width()) / 2.0;
+    QWidget* target = findTourTarget(screen_, currentStep().target);
+    if (const auto align = tourCardPlacement(width(), tourTargetCentreX(target))) {
+        const double free = width() - 2 * TourMetrics::cardSideRoom - card_->width();
+        x = TourMetrics::cardSideRoom + free * (*align + 1) / 2;
+    }
+    double y = hole_.bottom() + TourMetrics::contentPadding;
+    const TourCardSpot spot = spot_.value_or(TourCardSpot{currentStep().side, std::nullopt, std::nullopt});
+    if (spot.fromTop)
+        y = *spot.fromTop;
+    else if (spot.fromBottom)
+        y = height() - *spot.fromBottom - h;
+    else if (spot.side == TourSide::Top)
+        y = hole_.top() - TourMetrics::contentPadding - h;
+    y = std::clamp(y, 0.0, std::max(0.0, double(height() - h)));
+    card_->move(int(x), int(y));
+}
+
+void TourOverlay::next() {
+    if (closed_ || preparing_) return;
+    const int following = index_ + 1;
+    if (following < steps_.size()) {
+        if (callbacks_.movedOn) callbacks_.movedOn(steps_.at(following).key);
+        detach(showStep(following), this, QStringLiteral("[TOUR]"));
+        return;
+    }
+    close(callbacks_.finished);
+}
+
+void TourOverlay::skipModule() { close(callbacks_.skipped); }
+
+void TourOverlay::exitAll() { close(callbacks_.exitAll); }
+
+void TourOverlay::close(std::function<void()> then) {
+    if (closed_) return;
+    closed_ = true;
+    pulse_->stop();
+    hide();
+    if (!then) emit closedQuietly();
+    // Out of the layer after the current event: a card button may be the caller.
+    QTimer::singleShot(0, this, [this] {
+        if (OverlayHost* host = OverlayHost::of(this))
+            host->remove(this);
+        else
+            deleteLater();
+    });
+    if (then) then();
+}
+
+void TourOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shade;
+    shade.addRect(QRectF(rect()));
+    QPainterPath hole;
+    const bool circle = index_ >= 0 && currentStep().shape == TourShape::Circle;
+    const double radius = index_ >= 0 ? currentStep().cornerRadius.value_or(TourMetrics::defaultHighlightRadius) : 0;
+    if (!preparing_ && !hole_.isEmpty()) {
+        if (circle) {
+            const double d = std::max(hole_.width(), hole_.height());
+            hole.addEllipse(hole_.center(), d / 2, d / 2);
+        } else {
+            hole.addRoundedRect(hole_, radius, radius);
+        }
+    }
+    QColor shadeColor = TourPalette::shade();
+    shadeColor.setAlphaF(TourMetrics::shadeOpacity);
+    p.fillPath(shade.subtracted(hole), shadeColor);
+    if (!hole.isEmpty()) {
+        // The pulse: a ring that breathes around the highlight.
+        const double t = pulse_->currentValue().toDouble();
+        QColor ring = Palette::primary();
+        ring.setAlphaF(0.35 + 0.45 * (1 - std::abs(2 * t - 1)));
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(hole);
+    }
+    p.setPen(TourPalette::exitText());
+    p.setFont(AppTextStyles::bodyMedium().withWeight(TourCard::kSkipLabelWeight).font());
+    p.drawText(exitArea(), Qt::AlignCenter, translate(QStringLiteral("onboarding.exit_all")));
+}
+
+void TourOverlay::mousePressEvent(QMouseEvent* e) {
+    // Taps on the shade or the highlight do not move the tour on.
+    e->accept();
+    if (exitArea().contains(e->position())) exitAll();
+}
+
+void TourOverlay::keyPressEvent(QKeyEvent* e) {
+    e->accept();
+    if (e->key() == Qt::Key_Escape) exitAll();
+}
+
+// ---------------------------------------------------------------- the engine over the overlay
+
+namespace {
+
+class OverlayTourEngine : public QObject, public TourEngine {
+public:
+    OverlayTourEngine(QWidget* screen, ScreenTourHooks hooks) : screen_(screen), hooks_(std::move(hooks)) {}
+
+    bool isTourActive(const QString& tourId) override { return qw::isTourActive(tourId); }
+    std::optional<QString> lastStep(const QString& tourId) override {
+        return TourService::instance().progressOf(tourId).lastStep;
+    }
+    void saveLastStep(const QString& tourId, const QString& stepKey) override {
+        detach(TourService::instance().saveLastStep(tourId, stepKey), nullptr, QStringLiteral("[TOUR] ") + tourId);
+    }
+    bool isTargetLaidOut(const QString& target) override {
+        TourStep s;
+        s.target = target;
+        return isTourStepShowable(screen_, s);
+    }
+    void askIntro(const TourStep& intro, std::function<void(bool)> answer) override {
+        asked_ = true;
+        detach(ask(intro, std::move(answer)), nullptr, QStringLiteral("[TOUR]"));
+    }
+    void showOverlay(const QString& tourId, const QList<TourStep>& steps, OverlayCallbacks cb) override {
+        Q_UNUSED(tourId);
+        if (!screen_) return;
+        OverlayHost* host = OverlayHost::of(screen_);
+        if (!host) return;
+        overlayOpened_ = true;
+        TourOverlay::Callbacks callbacks;
+        callbacks.movedOn = std::move(cb.movedOn);
+        callbacks.finished = std::move(cb.finished);
+        callbacks.skipped = std::move(cb.skipped);
+        callbacks.exitAll = std::move(cb.exitAll);
+        callbacks.onShowTab = hooks_.onShowTab;
+        auto* overlay = new TourOverlay(screen_, steps, std::move(callbacks), host->window());
+        // The engine goes with its overlay; end actions run before that.
+        connect(overlay, &QObject::destroyed, this, [this] { deleteLater(); });
+        host->insert(overlay);
+        overlay->show();
+        overlay->raise();
+    }
+    void markCompleted(const QString& tourId) override {
+        detach(TourService::instance().markCompleted(tourId), nullptr, QStringLiteral("[TOUR] ") + tourId);
+    }
+    void markSkipped(const QString& tourId) override {
+        detach(TourService::instance().markSkipped(tourId), nullptr, QStringLiteral("[TOUR] ") + tourId);
+    }
+    void skipAllTours() override { detach(qw::skipAllTours(), nullptr, QStringLiteral("[TOUR] exit-all")); }
+    void finishModuleTour(const QString& moduleId, bool completed, const QString& addTourId,
+                          std::function<void()> openAddScreen) override {
+        detach(finishModule(screen_, moduleId, completed, addTourId, std::move(openAddScreen)), nullptr,
+               QStringLiteral("[TOUR] ") + moduleId);
+    }
+    void endTourThenContinue(const QString& tourId, bool completed) override {
+        // Before the overlay opened, the default end needs the screen still open.
+        if (!overlayOpened_ && !screen_) return;
+        detach(TourService::instance().endTourThenContinue(screen_, tourId, completed), nullptr,
+               QStringLiteral("[TOUR] ") + tourId);
+    }
+
+    bool asked_ = false;
+    bool overlayOpened_ = false;
+
+private:
+    QCoro::Task<void> ask(TourStep intro, std::function<void(bool)> answer) {
+        QPointer<OverlayTourEngine> self(this);
+        auto question = askTourQuestion(
+            screen_, translate(intro.titleKey), translate(intro.bodyKey, textArgs(intro.bodyArguments)),
+            translate(QStringLiteral("onboarding.next")), translate(QStringLiteral("onboarding.skip_module")));
+        const bool yes = co_await std::move(question);
+        if (!self) co_return;
+        answer(yes);
+        if (!overlayOpened_) deleteLater();
+    }
+
+    static QCoro::Task<void> finishModule(QPointer<QWidget> screen, QString moduleId, bool completed, QString addTourId,
+                                          std::function<void()> open) {
+        TourService& tours = TourService::instance();
+        if (completed)
+            co_await tours.markCompleted(moduleId);
+        else
+            co_await tours.markSkipped(moduleId);
+        if (completed && !addTourId.isEmpty() && open && screen && !isTourFinished(addTourId)) {
+            co_await tours.optIn(addTourId);
+            if (screen) open();
+            co_return;
+        }
+        if (screen) co_await tours.continueToNextModule(screen, moduleId);
+    }
+
+    QPointer<QWidget> screen_;
+    ScreenTourHooks hooks_;
+};
+
+}  // namespace
+
+void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume, ScreenTourHooks hooks) {
+    QPointer<QWidget> guard(screen);
+    QTimer::singleShot(0, screen, [guard, tourId, steps, resume, hooks] {
+        if (!guard) return;
+        auto* engine = new OverlayTourEngine(guard, hooks);
+        TourEndActions actions;
+        actions.onFinish = hooks.onFinish;
+        actions.onSkip = hooks.onSkipModule;
+        actions.onExitAll = hooks.onExitAll;
+        runScreenTour(*engine, tourId, steps, resume, actions);
+        if (!engine->asked_ && !engine->overlayOpened_) engine->deleteLater();
+    });
+}
+
+}  // namespace qw

@@ -1,0 +1,145 @@
+#pragma once
+// The guided-tour runner over a real window: finds the highlighted controls by their layout
+// key (the widget's object name), shades the window around them, shows the step card and
+// records the progress through the tour service.
+#include "features/framework/screen_tour.h"
+#include "features/onboarding/tour_service.h"
+#include "ui/overlay_host.h"
+#include "ui/tour_step_card.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QRectF>
+#include <QVariantAnimation>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace qw {
+
+class AppButton;
+
+// The visible widget of the screen's window with this layout key, or none.
+QWidget* findTourTarget(QWidget* screen, const QString& key);
+// Introductions and tab steps always; otherwise the target must be found and, once laid
+// out, have a shorter side of at least 1 px.
+bool isTourStepShowable(QWidget* screen, const TourStep& step);
+
+// Where the card goes: beside the highlight on the preferred or the other side, else a
+// fixed distance from the top or the bottom edge.
+struct TourCardSpot {
+    TourSide side = TourSide::Bottom;
+    std::optional<double> fromTop;
+    std::optional<double> fromBottom;
+    bool operator==(const TourCardSpot&) const = default;
+};
+struct TourCardRoom {
+    double need = 0;
+    double margin = 0;
+};
+// overlayHeight: H; top and size of the target relative to the overlay.
+TourCardRoom tourCardRoom(double overlayHeight, QSizeF targetSize, TourShape shape);
+std::optional<TourCardSpot> placeTourCard(double overlayHeight, QRectF target, TourShape shape, TourSide preferred);
+
+struct ScreenTourHooks {
+    std::function<void()> onFinish;
+    std::function<void()> onSkipModule;
+    std::function<void()> onExitAll;
+    // Shows the screen's tab of a step; done() is called when the switch has settled.
+    std::function<void(int tab, std::function<void()> done)> onShowTab;
+};
+
+// Waits for the end of the current frame, then runs the tour on the screen. Returns at once.
+void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume,
+                   ScreenTourHooks hooks = {});
+
+class TourCardView;
+
+// The shade over the window with its padded hole, the pulsing highlight, the exit control
+// and one step card at a time.
+class TourOverlay : public OverlayEntry {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const QString& nextStepKey)> movedOn;
+        std::function<void()> finished;
+        std::function<void()> skipped;
+        std::function<void()> exitAll;
+        std::function<void(int tab, std::function<void()> done)> onShowTab;
+    };
+    TourOverlay(QWidget* screen, QList<TourStep> steps, Callbacks callbacks, QWidget* parent = nullptr);
+
+    void placeInOverlay(const QRect& windowRect) override;
+    const TourStep& currentStep() const { return steps_.at(index_); }
+    QStringList stepKeys() const {
+        QStringList keys;
+        for (const TourStep& s : steps_) keys << s.key;
+        return keys;
+    }
+    int currentIndex() const { return index_; }
+    QRectF highlight() const { return hole_; }
+    TourCardView* card() const { return card_; }
+    QRectF exitArea() const;
+    bool preparing() const { return preparing_; }
+    // The overlay closed: by the last step, a skip, exit, or because its target vanished.
+    bool isClosed() const { return closed_; }
+
+    // The card's buttons and the exit control.
+    void next();
+    void skipModule();
+    void exitAll();
+
+signals:
+    void closedQuietly();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QCoro::Task<void> showStep(int index);
+    QCoro::Task<void> prepareTourStep(const TourStep& step);
+    void close(std::function<void()> then);
+    void placeCard();
+
+    QPointer<QWidget> screen_;
+    QList<TourStep> steps_;
+    Callbacks callbacks_;
+    int index_ = -1;
+    QRectF hole_;
+    std::optional<TourCardSpot> spot_;
+    QPointer<TourCardView> card_;
+    QVariantAnimation* pulse_;
+    bool preparing_ = false;
+    bool closed_ = false;
+};
+
+// The step card: title, scrolling body, skip and next / finish.
+class TourCardView : public QWidget {
+    Q_OBJECT
+public:
+    TourCardView(const TourStep& step, bool isLast, std::function<void()> onNext, std::function<void()> onSkip,
+                 QWidget* parent = nullptr);
+    AppButton* nextButton() const { return next_; }
+    AppButton* skipButton() const { return skip_; }
+    QString title() const;
+    bool advancing() const { return advance_.advancing(); }
+    void pressNext() { advance_.advanceTourStep(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TourStepAdvance advance_;
+    QLabel* title_;
+    AppButton* next_;
+    AppButton* skip_;
+};
+
+// The open overlay of a window, or none.
+TourOverlay* activeTourOverlay(QWidget* context);
+
+}  // namespace qw

@@ -1,0 +1,34 @@
+#pragma once
+#include "ui/style/palette.h"
+
+// The guided tour's overlay and step card.
+namespace qw::TourPalette {
+extern const ColorRole shade;       // the dimmed window around the highlight (opacity below)
+extern const ColorRole cardFill;    // the step card
+extern const ColorRole cardBorder;  // its 1 px outline
+extern const ColorRole cardShadow;  // under the card
+extern const ColorRole exitText;    // the exit control on the shade
+}  // namespace qw::TourPalette
+
+namespace qw::TourMetrics {
+constexpr double shadeOpacity = 0.85;
+constexpr int highlightPadding = 6;
+constexpr double defaultHighlightRadius = 12;
+constexpr int pulseMs = 500;
+constexpr int focusMs = 380;
+constexpr int contentPadding = 20;  // between the highlight and the card
+constexpr int fixedTop = 64;        // a card placed away from its highlight
+constexpr int cardMaxWidth = 320;
+constexpr double cardMaxHeightShare = 0.42;
+constexpr int cardPadding = 16;
+constexpr int cardSideRoom = 16;
+constexpr int cardRadius = 12;
+constexpr int cardShadowOffset = 6;
+constexpr int cardShadowBlur = 16;
+constexpr int exitMargin = 20;
+constexpr int tabWaitMs = 600;
+constexpr int scrollMs = 220;
+constexpr int scrollWaitMs = 700;
+constexpr int layoutFrameWaits = 12;
+constexpr double scrollAlignment = 0.25;
+}  // namespace qw::TourMetrics

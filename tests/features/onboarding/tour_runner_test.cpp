@@ -1,0 +1,197 @@
+// The tour runner over a test window whose controls stand in for a screen's targets.
+#include "onboarding_fixture.h"
+
+#include "features/onboarding/tour_runner.h"
+
+using namespace qw;
+using namespace qw::onboarding_testing;
+
+namespace {
+
+class TourRunnerTest : public OnboardingFixture {
+protected:
+    // A control of the screen with this layout key.
+    QWidget* target(const char* key, QRect geometry) {
+        auto* w = new QWidget(screen);
+        w->setObjectName(key);
+        w->setGeometry(geometry);
+        w->show();
+        return w;
+    }
+    static TourStep step(const char* key, const char* targetKey = "") {
+        TourStep s;
+        s.key = key;
+        s.target = targetKey;
+        s.titleKey = QStringLiteral("t.%1_title").arg(key);
+        s.bodyKey = QStringLiteral("t.%1_body").arg(key);
+        return s;
+    }
+    ScreenTourHooks recordingHooks() {
+        ScreenTourHooks h;
+        h.onFinish = [this] { ends << "finish"; };
+        h.onSkipModule = [this] { ends << "skip"; };
+        h.onExitAll = [this] { ends << "exitAll"; };
+        return h;
+    }
+    TourOverlay* overlay() { return activeTourOverlay(window.get()); }
+    bool waitCard(const char* stepKey) {
+        return settings_testing::waitUntil([&] {
+            TourOverlay* o = overlay();
+            return o && !o->preparing() && o->card() && o->currentStep().key == stepKey;
+        });
+    }
+    void settle(int ms = 100) {
+        settings_testing::waitUntil([] { return false; }, ms);
+    }
+    QStringList ends;
+};
+
+TEST_F(TourRunnerTest, AnIntroOnlyListAsksAndEndsAtOnce) {
+    const struct {
+        const char* answer;
+        QStringList ends;
+    } cases[] = {{"onboarding.next", {"finish"}}, {"onboarding.skip_module", {"skip"}}};
+    for (const auto& c : cases) {
+        startWith("{}");
+        ends.clear();
+        runScreenTour(screen, "solo", {tourIntroStep("solo")}, true, recordingHooks());
+        ASSERT_TRUE(waitSheet());
+        EXPECT_TRUE(sheetText().contains(translate("onboarding.solo.intro_title")));
+        ASSERT_TRUE(pressKey(c.answer));
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return !ends.isEmpty(); }));
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(overlay(), nullptr);
+    }
+}
+
+TEST_F(TourRunnerTest, NothingShowableDoesNothing) {
+    startWith(R"({"bare":{"opted_in":true,"completed":false,"last_step":null,"skipped":false}})");
+    target("collapsed", QRect(10, 10, 200, 0));
+    runScreenTour(screen, "bare", {step("a", "missing"), step("b", "collapsed")}, true, recordingHooks());
+    settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_EQ(progress("bare"), (TourProgress{true, false, std::nullopt, false}));
+}
+
+TEST_F(TourRunnerTest, ResumeStartsAtTheSavedOrTheNextShownStep) {
+    const struct {
+        const char* name;
+        const char* saved;
+        bool asksIntro;
+        const char* first;
+    } cases[] = {
+        {"saved step shown", "b", false, "b"},
+        {"saved step hidden now", "c", false, "d"},
+        {"saved step gone from the list", "zzz", true, "b"},
+        {"saved step is the first shown", "b", false, "b"},
+    };
+    for (const auto& c : cases) {
+        startWith(QStringLiteral(R"({"walk":{"opted_in":true,"last_step":"%1"}})").arg(c.saved).toUtf8().constData());
+        target("tb", QRect(20, 100, 200, 40));
+        target("td", QRect(20, 300, 200, 40));
+        QList<TourStep> steps{tourIntroStep("walk"), step("a", "ta-missing"), step("b", "tb"), step("c", "tc-hidden"),
+                              step("d", "td")};
+        runScreenTour(screen, "walk", steps, true, recordingHooks());
+        if (c.asksIntro) {
+            ASSERT_TRUE(waitSheet()) << c.name;
+            ASSERT_TRUE(pressKey("onboarding.next"));
+        }
+        ASSERT_TRUE(waitCard(c.first)) << c.name;
+        EXPECT_EQ(sheet() && !sheet()->isClosing(), false) << c.name;
+        overlay()->exitAll();
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() == nullptr; }));
+        ends.clear();
+    }
+}
+
+TEST_F(TourRunnerTest, CardPlacementNumbers) {
+    const TourCardRoom room = tourCardRoom(800, QSizeF(40, 56), TourShape::Circle);
+    EXPECT_DOUBLE_EQ(room.need, 384);
+    EXPECT_DOUBLE_EQ(room.margin, 39.6);
+    EXPECT_DOUBLE_EQ(tourCardRoom(800, QSizeF(56, 40), TourShape::RoundedRect).margin, 30);
+    const struct {
+        const char* name;
+        QRectF target;
+        TourSide preferred;
+        TourCardSpot spot;
+    } cases[] = {
+        {"room below", QRectF(0, 100, 200, 40), TourSide::Bottom, {TourSide::Bottom, {}, {}}},
+        {"no room above, room below", QRectF(0, 100, 200, 40), TourSide::Top, {TourSide::Bottom, {}, {}}},
+        {"near the bottom: room above", QRectF(0, 700, 200, 40), TourSide::Bottom, {TourSide::Top, {}, {}}},
+        {"neither side, more above", QRectF(0, 380, 200, 100), TourSide::Bottom, {TourSide::Custom, 64.0, {}}},
+        {"neither side, more below", QRectF(0, 320, 200, 100), TourSide::Top, {TourSide::Custom, {}, 64.0}},
+    };
+    for (const auto& c : cases) {
+        const auto spot = placeTourCard(800, c.target, TourShape::RoundedRect, c.preferred);
+        ASSERT_TRUE(spot) << c.name;
+        EXPECT_EQ(*spot, c.spot) << c.name;
+    }
+    EXPECT_FALSE(placeTourCard(800, QRectF(0, 0, 0, 0), TourShape::RoundedRect, TourSide::Bottom));
+    EXPECT_FALSE(placeTourCard(800, QRectF(0, 10, 10, 10), TourShape::RoundedRect, TourSide::Custom));
+}
+
+// Next pressed twice moves one step and saves the step the user is about to see; finishing
+// writes no step and, without hooks of the screen, records the tour completed.
+TEST_F(TourRunnerTest, NextTwiceAdvancesOnceAndFinishCompletes) {
+    startWith(R"({"steps":{"opted_in":true}})");
+    target("ta", QRect(20, 100, 200, 40));
+    target("tb", QRect(20, 300, 200, 40));
+    runScreenTour(screen, "steps", {step("a", "ta"), step("b", "tb")}, true);
+    ASSERT_TRUE(waitCard("a"));
+    TourCardView* card = overlay()->card();
+    EXPECT_EQ(card->nextButton()->label(), translate("onboarding.next"));
+    card->pressNext();
+    card->pressNext();
+    ASSERT_TRUE(waitCard("b"));
+    EXPECT_EQ(overlay()->currentIndex(), 1);
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return progress("steps").lastStep == QStringLiteral("b"); }));
+    EXPECT_EQ(overlay()->card()->nextButton()->label(), translate("onboarding.finish"));
+    overlay()->card()->pressNext();
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return progress("steps").completed; }));
+    EXPECT_EQ(progress("steps"), (TourProgress{true, true, std::nullopt, false}));
+    EXPECT_EQ(overlay(), nullptr);
+}
+
+// A target that vanishes while the tour runs ends the run without recording anything: the
+// tour resumes at that step next time.
+TEST_F(TourRunnerTest, AVanishedTargetEndsTheRunAndKeepsTheSavedStep) {
+    startWith(R"({"gone":{"opted_in":true}})");
+    target("ta", QRect(20, 100, 200, 40));
+    QPointer<QWidget> second = target("tb", QRect(20, 300, 200, 40));
+    target("tc", QRect(20, 500, 200, 40));
+    runScreenTour(screen, "gone", {step("a", "ta"), step("b", "tb"), step("c", "tc")}, true, recordingHooks());
+    ASSERT_TRUE(waitCard("a"));
+    delete second.data();
+    overlay()->card()->pressNext();
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() == nullptr; }));
+    settle();
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_EQ(progress("gone"), (TourProgress{true, false, QString("b"), false}));
+
+    // The same when the highlighted control goes away on a resize.
+    target("tb", QRect(20, 300, 200, 40));
+    runScreenTour(screen, "gone", {step("a", "ta"), step("b", "tb"), step("c", "tc")}, true, recordingHooks());
+    ASSERT_TRUE(waitCard("b"));
+    screen->findChild<QWidget*>("tb")->hide();
+    window->resize(700, 900);
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() == nullptr; }));
+    settle();
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_EQ(progress("gone"), (TourProgress{true, false, QString("b"), false}));
+}
+
+TEST_F(TourRunnerTest, ExitAllSkipsThisTourAndEveryOther) {
+    startWith(R"({"leave":{"opted_in":true},"clients":{"opted_in":true,"completed":true}})");
+    target("ta", QRect(20, 100, 200, 40));
+    runScreenTour(screen, "leave", {step("a", "ta")}, true);
+    ASSERT_TRUE(waitCard("a"));
+    EXPECT_EQ(overlay()->card()->nextButton()->label(), translate("onboarding.finish"));
+    click(overlay(), overlay()->exitArea().center());
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return progress("leave").skipped && progress("reports").skipped; }));
+    EXPECT_TRUE(progress("clients").completed);
+    EXPECT_FALSE(progress("clients").skipped);
+}
+
+}  // namespace
