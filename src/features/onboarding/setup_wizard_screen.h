@@ -36,6 +36,8 @@ public:
 
     void next();
     void back();
+    // Straight to a page without the slide (a restored draft's page, the gallery).
+    void jumpToPage(int index) { onPageChanged(index); }
     QCoro::Task<void> finish();
     void chooseTheme(bool dark);
 
