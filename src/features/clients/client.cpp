@@ -102,6 +102,8 @@ QString initialsOf(const QString& name) {
 }
 
 QColor avatarColorFor(const QString& name) {
+    // Not theme tokens on purpose: a client's avatar colour belongs to the
+    // client (the same in both themes and on every device, like its initials).
     if (name.isEmpty()) return QColor(0x25, 0x63, 0xEB);
     static const QColor palette[] = {QColor(0xF5, 0x9E, 0x0B), QColor(0x10, 0xB9, 0x81), QColor(0x25, 0x63, 0xEB),
                                      QColor(0x06, 0xB6, 0xD4), QColor(0xD9, 0x77, 0x06), QColor(0x05, 0x96, 0x69)};
