@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 
+#include <QCoreApplication>
+
 namespace qw::detail {
 
 void logDetachedFailure(const QString& tag, const std::exception_ptr& error) {
@@ -13,3 +15,23 @@ void logDetachedFailure(const QString& tag, const std::exception_ptr& error) {
 }
 
 }  // namespace qw::detail
+
+namespace qw {
+
+TurnQueue::Turn::~Turn() {
+    if (!state_) return;
+    if (state_->waiting.empty()) {
+        state_->busy = false;
+        return;
+    }
+    // Hand over without releasing, and resume the next waiter from the event
+    // loop rather than inside this coroutine's unwinding.
+    const std::coroutine_handle<> next = state_->waiting.front();
+    state_->waiting.pop_front();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [next] { next.resume(); }, Qt::QueuedConnection);
+    else
+        next.resume();
+}
+
+}  // namespace qw

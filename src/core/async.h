@@ -22,7 +22,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <coroutine>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace qw {
@@ -69,6 +72,48 @@ public:
 
 private:
     QPointer<const QObject> object_;
+};
+
+// Coroutines that must not overlap (a read-modify-write of one remote object
+// whose answers may arrive out of order) take turns:
+//     const auto turn = co_await turns_.next();
+//     ... the whole read-modify-write ...
+// The turn passes to the next waiter, in arrival order, when `turn` dies.
+class TurnQueue {
+    struct State {
+        bool busy = false;
+        std::deque<std::coroutine_handle<>> waiting;
+    };
+
+public:
+    class Turn {
+    public:
+        explicit Turn(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        Turn(Turn&& other) noexcept = default;
+        Turn& operator=(Turn&&) = delete;
+        Turn(const Turn&) = delete;
+        ~Turn();
+
+    private:
+        std::shared_ptr<State> state_;
+    };
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() {
+            if (state->busy) return false;
+            state->busy = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { state->waiting.push_back(waiter); }
+        Turn await_resume() { return Turn(state); }
+    };
+
+    Awaiter next() { return Awaiter{state_}; }
+    bool busy() const { return state_->busy; }
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace qw

@@ -797,6 +797,10 @@ QCoro::Task<std::optional<Json>> SettingsService::fetchRemoteOnboarding() {
 }
 
 QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
+    // Two merges in flight could land their answers in either order and the
+    // older one would overwrite the newer state here.
+    auto waitTurn = onboardingTurns_.next();
+    const auto turn = co_await waitTurn;
     const auto uid = userId();
     if (uid && !uid->isEmpty() && repo_ && online()) {
         writing_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The signed-in user's settings row: held in memory, following the local cache
 // row, refreshed from the backend, and written locally first on every change.
+#include "core/async.h"
 #include "core/invoice_settings.h"
 #include "core/json.h"
 #include "settings/offline_operation.h"
@@ -240,6 +241,7 @@ private:
     std::shared_ptr<UserSettingsApi> repo_;
     std::unique_ptr<SettingsCacheStore::Watch> watch_;
     bool writing_ = false;
+    TurnQueue onboardingTurns_;
     std::optional<Json> settings_;
     bool seeding_ = false;
     std::shared_ptr<bool> initRunning_;  // set while init runs

@@ -145,3 +145,41 @@ TEST_F(SafeAwaitForms, ConditionalTaskBracedBodyAndMemberCopy) {
     EXPECT_EQ(test::await(std::move(task)), QStringLiteral("changed before the copy"));
     EXPECT_EQ(label_, QStringLiteral("changed before the copy"));
 }
+
+// Overlapping read-modify-writes run one after another, in arrival order,
+// and a turn that ends in an error still passes on.
+TEST(TurnQueue, RunsOverlappingWorkOneAtATimeInArrivalOrder) {
+    TurnQueue turns;
+    QStringList trace;
+    int inside = 0;
+    int most = 0;
+    auto work = [&](QString name, int ms, bool fail) -> QCoro::Task<void> {
+        auto waitTurn = turns.next();
+        const auto turn = co_await waitTurn;
+        most = std::max(most, ++inside);
+        trace << name + QStringLiteral("+");
+        co_await sleep(ms);
+        trace << name + QStringLiteral("-");
+        --inside;
+        if (fail) throw std::runtime_error("refused");
+    };
+    bool failed = false;
+    auto guarded = [&](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const std::runtime_error&) {
+            failed = true;
+        }
+    };
+    auto a = guarded(work(QStringLiteral("a"), 20, true));  // the slowest starts first
+    auto b = work(QStringLiteral("b"), 1, false);
+    auto c = work(QStringLiteral("c"), 5, false);
+    EXPECT_TRUE(turns.busy());
+    test::await(std::move(c));
+    test::await(std::move(a));
+    test::await(std::move(b));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(trace, (QStringList{"a+", "a-", "b+", "b-", "c+", "c-"}));
+    EXPECT_FALSE(turns.busy());
+}

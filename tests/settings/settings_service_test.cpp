@@ -4,6 +4,8 @@
 #include "settings/theme_mode_sync.h"
 
 #include "support/literals.h"
+
+#include <QCoroTimer>
 #include <map>
 
 using namespace qw;
@@ -27,6 +29,21 @@ public:
             once();
         }
         co_return row;
+    }
+};
+
+// A backend access whose first onboarding answer comes back late, after the
+// write behind it has already been stored.
+class LateAnswerApi : public UserSettingsApi {
+public:
+    using UserSettingsApi::UserSettingsApi;
+    int calls = 0;
+    QCoro::Task<std::optional<Json>> mergeOnboardingRemote(QString userId, Json patch) override {
+        const bool late = calls++ == 0;
+        auto merge = UserSettingsApi::mergeOnboardingRemote(userId, patch);
+        auto merged = co_await std::move(merge);
+        if (late) co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+        co_return merged;
     }
 };
 
@@ -447,6 +464,23 @@ TEST_F(SettingsServiceTest, OnboardingMergesTopLevelKeysOnlineAndQueuesOffline) 
     EXPECT_EQ(queued[0].payload.at("onboarding").at("setup"), stored.at("setup"));
     EXPECT_EQ(queued[0].payload.at("onboarding").at("_info_sheets"), j(R"({"silenced":true})"));
     EXPECT_EQ(cacheRow(uid)->at("is_synced"), false);
+}
+
+// The setup's draft save is still waiting for its answer when the completion
+// is written: the device ends on the completion, like the account.
+TEST_F(SettingsServiceTest, OnboardingMergesInFlightEndOnTheLastOne) {
+    const QString uid = startWithRow("late@example.test", j(R"({"tax_rates":[0],
+        "vault_categories":["v"],"quick_job_titles":["q"],"onboarding":{"setup":{"draft":{"page":1}}}})"));
+    auto api = std::make_shared<LateAnswerApi>(client.get());
+    run(service().init(api));
+    auto draft = service().mergeOnboarding(j(R"({"setup":{"draft":{"page":9}}})"));
+    auto done = service().mergeOnboarding(j(R"({"setup":{"done":true,"draft":null}})"));
+    run(std::move(done));
+    run(std::move(draft));
+    const Json finished = j(R"({"setup":{"done":true,"draft":null}})");
+    EXPECT_EQ(backendRow(*client, uid)->at("onboarding"), finished);
+    EXPECT_EQ(service().onboardingState(), finished);
+    EXPECT_EQ(api->calls, 2);
 }
 
 TEST_F(SettingsServiceTest, ThemeModeRoundTripsThroughTheAccount) {
