@@ -87,6 +87,15 @@ QString appDataDir() {
 
 QString appDataPath(const QString& relative) { return QDir(appDataDir()).filePath(relative); }
 
+QString appTempDir() {
+    const QString folder = appDataPath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("cannot create the temporary folder " + folder).toStdString());
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw std::runtime_error(("cannot restrict the temporary folder " + folder).toStdString());
+    return folder;
+}
+
 int moveLegacyData() {
     const QDir data(appDataDir());
     const QString outer = data.filePath(kFolder);  // what the application data location used to be

@@ -12,6 +12,9 @@ namespace qw {
 QString appDataDir();
 // A path inside the data folder.
 QString appDataPath(const QString& relative);
+// The program's own temporary folder inside the data folder, readable by the user only
+// (created when missing, its permissions reset on every call).
+QString appTempDir();
 
 // Earlier builds nested the data folder as Quillworth/Quillworth/Quillworth.
 // Moves what is found there into the data folder, once: a database moves with

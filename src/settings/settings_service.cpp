@@ -856,6 +856,14 @@ void SettingsService::loadNoticeFlags() {
         if (prefs->value(infoSheetSilencedKey(id), false).toBool()) silencedSheets_.insert(id);
 }
 
+bool SettingsService::labelDisclaimerShown() const {
+    return preferences()->value(QStringLiteral("label_printer_disclaimer_shown"), false).toBool();
+}
+
+void SettingsService::markLabelDisclaimerShown() {
+    preferences()->setValue(QStringLiteral("label_printer_disclaimer_shown"), true);
+}
+
 bool SettingsService::noticeFlag(const QString& name) const { return noticeFlags_.value(name, false); }
 
 void SettingsService::setNoticeFlag(const QString& name, bool value) {

@@ -194,6 +194,9 @@ public:
     static const QStringList& noticeFlagNames();
     // The device-local preference store the flags live in.
     QSettings* preferencesStore() const { return preferences(); }
+    // Whether the label printing notice was accepted on this device (false when never stored).
+    bool labelDisclaimerShown() const;
+    void markLabelDisclaimerShown();
     const QSet<QString>& silencedInfoSheets() const { return silencedSheets_; }
     void setInfoSheetSilenced(const QString& sheetId, bool silenced);
     // Whether info sheets stay closed: the account's decision when it has one, else whether

@@ -1,0 +1,152 @@
+#include "platform/printing/printer_service.h"
+
+#include "core/log.h"
+#include "core/state_error.h"
+#include "platform/printing/receipt_raster.h"
+#include "settings/settings_service.h"
+
+#include <QSettings>
+
+namespace qw {
+
+namespace {
+
+std::optional<QString> stringPref(QSettings* prefs, const char* key) {
+    const QVariant v = prefs->value(QLatin1String(key));
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+// A store that cannot be written is the caller's failure, not a missing printer.
+void syncOrThrow(QSettings* prefs) {
+    prefs->sync();
+    if (prefs->status() != QSettings::NoError)
+        throw StateError(QStringLiteral("the printer preferences could not be written: ") + prefs->fileName());
+}
+
+}  // namespace
+
+PrinterService& PrinterService::instance() {
+    static PrinterService service;
+    return service;
+}
+
+void PrinterService::resetInstance() { instance().deps_ = {}; }
+
+QSettings* PrinterService::preferences() const {
+    return deps_.preferences ? deps_.preferences() : SettingsService::instance().preferencesStore();
+}
+
+QCoro::Task<std::optional<PrinterConfig>> PrinterService::loadPrinter(PrinterRole role) {
+    QSettings* prefs = preferences();
+    std::optional<PrinterConfig> config;
+    if (role == PrinterRole::etiket) {
+        const auto id = stringPref(prefs, printer_keys::labelId);
+        if (id && !id->trimmed().isEmpty()) {
+            PrinterConfig c;
+            c.transport = PrinterTransport::ble;
+            c.address = *id;
+            c.name = stringPref(prefs, printer_keys::labelName).value_or(*id);
+            c.kind = stringPref(prefs, printer_keys::labelKind).value_or(QStringLiteral("dymo"));
+            config = std::move(c);
+        }
+    } else {
+        const QVariant stored = prefs->value(printer_keys::slotKey(role));
+        config = PrinterConfig::parse(stored.isValid() ? std::optional<QString>(stored.toString()) : std::nullopt);
+    }
+    PrinterRegistry::instance().setEntry(role, config);
+    co_return config;
+}
+
+QCoro::Task<void> PrinterService::savePrinter(PrinterRole role, PrinterConfig config) {
+    QSettings* prefs = preferences();
+    if (role == PrinterRole::etiket) {
+        prefs->setValue(QLatin1String(printer_keys::labelId), config.address);
+        prefs->setValue(QLatin1String(printer_keys::labelName), config.name);
+        prefs->setValue(QLatin1String(printer_keys::labelKind), config.kind.value_or(QStringLiteral("dymo")));
+    } else {
+        prefs->setValue(printer_keys::slotKey(role), PrinterConfig::encode(config));
+    }
+    syncOrThrow(prefs);
+    auto loading = loadPrinter(role);
+    co_await std::move(loading);
+    PrinterRegistry::instance().bumpChangeCount();
+}
+
+QCoro::Task<void> PrinterService::removePrinter(PrinterRole role) {
+    QSettings* prefs = preferences();
+    if (role == PrinterRole::etiket) {
+        prefs->remove(QLatin1String(printer_keys::labelId));
+        prefs->remove(QLatin1String(printer_keys::labelName));
+        prefs->remove(QLatin1String(printer_keys::labelKind));
+    } else {
+        prefs->remove(printer_keys::slotKey(role));
+    }
+    syncOrThrow(prefs);
+    PrinterRegistry::instance().setEntry(role, std::nullopt);
+    PrinterRegistry::instance().bumpChangeCount();
+    co_return;
+}
+
+QCoro::Task<std::optional<PrintOutcome>> PrinterService::printReceipt(QByteArray pdf, bool openDrawer) {
+    auto loading = loadPrinter(PrinterRole::fis);
+    const std::optional<PrinterConfig> printer = co_await std::move(loading);
+    if (!printer || !printer->isConfigured()) co_return std::nullopt;
+    std::unique_ptr<PrinterChannel> channel = printer->openChannel();
+    if (!channel) co_return std::nullopt;
+
+    const std::optional<RasterBitmap> raster = ReceiptRaster::render(pdf, printer->profile.dots);
+    if (!raster) {
+        debugLog(QStringLiteral("[PrinterService] fiş raster edilemedi"));
+        co_return std::nullopt;
+    }
+    bool separate = false;
+    if (openDrawer) {
+        auto asking = hasSeparateDrawer();
+        separate = co_await std::move(asking);
+    }
+    const bool kick = openDrawer && !separate && printer->canSendRaw();
+
+    PrinterJob job(deps_.bandSleeper);
+    auto sending = job.send(kick, *raster, *channel, printer->profile);
+    const PrintOutcome outcome = co_await std::move(sending);
+
+    if (separate) {
+        auto opening = openCashDrawer();
+        const std::optional<PrintOutcome> drawer = co_await std::move(opening);
+        if (!drawer || *drawer == PrintOutcome::ulasilamadi)
+            debugLog(QStringLiteral("[PrinterService] ayrı çekmece açılamadı: ") +
+                     (drawer ? toString(*drawer) : QStringLiteral("null")));
+    }
+    co_return outcome;
+}
+
+QCoro::Task<bool> PrinterService::hasSeparateDrawer() {
+    auto loading = loadPrinter(PrinterRole::cekmece);
+    const std::optional<PrinterConfig> drawer = co_await std::move(loading);
+    co_return drawer && drawer->isConfigured() && drawer->transport != PrinterTransport::sistem;
+}
+
+QCoro::Task<std::optional<PrinterService::DrawerPrinter>> PrinterService::findDrawerPrinter() {
+    for (PrinterRole role : {PrinterRole::cekmece, PrinterRole::fis}) {
+        auto loading = loadPrinter(role);
+        const std::optional<PrinterConfig> printer = co_await std::move(loading);
+        if (!printer || !printer->isConfigured() || printer->transport == PrinterTransport::sistem) continue;
+        std::unique_ptr<PrinterChannel> channel = printer->openChannel();
+        if (!channel) continue;
+        co_return DrawerPrinter{std::move(channel), printer->profile};
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PrintOutcome>> PrinterService::openCashDrawer() {
+    auto finding = findDrawerPrinter();
+    std::optional<DrawerPrinter> drawer = co_await std::move(finding);
+    if (!drawer) co_return std::nullopt;
+    PrinterJob job(deps_.bandSleeper);
+    auto kicking = job.kickDrawer(*drawer->channel, drawer->profile);
+    const PrintOutcome outcome = co_await std::move(kicking);
+    co_return outcome;
+}
+
+}  // namespace qw

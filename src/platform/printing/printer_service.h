@@ -1,0 +1,58 @@
+#pragma once
+// Where the rest of the program reaches its printers: the stored printer of each
+// role, receipts and the cash drawer.
+#include "platform/printing/printer_channel.h"
+#include "platform/printing/printer_config.h"
+#include "platform/printing/printer_job.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class QSettings;
+
+namespace qw {
+
+class PrinterService {
+public:
+    struct Deps {
+        // The device preference store; default: the settings service's.
+        std::function<QSettings*()> preferences;
+        // The pause between raster bands; default: a timer.
+        PrinterJob::Sleeper bandSleeper;
+    };
+
+    // A printer that can open the cash drawer: its fresh channel and its profile.
+    struct DrawerPrinter {
+        std::unique_ptr<PrinterChannel> channel;
+        PrinterProfile profile;
+    };
+
+    static PrinterService& instance();
+    // Tests: default dependencies again.
+    static void resetInstance();
+    void configure(Deps deps) { deps_ = std::move(deps); }
+
+    // The role's stored printer, also recorded in PrinterRegistry (none included).
+    QCoro::Task<std::optional<PrinterConfig>> loadPrinter(PrinterRole role);
+    QCoro::Task<void> savePrinter(PrinterRole role, PrinterConfig config);
+    QCoro::Task<void> removePrinter(PrinterRole role);
+
+    // Prints the receipt PDF on the receipt printer. None when there is no usable receipt printer
+    // or the PDF does not rasterise: the caller shows the document instead. With openDrawer the
+    // drawer opens too: through its own printer when one is set, else by a pulse after the cut.
+    QCoro::Task<std::optional<PrintOutcome>> printReceipt(QByteArray pdf, bool openDrawer = false);
+    // None when neither the drawer nor the receipt role has a printer that takes raw bytes.
+    QCoro::Task<std::optional<PrintOutcome>> openCashDrawer();
+    QCoro::Task<bool> hasSeparateDrawer();
+    // The drawer printer, else the receipt printer; printers on the system queue do not count.
+    QCoro::Task<std::optional<DrawerPrinter>> findDrawerPrinter();
+
+private:
+    PrinterService() = default;
+    QSettings* preferences() const;
+    Deps deps_;
+};
+
+}  // namespace qw
