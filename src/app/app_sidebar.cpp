@@ -104,6 +104,7 @@ SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
 
 SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), item_(item), selected_(selected), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("SidebarMenuItem"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(SM::entryHeight);

@@ -1,11 +1,22 @@
 #include "ui/motion.h"
 
+#include "ui/motion_settings.h"
+
 #include "ui/style/metrics.h"
 
 #include <QPointF>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cmath>
+
+namespace qw {
+
+MotionSettings& MotionSettings::instance() {
+    static MotionSettings settings;
+    return settings;
+}
+
+}  // namespace qw
 
 namespace qw::Motion {
 
@@ -22,8 +33,16 @@ bool& desktopReduced() {
 }
 
 bool reduced() { return source() ? source()() : desktopReduced(); }
-void setDesktopAnimationsEnabled(bool enabled) { desktopReduced() = !enabled; }
-void setReducedSource(std::function<bool()> s) { source() = std::move(s); }
+void setDesktopAnimationsEnabled(bool enabled) {
+    if (desktopReduced() == !enabled) return;
+    desktopReduced() = !enabled;
+    emit MotionSettings::instance().reducedChanged();
+}
+void setReducedSource(std::function<bool()> s) {
+    const bool had = bool(source());
+    source() = std::move(s);
+    if (had || source()) emit MotionSettings::instance().reducedChanged();
+}
 
 QEasingCurve cubic(double x1, double y1, double x2, double y2) {
     QEasingCurve c(QEasingCurve::BezierSpline);

@@ -1,7 +1,13 @@
 #include "ui/tour_step_card.h"
 
 #include "ui/motion.h"
+#include "ui/ui_text.h"
 
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -31,6 +37,167 @@ void TourStepAdvance::advanceTourStep() {
     if (advancing_) return;
     advancing_ = true;
     if (advance_) advance_();
+}
+
+namespace {
+// Lines of the body that fit beside the title and buttons within `height`; at least one.
+int bodyLinesFor(double available, double lineHeight) {
+    if (lineHeight <= 0) return 1;
+    return std::max(1, int(std::floor(available / lineHeight)));
+}
+}  // namespace
+
+TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::function<void()> skip, QWidget* target,
+                           const TourStepCardStyle& style, QWidget* parent)
+    : QWidget(parent),
+      content_(std::move(content)),
+      skip_(std::move(skip)),
+      target_(target),
+      style_(style),
+      advance_(std::move(advance)),
+      entrance_(new QVariantAnimation(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    entrance_->setDuration(TourCard::kEntranceMs);
+    connect(entrance_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    entrance_->start();
+}
+
+TourCardEntrance TourStepCard::entrance() const {
+    const bool running = entrance_->state() != QAbstractAnimation::Stopped;
+    return tourCardEntrance(running ? entrance_->currentValue().toDouble() : 1.0);
+}
+
+TextBlock TourStepCard::titleBlock() const { return TextBlock{content_.title, AppTextStyles::titleMedium(), 2}; }
+
+TextBlock TourStepCard::bodyBlock() const {
+    const TextStyle style = AppTextStyles::bodyMedium();
+    const double inner = width() - 2 * style_.padding;
+    const double fixed =
+        2 * style_.padding + titleBlock().height(inner) + style_.gap + style_.buttonGap + style_.buttonHeight;
+    return TextBlock{content_.body, style, bodyLinesFor(maxHeight_ - fixed, style.lineHeightPx())};
+}
+
+double TourStepCard::contentHeight(double width) const {
+    const double inner = width - 2 * style_.padding;
+    double h = 2 * style_.padding + titleBlock().height(inner) + style_.buttonGap + style_.buttonHeight;
+    if (!content_.body.isEmpty())
+        h += style_.gap + TextBlock{content_.body, AppTextStyles::bodyMedium(), 1000}.height(inner);
+    return h;
+}
+
+QSize TourStepCard::sizeHint() const {
+    if (advancing()) return QSize(0, 0);
+    const int w = std::max(width(), style_.maxWidth);
+    return QSize(w, std::min(maxHeight_, int(std::ceil(contentHeight(w)))));
+}
+
+void TourStepCard::placeIn(const QRect& area) {
+    if (advancing()) return;
+    const QWidget* top = window();
+    const int screenHeight = top && top != this ? top->height() : area.height();
+    maxHeight_ = std::max(1, int(std::floor(screenHeight * style_.maxHeightShare)));
+    alignment_ = tourCardPlacement(area.width(), tourTargetCentreX(target_));
+    int w = area.width();
+    int x = area.left();
+    if (alignment_) {
+        w = std::min(style_.maxWidth, area.width());
+        x = area.left() + int(std::lround((area.width() - w) * (*alignment_ + 1) / 2));
+    }
+    const int h = std::min(maxHeight_, int(std::ceil(contentHeight(w))));
+    setGeometry(x, area.top(), w, h);
+    update();
+}
+
+QString TourStepCard::nextLabel() const {
+    return uiText(content_.lastStep ? QStringLiteral("onboarding.finish") : QStringLiteral("onboarding.next"));
+}
+
+QRectF TourStepCard::buttonRect(bool next) const {
+    if (advancing()) return {};
+    const QFont font = AppTextStyles::buttonLabel().font();
+    const QFontMetricsF metrics(font);
+    const QString label = next ? nextLabel() : uiText(QStringLiteral("onboarding.skip_module"));
+    const double w = metrics.horizontalAdvance(label) + 2 * style_.buttonPadH;
+    const double y = height() - style_.padding - style_.buttonHeight;
+    const double x = next ? width() - style_.padding - w : style_.padding;
+    return QRectF(x, y, w, style_.buttonHeight);
+}
+
+QRectF TourStepCard::skipButtonRect() const { return buttonRect(false); }
+QRectF TourStepCard::nextButtonRect() const { return buttonRect(true); }
+
+void TourStepCard::advanceTourStep() {
+    if (advancing()) return;
+    advance_.advanceTourStep();
+    resize(0, 0);
+    update();
+}
+
+void TourStepCard::skipTour() {
+    if (advancing() || !skip_) return;
+    skip_();
+}
+
+void TourStepCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || advancing()) return;
+    if (nextButtonRect().contains(event->position()))
+        advanceTourStep();
+    else if (skipButtonRect().contains(event->position()))
+        skipTour();
+}
+
+void TourStepCard::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: advanceTourStep(); return;
+    case Qt::Key_Escape: skipTour(); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void TourStepCard::paintEvent(QPaintEvent*) {
+    if (advancing() || width() <= 0 || height() <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const TourCardEntrance e = entrance();
+    p.setOpacity(e.opacity);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(e.scale, e.scale);
+    p.translate(-centre);
+
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(style_.border.current(), 1));
+    p.setBrush(style_.fill.current());
+    p.drawRoundedRect(box, style_.radius, style_.radius);
+
+    const double inner = width() - 2 * style_.padding;
+    const TextBlock title = titleBlock();
+    const double titleHeight = title.height(inner);
+    const Qt::Alignment start = Qt::AlignLeft;
+    title.paint(p, QRectF(style_.padding, style_.padding, inner, titleHeight), style_.title.current(), start,
+                layoutDirection());
+    if (!content_.body.isEmpty()) {
+        const TextBlock body = bodyBlock();
+        const double top = style_.padding + titleHeight + style_.gap;
+        body.paint(p, QRectF(style_.padding, top, inner, body.height(inner)), style_.body.current(), start,
+                   layoutDirection());
+    }
+
+    p.setFont(AppTextStyles::buttonLabel().font());
+    const QRectF skip = skipButtonRect();
+    p.setPen(style_.skipText.current());
+    p.drawText(skip, Qt::AlignCenter, uiText(QStringLiteral("onboarding.skip_module")));
+    const QRectF next = nextButtonRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(style_.nextFill.current());
+    p.drawRoundedRect(next, style_.buttonRadius, style_.buttonRadius);
+    p.setPen(style_.nextText.current());
+    p.drawText(next, Qt::AlignCenter, nextLabel());
 }
 
 }  // namespace qw

@@ -1,11 +1,16 @@
 #pragma once
 // The rules of the guided tour's step card: how it enters, where it sits on wide layouts and
 // how its next / finish button runs once. The overlay around it belongs to the tour engine.
+#include "ui/painted_control.h"
+#include "ui/style/tour_palette.h"
+
+#include <QPointer>
 #include <QSizeF>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QVariantAnimation;
 
 namespace qw {
 
@@ -15,7 +20,7 @@ inline constexpr double kEntranceStartScale = 0.88;
 // Up to this width the card keeps the full width of its area.
 inline constexpr double kRealignAboveWidth = 600;
 
-// Overlay settings the program hands the tour engine.
+// Overlay settings the program hands the tour engine (the shade is TourPalette::shade).
 inline constexpr double kShadeOpacity = 0.85;
 inline constexpr int kHighlightGap = 6;
 inline constexpr int kHighlightMoveMs = 500;
@@ -51,6 +56,58 @@ public:
 private:
     std::function<void()> advance_;
     bool advancing_ = false;
+};
+
+// The step card itself: title, text, a skip button and a next (or finish) button on a rounded
+// box. It enters over 380 ms, sits under its target on wide areas and advances once; after the
+// first advance it draws nothing and ignores input.
+class TourStepCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString body;
+        bool lastStep = false;
+    };
+    // `target` is the highlighted control (may be absent or not laid out).
+    TourStepCard(Content content, std::function<void()> advance, std::function<void()> skip, QWidget* target,
+                 const TourStepCardStyle& style = defaultTourStepCardStyle(), QWidget* parent = nullptr);
+
+    // Takes its place in `area` (parent coordinates): the full width up to 600 px, else at most
+    // the style's width, aligned under the target; never higher than its share of the area.
+    void placeIn(const QRect& area);
+    // Horizontal alignment used by the last placement; none when the card took the full width.
+    std::optional<double> alignment() const { return alignment_; }
+    TourCardEntrance entrance() const;
+    bool advancing() const { return advance_.advancing(); }
+    void advanceTourStep();
+    void skipTour();
+    // The two buttons' boxes in card coordinates (empty while advancing).
+    QRectF skipButtonRect() const;
+    QRectF nextButtonRect() const;
+    QString nextLabel() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    double contentHeight(double width) const;
+    TextBlock titleBlock() const;
+    TextBlock bodyBlock() const;
+    QRectF buttonRect(bool next) const;
+
+    Content content_;
+    std::function<void()> skip_;
+    QPointer<QWidget> target_;
+    TourStepCardStyle style_;
+    TourStepAdvance advance_;
+    QVariantAnimation* entrance_;
+    std::optional<double> alignment_;
+    int maxHeight_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace qw

@@ -6,6 +6,7 @@
 #include "ui/style/vehicle_swatches.h"
 
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -161,6 +162,58 @@ std::optional<double> quickFormNumber(const QuickFormMemory& memory, const QStri
     // Integers count too: a sheet may hand over a rate of 20 rather than 20.0.
     if (!value.is_number()) return std::nullopt;
     return value.get<double>();
+}
+
+namespace {
+// Settings with a text value that the form offers as a choice rather than an input.
+bool isChoiceSetting(const QString& key) {
+    static const QSet<QString> choices{"currency_position",     "percent_position",          "invoice_number_format",
+                                       "receipt_number_format", "credit_note_number_format", "font_family",
+                                       "invoice_language"};
+    return choices.contains(key);
+}
+bool isNextNumber(const QString& key) {
+    static const QSet<QString> next{"next_invoice_number", "next_credit_note_number", "next_receipt_number",
+                                    "next_cash_receipt_number"};
+    return next.contains(key);
+}
+bool isNumberInput(const QString& key) {
+    static const QSet<QString> paddings{"invoice_number_padding", "credit_note_number_padding",
+                                        "receipt_number_padding"};
+    return isNextNumber(key) || paddings.contains(key);
+}
+
+void addFormText(DocumentSettingsFormTexts& out, const InvoiceSettings&, const char* rule, const QString& key,
+                 const QString& value) {
+    const QLatin1String r(rule);
+    if ((r == QLatin1String("Text") || r == QLatin1String("Series")) && !isChoiceSetting(key)) out.byKey[key] = value;
+}
+void addFormText(DocumentSettingsFormTexts& out, const InvoiceSettings&, const char*, const QString& key,
+                 int64_t value) {
+    if (!isNumberInput(key)) return;
+    out.byKey[key] = QString::number(value);
+    if (isNextNumber(key)) out.loadedNextNumbers[key] = out.byKey[key];
+}
+void addFormText(DocumentSettingsFormTexts& out, const InvoiceSettings& settings, const char*, const QString& key,
+                 double value) {
+    out.byKey[key] = value > 0 ? settings.formatNumber(value) : QString();
+}
+// Flags, lists, colours and the other choices are plain values of the form.
+template <class T>
+void addFormText(DocumentSettingsFormTexts&, const InvoiceSettings&, const char*, const QString&, const T&) {}
+}  // namespace
+
+bool DocumentSettingsFormTexts::nextNumberEdited(const QString& key, const QString& currentText) const {
+    return loadedNextNumbers.contains(key) && loadedNextNumbers.value(key) != currentText;
+}
+
+DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& settings) {
+    DocumentSettingsFormTexts out;
+#define QW_FORM_TEXT(rule, type, member, key, def)                                                                     \
+    addFormText(out, settings, #rule, QStringLiteral(key), settings.member);
+    QW_INVOICE_SETTINGS_FIELDS(QW_FORM_TEXT)
+#undef QW_FORM_TEXT
+    return out;
 }
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 // Small steps the record forms share when they open, take over handed-in values or fill
 // themselves from a stored record. Pure functions: the forms own the state.
 #include "core/errors.h"
+#include "core/invoice_settings.h"
 #include "features/invoices/invoice.h"
 #include "settings/default_settings.h"
 
@@ -96,6 +97,20 @@ std::optional<double> fixedDiscountAsPercent(const QList<InvoiceLineItem>& lines
 inline constexpr int kDocumentSettingsTabCount = 7;
 // The tab the screen opens on for a requested index.
 int documentSettingsTab(int requested);
+
+// ---- document settings form ----
+
+// The document settings form's text inputs filled from the settings record, by JSON key: the
+// text settings as stored, the next numbers and paddings as decimal text, the receipt invoice
+// threshold in the settings' number format (empty when not above 0). The four next numbers
+// are also kept as loaded, so a later refresh can tell whether the user changed them.
+struct DocumentSettingsFormTexts {
+    QHash<QString, QString> byKey;
+    QHash<QString, QString> loadedNextNumbers;
+    // Whether the user changed a next number since it was loaded.
+    bool nextNumberEdited(const QString& key, const QString& currentText) const;
+};
+DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& settings);
 
 // ---- handed-in values ----
 

@@ -33,7 +33,32 @@ std::optional<double> optionalNumber(const Json& map, const char* key) {
     return v->get<double>();
 }
 
+// The snake-case key, else the camel-case one.
+const char* eitherKey(const Json& map, const char* snake, const char* camel) {
+    return field(map, snake) ? snake : camel;
+}
+
 }  // namespace
+
+InboundItemDraft InboundItemDraft::fromItem(const Json& line) {
+    if (!line.is_object()) throw std::invalid_argument("line is not a map");
+    InboundItemDraft d;
+    d.inventoryId = optionalText(line, eitherKey(line, "inventory_id", "inventoryId"));
+    d.name = jsonTextField(line, "name");
+    d.sku = optionalText(line, "sku");
+    d.quantity = qint64(optionalNumber(line, "quantity").value_or(1));
+    d.unitCost = optionalNumber(line, eitherKey(line, "unit_cost", "unitCost")).value_or(0);
+    d.notes = optionalText(line, "notes");
+    d.imageUrl = optionalText(line, eitherKey(line, "image_url", "imageUrl"));
+    d.price = optionalNumber(line, "price");
+    d.category = optionalText(line, "category");
+    d.subcategory = optionalText(line, "subcategory");
+    d.location = optionalText(line, "location");
+    if (const auto critical = optionalNumber(line, "critical_quantity")) d.criticalQuantity = qint64(*critical);
+    d.purchaseBasis = jsonTextField(line, "purchase_basis", QStringLiteral("net"));
+    d.purchaseTaxRate = optionalNumber(line, "purchase_tax_rate");
+    return d;
+}
 
 InboundOrderItem InboundOrderItem::fromJson(const Json& map) {
     if (!map.is_object()) throw std::invalid_argument("line is not a map");

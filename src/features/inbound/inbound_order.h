@@ -4,6 +4,7 @@
 #include "core/timestamps.h"
 #include "data/tables/inbound_orders_table.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -28,6 +29,29 @@ struct InboundOrderItem {
 
     // One line map; a value of the wrong kind throws std::invalid_argument.
     static InboundOrderItem fromJson(const Json& map);
+};
+
+// A line while the order form edits it.
+struct InboundItemDraft {
+    std::optional<QString> inventoryId;
+    QString name;
+    std::optional<QString> sku;
+    qint64 quantity = 1;
+    double unitCost = 0.0;
+    std::optional<QString> notes;
+    std::optional<QString> imageUrl;
+    std::optional<double> price;
+    std::optional<QString> category;
+    std::optional<QString> subcategory;
+    std::optional<QString> location;
+    std::optional<qint64> criticalQuantity;
+    std::optional<QByteArray> imageBytes;  // a photo picked but not uploaded yet; never stored
+    QString purchaseBasis = QStringLiteral("net");
+    std::optional<double> purchaseTaxRate;
+
+    // A stored line's map; older lines spell some keys in camel case, the snake-case key wins.
+    // A value of the wrong kind throws std::invalid_argument.
+    static InboundItemDraft fromItem(const Json& line);
 };
 
 struct InboundOrder {

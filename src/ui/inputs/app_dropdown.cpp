@@ -364,6 +364,8 @@ AppDropdown::AppDropdown(AppDropdownOptions options, QWidget* parent) : QWidget(
     headerPaint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_ = new TappableSurface(headerPaint_, {}, {}, options_.cornerRadius, this);
     header_->setAccessibleName(QStringLiteral("dropdown"));
+    // The label keyboard focus reports for the menu's field.
+    header_->setObjectName(QStringLiteral("QWAcilirMenu"));
     if (options_.enabled) header_->setOnTap([this] { activateHeader(); });
     if (!options_.inlineMode && !options_.plain) header_->setBackground(closedFill()(), Palette::border());
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {

@@ -1,0 +1,65 @@
+#include "features/framework/record_form.h"
+
+#include "core/log.h"
+#include "features/framework/deleted_record_guard.h"
+#include "ui/app_router.h"
+
+#include <QWidget>
+#include <exception>
+
+namespace qw {
+
+RecordForm::RecordForm(QWidget* form, ScreenLifecycle& lifecycle, std::optional<QString> recordId,
+                       std::shared_ptr<QuickFormMemory> memory, Steps steps)
+    : QObject(&lifecycle),
+      form_(form),
+      lifecycle_(lifecycle),
+      recordId_(std::move(recordId)),
+      editMode_(recordId_.has_value()),
+      memory_(std::move(memory)),
+      steps_(std::move(steps)) {
+    lifecycle_.captureOnRelease([this] { captureFormMemory(); });
+}
+
+void RecordForm::open() {
+    if (opened_) return;
+    opened_ = true;
+    if (editMode_) {
+        if (steps_.armGuard) steps_.armGuard();
+        if (steps_.load) steps_.load();
+    } else if (steps_.prefill) {
+        steps_.prefill();
+    }
+    if (steps_.subscribe) steps_.subscribe();
+    if (steps_.startTour) lifecycle_.afterFirstFrame(steps_.startTour);
+}
+
+void RecordForm::followPop(AppRouter* router) {
+    if (!router) return;
+    lifecycle_.track(connect(router, &AppRouter::pagePopped, this, [this](QWidget* page) {
+        if (page && page == form_) captureFormMemory();
+    }));
+}
+
+void RecordForm::attachGuard(EditFormRecordGuard* guard) {
+    QPointer<EditFormRecordGuard> held(guard);
+    lifecycle_.mixinOnRelease([held] { delete held.data(); });
+}
+
+void RecordForm::switchToNewRecord() {
+    editMode_ = false;
+    recordId_.reset();
+}
+
+void RecordForm::captureFormMemory() {
+    if (editMode_ || captured_) return;
+    captured_ = true;
+    if (!memory_ || !steps_.capture) return;
+    try {
+        steps_.capture(*memory_);
+    } catch (const std::exception& e) {
+        debugLog(steps_.captureFailureLog + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace qw
