@@ -149,14 +149,6 @@ QString PosBekleyenImza::toString() const {
              QString::number(pieces), tax ? QStringLiteral("açık") : QStringLiteral("kapalı"));
 }
 
-QString QuickFormMemory::toString() const {
-    QStringList names;
-    if (values.is_object()) {
-        for (auto it = values.begin(); it != values.end(); ++it) names << QString::fromStdString(it.key());
-    }
-    return QStringLiteral("QuickFormMemory(") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 // ---- error messages ----
 
 QString errorText(const std::exception& error) {

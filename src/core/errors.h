@@ -274,13 +274,6 @@ struct PosBekleyenImza {
     bool operator==(const PosBekleyenImza&) const = default;
 };
 
-// Remembered input of a quick-add form, by field key.
-struct QuickFormMemory {
-    Json values = Json::object();
-    // "QuickFormMemory(name, phone)"
-    QString toString() const;
-};
-
 // ---- error messages ----
 
 // The text form of any caught error (what() of a std::exception).

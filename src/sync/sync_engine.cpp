@@ -230,10 +230,8 @@ QCoro::Task<void> SyncEngine::init() {
     }
 }
 
-QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
-    const SyncEngineTaskGuard guard(*this);
+void SyncEngine::release() {
     ++generation_;
-    const std::optional<QString> user = userId_ ? userId_ : currentUserId();
     stopAndDrop(periodicTimer_);
     stopAndDrop(watchdogTimer_);
     cancelTimers();
@@ -244,9 +242,15 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
     anotherSyncWanted_ = false;
     anotherSyncReconcile_ = false;
     initialized_ = false;
+    setStatus(SyncStatus::idle);
+}
+
+QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
+    const SyncEngineTaskGuard guard(*this);
+    const std::optional<QString> user = userId_ ? userId_ : currentUserId();
     userId_.reset();
     pendingCount_ = 0;
-    setStatus(SyncStatus::idle);
+    release();
     // Only a sign-out the user confirmed drops unsent changes, and only that
     // user's: an expired session or another account must not lose them.
     if (deleteQueuedChanges && user && !user->isEmpty()) {

@@ -143,6 +143,9 @@ public:
     // Undoes init. The user's unsent changes are deleted only when the user
     // confirmed the sign-out; other users' rows are never touched.
     QCoro::Task<void> reset(bool deleteQueuedChanges = false);
+    // The engine's owner lets it go: every timer, the connectivity hook and realtime stop, the
+    // run flags clear and the status is idle. Queued changes stay for the next start.
+    void release();
     QCoro::Task<void> runOneShotRepairs(QString userId);
     void cancelTimers();
 

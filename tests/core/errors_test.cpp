@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/quick_form_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,7 @@ TEST(ErrorText, ValueTypesPrintTheirFixedForms) {
     update.updateUrl = QStringLiteral("https://example.invalid/update");
 
     QuickFormMemory memory;
-    memory.values["name"] = "Ayşe";
-    memory.values["phone"] = "+90 555";
+    memory.absorb(Json{{"name", "Ayşe"}, {"phone", "+90 555"}});
 
     const TextCase cases[] = {
         {ZvtApdu{6, 15, QByteArray("\x01\x02\x03", 3)}.toString(), "ZvtApdu(06 0f, 3 bayt)"},

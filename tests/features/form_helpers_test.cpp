@@ -1,6 +1,7 @@
 // The small steps the record forms share: handed-in values, set-up clamps and the invoice
 // form's credit and discount conversions.
 #include "core/money.h"
+#include "core/quick_form_memory.h"
 #include "features/forms/form_helpers.h"
 #include "features/todos/todo.h"
 
@@ -263,8 +264,8 @@ TEST(FormHelpersTest, VehiclePaletteNamesEachSwatchWhenBuilt) {
 
 TEST(FormHelpersTest, HandedInNumbersAreTakenWholeOrNot) {
     QuickFormMemory memory;
-    memory.values =
-        Json{{"manual_cost_tax_rate", 20}, {"half", 20.5}, {"text", "20"}, {"flag", true}, {"none", nullptr}};
+    memory.absorb(
+        Json{{"manual_cost_tax_rate", 20}, {"half", 20.5}, {"text", "20"}, {"flag", true}, {"none", nullptr}});
     const struct {
         const char* key;
         std::optional<double> value;
@@ -272,8 +273,8 @@ TEST(FormHelpersTest, HandedInNumbersAreTakenWholeOrNot) {
         {"manual_cost_tax_rate", 20}, {"half", 20.5},         {"text", std::nullopt},
         {"flag", std::nullopt},       {"none", std::nullopt}, {"absent", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(quickFormNumber(memory, QString::fromLatin1(c.key)), c.value) << c.key;
-    EXPECT_EQ(quickFormNumber(QuickFormMemory{}, QStringLiteral("manual_cost_tax_rate")), std::nullopt);
+    for (const auto& c : cases) EXPECT_EQ(memory.readNumber(QString::fromLatin1(c.key)), c.value) << c.key;
+    EXPECT_EQ(QuickFormMemory{}.readNumber(QStringLiteral("manual_cost_tax_rate")), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // A record form's opening order, its late results and the form memory it hands back.
+#include "core/quick_form_memory.h"
 #include "features/framework/record_form.h"
 #include "ui/app_router.h"
 
@@ -10,10 +11,6 @@
 
 namespace qw {
 namespace {
-
-QString textOf(const QuickFormMemory& memory, const char* key) {
-    return memory.values.contains(key) ? QString::fromStdString(memory.values.at(key).get<std::string>()) : QString();
-}
 
 // A small form: a name field, a log of its steps and its lifecycle declared last.
 class TestForm : public QWidget {
@@ -30,13 +27,13 @@ public:
         s.load = [&log] { log << "load"; };
         s.prefill = [this, &log] {
             log << "prefill";
-            if (opening->memory()) name->setText(textOf(*opening->memory(), "name"));
+            if (opening->memory()) name->setText(opening->memory()->textOf("name"));
         };
         s.subscribe = [&log] { log << "lists"; };
         if (tour) s.startTour = [&log] { log << "tour"; };
         s.capture = [this, &log](QuickFormMemory& memory) {
             log << "capture";
-            memory.values["name"] = name->text().toStdString();
+            memory.absorb(Json{{"name", name->text().toStdString()}, {"notes", "  "}});
         };
         return s;
     }
@@ -106,7 +103,7 @@ TEST(RecordFormTest, ANewRecordsInputGoesBackOnceAfterPopThenClose) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto memory = std::make_shared<QuickFormMemory>();
-        memory->values = Json{{"name", "Quick name"}, {"phone", "+49 30 1234"}};
+        memory->absorb(Json{{"name", "Quick name"}, {"phone", "+49 30 1234"}});
         QStringList log;
         QPointer<TestForm> form;
         auto pushed = router.pushRoute(appPageRoute([&](AppRouter&) {
@@ -127,8 +124,9 @@ TEST(RecordFormTest, ANewRecordsInputGoesBackOnceAfterPopThenClose) {
         log.removeAll("guard edit=1");
         for (const char* step : {"load", "prefill", "lists", "tour"}) log.removeAll(step);
         EXPECT_EQ(log, c.captures);
-        EXPECT_EQ(textOf(*memory, "name"), c.remembered);
-        EXPECT_EQ(textOf(*memory, "phone"), "+49 30 1234");
+        EXPECT_EQ(memory->textOf("name"), c.remembered);
+        EXPECT_EQ(memory->textOf("phone"), "+49 30 1234");
+        EXPECT_FALSE(memory->contains("notes"));
     }
 }
 
@@ -142,7 +140,7 @@ TEST(RecordFormTest, ARecreatedRecordCapturesLikeANewOne) {
         form.opening->switchToNewRecord();
         EXPECT_FALSE(form.opening->isEditMode());
     }
-    EXPECT_EQ(textOf(*memory, "name"), "Golf");
+    EXPECT_EQ(memory->textOf("name"), "Golf");
 }
 
 }  // namespace

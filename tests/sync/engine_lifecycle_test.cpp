@@ -140,6 +140,25 @@ TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed) {
     EXPECT_EQ(rows[0].userId, "other-user") << "another account's changes are never deleted";
 }
 
+TEST_F(EngineTest, ReleaseStopsEverythingButKeepsTheQueue) {
+    initEngine();
+    state = ConnectivityState::offline;
+    enqueue("UPDATE", Json{{"name", "x"}}, "c1", "clients");
+    const int stopsBefore = realtimeStops;
+
+    engine().release();
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+    EXPECT_FALSE(engine().fullSyncRunning());
+    EXPECT_EQ(attachCount, 0);
+    EXPECT_EQ(timers.activeCount(), 0);
+    EXPECT_EQ(realtimeStops, stopsBefore + 1);
+
+    initEngine();
+    await(engine().refreshCounts());
+    EXPECT_EQ(engine().pendingCount(), 1) << "a new start finds the queued change";
+}
+
 TEST_F(EngineTest, AnotherUserRestartsTheEngine) {
     initEngine();
     const QString first = userId;

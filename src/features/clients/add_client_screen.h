@@ -5,6 +5,7 @@
 // client's map (none after an edit or without saving).
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/quick_form_memory.h"
 #include "features/clients/client_form_logic.h"
 #include "features/clients/client_repo.h"
 #include "ui/display/app_scaffold.h"

@@ -155,15 +155,6 @@ std::optional<double> fixedDiscountAsPercent(const QList<InvoiceLineItem>& lines
 
 int documentSettingsTab(int requested) { return std::clamp(requested, 0, kDocumentSettingsTabCount - 1); }
 
-std::optional<double> quickFormNumber(const QuickFormMemory& memory, const QString& key) {
-    const std::string name = key.toStdString();
-    if (!memory.values.is_object() || !memory.values.contains(name)) return std::nullopt;
-    const Json& value = memory.values.at(name);
-    // Integers count too: a sheet may hand over a rate of 20 rather than 20.0.
-    if (!value.is_number()) return std::nullopt;
-    return value.get<double>();
-}
-
 namespace {
 // Settings with a text value that the form offers as a choice rather than an input.
 bool isChoiceSetting(const QString& key) {

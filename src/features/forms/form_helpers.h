@@ -112,10 +112,4 @@ struct DocumentSettingsFormTexts {
 };
 DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& settings);
 
-// ---- handed-in values ----
-
-// A number remembered by a quick-add sheet under the key, whole or not; nothing when absent or
-// not a number.
-std::optional<double> quickFormNumber(const QuickFormMemory& memory, const QString& key);
-
 }  // namespace qw

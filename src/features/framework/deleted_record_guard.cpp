@@ -300,9 +300,11 @@ EditFormRecordGuard::EditFormRecordGuard(QWidget* form, GuardedRoute route, Edit
         });
 }
 
-EditFormRecordGuard::~EditFormRecordGuard() {
-    if (retryTimer_) retryTimer_->stop();
+EditFormRecordGuard::~EditFormRecordGuard() { release(); }
+
+void EditFormRecordGuard::release() {
     subscription_.reset();
+    if (retryTimer_) retryTimer_->stop();
     releaseLease();
 }
 

@@ -244,6 +244,8 @@ public:
     void showNoticeAndClose();
     // Gives the lease back (at most once).
     void releaseLease();
+    // The form is closing: the record watch and the busy retry stop, the lease goes back.
+    void release();
 
     std::optional<QString> leaseKey() const { return leaseKey_; }
     bool recordSeen() const { return recordSeen_; }

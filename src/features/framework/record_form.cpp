@@ -43,7 +43,9 @@ void RecordForm::followPop(AppRouter* router) {
 
 void RecordForm::attachGuard(EditFormRecordGuard* guard) {
     QPointer<EditFormRecordGuard> held(guard);
-    lifecycle_.mixinOnRelease([held] { delete held.data(); });
+    lifecycle_.mixinOnRelease([held] {
+        if (held) held->release();
+    });
 }
 
 void RecordForm::switchToNewRecord() {

@@ -4,7 +4,7 @@
 // prefilled instead, then the settings lists and field listeners, and the tour check after the
 // first frame. A new record's input goes back into the form memory it was given once, when
 // the form is popped or closed, whichever comes first; an edited record never writes it.
-#include "core/errors.h"
+#include "core/quick_form_memory.h"
 #include "ui/screen_lifecycle.h"
 
 #include <QObject>
@@ -49,7 +49,7 @@ public:
     void open();
     // The form's page: leaving it captures the memory.
     void followPop(AppRouter* router);
-    // The record guard goes after the form's own resources: its watch, busy retry and lease.
+    // The record guard releases after the form's own resources.
     void attachGuard(EditFormRecordGuard* guard);
     // The re-creation of a deleted record: the form now holds a new record.
     void switchToNewRecord();

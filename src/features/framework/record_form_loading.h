@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/quick_form_memory.h"
 #include "core/translations.h"
 #include "ui/toast.h"
 
@@ -80,11 +81,8 @@ private:
 
 // ---- attachments taken back after a deletion ----
 
-struct RestoredFile {
-    QByteArray bytes;
-    QString name;
-    bool operator==(const RestoredFile&) const = default;
-};
+// A file taken back with its name: the form memory's named file.
+using RestoredFile = NamedFile;
 
 struct RestoredAttachments {
     QList<RestoredFile> files;  // in the order of the URLs
