@@ -1,6 +1,7 @@
 // 10,000 text updates of AppText under a hiding curtain against the same under a shown one.
 // The amount pattern is compiled once when hiding starts, so the hidden run pays only for
 // matching; the ratio of the two is printed at the end.
+#include "widget_bench_support.h"
 #include "core/invoice_settings.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
@@ -57,11 +58,7 @@ BENCHMARK(BM_AppTextUpdates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qw::bench::runWidgetBenchmarks(argc, argv);
     if (secondsPerRun.count(false) && secondsPerRun.count(true) && secondsPerRun[false] > 0)
         std::printf("hidden / shown time for %d AppText updates: %.2f\n", kUpdates,
                     secondsPerRun[true] / secondsPerRun[false]);

@@ -3,6 +3,7 @@
 // are rendered when they are shown and only the last few are kept, so neither should grow
 // with the length of the document.
 #include "bench_support.h"
+#include "widget_bench_support.h"
 #include "support/sample_pdf.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/pdf_preview_screen.h"
@@ -51,10 +52,6 @@ BENCHMARK(BM_PdfPreviewFirstPage)->Arg(200)->UseManualTime()->Iterations(3)->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qw::bench::runWidgetBenchmarks(argc, argv);
     return 0;
 }

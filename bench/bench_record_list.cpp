@@ -2,6 +2,7 @@
 // which 3 rows vanish (they slide out), and the memory it takes. Rows beyond
 // the viewport cost no widgets, so the built-row count stays at a screenful.
 #include "bench_support.h"
+#include "widget_bench_support.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 
@@ -106,10 +107,6 @@ BENCHMARK(BM_RecordListThreeRemovals)->Unit(benchmark::kMillisecond);
 }  // namespace qw
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qw::bench::runWidgetBenchmarks(argc, argv);
     return 0;
 }

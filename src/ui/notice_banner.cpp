@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/display_kit.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_sheets.h"
@@ -46,22 +47,6 @@ protected:
     }
 };
 
-class IconView : public QWidget {
-public:
-    IconView(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
-        setFixedSize(IconSize::lg, IconSize::lg);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), icon_, Palette::warning());
-    }
-
-private:
-    QString icon_;
-};
 }  // namespace
 
 NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, QString acknowledgeKey,
@@ -91,7 +76,7 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     auto* tl = new QHBoxLayout(titleRow);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(Spacing::smPlus);
-    tl->addWidget(new IconView(icon, titleRow), 0, Qt::AlignTop);
+    tl->addWidget(new IconView(icon, IconSize::lg, Palette::warning, titleRow), 0, Qt::AlignTop);
     auto* title = new QLabel(uiText(titleKey), titleRow);
     title->setWordWrap(true);
     applyTextStyle(title, AppTextStyles::labelLarge().withColor(Palette::warning()));

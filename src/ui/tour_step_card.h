@@ -2,7 +2,7 @@
 // The rules of the guided tour's step card: how it enters, where it sits on wide layouts and
 // how its next / finish button runs once. The overlay around it belongs to the tour engine.
 #include "ui/painted_control.h"
-#include "ui/style/tour_palette.h"
+#include "ui/style/tour_style.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -20,13 +20,8 @@ inline constexpr double kEntranceStartScale = 0.88;
 // Up to this width the card keeps the full width of its area.
 inline constexpr double kRealignAboveWidth = 600;
 
-// Overlay settings the program hands the tour engine (the shade is TourPalette::shade).
-inline constexpr double kShadeOpacity = 0.85;
-inline constexpr int kHighlightGap = 6;
-inline constexpr int kHighlightMoveMs = 500;
-inline constexpr int kContentFadeMs = 300;
+// The exit control's label on the shade.
 inline constexpr int kSkipLabelWeight = 600;
-inline constexpr int kSkipLabelPadding = 20;
 }  // namespace TourCard
 
 // Entrance at linear progress t (0..1): opacity and scale around the card's centre.

@@ -4,7 +4,7 @@
 
 #include "ui/app_button.h"
 #include "ui/style/metrics.h"
-#include "ui/style/tour_palette.h"
+#include "ui/style/tour_style.h"
 #include "ui/tour_step_card.h"
 
 #include <QHBoxLayout>
@@ -33,12 +33,12 @@ protected:
         shade.addRect(QRectF(rect()));
         if (target_) {
             const QRect box(target_->mapTo(parentWidget(), QPoint(0, 0)), target_->size());
-            const int gap = TourCard::kHighlightGap;
+            const int gap = TourMetrics::highlightPadding;
             QPainterPath hole;
             hole.addRoundedRect(QRectF(box.adjusted(-gap, -gap, gap, gap)), Radius::card, Radius::card);
             shade = shade.subtracted(hole);
         }
-        p.fillPath(shade, TourPalette::shade());
+        p.fillPath(shade, withAlpha(TourPalette::shade(), TourMetrics::shadeOpacity));
     }
 
 private:
@@ -68,7 +68,7 @@ QWidget* tourPage(QSize size, bool last) {
                         "the list at once."),
          last},
         [] {}, [] {}, sku, defaultTourStepCardStyle(), w);
-    const int top = sku->geometry().bottom() + TourCard::kHighlightGap + Spacing::lg;
+    const int top = sku->geometry().bottom() + TourMetrics::highlightPadding + Spacing::lg;
     card->placeIn(QRect(Spacing::lg, top, w->width() - 2 * Spacing::lg, w->height() - top));
     card->show();
     card->raise();

@@ -6,6 +6,7 @@
 #include "ui/app_logo.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/display_kit.h"
 #include "ui/paint_util.h"
 #include "ui/style/auth_metrics.h"
 #include "ui/style/metrics.h"
@@ -453,23 +454,6 @@ protected:
     }
 };
 
-class IconLabel : public QWidget {
-public:
-    IconLabel(QString icon, int size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), icon_, AppColors::primary());
-    }
-
-private:
-    QString icon_;
-};
-
 class Badge : public QWidget {
 public:
     Badge(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
@@ -499,7 +483,7 @@ QWidget* authFramedText(const QString& text, QWidget* parent, const QString& ico
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(AM::framedPadH, AM::framedPadV, AM::framedPadH, AM::framedPadV);
     row->setSpacing(AM::framedIconGap);
-    if (!icon.isEmpty()) row->addWidget(new IconLabel(icon, IconSize::md, box));
+    if (!icon.isEmpty()) row->addWidget(new IconView(icon, IconSize::md, Palette::primary, box));
     QLabel* l = roleLabel(text, QStringLiteral("framed"), Qt::AlignCenter, box);
     l->setObjectName(QStringLiteral("framedText"));
     applyTextStyle(l, AppTextStyles::bodyMediumStrong().withColor(AppColors::textPrimary()));

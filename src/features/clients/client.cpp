@@ -2,6 +2,7 @@
 
 #include "core/job.h"
 #include "features/feature_repo.h"
+#include "ui/style/avatar_palette.h"
 
 namespace qw {
 
@@ -102,17 +103,14 @@ QString initialsOf(const QString& name) {
 }
 
 QColor avatarColorFor(const QString& name) {
-    // Not theme tokens on purpose: a client's avatar colour belongs to the
-    // client (the same in both themes and on every device, like its initials).
-    if (name.isEmpty()) return QColor(0x25, 0x63, 0xEB);
-    static const QColor palette[] = {QColor(0xF5, 0x9E, 0x0B), QColor(0x10, 0xB9, 0x81), QColor(0x25, 0x63, 0xEB),
-                                     QColor(0x06, 0xB6, 0xD4), QColor(0xD9, 0x77, 0x06), QColor(0x05, 0x96, 0x69)};
+    if (name.isEmpty()) return avatarFallbackColor();
+    const QList<QColor>& palette = avatarPalette();
     // 31-multiplier hash of the UTF-16 units, wrapping at 32 bits: the same
     // for a name on every run, unlike Qt's seeded qHash.
     quint32 h = 0;
     for (QChar c : name) h = h * 31u + c.unicode();
     const qint64 signedHash = qint32(h);
-    return palette[(signedHash < 0 ? -signedHash : signedHash) % 6];
+    return palette[(signedHash < 0 ? -signedHash : signedHash) % palette.size()];
 }
 
 void normalizeClientPhones(Json& map, bool forInsert) {

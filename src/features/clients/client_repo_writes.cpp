@@ -36,6 +36,25 @@ std::optional<QString> textAt(const Json& map, const char* key) {
     return textFormOf(map[key]);
 }
 
+// Stores a new row on the backend and marks the local copy sent; false when offline or when the
+// insert failed (logged with `what`), and the caller queues it instead.
+template <class Companion, class Dao>
+QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, Dao& dao, QString table, Json row,
+                                            QString what) {
+    if (!online) co_return false;
+    try {
+        QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row));
+        co_await std::move(remote);
+        QCoro::Task<void> synced = dao.upsert(Companion::fromMap(row, true));
+        co_await std::move(synced);
+        co_return true;
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("Remote %1 failed (or timed out), enqueuing: ").arg(what) +
+                 errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
 Json historyCleanupPayload() {
     Json cleanup = Json::object();
     cleanup["table"] = "client_history";
@@ -162,21 +181,10 @@ QCoro::Task<QString> ClientRepo::insertClient(Json& map) const {
     QCoro::Task<void> local = dao.upsert(ClientsTableCompanion::fromMap(map, false));
     co_await std::move(local);
 
-    bool queue = true;
-    if (isOnline()) {
-        try {
-            QCoro::Task<Json> remote =
-                supabaseCall<Json>(backendcall::insert(client(), QStringLiteral("clients"), map));
-            co_await std::move(remote);
-            QCoro::Task<void> synced = dao.upsert(ClientsTableCompanion::fromMap(map, true));
-            co_await std::move(synced);
-            queue = false;
-        } catch (...) {
-            debugLog(kTag + QStringLiteral("Remote insert failed (or timed out), enqueuing: ") +
-                     errorText(std::current_exception()));
-        }
-    }
-    if (queue) {
+    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientsTableCompanion>(
+        isOnline(), client(), dao, QStringLiteral("clients"), map, QStringLiteral("insert"));
+    const bool sentNow = co_await std::move(sent);
+    if (!sentNow) {
         QCoro::Task<void> queued = enqueue(QStringLiteral("INSERT"), id, map);
         co_await std::move(queued);
     }
@@ -384,19 +392,10 @@ QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::op
     ClientHistoryDao& dao = database().dao<ClientHistoryDao>();
     QCoro::Task<void> local = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, false));
     co_await std::move(local);
-    if (isOnline()) {
-        try {
-            QCoro::Task<Json> remote =
-                supabaseCall<Json>(backendcall::insert(client(), QStringLiteral("client_history"), entry));
-            co_await std::move(remote);
-            QCoro::Task<void> synced = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, true));
-            co_await std::move(synced);
-            co_return;
-        } catch (...) {
-            debugLog(kTag + QStringLiteral("Remote history insert failed (or timed out), enqueuing: ") +
-                     errorText(std::current_exception()));
-        }
-    }
+    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientHistoryTableCompanion>(
+        isOnline(), client(), dao, QStringLiteral("client_history"), entry, QStringLiteral("history insert"));
+    const bool sentNow = co_await std::move(sent);
+    if (sentNow) co_return;
     QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
     co_await std::move(queued);
 }

@@ -25,11 +25,6 @@ TextStyle companyStyle() { return AppTextStyles::bodySmall(); }
 TextStyle numberStyle() { return AppTextStyles::caption().withWeight(600); }
 TextStyle moreStyle() { return AppTextStyles::caption().withWeight(800); }
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 }  // namespace
 
 ClientSelectionTile::ClientSelectionTile(Client client, std::function<void()> onTap, QWidget* parent)
@@ -91,7 +86,7 @@ void ClientSelectionTile::paintBox(QPainter& p, const QRectF& box) {
     for (const BoxShadow& s : t >= 0.5 ? raisedCardShadows() : subtleCardShadows())
         paintBoxShadow(p, box, DM::clientTileRadius, s);
     const double borderWidth = 1 + (DM::hoverBorder - 1) * t;
-    const QColor border = mix(Palette::border(), withAlpha(color_, DM::hoverBorderStrength), t);
+    const QColor border = lerpColor(Palette::border(), withAlpha(color_, DM::hoverBorderStrength), t);
     p.setPen(QPen(border, borderWidth));
     p.setBrush(Palette::surface());
     const double half = borderWidth / 2;

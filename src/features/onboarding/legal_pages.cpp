@@ -20,23 +20,6 @@ namespace qw {
 
 namespace {
 
-class IconMark : public QWidget {
-public:
-    IconMark(QString icon, int size, QWidget* parent = nullptr) : QWidget(parent), icon_(std::move(icon)) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), icon_, Palette::primary());
-    }
-
-private:
-    QString icon_;
-};
-
 class ContactBox : public QWidget {
 public:
     using QWidget::QWidget;
@@ -146,7 +129,7 @@ void LegalPage::build() {
     lay->setSpacing(0);
     auto* iconRow = new QHBoxLayout();
     iconRow->addStretch(1);
-    iconRow->addWidget(new IconMark(icon_, SetupMetrics::legalIconSize, content));
+    iconRow->addWidget(new IconView(icon_, SetupMetrics::legalIconSize, Palette::primary, content));
     iconRow->addStretch(1);
     lay->addLayout(iconRow);
     lay->addSpacing(Spacing::md);
@@ -167,7 +150,7 @@ void LegalPage::build() {
     contactLay->setSpacing(Spacing::sm);
     auto* contactHead = new QHBoxLayout();
     contactHead->setSpacing(Spacing::sm);
-    contactHead->addWidget(new IconMark(QStringLiteral("email"), Spacing::xxl, contact));
+    contactHead->addWidget(new IconView(QStringLiteral("email"), Spacing::xxl, Palette::primary, contact));
     contactHead->addWidget(setupText(translate(QStringLiteral("legal.contact_us")),
                                      AppTextStyles::bodyMedium().withWeight(700), Palette::textPrimary()),
                            1);

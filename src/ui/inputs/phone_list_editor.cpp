@@ -191,9 +191,7 @@ void PhoneRowButton::paintBox(QPainter& p, const QRectF& box) {
     p.setPen(QPen(border, 1));
     p.drawPath(path);
     const QColor off = Palette::textMuted();
-    const QColor icon =
-        QColor::fromRgbF(off.redF() + (c.redF() - off.redF()) * on, off.greenF() + (c.greenF() - off.greenF()) * on,
-                         off.blueF() + (c.blueF() - off.blueF()) * on);
+    const QColor icon = lerpColor(off, c, on);
     const double turns = turn_->state() == QAbstractAnimation::Running ? turn_->currentValue().toDouble() : turns_;
     const QRectF iconRect(box.center().x() - IconSize::xl / 2.0, box.center().y() - IconSize::xl / 2.0, IconSize::xl,
                           IconSize::xl);

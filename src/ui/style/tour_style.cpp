@@ -8,3 +8,12 @@ const ColorRole cardBorder{"tourCardBorder", QColor::fromRgb(0x1F2937), QColor::
 const ColorRole cardShadow{"tourCardShadow", QColor(0, 0, 0, 46), QColor(0, 0, 0, 46)};
 const ColorRole exitText{"tourExitText", QColor::fromRgb(0xFFFFFF), QColor::fromRgb(0xFFFFFF)};
 }  // namespace qw::TourPalette
+
+namespace qw {
+
+const TourStepCardStyle& defaultTourStepCardStyle() {
+    static const TourStepCardStyle s;
+    return s;
+}
+
+}  // namespace qw

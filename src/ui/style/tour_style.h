@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
 // The guided tour's overlay and step card.
@@ -32,3 +33,28 @@ constexpr int scrollWaitMs = 700;
 constexpr int layoutFrameWaits = 12;
 constexpr double scrollAlignment = 0.25;
 }  // namespace qw::TourMetrics
+
+namespace qw {
+
+// The guided tour's step card: a rounded box at most 320 wide and 0.42 of the window high.
+struct TourStepCardStyle {
+    ColorRole fill = TourPalette::cardFill;
+    ColorRole border = TourPalette::cardBorder;
+    ColorRole title = Palette::textPrimary;
+    ColorRole body = Palette::textSecondary;
+    ColorRole skipText = Palette::textSecondary;
+    ColorRole nextFill = Palette::primary;
+    ColorRole nextText = Palette::onAccent;
+    double radius = TourMetrics::cardRadius;
+    int maxWidth = TourMetrics::cardMaxWidth;
+    double maxHeightShare = TourMetrics::cardMaxHeightShare;
+    int padding = TourMetrics::cardPadding;
+    int gap = Spacing::sm;        // between the title and the text
+    int buttonGap = Spacing::md;  // above the buttons
+    int buttonHeight = ControlHeight::small;
+    int buttonPadH = Spacing::lg;
+    double buttonRadius = Radius::control;
+};
+const TourStepCardStyle& defaultTourStepCardStyle();
+
+}  // namespace qw
