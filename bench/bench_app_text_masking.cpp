@@ -1,10 +1,10 @@
 // 10,000 text updates of AppText under a hiding curtain against the same under a shown one.
 // The amount pattern is compiled once when hiding starts, so the hidden run pays only for
 // matching; the ratio of the two is printed at the end.
-#include "widget_bench_support.h"
 #include "core/invoice_settings.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
+#include "widget_bench_support.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -3,11 +3,11 @@
 // are rendered when they are shown and only the last few are kept, so neither should grow
 // with the length of the document.
 #include "bench_support.h"
-#include "widget_bench_support.h"
 #include "support/sample_pdf.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/zoomable_viewer.h"
+#include "widget_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // which 3 rows vanish (they slide out), and the memory it takes. Rows beyond
 // the viewport cost no widgets, so the built-row count stays at a screenful.
 #include "bench_support.h"
-#include "widget_bench_support.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
+#include "widget_bench_support.h"
 
 #include <QApplication>
 #include <QLabel>

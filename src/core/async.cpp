@@ -29,7 +29,8 @@ TurnQueue::Turn::~Turn() {
     const std::coroutine_handle<> next = state_->waiting.front();
     state_->waiting.pop_front();
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [next] { next.resume(); }, Qt::QueuedConnection);
     else
         next.resume();
 }

@@ -469,10 +469,19 @@ TEST_F(SettingsServiceTest, OnboardingMergesTopLevelKeysOnlineAndQueuesOffline) 
 // The setup's draft save is still waiting for its answer when the completion
 // is written: the device ends on the completion, like the account.
 TEST_F(SettingsServiceTest, OnboardingMergesInFlightEndOnTheLastOne) {
-    const QString uid = startWithRow("late@example.test", j(R"({"tax_rates":[0],
-        "vault_categories":["v"],"quick_job_titles":["q"],"onboarding":{"setup":{"draft":{"page":1}}}})"));
+    const QString uid = signUp(*client, "late@example.test");
+    run(client->from("user_settings")
+            .insert(Json{{"user_id", uid.toStdString()},
+                         {"tax_rates", {0}},
+                         {"vault_categories", {"v"}},
+                         {"quick_job_titles", {"q"}},
+                         {"onboarding", {{"setup", {{"draft", {{"page", 1}}}}}}}})
+            .execute());
     auto api = std::make_shared<LateAnswerApi>(client.get());
+    online = false;
     run(service().init(api));
+    online = true;
+    run(service().refreshSettingsFromRemote());
     auto draft = service().mergeOnboarding(j(R"({"setup":{"draft":{"page":9}}})"));
     auto done = service().mergeOnboarding(j(R"({"setup":{"done":true,"draft":null}})"));
     run(std::move(done));

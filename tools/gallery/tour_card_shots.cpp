@@ -3,6 +3,7 @@
 #include "gallery_shots.h"
 
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/style/metrics.h"
 #include "ui/style/tour_style.h"
 #include "ui/tour_step_card.h"
