@@ -160,6 +160,7 @@ QWidget* SetupWizardScreen::buildFrame() {
             tx("setup.back"), state_.busy ? std::function<void()>() : [this] { back(); }, ButtonVariant::secondary,
             ButtonSize::medium, col);
         backButton->setObjectName(QStringLiteral("setupBack"));
+        backButton->setFullWidth(true);
         buttons->addWidget(backButton, 1);
     }
     const char* primaryKey = state_.page == 0                                  ? "setup.start"
@@ -170,6 +171,7 @@ QWidget* SetupWizardScreen::buildFrame() {
         ButtonSize::medium, col);
     primary->setObjectName(QStringLiteral("setupPrimary"));
     primary->setLoading(state_.busy);
+    primary->setFullWidth(true);
     buttons->addWidget(primary, 2);
     lay->addLayout(buttons);
     return outer;

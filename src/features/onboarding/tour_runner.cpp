@@ -91,60 +91,6 @@ std::optional<TourCardSpot> placeTourCard(double overlayHeight, QRectF target, T
     return spot;
 }
 
-// ---------------------------------------------------------------- card
-
-TourCardView::TourCardView(const TourStep& step, bool isLast, std::function<void()> onNext,
-                           std::function<void()> onSkip, QWidget* parent)
-    : QWidget(parent), advance_([this, onNext] {
-          hide();
-          if (onNext) onNext();
-      }) {
-    setObjectName(QStringLiteral("tourCard_") + step.key);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(TourMetrics::cardPadding, TourMetrics::cardPadding, TourMetrics::cardPadding,
-                            TourMetrics::cardPadding);
-    lay->setSpacing(0);
-    title_ = new QLabel(translate(step.titleKey), this);
-    title_->setWordWrap(true);
-    applyTextStyle(title_, AppTextStyles::titleMedium());
-    lay->addWidget(title_);
-    lay->addSpacing(Spacing::sm);
-    auto* body = new QLabel(translate(step.bodyKey, textArgs(step.bodyArguments)));
-    body->setWordWrap(true);
-    body->setContentsMargins(0, 0, 14, 0);
-    applyTextStyle(body, AppTextStyles::bodyMediumSecondary());
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StyleSheets::applyTransparentScrollArea(scroll);
-    lay->addWidget(scroll, 1);
-    lay->addSpacing(Spacing::lg);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(Spacing::sm);
-    skip_ = new AppButton(translate(QStringLiteral("onboarding.skip_module")), std::move(onSkip), ButtonVariant::ghost,
-                          ButtonSize::small, this);
-    next_ = new AppButton(
-        translate(isLast ? QStringLiteral("onboarding.finish") : QStringLiteral("onboarding.next")),
-        [this] { pressNext(); }, ButtonVariant::primary, ButtonSize::small, this);
-    row->addWidget(skip_);
-    row->addStretch(1);
-    row->addWidget(next_);
-    lay->addLayout(row);
-}
-
-QString TourCardView::title() const { return title_->text(); }
-
-void TourCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(TourPalette::cardBorder(), 1));
-    p.setBrush(TourPalette::cardFill());
-    p.drawRoundedRect(box, TourMetrics::cardRadius, TourMetrics::cardRadius);
-}
-
 // ---------------------------------------------------------------- overlay
 
 TourOverlay* activeTourOverlay(QWidget* context) {
@@ -259,44 +205,27 @@ QCoro::Task<void> TourOverlay::showStep(int index) {
         close({});
         co_return;
     }
-    const bool isLast = index == steps_.size() - 1;
-    card_ = new TourCardView(
-        step, isLast, [this] { next(); }, [this] { skipModule(); }, this);
+    TourStepCard::Content content;
+    content.title = translate(step.titleKey);
+    content.body = translate(step.bodyKey, textArgs(step.bodyArguments));
+    content.lastStep = index == steps_.size() - 1;
+    card_ = new TourStepCard(
+        content, [this] { next(); }, [this] { skipModule(); }, target, defaultTourStepCardStyle(), this);
+    card_->setObjectName(QStringLiteral("tourCard_") + step.key);
     spot_.reset();
     if (step.pinned) spot_ = TourCardSpot{TourSide::Custom, double(TourMetrics::fixedTop), std::nullopt};
     placeInOverlay(geometry());
     if (closed_ || !card_) co_return;
     card_->show();
-    auto* fade = new QGraphicsOpacityEffect(card_);
-    card_->setGraphicsEffect(fade);
-    auto* anim = new QVariantAnimation(card_);
-    anim->setDuration(TourCard::kEntranceMs);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    connect(anim, &QVariantAnimation::valueChanged, fade,
-            [fade](const QVariant& v) { fade->setOpacity(tourCardEntrance(v.toDouble()).opacity); });
-    connect(anim, &QVariantAnimation::finished, card_, [c = QPointer<TourCardView>(card_)] {
-        if (c) c->setGraphicsEffect(nullptr);
-    });
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
     if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
     setFocus();
 }
 
 void TourOverlay::placeCard() {
-    if (!card_) return;
-    const int w = std::min(TourMetrics::cardMaxWidth, width() - 2 * TourMetrics::cardSideRoom);
-    card_->setFixedWidth(std::max(0, w));
-    const int maxH = int(height() * TourMetrics::cardMaxHeightShare);
-    card_->setMaximumHeight(maxH);
-    const int h = std::min(card_->sizeHint().height(), maxH);
-    card_->resize(card_->width(), h);
-    double x = (width() - card_->width()) / 2.0;
-    QWidget* target = findTourTarget(screen_, currentStep().target);
-    if (const auto align = tourCardPlacement(width(), tourTargetCentreX(target))) {
-        const double free = width() - 2 * TourMetrics::cardSideRoom - card_->width();
-        x = TourMetrics::cardSideRoom + free * (*align + 1) / 2;
-    }
+    if (!card_ || card_->advancing()) return;
+    // Width, alignment under the target and the height cap are the card's own rules.
+    card_->placeIn(QRect(TourMetrics::cardSideRoom, 0, std::max(0, width() - 2 * TourMetrics::cardSideRoom), height()));
+    const int h = card_->height();
     double y = hole_.bottom() + TourMetrics::contentPadding;
     const TourCardSpot spot = spot_.value_or(TourCardSpot{currentStep().side, std::nullopt, std::nullopt});
     if (spot.fromTop)
@@ -306,7 +235,7 @@ void TourOverlay::placeCard() {
     else if (spot.side == TourSide::Top)
         y = hole_.top() - TourMetrics::contentPadding - h;
     y = std::clamp(y, 0.0, std::max(0.0, double(height() - h)));
-    card_->move(int(x), int(y));
+    card_->move(card_->x(), int(y));
 }
 
 void TourOverlay::next() {

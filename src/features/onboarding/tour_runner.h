@@ -55,8 +55,6 @@ struct ScreenTourHooks {
 void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume,
                    ScreenTourHooks hooks = {});
 
-class TourCardView;
-
 // The shade over the window with its padded hole, the pulsing highlight, the exit control
 // and one step card at a time.
 class TourOverlay : public OverlayEntry {
@@ -80,7 +78,7 @@ public:
     }
     int currentIndex() const { return index_; }
     QRectF highlight() const { return hole_; }
-    TourCardView* card() const { return card_; }
+    TourStepCard* card() const { return card_; }
     QRectF exitArea() const;
     bool preparing() const { return preparing_; }
     // The overlay closed: by the last step, a skip, exit, or because its target vanished.
@@ -111,32 +109,10 @@ private:
     int index_ = -1;
     QRectF hole_;
     std::optional<TourCardSpot> spot_;
-    QPointer<TourCardView> card_;
+    QPointer<TourStepCard> card_;
     QVariantAnimation* pulse_;
     bool preparing_ = false;
     bool closed_ = false;
-};
-
-// The step card: title, scrolling body, skip and next / finish.
-class TourCardView : public QWidget {
-    Q_OBJECT
-public:
-    TourCardView(const TourStep& step, bool isLast, std::function<void()> onNext, std::function<void()> onSkip,
-                 QWidget* parent = nullptr);
-    AppButton* nextButton() const { return next_; }
-    AppButton* skipButton() const { return skip_; }
-    QString title() const;
-    bool advancing() const { return advance_.advancing(); }
-    void pressNext() { advance_.advanceTourStep(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    TourStepAdvance advance_;
-    QLabel* title_;
-    AppButton* next_;
-    AppButton* skip_;
 };
 
 // The open overlay of a window, or none.
