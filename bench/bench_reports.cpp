@@ -1,9 +1,10 @@
 // The revenue ledger and the report figures over a large account: 50,000
-// jobs, 50,000 documents and 100,000 payments. Every report and dashboard load
-// reads the whole history and rebuilds the ledger, so this is the cost they
-// live with.
+// jobs, 50,000 documents and 100,000 payments, and the dashboard's load over
+// twice that. Every report and dashboard load reads the whole history and
+// rebuilds the ledger, so this is the cost they live with.
 #include "data/app_database.h"
 #include "data/sql_connection.h"
+#include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
 #include "features/reports/report_computation.h"
 
@@ -97,10 +98,10 @@ struct StoredAccount {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
 
-    StoredAccount() {
+    StoredAccount(int jobs, int documents, int payments) {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        db->runBlocking([](SqlConnection& c) {
-            const Account a = makeAccount(50'000, 50'000, 100'000);
+        db->runBlocking([=](SqlConnection& c) {
+            const Account a = makeAccount(jobs, documents, payments);
             std::mt19937 rng(11);
             const QString user = QStringLiteral("u1");
             c.executeScript(QStringLiteral("BEGIN"));
@@ -160,7 +161,7 @@ struct StoredAccount {
 };
 
 void BM_ReportOfOneMonth(benchmark::State& state) {
-    static StoredAccount account;
+    static StoredAccount account(50'000, 50'000, 100'000);
     // Filling the account has its own peak; the report's shows only when it goes above it.
     const double peakBefore = qw::bench::peakRssMiB();
     ReportContext context;
@@ -177,6 +178,24 @@ void BM_ReportOfOneMonth(benchmark::State& state) {
     state.counters["peak_rss_before_mib"] = peakBefore;
 }
 BENCHMARK(BM_ReportOfOneMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The dashboard's whole load (eleven reads, the ledger, every figure) over 100,000 jobs,
+// 100,000 documents and 200,000 payments.
+void BM_DashboardLoad(benchmark::State& state) {
+    static StoredAccount account(100'000, 100'000, 200'000);
+    const double peakBefore = qw::bench::peakRssMiB();
+    FeatureRepo::Deps deps;
+    deps.database = account.db.get();
+    const DashboardRepo repo(deps);
+    const Instant now = Instant::local(2022, 3, 15, 14);
+    DashboardData d;
+    for (auto _ : state) d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
+    state.counters["month_revenue"] = d.monthRevenue;
+    state.counters["month_jobs"] = d.monthJobCount;
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+    state.counters["peak_rss_before_mib"] = peakBefore;
+}
+BENCHMARK(BM_DashboardLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

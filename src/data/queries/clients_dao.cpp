@@ -157,6 +157,15 @@ QCoro::Task<std::optional<ClientsTableData>> ClientsDao::latestClientRow(QString
     return latestLiveRow<ClientsTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<int> ClientsDao::countForUser(QString userId) {
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        int n = 0;
+        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM clients WHERE user_id = ? AND deleted_at IS NULL"), {userId},
+                     [&n](const SqlCursor& r) { n = int(r.at(0, 0).toInteger()); });
+        return n;
+    });
+}
+
 QCoro::Task<void> ClientHistoryDao::upsert(ClientHistoryTableCompanion row) {
     QCoro::Task<qint64> task = insertRow<ClientHistoryTable>(row, InsertMode::InsertOrReplace);
     co_await std::move(task);

@@ -57,6 +57,8 @@ public:
     QCoro::Task<int> softDelete(QString id, QString userId, QString time);
     // The user's newest live client (latestLiveRow, user_rows.h), or none.
     QCoro::Task<std::optional<ClientsTableData>> latestClientRow(QString userId);
+    // How many live clients the user has.
+    QCoro::Task<int> countForUser(QString userId);
 };
 
 class ClientHistoryDao : public TableDao<ClientHistoryTable> {
