@@ -90,6 +90,7 @@ void SplashScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (scheduled_) return;
     scheduled_ = true;
+    loadLogos();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { detach(decideStartRoute(), this, QStringLiteral("SplashScreen")); });
 }
@@ -229,9 +230,17 @@ void SplashScreen::paintAnimation(QPainter& p, bool dark) {
     p.restore();
 }
 
+void SplashScreen::loadLogos() {
+    if (logosLoaded_) return;
+    logosLoaded_ = true;
+    darkLogo_ = QPixmap(uiAssetPath(QStringLiteral("auth_logo.png")));
+    lightLogo_ = QPixmap(uiAssetPath(QStringLiteral("auth_logo_2.png")));
+}
+
 void SplashScreen::paintFallback(QPainter& p, bool dark) {
+    loadLogos();  // drawn without being shown (a grab)
     // The still logo (200 wide) above a spinner in the brand blue; empty space without the image.
-    const QPixmap logo(uiAssetPath(dark ? QStringLiteral("auth_logo.png") : QStringLiteral("auth_logo_2.png")));
+    const QPixmap& logo = dark ? darkLogo_ : lightLogo_;
     const int logoH = logo.isNull() ? 80 : int(200.0 * logo.height() / std::max(1, logo.width()));
     const int total = logoH + 24 + 36;
     int y = (height() - total) / 2;

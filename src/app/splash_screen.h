@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QMetaType>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -71,6 +72,11 @@ protected:
 private:
     Deps deps_;
     bool scheduled_ = false;
+    // Both themes' still logos, read once when first shown (a theme switch draws at once).
+    void loadLogos();
+    bool logosLoaded_ = false;
+    QPixmap darkLogo_;
+    QPixmap lightLogo_;
     bool decided_ = false;
     std::shared_ptr<bool> alive_;
     bool revealed_ = false;

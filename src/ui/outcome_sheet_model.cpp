@@ -17,12 +17,14 @@ std::shared_ptr<const InvoiceSettings> OutcomeSheetModel::settings() const {
 }
 
 void OutcomeSheetModel::setTotal(double total) {
+    if (closed_) return;
     if (total == total_) return;
     total_ = total;
     emit changed();
 }
 
 void OutcomeSheetModel::setAlreadyPaid(double paid) {
+    if (closed_) return;
     if (paid == paid_) return;
     paid_ = paid;
     emit changed();
@@ -33,6 +35,7 @@ double OutcomeSheetModel::remaining() const {
 }
 
 void OutcomeSheetModel::setAmountText(const QString& text) {
+    if (closed_) return;
     if (text == amountText_) return;
     amountText_ = text;
     emit changed();
@@ -43,11 +46,13 @@ bool OutcomeSheetModel::canTakeItAll() const {
 }
 
 void OutcomeSheetModel::takeItAll() {
+    if (closed_) return;
     target_ = remaining();
     emit changed();
 }
 
 void OutcomeSheetModel::finishAmountCountUp() {
+    if (closed_) return;
     // What remains now: a payment that arrived during the count-up is taken into account.
     const auto s = settings();
     amountText_ = s->formatNumber(remaining());

@@ -45,6 +45,9 @@ public:
     // The count-up ended: the field holds what remains now (not the figure it ran to), as
     // plain number text, and the editable field is shown again.
     void finishAmountCountUp();
+    // The sheet closed: later updates (a count-up ending, a late total) change nothing.
+    void close() { closed_ = true; }
+    bool isClosed() const { return closed_; }
 
 signals:
     void changed();
@@ -55,6 +58,7 @@ private:
     QString amountText_;
     std::optional<double> target_;
     SettingsSource settings_;
+    bool closed_ = false;
 };
 
 // The figure shown in place of the amount field while the model has a count-up target: from

@@ -8,9 +8,11 @@
 #include "features/sync/conflict_dialog.h"
 #include "support/signal_wait.h"
 #include "ui/app_button.h"
+#include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/ui_test_support.h"
 
+#include <QStackedWidget>
 #include <QToolButton>
 #include <deque>
 #include <map>
@@ -377,16 +379,20 @@ TEST_F(SyncQuestionsTest, OfflineTheStoredRowIsShown) {
     EXPECT_EQ(asked[0].shown, 1u);
 }
 
-TEST_F(SyncQuestionsTest, NothingIsAskedWhileAnotherViewCoversTheShell) {
+TEST_F(SyncQuestionsTest, NothingIsAskedWhileAnotherViewCoversTheShellAndItIsAskedOnComingBack) {
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    rootNavigatorKey().router = &router;
     keep(renamedClient("v"));
     covered = true;
     makeHost();
     settle();
     EXPECT_TRUE(asked.empty());
     covered = false;
-    host->schedule();
+    emit router.stackChanged();  // the covering page left; nothing else happened
     settle();
     EXPECT_EQ(asked.size(), 1u);
+    rootNavigatorKey().router = nullptr;
 }
 
 TEST_F(SyncQuestionsTest, WakeUpsDuringARunFoldIntoOneMorePass) {

@@ -47,6 +47,24 @@ TEST(OutcomeSheetModel, FinishWritesWhatRemainsAsPlainNumber) {
     }
 }
 
+// A count-up that ends after the sheet closed writes nothing and tells nobody.
+TEST(OutcomeSheetModel, AClosedModelIgnoresLateUpdates) {
+    OutcomeSheetModel m(100, 54.5);
+    const auto s = settingsWith(2, ",");
+    m.setSettingsSource([s] { return s; });
+    m.setAmountText("12");
+    m.takeItAll();
+    int notified = 0;
+    QObject::connect(&m, &OutcomeSheetModel::changed, [&] { ++notified; });
+    m.close();
+    m.finishAmountCountUp();
+    m.setTotal(500);
+    m.setAmountText("1");
+    EXPECT_EQ(m.amountText(), "12");
+    EXPECT_EQ(m.remaining(), 45.5);
+    EXPECT_EQ(notified, 0);
+}
+
 TEST(OutcomeSheetModel, TookItAllOfferedOnlyWhileSomethingIsLeft) {
     struct Case {
         double total, paid;

@@ -124,6 +124,9 @@ void SyncQuestionHost::attach(SyncEngine* engine, BackendClient* client, Connect
     if (engine) connect(engine, &SyncEngine::changed, this, &SyncQuestionHost::schedule);
     if (client) connect(client, &BackendClient::authStateChanged, this, [this] { schedule(); });
     if (monitor) connect(monitor, &ConnectivityMonitor::stateChanged, this, [this] { onConnectivityChanged(); });
+    // A question held back while a page covered the shell is asked when the user comes back.
+    if (AppRouter* router = rootNavigatorKey().router)
+        connect(router, &AppRouter::stackChanged, this, &SyncQuestionHost::wakeAfterFrame);
     wakeAfterFrame();
 }
 
