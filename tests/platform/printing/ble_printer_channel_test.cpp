@@ -2,6 +2,8 @@
 #include "platform/printing/printer_job.h"
 #include "support/await_task.h"
 
+#include "fake_gatt.h"
+
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -9,53 +11,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A scripted device: the services it offers, every chunk written to it, and a status byte it
-// notifies after each paper status query when it has a notify characteristic.
-struct FakeDevice {
-    bool supported = true;
-    std::vector<GattService> services;
-    bool subscribeFails = false;
-    std::optional<quint8> statusReply;
-    struct Write {
-        GattHandle at;
-        QByteArray chunk;
-        bool withResponse;
-    };
-    std::vector<Write> writes;
-    std::function<void(const QByteArray&)> notify;
-    bool connected = false;
-};
-
-class FakeGattLink : public GattLink {
-public:
-    explicit FakeGattLink(FakeDevice& d) : d_(d) {}
-    bool bluetoothSupported() const override { return d_.supported; }
-    QCoro::Task<void> stopScan() override { co_return; }
-    QCoro::Task<std::vector<GattService>> connectAndDiscover(QString, milliseconds) override {
-        d_.connected = true;
-        std::vector<GattService> offered = d_.services;
-        co_return offered;
-    }
-    QCoro::Task<void> writeValue(GattHandle h, QByteArray chunk, bool withResponse) override {
-        d_.writes.push_back({h, chunk, withResponse});
-        if (chunk == escPosStatusQuery() && d_.statusReply && d_.notify)
-            d_.notify(QByteArray(1, char(*d_.statusReply)));
-        co_return;
-    }
-    QCoro::Task<void> subscribe(GattHandle, std::function<void(const QByteArray&)> onValue) override {
-        if (d_.subscribeFails) throw PrinterChannelError("CCCD write failed");
-        d_.notify = std::move(onValue);
-        co_return;
-    }
-    QCoro::Task<void> disconnect() override {
-        d_.connected = false;
-        d_.notify = {};
-        co_return;
-    }
-
-private:
-    FakeDevice& d_;
-};
+using testing::FakeDevice;
+using testing::FakeGattLink;
 
 GattCharacteristic ch(const char* uuid, bool write, bool noResponse, bool notify = false) {
     return {uuid, write, noResponse, notify, false};
