@@ -29,7 +29,8 @@ public:
 
     bool listening() const { return server_.isListening(); }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
-    // Answers for the coming paper status queries, in order; once used up, queries go unanswered.
+    // Answers for the coming status queries (paper or printer), in order; once used up, queries go
+    // unanswered.
     void script(std::deque<Reply> replies) { replies_ = std::move(replies); }
     // Stops accepting: later connections are refused.
     void shutDown() { server_.close(); }
@@ -80,7 +81,7 @@ private:
             pending_.remove(0, n);
             const QString kind = kindOf(cmd);
             commands_.append({kind, cmd});
-            if (cmd == QByteArray::fromHex("100404")) answer(s);
+            if (kind == QStringLiteral("status")) answer(s);
         }
     }
 
