@@ -180,31 +180,40 @@ TEST_F(LabelPrinterBleTest, DymoUploadAndReplies) {
     }
 }
 
-TEST_F(LabelPrinterBleTest, DymoFailures) {
+TEST_F(LabelPrinterBleTest, FailuresOfBothFamilies) {
+    const std::optional<LabelPrintResult> none;
+    const LabelPrintResult failed{false, -1, false};
     struct Case {
         const char* what;
+        PrinterKind kind;
         std::vector<GattService> services;
         bool connectFails;
         QString label;
         std::optional<LabelPrintResult> result;
         int connections;
     } cases[] = {
-        {"connection fails", {kDymo}, true, QStringLiteral("x"), std::nullopt, 0},
-        {"nothing to print", {kDymo}, false, QStringLiteral("  "), std::nullopt, 0},
-        {"no reply characteristic",
+        {"DYMO connection fails", PrinterKind::dymo, {kDymo}, true, QStringLiteral("x"), none, 0},
+        {"DYMO nothing to print", PrinterKind::dymo, {kDymo}, false, QStringLiteral("  "), none, 0},
+        {"DYMO without reply characteristic",
+         PrinterKind::dymo,
          {GattService{kDymo.uuid, {kDymo.characteristics[0]}}},
          false,
          QStringLiteral("x"),
-         LabelPrintResult{false, -1, false},
+         failed,
          1},
-        {"a NIIMBOT printer", {kNiimbot}, false, QStringLiteral("x"), LabelPrintResult{false, -1, false}, 1},
+        {"DYMO job on a NIIMBOT printer", PrinterKind::dymo, {kNiimbot}, false, QStringLiteral("x"), failed, 1},
+        {"NIIMBOT connection fails", PrinterKind::niimbot, {kNiimbot}, true, QStringLiteral("x"), none, 0},
+        {"NIIMBOT job on a DYMO printer", PrinterKind::niimbot, {kDymo}, false, QStringLiteral("x"), failed, 1},
+        // Rendered inside the job, after connecting.
+        {"NIIMBOT nothing to print", PrinterKind::niimbot, {kNiimbot}, false, QStringLiteral(" "), failed, 1},
     };
     for (const Case& c : cases) {
         device = {};
         device.services = c.services;
         device.connectFails = c.connectFails;
-        EXPECT_EQ(print(PrinterKind::dymo, QString(), c.label), c.result) << c.what;
+        EXPECT_EQ(print(c.kind, QString(), c.label), c.result) << c.what;
         EXPECT_EQ(device.connectedIds.size(), c.connections) << c.what;
+        EXPECT_EQ(device.disconnects, c.connections) << c.what;
         EXPECT_TRUE(device.writes.empty()) << c.what;
         EXPECT_FALSE(device.connected) << c.what;
     }
@@ -291,30 +300,6 @@ TEST_F(LabelPrinterBleTest, NiimbotCommandSequence) {
         EXPECT_EQ(written(), expected) << c.what;
         for (const auto& w : device.writes) EXPECT_FALSE(w.withResponse) << c.what;
         EXPECT_EQ(device.disconnects, 1) << c.what;
-    }
-}
-
-TEST_F(LabelPrinterBleTest, NiimbotFailures) {
-    struct Case {
-        const char* what;
-        std::vector<GattService> services;
-        bool connectFails;
-        QString label;
-        std::optional<LabelPrintResult> result;
-    } cases[] = {
-        {"connection fails", {kNiimbot}, true, QStringLiteral("x"), std::nullopt},
-        {"no NIIMBOT service", {kDymo}, false, QStringLiteral("x"), LabelPrintResult{false, -1, false}},
-        // Rendered inside the job, after connecting.
-        {"nothing to print", {kNiimbot}, false, QStringLiteral(" "), LabelPrintResult{false, -1, false}},
-    };
-    for (const Case& c : cases) {
-        device = {};
-        device.services = c.services;
-        device.connectFails = c.connectFails;
-        EXPECT_EQ(print(PrinterKind::niimbot, QString(), c.label), c.result) << c.what;
-        EXPECT_TRUE(device.writes.empty()) << c.what;
-        EXPECT_FALSE(device.connected) << c.what;
-        EXPECT_EQ(device.disconnects, c.connectFails ? 0 : 1) << c.what;
     }
 }
 
