@@ -5,7 +5,6 @@
 
 #include "ui/app_text_styles.h"
 #include "ui/display/dashboard_pieces.h"
-#include "ui/motion.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -18,6 +17,7 @@ namespace {
 using namespace qw;
 using gallery::caption;
 using gallery::page;
+using gallery::settled;
 
 QString whole(double v) { return QString::number(qRound(v)); }
 QString money(double v) { return QStringLiteral("$") + QString::number(v, 'f', 2); }
@@ -28,15 +28,6 @@ QWidget* hrow(QWidget* parent, const QList<QWidget*>& items, int spacing = Spaci
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(spacing);
     for (QWidget* i : items) h->addWidget(i, 1);
-    return w;
-}
-
-// Builds with animations off so that every count shows its end value in the shot.
-template <class F> QWidget* settled(F build) {
-    Motion::setReducedSource([] { return true; });
-    QWidget* w = build();
-    w->show();
-    Motion::setReducedSource({});
     return w;
 }
 

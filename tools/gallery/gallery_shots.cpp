@@ -2,6 +2,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/motion.h"
 
 #include <QLabel>
 
@@ -27,6 +28,14 @@ QLabel* caption(const QString& text, QWidget* parent) {
     applyTextStyle(l, AppTextStyles::caption().withColor(AppColors::textSecondary()));
     l->setAlignment(Qt::AlignHCenter);
     return l;
+}
+
+QWidget* settled(const std::function<QWidget*()>& build) {
+    Motion::setReducedSource([] { return true; });
+    QWidget* w = build();
+    w->show();
+    Motion::setReducedSource({});
+    return w;
 }
 
 }  // namespace qw::gallery

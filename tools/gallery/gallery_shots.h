@@ -26,6 +26,8 @@ QList<Shot>& shots();
 QWidget* page(QSize size);
 // A secondary caption under a sample.
 QLabel* caption(const QString& text, QWidget* parent);
+// Builds and shows with animations off, so that every count shows its end value in the shot.
+QWidget* settled(const std::function<QWidget*()>& build);
 
 struct GalleryShotRegistration {
     GalleryShotRegistration(const QString& name, std::function<QWidget*(QWidget*)> show) {

@@ -5,13 +5,11 @@
 #include "ui/app_text_styles.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/surface_card.h"
-#include "ui/motion.h"
 #include "ui/style/dashboard_metrics.h"
 #include "ui/style/palette.h"
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <cmath>
 
 namespace qw {
@@ -28,18 +26,11 @@ TextStyle moreStyle() { return AppTextStyles::caption().withWeight(800); }
 }  // namespace
 
 ClientSelectionTile::ClientSelectionTile(Client client, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent),
+    : FlagControl(Follows::hover, DM::hoverMs, parent),
       client_(std::move(client)),
       phones_(client_.allPhones()),
-      color_(avatarColorFor(client_.name)),
-      hover_(new QVariantAnimation(this)) {
-    hover_->setDuration(DM::hoverMs);
-    hover_->setEasingCurve(Motion::easeOutCubic());
-    hover_->setStartValue(0.0);
-    hover_->setEndValue(0.0);
-    connect(hover_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+      color_(avatarColorFor(client_.name)) {
     setOnTap(std::move(onTap));
-    setAttribute(Qt::WA_Hover);
 }
 
 std::optional<QString> ClientSelectionTile::chipNumber() const {
@@ -62,27 +53,8 @@ QRectF ClientSelectionTile::box() const {
 
 CornerRadii ClientSelectionTile::boxRadius() const { return CornerRadii::all(DM::clientTileRadius); }
 
-void ClientSelectionTile::enterEvent(QEnterEvent* e) {
-    setHovered(true);
-    PaintedControl::enterEvent(e);
-}
-
-void ClientSelectionTile::leaveEvent(QEvent* e) {
-    setHovered(false);
-    PaintedControl::leaveEvent(e);
-}
-
-void ClientSelectionTile::setHovered(bool on) {
-    if (hovered_ == on) return;
-    hovered_ = on;
-    hover_->stop();
-    hover_->setStartValue(hover_->currentValue().toDouble());
-    hover_->setEndValue(on ? 1.0 : 0.0);
-    hover_->start();
-}
-
 void ClientSelectionTile::paintBox(QPainter& p, const QRectF& box) {
-    const double t = hover_->currentValue().toDouble();
+    const double t = flagProgress();
     for (const BoxShadow& s : t >= 0.5 ? raisedCardShadows() : subtleCardShadows())
         paintBoxShadow(p, box, DM::clientTileRadius, s);
     const double borderWidth = 1 + (DM::hoverBorder - 1) * t;

@@ -3,20 +3,18 @@
 // with the first phone number and how many more there are. Under the pointer its border takes
 // the avatar colour and the card lifts; a tap takes the client.
 #include "features/clients/client.h"
-#include "ui/painted_control.h"
+#include "ui/flag_control.h"
 
 #include <optional>
 
-class QVariantAnimation;
-
 namespace qw {
 
-class ClientSelectionTile : public PaintedControl {
+class ClientSelectionTile : public FlagControl {
     Q_OBJECT
 public:
     ClientSelectionTile(Client client, std::function<void()> onTap, QWidget* parent = nullptr);
 
-    bool hovered() const { return hovered_; }
+    bool hovered() const { return flag(); }
     // What the phone chip shows: the first number and the "+n" of the others; none without numbers.
     std::optional<QString> chipNumber() const;
     QString chipMore() const;
@@ -28,16 +26,11 @@ protected:
     QRectF box() const override;
     CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
-    void setHovered(bool on);
     Client client_;
     QStringList phones_;
     QColor color_;
-    bool hovered_ = false;
-    QVariantAnimation* hover_;
 };
 
 }  // namespace qw

@@ -18,7 +18,7 @@
 namespace qw {
 
 namespace {
-constexpr double accentAlpha = 0.5, restBorder = 1, accentBorder = 1.5;
+constexpr double restBorder = 1;
 // Room the shadows take around the box.
 constexpr int shadowRoom = 24;
 
@@ -67,6 +67,13 @@ QList<BoxShadow> subtleCardShadows() {
     const QColor c = Palette::shadow();
     return {{c, QPointF(0, 4), 8, -2}, {withAlpha(c, 0.04), QPointF(0, 2), 2, 0}};
 }
+
+QList<BoxShadow> hoveredCardShadows() {
+    const QColor c = Palette::shadow();
+    return {{c, QPointF(0, 4), 8, -1}, {withAlpha(c, 0.06), QPointF(0, 2), 2, 0}};
+}
+
+QList<BoxShadow> pressedCardShadows() { return {{Palette::shadow(), QPointF(0, 1), 2, 0}}; }
 
 SurfaceCard* CardLiftScope::cardOf(const QWidget* widget) {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
@@ -190,10 +197,12 @@ CornerRadii SurfaceCard::outerRadius() const {
 
 QColor SurfaceCard::borderColor() const {
     const QColor accent = options_.accentColor.isValid() ? options_.accentColor : Palette::primary();
-    return lerpColor(Palette::border(), withAlpha(accent, accentAlpha), valueOf(accent_));
+    return lerpColor(Palette::border(), withAlpha(accent, options_.lift.accentAlpha), valueOf(accent_));
 }
 
-double SurfaceCard::borderWidth() const { return restBorder + (accentBorder - restBorder) * valueOf(accent_); }
+double SurfaceCard::borderWidth() const {
+    return restBorder + (options_.lift.accentBorder - restBorder) * valueOf(accent_);
+}
 
 void SurfaceCard::refreshLift() {
     const bool now = lifted();

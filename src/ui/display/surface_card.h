@@ -22,6 +22,10 @@ QList<BoxShadow> cardShadows();
 QList<BoxShadow> softCardShadows();
 // The card shadow at rest.
 QList<BoxShadow> subtleCardShadows();
+// The deeper shadow of a hovered dashboard card.
+QList<BoxShadow> hoveredCardShadows();
+// The one small shadow of a pressed button or tile.
+QList<BoxShadow> pressedCardShadows();
 
 class SurfaceCard;
 
@@ -45,6 +49,9 @@ public:
         int boxMs = 180;  // border colour and width
         QList<BoxShadow> (*restShadows)() = subtleCardShadows;
         QList<BoxShadow> (*liftedShadows)() = softCardShadows;
+        // The border while lifted: the accent at this opacity, this wide.
+        double accentAlpha = 0.5;
+        double accentBorder = 1.5;
         // The keyboard focus ring drops the lift while it shows.
         bool focusDropsLift = true;
     };

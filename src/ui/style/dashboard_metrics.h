@@ -68,4 +68,42 @@ constexpr double hoverBorder = 1.5;
 constexpr int hoverMs = 200;
 constexpr int shadowRoom = 4;  // around a card for its shadow
 
+// The dashboard's header buttons, figure cards, quick-action cards and home grid tiles.
+constexpr int iconButtonSide = 40;  // the hover icon button
+constexpr int iconButtonRadius = 12;
+constexpr int iconButtonIcon = IconSize::lg;
+constexpr int pressButtonSide = 44;  // the press icon button
+constexpr int pressButtonIcon = 22;
+constexpr double pressButtonScale = 0.95;
+constexpr int pressButtonMs = 100;
+constexpr int cardPadding = 20;
+constexpr int cardRadius = 16;
+constexpr int cardIconBox = 40;
+constexpr int cardIconBoxRadius = 12;
+constexpr int cardIcon = 22;
+constexpr double cardIconTint = 0.1;
+constexpr double cardHoverBorderStrength = 0.3;
+constexpr int kpiArrowIcon = IconSize::sm;
+constexpr int kpiValueGap = Spacing::lg;
+constexpr int kpiTitleGap = Spacing::xs;
+constexpr int kpiSubtitleGap = Spacing::xxs;
+constexpr double kpiSubtitleSize = 11;
+constexpr int kpiSubtitleWeight = 500;
+constexpr int quickActionAddIcon = IconSize::md;
+constexpr int quickActionLabelGap = Spacing::md;
+constexpr double cardLabelLineHeight = 1.2;
+constexpr int cardLabelLines = 2;
+constexpr int homeTilePadStart = 16;  // start and top
+constexpr int homeTilePadEnd = 14;    // end and bottom
+constexpr int homeTileRadius = 16;
+constexpr int homeTileIcon = 26;
+constexpr int homeTileMinWidth = 140;
+constexpr int homeTileLabelGap = Spacing::md;  // least room between the icon and the label
+constexpr double homeTileScale = 0.97;
+constexpr int homeTileMs = 150;
+constexpr int attentionDot = 9;
+constexpr double attentionRing = 1.5;
+constexpr int attentionAbove = 3;   // the dot's top over the icon's top
+constexpr int attentionBeyond = 5;  // the dot's right past the icon's right
+
 }  // namespace qw::DashboardMetrics
