@@ -50,14 +50,16 @@ TEST(AssetLicences, TheFullTableHasNineteenEntriesWithElevenFonts) {
     EXPECT_EQ(all.last().package, "BiRefNet (Windows, Linux)");
 }
 
-TEST(AssetLicences, TheShippedManropeLicenceIsRegisteredOnce) {
+TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     LicenceRegistry::instance().clear();
     registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
     registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
-    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});
     EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE")) << entries[0].text.left(200).toStdString();
+    EXPECT_EQ(entries[1].packages, QStringList{"ONNX Runtime"});
+    EXPECT_TRUE(entries[1].text.contains("MIT License")) << entries[1].text.left(200).toStdString();
     LicenceRegistry::instance().clear();
 }
 

@@ -1,0 +1,154 @@
+#include "platform/cutout/cutout_fixture.h"
+#include "platform/cutout/cutout_worker.h"
+#include "support/await_task.h"
+#include "support/wait_until.h"
+
+#include <atomic>
+
+namespace qw {
+namespace {
+
+using test::await;
+using test::waitUntil;
+
+TEST(CutoutWorkerProtocol, RepliesAnsweredOutOfOrderReachTheirOwnCallers) {
+    test::ScriptedPeer peer;
+    CutoutWorker worker(peer.launcher());
+    std::optional<QVariant> first;
+    std::optional<QVariant> second;
+    auto a = [&]() -> QCoro::Task<void> {
+        auto asked = worker.request(QStringLiteral("samOku"));
+        first = co_await std::move(asked);
+    }();
+    auto b = [&]() -> QCoro::Task<void> {
+        auto asked = worker.request(QStringLiteral("durum"));
+        second = co_await std::move(asked);
+    }();
+    ASSERT_TRUE(waitUntil([&] { return peer.received.size() == 2; }));
+    const qint64 idA = peer.received[0][0].toLongLong();
+    const qint64 idB = peer.received[1][0].toLongLong();
+    EXPECT_EQ(idB, idA + 1);
+    EXPECT_EQ(peer.received[0][1], QStringLiteral("samOku"));
+
+    // Wrong shapes and unknown ids are ignored.
+    peer.post(QVariantList{idA});
+    peer.post(QVariantList{idA, true, 3});
+    peer.reply(idB + 7, QStringLiteral("stray"));
+    peer.reply(idB, QStringLiteral("second"));
+    peer.reply(idA, QStringLiteral("first"));
+    ASSERT_TRUE(waitUntil([&] { return first && second; }));
+    EXPECT_EQ(*first, QStringLiteral("first"));
+    EXPECT_EQ(*second, QStringLiteral("second"));
+    EXPECT_EQ(worker.pendingCount(), 0);
+}
+
+TEST(CutoutWorkerProtocol, ReleaseBeforeAnyRequestStartsNoWorker) {
+    test::ScriptedPeer peer;
+    CutoutWorker worker(peer.launcher());
+    await(worker.release());
+    EXPECT_EQ(peer.launches, 0);
+    EXPECT_FALSE(worker.started());
+}
+
+TEST(CutoutWorkerProtocol, StatusIsAskedOnceAndANullReplyMeansNothingAvailable) {
+    test::ScriptedPeer peer;
+    CutoutWorker worker(peer.launcher());
+    bool cut = true;
+    bool sam = true;
+    auto asking = [&]() -> QCoro::Task<void> {
+        auto c = worker.cutAvailable();
+        cut = co_await std::move(c);
+        auto s = worker.samAvailable();
+        sam = co_await std::move(s);
+    }();
+    ASSERT_TRUE(waitUntil([&] { return peer.received.size() == 1; }));
+    peer.reply(peer.received[0][0], QVariant());
+    ASSERT_TRUE(waitUntil([&] { return !sam; }));
+    EXPECT_FALSE(cut);
+    const QMap<QString, bool> status = await(worker.status());
+    EXPECT_EQ(status, (QMap<QString, bool>{{QStringLiteral("kesim"), false}, {QStringLiteral("sam"), false}}));
+    EXPECT_EQ(peer.received.size(), 1);
+    EXPECT_EQ(peer.launches, 1);
+}
+
+TEST(CutoutWorkerThread, TheRgbaBytesComeBackWithoutACopy) {
+    std::atomic<const char*> made{nullptr};
+    CutoutWorker worker(CutoutWorker::threadLauncher([&made]() -> CutoutWorker::CommandRunner {
+        return [&made](const QString&, const QVariant&) -> QVariant {
+            QByteArray rgba(2 * 3 * 4, '\x7f');
+            made = rgba.constData();
+            return QVariantList{2, 3, QVariant::fromValue(TransferBuffer{rgba}), QVariant()};
+        };
+    }));
+    const QVariantMap cut = await(worker.cut(QByteArray("photo"))).toMap();
+    ASSERT_NE(made.load(), nullptr);
+    EXPECT_EQ(cut.value(QStringLiteral("rgba")).toByteArray().constData(), made.load());
+    EXPECT_EQ(cut.value(QStringLiteral("width")), 2);
+    EXPECT_FALSE(cut.value(QStringLiteral("mask")).isValid());
+}
+
+TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing) {
+    CutoutWorker worker(test::missingLibraryPaths());
+    const test::LogCapture log;
+    // The warm-up needs the library, which is missing.
+    EXPECT_FALSE(await(worker.request(QStringLiteral("isit"))).isValid());
+    EXPECT_EQ(log.lines(QStringLiteral("[MasaustuKesim] isit: ")).size(), 1);
+
+    const struct {
+        const char* name;
+        QString word;
+        QVariant arguments;
+        QString logPrefix;  // empty: nothing logged
+    } cases[] = {
+        {"kes with a text side", "kes", QVariantList{QVariant::fromValue(TransferBuffer{"x"}), QStringLiteral("1600")},
+         "[MasaustuKesim] kes: type 'QString' is not a subtype of type 'int'"},
+        {"kes with plain bytes", "kes", QVariantList{QByteArray("x"), 1600}, "[MasaustuKesim] kes: "},
+        {"kes without a list", "kes", QVariant(5), "[MasaustuKesim] kes: "},
+        {"samBol with ints for points", "samBol",
+         QVariantList{QVariant::fromValue(QList<int>{1, 2}), QVariant::fromValue(QList<int>{1})},
+         "[MasaustuKesim] samBol: "},
+        {"unknown word", "zipla", QVariant(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::clearRing();
+        EXPECT_FALSE(await(worker.request(c.word, c.arguments)).isValid());
+        if (c.logPrefix.isEmpty())
+            EXPECT_TRUE(log.lines(QStringLiteral("[MasaustuKesim]")).isEmpty());
+        else
+            EXPECT_EQ(log.lines(c.logPrefix).size(), 1) << log::recentLines().join('\n').toStdString();
+    }
+    // Still serving, and the status falls back to nothing available.
+    EXPECT_FALSE(await(worker.cutAvailable()));
+    EXPECT_FALSE(await(worker.samEncode()));
+    EXPECT_FALSE(await(worker.samSegment({1, 2}, {1})).isValid());
+}
+
+TEST(CutoutWorkerThread, CutsAndSegmentsWithTheTinyModels) {
+    QW_REQUIRE_RUNTIME();
+    CutoutWorker worker(test::tinyPaths());
+    EXPECT_TRUE(await(worker.cutAvailable()));
+    EXPECT_TRUE(await(worker.samAvailable()));
+    EXPECT_FALSE(await(worker.samEncode())) << "no photo yet";
+    const QVariantMap cut = await(worker.cut(test::encodeImage(test::redBands(3200, 2400, {255, 0})))).toMap();
+    ASSERT_EQ(cut.value(QStringLiteral("width")), 1600);
+    ASSERT_EQ(cut.value(QStringLiteral("height")), 1200);
+    EXPECT_EQ(cut.value(QStringLiteral("rgba")).toByteArray().size(), 1600 * 1200 * 4);
+    const QByteArray mask = cut.value(QStringLiteral("mask")).toByteArray();
+    ASSERT_EQ(mask.size(), 1600 * 1200);
+    EXPECT_EQ(test::maskAt(mask, 1600, 400, 600), 255);
+    EXPECT_EQ(test::maskAt(mask, 1600, 1200, 600), 0);
+
+    EXPECT_TRUE(await(worker.samEncode()));
+    const QVariantMap segmented = await(worker.samSegment({800, 600}, {1})).toMap();
+    const QByteArray disc = segmented.value(QStringLiteral("mask")).toByteArray();
+    ASSERT_EQ(disc.size(), 1600 * 1200);
+    EXPECT_EQ(test::maskAt(disc, 1600, 800, 600), 255);
+    EXPECT_EQ(test::maskAt(disc, 1600, 850, 600), 0);
+
+    await(worker.release());
+    EXPECT_FALSE(await(worker.samSegment({800, 600}, {1})).isValid()) << "released";
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,124 @@
+#include "platform/cutout/cutout_fixture.h"
+#include "platform/cutout/ort_binding.h"
+#include "platform/cutout/ort_model_session.h"
+
+#include <limits>
+
+namespace qw {
+namespace {
+
+// CI must have the runtime and the tiny models: a set-up that lost them fails here
+// instead of every runtime test quietly skipping.
+TEST(CutoutSetUp, RuntimeAndTinyModelsArePresent) {
+    if (qEnvironmentVariable("CI") != QLatin1String("true") && !test::runtimeReady())
+        GTEST_SKIP() << "not under CI; run tools/install-deps.sh and rebuild";
+    ASSERT_TRUE(QFile::exists(onnxRuntimeLibraryPath())) << onnxRuntimeLibraryPath().toStdString();
+    for (const QString& asset : {MasaustuKesim::kSubjectModel, MasaustuKesim::kSamEncoder, MasaustuKesim::kSamDecoder})
+        EXPECT_TRUE(QFile::exists(modelAssetPath(test::tinyModelsDir(), asset))) << asset.toStdString();
+    EXPECT_NO_THROW(OrtBinding::load(onnxRuntimeLibraryPath()));
+}
+
+TEST(ReadNativeText, CutsAtNulOr8192BytesAndReplacesMalformedUtf8) {
+    const QByteArray long9000(9000, 'a');
+    const struct {
+        const char* name;
+        QByteArray bytes;  // with its NUL
+        QString expected;
+        bool nullAddress;
+    } cases[] = {
+        {"null address", {}, QString(), true},
+        {"plain", QByteArray("model missing\0tail", 18), QStringLiteral("model missing"), false},
+        {"utf-8", QByteArray("açılamadı"), QStringLiteral("açılamadı"), false},
+        {"malformed",
+         QByteArray("a\xff"
+                    "b"),
+         QStringLiteral("a\uFFFDb"), false},
+        {"no NUL in 8192", long9000, QString(8192, QLatin1Char('a')), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readNativeText(c.nullAddress ? nullptr : c.bytes.constData()), c.expected);
+    }
+}
+
+TEST(NativeAlloc, ZeroFilledOrFailsWithTheByteCount) {
+    auto* block = static_cast<unsigned char*>(nativeAlloc(64));
+    EXPECT_EQ(std::count(block, block + 64, 0), 64);
+    nativeFree(block);
+    const std::size_t huge = std::numeric_limits<std::size_t>::max();
+    try {
+        nativeAlloc(huge);
+        FAIL() << "allocated SIZE_MAX bytes";
+    } catch (const NativeAllocationError& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("Could not allocate %1 bytes.").arg(huge));
+    }
+}
+
+TEST(OrtBindingLoad, FailsWithTheLoadersErrorForMissingOrForeignLibraries) {
+    EXPECT_THROW(OrtBinding::load(test::missingLibraryPaths().library), NativeLibraryError);
+    // A real library without OrtGetApiBase.
+    try {
+        OrtBinding::load(QStringLiteral("libm.so.6"));
+        FAIL() << "loaded a library without OrtGetApiBase";
+    } catch (const NativeLibraryError& error) {
+        EXPECT_TRUE(error.toString().contains(QStringLiteral("OrtGetApiBase"))) << error.toString().toStdString();
+    }
+}
+
+class OrtSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QW_REQUIRE_RUNTIME();
+        binding = OrtBinding::load(onnxRuntimeLibraryPath());
+    }
+    QString model(const QString& asset) const { return modelAssetPath(test::tinyModelsDir(), asset); }
+    std::unique_ptr<OrtBinding> binding;
+};
+
+TEST_F(OrtSessionTest, ReadsNamesAndRunsTheModel) {
+    auto session = OrtModelSession::create(*binding, model(MasaustuKesim::kSamEncoder), true);
+    // No GPU provider on Linux: asking for one gives a processor session.
+    EXPECT_EQ(binding->appendDmlProvider(), nullptr);
+    EXPECT_FALSE(session->usesGpu());
+    EXPECT_EQ(session->inputNames(), QStringList{QStringLiteral("input_image")});
+    EXPECT_EQ(session->outputNames(), QStringList{QStringLiteral("image_embeddings")});
+
+    // 2 x 3 pixels, the first R G B = 10, 20, 30.
+    std::vector<float> pixels(18, 99.0f);
+    pixels[0] = 10;
+    pixels[1] = 20;
+    pixels[2] = 30;
+    const OrtOutputs out =
+        session->run({{QStringLiteral("input_image"), {2, 3, 3}, pixels}}, {QStringLiteral("image_embeddings")});
+    const OrtOutput& embedding = out.at(QStringLiteral("image_embeddings"));
+    EXPECT_EQ(embedding.shape, (std::vector<int64_t>{1, 6, 1, 1}));
+    EXPECT_EQ(embedding.data, (std::vector<float>{2, 3, 3, 10, 20, 30}));
+}
+
+TEST_F(OrtSessionTest, AFailedRunRaisesOrtHatasiAndLeavesTheSessionUsable) {
+    auto session = OrtModelSession::create(*binding, model(MasaustuKesim::kSamEncoder));
+    const std::vector<float> pixel{1, 2, 3};
+    const QString out = QStringLiteral("image_embeddings");
+    EXPECT_THROW(session->run({{QStringLiteral("no_such_input"), {1, 1, 3}, pixel}}, {out}), OrtHatasi);
+    EXPECT_THROW(session->run({{QStringLiteral("input_image"), {1, 1, 3}, pixel}}, {QStringLiteral("nope")}),
+                 OrtHatasi);
+    const OrtOutputs ok = session->run({{QStringLiteral("input_image"), {1, 1, 3}, pixel}}, {out});
+    EXPECT_EQ(ok.at(out).data, (std::vector<float>{1, 1, 3, 1, 2, 3}));
+
+    session->release();
+    session->release();
+    EXPECT_TRUE(session->released());
+}
+
+TEST_F(OrtSessionTest, AMissingModelFileRaisesOrtHatasi) {
+    try {
+        OrtModelSession::create(*binding, model(QStringLiteral("assets/ml/none/missing.onnx")));
+        FAIL() << "opened a missing model";
+    } catch (const OrtHatasi& error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("OrtHatasi: "))) << error.toString().toStdString();
+        EXPECT_GT(error.message().size(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace qw
