@@ -211,6 +211,28 @@ TEST_F(DashboardCardsTest, EachPieceFollowsItsFlagAndTapsOnlyWhenLetGoOnIt) {
     }
 }
 
+// A hidden piece gets no release: hiding it mid-press has to end the press.
+TEST_F(DashboardCardsTest, APieceHiddenMidPressIsShownAgainAtRestWithoutATap) {
+    for (const Piece& piece : pieces()) {
+        if (!piece.followsPress) continue;
+        SCOPED_TRACE(piece.name);
+        int taps = 0;
+        QWidget* w = piece.make(window.get(), [&] { ++taps; });
+        w->resize(w->sizeHint().expandedTo(QSize(240, 0)));
+        w->show();
+        test::mousePress(w, QRectF(w->rect()).center());
+        clock->advance(piece.ms + 32);
+        ASSERT_TRUE(sameLook(piece.look(w), piece.flagged));
+        w->hide();
+        w->show();
+        EXPECT_FALSE(piece.flag(w));
+        clock->advance(piece.ms + 32);
+        EXPECT_TRUE(sameLook(piece.look(w), piece.rest)) << describe(piece.look(w)).toStdString();
+        EXPECT_EQ(taps, 0);
+        delete w;
+    }
+}
+
 // The painted pieces (the cards ease as every surface card does).
 TEST_F(DashboardCardsTest, UnderReducedMotionThePaintedPiecesSwitchAtOnce) {
     Motion::setReducedSource([] { return true; });
