@@ -23,6 +23,9 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/clients/add_client_screen.h"
+#include "features/dashboard/dashboard_screen.h"
+#include "features/dashboard/dashboard_view.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
@@ -217,6 +220,31 @@ AppRoot::~AppRoot() {
     if (rootNavigatorKey().router == router_) rootNavigatorKey().router = nullptr;
 }
 
+namespace {
+
+// The screen a shell route shows inside the layout; routes whose screens are not built yet
+// show the "page not found" screen.
+QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* router,
+                        const std::function<QWidget*()>& notFound) {
+    if (pattern == QLatin1String("/dashboard")) {
+        DashboardScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        // New records open over the dashboard where their form exists; else their list.
+        deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickAction& action) {
+            if (action.labelKey == QLatin1String("clients.add_client") && router) {
+                auto open = AddClientScreen::open(*router, std::nullopt);
+                detach(std::move(open), router, QStringLiteral("Dashboard"));
+                return;
+            }
+            nav->go(action.route);
+        };
+        return new DashboardScreen(deps);
+    }
+    return notFound();
+}
+
+}  // namespace
+
 void AppRoot::registerRoutes() {
     AppNavigator* nav = navigator_;
     auto splash = [nav]() -> QWidget* {
@@ -266,8 +294,8 @@ void AppRoot::registerRoutes() {
         }
     }
     for (const QString& pattern : shellRoutePatterns())
-        router_->addRoute(pattern, [nav, notFound](const RouteMatch& m) -> QWidget* {
-            auto* page = new MainLayout(notFound(), m.location, nav);
+        router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
+            auto* page = new MainLayout(shellScreenFor(pattern, nav, router, notFound), m.location, nav);
             if (recordRouteFor(m.location)) {
                 QPointer<AppNavigator> navGuard(nav);
                 const QString location = m.location;

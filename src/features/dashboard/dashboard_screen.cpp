@@ -1,0 +1,621 @@
+#include "features/dashboard/dashboard_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/money.h"
+#include "core/translations.h"
+#include "data/app_database.h"
+#include "features/dashboard/dashboard_repo.h"
+#include "features/dashboard/dashboard_view.h"
+#include "features/jobs/job_status.h"
+#include "features/todos/todo.h"
+#include "settings/app_modules.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/dashboard_pieces.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/paint_util.h"
+#include "ui/painted_control.h"
+#include "ui/style/dashboard_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+#include <cmath>
+
+namespace qw {
+
+namespace {
+
+const QString kTag = QStringLiteral("Dashboard load error: ");
+bool g_amountsHidden = false;
+
+// The tables whose changes reload the dashboard (the sync engine writes them too).
+const QSet<QString>& watchedTables() {
+    static const QSet<QString> tables{"jobs",      "job_payments", "expenses", "todos",
+                                      "inventory", "invoices",     "clients",  "inbound_orders"};
+    return tables;
+}
+
+QString tx(const QString& key) { return translate(key); }
+QString trArgs(const QString& key, const QStringList& args) { return translateArgs(key, args); }
+
+// Today's date the way the language writes it in full ("Wednesday, March 19, 2025").
+QString longDate(const QDate& date) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(currentLanguage().toStdString().c_str());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status) && generator) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMMEEEEd"), status);
+        icu::SimpleDateFormat format(pattern, locale, status);
+        if (U_SUCCESS(status)) {
+            icu::UnicodeString out;
+            format.format(UDate(QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch()), out);
+            return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+        }
+    }
+    return QLocale().toString(date, QLocale::LongFormat);
+}
+
+TextStyle coloured(TextStyle style, const ColorRole& role) { return style.withColor(role()); }
+
+// A card of the dashboard: surface fill and hairline border; with a tap action the border
+// takes the accent on hover.
+class DashCard : public PaintedControl {
+public:
+    DashCard(std::optional<ColorRole> accent, std::function<void()> onTap, QWidget* parent = nullptr)
+        : PaintedControl(parent), accent_(std::move(accent)) {
+        setAttribute(Qt::WA_Hover);
+        if (onTap) setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::panel); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool hot = accent_ && isActive() && underMouse();
+        p.setPen(QPen(hot ? withAlpha((*accent_)(), 0.3) : Palette::border(), 1));
+        p.setBrush(Palette::surface());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::panel, Radius::panel);
+    }
+
+private:
+    std::optional<ColorRole> accent_;
+};
+
+// A tinted row (alerts) or a flat row (recent jobs, tasks) that reacts to a tap.
+class TintedRow : public PaintedControl {
+public:
+    TintedRow(std::optional<ColorRole> tint, std::function<void()> onTap, QWidget* parent = nullptr)
+        : PaintedControl(parent), tint_(std::move(tint)) {
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (tint_) {
+            p.setPen(QPen(withAlpha((*tint_)(), 0.15), 1));
+            p.setBrush(withAlpha((*tint_)(), underMouse() ? 0.14 : 0.08));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(underMouse() ? Palette::raised() : QColor(Qt::transparent));
+        }
+        p.drawRoundedRect(r, Radius::control, Radius::control);
+    }
+
+private:
+    std::optional<ColorRole> tint_;
+};
+
+IconView* iconBox(const QString& icon, const ColorRole& color, int side = 40, int iconSize = 22) {
+    auto* v = new IconView(icon, iconSize, color);
+    const QColor c = color();
+    v->setBox(side, ColorRole{"dashboardIconTint", withAlpha(color.dark, 0.1), withAlpha(color.light, 0.1)},
+              Radius::control);
+    Q_UNUSED(c);
+    return v;
+}
+
+QVBoxLayout* column(QWidget* w, int margin = 0, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->setSpacing(spacing);
+    return l;
+}
+
+}  // namespace
+
+bool DashboardScreen::amountsHiddenNow() { return g_amountsHidden; }
+void DashboardScreen::setAmountsHiddenNow(bool hidden) { g_amountsHidden = hidden; }
+
+DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), amountsHidden_(g_amountsHidden) {
+    setObjectName(QStringLiteral("dashboardScreen"));
+    if (!deps_.load) deps_.load = [] { return DashboardRepo().load(); };
+    if (!deps_.timers) deps_.timers = &TimerSource::real();
+    reloadTimer_ = deps_.timers->create();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new AppScrollArea(new QWidget, Qt::Vertical, this);
+    scroll_->setWidgetResizable(true);
+    outer->addWidget(scroll_);
+
+    connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuild(); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
+    if (deps_.watchDatabase)
+        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
+    rebuild();
+    detach(loadData(), this, QStringLiteral("Dashboard"));
+}
+
+DashboardScreen::~DashboardScreen() { close(); }
+
+void DashboardScreen::close() {
+    closed_ = true;
+    if (reloadTimer_) reloadTimer_->stop();
+}
+
+QCoro::Task<void> DashboardScreen::loadData() {
+    // Only the newest started load applies: an older one finishing last would put old
+    // figures back.
+    const int mine = ++loadsStarted_;
+    const LifeGuard alive(this);
+    std::optional<DashboardData> loaded;
+    std::exception_ptr failure;
+    try {
+        auto load = deps_.load();
+        loaded = co_await std::move(load);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) debugLog(kTag + errorText(failure));
+    if (!alive || closed_ || mine != loadsStarted_) co_return;
+    const bool hadData = data_.has_value();
+    loading_ = false;
+    if (loaded) {
+        data_ = std::move(loaded);
+        loadError_.reset();
+    } else if (!hadData) {
+        loadError_ = QStringLiteral("dashboard.load_error");
+    }
+    rebuild();
+    if (!loaded && hadData) showErrorToast(this, tx(QStringLiteral("dashboard.load_error")));
+}
+
+void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
+    if (closed_ || !tables.intersects(watchedTables())) return;
+    QPointer<DashboardScreen> self(this);
+    reloadTimer_->start(std::chrono::milliseconds(500), [self] {
+        if (self && !self->closed_) detach(self->loadData(), self, QStringLiteral("Dashboard"));
+    });
+}
+
+void DashboardScreen::toggleAmountsHidden() {
+    amountsHidden_ = !amountsHidden_;
+    g_amountsHidden = amountsHidden_;
+    rebuild();
+}
+
+QString DashboardScreen::displayName() const {
+    const QString name = deps_.displayName ? deps_.displayName() : SettingsService::instance().displayName();
+    return name.trimmed().isEmpty() ? tx(QStringLiteral("general.user")) : name;
+}
+
+bool DashboardScreen::moduleEnabled(const QString& module) const {
+    return deps_.moduleEnabled ? deps_.moduleEnabled(module) : AppModules::instance().isEnabled(module);
+}
+
+void DashboardScreen::go(const QString& location) const {
+    if (deps_.go) deps_.go(location);
+}
+
+void DashboardScreen::rebuild() {
+    if (closed_) return;
+    const int scrollTop = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("dashboardBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(32, 28, 32, 32);
+    col->setSpacing(0);
+    col->addWidget(buildHeader());
+    if (data_) {
+        col->addSpacing(24);
+        col->addWidget(buildMonthFigures());
+        col->addSpacing(20);
+        auto* performance = new QHBoxLayout;
+        performance->setSpacing(20);
+        performance->addWidget(buildJobPerformance(), 3, Qt::AlignTop);
+        performance->addWidget(buildRevenueBreakdown(), 2, Qt::AlignTop);
+        col->addLayout(performance);
+        if (hasAlerts(*data_)) {
+            col->addSpacing(20);
+            col->addWidget(buildAlerts());
+        }
+        col->addSpacing(20);
+        col->addWidget(buildRecentAndTodos());
+        col->addSpacing(28);
+        col->addWidget(new AppText(tx(QStringLiteral("dashboard.quick_actions")), AppTextStyles::titleLarge(), 1));
+        col->addSpacing(12);
+        col->addWidget(buildQuickActions());
+        col->addStretch(1);
+    } else if (loading_) {
+        col->addStretch(1);
+        auto* spinner = new SpinnerView(36, 3);
+        spinner->setObjectName(QStringLiteral("dashboardSpinner"));
+        col->addWidget(spinner, 0, Qt::AlignHCenter);
+        col->addStretch(1);
+    } else {
+        col->addStretch(1);
+        col->addWidget(buildLoadError(), 0, Qt::AlignHCenter);
+        col->addStretch(1);
+    }
+    scroll_->setWidget(body);
+    body_ = body;
+    if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrollTop);
+}
+
+QWidget* DashboardScreen::buildHeader() {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("dashboardHeader"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* texts = column(new QWidget, 0, 4);
+    texts->addWidget(new AppText(tx(QStringLiteral("menu.welcome")) + QStringLiteral(", ") + displayName(),
+                                 AppTextStyles::headlineMedium().withWeight(700), 1));
+    const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
+    texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
+    h->addWidget(texts->parentWidget(), 1);
+    auto* eye = new IconButtonBox(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                  IconSize::md, Palette::textSecondary, Palette::surface, Radius::control, 10,
+                                  [this] { toggleAmountsHidden(); });
+    eye->setObjectName(QStringLiteral("dashboardEye"));
+    eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
+    auto* refresh =
+        new IconButtonBox(QStringLiteral("refresh"), IconSize::md, Palette::textSecondary, Palette::surface,
+                          Radius::control, 10, [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
+    refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    refresh->setAccessibleName(tx(QStringLiteral("common.refresh")));
+    h->addWidget(eye, 0, Qt::AlignTop);
+    h->addWidget(refresh, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* DashboardScreen::buildMonthFigures() {
+    const DashboardData& d = *data_;
+    const bool hidden = amountsHidden_;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("dashboardMonthFigures"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    struct Figure {
+        const char* titleKey;
+        double value;
+        bool money;
+        QString subtitle;
+        QString icon;
+        ColorRole color;
+        QString route;
+    };
+    QString margin;
+    if (!hidden && d.marginPercent != 0)
+        margin = SettingsService::instance().formatPercent(QString::number(d.marginPercent, 'f', 1)) +
+                 QStringLiteral(" ") + tx(QStringLiteral("dashboard.margin"));
+    const Figure figures[] = {
+        {"dashboard.month_revenue", d.monthRevenue, true,
+         hidden ? QString()
+                : tx(QStringLiteral("dashboard.today")) + QStringLiteral(": ") + formatMoney(d.todayRevenue),
+         "trending_up", Palette::success, "/reports"},
+        {"dashboard.month_expenses", d.monthExpenses, true, QString(), "receipt_long", Palette::warning, "/expenses"},
+        {"dashboard.net_profit", d.netProfit, true, margin, "payments",
+         d.netProfit >= 0 ? Palette::primary : Palette::danger, "/reports"},
+        {"dashboard.active_jobs", double(d.activeJobCount + d.pendingJobCount), false,
+         hidden ? QString()
+                : QString::number(d.doneJobCount) + QStringLiteral(" ") +
+                      tx(QStringLiteral("dashboard.completed_this_month")),
+         "work", DashboardPalette::cyan, "/jobs"},
+    };
+    for (const Figure& f : figures) {
+        const QString route = f.route;
+        auto* card = new DashCard(f.color, [this, route] { go(route); });
+        card->setObjectName(QStringLiteral("monthFigure_") + QString::fromLatin1(f.titleKey).section('.', 1));
+        auto* v = column(card, 18, 0);
+        auto* top = new QHBoxLayout;
+        top->addWidget(iconBox(f.icon, f.color));
+        top->addStretch(1);
+        top->addWidget(new IconView(QStringLiteral("arrow_forward"), 16, Palette::textMuted), 0, Qt::AlignTop);
+        v->addLayout(top);
+        v->addSpacing(14);
+        const bool money = f.money;
+        auto* value = new CountUpText(
+            hidden ? 0 : f.value,
+            [money, hidden](double x) { return money ? formatMaskedMoney(x, hidden) : formatMaskedCount(x, hidden); },
+            AppTextStyles::headlineSmall().withWeight(700), 1);
+        value->setObjectName(QStringLiteral("figureValue"));
+        v->addWidget(value);
+        v->addSpacing(2);
+        v->addWidget(new AppText(tx(QString::fromLatin1(f.titleKey)),
+                                 coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
+        TextStyle sub = AppTextStyles::hint().withWeight(500).withColor(f.color());
+        sub.size = 11;
+        auto* subtitle = new AppText(f.subtitle, sub, 1);
+        // Cards without a subtitle keep its line, so the four values stay level.
+        QSizePolicy keep = subtitle->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        subtitle->setSizePolicy(keep);
+        subtitle->setVisible(!f.subtitle.isEmpty());
+        v->addWidget(subtitle);
+        h->addWidget(card, 1);
+    }
+    return row;
+}
+
+QWidget* DashboardScreen::buildJobPerformance() {
+    const DashboardData& d = *data_;
+    const bool hidden = amountsHidden_;
+    auto* body = new QWidget;
+    auto* v = column(body, 0, 0);
+    auto* gauge = new CompletionRateBar(tx(QStringLiteral("dashboard.completion_rate")) + QStringLiteral(" (") +
+                                            tx(QStringLiteral("reports.this_month")) + QStringLiteral(")"),
+                                        hidden ? 0 : d.completionRate);
+    gauge->setObjectName(QStringLiteral("completionGauge"));
+    v->addWidget(gauge);
+    v->addSpacing(26);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(12);
+    const struct {
+        const char* key;
+        int value;
+        ColorRole color;
+    } counts[] = {{"dashboard.completed_short", d.doneJobCount, Palette::success},
+                  {"dashboard.active_short", d.activeJobCount, DashboardPalette::cyan},
+                  {"dashboard.pending_short", d.pendingJobCount, Palette::warning},
+                  {"dashboard.overdue_short", d.overdueJobCount, Palette::danger}};
+    for (const auto& c : counts)
+        chips->addWidget(new JobCountTile(tx(QString::fromLatin1(c.key)), c.color, hidden ? 0 : c.value,
+                                          [hidden](double x) { return formatMaskedCount(x, hidden); }),
+                         1);
+    v->addLayout(chips);
+    v->addSpacing(26);
+    auto* week = new CardFrame(Palette::background, Palette::background, Radius::control);
+    week->setObjectName(QStringLiteral("weekStrip"));
+    auto* wh = new QHBoxLayout(week);
+    wh->setContentsMargins(14, 12, 14, 12);
+    wh->setSpacing(8);
+    wh->addWidget(new IconView(QStringLiteral("calendar_today"), 18, Palette::textSecondary));
+    wh->addWidget(new AppText(tx(QStringLiteral("dashboard.this_week")),
+                              coloured(AppTextStyles::bodySmall(), Palette::textSecondary), 1));
+    wh->addStretch(1);
+    wh->addWidget(new AppText(formatMaskedCount(d.weekJobCount, hidden) + QStringLiteral(" ") +
+                                  tx(QStringLiteral("dashboard.jobs_label")),
+                              AppTextStyles::bodySmall().withWeight(600), 1));
+    wh->addSpacing(12);
+    wh->addWidget(new AppText(formatMaskedCount(d.weekDoneCount, hidden) + QStringLiteral(" ") +
+                                  tx(QStringLiteral("dashboard.done_label")),
+                              coloured(AppTextStyles::bodySmall().withWeight(600), Palette::success), 1));
+    v->addWidget(week);
+    auto* card =
+        new DashboardSectionCard(tx(QStringLiteral("dashboard.job_performance")), QStringLiteral("analytics"), body);
+    card->setObjectName(QStringLiteral("dashboardJobPerformance"));
+    return card;
+}
+
+QWidget* DashboardScreen::buildRevenueBreakdown() {
+    const DashboardData& d = *data_;
+    const bool hidden = amountsHidden_;
+    auto* body = new QWidget;
+    auto* v = column(body, 0, 12);
+    const auto share = [&](double amount) { return hidden || d.monthRevenue <= 0 ? 0.0 : amount / d.monthRevenue; };
+    const auto money = [hidden](double x) { return formatMaskedMoney(x, hidden); };
+    v->addWidget(new ShareBarRow(tx(QStringLiteral("dashboard.cash_revenue")), share(d.cashRevenue), Palette::success,
+                                 hidden ? 0 : d.cashRevenue, money));
+    v->addWidget(new ShareBarRow(tx(QStringLiteral("dashboard.digital_revenue")), share(d.digitalRevenue),
+                                 DashboardPalette::cyan, hidden ? 0 : d.digitalRevenue, money));
+    auto* divider = new CardFrame(Palette::border, Palette::border, 0);
+    divider->setFixedHeight(1);
+    v->addWidget(divider);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addWidget(new StatChip(QStringLiteral("hourglass_empty"), tx(QStringLiteral("dashboard.receivables")),
+                                  Palette::warning, true, hidden ? 0 : d.receivables, money),
+                     1);
+    tiles->addWidget(new StatChip(QStringLiteral("people"), tx(QStringLiteral("dashboard.total_clients")),
+                                  Palette::primary, true, hidden ? 0 : d.clientCount,
+                                  [hidden](double x) { return formatMaskedCount(x, hidden); }),
+                     1);
+    v->addLayout(tiles);
+    if (d.potentialRevenue > 0) {
+        auto* potential = new StatChip(QStringLiteral("trending_up"), tx(QStringLiteral("dashboard.potential_revenue")),
+                                       Palette::brandViolet, true, hidden ? 0 : d.potentialRevenue, money);
+        potential->setObjectName(QStringLiteral("potentialRevenue"));
+        v->addWidget(potential);
+    }
+    auto* card =
+        new DashboardSectionCard(tx(QStringLiteral("dashboard.revenue_breakdown")), QStringLiteral("insights"), body);
+    card->setObjectName(QStringLiteral("dashboardRevenueBreakdown"));
+    return card;
+}
+
+QWidget* DashboardScreen::buildAlerts() {
+    auto* body = new QWidget;
+    auto* v = column(body, 0, 8);
+    for (const DashboardAlert& a : dashboardAlerts(*data_, amountsHidden_, trArgs)) {
+        const QString route = a.route;
+        auto* row = new TintedRow(a.color, [this, route] { go(route); });
+        row->setObjectName(QStringLiteral("dashboardAlertRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 12, 12, 12);
+        h->setSpacing(12);
+        h->addWidget(new IconView(a.icon, 20, a.color));
+        h->addWidget(new AppText(a.text, AppTextStyles::bodySmall().withWeight(500).withColor(a.color()), 2), 1);
+        h->addWidget(
+            new IconView(QStringLiteral("chevron_right"), 18,
+                         ColorRole{"alertChevron", withAlpha(a.color.dark, 0.5), withAlpha(a.color.light, 0.5)}));
+        v->addWidget(row);
+    }
+    auto* card = new DashboardSectionCard(tx(QStringLiteral("dashboard.alerts")), QStringLiteral("notifications"), body,
+                                          nullptr, Palette::danger);
+    card->setObjectName(QStringLiteral("dashboardAlerts"));
+    return card;
+}
+
+QWidget* DashboardScreen::buildRecentAndTodos() {
+    const DashboardData& d = *data_;
+    const bool hidden = amountsHidden_;
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(20);
+    const auto viewAll = [this](const QString& route) {
+        auto* b = new AppButton(
+            tx(QStringLiteral("dashboard.view_all")), [this, route] { go(route); }, ButtonVariant::ghost,
+            ButtonSize::small);
+        return b;
+    };
+    const auto empty = [](const QString& icon, const QString& key) {
+        auto* w = new QWidget;
+        auto* v = column(w, 0, 8);
+        v->setContentsMargins(0, 16, 0, 16);
+        v->addWidget(new IconView(icon, 32, Palette::textMuted), 0, Qt::AlignHCenter);
+        auto* t = new AppText(tx(key), coloured(AppTextStyles::bodySmall(), Palette::textSecondary), 2);
+        t->setAlignment(Qt::AlignHCenter);
+        v->addWidget(t);
+        return w;
+    };
+
+    auto* jobs = new QWidget;
+    auto* jv = column(jobs, 0, 2);
+    if (d.recentJobs.isEmpty())
+        jv->addWidget(empty(QStringLiteral("work"), QStringLiteral("dashboard.no_recent_jobs")));
+    for (const RecentJobItem& j : d.recentJobs) {
+        const QString route = QStringLiteral("/jobs/") + j.id;
+        auto* r = new TintedRow(std::nullopt, [this, route] { go(route); });
+        r->setObjectName(QStringLiteral("recentJobRow"));
+        auto* rh = new QHBoxLayout(r);
+        rh->setContentsMargins(8, 8, 8, 8);
+        rh->setSpacing(10);
+        const QColor statusColor = jobStatusColor(j.status);
+        rh->addWidget(new IconView(jobStatusIcon(j.status), 18, ColorRole{"jobStatus", statusColor, statusColor}));
+        auto* texts = column(new QWidget, 0, 0);
+        const QString title = j.title.trimmed().isEmpty() ? tx(QStringLiteral("common.unknown")) : j.title;
+        texts->addWidget(new AppText(hidden ? kMaskedFigure : title, AppTextStyles::bodySmall().withWeight(600), 1));
+        texts->addWidget(new AppText(hidden ? kMaskedFigure : j.clientName,
+                                     coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
+        rh->addWidget(texts->parentWidget(), 1);
+        rh->addWidget(new AppText(formatMaskedMoney(j.price, hidden), AppTextStyles::bodySmall().withWeight(600), 1));
+        jv->addWidget(r);
+    }
+    auto* jobsCard = new DashboardSectionCard(tx(QStringLiteral("dashboard.recent_jobs")), QStringLiteral("work"), jobs,
+                                              viewAll(QStringLiteral("/jobs")));
+    jobsCard->setObjectName(QStringLiteral("dashboardRecentJobs"));
+
+    auto* todos = new QWidget;
+    auto* tv = column(todos, 0, 2);
+    if (d.upcomingTodos.isEmpty())
+        tv->addWidget(empty(QStringLiteral("task_alt"), QStringLiteral("dashboard.no_pending_todos")));
+    for (const UpcomingTodoItem& t : d.upcomingTodos) {
+        const QString route = QStringLiteral("/todo/") + t.id;
+        auto* r = new TintedRow(std::nullopt, [this, route] { go(route); });
+        r->setObjectName(QStringLiteral("upcomingTodoRow"));
+        auto* rh = new QHBoxLayout(r);
+        rh->setContentsMargins(8, 8, 8, 8);
+        rh->setSpacing(10);
+        bool ok = false;
+        const int priority = t.priority.toInt(&ok);
+        const ColorRole& flag = !ok || priority <= 1 ? Palette::textMuted
+                                : priority == 2      ? Palette::warning
+                                                     : Palette::danger;
+        rh->addWidget(new IconView(QStringLiteral("check_circle"), 18, flag));
+        auto* texts = column(new QWidget, 0, 0);
+        texts->addWidget(new AppText(hidden ? kMaskedFigure : translateIfTodoKey(t.task),
+                                     AppTextStyles::bodySmall().withWeight(600), 1));
+        const std::optional<Instant> due = parseLocalDateTime(t.dueDate);
+        const bool dated = due && due->year() < 9999 && !t.dueDate.startsWith(QLatin1Char('+'));
+        if (!hidden && dated)
+            texts->addWidget(new AppText(QLocale().toString(due->date(), QStringLiteral("d MMM")),
+                                         coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
+        rh->addWidget(texts->parentWidget(), 1);
+        tv->addWidget(r);
+    }
+    auto* todosCard = new DashboardSectionCard(tx(QStringLiteral("dashboard.upcoming_todos")),
+                                               QStringLiteral("check_circle"), todos, viewAll(QStringLiteral("/todo")));
+    todosCard->setObjectName(QStringLiteral("dashboardUpcomingTodos"));
+    h->addWidget(jobsCard, 1, Qt::AlignTop);
+    h->addWidget(todosCard, 1, Qt::AlignTop);
+    return row;
+}
+
+QWidget* DashboardScreen::buildQuickActions() {
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("dashboardQuickActions"));
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(16);
+    g->setVerticalSpacing(16);
+    const QList<QuickAction> actions =
+        visibleQuickActions([this](const QString& module) { return moduleEnabled(module); });
+    for (int c = 0; c < 5; ++c) g->setColumnStretch(c, 1);
+    for (int i = 0; i < actions.size(); ++i) {
+        const QuickAction action = actions.at(i);
+        auto* tile = new DashCard(action.color, [this, action] {
+            if (deps_.openNew)
+                deps_.openNew(action);
+            else
+                go(action.route);
+        });
+        tile->setObjectName(QStringLiteral("quickAction_") + action.labelKey);
+        tile->setAccessibleName(tx(action.labelKey));
+        auto* v = column(tile, 20, 10);
+        auto* top = new QHBoxLayout;
+        top->addWidget(iconBox(action.icon, action.color));
+        top->addStretch(1);
+        top->addWidget(new IconView(QStringLiteral("add"), 18, Palette::textMuted), 0, Qt::AlignTop);
+        v->addLayout(top);
+        v->addWidget(new AppText(tx(action.labelKey), AppTextStyles::bodySmall().withWeight(600), 2));
+        g->addWidget(tile, i / 5, i % 5);
+    }
+    return grid;
+}
+
+QWidget* DashboardScreen::buildLoadError() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("dashboardLoadError"));
+    auto* v = column(w, 0, 0);
+    v->addWidget(new IconView(QStringLiteral("cloud_off"), 48, Palette::textMuted), 0, Qt::AlignHCenter);
+    v->addSpacing(12);
+    auto* text = new AppText(tx(QStringLiteral("dashboard.load_error")), AppTextStyles::bodyMediumSecondary(), 2);
+    text->setAlignment(Qt::AlignHCenter);
+    v->addWidget(text);
+    v->addSpacing(16);
+    auto* retry = new AppButton(tx(QStringLiteral("common.retry")),
+                                [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
+    retry->setObjectName(QStringLiteral("dashboardRetry"));
+    v->addWidget(retry, 0, Qt::AlignHCenter);
+    return w;
+}
+
+}  // namespace qw

@@ -1,0 +1,89 @@
+#pragma once
+// The home screen: the month's figures, how jobs stand, what needs attention, recent work,
+// the next tasks and quick actions, read from the local database in one load and reloaded
+// 500 ms after the last change of the tables it reads.
+#include "core/timer.h"
+#include "features/dashboard/dashboard_data.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qw {
+
+struct QuickAction;
+
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        // DashboardRepo().load() when unset.
+        std::function<QCoro::Task<DashboardData>()> load;
+        // Opens a location of the shell (a list, the reports).
+        std::function<void(const QString& location)> go;
+        // Starts a new record of a quick action.
+        std::function<void(const QuickAction& action)> openNew;
+        // AppModules when unset.
+        std::function<bool(const QString& module)> moduleEnabled;
+        // The settings' display name when unset.
+        std::function<QString()> displayName;
+        std::function<QDate()> today;
+        // The real timers when unset.
+        TimerSource* timers = nullptr;
+        // Table changes come from the process-wide database unless switched off (tests feed them).
+        bool watchDatabase = true;
+    };
+    explicit DashboardScreen(Deps deps, QWidget* parent = nullptr);
+    ~DashboardScreen() override;
+
+    // The load step: applies the newest started load's data or error while the screen is open.
+    QCoro::Task<void> loadData();
+    // Tables written: reload 500 ms after the last change of a table the dashboard reads.
+    void onTablesChanged(const QSet<QString>& tables);
+    void toggleAmountsHidden();
+    // Marks the screen closed: pending and late results are dropped.
+    void close();
+
+    const std::optional<DashboardData>& data() const { return data_; }
+    bool loading() const { return loading_; }
+    std::optional<QString> loadError() const { return loadError_; }
+    bool amountsHidden() const { return amountsHidden_; }
+    int loadsStarted() const { return loadsStarted_; }
+    // The process-wide copy of the eye button's choice (off when the program starts).
+    static bool amountsHiddenNow();
+    static void setAmountsHiddenNow(bool hidden);
+
+private:
+    void rebuild();
+    QWidget* buildHeader();
+    QWidget* buildMonthFigures();
+    QWidget* buildJobPerformance();
+    QWidget* buildRevenueBreakdown();
+    QWidget* buildAlerts();
+    QWidget* buildRecentAndTodos();
+    QWidget* buildQuickActions();
+    QWidget* buildLoadError();
+    QString displayName() const;
+    bool moduleEnabled(const QString& module) const;
+    void go(const QString& location) const;
+
+    Deps deps_;
+    std::unique_ptr<Timer> reloadTimer_;
+    std::optional<DashboardData> data_;
+    bool loading_ = true;
+    std::optional<QString> loadError_;
+    bool amountsHidden_;
+    bool closed_ = false;
+    int loadsStarted_ = 0;
+    QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> body_;
+};
+
+}  // namespace qw

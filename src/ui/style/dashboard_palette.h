@@ -1,0 +1,7 @@
+#pragma once
+#include "ui/style/palette.h"
+
+// The dashboard's accents beyond the general palette.
+namespace qw::DashboardPalette {
+extern const ColorRole cyan;  // jobs, stock and digital revenue
+}  // namespace qw::DashboardPalette
