@@ -230,7 +230,7 @@ QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* ro
         DashboardScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
         // New records open over the dashboard where their form exists; else their list.
-        deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickAction& action) {
+        deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickActionEntry& action) {
             if (action.labelKey == QLatin1String("clients.add_client") && router) {
                 auto open = AddClientScreen::open(*router, std::nullopt);
                 detach(std::move(open), router, QStringLiteral("Dashboard"));

@@ -137,11 +137,11 @@ TEST(DashboardView, MaskingQuickActionsAndAlerts) {
                    {"vault off", {"vault"}, 9, 2},
                    {"four optional ones off", {"vault", "inbound", "vehicles", "properties"}, 6, 2}};
     for (const auto& m : modules) {
-        const QList<QuickAction> shown =
+        const QList<QuickActionEntry> shown =
             visibleQuickActions([&](const QString& module) { return !m.off.contains(module); });
         EXPECT_EQ(shown.size(), m.shown) << m.name;
         EXPECT_EQ(quickActionRows(int(shown.size())), m.rows) << m.name;
-        for (const QuickAction& a : shown) EXPECT_FALSE(m.off.contains(a.labelKey.section('.', 0, 0))) << m.name;
+        for (const QuickActionEntry& a : shown) EXPECT_FALSE(m.off.contains(a.labelKey.section('.', 0, 0))) << m.name;
     }
     EXPECT_EQ(quickActionRows(0), 0);
     EXPECT_EQ(quickActionRows(5), 1);

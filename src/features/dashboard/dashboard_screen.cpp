@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/dashboard/dashboard_cards.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/jobs/job_status.h"
@@ -78,30 +79,6 @@ QString longDate(const QDate& date) {
 
 TextStyle coloured(TextStyle style, const ColorRole& role) { return style.withColor(role()); }
 
-// A card of the dashboard: surface fill and hairline border; with a tap action the border
-// takes the accent on hover.
-class DashCard : public PaintedControl {
-public:
-    DashCard(std::optional<ColorRole> accent, std::function<void()> onTap, QWidget* parent = nullptr)
-        : PaintedControl(parent), accent_(std::move(accent)) {
-        setAttribute(Qt::WA_Hover);
-        if (onTap) setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::panel); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool hot = accent_ && isActive() && underMouse();
-        p.setPen(QPen(hot ? withAlpha((*accent_)(), 0.3) : Palette::border(), 1));
-        p.setBrush(Palette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::panel, Radius::panel);
-    }
-
-private:
-    std::optional<ColorRole> accent_;
-};
-
 // A tinted row (alerts) or a flat row (recent jobs, tasks) that reacts to a tap.
 class TintedRow : public PaintedControl {
 public:
@@ -129,15 +106,6 @@ protected:
 private:
     std::optional<ColorRole> tint_;
 };
-
-IconView* iconBox(const QString& icon, const ColorRole& color, int side = 40, int iconSize = 22) {
-    auto* v = new IconView(icon, iconSize, color);
-    const QColor c = color();
-    v->setBox(side, ColorRole{"dashboardIconTint", withAlpha(color.dark, 0.1), withAlpha(color.light, 0.1)},
-              Radius::control);
-    Q_UNUSED(c);
-    return v;
-}
 
 QVBoxLayout* column(QWidget* w, int margin = 0, int spacing = 0) {
     auto* l = new QVBoxLayout(w);
@@ -289,9 +257,8 @@ QWidget* DashboardScreen::buildHeader() {
     const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
-    auto* eye = new IconButtonBox(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                  IconSize::md, Palette::textSecondary, Palette::surface, Radius::control, 10,
-                                  [this] { toggleAmountsHidden(); });
+    auto* eye = new HoverIconButton(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                    [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
     auto* refresh =
@@ -340,35 +307,20 @@ QWidget* DashboardScreen::buildMonthFigures() {
          "work", DashboardPalette::cyan, "/jobs"},
     };
     for (const Figure& f : figures) {
-        const QString route = f.route;
-        auto* card = new DashCard(f.color, [this, route] { go(route); });
-        card->setObjectName(QStringLiteral("monthFigure_") + QString::fromLatin1(f.titleKey).section('.', 1));
-        auto* v = column(card, 18, 0);
-        auto* top = new QHBoxLayout;
-        top->addWidget(iconBox(f.icon, f.color));
-        top->addStretch(1);
-        top->addWidget(new IconView(QStringLiteral("arrow_forward"), 16, Palette::textMuted), 0, Qt::AlignTop);
-        v->addLayout(top);
-        v->addSpacing(14);
+        KpiCardContent content;
+        content.title = tx(QString::fromLatin1(f.titleKey));
+        content.subtitle = f.subtitle;
+        content.icon = f.icon;
+        content.color = f.color;
+        content.value = hidden ? 0 : f.value;
         const bool money = f.money;
-        auto* value = new CountUpText(
-            hidden ? 0 : f.value,
-            [money, hidden](double x) { return money ? formatMaskedMoney(x, hidden) : formatMaskedCount(x, hidden); },
-            AppTextStyles::headlineSmall().withWeight(700), 1);
-        value->setObjectName(QStringLiteral("figureValue"));
-        v->addWidget(value);
-        v->addSpacing(2);
-        v->addWidget(new AppText(tx(QString::fromLatin1(f.titleKey)),
-                                 coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
-        TextStyle sub = AppTextStyles::hint().withWeight(500).withColor(f.color());
-        sub.size = 11;
-        auto* subtitle = new AppText(f.subtitle, sub, 1);
-        // Cards without a subtitle keep its line, so the four values stay level.
-        QSizePolicy keep = subtitle->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        subtitle->setSizePolicy(keep);
-        subtitle->setVisible(!f.subtitle.isEmpty());
-        v->addWidget(subtitle);
+        content.formatter = [money, hidden](double x) {
+            return money ? formatMaskedMoney(x, hidden) : formatMaskedCount(x, hidden);
+        };
+        const QString route = f.route;
+        content.onTap = [this, route] { go(route); };
+        auto* card = new DashboardKpiCard(content);
+        card->setObjectName(QStringLiteral("monthFigure_") + QString::fromLatin1(f.titleKey).section('.', 1));
         h->addWidget(card, 1);
     }
     return row;
@@ -576,26 +528,23 @@ QWidget* DashboardScreen::buildQuickActions() {
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(16);
     g->setVerticalSpacing(16);
-    const QList<QuickAction> actions =
+    const QList<QuickActionEntry> actions =
         visibleQuickActions([this](const QString& module) { return moduleEnabled(module); });
     for (int c = 0; c < 5; ++c) g->setColumnStretch(c, 1);
     for (int i = 0; i < actions.size(); ++i) {
-        const QuickAction action = actions.at(i);
-        auto* tile = new DashCard(action.color, [this, action] {
+        const QuickActionEntry entry = actions.at(i);
+        QuickAction action;
+        action.icon = entry.icon;
+        action.labelKey = entry.labelKey;
+        action.color = entry.color;
+        action.action = [this, entry] {
             if (deps_.openNew)
-                deps_.openNew(action);
+                deps_.openNew(entry);
             else
-                go(action.route);
-        });
-        tile->setObjectName(QStringLiteral("quickAction_") + action.labelKey);
-        tile->setAccessibleName(tx(action.labelKey));
-        auto* v = column(tile, 20, 10);
-        auto* top = new QHBoxLayout;
-        top->addWidget(iconBox(action.icon, action.color));
-        top->addStretch(1);
-        top->addWidget(new IconView(QStringLiteral("add"), 18, Palette::textMuted), 0, Qt::AlignTop);
-        v->addLayout(top);
-        v->addWidget(new AppText(tx(action.labelKey), AppTextStyles::bodySmall().withWeight(600), 2));
+                go(entry.route);
+        };
+        auto* tile = new QuickActionCard(action);
+        tile->setObjectName(QStringLiteral("quickAction_") + entry.labelKey);
         g->addWidget(tile, i / 5, i % 5);
     }
     return grid;

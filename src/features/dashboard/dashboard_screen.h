@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace qw {
 
-struct QuickAction;
+struct QuickActionEntry;
 
 class DashboardScreen : public QWidget {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
         // Opens a location of the shell (a list, the reports).
         std::function<void(const QString& location)> go;
         // Starts a new record of a quick action.
-        std::function<void(const QuickAction& action)> openNew;
+        std::function<void(const QuickActionEntry& action)> openNew;
         // AppModules when unset.
         std::function<bool(const QString& module)> moduleEnabled;
         // The settings' display name when unset.

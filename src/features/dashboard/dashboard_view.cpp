@@ -8,8 +8,8 @@
 
 namespace qw {
 
-const QList<QuickAction>& quickActions() {
-    static const QList<QuickAction> actions{
+const QList<QuickActionEntry>& quickActions() {
+    static const QList<QuickActionEntry> actions{
         {"inventory.add_item", "inventory_2", DashboardPalette::cyan, "/inventory"},
         {"inbound.add_order", "local_shipping", Palette::primary, "/inbound"},
         {"clients.add_client", "person_add", Palette::brandViolet, "/clients"},
@@ -24,14 +24,14 @@ const QList<QuickAction>& quickActions() {
     return actions;
 }
 
-bool isQuickActionVisible(const QuickAction& action, const std::function<bool(const QString&)>& moduleEnabled) {
+bool isQuickActionVisible(const QuickActionEntry& action, const std::function<bool(const QString&)>& moduleEnabled) {
     const std::optional<QString> module = AppModules::moduleOfNotificationKey(action.labelKey);
     return !module || !moduleEnabled || moduleEnabled(*module);
 }
 
-QList<QuickAction> visibleQuickActions(const std::function<bool(const QString&)>& moduleEnabled) {
-    QList<QuickAction> out;
-    for (const QuickAction& a : quickActions())
+QList<QuickActionEntry> visibleQuickActions(const std::function<bool(const QString&)>& moduleEnabled) {
+    QList<QuickActionEntry> out;
+    for (const QuickActionEntry& a : quickActions())
         if (isQuickActionVisible(a, moduleEnabled)) out << a;
     return out;
 }

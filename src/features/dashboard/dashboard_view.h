@@ -10,7 +10,8 @@
 
 namespace qw {
 
-struct QuickAction {
+// One entry of the quick-action table; the screen gives it its action.
+struct QuickActionEntry {
     QString labelKey;
     QString icon;
     ColorRole color;
@@ -18,10 +19,10 @@ struct QuickAction {
 };
 
 // The ten actions in their fixed order.
-const QList<QuickAction>& quickActions();
+const QList<QuickActionEntry>& quickActions();
 // An action is shown unless its label names an optional module that is switched off.
-bool isQuickActionVisible(const QuickAction& action, const std::function<bool(const QString&)>& moduleEnabled);
-QList<QuickAction> visibleQuickActions(const std::function<bool(const QString&)>& moduleEnabled);
+bool isQuickActionVisible(const QuickActionEntry& action, const std::function<bool(const QString&)>& moduleEnabled);
+QList<QuickActionEntry> visibleQuickActions(const std::function<bool(const QString&)>& moduleEnabled);
 // Rows of five: how many rows n actions take.
 inline int quickActionRows(int n) { return (n + 4) / 5; }
 
