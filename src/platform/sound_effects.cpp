@@ -141,10 +141,10 @@ KeyClickPlayer::KeyClickPlayer(SoundPlayerFactory factory, std::optional<quint32
     : factory_(factory ? std::move(factory) : SoundPlayerFactory(&makeSystemSoundPlayer)),
       random_(seed ? QRandomGenerator(*seed) : QRandomGenerator(QRandomGenerator::global()->generate())) {}
 
-KeyClickPlayer::~KeyClickPlayer() { dispose(); }
+KeyClickPlayer::~KeyClickPlayer() { close(); }
 
 void KeyClickPlayer::warmUp() {
-    if (ready_ || disposed_) return;
+    if (ready_ || closed_) return;
     try {
         for (const char* sound : {"sounds/keys/key1.wav", "sounds/keys/key2.wav", "sounds/keys/key3.wav"}) {
             auto p = factory_();
@@ -158,11 +158,11 @@ void KeyClickPlayer::warmUp() {
         debugLog(QStringLiteral("[KeyClickPlayer] KeyClickPlayer.warmUp atlandı (ölümcül değil): ") + errorText(e));
         return;
     }
-    ready_ = !disposed_;
+    ready_ = !closed_;
 }
 
 void KeyClickPlayer::playNext() {
-    if (!ready_ || disposed_ || players_.empty()) return;
+    if (!ready_ || closed_ || players_.empty()) return;
     SoundPlayer& p = *players_[next_];
     next_ = (next_ + 1) % players_.size();
     // Every other click on average skips a player, so the rhythm does not repeat.
@@ -176,8 +176,8 @@ void KeyClickPlayer::playNext() {
     } catch (...) {}
 }
 
-void KeyClickPlayer::dispose() {
-    disposed_ = true;
+void KeyClickPlayer::close() {
+    closed_ = true;
     ready_ = false;
     players_.clear();
 }

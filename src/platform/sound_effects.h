@@ -83,7 +83,7 @@ public:
 
     void warmUp();
     void playNext();
-    void dispose();
+    void close();
     bool ready() const { return ready_; }
     int playerCount() const { return int(players_.size()); }
 
@@ -92,7 +92,7 @@ private:
     std::vector<std::unique_ptr<SoundPlayer>> players_;
     size_t next_ = 0;
     bool ready_ = false;
-    bool disposed_ = false;
+    bool closed_ = false;
     QRandomGenerator random_;
 };
 

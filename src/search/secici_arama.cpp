@@ -15,10 +15,11 @@ SeciciArama::SeciciArama(SearchFunction search, std::function<void()> onChange, 
     state_->watch = std::move(watch);
 }
 
-SeciciArama::~SeciciArama() { dispose(); }
+SeciciArama::~SeciciArama() { close(); }
 
-void SeciciArama::dispose() {
-    state_->disposed = true;
+void SeciciArama::close() {
+    state_->closed = true;
+    ++state_->requestCounter;
     stopWatching();
 }
 
@@ -38,7 +39,7 @@ void SeciciArama::setQuery(const QString& text) {
         if (!state_->cancelWatch && !state_->watchedTables.isEmpty() && state_->watch) {
             std::weak_ptr<State> weak = state_;
             state_->cancelWatch = state_->watch(state_->watchedTables, [weak] {
-                if (auto s = weak.lock(); s && !s->disposed) run(s);
+                if (auto s = weak.lock(); s && !s->closed) run(s);
             });
         }
         run(state_);
@@ -67,7 +68,7 @@ QCoro::Task<void> SeciciArama::run(std::shared_ptr<State> state) {
         debugLog(QStringLiteral("[SeciciArama] arama başarısız: unknown error"));
         found.clear();
     }
-    if (state->disposed || request != state->requestCounter) co_return;
+    if (state->closed || request != state->requestCounter) co_return;
     state->results = std::move(found);
     if (state->onChange) state->onChange();
 }

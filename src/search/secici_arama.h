@@ -15,7 +15,7 @@ namespace qw {
 
 // The search controller of a record picker: runs the search function for the
 // typed query and keeps the ids it found. Overlapping searches carry a request
-// counter; only the latest result is applied, and none after dispose().
+// counter; only the latest result is applied, and none after close().
 class SeciciArama {
 public:
     using SearchFunction = std::function<QCoro::Task<QSet<QString>>(const QString& query)>;
@@ -33,7 +33,7 @@ public:
     // Runs the search for the current query (a no-op for an empty query
     // except that it starts a new request).
     QCoro::Task<void> search();
-    void dispose();
+    void close();
 
     // True while no search is active, else whether the results hold the id.
     bool matches(const QString& recordId) const;
@@ -55,7 +55,7 @@ private:
         QString query;
         std::optional<QSet<QString>> results;
         int requestCounter = 0;
-        bool disposed = false;
+        bool closed = false;
         SearchFunction searchFn;
         std::function<void()> onChange;
         QStringList watchedTables;

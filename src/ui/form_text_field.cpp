@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
@@ -341,6 +342,15 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     fade_->setCurrentTime(0);
     connect(fade_, &QVariantAnimation::valueChanged, bottom_, [this] { bottom_->update(); });
 
+    // The border thickens from 1 to 2 as focus arrives and thins as it leaves.
+    focusEmphasis_ = new QVariantAnimation(this);
+    focusEmphasis_->setStartValue(1.0);
+    focusEmphasis_->setEndValue(2.0);
+    focusEmphasis_->setDuration(Durations::fieldFade);
+    focusEmphasis_->setEasingCurve(Motion::easeInOut());
+    focusEmphasis_->setCurrentTime(0);
+    connect(focusEmphasis_, &QVariantAnimation::valueChanged, box_, [this] { box_->update(); });
+
     if (edit_) {
         connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
             clearErrorWhenValid(t);
@@ -479,8 +489,11 @@ QColor FormTextField::labelColor() const {
 }
 
 FieldBorder FormTextField::border() const {
-    return formFieldBorder(options_.enabled, focused_, options_.highlighted, hasError(),
-                           ThemeService::instance().isDark());
+    FieldBorder b = formFieldBorder(options_.enabled, focused_, options_.highlighted, hasError(),
+                                    ThemeService::instance().isDark());
+    // A highlighted field keeps its full border; otherwise the width follows the focus emphasis.
+    if (options_.enabled && !options_.highlighted) b.width = focusEmphasis();
+    return b;
 }
 
 bool FormTextField::glowing() const { return options_.enabled && (focused_ || options_.highlighted); }
@@ -543,6 +556,8 @@ bool FormTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             focused_ = event->type() == QEvent::FocusIn;
+            focusEmphasis_->setDirection(focused_ ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+            if (focusEmphasis_->state() != QAbstractAnimation::Running) focusEmphasis_->start();
             refresh();
         } else if (event->type() == QEvent::MouseButtonPress && options_.onTap) {
             options_.onTap();

@@ -102,6 +102,8 @@ public:
     bool bottomLineShown() const;
     bool prefixTextShown() const;
     double errorFade() const { return fade_->currentValue().toDouble(); }
+    // The focus emphasis the border is drawn with: 1 at rest, 2 when focus has fully arrived.
+    double focusEmphasis() const { return focusEmphasis_->currentValue().toDouble(); }
     QLabel* labelWidget() const { return label_; }
 
 signals:
@@ -126,6 +128,7 @@ private:
     bool multiFixing_ = false;
     QWidget* bottom_ = nullptr;
     QVariantAnimation* fade_;
+    QVariantAnimation* focusEmphasis_;
     bool focused_ = false;
     void clearErrorWhenValid(const QString& text);
     bool failed_ = false;

@@ -136,10 +136,14 @@ TEST_F(SoundTest, ClicksRotateWithVariedVolume) {
     EXPECT_EQ(plays, 50);
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(journal->events.contains(QString("p%1 play").arg(n))) << "player " << n << " used";
-    clicks.dispose();
+    clicks.close();
     EXPECT_EQ(journal->alive, 0);
+    EXPECT_FALSE(clicks.ready());
+    const qsizetype eventsBefore = journal->events.size();
     clicks.playNext();
-    EXPECT_EQ(plays, 50);
+    clicks.warmUp();  // a closed player stays closed
+    EXPECT_EQ(journal->events.size(), eventsBefore);
+    EXPECT_FALSE(clicks.ready());
 }
 
 // The player order and volumes follow the random source: after each click the next player is

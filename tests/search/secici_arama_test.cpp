@@ -116,13 +116,30 @@ TEST(SeciciArama, FailedSearchLogsAndShowsNoResults) {
         << lines.last().toStdString();
 }
 
-TEST(SeciciArama, NoResultAfterDispose) {
-    Harness h;
-    auto s = std::make_unique<SeciciArama>(h.searchFn(), [&] { ++h.changes; });
-    s->setQuery(QStringLiteral("ali"));
-    s.reset();  // the picker closed while the search ran
-    h.gates[0]->finish({QStringLiteral("c1")});
-    EXPECT_EQ(h.changes, 0);
+TEST(SeciciArama, NoResultAfterClose) {
+    // Closed by the picker's tear-down while the search runs, and destroyed while it runs.
+    for (const bool destroy : {false, true}) {
+        Harness h;
+        auto s = std::make_unique<SeciciArama>(
+            h.searchFn(), [&] { ++h.changes; }, QStringList{QStringLiteral("jobs")}, h.watchFn());
+        s->setQuery(QStringLiteral("ali"));
+        const int counter = s->requestCounter();
+        if (destroy) {
+            s.reset();
+        } else {
+            s->close();
+            EXPECT_GT(s->requestCounter(), counter);
+            EXPECT_FALSE(s->isWatching());
+        }
+        EXPECT_EQ(h.cancelled, 1) << destroy;
+        h.gates[0]->finish({QStringLiteral("c1")});
+        EXPECT_EQ(h.changes, 0) << destroy;
+        if (s) {
+            EXPECT_FALSE(s->isActive());
+            s->close();  // a second close is harmless
+            EXPECT_EQ(h.cancelled, 1);
+        }
+    }
 }
 
 TEST(SeciciArama, WatchesTablesOnlyWhileSearching) {

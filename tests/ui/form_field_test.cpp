@@ -170,6 +170,30 @@ TEST_F(FormFieldTest, PrefixOnlyWhileFocused) {
     EXPECT_FALSE(f.glowing());
 }
 
+TEST_F(FormFieldTest, BorderThickensOverTheFocusAnimationAndThinsBack) {
+    FormTextField f(FormTextFieldOptions{}, window.get());
+    f.show();
+    EXPECT_DOUBLE_EQ(f.border().width, 1.0);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &in);
+    clock->advance(100);
+    const double halfway = f.border().width;
+    EXPECT_GT(halfway, 1.0);
+    EXPECT_LT(halfway, 2.0);
+    clock->advance(150);
+    EXPECT_DOUBLE_EQ(f.border().width, 2.0);
+    // Leaving halfway back runs the same curve in reverse from where it is.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &out);
+    clock->advance(100);
+    EXPECT_NEAR(f.border().width, halfway, 0.05);
+    clock->advance(150);
+    EXPECT_DOUBLE_EQ(f.border().width, 1.0);
+    // A highlighted field keeps its full border without focus.
+    f.setHighlighted(true);
+    EXPECT_DOUBLE_EQ(f.border().width, 2.0);
+}
+
 TEST_F(FormFieldTest, DisabledFieldIsGreyAndNotEditable) {
     FormTextFieldOptions o;
     o.enabled = false;
