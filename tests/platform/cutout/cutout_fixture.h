@@ -3,8 +3,8 @@
 // beside the test program, photos made in memory, the log, and a scripted worker peer.
 #include "core/log.h"
 #include "platform/cutout/cutout_worker.h"
+#include "support/photo_bytes.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,13 +36,6 @@ inline bool runtimeReady() {
     do {                                                                                                               \
         if (!::qw::test::runtimeReady()) GTEST_SKIP() << "ONNX Runtime or tiny models missing";                        \
     } while (0)
-
-inline QByteArray encodeImage(const QImage& image, const char* format = "PNG") {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
 
 // Vertical bands of red (the tiny subject model looks only at red): `reds` from left to
 // right, equal widths; green and blue fixed.

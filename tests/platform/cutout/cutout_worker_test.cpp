@@ -87,6 +87,23 @@ TEST(CutoutWorkerThread, TheRgbaBytesComeBackWithoutACopy) {
     EXPECT_FALSE(cut.value(QStringLiteral("mask")).isValid());
 }
 
+TEST(CutoutWorkerThread, TheEnginesRgbaBytesComeBackWithoutACopy) {
+    // The real command path: the engine keeps the photo for segmentation and the reply
+    // shares that block. Without the runtime the cut still gives the photo.
+    std::shared_ptr<MasaustuKesim> engine;
+    CutoutWorker worker(CutoutWorker::threadLauncher([&engine]() -> CutoutWorker::CommandRunner {
+        engine = std::make_shared<MasaustuKesim>(test::missingLibraryPaths());
+        return [engine](const QString& word, const QVariant& arguments) {
+            return runCutoutCommand(*engine, word, arguments);
+        };
+    }));
+    const QVariantMap cut = await(worker.cut(test::encodeImage(test::redBands(20, 10, {255})))).toMap();
+    const QByteArray rgba = cut.value(QStringLiteral("rgba")).toByteArray();
+    ASSERT_EQ(rgba.size(), 20 * 10 * 4);
+    // The worker is idle between commands, so reading its engine here races with nothing.
+    EXPECT_EQ(rgba.constData(), engine->storedRgba().constData());
+}
+
 TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing) {
     CutoutWorker worker(test::missingLibraryPaths());
     const test::LogCapture log;

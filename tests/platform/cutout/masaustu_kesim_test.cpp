@@ -1,5 +1,6 @@
 #include "platform/cutout/cutout_fixture.h"
 #include "platform/cutout/masaustu_kesim.h"
+#include "support/wait_until.h"
 
 #include <QtEndian>
 
@@ -47,6 +48,26 @@ TEST(MasaustuKesimStatus, FollowsTheModelFilesPresent) {
         const QMap<QString, bool> expected{{QStringLiteral("kesim"), c.kesim}, {QStringLiteral("sam"), c.sam}};
         EXPECT_EQ(engine.status(), expected);
     }
+}
+
+TEST(MasaustuKesimWarmUp, TheIdleTimerReleasesAWarmedModelAndACutCancelsIt) {
+    QW_REQUIRE_RUNTIME();
+    using namespace std::chrono_literals;
+    MasaustuKesim engine(test::tinyPaths());
+    engine.birefnetSession();
+    engine.armIdleRelease(0ms);
+    EXPECT_TRUE(engine.holdsSubjectSession()) << "released before the event loop ran";
+    ASSERT_TRUE(test::waitUntil([&] { return !engine.holdsSubjectSession(); }));
+
+    // A cut uses the warmed model and releases it when its mask is done; a timer left
+    // armed would release the next warm-up early.
+    engine.birefnetSession();
+    engine.armIdleRelease(0ms);
+    ASSERT_TRUE(engine.cut(test::encodeImage(test::redBands(40, 30, {255, 0})), 1600));
+    EXPECT_FALSE(engine.holdsSubjectSession());
+    engine.birefnetSession();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(engine.holdsSubjectSession()) << "the cancelled timer fired";
 }
 
 TEST(MasaustuKesimCut, FitsThePhotoToTheLongestSide) {
@@ -100,27 +121,12 @@ TEST(MasaustuKesimCut, AFlatOutputGivesAnAllZeroMaskOfPhotoSize) {
     EXPECT_EQ(*cut->mask, QByteArray(300 * 200, '\0'));
 }
 
-// A JPEG of `image` with an EXIF block whose orientation tag is `orientation`.
-QByteArray jpegWithOrientation(const QImage& image, quint16 orientation) {
-    QByteArray jpeg = test::encodeImage(image, "JPEG");
-    // APP1: "Exif\0\0", a big-endian TIFF header, one IFD entry (0x0112 SHORT 1), no next IFD.
-    QByteArray exif("\xff\xe1\x00\x22"
-                    "Exif\0\0"
-                    "MM\x00\x2a\x00\x00\x00\x08"
-                    "\x00\x01"
-                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
-                    "\x00\x00\x00\x00",
-                    36);
-    qToBigEndian(orientation, exif.data() + 4 + 6 + 8 + 2 + 8);
-    return jpeg.insert(2, exif);
-}
-
 TEST(MasaustuKesimCut, TurnsAPhotoUprightByItsExifOrientation) {
     QW_REQUIRE_RUNTIME();
     // Stored 400 x 300 with red on the left; orientation 6 turns it a quarter clockwise,
     // so upright it is 300 x 400 with red on top.
     MasaustuKesim engine(test::tinyPaths());
-    const auto cut = engine.cut(jpegWithOrientation(test::redBands(400, 300, {255, 0}), 6), 1600);
+    const auto cut = engine.cut(test::jpegWithOrientation(test::redBands(400, 300, {255, 0}), 6), 1600);
     ASSERT_TRUE(cut && cut->mask);
     ASSERT_EQ(QSize(cut->width, cut->height), QSize(300, 400));
     EXPECT_EQ(maskAt(*cut->mask, 300, 150, 50), 255);
@@ -164,6 +170,45 @@ TEST(MasaustuKesimCut, RefusesUndecodableAndHugePhotosKeepingTheStoredOne) {
     }
     // The cap is about pixels, not about the header: a small BMP still decodes.
     EXPECT_FALSE(decodeUprightPhoto(test::encodeImage(test::redBands(5, 4, {1}), "BMP")).isNull());
+}
+
+// An SVG document that claims width x height pixels.
+QByteArray svgOfSize(int width, int height) {
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                          "<rect width=\"100%%\" height=\"100%%\" fill=\"red\"/></svg>")
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
+// A black 1-bit PNG: a few kilobytes for many pixels.
+QByteArray monoPng(int width, int height) {
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    return test::encodeImage(image);
+}
+
+// The cap holds for every decoder, also those that do not honour Qt's allocation limit,
+// and needs no runtime: the photo is refused before any pixel buffer exists.
+TEST(DecodeUprightPhoto, RefusesPhotosClaimingMorePixelsThanTheCap) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize expected;  // empty: refused
+    } cases[] = {
+        {"BMP header of 50000 x 50000", bmpHeader(50000, 50000), {}},
+        {"SVG of 50000 x 50000", svgOfSize(50000, 50000), {}},
+        // One bit per pixel stays far below Qt's allocation limit; only the cap stops it.
+        {"1-bit PNG of 8192 x 8192 (at the cap)", monoPng(8192, 8192), {8192, 8192}},
+        {"1-bit PNG one row past the cap", monoPng(8192, 8193), {}},
+        {"small SVG", svgOfSize(30, 20), {30, 20}},
+        {"small BMP", test::encodeImage(test::redBands(5, 4, {1}), "BMP"), {5, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decodeUprightPhoto(c.bytes);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.expected);
+    }
 }
 
 TEST(MasaustuKesimCut, AMissingSubjectModelStillGivesThePhotoForSegmentation) {
