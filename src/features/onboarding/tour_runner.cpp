@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/log.h"
+#include "core/timer.h"
 #include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/app_text_styles.h"
@@ -11,8 +12,8 @@
 #include "ui/style/tour_style.h"
 #include "ui/tour_step_card.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
-#include <QCoroTimer>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <coroutine>
 
 namespace qw {
 
@@ -43,6 +45,35 @@ namespace {
 
 bool laidOut(const QWidget* w) { return w && w->isVisible() && std::min(w->width(), w->height()) >= 1; }
 
+TimerSource* g_tourTimers = nullptr;
+TimerSource& tourTimers() { return g_tourTimers ? *g_tourTimers : TimerSource::real(); }
+
+// A wait that a timer or a callback ends, whichever comes first. The step resumes on the next
+// turn of the event loop, never inside the code that ended the wait; later releases do nothing.
+class StepWait {
+    struct State {
+        bool released = false;
+        std::coroutine_handle<> waiter;
+    };
+
+public:
+    std::function<void()> release() const {
+        return [state = state_] {
+            if (state->released) return;
+            state->released = true;
+            const std::coroutine_handle<> waiter = std::exchange(state->waiter, {});
+            const auto resume = [waiter] { waiter.resume(); };
+            if (waiter) QMetaObject::invokeMethod(QCoreApplication::instance(), resume, Qt::QueuedConnection);
+        };
+    }
+    bool await_ready() const { return state_->released; }
+    void await_suspend(std::coroutine_handle<> waiter) { state_->waiter = waiter; }
+    void await_resume() const {}
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 QMap<QString, QString> textArgs(const QVariantMap& args) {
     QMap<QString, QString> out;
     for (auto it = args.begin(); it != args.end(); ++it) out.insert(it.key(), it.value().toString());
@@ -50,6 +81,8 @@ QMap<QString, QString> textArgs(const QVariantMap& args) {
 }
 
 }  // namespace
+
+void setTourTimers(TimerSource* timers) { g_tourTimers = timers; }
 
 bool isTourStepShowable(QWidget* screen, const TourStep& step) {
     if (step.intro || step.tabIndex) return true;
@@ -147,14 +180,11 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
     QPointer<TourOverlay> self(this);
     if (step.tabIndex && callbacks_.onShowTab) {
         // The tab switch gets at most its time; the step goes on either way.
-        auto* latch = new QObject(this);
-        QPointer<QObject> guard(latch);
-        auto release = [guard] {
-            if (guard) guard->deleteLater();
-        };
-        QTimer::singleShot(TourMetrics::tabWaitMs, latch, release);
-        callbacks_.onShowTab(*step.tabIndex, release);
-        if (guard) co_await qCoro(latch, &QObject::destroyed);
+        StepWait settled;
+        const std::unique_ptr<Timer> limit = tourTimers().create();
+        limit->start(std::chrono::milliseconds(TourMetrics::tabWaitMs), settled.release());
+        callbacks_.onShowTab(*step.tabIndex, settled.release());
+        co_await settled;
         if (!self || closed_) co_return;
     }
     if (QWidget* target = findTourTarget(screen_, step.target); laidOut(target)) {
@@ -175,7 +205,12 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
             connect(anim, &QVariantAnimation::valueChanged, bar, [barGuard](const QVariant& v) {
                 if (barGuard) barGuard->setValue(v.toInt());
             });
-            QTimer::singleShot(TourMetrics::scrollWaitMs, anim, [anim] { anim->stop(); });
+            const std::unique_ptr<Timer> limit = tourTimers().create();
+            QPointer<QVariantAnimation> capped(anim);
+            limit->start(std::chrono::milliseconds(TourMetrics::scrollWaitMs), [capped] {
+                const auto stop = [capped] { capped->stop(); };
+                if (capped) QMetaObject::invokeMethod(capped, stop, Qt::QueuedConnection);
+            });
             anim->start(QAbstractAnimation::DeleteWhenStopped);
             co_await qCoro(anim, &QAbstractAnimation::finished);
             if (!self || closed_) co_return;
@@ -184,7 +219,10 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
     }
     for (int i = 0; i < TourMetrics::layoutFrameWaits; ++i) {
         if (laidOut(findTourTarget(screen_, step.target))) break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+        StepWait frameEnd;
+        const std::unique_ptr<Timer> frame = tourTimers().create();
+        frame->start(std::chrono::milliseconds(TourMetrics::frameMs), frameEnd.release());
+        co_await frameEnd;
         if (!self || closed_) co_return;
     }
 }

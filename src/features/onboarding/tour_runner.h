@@ -20,6 +20,11 @@ class QLabel;
 namespace qw {
 
 class AppButton;
+class TimerSource;
+
+// The timers behind a step's waits (its tab switch, its scroll, the frames until its control
+// is laid out); null puts back the real ones.
+void setTourTimers(TimerSource* timers);
 
 // The visible widget of the screen's window with this layout key, or none.
 QWidget* findTourTarget(QWidget* screen, const QString& key);

@@ -31,6 +31,7 @@ constexpr int tabWaitMs = 600;
 constexpr int scrollMs = 220;
 constexpr int scrollWaitMs = 700;
 constexpr int layoutFrameWaits = 12;
+constexpr int frameMs = 16;
 constexpr double scrollAlignment = 0.25;
 }  // namespace qw::TourMetrics
 

@@ -1,6 +1,7 @@
 // The tour runner over a test window whose controls stand in for a screen's targets.
 #include "onboarding_fixture.h"
 
+#include "core/timer.h"
 #include "features/onboarding/tour_runner.h"
 
 using namespace qw;
@@ -180,6 +181,79 @@ TEST_F(TourRunnerTest, AVanishedTargetEndsTheRunAndKeepsTheSavedStep) {
     settle();
     EXPECT_TRUE(ends.isEmpty());
     EXPECT_EQ(progress("gone"), (TourProgress{true, false, QString("b"), false}));
+}
+
+// The waits before a step run on the tour's timers and are bounded: a tab switch that never
+// settles gets 600 ms, a control not laid out yet 12 frames of 16 ms.
+class TourStepWaitTest : public TourRunnerTest {
+protected:
+    void SetUp() override {
+        TourRunnerTest::SetUp();
+        setTourTimers(&timers);
+    }
+    void TearDown() override {
+        setTourTimers(nullptr);
+        TourRunnerTest::TearDown();
+    }
+    // Moves the tour's time on and lets the released waits resume.
+    void tick(int ms) {
+        timers.advance(std::chrono::milliseconds(ms));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    bool showing(const char* key) {
+        TourOverlay* o = overlay();
+        return o && !o->preparing() && o->card() && o->currentStep().key == key;
+    }
+    ManualTimerSource timers;
+};
+
+TEST_F(TourStepWaitTest, ATabThatNeverSettlesHoldsTheStepFor600Ms) {
+    startWith(R"({"tabs":{"opted_in":true}})");
+    target("ta", QRect(20, 100, 200, 40));
+    QList<int> tabs;
+    ScreenTourHooks hooks = recordingHooks();
+    hooks.onShowTab = [&](int tab, std::function<void()>) { tabs << tab; };
+    TourStep onTab = step("a", "ta");
+    onTab.tabIndex = 2;
+    runScreenTour(screen, "tabs", {onTab}, true, hooks);
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return !tabs.isEmpty(); }));
+    EXPECT_EQ(tabs, QList<int>{2});
+    tick(599);
+    ASSERT_TRUE(overlay());
+    EXPECT_TRUE(overlay()->preparing());
+    tick(1);
+    EXPECT_TRUE(showing("a"));
+    EXPECT_EQ(timers.activeCount(), 0);
+}
+
+TEST_F(TourStepWaitTest, AControlLaidOutLateIsWaitedForTwelveFrames) {
+    for (const int framesLate : {3, 12, 13}) {
+        SCOPED_TRACE(framesLate);
+        startWith(R"({"late":{"opted_in":true}})");
+        ends.clear();
+        ScreenTourHooks hooks = recordingHooks();
+        hooks.onShowTab = [](int, std::function<void()> done) { done(); };
+        TourStep onTab = step("a", "ta");
+        onTab.tabIndex = 1;
+        runScreenTour(screen, "late", {onTab}, true, hooks);
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() && timers.activeCount() == 1; }));
+        QPointer<QWidget> control;
+        for (int frame = 1; frame <= 13 && overlay(); ++frame) {
+            if (frame == framesLate) control = target("ta", QRect(20, 100, 200, 40));
+            tick(16);
+        }
+        if (framesLate <= 12) {
+            EXPECT_TRUE(showing("a"));
+            overlay()->exitAll();
+            ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() == nullptr; }));
+        } else {
+            // Never laid out in time: the run ends and records nothing.
+            EXPECT_EQ(overlay(), nullptr);
+            EXPECT_TRUE(ends.isEmpty());
+            EXPECT_EQ(progress("late"), (TourProgress{true, false, std::nullopt, false}));
+        }
+        delete control.data();
+    }
 }
 
 TEST_F(TourRunnerTest, ExitAllSkipsThisTourAndEveryOther) {
