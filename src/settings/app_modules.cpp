@@ -77,7 +77,7 @@ void AppModules::watchSettings() {
     });
 }
 
-QCoro::Task<void> AppModules::pushOwedSetupMark() {
+QCoro::Task<void> AppModules::pushOwedSetupFlag() {
     if (!prefs().value(kRemoteOwed, false).toBool() || !SettingsService::instance().hasSignedInUser()) co_return;
     std::exception_ptr failure;
     try {
@@ -94,8 +94,8 @@ QCoro::Task<void> AppModules::pushOwedSetupMark() {
     prefs().remove(kRemoteOwed);
 }
 
-QCoro::Task<void> AppModules::loadSetupState() {
-    co_await pushOwedSetupMark();
+QCoro::Task<void> AppModules::checkSetupPending() {
+    co_await pushOwedSetupFlag();
     setupPending_ = prefs().value(kSetupPending, false).toBool();
     if (setupPending_ || isSetupDone() || prefs().value(kRemoteChecked, false).toBool()) co_return;
     const auto remote = co_await SettingsService::instance().fetchRemoteOnboarding();
@@ -120,12 +120,12 @@ QCoro::Task<void> AppModules::writeSetup(Json patch) {
     co_await SettingsService::instance().mergeOnboarding(std::move(onboardingPatch));
 }
 
-QCoro::Task<void> AppModules::markSignUpFinished() {
+QCoro::Task<void> AppModules::markSetupPendingOnSignUp() {
     setupPending_ = true;
     prefs().setValue(kSetupPending, true);
     prefs().remove(kRemoteChecked);
     prefs().setValue(kRemoteOwed, true);
-    co_await pushOwedSetupMark();
+    co_await pushOwedSetupFlag();
 }
 
 QCoro::Task<void> AppModules::finishSetup(QString trade, QString shop, Json modules) {

@@ -308,7 +308,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         initRunning_.reset();
         emit initFinishedInternal();
         loadNoticeFlags();
-        co_await AppModules::instance().loadSetupState();
+        co_await AppModules::instance().checkSetupPending();
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);
         connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,

@@ -45,7 +45,7 @@ TEST(AuthHeaderBack, GoesBackElseRunsItsActionThenItsFallback) {
                 co_return;
             };
         AuthLayout layout(new QWidget, options, nav);
-        runTask(layout.goBack());
+        runTask(layout.authHeaderBack());
         EXPECT_EQ(steps, c.steps);
     }
 }

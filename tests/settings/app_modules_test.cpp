@@ -72,13 +72,13 @@ TEST_F(AppModulesTest, OwedMarkIsKeptWhenItCannotBeSentAndSentAtTheNextStart) {
     f.status = 500;
     f.times = 2;  // the guarded merge and the plain write after it
     server->injectFault(f);
-    run(modules().markSignUpFinished());
+    run(modules().markSetupPendingOnSignUp());
     server->clearFaults();
     EXPECT_TRUE(modules().setupPending());
     EXPECT_TRUE(prefs->value("setup_remote_owed").toBool());
     EXPECT_EQ(logs.filter("[AppModules] kurulum işareti sunucuya yazılamadı: ").size(), 1);
 
-    run(modules().loadSetupState());
+    run(modules().checkSetupPending());
     EXPECT_FALSE(prefs->contains("setup_remote_owed"));
     EXPECT_EQ(backendRow(*client, uid)->at("onboarding").at("setup").at("pending"), true);
 }

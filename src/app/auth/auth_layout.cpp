@@ -332,7 +332,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
 
     if (options_.showBackButton) {
         auto* back = new CornerButton(
-            CornerButton::Kind::back, [this] { goBack(); }, this);
+            CornerButton::Kind::back, [this] { authHeaderBack(); }, this);
         back_ = back;
         back->setToolTip(QString());
     }
@@ -355,7 +355,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
 
 AuthLayout::~AuthLayout() = default;
 
-QCoro::Task<void> AuthLayout::goBack() {
+QCoro::Task<void> AuthLayout::authHeaderBack() {
     if (nav_.popOrFalse()) co_return;
     QPointer<AuthLayout> self(this);
     if (options_.onBack) {

@@ -94,7 +94,7 @@ public:
     QWidget* themeSwitch() const { return switch_; }
     const AuthLayoutOptions& options() const { return options_; }
     // The back button's action.
-    QCoro::Task<void> goBack();
+    QCoro::Task<void> authHeaderBack();
 
 protected:
     void resizeEvent(QResizeEvent*) override;

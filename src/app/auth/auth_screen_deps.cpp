@@ -29,7 +29,7 @@ AuthScreenDeps AuthScreenDeps::resolved() const {
             []() -> QCoro::Task<void> {
                 try {
                     {
-                        auto task_ = AppModules::instance().markSignUpFinished();
+                        auto task_ = AppModules::instance().markSetupPendingOnSignUp();
                         co_await std::move(task_);
                     }
                 } catch (...) {
