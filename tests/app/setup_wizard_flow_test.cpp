@@ -14,6 +14,7 @@
 #include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
+#include "ui/toast_card.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -46,7 +47,7 @@ protected:
     // A new account, the way sign-up leaves it: seeded settings and the setup owed.
     QString freshSignUp(const char* email) {
         const QString uid = startWithRow(email, std::nullopt);
-        run(AppModules::instance().markSignUpFinished());
+        run(AppModules::instance().markSetupPendingOnSignUp());
         return uid;
     }
     // The program starts again: a new settings service over the same device and account.
@@ -203,7 +204,10 @@ TEST_F(SetupWizardFlowTest, AFailedCompletionKeepsTheWizardOpen) {
     EXPECT_TRUE(prefs->value("setup_pending").toBool());
     EXPECT_FALSE(AppModules::instance().isSetupDone());
     EXPECT_EQ(logs.filter("[Setup] kaydedilemedi: ").size(), 1);
-    ASSERT_TRUE(currentToastEntry());
+    ToastCard* toast = currentToastEntry();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->kind(), ToastType::error);
+    EXPECT_EQ(toast->message(), translate("errors.setting_save_failed"));
 }
 
 }  // namespace
