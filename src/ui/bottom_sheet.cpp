@@ -147,7 +147,11 @@ void BottomSheet::placePanel() {
     const int limit = int(std::floor(heightLimit()));
     int h = 0;
     if (content_) {
-        h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+        // A body narrower than the sheet sits in its middle and is measured at its own width.
+        const int body = std::min(w, content_->maximumWidth());
+        const int side = (w - body) / 2;
+        panel_->layout()->setContentsMargins(side, 0, w - body - side, 0);
+        h = content_->hasHeightForWidth() ? content_->heightForWidth(body) : content_->sizeHint().height();
         h = std::max(h, content_->minimumHeight());
     }
     h = std::clamp(h, 0, limit);

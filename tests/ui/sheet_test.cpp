@@ -106,6 +106,28 @@ TEST_F(SheetTest, HeightLimitAndKeyboardInset) {
     EXPECT_EQ(sheet->panel()->geometry().bottom() + 1, 1000);
 }
 
+// A body that may not be as wide as the sheet sits in its middle, and the sheet is as tall
+// as the body wraps at its own width (measured at the sheet's width it came out too short and
+// squeezed its fields).
+TEST_F(SheetTest, ANarrowerBodyIsCentredAndMeasuredAtItsWidth) {
+    QPointer<QLabel> body;
+    auto out = test::track(showAppBottomSheet(
+        [&body](BottomSheet&) {
+            body = new QLabel(QString(40, QChar(' ')).replace(QChar(' '), QStringLiteral("wrapped words ")));
+            body->setWordWrap(true);
+            body->setMaximumWidth(480);
+            return body.data();
+        },
+        window.get(), {}));
+    clock->advance(300);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet && body);
+    ASSERT_EQ(sheet->panel()->width(), 640);
+    EXPECT_EQ(body->geometry(), QRect(80, 0, 480, body->heightForWidth(480)));
+    EXPECT_GT(body->heightForWidth(480), body->heightForWidth(640));
+    EXPECT_EQ(sheet->panel()->height(), body->heightForWidth(480));
+}
+
 TEST_F(SheetTest, DefaultColourFollowsThemeExplicitColourStays) {
     std::shared_ptr<test::Outcome<std::optional<QVariant>>> out;
     BottomSheet* plain = openSheet(out);
