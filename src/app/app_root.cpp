@@ -47,6 +47,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
+#include "ui/printing/printers_section.h"
 #include "ui/style/app_theme.h"
 #include "ui/style/metrics.h"
 #include "ui/theme_service.h"
@@ -240,6 +241,8 @@ QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* ro
         };
         return new DashboardScreen(deps);
     }
+    // The settings screen's other sections are not built yet; its printer set-up is.
+    if (pattern == QLatin1String("/settings")) return new PrintersPage();
     return notFound();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/printing/printer_service.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/state_error.h"
 #include "platform/printing/receipt_raster.h"
@@ -145,6 +146,64 @@ QCoro::Task<std::optional<PrintOutcome>> PrinterService::openCashDrawer() {
     if (!drawer) co_return std::nullopt;
     PrinterJob job(deps_.bandSleeper);
     auto kicking = job.kickDrawer(*drawer->channel, drawer->profile);
+    const PrintOutcome outcome = co_await std::move(kicking);
+    co_return outcome;
+}
+
+QByteArray printTestTicket(const PrinterProfile& profile) {
+    const QByteArray rule = QByteArray(32, '-') + '\n';
+    // The bare initialise command: the receipt's init also sets the alignment.
+    QByteArray out("\x1b\x40", 2);
+    out += escPosAlign(1);
+    out += "Quillworth\nTEST\n";
+    out += escPosAlign(0);
+    out += rule;
+    out += "Kagit : " + QByteArray::number(profile.paperWidth) + " mm\n";
+    out += "Nokta : " + QByteArray::number(profile.dots) + "\n";
+    out += "Kesici: " + memberName(profile.cutter).toLatin1() + "\n";
+    out += rule;
+    out += escPosTrailer(profile, false);
+    return out;
+}
+
+QCoro::Task<PrintOutcome> PrinterService::printTest(PrinterConfig config) {
+    std::unique_ptr<PrinterChannel> channel = config.openChannel();
+    if (!channel) co_return PrintOutcome::desteklenmiyor;
+    try {
+        auto opening = channel->open();
+        co_await std::move(opening);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PrinterService] test: bağlanılamadı: ") + errorText(e));
+        co_return PrintOutcome::ulasilamadi;
+    }
+    std::optional<QString> failure;
+    try {
+        auto writing = channel->write(printTestTicket(config.profile));
+        co_await std::move(writing);
+        auto flushing = channel->flush();
+        co_await std::move(flushing);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    try {
+        auto closing = channel->close();
+        co_await std::move(closing);
+    } catch (const std::exception&) {
+        // The ticket went out or failed already; a close error changes neither.
+    }
+    if (failure) {
+        debugLog(QStringLiteral("[PrinterService] test: yazılamadı: ") + *failure);
+        co_return PrintOutcome::ulasilamadi;
+    }
+    co_return PrintOutcome::gonderildi;
+}
+
+QCoro::Task<PrintOutcome> PrinterService::testDrawer(PrinterConfig config) {
+    if (config.transport == PrinterTransport::sistem) co_return PrintOutcome::desteklenmiyor;
+    std::unique_ptr<PrinterChannel> channel = config.openChannel();
+    if (!channel) co_return PrintOutcome::desteklenmiyor;
+    PrinterJob job(deps_.bandSleeper);
+    auto kicking = job.kickDrawer(*channel, config.profile);
     const PrintOutcome outcome = co_await std::move(kicking);
     co_return outcome;
 }

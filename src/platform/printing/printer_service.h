@@ -14,6 +14,10 @@ class QSettings;
 
 namespace qw {
 
+// The ticket of a test print: the program's name, the paper width, dots and cutter, then the
+// feed and cut of the profile (no drawer pulse).
+QByteArray printTestTicket(const PrinterProfile& profile);
+
 class PrinterService {
 public:
     struct Deps {
@@ -48,6 +52,10 @@ public:
     QCoro::Task<bool> hasSeparateDrawer();
     // The drawer printer, else the receipt printer; printers on the system queue do not count.
     QCoro::Task<std::optional<DrawerPrinter>> findDrawerPrinter();
+
+    // The settings sheet's tests. A test ticket never queries the paper, so at best it is sent.
+    QCoro::Task<PrintOutcome> printTest(PrinterConfig config);
+    QCoro::Task<PrintOutcome> testDrawer(PrinterConfig config);
 
 private:
     PrinterService() = default;

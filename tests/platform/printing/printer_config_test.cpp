@@ -184,7 +184,7 @@ TEST_F(PrinterStoreTest, LabelNoticeIsRememberedOnTheDevice) {
     auto& settings = SettingsService::instance();
     auto deps = settings.deps();
     SettingsService::Deps mine = deps;
-    mine.preferences = [this] { return prefs.get(); };
+    mine.preferences = [this] { return prefs; };
     settings.configure(mine);
     EXPECT_FALSE(settings.labelDisclaimerShown());
     settings.markLabelDisclaimerShown();

@@ -12,21 +12,37 @@
 
 namespace qw::testing {
 
-class PrintingFixture : public ::testing::Test {
+// The printer service on a private preference file and an empty registry while it lives.
+class PrinterPrefsScope {
 public:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+    PrinterPrefsScope() {
         prefs = std::make_unique<QSettings>(dir.filePath("prefs.ini"), QSettings::IniFormat);
         PrinterService::Deps deps;
         deps.preferences = [this] { return prefs.get(); };
         PrinterService::instance().configure(deps);
         PrinterRegistry::instance().reset();
+    }
+    ~PrinterPrefsScope() {
+        PrinterService::resetInstance();
+        PrinterRegistry::instance().reset();
+    }
+    bool valid() const { return dir.isValid(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> prefs;
+};
+
+class PrintingFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        scope = std::make_unique<PrinterPrefsScope>();
+        ASSERT_TRUE(scope->valid());
+        prefs = scope->prefs.get();
         log::setSink([this](const QString& l) { logLines << l; });
     }
     void TearDown() override {
         log::setSink({});
-        PrinterService::resetInstance();
-        PrinterRegistry::instance().reset();
+        scope.reset();
     }
     QStringList logged(const QString& prefix) const {
         QStringList out;
@@ -35,8 +51,8 @@ public:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> prefs;
+    std::unique_ptr<PrinterPrefsScope> scope;
+    QSettings* prefs = nullptr;
     QStringList logLines;
 };
 

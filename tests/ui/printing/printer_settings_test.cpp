@@ -1,0 +1,419 @@
+#include "core/translations.h"
+#include "platform/printing/printer_discovery.h"
+#include "platform/printing/printer_service.h"
+#include "support/await_task.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/printing/printer_role_tile.h"
+#include "ui/printing/printer_settings_screen.h"
+#include "ui/printing/printers_section.h"
+#include "ui/printing/printing_pieces.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+
+#include "platform/printing/escpos_sink.h"
+#include "platform/printing/fake_ble_scanner.h"
+#include "platform/printing/printing_fixture.h"
+#include "ui/ui_test_support.h"
+
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using testing::FakeBleScanner;
+
+BleAdvertisement advert(const QString& id, const QString& name, QStringList services = {}) {
+    return BleAdvertisement{id, name, std::move(services), -60};
+}
+
+// Two receipt printers (one by its service, one by its name) and five other devices.
+QList<BleAdvertisement> mixedAdverts() {
+    return {advert("AA:01", "TM-m30", {"000018f0-0000-1000-8000-00805f9b34fb"}),
+            advert("AA:02", "Kitchen Printer"),
+            advert("AA:03", "Headphones"),
+            advert("AA:04", "Watch"),
+            advert("AA:05", "Speaker"),
+            advert("AA:06", "Keyboard"),
+            advert("AA:07", "Mouse")};
+}
+
+class PrinterSettingsTest : public test::UiFixture {
+public:
+    void SetUp() override {
+        UiFixture::SetUp();
+        scope = std::make_unique<testing::PrinterPrefsScope>();
+        ASSERT_TRUE(scope->valid());
+        prefs = scope->prefs.get();
+        PrinterDiscovery::Deps discovery;
+        discovery.scanner = &scanner;
+        discovery.addresses = [] { return QStringList(); };  // the subnet scan probes nothing
+        PrinterDiscovery::instance().configure(discovery);
+    }
+    void TearDown() override {
+        while (BottomSheet* sheet = topSheet(window.get())) {
+            sheet->closeWithoutValue();
+            clock->advance(400);
+        }
+        UiFixture::TearDown();
+        PrinterDiscovery::resetInstance();
+        scope.reset();
+    }
+
+    // Opens the role's sheet and waits for its stored printer to be loaded.
+    PrinterSettingsScreen* open(PrinterRole role, QCoro::Task<std::optional<PrinterConfig>>& result) {
+        test::AnimClock::flushDeletes();
+        result = showPrinterSlotSheet(window.get(), role);
+        clock->advance(400);
+        BottomSheet* sheet = topSheet(window.get());
+        auto* screen = sheet ? sheet->findChild<PrinterSettingsScreen*>() : nullptr;
+        EXPECT_TRUE(screen);
+        if (screen) {
+            EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->loaded(); }, 2000));
+        }
+        return screen;
+    }
+    void waitScan(PrinterSettingsScreen* s) {
+        ASSERT_TRUE(QTest::qWaitFor([s] { return !s->scanning() && s->scanned(); }, 3000));
+    }
+    std::optional<PrinterConfig> finish(QCoro::Task<std::optional<PrinterConfig>>& result) {
+        if (BottomSheet* sheet = topSheet(window.get()); sheet && !sheet->isClosing()) {
+            ADD_FAILURE() << "the sheet is still open";
+            sheet->closeWithoutValue();
+        }
+        clock->advance(400);
+        return test::await(std::move(result));
+    }
+    void store(PrinterRole role, const QString& name, const QString& address,
+               PrinterTransport transport = PrinterTransport::ag) {
+        PrinterConfig c;
+        c.transport = transport;
+        c.address = address;
+        c.name = name;
+        test::await(PrinterService::instance().savePrinter(role, c));
+    }
+    static void press(AppButton* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isActive()) << button->label().toStdString();
+        activate(button);
+    }
+    // The keyboard's activation: the same action as a click, whatever the laid-out size.
+    static void activate(QWidget* w) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &key);
+    }
+    static QString toastText() {
+        ToastCard* card = currentToastEntry();
+        return card ? card->message() : QString();
+    }
+
+    std::unique_ptr<testing::PrinterPrefsScope> scope;
+    QSettings* prefs = nullptr;
+    FakeBleScanner scanner;
+};
+
+TEST_F(PrinterSettingsTest, BluetoothListShowsLikelyPrintersFirstAndOffersTheRest) {
+    struct Case {
+        const char* what;
+        QList<BleAdvertisement> adverts;
+        int listed;
+        int hidden;
+    };
+    const Case cases[] = {
+        {"two likely and five others", mixedAdverts(), 2, 5},
+        {"only unlikely devices", {advert("BB:01", "Watch"), advert("BB:02", "Speaker")}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        scanner.adverts = c.adverts;
+        QCoro::Task<std::optional<PrinterConfig>> result;
+        PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+        ASSERT_TRUE(s);
+        s->transportChips()[1]->tap();  // Bluetooth scans at once
+        waitScan(s);
+        EXPECT_EQ(s->deviceRows().size(), c.listed) << c.what;
+        EXPECT_EQ(s->statusText()->text(), translateArgs("printing.found_n", {QString::number(c.adverts.size())}))
+            << c.what;
+        EXPECT_EQ(s->showAllButton()->isVisibleTo(s), c.hidden > 0) << c.what;
+        if (c.hidden > 0) {
+            EXPECT_EQ(s->showAllButton()->label(), translateArgs("printing.show_all_devices", {"5"}));
+            press(s->showAllButton());
+            EXPECT_EQ(s->deviceRows().size(), int(c.adverts.size())) << c.what;
+            EXPECT_FALSE(s->showAllButton()->isVisibleTo(s));
+        }
+        EXPECT_EQ(scanner.timeouts.last(), PrinterDiscovery::kBleScanTime);
+        enclosingSheet(s)->closeWithoutValue();
+        EXPECT_EQ(finish(result), std::nullopt) << "dismissed";
+    }
+}
+
+TEST_F(PrinterSettingsTest, BluetoothOffShowsTheReasonInPlaceOfTheList) {
+    scanner.adapter = false;
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[1]->tap();
+    waitScan(s);
+    EXPECT_TRUE(s->found().isEmpty());
+    EXPECT_EQ(s->scanError(), QStringLiteral("inventory.label_bluetooth_off"));
+    EXPECT_TRUE(s->emptyText()->isVisibleTo(s));
+    EXPECT_EQ(s->emptyText()->text(), translate("inventory.label_bluetooth_off"));
+    EXPECT_TRUE(scanner.timeouts.isEmpty()) << "no scan while the adapter is off";
+}
+
+TEST_F(PrinterSettingsTest, NetworkAddressTypedOrPickedIsWhatIsSaved) {
+    // Typed address, no name: both are the address; 58 mm paper gives 384 dots.
+    {
+        QCoro::Task<std::optional<PrinterConfig>> result;
+        PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+        EXPECT_FALSE(s->form()->isVisibleTo(s)) << "no form before a transport is chosen";
+        s->transportChips()[0]->tap();
+        EXPECT_FALSE(s->scanning()) << "the network scan waits for its button";
+        EXPECT_FALSE(s->saveButton()->isActive()) << "nothing to save yet";
+        s->ipField()->setText("192.168.1.50");
+        s->paperChips()[1]->tap();
+        press(s->saveButton());
+        const std::optional<PrinterConfig> saved = finish(result);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->address, "192.168.1.50");
+        EXPECT_EQ(saved->name, "192.168.1.50");
+        EXPECT_EQ(saved->profile.paperWidth, 58);
+        EXPECT_EQ(saved->profile.dots, 384);
+        EXPECT_EQ(test::await(PrinterService::instance().loadPrinter(PrinterRole::fis)), saved) << "stored";
+    }
+    // A picked device fills the fields; with the address field cleared its own address is used.
+    {
+        QCoro::Task<std::optional<PrinterConfig>> result;
+        PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+        ASSERT_TRUE(s->currentCard()) << "the stored printer is shown";
+        EXPECT_EQ(s->paperWidth(), 58) << "paper comes from the stored printer";
+        s->transportChips()[0]->tap();
+        EXPECT_TRUE(s->ipField()->text().isEmpty()) << "the address is not taken from the stored printer";
+        s->setPaperWidth(80);
+        const FoundPrinter device{PrinterTransport::ag, "10.0.0.7:9100", "Bar printer", "ESC/POS", 2};
+        s->select(device);
+        EXPECT_EQ(s->ipField()->text(), "10.0.0.7:9100");
+        EXPECT_EQ(s->nameField()->text(), "Bar printer");
+        s->ipField()->setText("");
+        const std::optional<PrinterConfig> built = s->buildConfig();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->address, "10.0.0.7:9100");
+        EXPECT_EQ(built->profile.dots, 576);
+        enclosingSheet(s)->closeWithoutValue();
+        finish(result);
+    }
+}
+
+TEST_F(PrinterSettingsTest, StepperBoundsAndDefaults) {
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[0]->tap();
+    EXPECT_FALSE(s->advancedSection()->isVisibleTo(s));
+    activate(s->advancedToggle());
+    ASSERT_TRUE(s->advancedSection()->isVisibleTo(s));
+    EXPECT_EQ(s->stepperValue(PrinterStep::t1)->text(), "120 ms");
+    EXPECT_EQ(s->stepperValue(PrinterStep::pin)->text(), "2");
+    struct Case {
+        PrinterStep setting;
+        int low, high;  // stored values at the ends of the range
+        QString lowText, highText;
+    };
+    const Case cases[] = {
+        {PrinterStep::t1, 20, 250, "40 ms", "500 ms"},
+        {PrinterStep::pin, 0, 1, "2", "5"},
+        {PrinterStep::band, 32, 960, "32 " + translate("printing.rows"), "960 " + translate("printing.rows")},
+        {PrinterStep::delay, 0, 200, "0 ms", "200 ms"},
+    };
+    for (const Case& c : cases) {
+        auto* minus = static_cast<AppButton*>(s->stepperMinus(c.setting));
+        auto* plus = static_cast<AppButton*>(s->stepperPlus(c.setting));
+        for (int i = 0; i < 200 && minus->isActive(); ++i) activate(minus);
+        EXPECT_EQ(s->value(c.setting), c.low);
+        EXPECT_EQ(s->stepperValue(c.setting)->text(), c.lowText);
+        EXPECT_TRUE(plus->isActive());
+        for (int i = 0; i < 200 && plus->isActive(); ++i) activate(plus);
+        EXPECT_EQ(s->value(c.setting), c.high);
+        EXPECT_EQ(s->stepperValue(c.setting)->text(), c.highText);
+    }
+    s->setPaperWidth(58);
+    s->resetDefaults();
+    for (PrinterStep p : {PrinterStep::t1, PrinterStep::pin, PrinterStep::band, PrinterStep::delay}) {
+        PrinterProfile d = PrinterProfile::defaults();
+        const int expected = p == PrinterStep::t1     ? d.t1
+                             : p == PrinterStep::pin  ? d.pin
+                             : p == PrinterStep::band ? d.band
+                                                      : d.delay;
+        EXPECT_EQ(s->value(p), expected);
+    }
+    EXPECT_EQ(s->paperWidth(), 58) << "the paper is not an advanced setting";
+}
+
+TEST_F(PrinterSettingsTest, WhatEachRoleOffers) {
+    struct Case {
+        PrinterRole role;
+        QStringList chips;
+        bool test;     // test button once a transport is chosen
+        bool paper;    // paper and cutter chips
+        int steppers;  // in the advanced section
+        QString testLabel;
+    };
+    const Case cases[] = {
+        {PrinterRole::belge, {translate("printing.transport_sistem")}, false, false, 0, {}},
+        {PrinterRole::fis,
+         {translate("printing.transport_ag"), translate("printing.transport_ble"), translate("printing.transport_usb")},
+         true,
+         true,
+         4,
+         translate("printing.test_print")},
+        {PrinterRole::cekmece,
+         {translate("printing.transport_ag"), translate("printing.transport_ble"), translate("printing.transport_usb")},
+         true,
+         false,
+         2,
+         translate("printing.open_drawer")},
+    };
+    for (const Case& c : cases) {
+        QCoro::Task<std::optional<PrinterConfig>> result;
+        PrinterSettingsScreen* s = open(c.role, result);
+        QStringList chips;
+        for (PrintingChip* chip : s->transportChips()) chips << chip->label();
+        EXPECT_EQ(chips, c.chips) << toString(c.role).toStdString();
+        s->transportChips()[0]->tap();
+        if (c.role == PrinterRole::belge) waitScan(s);  // the system queue is listed at once
+        EXPECT_EQ(s->testButton()->isVisibleTo(s), c.test);
+        EXPECT_EQ(s->advancedToggle()->isVisibleTo(s), c.test) << "no advanced section for the system queue";
+        EXPECT_EQ(!s->paperChips().isEmpty(), c.paper);
+        EXPECT_EQ(s->stepperMinus(PrinterStep::t1) != nullptr, c.steppers >= 2);
+        EXPECT_EQ(s->stepperMinus(PrinterStep::band) != nullptr, c.steppers == 4);
+        if (c.test) {
+            EXPECT_EQ(s->testButton()->label(), c.testLabel);
+        }
+        enclosingSheet(s)->closeWithoutValue();
+        finish(result);
+    }
+}
+
+TEST_F(PrinterSettingsTest, RemoveClosesWithoutAnswerAndTheReopenedSheetShowsNoPrinter) {
+    store(PrinterRole::belge, "Office", "Office_Laser", PrinterTransport::sistem);
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::belge, result);
+    ASSERT_TRUE(s->removeButton());
+    const int changes = PrinterRegistry::instance().changeCount();
+    press(s->removeButton());
+    EXPECT_EQ(finish(result), std::nullopt);
+    EXPECT_EQ(PrinterRegistry::instance().changeCount(), changes + 1);
+    EXPECT_FALSE(prefs->contains(printer_keys::slotKey(PrinterRole::belge)));
+    PrinterSettingsScreen* again = open(PrinterRole::belge, result);
+    EXPECT_FALSE(again->current());
+    EXPECT_FALSE(again->currentCard());
+}
+
+TEST_F(PrinterSettingsTest, TestPrintAndDrawerTestOverTheLoopbackPrinter) {
+    struct Case {
+        PrinterRole role;
+        bool listening;
+        QString command;  // what the printer received
+        QString toastKey;
+    };
+    const Case cases[] = {
+        {PrinterRole::fis, true, "cut", "printing.sent"},
+        {PrinterRole::cekmece, true, "kick", "printing.sent"},
+        {PrinterRole::fis, false, {}, "printing.unreachable"},
+    };
+    for (const Case& c : cases) {
+        testing::EscPosSink sink;
+        ASSERT_TRUE(sink.listening());
+        const QString address = sink.address();
+        if (!c.listening) sink.shutDown();
+        QCoro::Task<std::optional<PrinterConfig>> result;
+        PrinterSettingsScreen* s = open(c.role, result);
+        s->transportChips()[0]->tap();
+        s->ipField()->setText(address);
+        press(s->testButton());
+        EXPECT_TRUE(s->busy());
+        EXPECT_FALSE(s->testButton()->isActive()) << "one test at a time";
+        ASSERT_TRUE(QTest::qWaitFor([s] { return !s->busy(); }, 6000));
+        EXPECT_EQ(toastText(), translate(c.toastKey));
+        if (!c.command.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.commands(c.command).isEmpty(); }, 2000));
+            if (c.role == PrinterRole::fis) {
+                EXPECT_TRUE(sink.received().contains("Quillworth\nTEST\n"));
+            }
+        }
+        EXPECT_FALSE(prefs->contains(printer_keys::slotKey(c.role))) << "a test stores nothing";
+        enclosingSheet(s)->closeWithoutValue();
+        finish(result);
+    }
+}
+
+TEST_F(PrinterSettingsTest, TestTicketBytes) {
+    PrinterProfile p = PrinterProfile::defaults();
+    p.paperWidth = 58;
+    p.dots = 384;
+    p.cutter = PrinterCutter::yarim;
+    const QByteArray rule = QByteArray(32, '-') + '\n';
+    const QByteArray expected = QByteArray("\x1b\x40") + escPosAlign(1) + "Quillworth\nTEST\n" + escPosAlign(0) + rule +
+                                "Kagit : 58 mm\nNokta : 384\nKesici: yarim\n" + rule + escPosTrailer(p, false);
+    EXPECT_EQ(printTestTicket(p), expected);
+    EXPECT_FALSE(printTestTicket(p).contains(escPosDrawerKick(p))) << "no drawer pulse";
+}
+
+TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {
+    auto* page = new QWidget(window.get());
+    auto* layout = new QVBoxLayout(page);
+    auto* first = new PrintersSection({PrinterRole::fis, PrinterRole::cekmece}, {}, page);
+    auto* second = new PrintersSection({PrinterRole::fis}, {}, page);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    page->show();
+    auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] { return !first->tile(PrinterRole::fis)->loading() && !second->tile(PrinterRole::fis)->loading(); },
+            2000);
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitle(), translate("printing.none_selected"));
+    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"))
+        << "the drawer's own placeholder";
+
+    auto tapping = first->tile(PrinterRole::fis)->tap();
+    clock->advance(400);
+    ASSERT_TRUE(topSheet(window.get()));
+    auto* s = topSheet(window.get())->findChild<PrinterSettingsScreen*>();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([s] { return s->loaded(); }, 2000));
+    s->transportChips()[0]->tap();
+    s->ipField()->setText("192.168.1.60");
+    s->nameField()->setText("Front desk");
+    press(s->saveButton());
+    clock->advance(400);
+    test::await(std::move(tapping));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitle(), "Front desk");
+    EXPECT_EQ(second->tile(PrinterRole::fis)->subtitle(), "Front desk") << "the other tile follows without a reload";
+    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"));
+}
+
+TEST_F(PrinterSettingsTest, TileWithItsOwnActionRunsItThenTheCallback) {
+    QStringList ran;
+    PrinterRoleTile::Options o;
+    o.onTap = [&ran](QWidget*) -> QCoro::Task<void> {
+        ran << "action";
+        co_return;
+    };
+    o.onChanged = [&ran] { ran << "changed"; };
+    o.placeholder = QStringLiteral("Nothing here");
+    auto* tile = new PrinterRoleTile(PrinterRole::etiket, "Label", "sell", o, window.get());
+    ASSERT_TRUE(QTest::qWaitFor([tile] { return !tile->loading(); }, 2000));
+    EXPECT_EQ(tile->subtitle(), "Nothing here");
+    test::await(tile->tap());
+    EXPECT_EQ(ran, QStringList({"action", "changed"}));
+    EXPECT_FALSE(topSheet(window.get())) << "no settings sheet opened";
+}
+
+}  // namespace
+}  // namespace qw
