@@ -239,6 +239,9 @@ QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* ro
             }
             nav->go(action.route);
         };
+        // The job and task screens are not built yet: their rows open the lists.
+        deps.openJob = [nav](const QString&) { nav->go(QStringLiteral("/jobs")); };
+        deps.openTodo = [nav](const QString&) { nav->go(QStringLiteral("/todo")); };
         return new DashboardScreen(deps);
     }
     // The settings screen's other sections are not built yet; its printer set-up is.

@@ -211,6 +211,17 @@ protected:
         click(waitShown<AppButton>("signInButton"));
     }
 
+    // A new account's dashboard offers the guided tours once; "not now" skips them all.
+    void declineTourOffer() {
+        QWidget* sheet = waitShown<QWidget>("confirmSheetBody");
+        ASSERT_NE(sheet, nullptr) << "no tour offer at " << location().toStdString();
+        auto* title = sheet->findChild<QLabel*>("confirmTitle");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), translate("onboarding.flow_ask_title"));
+        click(sheet->findChild<AppButton*>("secondaryAction"));
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>("confirmSheetBody") == nullptr; }, kWaitMs));
+    }
+
     // The sidebar's sign-out, confirmed in the question sheet.
     void signOutFromSidebar(const QString& expectedTitle) {
         QWidget* action = waitShown<QWidget>("sidebarSignOut");
@@ -306,6 +317,7 @@ TEST_F(AuthEndToEndTest, NewUserSignsUpVerifiesSignsOutAndInAndTheNextAccountSee
     ASSERT_TRUE(waitForLocation("/dashboard")) << location().toStdString();
     ASSERT_NE(waitShown<MainLayout>(), nullptr);
     shot("04_dashboard");
+    ASSERT_NO_FATAL_FAILURE(declineTourOffer());
 
     // Ada's own record page opens.
     ASSERT_TRUE(await(JobRepo::instance().getJob("job-of-ada")).has_value());

@@ -41,6 +41,7 @@ protected:
         deps.watchDatabase = false;
         deps.displayName = [] { return QStringLiteral("Sam"); };
         deps.moduleEnabled = [](const QString&) { return true; };
+        deps.offerTourFlow = [](QWidget*) {};
         return std::make_unique<DashboardScreen>(deps);
     }
     ManualTimerSource timers;

@@ -2,11 +2,16 @@
 // a failed first load and the first load still running. Count-ups show their end values.
 #include "gallery_shots.h"
 
+#include "core/translations.h"
+#include "features/dashboard/dashboard_rows.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "ui/display/info_tile.h"
 #include "ui/motion.h"
 
 #include <QCoroTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -63,6 +68,7 @@ QWidget* dashboardShot(std::function<QCoro::Task<DashboardData>()> load, bool hi
     deps.today = [] { return QDate(2025, 3, 19); };
     deps.moduleEnabled = [](const QString& module) { return module != QLatin1String("vault"); };
     deps.watchDatabase = false;
+    deps.offerTourFlow = [](QWidget*) {};
     v->addWidget(new DashboardScreen(deps));
     w->show();
     DashboardScreen::setAmountsHiddenNow(false);
@@ -91,6 +97,62 @@ const gallery::GalleryShotRegistration hidden(QStringLiteral("dashboard-screen-h
 });
 const gallery::GalleryShotRegistration error(QStringLiteral("dashboard-screen-load-error"),
                                              [](QWidget*) { return dashboardShot(failing); });
+// The card rows one by one: job statuses with and without an amount, task priorities with an
+// overdue, a coming and no due date, the empty state, and the details tiles.
+QWidget* rowsShot() {
+    QWidget* w = gallery::page(QSize(900, 860));
+    auto* grid = new QHBoxLayout(w);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setSpacing(24);
+    auto* left = new QVBoxLayout;
+    const struct {
+        const char* title;
+        const char* client;
+        const char* status;
+        double amount;
+        bool hidden;
+    } jobs[] = {{"Lockout — front door", "Anna Keller", "active", 120, false},
+                {"Car key programming (Golf VII)", "Mehmet Yılmaz", "DONE", 240, false},
+                {"Cylinder change", "", "PENDING", 385, true},
+                {"Safe opening", "Bert Jansen", "CANCEL", 0, false}};
+    for (qsizetype i = 0; i < qsizetype(std::size(jobs)); ++i)
+        left->addWidget(new RecentJobRow({jobs[i].title, jobs[i].client, jobs[i].status, jobs[i].amount,
+                                          i + 1 < qsizetype(std::size(jobs)), jobs[i].hidden},
+                                         [] {}));
+    left->addSpacing(16);
+    const QDate today(2025, 3, 19);
+    const struct {
+        const char* task;
+        const char* due;
+        int priority;
+    } todos[] = {{"Order HU66 blanks", "2025-03-18T08:00:00", 3},
+                 {"Call back Mrs Keller about the quote and the spare keys she asked for", "2025-03-21T09:30:00", 2},
+                 {"Van service", "2025-03-19T07:00:00", 1},
+                 {"Tidy the key cutting bench", "", 4}};
+    for (qsizetype i = 0; i < qsizetype(std::size(todos)); ++i) {
+        UpcomingTodoRowData row{todos[i].task, std::nullopt, todos[i].priority, i + 1 < qsizetype(std::size(todos))};
+        if (*todos[i].due) row.dueDate = QString::fromLatin1(todos[i].due);
+        left->addWidget(new UpcomingTodoRow(
+            row, [] {}, today));
+    }
+    left->addWidget(
+        new DashboardEmptyState(translate(QStringLiteral("dashboard.no_recent_jobs")), QStringLiteral("work_off")));
+    left->addStretch(1);
+    grid->addLayout(left, 3);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(12);
+    right->addWidget(
+        new InfoTile(QStringLiteral("inventory_2"), QStringLiteral("SKU"), QStringLiteral("HU66-T-01"), [] {}));
+    right->addWidget(new InfoTile(QStringLiteral("location_on"), QStringLiteral("Storage"),
+                                  QStringLiteral("Van shelf 3, left drawer, behind the cylinder boxes")));
+    right->addWidget(new InfoTile(QStringLiteral("warning"), QStringLiteral("Critical quantity"), QStringLiteral("5")));
+    right->addStretch(1);
+    grid->addLayout(right, 2);
+    w->show();
+    return w;
+}
+
+const gallery::GalleryShotRegistration rows(QStringLiteral("dashboard-rows"), [](QWidget*) { return rowsShot(); });
 const gallery::GalleryShotRegistration loading(QStringLiteral("dashboard-screen-loading"),
                                                [](QWidget*) { return dashboardShot(pending); });
 

@@ -8,8 +8,9 @@
 #include "data/app_database.h"
 #include "features/dashboard/dashboard_cards.h"
 #include "features/dashboard/dashboard_repo.h"
+#include "features/dashboard/dashboard_rows.h"
 #include "features/dashboard/dashboard_view.h"
-#include "features/jobs/job_status.h"
+#include "features/onboarding/tour_service.h"
 #include "features/todos/todo.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -48,6 +50,9 @@ namespace {
 
 const QString kTag = QStringLiteral("Dashboard load error: ");
 bool g_amountsHidden = false;
+// The dashboard whose tour starter the tour service holds: a dashboard closing after a newer
+// one opened leaves the newer one's starter in place.
+QPointer<QObject> g_tourStarterOwner;
 
 // The tables whose changes reload the dashboard (the sync engine writes them too).
 const QSet<QString>& watchedTables() {
@@ -131,19 +136,61 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     scroll_->setWidgetResizable(true);
     outer->addWidget(scroll_);
 
+    tour_.dashboard = this;
+    tour_.loadEnded = [this] { return data_.has_value() || loadError_.has_value(); };
+
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuild(); });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
-    if (deps_.watchDatabase)
-        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
     rebuild();
     detach(loadData(), this, QStringLiteral("Dashboard"));
+    if (deps_.watchDatabase)
+        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
+    // A new display name or another theme shows at once.
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
+    // Settings notify on every write (the tours' progress among them): only a change of what
+    // the screen shows from them rebuilds it, so a running tour keeps its highlighted sections.
+    shownSettings_ = shownSettings();
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
+        const QString now = shownSettings();
+        if (now == shownSettings_) return;
+        shownSettings_ = now;
+        rebuild();
+    });
+    QTimer::singleShot(0, this, [this] { offerTourFlowOnce(); });
+    // The tour flow starts the dashboard's tour through this when it reaches the dashboard.
+    TourService::instance().setDashboardStarter([self = QPointer<DashboardScreen>(this)] {
+        if (self && !self->closed_) startDashboardTourIfDue(self->tour_);
+    });
+    g_tourStarterOwner = this;
 }
 
 DashboardScreen::~DashboardScreen() { close(); }
 
 void DashboardScreen::close() {
+    if (closed_) return;
     closed_ = true;
+    if (g_tourStarterOwner == this) {
+        TourService::instance().clearDashboardStarter();
+        g_tourStarterOwner = nullptr;
+    }
     if (reloadTimer_) reloadTimer_->stop();
+}
+
+void DashboardScreen::offerTourFlowOnce() {
+    if (flowOfferChecked_ || closed_) return;
+    flowOfferChecked_ = true;
+    if (deps_.offerTourFlow)
+        deps_.offerTourFlow(this);
+    else
+        detach(offerTourFlow(QPointer<QWidget>(this)), this, QStringLiteral("Dashboard"));
+}
+
+void DashboardScreen::scheduleTourCheck() {
+    if (tourCheckPending_ || closed_) return;
+    tourCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tourCheckPending_ = false;
+        if (!closed_) startDashboardTourIfDue(tour_);
+    });
 }
 
 QCoro::Task<void> DashboardScreen::loadData() {
@@ -170,6 +217,8 @@ QCoro::Task<void> DashboardScreen::loadData() {
         loadError_ = QStringLiteral("dashboard.load_error");
     }
     rebuild();
+    // A tour the flow asked for while the first load ran can start now.
+    scheduleTourCheck();
     if (!loaded && hadData) showErrorToast(this, tx(QStringLiteral("dashboard.load_error")));
 }
 
@@ -192,12 +241,33 @@ QString DashboardScreen::displayName() const {
     return name.trimmed().isEmpty() ? tx(QStringLiteral("general.user")) : name;
 }
 
+QString DashboardScreen::shownSettings() const {
+    SettingsService& settings = SettingsService::instance();
+    return QStringList{displayName(), formatMoney(1234.5), settings.formatPercent(QStringLiteral("12.5")),
+                       settings.dateFormat(), currentLanguage()}
+        .join(QChar(0x1F));
+}
+
 bool DashboardScreen::moduleEnabled(const QString& module) const {
     return deps_.moduleEnabled ? deps_.moduleEnabled(module) : AppModules::instance().isEnabled(module);
 }
 
 void DashboardScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
+}
+
+void DashboardScreen::openJob(const QString& id) const {
+    if (deps_.openJob)
+        deps_.openJob(id);
+    else
+        go(QStringLiteral("/jobs/") + id);
+}
+
+void DashboardScreen::openTodo(const QString& id) const {
+    if (deps_.openTodo)
+        deps_.openTodo(id);
+    else
+        go(QStringLiteral("/todo/") + id);
 }
 
 void DashboardScreen::rebuild() {
@@ -213,11 +283,14 @@ void DashboardScreen::rebuild() {
         col->addSpacing(24);
         col->addWidget(buildMonthFigures());
         col->addSpacing(20);
-        auto* performance = new QHBoxLayout;
-        performance->setSpacing(20);
-        performance->addWidget(buildJobPerformance(), 3, Qt::AlignTop);
-        performance->addWidget(buildRevenueBreakdown(), 2, Qt::AlignTop);
-        col->addLayout(performance);
+        auto* performance = new QWidget;
+        performance->setObjectName(tour_.keys.performance);
+        auto* ph = new QHBoxLayout(performance);
+        ph->setContentsMargins(0, 0, 0, 0);
+        ph->setSpacing(20);
+        ph->addWidget(buildJobPerformance(), 3, Qt::AlignTop);
+        ph->addWidget(buildRevenueBreakdown(), 2, Qt::AlignTop);
+        col->addWidget(performance);
         if (hasAlerts(*data_)) {
             col->addSpacing(20);
             col->addWidget(buildAlerts());
@@ -225,9 +298,13 @@ void DashboardScreen::rebuild() {
         col->addSpacing(20);
         col->addWidget(buildRecentAndTodos());
         col->addSpacing(28);
-        col->addWidget(new AppText(tx(QStringLiteral("dashboard.quick_actions")), AppTextStyles::titleLarge(), 1));
-        col->addSpacing(12);
-        col->addWidget(buildQuickActions());
+        auto* actions = new QWidget;
+        actions->setObjectName(tour_.keys.actions);
+        auto* av = column(actions, 0, 0);
+        av->addWidget(new AppText(tx(QStringLiteral("dashboard.quick_actions")), AppTextStyles::titleLarge(), 1));
+        av->addSpacing(12);
+        av->addWidget(buildQuickActions());
+        col->addWidget(actions);
         col->addStretch(1);
     } else if (loading_) {
         col->addStretch(1);
@@ -243,11 +320,12 @@ void DashboardScreen::rebuild() {
     scroll_->setWidget(body);
     body_ = body;
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrollTop);
+    if (!tour_.dashboardTourStarted) scheduleTourCheck();
 }
 
 QWidget* DashboardScreen::buildHeader() {
     auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("dashboardHeader"));
+    row->setObjectName(tour_.keys.headerDesktop);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
@@ -275,7 +353,7 @@ QWidget* DashboardScreen::buildMonthFigures() {
     const DashboardData& d = *data_;
     const bool hidden = amountsHidden_;
     auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("dashboardMonthFigures"));
+    row->setObjectName(tour_.keys.kpis);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
@@ -431,7 +509,7 @@ QWidget* DashboardScreen::buildAlerts() {
     }
     auto* card = new DashboardSectionCard(tx(QStringLiteral("dashboard.alerts")), QStringLiteral("notifications"), body,
                                           nullptr, Palette::danger);
-    card->setObjectName(QStringLiteral("dashboardAlerts"));
+    card->setObjectName(tour_.keys.alerts);
     return card;
 }
 
@@ -439,6 +517,7 @@ QWidget* DashboardScreen::buildRecentAndTodos() {
     const DashboardData& d = *data_;
     const bool hidden = amountsHidden_;
     auto* row = new QWidget;
+    row->setObjectName(tour_.keys.activity);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(20);
@@ -448,70 +527,46 @@ QWidget* DashboardScreen::buildRecentAndTodos() {
             ButtonSize::small);
         return b;
     };
-    const auto empty = [](const QString& icon, const QString& key) {
-        auto* w = new QWidget;
-        auto* v = column(w, 0, 8);
-        v->setContentsMargins(0, 16, 0, 16);
-        v->addWidget(new IconView(icon, 32, Palette::textMuted), 0, Qt::AlignHCenter);
-        auto* t = new AppText(tx(key), coloured(AppTextStyles::bodySmall(), Palette::textSecondary), 2);
-        t->setAlignment(Qt::AlignHCenter);
-        v->addWidget(t);
-        return w;
-    };
 
     auto* jobs = new QWidget;
-    auto* jv = column(jobs, 0, 2);
+    auto* jv = column(jobs, 0, 0);
     if (d.recentJobs.isEmpty())
-        jv->addWidget(empty(QStringLiteral("work"), QStringLiteral("dashboard.no_recent_jobs")));
-    for (const RecentJobItem& j : d.recentJobs) {
-        const QString route = QStringLiteral("/jobs/") + j.id;
-        auto* r = new TintedRow(std::nullopt, [this, route] { go(route); });
-        r->setObjectName(QStringLiteral("recentJobRow"));
-        auto* rh = new QHBoxLayout(r);
-        rh->setContentsMargins(8, 8, 8, 8);
-        rh->setSpacing(10);
-        const QColor statusColor = jobStatusColor(j.status);
-        rh->addWidget(new IconView(jobStatusIcon(j.status), 18, ColorRole{"jobStatus", statusColor, statusColor}));
-        auto* texts = column(new QWidget, 0, 0);
-        const QString title = j.title.trimmed().isEmpty() ? tx(QStringLiteral("common.unknown")) : j.title;
-        texts->addWidget(new AppText(hidden ? kMaskedFigure : title, AppTextStyles::bodySmall().withWeight(600), 1));
-        texts->addWidget(new AppText(hidden ? kMaskedFigure : j.clientName,
-                                     coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
-        rh->addWidget(texts->parentWidget(), 1);
-        rh->addWidget(new AppText(formatMaskedMoney(j.price, hidden), AppTextStyles::bodySmall().withWeight(600), 1));
-        jv->addWidget(r);
+        jv->addWidget(
+            new DashboardEmptyState(tx(QStringLiteral("dashboard.no_recent_jobs")), QStringLiteral("work_off")));
+    for (qsizetype i = 0; i < d.recentJobs.size(); ++i) {
+        const RecentJobItem& j = d.recentJobs.at(i);
+        RecentJobRowData row;
+        row.title = hidden                        ? kMaskedFigure
+                    : j.title.trimmed().isEmpty() ? tx(QStringLiteral("common.unknown"))
+                                                  : j.title;
+        row.subtitle = hidden ? kMaskedFigure : j.clientName;
+        row.status = j.status;
+        row.amount = j.price;
+        row.showDivider = i + 1 < d.recentJobs.size();
+        row.amountsHidden = hidden;
+        const QString id = j.id;
+        jv->addWidget(new RecentJobRow(row, [this, id] { openJob(id); }));
     }
     auto* jobsCard = new DashboardSectionCard(tx(QStringLiteral("dashboard.recent_jobs")), QStringLiteral("work"), jobs,
                                               viewAll(QStringLiteral("/jobs")));
     jobsCard->setObjectName(QStringLiteral("dashboardRecentJobs"));
 
     auto* todos = new QWidget;
-    auto* tv = column(todos, 0, 2);
+    auto* tv = column(todos, 0, 0);
     if (d.upcomingTodos.isEmpty())
-        tv->addWidget(empty(QStringLiteral("task_alt"), QStringLiteral("dashboard.no_pending_todos")));
-    for (const UpcomingTodoItem& t : d.upcomingTodos) {
-        const QString route = QStringLiteral("/todo/") + t.id;
-        auto* r = new TintedRow(std::nullopt, [this, route] { go(route); });
-        r->setObjectName(QStringLiteral("upcomingTodoRow"));
-        auto* rh = new QHBoxLayout(r);
-        rh->setContentsMargins(8, 8, 8, 8);
-        rh->setSpacing(10);
-        bool ok = false;
-        const int priority = t.priority.toInt(&ok);
-        const ColorRole& flag = !ok || priority <= 1 ? Palette::textMuted
-                                : priority == 2      ? Palette::warning
-                                                     : Palette::danger;
-        rh->addWidget(new IconView(QStringLiteral("check_circle"), 18, flag));
-        auto* texts = column(new QWidget, 0, 0);
-        texts->addWidget(new AppText(hidden ? kMaskedFigure : translateIfTodoKey(t.task),
-                                     AppTextStyles::bodySmall().withWeight(600), 1));
-        const std::optional<Instant> due = parseLocalDateTime(t.dueDate);
-        const bool dated = due && due->year() < 9999 && !t.dueDate.startsWith(QLatin1Char('+'));
-        if (!hidden && dated)
-            texts->addWidget(new AppText(QLocale().toString(due->date(), QStringLiteral("d MMM")),
-                                         coloured(AppTextStyles::hint(), Palette::textSecondary), 1));
-        rh->addWidget(texts->parentWidget(), 1);
-        tv->addWidget(r);
+        tv->addWidget(
+            new DashboardEmptyState(tx(QStringLiteral("dashboard.no_pending_todos")), QStringLiteral("task_alt")));
+    const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
+    for (qsizetype i = 0; i < d.upcomingTodos.size(); ++i) {
+        const UpcomingTodoItem& t = d.upcomingTodos.at(i);
+        UpcomingTodoRowData row;
+        row.task = hidden ? kMaskedFigure : translateIfTodoKey(t.task);
+        if (!hidden && !t.dueDate.isEmpty()) row.dueDate = t.dueDate;
+        row.priority = todoPriorityOf(t.priority);
+        row.showDivider = i + 1 < d.upcomingTodos.size();
+        const QString id = t.id;
+        tv->addWidget(new UpcomingTodoRow(
+            row, [this, id] { openTodo(id); }, today));
     }
     auto* todosCard = new DashboardSectionCard(tx(QStringLiteral("dashboard.upcoming_todos")),
                                                QStringLiteral("check_circle"), todos, viewAll(QStringLiteral("/todo")));

@@ -4,6 +4,7 @@
 // 500 ms after the last change of the tables it reads.
 #include "core/timer.h"
 #include "features/dashboard/dashboard_data.h"
+#include "features/onboarding/module_tours.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -30,6 +31,13 @@ public:
         std::function<void(const QString& location)> go;
         // Starts a new record of a quick action.
         std::function<void(const QuickActionEntry& action)> openNew;
+        // A recent job's or an upcoming task's row was tapped; "/jobs/<id>" and "/todo/<id>"
+        // through go when unset.
+        std::function<void(const QString& id)> openJob;
+        std::function<void(const QString& id)> openTodo;
+        // The one-time offer of the guided tours after the first frame (offerTourFlow when
+        // unset).
+        std::function<void(QWidget* dashboard)> offerTourFlow;
         // AppModules when unset.
         std::function<bool(const QString& module)> moduleEnabled;
         // The settings' display name when unset.
@@ -56,6 +64,8 @@ public:
     std::optional<QString> loadError() const { return loadError_; }
     bool amountsHidden() const { return amountsHidden_; }
     int loadsStarted() const { return loadsStarted_; }
+    const DashboardTourState& tour() const { return tour_; }
+    bool flowOfferChecked() const { return flowOfferChecked_; }
     // The process-wide copy of the eye button's choice (off when the program starts).
     static bool amountsHiddenNow();
     static void setAmountsHiddenNow(bool hidden);
@@ -71,8 +81,15 @@ private:
     QWidget* buildQuickActions();
     QWidget* buildLoadError();
     QString displayName() const;
+    // The settings the screen shows: the name, money, percent and date formats, the language.
+    QString shownSettings() const;
     bool moduleEnabled(const QString& module) const;
     void go(const QString& location) const;
+    void openJob(const QString& id) const;
+    void openTodo(const QString& id) const;
+    // The tour check once the frame is drawn, while the tour has not started.
+    void scheduleTourCheck();
+    void offerTourFlowOnce();
 
     Deps deps_;
     std::unique_ptr<Timer> reloadTimer_;
@@ -82,6 +99,10 @@ private:
     bool amountsHidden_;
     bool closed_ = false;
     int loadsStarted_ = 0;
+    DashboardTourState tour_;
+    bool flowOfferChecked_ = false;
+    bool tourCheckPending_ = false;
+    QString shownSettings_;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> body_;
 };
