@@ -21,6 +21,7 @@
 #include "settings/user_settings_api.h"
 #include "sync/sync_engine.h"
 #include "ui/app_text_styles.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
         // Changes made offline wait in the sync queue.
         wireOfflineSettingsQueue();
+        installDocumentPrinting();
         deps.enqueue = registeredOfflineEnqueue();
         SettingsService::instance().configure(deps);
         wireThemeSettings();

@@ -238,15 +238,35 @@ QCoro::Task<void> PdfPreviewScreen::download() {
         showErrorToast(this, uiText(QStringLiteral("common.save_failed")));
 }
 
-void PdfPreviewScreen::printWithDialog() {
-    if (loadFailed_) return;
+namespace {
+
+// The dialog on A4 with its margins; the pages go out only when the user confirms.
+bool printThroughDialog(QPdfDocument& document, const QString& jobName, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(fileName_);
+    printer.setDocName(jobName);
     const PreviewPageFormat& a4 = previewPageFormats().first();
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(a4.margin, a4.margin, a4.margin, a4.margin), QPageLayout::Point));
-    if (!runPrintDialog(printer, this)) return;
-    printPdfDocument(*document_, printer);
+    if (!runPrintDialog(printer, parent)) return false;
+    printPdfDocument(document, printer);
+    return true;
+}
+
+}  // namespace
+
+bool printPdfWithDialog(const QByteArray& bytes, const QString& jobName, QWidget* parent) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) return false;
+    return printThroughDialog(document, jobName, parent);
+}
+
+void PdfPreviewScreen::printWithDialog() {
+    if (loadFailed_) return;
+    printThroughDialog(*document_, fileName_, this);
 }
 
 QCoro::Task<void> PdfPreviewScreen::loadDocumentPrinter() {

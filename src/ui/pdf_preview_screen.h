@@ -69,6 +69,10 @@ const QList<PreviewPageFormat>& previewPageFormats();
 // the printer's paper with the margins of its format. Returns the pages printed.
 int printPdfDocument(QPdfDocument& document, QPrinter& printer);
 
+// The system print dialog for PDF bytes (A4 with its margins, the given job name), then the
+// pages on the chosen printer. False when the dialog was cancelled or the PDF does not load.
+bool printPdfWithDialog(const QByteArray& bytes, const QString& jobName, QWidget* parent);
+
 class PdfPreviewScreen : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "platform/printing/printer_service.h"
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printers_section.h"
 
@@ -105,6 +106,16 @@ gallery::GalleryShotRegistration usb(QStringLiteral("printer-settings-usb"), [](
 gallery::GalleryShotRegistration document(QStringLiteral("printer-settings-document"), [](QWidget* host) {
     return openSheet(host, PrinterRole::belge,
                      [](PrinterSettingsScreen* s) { s->chooseTransport(PrinterTransport::sistem); });
+});
+
+gallery::GalleryShotRegistration printTo(QStringLiteral("print-to-sheet"), [](QWidget* host) -> QWidget* {
+    PrinterConfig office;
+    office.transport = PrinterTransport::sistem;
+    office.address = QStringLiteral("Office_Laser");
+    office.name = QStringLiteral("Office LaserJet");
+    detach(showPrintToSheet(host, office, QByteArray(), QStringLiteral("INV-2026-0142.pdf")), host,
+           QStringLiteral("[Gallery]"));
+    return host;
 });
 
 gallery::GalleryShotRegistration tiles(QStringLiteral("printer-role-tiles"), [](QWidget*) -> QWidget* {
