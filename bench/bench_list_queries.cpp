@@ -10,6 +10,7 @@
 // are written, to compare plans made with and without table statistics.
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/clients_dao.h"
@@ -44,21 +45,9 @@ using qw::bench::await;
 const char* const kNames[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
                               "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Петрова", "Nikos Παπάς"};
 
-// A time within three years from 2022, as the tables store it.
-QString randomIso(std::mt19937& rng) {
-    const qint64 secs = 1640995200LL + qint64(rng() % (3LL * 365 * 86400));
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
-}
-
-// The written database again, read-only, for the bare queries.
-sqlite3* openReadOnly(const QTemporaryDir& dir) {
-    sqlite3* raw = nullptr;
-    const QString file = dir.path() + QLatin1Char('/') + AppDatabase::fileName();
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the benchmark database");
-    registerSearchSqlFunctions(raw);
-    return raw;
-}
+using qw::bench::bareIds;
+using qw::bench::openReadOnly;
+using qw::bench::randomIso;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -387,28 +376,6 @@ QStringList listIds(const Case& c) {
     return ids;
 }
 
-QStringList bareIds(sqlite3* db, sqlite3_stmt* st, const SqlParams& params) {
-    sqlite3_reset(st);
-    for (size_t i = 0; i < params.size(); ++i) {
-        const SqlValue& v = params[i];
-        const int n = int(i) + 1;
-        if (v.isNull())
-            sqlite3_bind_null(st, n);
-        else if (v.isInteger())
-            sqlite3_bind_int64(st, n, v.integer());
-        else if (v.isReal())
-            sqlite3_bind_double(st, n, v.real());
-        else
-            sqlite3_bind_text16(st, n, v.text().utf16(), int(v.text().size() * 2), SQLITE_TRANSIENT);
-    }
-    QStringList ids;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-    return ids;
-}
-
 SelectStatement listStatementOf(const Case& c) {
     if (isTable(c, "clients")) return ClientsDao::listStatement(clientQuery(c));
     if (isTable(c, "vault")) return VaultDao::listStatement(vaultQuery(c));
@@ -430,15 +397,7 @@ void printPlan(const Case& c) {
     static QSet<const Case*> printed;
     if (printed.contains(&c)) return;
     printed.insert(&c);
-    const QByteArray sql = statementOf(c).sql().toUtf8();
-    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(fixture().raw, explain.constData(), int(explain.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(fixture().raw));
-    std::fprintf(stderr, "%s\n%s\n", labelOf(c).c_str(), sql.constData());
-    while (sqlite3_step(st) == SQLITE_ROW)
-        std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-    sqlite3_finalize(st);
+    qw::bench::printQueryPlan(fixture().raw, labelOf(c), statementOf(c).sql().toUtf8());
 }
 
 void BM_ListQuery(benchmark::State& state) {

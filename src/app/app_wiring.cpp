@@ -21,6 +21,7 @@
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
+#include "features/inventory/inventory_repo.h"
 #include "features/onboarding/tour_service.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
@@ -188,6 +189,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     installConflictHooks(engine);
     // A conflict answer on a client goes the client repository's update road.
     ClientRepo::registerConflictUpdate(ClientRepo::instance());
+    InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -100,6 +100,18 @@ private:
     QString code_;
 };
 
+// Not enough stock for a removal or for the used items of a job; the
+// message says what is short ("insufficient_stock" for one item's removal).
+class InsufficientStockException : public AppException {
+public:
+    explicit InsufficientStockException(QString message = QStringLiteral("insufficient_stock"))
+        : AppException(message), message_(std::move(message)) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
 class InvoiceHasCreditNoteException : public AppException {
 public:
     explicit InvoiceHasCreditNoteException(QString creditNoteNo);

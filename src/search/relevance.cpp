@@ -1,8 +1,31 @@
 #include "search/relevance.h"
 
+#include "core/translations.h"
 #include "search/search_normalizer.h"
 
+#include <QRegularExpression>
+
 namespace qw {
+
+QString humanizeKey(const QString& text, const std::function<QString(const QString&)>& translate) {
+    if (text.isEmpty()) return text;
+    static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+$"));
+    if (!keyShape.match(text).hasMatch()) return text.trimmed();
+    const QString translated = translate ? translate(text) : qw::translate(text);
+    if (translated != text) return translated;
+    QString last = text.section(QLatin1Char('.'), -1).replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!last.isEmpty()) last[0] = last[0].toUpper();
+    return last;
+}
+
+QString joinLabels(const QStringList& parts, const std::function<QString(const QString&)>& translate) {
+    QStringList shown;
+    for (const QString& part : parts) {
+        const QString label = humanizeKey(part, translate);
+        if (!label.isEmpty()) shown << label;
+    }
+    return shown.join(QStringLiteral(" · "));
+}
 
 int matchScore(const QString& t, const QString& w) {
     if (t.isEmpty() || w.isEmpty()) return 0;

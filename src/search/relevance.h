@@ -42,6 +42,15 @@ std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, c
     return out;
 }
 
+// The display text of a stored key: empty stays empty; a text shaped like a
+// translation key ("inventory.cat_locks") is translated, and without a
+// translation shows its last segment with "_" as spaces and a capital first
+// letter; any other text is trimmed. `translate` gives the key back when it
+// has no text; qw::translate when empty.
+QString humanizeKey(const QString& text, const std::function<QString(const QString&)>& translate = {});
+// Each part through humanizeKey, the empty ones dropped, joined with " · ".
+QString joinLabels(const QStringList& parts, const std::function<QString(const QString&)>& translate = {});
+
 // Map from each word of text to the candidates whose folded label contains it.
 QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,
                                               const std::function<QString(const QString&)>& label);

@@ -117,9 +117,9 @@ std::vector<InventoryCategory> inventoryStructureOf(const std::optional<Json>& r
     if (row && row->is_object()) {
         if (const auto it = row->find("inventory_structure"); it != row->end() && it->is_object()) {
             tree = &*it;
+            // Without a stored order the built-in order places the built-in categories it names.
             const auto o = row->find("inventory_structure_order");
-            static const Json none = Json::array();
-            order = (o != row->end() && o->is_array()) ? &*o : &none;
+            if (o != row->end() && o->is_array()) order = &*o;
         }
     }
     const auto categoryOf = [&](const std::string& name) {

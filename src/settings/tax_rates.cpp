@@ -27,6 +27,12 @@ double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate
     return roundTo(amount * (1 + r / 100), decimalPlaces);
 }
 
+double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, double price) {
+    const double r = rate.value_or(0);
+    if (!pricesIncludeTax || !(r > 0) || !(price > 0)) return price;
+    return price / (1 + r / 100);
+}
+
 QString taxRateNumberText(double rate) {
     QString s = QString::number(rate, 'f', 3);
     while (s.endsWith(QLatin1Char('0'))) s.chop(1);

@@ -16,6 +16,10 @@ double netFromGross(const QString& basis, int decimalPlaces, std::optional<doubl
 // The way back: amount x (1 + rate / 100) rounded to the decimal places when the amount and the
 // rate are positive; otherwise the amount as it is.
 double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate);
+// The net part of a price that includes tax: price / (1 + rate / 100), not
+// rounded, when prices include tax and the rate and the price are above 0;
+// otherwise the price as it is.
+double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, double price);
 // The rate as a number with at most three decimals and no trailing zeros.
 QString taxRateNumberText(double rate);
 

@@ -2,6 +2,8 @@
 
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
+#include "core/app_paths.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -14,8 +16,10 @@
 #include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace qw {
 
@@ -27,6 +31,12 @@ QCoro::Task<void> refreshCountsDetached() {
     try {
         co_await SyncEngine::instance().refreshCounts();
     } catch (...) {}
+}
+
+QString contentTypeOf(const QByteArray& bytes, const QString& given) {
+    if (bytes.startsWith("\x89PNG")) return QStringLiteral("image/png");
+    if (bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("image/jpeg");
+    return given;
 }
 
 }  // namespace
@@ -43,6 +53,47 @@ UploadOptions attachmentUploadOptions(const QString& contentType) {
 FileUploadService& FileUploadService::instance() {
     static FileUploadService service;
     return service;
+}
+
+QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes, QString contentType,
+                                               QString parentColumn, QString parentId, QString parentTable,
+                                               QString remotePath) {
+    if (remotePath.contains(QLatin1String("..")) || remotePath.startsWith(QLatin1Char('/')) ||
+        remotePath.startsWith(QLatin1Char('\\')))
+        throw std::invalid_argument(("Invalid remotePath: " + remotePath).toStdString());
+    const QString type = contentTypeOf(bytes, contentType);
+    SyncEngine& engine = SyncEngine::instance();
+    if (engine.connectivity() == ConnectivityState::online) {
+        try {
+            QCoro::Task<QString> sent = supabaseCall<QString>(
+                backendcall::upload(&engine.backend(), bucket, remotePath, bytes, attachmentUploadOptions(type)),
+                kUploadTimeout);
+            co_await std::move(sent);
+            const QString url = engine.backend().publicUrl(bucket, remotePath);
+            debugLog(kUploadTag + QStringLiteral("uploaded ") + remotePath + QStringLiteral(" to ") + bucket);
+            co_return url;
+        } catch (...) {
+            debugLog(kUploadTag + QStringLiteral("online upload failed, saving locally: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+    const QString localPath = appDataPath(remotePath);
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    QFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error(("cannot write " + localPath + ": " + file.errorString()).toStdString());
+    file.close();
+    const QString user = engine.currentUserId().value_or(QString());
+    QCoro::Task<int> queued = sqlcall::execute(
+        engine.database(),
+        QStringLiteral("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, "
+                       "content_type, parent_table, parent_id, parent_column, status, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)"),
+        user, bucket, localPath, remotePath, type, parentTable, parentId, parentColumn, nowUtcIso());
+    co_await std::move(queued);
+    debugLog(kUploadTag + QStringLiteral("queued ") + remotePath);
+    detach(drainQueue(), nullptr, QStringLiteral("FileUpload"));
+    co_return localPath;
 }
 
 void FileUploadService::deleteLocalFile(const QString& path) { QFile::remove(path); }

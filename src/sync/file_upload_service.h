@@ -20,6 +20,17 @@ public:
 
     static FileUploadService& instance();
 
+    // Stores an attachment: online, uploaded to `remotePath` in `bucket`
+    // within kUploadTimeout, giving its public URL; offline or when that
+    // upload fails, the bytes are kept under the data folder at the same
+    // path, a file_upload_queue row names the parent row and column whose
+    // local path the URL replaces later, and the local path is given. The
+    // content type follows the PNG or JPEG signature of the bytes. A path
+    // with "..", or starting with "/" or a backslash: std::invalid_argument
+    // "Invalid remotePath: ...". A local copy that cannot be written throws.
+    QCoro::Task<QString> upload(QString bucket, QByteArray bytes, QString contentType, QString parentColumn,
+                                QString parentId, QString parentTable, QString remotePath);
+
     // One pass over the signed-in user's waiting uploads. Never throws.
     QCoro::Task<void> drainQueue();
     // Replaces the local path by the URL in the parent's column. Never throws.

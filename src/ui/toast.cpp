@@ -45,4 +45,6 @@ void showSuccessToast(QWidget* context, const QString& message) { showToast(cont
 
 void showWarningToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::warning); }
 
+void showInfoToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::info); }
+
 }  // namespace qw

@@ -25,6 +25,7 @@ void showToast(QWidget* context, const QString& message, ToastType kind, const T
 void showErrorToast(QWidget* context, const QString& message);
 void showSuccessToast(QWidget* context, const QString& message);
 void showWarningToast(QWidget* context, const QString& message);
+void showInfoToast(QWidget* context, const QString& message);
 
 // The toast on screen, or none.
 ToastCard* currentToastEntry();

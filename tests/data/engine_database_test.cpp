@@ -3,6 +3,7 @@
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
+#include "data/queries/inventory_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
@@ -36,7 +37,8 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
     for (int i = 0; i < tables.rowCount(); ++i) {
         const QString name = tables.at(i, 0).toText();
         if (name == searchIndexNotesTable() || name.startsWith(JobsDao::searchIndex().indexTable()) ||
-            name.startsWith(VehiclesDao::searchIndex().indexTable()))
+            name.startsWith(VehiclesDao::searchIndex().indexTable()) ||
+            name.startsWith(InventoryDao::searchIndex().indexTable()))
             continue;
         names << name;
     }

@@ -159,9 +159,15 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     invoiceQuery.descending = invoiceOrder.descending;
     VaultListQuery vaultQuery;
     vaultQuery.userId = QStringLiteral("u1");
+    auto stockQuery = [&](InventorySort sort) {
+        InventoryListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.sort = sort;
+        return withoutSearch(InventoryDao::listStatement(q));
+    };
     InboundListQuery inboundQuery;
     inboundQuery.userId = QStringLiteral("u1");
-    // Clients and stock items: their lists' "recent" order over the same WHERE.
+    // Clients: their list's "recent" order over the same WHERE.
     auto recentOf = [](const char* table) {
         SelectStatement s;
         s.table = QString::fromLatin1(table);
@@ -179,7 +185,9 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
         {"idx_vehicles_user_recent", withoutSearch(VehiclesDao::listStatement(vehicleQuery))},
         {"idx_invoices_user_date", withoutSearch(InvoicesDao::listStatement(invoiceQuery))},
         {"idx_clients_user_recent", recentOf("clients")},
-        {"idx_inventory_user_recent", recentOf("inventory")},
+        {"idx_inventory_user_recent", stockQuery(InventorySort::recent)},
+        {"idx_inventory_user_name", stockQuery(InventorySort::nameAz)},
+        {"idx_inventory_user_price", stockQuery(InventorySort::priceLowHigh)},
         {"idx_vault_user_recent", withoutSearch(VaultDao::listStatement(vaultQuery))},
         {"idx_inbound_orders_user_recent", withoutSearch(InboundOrdersDao::listStatement(inboundQuery))},
     };

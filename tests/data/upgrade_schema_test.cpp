@@ -5,6 +5,7 @@
 #include "data/sql_connection.h"
 #include "data/tables/all_tables.h"
 #include "data/tables/schema_upgrade.h"
+#include "search/search_sql_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,8 @@ TEST(UniqueIndexes, NewFilesHaveThemToo) {
         db.selectBlocking(QStringLiteral("SELECT 1"));
     }
     SqlConnection c(dbPath(dir));
+    // The stock list's name index folds with the search function, as every connection of the program does.
+    registerSearchSqlFunctions(c.handle());
     const Schema s = schemaOf(c);
     EXPECT_TRUE(s.indexes.count(QStringLiteral("idx_invoices_user_invoice_no")));
     EXPECT_TRUE(s.indexes.count(QStringLiteral("idx_inventory_user_sku")));

@@ -92,6 +92,13 @@ TEST(SettingsDefaults, InventoryStructureFollowsTheStoredOrder) {
     const auto unordered = inventoryStructureOf(j(R"({"inventory_structure":{"B":[],"A":[]}})"));
     ASSERT_EQ(unordered.size(), 2u);
     EXPECT_EQ(unordered[0].name, QStringLiteral("B"));
+    // ... except that built-in categories follow the built-in order.
+    const auto builtIn = inventoryStructureOf(
+        j(R"({"inventory_structure":{"Own":[],"inventory.cat_locks":[],"inventory.cat_keys":[]}})"));
+    ASSERT_EQ(builtIn.size(), 3u);
+    EXPECT_EQ(builtIn[0].name, QStringLiteral("inventory.cat_keys"));
+    EXPECT_EQ(builtIn[1].name, QStringLiteral("inventory.cat_locks"));
+    EXPECT_EQ(builtIn[2].name, QStringLiteral("Own"));
 }
 
 TEST(Onboarding, ReadingAndMerging) {

@@ -46,6 +46,21 @@ TEST(TaxRates, GrossFromNet) {
     EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(84.03, 2, 20)), 84.03);
 }
 
+TEST(TaxRates, NetFromInclusive) {
+    struct Case {
+        bool inclusive;
+        std::optional<double> rate;
+        double price;
+        double net;
+    };
+    const Case cases[] = {
+        {true, 20.0, 120.0, 100.0},  {true, 0.0, 120.0, 120.0}, {true, std::nullopt, 120.0, 120.0},
+        {false, 20.0, 120.0, 120.0}, {true, 20.0, -5.0, -5.0},  {true, 19.0, 10.0, 10.0 / 1.19},  // not rounded
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(netFromInclusive(c.inclusive, c.rate, c.price), c.net) << c.inclusive << " " << c.price;
+}
+
 TEST(TaxRates, MergeAppendsNewPositiveRatesInOrder) {
     EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {7}), (std::vector<double>{0, 5, 10, 20, 7}));
     EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {10}), defaultTaxRates());

@@ -62,6 +62,7 @@ TEST_F(ToastTest, DurationsByKind) {
         {"success", [](QWidget* w) { showSuccessToast(w, "s"); }, 3000, ToastType::success},
         {"warning", [](QWidget* w) { showWarningToast(w, "w"); }, 3000, ToastType::warning},
         {"plain", [](QWidget* w) { showToast(w, "i", ToastType::info); }, 3000, ToastType::info},
+        {"info", [](QWidget* w) { showInfoToast(w, "i"); }, 3000, ToastType::info},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

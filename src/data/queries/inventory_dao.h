@@ -1,19 +1,86 @@
 #pragma once
-// Stock items: the look-up of one item.
+// Stock items and their movements: the look-ups of one item, its writes and
+// the history rows.
+#include "core/enums.h"
 #include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "data/tables/inventory_history_table.h"
 #include "data/tables/inventory_table.h"
+#include "search/search_index.h"
+
+#include <QMap>
+#include <functional>
 
 namespace qw {
+
+// One query of the stock list: the user's live items, searched, of one
+// category (exact key), only those at or below their threshold, sorted with
+// `id` last so that pages never repeat or skip a row.
+struct InventoryListQuery {
+    QString userId;
+    qint64 limit = 30;
+    InventorySort sort = InventorySort::recent;
+    std::optional<QString> category;
+    bool lowStockOnly = false;
+    std::optional<QString> searchText;
+    // Search word -> category and subcategory keys whose label holds it (inventoryLabelMatches).
+    QMap<QString, QStringList> labelMatches;
+    SearchSettings settings;
+};
+
+// The counts above the list: all matching items, those low (at or below the
+// threshold but not 0) and those out of stock.
+enum class InventoryCount { total, lowStock, outOfStock };
+
+// Search word -> the candidate keys (categories, then subcategories, in tree
+// order) whose label contains it; `label` gives a key's display text.
+QMap<QString, QStringList> inventoryLabelMatches(const QStringList& candidates, const std::optional<QString>& text,
+                                                 const std::function<QString(const QString&)>& label);
 
 class InventoryDao : public TableDao<InventoryTable> {
 public:
     using TableDao::TableDao;
-    // The stock item with this id unless it is deleted; any user's.
+    // The stock item with this id unless it is deleted.
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<InventoryTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<InventoryTableData>> fetchForUser(QString userId);
+    // The user's oldest live item with this name key, other than `excludeId`.
+    QCoro::Task<std::optional<InventoryTableData>> findBySearchName(QString userId, QString searchName,
+                                                                    std::optional<QString> excludeId = std::nullopt);
+    // The user's oldest live item whose SKU equals `sku` ignoring case, other than `excludeId`.
+    QCoro::Task<std::optional<InventoryTableData>> findOne(QString userId, QString sku,
+                                                           std::optional<QString> excludeId = std::nullopt);
+    // Inserts the row, or updates the present columns of the row with its id.
+    QCoro::Task<void> upsert(InventoryTableCompanion row);
+    // Soft delete of the user's row: deleted_at and local_updated_at = time, unsynced.
+    QCoro::Task<int> markDeleted(QString id, QString userId, QString time);
+
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
+    // Every word must match some searched column, its amount (price, cost or
+    // tier price in [n, n + 1)), or a category or subcategory by label; none
+    // for a blank text.
+    static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
+                                                    const QMap<QString, QStringList>& labelMatches,
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The user, the search, the category and the low-stock filter of a query.
+    static void applyListFilters(SelectStatement& s, const InventoryListQuery& q);
+    static SelectStatement listStatement(const InventoryListQuery& q);
+    static SelectStatement countStatement(const InventoryListQuery& q, InventoryCount count);
+    // The list, read again after every change of the stock or its history.
+    ListStream<InventoryTableData> listQuery(const InventoryListQuery& q);
+    // One count (sort and limit ignored), read again after every change of the stock.
+    ListStream<qint64> watchCount(const InventoryListQuery& q, InventoryCount count);
+};
+
+class InventoryHistoryDao : public TableDao<InventoryHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(InventoryHistoryTableCompanion row);
 };
 
 }  // namespace qw

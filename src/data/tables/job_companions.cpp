@@ -3,6 +3,7 @@
 // row write, and a history entry map.
 #include "core/job.h"
 #include "core/timestamps.h"
+#include "data/tables/change_map_values.h"
 #include "data/tables/history_details.h"
 #include "data/tables/job_history_table.h"
 #include "data/tables/jobs_table.h"
@@ -11,43 +12,9 @@ namespace qw {
 
 namespace {
 
-// A change map's value under a key: absent, null, or a value.
-struct ChangedField {
-    const Json* value = nullptr;
-    bool present = false;
-    bool isNull() const { return !value || value->is_null(); }
-};
-
-ChangedField changeAt(const Json& changes, const char* key) {
-    if (!changes.is_object()) return {};
-    const auto it = changes.find(key);
-    if (it == changes.end()) return {};
-    return {&*it, true};
-}
+using namespace changemap;
 
 QString textOf(const Json& v) { return textFormOf(v); }
-
-double realOf(const char* key, const Json& v) {
-    if (!v.is_number())
-        throw TypeError(std::string("type '") + v.type_name() + "' is not a number under '" + key + "'");
-    return v.get<double>();
-}
-
-// Present: the change's text or null; absent: the row's.
-Value<QString> nullableText(const Json& changes, const char* key, const std::optional<QString>& stored) {
-    const ChangedField c = changeAt(changes, key);
-    if (!c.present) return Value<QString>(stored);
-    if (c.isNull()) return Value<QString>::null();
-    return Value<QString>(textOf(*c.value));
-}
-
-// Present: the change's number or null; absent: the row's.
-Value<double> nullableReal(const Json& changes, const char* key, const std::optional<double>& stored) {
-    const ChangedField c = changeAt(changes, key);
-    if (!c.present) return Value<double>(stored);
-    if (c.isNull()) return Value<double>::null();
-    return Value<double>(realOf(key, *c.value));
-}
 
 // A JSON column: a list is encoded, a text is already JSON; anything else keeps the row's.
 std::optional<QString> jsonColumn(const Json& v) {

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/queries/inventory_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sql_connection.h"
@@ -204,6 +205,14 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, search_fold_key(name), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_title ON vault "
                        "(user_id, search_fold_key(title), id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_name ON inventory "
+                       "(user_id, search_fold_key(name), id)"),
+        // The price orders of the stock list, and the uses of an item (its
+        // removals) that the most-used order counts per row.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_price ON inventory "
+                       "(user_id, COALESCE(price, 0.0), id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_item_type ON inventory_history "
+                       "(item_id, type)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_recent ON vault "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "
@@ -239,7 +248,8 @@ void createLookupIndexes(SqlConnection& c) {
 }
 
 void createSearchIndexes(SqlConnection& c) {
-    for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex()}) {
+    for (const SearchIndexSpec* spec :
+         {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InventoryDao::searchIndex()}) {
         try {
             // A file from before the index, or one whose triggers were dropped,
             // has every row noted: fold them now, once.

@@ -40,7 +40,7 @@ const QStringList& lookupIndexStatements();
 const QStringList& schemaIndexStatements();
 // Creates the lookup indexes a file lacks; a failure is logged, not thrown.
 void createLookupIndexes(SqlConnection& connection);
-// The search indexes of jobs and vehicles (search/search_index.h), created and
+// The search indexes of jobs, vehicles and stock items (search/search_index.h), created and
 // filled from the rows when missing.
 void createSearchIndexes(SqlConnection& connection);
 

@@ -12,6 +12,7 @@
 #include "data/queries/properties_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "features/clients/client_repo.h"
+#include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "settings/settings_service.h"
 #include "sync/backend_calls.h"
@@ -36,23 +37,8 @@ std::optional<QString> textAt(const Json& map, const char* key) {
     return textFormOf(map[key]);
 }
 
-// Stores a new row on the backend and marks the local copy sent; false when offline or when the
-// insert failed (logged with `what`), and the caller queues it instead.
-template <class Companion, class Dao>
-QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, Dao& dao, QString table, Json row,
-                                            QString what) {
-    if (!online) co_return false;
-    try {
-        QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row));
-        co_await std::move(remote);
-        QCoro::Task<void> synced = dao.upsert(Companion::fromMap(row, true));
-        co_await std::move(synced);
-        co_return true;
-    } catch (...) {
-        debugLog(kTag + QStringLiteral("Remote %1 failed (or timed out), enqueuing: ").arg(what) +
-                 errorText(std::current_exception()));
-    }
-    co_return false;
+QString failedThenQueued(const QString& what) {
+    return kTag + QStringLiteral("Remote %1 failed (or timed out), enqueuing: ").arg(what);
 }
 
 Json historyCleanupPayload() {
@@ -182,7 +168,7 @@ QCoro::Task<QString> ClientRepo::insertClient(Json& map) const {
     co_await std::move(local);
 
     QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientsTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("clients"), map, QStringLiteral("insert"));
+        isOnline(), client(), dao, QStringLiteral("clients"), map, failedThenQueued(QStringLiteral("insert")));
     const bool sentNow = co_await std::move(sent);
     if (!sentNow) {
         QCoro::Task<void> queued = enqueue(QStringLiteral("INSERT"), id, map);
@@ -393,7 +379,8 @@ QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::op
     QCoro::Task<void> local = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, false));
     co_await std::move(local);
     QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("client_history"), entry, QStringLiteral("history insert"));
+        isOnline(), client(), dao, QStringLiteral("client_history"), entry,
+        failedThenQueued(QStringLiteral("history insert")));
     const bool sentNow = co_await std::move(sent);
     if (sentNow) co_return;
     QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);

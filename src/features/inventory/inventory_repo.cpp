@@ -1,5 +1,9 @@
 #include "features/inventory/inventory_repo.h"
 
+#include "data/queries/inventory_dao.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
+
 #include <memory>
 
 namespace qw {
@@ -18,8 +22,23 @@ InventoryRepo& InventoryRepo::instance() {
 
 void InventoryRepo::resetInstance() { inventoryRepoSlot().reset(); }
 
+SyncEngine& InventoryRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
+
+OfflineQueue& InventoryRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
+
+bool InventoryRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
+
 ListStream<InventoryItem> InventoryRepo::watchItem(QString id) const {
     return watchRecordById<InventoryTable>(std::move(id), &InventoryItem::fromRow);
+}
+
+QCoro::Task<std::optional<InventoryItem>> InventoryRepo::getItemById(QString id) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return std::nullopt;
+    QCoro::Task<std::optional<InventoryTableData>> read = database().dao<InventoryDao>().findById(*user, id);
+    const std::optional<InventoryTableData> row = co_await std::move(read);
+    if (!row) co_return std::nullopt;
+    co_return InventoryItem::fromRow(*row);
 }
 
 }  // namespace qw

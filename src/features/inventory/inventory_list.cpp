@@ -1,0 +1,90 @@
+// The stock list: the query behind the paged list, the three counts above it,
+// the category tree its menu and its label search read, and how a search
+// ranks an item.
+#include "data/queries/inventory_dao.h"
+#include "features/inventory/inventory_repo.h"
+#include "settings/settings_service.h"
+
+namespace qw {
+
+namespace {
+
+InventoryListQuery queryOf(const QString& userId, const InventoryListFilter& f) {
+    InventoryListQuery q;
+    q.userId = userId;
+    q.category = f.category;
+    q.lowStockOnly = f.lowStockOnly;
+    q.sort = f.sort;
+    if (!f.searchText.trimmed().isEmpty()) q.searchText = f.searchText;
+    return q;
+}
+
+}  // namespace
+
+RelevanceDescriptor inventoryItemSearchRecord(const InventoryItem& item,
+                                              const std::function<QString(const QString&)>& translate) {
+    RelevanceDescriptor d;
+    d.title = humanizeKey(item.name, translate);
+    d.subtitle = joinLabels({item.sku, item.location}, translate);
+    d.date = (item.updatedAt ? *item.updatedAt : item.createdAt).toQDateTime();
+    return d;
+}
+
+std::vector<InventoryCategory> InventoryRepo::inventoryStructure() const {
+    Json row = Json::object();
+    for (const char* key : {"inventory_structure", "inventory_structure_order"})
+        if (const std::optional<Json> value = settings().rawSetting(QString::fromLatin1(key))) row[key] = *value;
+    return inventoryStructureOf(row);
+}
+
+QMap<QString, QStringList> InventoryRepo::categoryLabelFilter(const std::optional<QString>& searchText) const {
+    if (!searchText || searchText->trimmed().isEmpty()) return {};
+    const std::vector<InventoryCategory> tree = inventoryStructure();
+    QStringList candidates;
+    for (const InventoryCategory& c : tree) candidates << c.name;
+    for (const InventoryCategory& c : tree) candidates << c.subcategories;
+    const std::function<QString(const QString&)> translate = translator();
+    return inventoryLabelMatches(candidates, searchText, [&translate](const QString& key) {
+        return key.startsWith(QLatin1String("inventory.")) ? translate(key) : key;
+    });
+}
+
+ListStream<InventoryItem> InventoryRepo::watchList(qint64 limit, std::optional<QString> search,
+                                                   std::optional<QString> category, bool lowStockOnly,
+                                                   InventorySort sort) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<InventoryItem>::just({});
+    InventoryListQuery q;
+    q.userId = *user;
+    q.limit = limit;
+    q.sort = sort;
+    q.category = std::move(category);
+    q.lowStockOnly = lowStockOnly;
+    q.labelMatches = categoryLabelFilter(search);
+    q.searchText = std::move(search);
+    q.settings = searchSettings();
+    return database().dao<InventoryDao>().listQuery(q).map(&InventoryItem::fromRow);
+}
+
+ListStream<qint64> InventoryRepo::count(const InventoryListFilter& filter, int kind) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<qint64>::just({0});
+    InventoryListQuery q = queryOf(*user, filter);
+    q.labelMatches = categoryLabelFilter(q.searchText);
+    q.settings = searchSettings();
+    return database().dao<InventoryDao>().watchCount(q, InventoryCount(kind));
+}
+
+ListStream<qint64> InventoryRepo::totalCount(const InventoryListFilter& filter) const {
+    return count(filter, int(InventoryCount::total));
+}
+
+ListStream<qint64> InventoryRepo::lowStockCount(const InventoryListFilter& filter) const {
+    return count(filter, int(InventoryCount::lowStock));
+}
+
+ListStream<qint64> InventoryRepo::outOfStockCount(const InventoryListFilter& filter) const {
+    return count(filter, int(InventoryCount::outOfStock));
+}
+
+}  // namespace qw

@@ -1,0 +1,248 @@
+// The one stock rule of the program: the item row with its running average
+// cost, the history entry and the queued stock-delta operation, written in
+// one transaction; restock and removal under the item's lock; the low-stock
+// notice; history entries that move no stock.
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/keyed_lock.h"
+#include "core/log.h"
+#include "core/money.h"
+#include "core/timestamps.h"
+#include "data/queries/inventory_dao.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/remote_insert.h"
+#include "settings/settings_service.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+const QString kTag = QStringLiteral("[InventoryRepo] ");
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Everything the rule needs, taken before the transaction starts.
+struct StockWrite {
+    QString userId;
+    QString itemId;
+    qint64 delta = 0;
+    std::optional<double> unitCost;
+    std::optional<double> newCost;
+    int decimals = 2;
+    // The history map of the queued payload: base fields with the caller's laid over.
+    Json history;
+};
+
+QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_ptr<bool> written) {
+    AppDatabase& db = tx.database();
+    InventoryDao items(db, &tx);
+    QCoro::Task<std::optional<InventoryTableData>> read = items.findById(w.userId, w.itemId);
+    const std::optional<InventoryTableData> row = co_await std::move(read);
+    if (!row) throw std::runtime_error("Item not found");
+    if (w.delta == 0) co_return;
+
+    const bool addition = w.delta > 0;
+    const qint64 n = addition ? w.delta : -w.delta;
+    const qint64 before = row->quantity;
+    const qint64 after = addition ? before + n : std::max<qint64>(0, before - n);
+    Json changes = Json::object();
+    changes["quantity"] = after;
+    changes["updated_at"] = nowUtcIso().toStdString();
+    std::optional<double> average;
+    if (addition && w.unitCost) {
+        const double u = *w.unitCost;
+        const double cost = before + n < 1 ? u : (double(before) * row->costPrice + double(n) * u) / double(before + n);
+        average = roundTo(cost, w.decimals);
+        changes["cost_price"] = *average;
+    } else if (!addition && w.newCost) {
+        changes["cost_price"] = *w.newCost;
+    }
+    QCoro::Task<void> itemWrite = items.upsert(InventoryTableCompanion::fromRowWithChanges(*row, changes, false));
+    co_await std::move(itemWrite);
+
+    // The local copy carries what the backend's answer settles later.
+    Json local = w.history;
+    local["change"] = addition ? n : -n;
+    local["new_quantity"] = after;
+    if (average) local["avg_cost"] = *average;
+    InventoryHistoryDao entries(db, &tx);
+    QCoro::Task<void> historyWrite = entries.upsert(InventoryHistoryTableCompanion::fromMap(local, false));
+    co_await std::move(historyWrite);
+
+    Json payload = Json::object();
+    payload["delta_qty"] = n;
+    payload["history"] = w.history;
+    if (addition && w.unitCost) payload["unit_cost"] = *w.unitCost;
+    if (!addition && w.newCost) payload["new_cost"] = *w.newCost;
+    const QString operation = addition ? QStringLiteral("STOCK_ADD_DELTA") : QStringLiteral("STOCK_REMOVE_DELTA");
+    QCoro::Task<void> queued =
+        OfflineQueue::enqueueIn(tx, operation, payload, w.itemId, QStringLiteral("inventory"), w.userId);
+    co_await std::move(queued);
+    *written = true;
+}
+
+}  // namespace
+
+QString inventoryLockKey(const QString& itemId) { return QStringLiteral("inventory:") + itemId; }
+
+bool crossesLowStock(qint64 critical, qint64 before, qint64 after) {
+    return critical > 0 && critical < before && critical >= after;
+}
+
+Json InventoryRepo::newHistoryMap(QString entryId, QString itemId, QString type, std::optional<double> unitCost) const {
+    Json m = Json::object();
+    m["id"] = entryId.toStdString();
+    m["item_id"] = itemId.toStdString();
+    m["user_id"] = currentUserId().value_or(QString()).toStdString();
+    m["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    m["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
+    m["type"] = type.toStdString();
+    m["created_at"] = nowUtcIso().toStdString();
+    if (unitCost) m["unit_cost"] = *unitCost;
+    return m;
+}
+
+QCoro::Task<void> InventoryRepo::applyStockChange(QString itemId, qint64 delta, QString type, std::optional<Json> extra,
+                                                  bool kick, std::optional<double> unitCost,
+                                                  std::optional<double> newCost, Transaction* tx) const {
+    StockWrite w;
+    w.userId = currentUserId().value_or(QString());
+    w.itemId = itemId;
+    w.delta = delta;
+    w.unitCost = delta > 0 ? unitCost : std::nullopt;
+    w.newCost = delta < 0 ? newCost : std::nullopt;
+    w.decimals = settings().decimalPlaces();
+    w.history = newHistoryMap(newUuid(), itemId, type, w.unitCost);
+    if (extra && extra->is_object())
+        for (auto it = extra->begin(); it != extra->end(); ++it) w.history[it.key()] = it.value();
+
+    const auto written = std::make_shared<bool>(false);
+    if (tx) {
+        QCoro::Task<void> joined = writeStockChange(*tx, w, written);
+        co_await std::move(joined);
+    } else {
+        QCoro::Task<void> own =
+            database().transaction([w, written](Transaction& t) { return writeStockChange(t, w, written); });
+        co_await std::move(own);
+    }
+    // With the caller's transaction the push waits for its commit: the
+    // database serves nothing else meanwhile.
+    if (*written && kick) detach(syncEngine().pushPending(), nullptr, QStringLiteral("InventoryRepo"));
+}
+
+QCoro::Task<void> InventoryRepo::restock(QString itemId, qint64 quantity, std::optional<double> unitCost,
+                                         std::optional<QString> note, bool kick) const {
+    if (quantity < 1) throw std::invalid_argument("quantity must be positive");
+    if (!currentUserId()) throw std::runtime_error("Not authenticated");
+    std::optional<Json> extra;
+    if (note) {
+        extra = Json::object();
+        (*extra)["note"] = note->toStdString();
+    }
+    const QString id = itemId;
+    const InventoryRepo* self = this;
+    QCoro::Task<void> locked =
+        KeyedLock::instance().run<void>(inventoryLockKey(id), [self, id, quantity, unitCost, extra, kick]() {
+            return self->applyStockChange(id, quantity, QStringLiteral("add"), extra, kick, unitCost);
+        });
+    co_await std::move(locked);
+}
+
+QCoro::Task<void> InventoryRepo::deductStock(qint64 available, QString itemId, qint64 quantity,
+                                             std::optional<QString> note, bool kick) const {
+    if (quantity < 1) throw std::invalid_argument("quantity must be positive");
+    if (available < quantity) throw InsufficientStockException();
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    std::optional<Json> extra;
+    if (note) {
+        extra = Json::object();
+        (*extra)["note"] = note->toStdString();
+    }
+    const QString id = itemId;
+    const QString userId = *user;
+    const InventoryRepo* self = this;
+    auto removeLocked = [self, id, userId, quantity, extra, kick]() -> QCoro::Task<InventoryRepo::StockRemoval> {
+        return self->removeUnderLock(id, userId, quantity, extra, kick);
+    };
+    QCoro::Task<InventoryRepo::StockRemoval> locked =
+        KeyedLock::instance().run<InventoryRepo::StockRemoval>(inventoryLockKey(id), removeLocked);
+    const StockRemoval removal = co_await std::move(locked);
+    if (crossesLowStock(removal.critical, removal.before, removal.before - quantity)) {
+        QCoro::Task<void> notice = notifyLowStock(removal.name, removal.before - quantity);
+        co_await std::move(notice);
+    }
+}
+
+QCoro::Task<InventoryRepo::StockRemoval> InventoryRepo::removeUnderLock(QString itemId, QString userId, qint64 quantity,
+                                                                        std::optional<Json> extra, bool kick) const {
+    QCoro::Task<std::optional<InventoryTableData>> read = database().dao<InventoryDao>().findById(userId, itemId);
+    const std::optional<InventoryTableData> row = co_await std::move(read);
+    if (!row) throw std::runtime_error("Item not found");
+    if (row->quantity < quantity) throw InsufficientStockException();
+    QCoro::Task<void> change = applyStockChange(itemId, -quantity, QStringLiteral("remove"), extra, kick);
+    co_await std::move(change);
+    StockRemoval removal;
+    removal.name = row->name;
+    removal.critical = row->criticalQuantity;
+    removal.before = row->quantity;
+    co_return removal;
+}
+
+QCoro::Task<void> InventoryRepo::notifyLowStock(QString name, qint64 quantity) const {
+    const auto& notify = syncEngine().hooks().notifyLowStock;
+    if (!notify) co_return;
+    try {
+        QCoro::Task<void> shown = notify(name, quantity);
+        co_await std::move(shown);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("low-stock notice failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> InventoryRepo::addHistory(QString itemId, Json fields) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    Json entry = fields.is_object() ? fields : Json::object();
+    const QString entryId = newUuid();
+    entry["id"] = entryId.toStdString();
+    entry["item_id"] = itemId.toStdString();
+    entry["user_id"] = user->toStdString();
+    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
+    entry["created_at"] = nowUtcIso().toStdString();
+
+    InventoryHistoryDao& dao = database().dao<InventoryHistoryDao>();
+    QCoro::Task<void> local = dao.upsert(InventoryHistoryTableCompanion::fromMap(entry, false));
+    co_await std::move(local);
+    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<InventoryHistoryTableCompanion>(
+        isOnline(), client(), dao, QStringLiteral("inventory_history"), entry,
+        kTag + QStringLiteral("Remote history insert failed, enqueuing: "));
+    const bool sentNow = co_await std::move(sent);
+    if (sentNow) co_return;
+    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> InventoryRepo::enqueue(QString operation, QString recordId, Json payload, bool kick) const {
+    const QString user = currentUserId().value_or(QString());
+    QCoro::Task<void> queued =
+        offlineQueue().enqueue(operation, std::move(payload), recordId, QStringLiteral("inventory"), user, kick);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> InventoryRepo::enqueueHistoryInsert(QString recordId, Json payload) const {
+    const QString user = currentUserId().value_or(QString());
+    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), recordId,
+                                                      QStringLiteral("inventory_history"), user, true);
+    co_await std::move(queued);
+}
+
+}  // namespace qw

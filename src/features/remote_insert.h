@@ -1,0 +1,33 @@
+#pragma once
+// The online half of a repository insert: the row goes to the backend and the
+// local copy is stored again as sent.
+#include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "sync/backend_calls.h"
+
+#include <QCoroTask>
+#include <QString>
+
+namespace qw {
+
+// Stores a new row on the backend and marks the local copy sent; false when
+// offline or when the insert failed (logged as `failureLog` followed by the
+// error), and the caller queues it instead.
+template <class Companion, class Dao>
+QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, Dao& dao, QString table, Json row,
+                                            QString failureLog) {
+    if (!online) co_return false;
+    try {
+        QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row));
+        co_await std::move(remote);
+        QCoro::Task<void> synced = dao.upsert(Companion::fromMap(row, true));
+        co_await std::move(synced);
+        co_return true;
+    } catch (...) {
+        debugLog(failureLog + errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
+}  // namespace qw
