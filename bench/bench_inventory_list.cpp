@@ -169,6 +169,7 @@ void printPlan(const Case& c) {
 
 void BM_InventoryList(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
+    fixture();  // written once, before any timing
     if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) printPlan(c);
     QStringList ids;
     for (auto _ : state) ids = listIds(c);

@@ -211,8 +211,8 @@ const QStringList& lookupIndexStatements() {
         // removals) that the most-used order counts per row.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_price ON inventory "
                        "(user_id, COALESCE(price, 0.0), id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_item_type ON inventory_history "
-                       "(item_id, type)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_uses ON inventory_history (item_id) "
+                       "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_recent ON vault "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "
