@@ -7,6 +7,7 @@
 #include "platform/printing/printer_service.h"
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
+#include "ui/printing/label_printer_picker.h"
 #include "ui/printing/print_to_sheet.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printers_section.h"
@@ -60,6 +61,8 @@ void useGalleryPrinters() {
     receipt.name = QStringLiteral("Counter TM-T20III");
     prefs.setValue(printer_keys::slotKey(PrinterRole::fis), PrinterConfig::encode(receipt));
     prefs.remove(printer_keys::slotKey(PrinterRole::belge));
+    prefs.setValue(QLatin1String(printer_keys::labelId), QStringLiteral("58:8E:81:A1:0C:22"));
+    prefs.setValue(QLatin1String(printer_keys::labelName), QStringLiteral("DYMO LetraTag 200B"));
     prefs.sync();
 }
 
@@ -118,12 +121,47 @@ gallery::GalleryShotRegistration printTo(QStringLiteral("print-to-sheet"), [](QW
     return host;
 });
 
-gallery::GalleryShotRegistration tiles(QStringLiteral("printer-role-tiles"), [](QWidget*) -> QWidget* {
+// Two label printers in range, one without a name.
+class GalleryLabelScanner : public GalleryBleScanner {
+public:
+    QCoro::Task<void> scan(std::chrono::milliseconds, QStringList,
+                           std::function<void(const BleAdvertisement&)> onResult) override {
+        onResult({"58:8E:81:A1:0C:22", "DYMO LetraTag 200B", {QString::fromLatin1(label_ble::dymoService)}, -58});
+        onResult({"03:1B:44:E0:7A:10", "", {QString::fromLatin1(label_ble::niimbotService)}, -74});
+        co_return;
+    }
+};
+
+void useGalleryLabelPrinters() {
+    static GalleryLabelScanner scanner;
+    LabelPrinterBle::Deps deps;
+    deps.scanner = &scanner;
+    LabelPrinterBle::instance().configure(deps);
+}
+
+gallery::GalleryShotRegistration picker(QStringLiteral("printer-label-picker"), [](QWidget* host) -> QWidget* {
+    useGalleryLabelPrinters();
+    detach(showLabelPrinterPicker(host, LabelPrinterBle::instance()), host, QStringLiteral("[Gallery]"));
+    return host;
+});
+
+gallery::GalleryShotRegistration labelRow(QStringLiteral("printer-label-row"), [](QWidget*) -> QWidget* {
     useGalleryPrinters();
-    QWidget* w = gallery::page(QSize(520, 330));
+    QWidget* w = gallery::page(QSize(520, 180));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(24, 24, 24, 24);
-    v->addWidget(new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece}, {}, w));
+    v->addWidget(new LabelPrinterRow(LabelPrinterBle::instance(), w));
+    v->addStretch();
+    return w;
+});
+
+gallery::GalleryShotRegistration tiles(QStringLiteral("printer-role-tiles"), [](QWidget*) -> QWidget* {
+    useGalleryPrinters();
+    QWidget* w = gallery::page(QSize(520, 410));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addWidget(
+        new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket}, {}, w));
     v->addStretch();
     return w;
 });

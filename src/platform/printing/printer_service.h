@@ -57,9 +57,11 @@ public:
     QCoro::Task<PrintOutcome> printTest(PrinterConfig config);
     QCoro::Task<PrintOutcome> testDrawer(PrinterConfig config);
 
+    // The device preference store the printers are kept in.
+    QSettings* preferences() const;
+
 private:
     PrinterService() = default;
-    QSettings* preferences() const;
     Deps deps_;
 };
 

@@ -71,17 +71,6 @@ QHBoxLayout* chipRow() {
     return row;
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A tap may still be travelling up from this child.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // Asks for the whole height of its content, so the sheet grows with the form up to its limit.
 class FittingScrollArea : public AppScrollArea {
 public:
@@ -579,7 +568,7 @@ AppText* PrinterSettingsScreen::stepperValue(PrinterStep setting) const {
 }
 
 void PrinterSettingsScreen::refreshCurrent() {
-    clearLayout(currentHolder_);
+    clearLayoutLater(currentHolder_);
     currentCard_ = nullptr;
     removeButton_ = nullptr;
     if (!current_) return;
@@ -607,7 +596,7 @@ void PrinterSettingsScreen::refreshCurrent() {
 }
 
 void PrinterSettingsScreen::refreshDevices() {
-    clearLayout(deviceList_);
+    clearLayoutLater(deviceList_);
     deviceRows_.clear();
     for (const FoundPrinter& device : listed()) {
         const bool chosen = selected_ && selected_->address == device.address;

@@ -6,6 +6,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/app_scroll_area.h"
+#include "ui/printing/label_printer_picker.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -58,7 +59,15 @@ PrintersPage::PrintersPage(QWidget* parent) : QWidget(parent) {
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(Spacing::xxl, Spacing::lg, Spacing::xxl, Spacing::xxl);
-    section_ = new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece}, {}, body);
+    // The label role chooses from a Bluetooth scan instead of the settings sheet.
+    auto options = [](PrinterRole role) {
+        PrinterRoleTile::Options o;
+        if (role == PrinterRole::etiket)
+            o.onTap = [](QWidget* context) { return chooseLabelPrinter(context, LabelPrinterBle::instance()); };
+        return o;
+    };
+    section_ = new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
+                                   options, body);
     section_->setMaximumWidth(Layout::sheetMaxWidth);
     col->addWidget(section_);
     col->addStretch(1);

@@ -28,6 +28,16 @@ QColor tinted(const QColor& color, int percent) {
     return c;
 }
 
+void clearLayoutLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QWidget* printingSheetTop(const QString& title, QWidget* parent) {
     auto* top = new QWidget(parent);
     auto* col = new QVBoxLayout(top);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class QLayout;
+
 namespace qw {
 
 class AppText;
@@ -57,6 +59,10 @@ private:
     std::function<void()> onTap_;
     IconView* icon_;
 };
+
+// Empties a layout whose widgets may still be handling the tap that asked for it: they are
+// hidden now and deleted later.
+void clearLayoutLater(QLayout* layout);
 
 // The fill of a tinted box: the colour at `percent` opacity.
 QColor tinted(const QColor& color, int percent);
