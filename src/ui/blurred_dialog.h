@@ -1,0 +1,74 @@
+#pragma once
+// A modal dialog over the whole window: a tinted barrier that closes it on a tap, and a page
+// that comes in with a transition. The command overlay and record pickers open in it.
+#include "ui/overlay_host.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace qw {
+
+// Ends the dialog; none when nothing was picked.
+using DialogClose = std::function<void(std::optional<QVariant> result)>;
+using DialogPageBuilder = std::function<QWidget*(DialogClose close)>;
+// Paints the page's picture into its place at the route's value t (0 gone .. 1 shown).
+using DialogTransition = std::function<void(QPainter& p, const QPixmap& page, const QRectF& place, double t)>;
+
+// Eased with ease-out cubic: fades in while growing from 98 % to full size about its centre.
+void sparkDialogTransition(QPainter& p, const QPixmap& page, const QRectF& place, double t);
+// Black at 62 % in dark mode, 38 % in light mode.
+QColor sparkBarrierColor(bool dark);
+
+class BlurredDialogRoute : public OverlayEntry {
+    Q_OBJECT
+public:
+    BlurredDialogRoute(DialogTransition transition, QColor barrier, const QString& barrierLabel,
+                       QWidget* parent = nullptr);
+    void setPage(QWidget* page);
+    QWidget* page() const { return page_; }
+    // Runs the way in.
+    void open();
+    // The way out, then done(); a second call does nothing.
+    void finish(std::optional<QVariant> result);
+    std::optional<QVariant> result() const { return result_; }
+    double value() const;
+    QColor barrier() const { return barrier_; }
+    void placeInOverlay(const QRect& windowRect) override;
+
+signals:
+    void done();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void step();
+    QRect pageRect() const;
+
+    DialogTransition transition_;
+    QColor barrier_;
+    QPointer<QWidget> page_;
+    QPixmap picture_;
+    QVariantAnimation* anim_;
+    bool finishing_ = false;
+    std::optional<QVariant> result_;
+};
+
+// Shows the page in a dialog over the main window (the context's window without one) for 180
+// ms in and out; completes with what the page closed it with, or none after a barrier tap,
+// Escape or the page closing itself.
+QCoro::Task<std::optional<QVariant>> showBlurredDialog(QWidget* context, DialogPageBuilder page,
+                                                       DialogTransition transition, QString barrierLabel,
+                                                       QColor barrier);
+
+}  // namespace qw

@@ -1,0 +1,95 @@
+// The dialog host of the command overlay: what it completes with for each way out, its 180 ms
+// fade and grow, and the barrier's tint per theme.
+#include "ui/blurred_dialog.h"
+
+#include "ui_test_support.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+
+namespace qw {
+namespace {
+
+class BlurredDialogTest : public test::UiFixture {
+public:
+    // Opens a 300 x 200 page; `close` is kept so the test can end it as the page would.
+    std::shared_ptr<test::Outcome<std::optional<QVariant>>> open() {
+        auto out = test::track(showBlurredDialog(
+            window.get(),
+            [this](DialogClose c) {
+                close = std::move(c);
+                auto* page = new QWidget;
+                page->setObjectName("sparkPage");
+                page->setFixedSize(300, 200);
+                return page;
+            },
+            sparkDialogTransition, "Spark", sparkBarrierColor(true)));
+        route = host->entriesOf<BlurredDialogRoute>().value(0);
+        return out;
+    }
+    DialogClose close;
+    QPointer<BlurredDialogRoute> route;
+};
+
+TEST_F(BlurredDialogTest, EachWayOutCompletesOnceWithItsResult) {
+    const struct {
+        const char* name;
+        std::function<void(BlurredDialogTest&)> leave;
+        std::optional<QVariant> result;
+    } cases[] = {
+        {"picked", [](BlurredDialogTest& t) { t.close(QVariant(42)); }, QVariant(42)},
+        {"barrier tap", [](BlurredDialogTest& t) { test::mouseClick(t.route, QPointF(10, 10)); }, std::nullopt},
+        {"escape", [](BlurredDialogTest& t) { test::keyPress(t.route, Qt::Key_Escape); }, std::nullopt},
+        {"page closed itself", [](BlurredDialogTest& t) { delete t.route->page(); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto out = open();
+        ASSERT_TRUE(route) << c.name;
+        clock->advance(100);
+        EXPECT_FALSE(route->page()->isVisible()) << c.name << ": the picture stands in while it comes in";
+        clock->advance(100);
+        EXPECT_TRUE(route->page()->isVisible()) << c.name;
+        EXPECT_EQ(route->page()->geometry().center(), route->rect().center()) << c.name;
+        // A tap on the page itself does not close it.
+        test::mouseClick(route, QPointF(route->rect().center()));
+        c.leave(*this);
+        clock->advance(100);
+        EXPECT_FALSE(out->done) << c.name << ": still on its way out";
+        clock->advance(100);
+        clock->flushDeletes();
+        ASSERT_TRUE(out->done) << c.name;
+        EXPECT_EQ(out->value, c.result) << c.name;
+        EXPECT_TRUE(route.isNull()) << c.name;
+        EXPECT_TRUE(host->entriesOf<BlurredDialogRoute>().isEmpty()) << c.name;
+    }
+}
+
+TEST(BlurredDialogLook, BarrierTintAndTheFadeAndGrow) {
+    EXPECT_NEAR(sparkBarrierColor(true).alphaF(), 0.62, 0.01);
+    EXPECT_NEAR(sparkBarrierColor(false).alphaF(), 0.38, 0.01);
+    EXPECT_EQ(sparkBarrierColor(false).rgb() & 0xFFFFFF, 0u);
+
+    QPixmap page(100, 100);
+    page.fill(Qt::white);
+    const QRectF place(50, 50, 100, 100);
+    const auto drawn = [&](double t) {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        sparkDialogTransition(p, page, place, t);
+        return image;
+    };
+    EXPECT_EQ(qAlpha(drawn(0).pixel(100, 100)), 0);
+    const QImage early = drawn(0.1);
+    // Eased: a tenth of the time is already about a quarter of the way in.
+    EXPECT_NEAR(qAlpha(early.pixel(100, 100)) / 255.0, 0.27, 0.03);
+    // Still 98-odd % of its size: the outermost column of the place stays empty.
+    EXPECT_EQ(qAlpha(early.pixel(50, 100)), 0);
+    const QImage done = drawn(1);
+    EXPECT_EQ(qAlpha(done.pixel(50, 100)), 255);
+    EXPECT_EQ(qAlpha(done.pixel(149, 149)), 255);
+}
+
+}  // namespace
+}  // namespace qw
