@@ -248,6 +248,8 @@ double roundTo(double value, int places) {
     return value < 0 ? -rounded : rounded;
 }
 
+double halfMoneyUnit(int places) { return 0.5 / std::pow(10.0, std::max(places, 0)); }
+
 bool hasThousandsGrouping(const QString& text, const QString& separator) { return groupedInThrees(text, separator); }
 
 QString normalizeAmountText(const QString& text) {

@@ -19,6 +19,10 @@ int currentDecimalPlaces();
 // as 0. NaN and infinities come back unchanged; a result of zero is +0.
 double roundTo(double value, int places);
 
+// Half of the smallest unit at the given decimal places (0.005 at 2): two
+// amounts that differ by no more than this count as equal.
+double halfMoneyUnit(int places);
+
 // The amount a person typed, in either the European (1.234,56) or the English
 // (1,234.56) way; nothing when the text is null, blank or not a readable
 // number. Currency symbols and letters are not stripped. Amounts too large

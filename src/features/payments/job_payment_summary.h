@@ -1,6 +1,7 @@
 #pragma once
 // How much of a job's or document's price is paid: the owner's total, the
 // confirmed and the pending amounts, in the money decimals of the settings.
+#include "core/money.h"
 
 namespace qw {
 
@@ -9,6 +10,9 @@ struct JobPaymentSummary {
     double confirmed = 0;
     double pending = 0;
     int decimals = 2;
+
+    // The confirmed amount covers the total within half a unit.
+    bool isFullyPaid() const { return confirmed + halfMoneyUnit(decimals) >= total; }
 
     bool operator==(const JobPaymentSummary&) const = default;
 };

@@ -426,7 +426,7 @@ QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QStri
     co_return revenue;
 }
 
-double CiroDefteri::halfMinorUnit(int decimalPlaces) { return 0.5 / std::pow(10.0, std::max(0, decimalPlaces)); }
+double CiroDefteri::halfMinorUnit(int decimalPlaces) { return halfMoneyUnit(decimalPlaces); }
 
 CiroDefteri CiroDefteri::build(const QList<LedgerDocumentRow>& documents, const QList<LedgerJobRow>& jobs,
                                const QList<LedgerPaymentRow>& payments, int decimalPlaces) {
