@@ -55,6 +55,72 @@ Json InvoiceLineItem::toJson() const {
     return m;
 }
 
+namespace {
+
+Json textOrNull(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
+
+}  // namespace
+
+Json Invoice::toMap() const {
+    Json restock = nullptr;
+    if (!refundRestock.isEmpty()) {
+        restock = Json::object();
+        for (auto it = refundRestock.cbegin(); it != refundRestock.cend(); ++it) restock[it.key().toStdString()] = *it;
+    }
+    Json lines = Json::array();
+    for (const InvoiceLineItem& l : lineItems) lines.push_back(l.toJson());
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["user_id"] = userId.toStdString();
+    m["invoice_no"] = invoiceNo.toStdString();
+    m["job_id"] = textOrNull(jobId);
+    m["job_title"] = jobTitle.toStdString();
+    m["client_id"] = textOrNull(clientId);
+    m["client_name"] = clientName.toStdString();
+    m["client_email"] = clientEmail.toStdString();
+    m["client_phone"] = clientPhone.toStdString();
+    m["client_address"] = clientAddress.toStdString();
+    m["client_tax_id"] = clientTaxId.toStdString();
+    m["client_company"] = clientCompany.toStdString();
+    m["vehicle_id"] = textOrNull(vehicleId);
+    m["vehicle_info"] = vehicleInfo.toStdString();
+    m["property_id"] = textOrNull(propertyId);
+    m["property_info"] = propertyInfo.toStdString();
+    m["invoice_date"] = textOrNull(toUtcIsoOrNull(invoiceDate));
+    m["due_date"] = textOrNull(toUtcIsoOrNull(dueDate));
+    m["paid_date"] = textOrNull(toUtcIsoOrNull(paidDate));
+    m["sent_date"] = textOrNull(toUtcIsoOrNull(sentDate));
+    m["status"] = status.toStdString();
+    m["document_type"] = documentType.toStdString();
+    m["credit_note_of"] = textOrNull(creditNoteOf);
+    m["refund_restock"] = std::move(restock);
+    m["line_items"] = std::move(lines);
+    m["subtotal"] = subtotal;
+    m["tax_rate"] = taxRate;
+    m["tax_amount"] = taxAmount;
+    m["tax_mode"] = taxMode.toStdString();
+    m["discount"] = discount;
+    m["discount_type"] = discountType.toStdString();
+    m["total"] = total;
+    m["currency_code"] = currencyCode.toStdString();
+    m["currency_symbol"] = currencySymbol.toStdString();
+    m["payment_method"] = paymentMethod.toStdString();
+    m["payment_reference"] = paymentReference.toStdString();
+    m["notes"] = notes.toStdString();
+    m["terms"] = terms.toStdString();
+    m["internal_notes"] = internalNotes.toStdString();
+    m["company_name"] = companyName.toStdString();
+    m["company_address"] = companyAddress.toStdString();
+    m["company_email"] = companyEmail.toStdString();
+    m["company_phone"] = companyPhone.toStdString();
+    m["company_tax_id"] = companyTaxId.toStdString();
+    m["document_snapshot"] = textOrNull(documentSnapshot);
+    m["user_email"] = userEmail.toStdString();
+    m["created_at"] = toUtcIso(createdAt).toStdString();
+    m["updated_at"] = textOrNull(toUtcIsoOrNull(updatedAt));
+    return m;
+}
+
 QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored) {
     QMap<QString, qint64> out;
     if (!stored || stored->trimmed().isEmpty()) return out;

@@ -79,6 +79,11 @@ struct Invoice {
     QString userEmail;
     Instant createdAt;
     std::optional<Instant> updatedAt;
+
+    // The document as PDFs, e-mails, exports and the edit form take it: every
+    // field under its column name in field order, dates as UTC ISO text,
+    // line_items as a list of line maps and an empty refund_restock as null.
+    Json toMap() const;
 };
 
 // refund_restock as stored: entries whose whole part is above 0; anything
