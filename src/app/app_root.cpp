@@ -24,6 +24,8 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "features/clients/add_client_screen.h"
+#include "features/clients/client_detail_screen.h"
+#include "features/clients/client_list.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/onboarding/legal_pages.h"
@@ -225,7 +227,7 @@ namespace {
 
 // The screen a shell route shows inside the layout; routes whose screens are not built yet
 // show the "page not found" screen.
-QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* router,
+QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavigator* nav, AppRouter* router,
                         const std::function<QWidget*()>& notFound) {
     if (pattern == QLatin1String("/dashboard")) {
         DashboardScreen::Deps deps;
@@ -246,6 +248,14 @@ QWidget* shellScreenFor(const QString& pattern, AppNavigator* nav, AppRouter* ro
     }
     // The settings screen's other sections are not built yet; its printer set-up is.
     if (pattern == QLatin1String("/settings")) return new PrintersPage();
+    if (pattern == QLatin1String("/clients/:id")) {
+        ClientDetailDeps deps;
+        deps.router = router;
+        // Records the detail leads to open above it, so back returns to the client.
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
+        return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
     return notFound();
 }
 
@@ -299,9 +309,12 @@ void AppRoot::registerRoutes() {
                               [](const RouteMatch& m) -> QWidget* { return new PendingScreenPage(m.location); });
         }
     }
+    // Client rows and client chips open the client above the page they are on.
+    setClientDetailOpener(
+        [nav](QWidget*, const QString& clientId) { nav->push(QStringLiteral("/clients/") + clientId); });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
-            auto* page = new MainLayout(shellScreenFor(pattern, nav, router, notFound), m.location, nav);
+            auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);
             if (recordRouteFor(m.location)) {
                 QPointer<AppNavigator> navGuard(nav);
                 const QString location = m.location;

@@ -271,6 +271,14 @@ InvoiceSettings InvoiceSettings::fromJsonStrict(const Json& json) {
     return decode(json, ctx);
 }
 
+QString InvoiceSettings::companyAddressLines() const {
+    QStringList parts;
+    const QString place = QStringList{postalCode.trimmed(), city.trimmed()}.join(QLatin1Char(' ')).trimmed();
+    for (const QString& part : {address.trimmed(), place, state.trimmed(), country.trimmed()})
+        if (!part.isEmpty()) parts << part;
+    return parts.join(QStringLiteral(", "));
+}
+
 Json InvoiceSettings::toJson() const {
     Json j = raw.is_object() ? raw : Json::object();
     // A field that could not be read and still holds its default keeps the

@@ -241,6 +241,10 @@ struct InvoiceSettings {
     // Throws InvoiceSettingsDecodeError for a value of the wrong kind.
     InvoiceSettings copyWith(const Json& changes) const;
 
+    // The business address as one text: address, "postal code city", state and country, the
+    // non-empty ones joined with ", ".
+    QString companyAddressLines() const;
+
     // Money text in these settings (defined in money.cpp).
     QString formatMoney(double amount) const;
     // Decimal places and decimal mark only: no grouping, no symbol. The first

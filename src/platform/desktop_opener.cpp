@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace qw {
 
@@ -19,7 +20,19 @@ void DesktopOpener::setInstance(DesktopOpener* opener) { g_openerOverride = open
 bool SystemDesktopOpener::canOpenUrl(const QUrl& url) {
     if (!url.isValid() || url.isRelative()) return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto");
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"))
+        return true;
+    if (scheme != QLatin1String("tel") && scheme != QLatin1String("whatsapp")) return false;
+    // Only the fixed scheme name reaches the helper, as one argument (no shell).
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(2000)) {
+        query.kill();
+        query.waitForFinished(500);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 bool SystemDesktopOpener::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }

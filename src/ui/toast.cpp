@@ -1,7 +1,11 @@
 #include "ui/toast.h"
 
+#include "core/translations.h"
 #include "ui/overlay_host.h"
 #include "ui/toast_card.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace qw {
 
@@ -42,6 +46,11 @@ void showErrorToast(QWidget* context, const QString& message) {
 }
 
 void showSuccessToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::success); }
+
+void copyWithNotice(QWidget* context, const QString& text, const QString& label) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+    showSuccessToast(context, translateArgs(QStringLiteral("common.copied"), {label}));
+}
 
 void showWarningToast(QWidget* context, const QString& message) { showToast(context, message, ToastType::warning); }
 

@@ -27,6 +27,9 @@ void showSuccessToast(QWidget* context, const QString& message);
 void showWarningToast(QWidget* context, const QString& message);
 void showInfoToast(QWidget* context, const QString& message);
 
+// Puts the text on the clipboard and tells so: "common.copied" with the label.
+void copyWithNotice(QWidget* context, const QString& text, const QString& label);
+
 // The toast on screen, or none.
 ToastCard* currentToastEntry();
 

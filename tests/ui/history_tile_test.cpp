@@ -24,8 +24,8 @@ namespace {
 
 HistoryEntry entry(const QString& type, std::optional<QString> details = std::nullopt,
                    std::optional<QString> name = std::nullopt, std::optional<QString> email = std::nullopt) {
-    return HistoryEntry{type, std::move(details), std::move(name), std::move(email),
-                        Instant::local(2024, 3, 5, 14, 7, 9)};
+    return HistoryEntry{
+        type, std::move(details), std::move(name), std::move(email), Instant::local(2024, 3, 5, 14, 7, 9), {}};
 }
 
 HistoryEntryStyles styles() {

@@ -39,15 +39,24 @@ QList<HistoryEntry> entries() {
                                         R"("inventory.field_price, purchase_basis, inventory.field_pos_enabled",)"
                                         R"("details":"inventory.field_price: 10.00 → 12.50\\npurchase_basis: net → )"
                                         R"(gross\\ninventory.field_pos_enabled: false → true"}})"),
-                         std::nullopt, QStringLiteral("margaret.okafor_reid@example.test"), base};
-    list << HistoryEntry{QStringLiteral("stock_added"), QStringLiteral("Received 24 blanks from the supplier."),
-                         QStringLiteral("Tomás Ibarra"), QStringLiteral("tomas@example.test"), base.addSeconds(-3600)};
-    list << HistoryEntry{QStringLiteral("photo_added"), std::nullopt, QStringLiteral("Tomás Ibarra"), std::nullopt,
-                         base.addSeconds(-86400)};
-    list << HistoryEntry{QStringLiteral("created"), QString(), std::nullopt, std::nullopt, base.addSeconds(-90000)};
+                         std::nullopt,
+                         QStringLiteral("margaret.okafor_reid@example.test"),
+                         base,
+                         {}};
+    list << HistoryEntry{QStringLiteral("stock_added"),  QStringLiteral("Received 24 blanks from the supplier."),
+                         QStringLiteral("Tomás Ibarra"), QStringLiteral("tomas@example.test"),
+                         base.addSeconds(-3600),         {}};
+    list << HistoryEntry{QStringLiteral("photo_added"),  std::nullopt,
+                         QStringLiteral("Tomás Ibarra"), std::nullopt,
+                         base.addSeconds(-86400),        {}};
+    list << HistoryEntry{QStringLiteral("created"), QString(), std::nullopt, std::nullopt, base.addSeconds(-90000), {}};
     for (int i = 0; i < 6; ++i)
-        list << HistoryEntry{QStringLiteral("updated"), QStringLiteral("Counted on the shelf: %1 left.").arg(30 - i),
-                             QStringLiteral("Ada"), std::nullopt, base.addSeconds(-100000 - i * 7200)};
+        list << HistoryEntry{QStringLiteral("updated"),
+                             QStringLiteral("Counted on the shelf: %1 left.").arg(30 - i),
+                             QStringLiteral("Ada"),
+                             std::nullopt,
+                             base.addSeconds(-100000 - i * 7200),
+                             {}};
     return list;
 }
 

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "data/queries/clients_dao.h"
 #include "data/queries/invoices_dao.h"
+#include "data/tables/properties_table.h"
+#include "data/tables/vehicles_table.h"
 #include "features/reports/ciro_defteri.h"
 #include "search/text_compare.h"
 #include "settings/settings_service.h"
@@ -326,6 +328,98 @@ ChangeStream ClientRepo::watchClientMoneyChanged(QString clientId) const {
     both.push_back(changesOf(database().dao<InvoicesDao>().watchForList(newest)));
     both.push_back(changesOf(liveList<qint64>(database(), {QStringLiteral("job_payments")}, std::move(payments))));
     return mergeChanges(std::move(both));
+}
+
+ListStream<HistoryEntry> ClientRepo::watchHistory(QString clientId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<HistoryEntry>::just({});
+    // Entries another account left on this device never show.
+    std::function<std::vector<ClientHistoryTableData>(SqlConnection&)> reader = [clientId = std::move(clientId),
+                                                                                 userId = *userId](SqlConnection& c) {
+        return ClientHistoryTable::query(
+            c,
+            QStringLiteral("SELECT * FROM client_history WHERE client_id = ? AND user_id = ? "
+                           "ORDER BY created_at DESC, id DESC"),
+            {clientId, userId});
+    };
+    return liveList<ClientHistoryTableData>(database(), {QStringLiteral("client_history")}, std::move(reader),
+                                            std::chrono::milliseconds(0))
+        .map(&HistoryEntry::fromClientHistoryRow);
+}
+
+namespace {
+
+// The user's live rows of one client in a table, newest first, as row maps.
+template <class Table>
+ListStream<Json> relatedRowMaps(AppDatabase& db, const QString& userId, const QString& clientId,
+                                Json (*toMap)(const typename Table::Data&)) {
+    using Row = typename Table::Data;
+    const QString table = Table::Schema::spec().sqlName;
+    std::function<std::vector<Row>(SqlConnection&)> reader =
+        [sql = QStringLiteral("SELECT * FROM ") + table +
+               QStringLiteral(" WHERE user_id = ? AND client_id = ? AND deleted_at IS NULL "
+                              "ORDER BY created_at DESC, id DESC"),
+         userId, clientId](SqlConnection& c) {
+            return Table::query(c, sql, {userId, clientId});
+        };
+    return liveList<Row>(db, {table}, std::move(reader), std::chrono::milliseconds(0)).map(toMap);
+}
+
+}  // namespace
+
+ListStream<Json> ClientRepo::watchClientRelated(QString clientId, QString kind) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Json>::just({});
+    if (kind == QLatin1String("vehicles"))
+        return relatedRowMaps<VehiclesTable>(database(), *userId, clientId, &vehicleRowMap);
+    if (kind == QLatin1String("properties"))
+        return relatedRowMaps<PropertiesTable>(database(), *userId, clientId, &propertyRowMap);
+    return ListStream<Json>::just({});
+}
+
+Json vehicleRowMap(const VehiclesTableData& r) {
+    using detail::jsonValue;
+    Json m = Json::object();
+    m["id"] = jsonValue(r.id);
+    m["user_id"] = jsonValue(r.userId);
+    m["make"] = jsonValue(r.make);
+    m["model"] = jsonValue(r.model);
+    m["year"] = jsonValue(r.year);
+    m["license_plate"] = jsonValue(r.licensePlate);
+    m["vin"] = jsonValue(r.vin);
+    m["color"] = jsonValue(r.color);
+    m["key_type"] = jsonValue(r.keyType);
+    m["immobilizer_type"] = jsonValue(r.immobilizerType);
+    m["client_id"] = jsonValue(r.clientId);
+    m["client_name"] = jsonValue(r.clientName);
+    m["notes"] = jsonValue(r.notes);
+    m["image_url"] = jsonValue(r.imageUrl);
+    m["search_name"] = jsonValue(r.searchName);
+    m["created_at"] = jsonValue(r.createdAt);
+    m["updated_at"] = jsonValue(r.updatedAt);
+    return m;
+}
+
+Json propertyRowMap(const PropertiesTableData& r) {
+    using detail::jsonValue;
+    Json m = Json::object();
+    m["id"] = jsonValue(r.id);
+    m["user_id"] = jsonValue(r.userId);
+    m["name"] = jsonValue(r.name);
+    m["address"] = jsonValue(r.address);
+    m["city"] = jsonValue(r.city);
+    m["state"] = jsonValue(r.state);
+    m["zip_code"] = jsonValue(r.zipCode);
+    m["property_type"] = jsonValue(r.propertyType);
+    m["client_id"] = jsonValue(r.clientId);
+    m["client_name"] = jsonValue(r.clientName);
+    m["notes"] = jsonValue(r.notes);
+    m["unit_count"] = jsonValue(r.unitCount);
+    m["units"] = jsonValue(r.units);
+    m["search_name"] = jsonValue(r.searchName);
+    m["created_at"] = jsonValue(r.createdAt);
+    m["updated_at"] = jsonValue(r.updatedAt);
+    return m;
 }
 
 ClientStatsWatch::~ClientStatsWatch() { cancel(); }

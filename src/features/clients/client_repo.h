@@ -7,8 +7,11 @@
 #include "core/enums.h"
 #include "core/errors.h"
 #include "data/queries/list_stream.h"
+#include "data/tables/properties_table.h"
+#include "data/tables/vehicles_table.h"
 #include "features/clients/client.h"
 #include "features/feature_repo.h"
+#include "ui/history/history_entry.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -136,6 +139,12 @@ public:
     // One event per change of the client's newest document or of the user's
     // payments (and one from each at start). Nobody signed in: ends at once.
     ChangeStream watchClientMoneyChanged(QString clientId) const;
+    // The client's history entries written under the signed-in user, newest
+    // first, live. Nobody signed in: one empty list, no query.
+    ListStream<HistoryEntry> watchHistory(QString clientId) const;
+    // The user's live "vehicles" or "properties" of the client as row maps,
+    // newest first. Any other kind, or nobody signed in: one empty list.
+    ListStream<Json> watchClientRelated(QString clientId, QString kind) const;
 
 private:
     QCoro::Task<ClientStatsMap> computeClientStats(QString userId, bool withJobs, bool withRevenue) const;
@@ -191,6 +200,10 @@ std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const Clien
                                        qint64 limit);
 // The whole list in that order.
 void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort);
+
+// The row maps of a client's related records, keys in the table's order.
+Json vehicleRowMap(const VehiclesTableData& row);
+Json propertyRowMap(const PropertiesTableData& row);
 
 // Clients one of whose numbers matches the digits of the text; empty when
 // nobody is signed in.

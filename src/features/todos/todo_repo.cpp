@@ -48,6 +48,22 @@ ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optiona
     return watchTodoList(database(), q).map(&Todo::fromRow);
 }
 
+ListStream<Todo> TodoRepo::watchLinkedTasks(QString linkedType, QString linkedId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Todo>::just({});
+    std::function<std::vector<TodosTableData>(SqlConnection&)> reader =
+        [linkedType = std::move(linkedType), linkedId = std::move(linkedId), userId = *userId](SqlConnection& c) {
+            return TodosTable::query(c,
+                                     QStringLiteral("SELECT * FROM todos WHERE user_id = ? AND linked_type = ? AND "
+                                                    "linked_id = ? AND is_completed = 0 AND deleted_at IS NULL "
+                                                    "ORDER BY due_date, id"),
+                                     {userId, linkedType, linkedId});
+        };
+    return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
+                                    std::chrono::milliseconds(0))
+        .map(&Todo::fromRow);
+}
+
 ListStream<Todo> TodoRepo::watchTodo(QString id) const {
     return watchRecordById<TodosTable>(std::move(id), &Todo::fromRow);
 }

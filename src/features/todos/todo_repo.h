@@ -27,6 +27,11 @@ public:
 
     // The todo with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Todo> watchTodo(QString id) const;
+
+    // The signed-in user's open todos that are not deleted and are linked to
+    // the record (its table name and id), by due date then id, live. Nobody
+    // signed in: one empty list, no query.
+    ListStream<Todo> watchLinkedTasks(QString linkedType, QString linkedId) const;
 };
 
 }  // namespace qw

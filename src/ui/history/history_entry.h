@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/timestamps.h"
+#include "data/tables/client_history_table.h"
 
 namespace qw {
 
@@ -18,6 +19,12 @@ struct HistoryEntry {
     std::optional<QString> userName;
     std::optional<QString> userEmail;
     Instant createdAt;
+    // The row's stored details when they decode to a JSON object.
+    std::optional<Json> detailsObject;
+
+    // A client_history row: the note is what the tile shows; details that are not a JSON object
+    // are dropped; created_at read in local time, now when it is missing or unreadable.
+    static HistoryEntry fromClientHistoryRow(const ClientHistoryTableData& row);
 };
 
 struct HistoryEntryStyle {

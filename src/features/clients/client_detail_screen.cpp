@@ -1,0 +1,841 @@
+#include "features/clients/client_detail_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/clients/add_client_screen.h"
+#include "features/clients/client_contact_actions.h"
+#include "features/clients/client_delete_action.h"
+#include "features/clients/client_detail_text.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "settings/app_modules.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/dashboard_pieces.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/record_number.h"
+#include "ui/history/history_tile.h"
+#include "ui/layout_helpers.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/client_detail_style.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace CM = ClientDetailMetrics;
+namespace CP = ClientDetailPalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* column(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QWidget* divider(QWidget* parent, int inset = 0) {
+    auto* holder = new QWidget(parent);
+    auto* l = new QHBoxLayout(holder);
+    l->setContentsMargins(inset, 0, inset, 0);
+    auto* line = new CardFrame(Palette::border, Palette::border, 0, holder);
+    line->setFixedHeight(Layout::hairline);
+    l->addWidget(line);
+    return holder;
+}
+
+// The avatar: the client's colour fading to 70 %, the initials or the record number in white.
+class ClientAvatar : public QWidget {
+public:
+    ClientAvatar(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(CM::avatarSide, CM::avatarSide);
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(CM::avatarShadowBlur);
+        shadow->setOffset(0, CM::avatarShadowOffset);
+        shadow->setColor(withAlpha(color, 0.3));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+        fill.setColorAt(0, color_);
+        fill.setColorAt(1, withAlpha(color_, 0.7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), CM::avatarRadius, CM::avatarRadius);
+    }
+
+private:
+    QColor color_;
+};
+
+// A quick action of the header: a pill tinted with its colour, the icon and the label.
+class ClientActionChip : public PaintedControl {
+public:
+    ClientActionChip(const QString& icon, const QString& label, const ColorRole& color, std::function<void()> onTap,
+                     QWidget* parent)
+        : PaintedControl(parent), color_(color) {
+        setObjectName(QStringLiteral("clientActionChip"));
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(label);
+        setProperty("label", label);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(CM::chipPadH, CM::chipPadV, CM::chipPadH, CM::chipPadV);
+        row->setSpacing(Spacing::sm);
+        row->addStretch(1);
+        row->addWidget(new IconView(icon, CM::chipIcon, color, this));
+        row->addWidget(new AppText(label, AppTextStyles::labelLarge().withColor(color()), 1, this));
+        row->addStretch(1);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(height() / 2.0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(color_(), underMouse() ? 0.16 : 0.10));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+
+private:
+    ColorRole color_;
+};
+
+// A tappable row of a related section.
+class RelatedRow : public PaintedControl {
+public:
+    RelatedRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setObjectName(QStringLiteral("relatedRow"));
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        if (underMouse()) p.fillRect(box, Palette::raised());
+    }
+};
+
+// A small monospace chip (plates, addresses).
+QWidget* codeChip(const QString& text, int maxLines, QWidget* parent) {
+    auto* chip = new CardFrame(Palette::raised, Palette::border, DisplayMetrics::plateRadius, parent);
+    auto* l = new QHBoxLayout(chip);
+    l->setContentsMargins(Spacing::sm, Spacing::xxs, Spacing::sm, Spacing::xxs);
+    TextStyle style = AppTextStyles::caption();
+    style.letterSpacing = CM::plateLetterSpacing;
+    auto* label = new AppText(text, style, maxLines, chip);
+    label->setFont(monospaceFont(style));
+    l->addWidget(label);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+QWidget* relatedRow(const QString& icon, const ColorRole& color, const QString& title, QList<QWidget*> chips,
+                    std::function<void()> onTap, QWidget* parent) {
+    auto* row = new RelatedRow(std::move(onTap), parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(CM::relatedRowPad, Spacing::md, CM::relatedRowPad, Spacing::md);
+    h->setSpacing(Spacing::md);
+    auto* iconView = new IconView(icon, IconSize::lg, color, row);
+    iconView->setBox(CM::relatedIconBox,
+                     ColorRole{"relatedTint", withAlpha(color.dark, 0.12), withAlpha(color.light, 0.12)}, Radius::card);
+    h->addWidget(iconView);
+    auto* texts = new QWidget(row);
+    auto* v = column(texts, Spacing::xs);
+    v->addWidget(new AppText(title, AppTextStyles::bodyMediumStrong(), 2, texts));
+    if (!chips.isEmpty()) {
+        auto* chipRow = new QHBoxLayout();
+        chipRow->setSpacing(Spacing::xsPlus);
+        for (QWidget* chip : chips) {
+            chip->setParent(texts);
+            chipRow->addWidget(chip);
+        }
+        chipRow->addStretch(1);
+        v->addLayout(chipRow);
+    }
+    h->addWidget(texts, 1);
+    h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
+    return row;
+}
+
+}  // namespace
+
+QWidget* makeClientVehicleRow(const Json& row, std::function<void()> onTap, QWidget* parent) {
+    QList<QWidget*> chips;
+    const QString plate = rowText(row, "license_plate").trimmed();
+    if (!plate.isEmpty()) chips << codeChip(plate, 1, nullptr);
+    return relatedRow(QStringLiteral("directions_car"), CP::maps, clientVehicleTitle(row), chips, std::move(onTap),
+                      parent);
+}
+
+QWidget* makeClientPropertyRow(const Json& row, std::function<void()> onTap, QWidget* parent) {
+    QList<QWidget*> chips;
+    const QString address = rowText(row, "address");
+    chips << codeChip(address.isEmpty() ? QStringLiteral("---") : address, 2, nullptr);
+    if (const std::optional<QString> type = clientPropertyTypeText(row)) chips << codeChip(*type, 1, nullptr);
+    return relatedRow(QStringLiteral("home_work"), CP::property, rowText(row, "name"), chips, std::move(onTap), parent);
+}
+
+// ---- RelatedRecordsSection ----
+
+RelatedRecordsSection::RelatedRecordsSection(const QString& title, const QString& icon, QString kind, QString clientId,
+                                             RowBuilder rowBuilder, ClientRepo repo, QWidget* parent)
+    : QWidget(parent), title_(title), icon_(icon), kind_(std::move(kind)), rowBuilder_(std::move(rowBuilder)) {
+    setObjectName(QStringLiteral("relatedSection_") + kind_);
+    layout_ = column(this);
+    rebuild();
+    stream_ = repo.watchClientRelated(std::move(clientId), kind_);
+    QPointer<RelatedRecordsSection> self(this);
+    stream_.listen(
+        [self](const std::vector<Json>& rows) {
+            if (!self) return;
+            self->items_ = rows;
+            self->loading_ = false;
+            self->rebuild();
+        },
+        [self, kind = kind_](std::exception_ptr e) {
+            debugLog(QStringLiteral("Related section error (") + kind + QStringLiteral("): ") + errorText(e));
+            if (!self) return;
+            self->loading_ = false;
+            self->rebuild();
+        });
+}
+
+RelatedRecordsSection::~RelatedRecordsSection() { stream_.cancel(); }
+
+void RelatedRecordsSection::showMore() {
+    if (shown_ >= int(items_.size())) return;
+    shown_ += kStep;
+    rebuild();
+}
+
+void RelatedRecordsSection::rebuild() {
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = nullptr;
+    count_ = nullptr;
+    more_ = nullptr;
+    rows_.clear();
+    const bool hidden = !loading_ && items_.empty();
+    setVisible(!hidden);
+    if (hidden) return;
+
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel, this);
+    auto* v = column(card);
+    auto* header = new QWidget(card);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    h->setSpacing(Spacing::md);
+    auto* icon = new IconView(icon_, IconSize::lg, CP::email, header);
+    icon->setBox(DisplayMetrics::sectionIconBox,
+                 ColorRole{"relatedHeaderTint", withAlpha(CP::email.dark, 0.12), withAlpha(CP::email.light, 0.12)},
+                 Radius::card);
+    h->addWidget(icon);
+    h->addWidget(new AppText(title_, AppTextStyles::titleMedium(), 1, header), 1);
+    auto* pill = new CardFrame(
+        ColorRole{"relatedCountFill", withAlpha(CP::email.dark, 0.12), withAlpha(CP::email.light, 0.12)},
+        ColorRole{"relatedCountBorder", Qt::transparent, Qt::transparent}, DisplayMetrics::pillRadius, header);
+    auto* pl = new QHBoxLayout(pill);
+    pl->setContentsMargins(DisplayMetrics::badgePadH, DisplayMetrics::badgePadV, DisplayMetrics::badgePadH,
+                           DisplayMetrics::badgePadV);
+    count_ = new AppText(QString::number(items_.size()),
+                         AppTextStyles::labelMedium().withWeight(600).withColor(CP::email()), 1, pill);
+    pl->addWidget(count_);
+    h->addWidget(pill);
+    v->addWidget(header);
+    v->addWidget(divider(card));
+
+    if (loading_ && items_.empty()) {
+        auto* holder = new QWidget(card);
+        auto* hl = new QHBoxLayout(holder);
+        hl->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+        hl->addWidget(new SpinnerView(DisplayMetrics::loadingMoreSide, DisplayMetrics::spinnerStroke, holder), 0,
+                      Qt::AlignCenter);
+        v->addWidget(holder);
+    } else {
+        const int count = std::min<int>(shown_, int(items_.size()));
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) v->addWidget(divider(card, Spacing::lg));
+            const Json& item = items_[size_t(i)];
+            QWidget* row = rowBuilder_ ? rowBuilder_(item, rowText(item, "id")) : new QWidget;
+            row->setParent(card);
+            rows_ << row;
+            v->addWidget(row);
+        }
+        if (shown_ < int(items_.size())) {
+            v->addWidget(divider(card));
+            more_ = new AppButton(
+                tx("common.load_more"), [this] { showMore(); }, ButtonVariant::ghost, ButtonSize::small, card);
+            more_->setFullWidth(true);
+            v->addWidget(more_);
+        }
+    }
+    content_ = card;
+    layout_->addWidget(card);
+}
+
+// ---- ClientDetailScreen ----
+
+namespace {
+
+// The page that holds the screen in the router: a shell page or a pushed one.
+QWidget* pageOf(QWidget* screen, AppRouter* router) {
+    if (!router) return nullptr;
+    for (QWidget* w = screen; w; w = w->parentWidget())
+        if (router->stack()->indexOf(w) >= 0) return w;
+    return nullptr;
+}
+
+GuardedRoute detailRoute(QWidget* screen, AppRouter* router, std::function<void()> leave) {
+    QPointer<QWidget> s(screen);
+    QPointer<AppRouter> r(router);
+    GuardedRoute route;
+    route.present = [s, r] { return s && (!r || pageOf(s, r)); };
+    route.clearAbove = [s, r] {
+        if (!s) return false;
+        if (!r) return true;
+        QWidget* page = pageOf(s, r);
+        return page && clearRoutesAbove(page, *r);
+    };
+    route.isTop = [s, r] { return s && (!r || (pageOf(s, r) && r->currentPage() == pageOf(s, r))); };
+    route.pop = [r, leave] {
+        if (r && r->canPop())
+            r->popWithoutValue();
+        else if (leave)
+            leave();
+    };
+    route.onChange = [r](QObject* receiver, std::function<void()> fn) {
+        if (r) QObject::connect(r, &AppRouter::stackChanged, receiver, std::move(fn));
+    };
+    return route;
+}
+
+}  // namespace
+
+ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("clients.details"), new QWidget, parent), clientId_(std::move(clientId)), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("clientDetailScreen"));
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("clients.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+
+    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("clients"), clientId_),
+                                   detailRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return c.name; });
+
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+        rebuildCards();
+        rebuildRelated();
+    });
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { rebuildCards(); });
+    connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuildRelated(); });
+
+    showPage();
+    detach(loadClient(), this, QStringLiteral("ClientDetail"));
+
+    QPointer<ClientDetailScreen> self(this);
+    watch_->start(deps_.repo.watchClient(clientId_), [self](const std::optional<Client>& shown) {
+        if (!self || self->closed_ || !shown || !self->watch_->present()) return;
+        const Client next = *shown;
+        detach(
+            [](QPointer<ClientDetailScreen> self, Client next) -> QCoro::Task<void> {
+                auto read = self->deps_.repo.clientStats(next.id);
+                const ClientStats stats = co_await std::move(read);
+                if (!self || self->closed_) co_return;
+                self->setClient(next.withStats(stats.jobs, stats.revenue));
+            }(self, next),
+            self, QStringLiteral("ClientDetail"));
+    });
+    auto refresh = [self](const std::vector<Change>&) {
+        if (self) self->refreshTotals();
+    };
+    jobsChanged_ = deps_.repo.watchClientJobsChanged(clientId_);
+    jobsChanged_.listen(refresh);
+    moneyChanged_ = deps_.repo.watchClientMoneyChanged(clientId_);
+    moneyChanged_.listen(refresh);
+}
+
+ClientDetailScreen::~ClientDetailScreen() {
+    closed_ = true;
+    jobsChanged_.cancel();
+    moneyChanged_.cancel();
+    historyStream_.cancel();
+    watch_.reset();
+}
+
+bool ClientDetailScreen::moduleEnabled(const QString& module) const {
+    return deps_.moduleEnabled ? deps_.moduleEnabled(module) : AppModules::instance().isEnabled(module);
+}
+
+InvoiceSettings ClientDetailScreen::settings() const {
+    return deps_.settings ? deps_.settings() : SettingsService::instance().invoiceSettings();
+}
+
+DesktopOpener& ClientDetailScreen::opener() const { return deps_.opener ? *deps_.opener : DesktopOpener::instance(); }
+
+void ClientDetailScreen::go(const QString& location) const {
+    if (deps_.go) deps_.go(location);
+}
+
+QCoro::Task<void> ClientDetailScreen::loadClient() {
+    QPointer<ClientDetailScreen> self(this);
+    ClientRepo repo = deps_.repo;
+    const QString id = clientId_;
+    try {
+        auto read = repo.getClient(id);
+        const std::optional<Client> found = co_await std::move(read);
+        if (!self || self->closed_) co_return;
+        if (found) {
+            auto stats = repo.clientStats(id);
+            const ClientStats figures = co_await std::move(stats);
+            if (!self || self->closed_) co_return;
+            self->loading_ = false;
+            self->setClient(found->withStats(figures.jobs, figures.revenue));
+        } else {
+            self->loading_ = false;
+            self->showPage();
+        }
+    } catch (...) {
+        const auto error = std::current_exception();
+        debugLog(QStringLiteral("Load client error: ") + errorText(error));
+        debugLog(QStringLiteral("Stack trace: ClientDetailScreen::loadClient"));
+        if (!self || self->closed_) co_return;
+        self->loading_ = false;
+        self->showPage();
+        showErrorToast(self, tx("common.error"));
+    }
+}
+
+void ClientDetailScreen::refreshTotals() {
+    if (closed_ || !client_) return;
+    QPointer<ClientDetailScreen> self(this);
+    detach(
+        [](QPointer<ClientDetailScreen> self, ClientRepo repo, QString id) -> QCoro::Task<void> {
+            auto read = repo.clientStats(id);
+            const ClientStats stats = co_await std::move(read);
+            if (!self || self->closed_ || !self->client_) co_return;
+            self->setClient(self->client_->withStats(stats.jobs, stats.revenue));
+        }(self, deps_.repo, clientId_),
+        this, QStringLiteral("ClientDetail"));
+}
+
+void ClientDetailScreen::setClient(Client client) {
+    client_ = std::move(client);
+    if (banner_) banner_->setRecordName(client_->name);
+    showPage();
+}
+
+void ClientDetailScreen::showPage() {
+    if (loading_) {
+        stack_->setCurrentWidget(spinnerPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!client_) {
+        stack_->setCurrentWidget(notFoundPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    if (!edit_) {
+        edit_ = new AppButton(
+            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("ClientDetail")); },
+            ButtonVariant::outline, ButtonSize::medium);
+        edit_->setIcon(QStringLiteral("edit"));
+        setActions({edit_});
+    }
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+}
+
+void ClientDetailScreen::buildContent() {
+    auto* column = new QWidget;
+    auto* v = qw::column(column);
+
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("clients"), clientId_, client_ ? client_->name : QString(),
+        [this](const QString& location) { go(location); }, deps_.todos, column);
+    v->addWidget(banner_);
+
+    auto* cardsHost = new QWidget(column);
+    cardsLayout_ = qw::column(cardsHost);
+    v->addWidget(cardsHost);
+    v->addSpacing(CM::cardGap);
+
+    auto* relatedHost = new QWidget(column);
+    relatedLayout_ = qw::column(relatedHost);
+    v->addWidget(relatedHost);
+    rebuildRelated();
+
+    v->addSpacing(CM::sectionGap);
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("clients.history");
+    ho.emptyKey = QStringLiteral("clients.no_history");
+    ho.sheetTitleKey = QStringLiteral("clients.full_history");
+    ho.describe = [](const QString& note) { return formatClientHistoryNote(note); };
+    const QString createdLabel = tx("clients.history_created");
+    const QString updatedLabel = tx("clients.history_updated");
+    ho.styles.insert(
+        QStringLiteral("created"),
+        HistoryEntryStyle{QStringLiteral("add"), CP::created(), [createdLabel](const Json&) { return createdLabel; }});
+    ho.styles.insert(
+        QStringLiteral("updated"),
+        HistoryEntryStyle{QStringLiteral("edit"), CP::updated(), [updatedLabel](const Json&) { return updatedLabel; }});
+    history_ = new RecentHistorySection(ho, column);
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(clientId_);
+    QPointer<RecentHistorySection> history(history_);
+    historyStream_.listen(
+        [history](const std::vector<HistoryEntry>& entries) {
+            if (history) history->setEntries(QList<HistoryEntry>(entries.begin(), entries.end()));
+        },
+        [](std::exception_ptr e) { debugLog(QStringLiteral("[ClientDetail] history: ") + errorText(e)); });
+
+    v->addSpacing(CM::sectionGap);
+    delete_ = new AppButton(
+        tx("clients.delete_client"), [this] { detach(confirmDelete(), this, QStringLiteral("ClientDetail")); },
+        ButtonVariant::outline, ButtonSize::medium, column);
+    delete_->setIcon(QStringLiteral("delete"));
+    v->addWidget(delete_, 0, Qt::AlignLeft);
+    v->addSpacing(CM::sectionGap);
+
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(CM::pagePadding, CM::pagePadding, CM::pagePadding, CM::pagePadding);
+    so.maxWidth = CM::maxWidth;
+    contentPage_ = new CenteredScrollBody({column}, so, body());
+    stack_->addWidget(contentPage_);
+}
+
+void ClientDetailScreen::rebuildRelated() {
+    if (!relatedLayout_) return;
+    while (QLayoutItem* item = relatedLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    vehicles_ = nullptr;
+    properties_ = nullptr;
+    relatedGap_ = nullptr;
+    QWidget* host = relatedLayout_->parentWidget();
+    const bool withVehicles = moduleEnabled(QStringLiteral("vehicles"));
+    const bool withProperties = moduleEnabled(QStringLiteral("properties"));
+    if (withVehicles) {
+        vehicles_ = new RelatedRecordsSection(
+            tx("menu.vehicles"), QStringLiteral("directions_car"), QStringLiteral("vehicles"), clientId_,
+            [this](const Json& row, const QString& id) {
+                return makeClientVehicleRow(row, [this, id] { go(QStringLiteral("/vehicles/") + id); });
+            },
+            deps_.repo, host);
+        relatedLayout_->addWidget(vehicles_);
+    }
+    if (withVehicles && withProperties) {
+        relatedGap_ = new QWidget(host);
+        relatedGap_->setObjectName(QStringLiteral("relatedGap"));
+        relatedGap_->setFixedHeight(Spacing::md);
+        relatedLayout_->addWidget(relatedGap_);
+    }
+    if (withProperties) {
+        properties_ = new RelatedRecordsSection(
+            tx("menu.properties"), QStringLiteral("home_work"), QStringLiteral("properties"), clientId_,
+            [this](const Json& row, const QString& id) {
+                return makeClientPropertyRow(row, [this, id] { go(QStringLiteral("/properties/") + id); });
+            },
+            deps_.repo, host);
+        relatedLayout_->addWidget(properties_);
+    }
+}
+
+void ClientDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !client_) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    chips_.clear();
+    contactRows_.clear();
+    totals_.clear();
+    notesCard_ = nullptr;
+    avatarHint_ = nullptr;
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    auto* v = column(group);
+    v->addWidget(buildHeaderCard());
+    v->addSpacing(CM::headerGap);
+    v->addWidget(buildContactCard());
+    if (!client_->notes.isEmpty()) {
+        auto* notes = new QWidget;
+        auto* nl = new QVBoxLayout(notes);
+        nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        nl->addWidget(new AppText(client_->notes, AppTextStyles::bodyMedium(), 0, notes));
+        notesCard_ = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group);
+        v->addSpacing(CM::cardGap);
+        v->addWidget(notesCard_);
+    }
+    v->addSpacing(CM::cardGap);
+    v->addWidget(buildTotals());
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* ClientDetailScreen::buildHeaderCard() {
+    const Client& c = *client_;
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(QStringLiteral("clientHeaderCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    v->setSpacing(0);
+
+    auto* avatar = new ClientAvatar(avatarColorFor(c.name), card);
+    auto* al = new QVBoxLayout(avatar);
+    al->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
+    TextStyle avatarStyle = AppTextStyles::headlineMedium().withWeight(700).withColor(Palette::onAccent());
+    avatarStyle.size = CM::avatarTextSize;
+    const QString letters = c.recordNo ? recordNoLabel(*c.recordNo) : initialsOf(c.name);
+    // Scaled down to fit the tile.
+    const QFontMetricsF fm(avatarStyle.font());
+    const double room = CM::avatarSide - 2 * Spacing::sm;
+    if (fm.horizontalAdvance(letters) > room) avatarStyle.size *= room / fm.horizontalAdvance(letters);
+    avatarText_ = new AppText(letters, avatarStyle, 1, avatar);
+    avatarText_->setAlignment(Qt::AlignCenter);
+    al->addWidget(avatarText_, 0, Qt::AlignCenter);
+    if (c.recordNo) {
+        auto* hint = new RecordHintTooltip(RecordKind::client, avatar, card);
+        avatarHint_ = hint;
+        v->addWidget(hint, 0, Qt::AlignHCenter);
+    } else {
+        v->addWidget(avatar, 0, Qt::AlignHCenter);
+    }
+    v->addSpacing(Spacing::lg);
+    auto* name = new AppText(c.name, AppTextStyles::headlineSmall(), 0, card);
+    name->setAlignment(Qt::AlignHCenter);
+    v->addWidget(name);
+    if (!c.company.isEmpty()) {
+        v->addSpacing(Spacing::xs);
+        auto* company = new AppText(c.company, AppTextStyles::bodyMediumSecondary(), 0, card);
+        company->setAlignment(Qt::AlignHCenter);
+        v->addWidget(company);
+    }
+    v->addSpacing(Spacing::lg);
+
+    auto chip = [this, card](const QString& icon, const char* label, const ColorRole& color,
+                             std::function<void()> tap) {
+        auto* chip = new ClientActionChip(icon, tx(label), color, std::move(tap), card);
+        chips_ << chip;
+        return chip;
+    };
+    auto* first = new QHBoxLayout();
+    first->setSpacing(CM::chipGap);
+    first->addWidget(chip(QStringLiteral("phone"), "common_actions.call", CP::call,
+                          [this] { detach(callClient(), this, QStringLiteral("ClientDetail")); }),
+                     1);
+    first->addWidget(chip(QStringLiteral("email"), "common.email", CP::email, [this] { showEmailOptions(); }), 1);
+    v->addLayout(first);
+
+    const bool maps = !c.address.isEmpty();
+    const bool share = !c.allPhones().isEmpty() && !settings().companyAddressLines().isEmpty();
+    if (maps || share) {
+        v->addSpacing(CM::chipGap);
+        auto* second = new QHBoxLayout();
+        second->setSpacing(CM::chipGap);
+        const int stretch = maps && share ? 1 : 0;
+        if (!stretch) second->addStretch(1);
+        if (maps)
+            second->addWidget(
+                chip(QStringLiteral("map"), "common_actions.open_in_maps", CP::maps, [this] { openClientInMaps(); }),
+                stretch);
+        if (share)
+            second->addWidget(chip(QStringLiteral("whatsapp"), "common_actions.share_address", CP::whatsApp,
+                                   [this] { detach(shareBusinessAddress(), this, QStringLiteral("ClientDetail")); }),
+                              stretch);
+        if (!stretch) second->addStretch(1);
+        v->addLayout(second);
+    }
+    return card;
+}
+
+QWidget* ClientDetailScreen::buildContactCard() {
+    QList<QWidget*> rows;
+    for (const ClientContactLine& line : clientContactLines(*client_)) {
+        auto* row = new ContactInfoRow(line.icon, line.label, line.value,
+                                       [this, line] { copyWithNotice(this, line.copied, line.label); });
+        contactRows_ << row;
+        rows << row;
+    }
+    auto* card = new DetailSectionCard(tx("common_actions.contact_information"), QStringLiteral("contact_phone"), rows);
+    card->setObjectName(QStringLiteral("clientContactCard"));
+    return card;
+}
+
+QWidget* ClientDetailScreen::buildTotals() {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Spacing::md);
+    auto* jobs = new ClientStatTile(QStringLiteral("work"), tx("common_actions.total_jobs"),
+                                    QString::number(client_->totalJobs), CP::email, row);
+    auto* revenue = new ClientStatTile(QStringLiteral("payments"), tx("common_actions.total_revenue"),
+                                       settings().formatMoney(client_->totalRevenue), CP::call, row);
+    totals_ << jobs->valueText() << revenue->valueText();
+    h->addWidget(jobs, 1);
+    h->addWidget(revenue, 1);
+    return row;
+}
+
+QCoro::Task<void> ClientDetailScreen::openEdit() {
+    QPointer<ClientDetailScreen> self(this);
+    if (deps_.edit) {
+        auto edit = deps_.edit(clientId_);
+        co_await std::move(edit);
+    } else if (deps_.router) {
+        auto edit = AddClientScreen::open(*deps_.router, clientId_);
+        co_await std::move(edit);
+    }
+    if (!self || self->closed_) co_return;
+    // The shown client stays while it reloads.
+    auto reload = self->loadClient();
+    co_await std::move(reload);
+}
+
+void ClientDetailScreen::closePage() {
+    GuardedRoute route = detailRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+QCoro::Task<void> ClientDetailScreen::confirmDelete() {
+    if (!client_) co_return;
+    QPointer<ClientDetailScreen> self(this);
+    const QString name = client_->name;
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        auto ask = deps_.confirmDelete(this, name);
+        confirmed = co_await std::move(ask);
+    } else {
+        auto ask = qw::confirmClientDelete(this, name);
+        confirmed = co_await std::move(ask);
+    }
+    if (!confirmed || !self || self->closed_) co_return;
+    self->guard_->markDeleteStarted();
+    auto remove = deleteClientWithMessages(QPointer<QWidget>(self.data()), self->deps_.repo, self->clientId_);
+    const bool deleted = co_await std::move(remove);
+    if (deleted && self && !self->closed_) self->closePage();
+}
+
+// ---- contact actions ----
+
+QCoro::Task<void> ClientDetailScreen::callClient() {
+    QPointer<ClientDetailScreen> self(this);
+    const QStringList phones = client_ ? client_->allPhones() : QStringList();
+    if (phones.isEmpty()) {
+        showWarningToast(this, tx("clients.no_phone_for_contact"));
+        co_return;
+    }
+    const QString title = tx("clients.call_sheet_title");
+    auto choose = choosePhoneNumber(this, phones, title);
+    const std::optional<QString> number = co_await std::move(choose);
+    if (!number || !self || self->closed_) co_return;
+    QList<ActionSheetItem> items;
+    ActionSheetItem call;
+    call.icon = QStringLiteral("phone");
+    call.label = tx("clients.call_via_phone");
+    call.color = CP::call();
+    call.onTap = [self, n = *number] {
+        if (self) dialNumber(self, n, self->opener());
+    };
+    ActionSheetItem whatsApp;
+    whatsApp.label = QStringLiteral("WhatsApp");
+    whatsApp.color = CP::whatsApp();
+    whatsApp.leading = new IconView(QStringLiteral("whatsapp"), IconSize::xl, CP::whatsApp);
+    whatsApp.onTap = [self, n = *number] {
+        if (self) openWhatsApp(self, n, self->opener());
+    };
+    items << call << whatsApp;
+    auto sheet = showActionSheet(items, self, ActionSheetHeader{QStringLiteral("phone"), title, *number});
+    co_await std::move(sheet);
+}
+
+QCoro::Task<void> ClientDetailScreen::shareBusinessAddress() {
+    if (!client_) co_return;
+    QPointer<ClientDetailScreen> self(this);
+    const QStringList phones = client_->allPhones();
+    if (phones.isEmpty()) {
+        showWarningToast(this, tx("clients.no_phone_for_contact"));
+        co_return;
+    }
+    const InvoiceSettings business = settings();
+    const QString address = business.companyAddressLines();
+    if (address.isEmpty()) {
+        showWarningToast(this, tx("common_actions.no_business_address"));
+        co_return;
+    }
+    auto choose = choosePhoneNumber(this, phones, tx("common_actions.share_address"));
+    const std::optional<QString> number = co_await std::move(choose);
+    if (!number || !self || self->closed_) co_return;
+    const QString company = business.companyName;
+    const QString message = company.isEmpty() ? address : company + QLatin1Char('\n') + address;
+    const bool opened = shareAddressViaWhatsApp(address, *number, message, self->opener());
+    if (!opened && self && !self->closed_) showErrorToast(self, tx("common.error"));
+}
+
+void ClientDetailScreen::openClientInMaps() {
+    if (!client_) return;
+    const Client& c = *client_;
+    const QString search = formatAddressLine({c.address, c.city, c.state, c.zipCode}, c.countryCode);
+    if (search.isEmpty()) {
+        showWarningToast(this, tx("clients.no_address_for_maps"));
+        return;
+    }
+    if (!openInMaps(search, opener())) showErrorToast(this, tx("common.error"));
+}
+
+void ClientDetailScreen::showEmailOptions() {
+    if (!client_ || client_->email.isEmpty()) {
+        showWarningToast(this, tx("clients.no_email_for_contact"));
+        return;
+    }
+    // Until the document chooser is plugged in, the e-mail program opens addressed to the client.
+    const QUrl mail = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client_->email, "@"), QUrl::StrictMode);
+    if (!opener().canOpenUrl(mail) || !opener().openUrlIn(mail, UrlLaunchMode::platformDefault))
+        showErrorToast(this, tx("common.error"));
+}
+
+}  // namespace qw

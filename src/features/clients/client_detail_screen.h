@@ -1,0 +1,189 @@
+#pragma once
+// One client on a page: the avatar with the record number, name and company, the quick contact
+// actions, the contact and notes cards, the totals, the open tasks linked to the client, its
+// vehicles and properties, its history, and the entries to edit and delete it.
+#include "core/invoice_settings.h"
+#include "data/queries/list_stream.h"
+#include "features/clients/client.h"
+#include "features/clients/client_repo.h"
+#include "features/todos/todo_repo.h"
+#include "platform/desktop_opener.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class DetailRecordGuard;
+class LinkedTasksBanner;
+class RecentHistorySection;
+template <class T> class DetailRecordWatch;
+
+// The vehicles or properties of one client in a card: the first five rows and a button for
+// five more; no space at all once loaded empty.
+class RelatedRecordsSection : public QWidget {
+    Q_OBJECT
+public:
+    using RowBuilder = std::function<QWidget*(const Json& row, const QString& id)>;
+    static constexpr int kStep = 5;
+
+    RelatedRecordsSection(const QString& title, const QString& icon, QString kind, QString clientId,
+                          RowBuilder rowBuilder, ClientRepo repo, QWidget* parent = nullptr);
+    ~RelatedRecordsSection() override;
+
+    const QString& kind() const { return kind_; }
+    const std::vector<Json>& items() const { return items_; }
+    int shown() const { return shown_; }
+    bool loading() const { return loading_; }
+    // Five more rows (nothing once all show).
+    void showMore();
+    // The parts shown now (null when absent).
+    AppText* countText() const { return count_; }
+    AppButton* loadMoreButton() const { return more_; }
+    QList<QWidget*> rows() const { return rows_; }
+
+private:
+    void rebuild();
+
+    QString title_;
+    QString icon_;
+    QString kind_;
+    RowBuilder rowBuilder_;
+    ListStream<Json> stream_;
+    std::vector<Json> items_;
+    int shown_ = kStep;
+    bool loading_ = true;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> content_;
+    AppText* count_ = nullptr;
+    AppButton* more_ = nullptr;
+    QList<QWidget*> rows_;
+};
+
+// A vehicle of the client: make / model / year, the plate in a chip.
+QWidget* makeClientVehicleRow(const Json& row, std::function<void()> onTap, QWidget* parent = nullptr);
+// A property of the client: the name, the address and the type in chips.
+QWidget* makeClientPropertyRow(const Json& row, std::function<void()> onTap, QWidget* parent = nullptr);
+
+struct ClientDetailDeps {
+    ClientRepo repo = ClientRepo::instance();
+    TodoRepo todos = TodoRepo::instance();
+    // The router the page sits in: the edit form is pushed on it and a deletion elsewhere closes
+    // the page through it. None in tests that do not need either.
+    AppRouter* router = nullptr;
+    // Goes to a location of the shell (a task, the task list, a vehicle, a property).
+    std::function<void(const QString& location)> go;
+    // Leaves the page when nothing lies under it to go back to (the clients list).
+    std::function<void()> leave;
+    // Pushes the edit form and completes when it closes; the client form on `router` when unset.
+    std::function<QCoro::Task<void>(QString clientId)> edit;
+    // AppModules when unset.
+    std::function<bool(const QString& module)> moduleEnabled;
+    // The business settings of the settings service when unset.
+    std::function<InvoiceSettings()> settings;
+    // The process-wide desktop opener when unset.
+    DesktopOpener* opener = nullptr;
+    // The delete's confirmation; the shared client delete question when unset.
+    std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
+};
+
+class ClientDetailScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent = nullptr);
+    ~ClientDetailScreen() override;
+
+    const QString& clientId() const { return clientId_; }
+    const std::optional<Client>& client() const { return client_; }
+    bool loading() const { return loading_; }
+
+    QCoro::Task<void> loadClient();
+    QCoro::Task<void> openEdit();
+    QCoro::Task<void> confirmDelete();
+    // The header's quick actions.
+    QCoro::Task<void> callClient();
+    QCoro::Task<void> shareBusinessAddress();
+    void openClientInMaps();
+    void showEmailOptions();
+
+    // What the page shows now (null when absent).
+    AppButton* editButton() const { return edit_; }
+    AppButton* deleteButton() const { return delete_; }
+    AppText* notFoundText() const { return notFound_; }
+    AppText* avatarText() const { return avatarText_; }
+    QWidget* avatarHint() const { return avatarHint_; }
+    QList<QWidget*> actionChips() const { return chips_; }
+    QWidget* notesCard() const { return notesCard_; }
+    QList<QWidget*> contactRows() const { return contactRows_; }
+    QList<AppText*> totals() const { return totals_; }
+    RelatedRecordsSection* vehicles() const { return vehicles_; }
+    RelatedRecordsSection* properties() const { return properties_; }
+    QWidget* relatedGap() const { return relatedGap_; }
+    RecentHistorySection* history() const { return history_; }
+    LinkedTasksBanner* tasksBanner() const { return banner_; }
+    DetailRecordGuard* recordGuard() const { return guard_; }
+
+private:
+    void showPage();
+    void buildContent();
+    void rebuildCards();
+    void rebuildRelated();
+    QWidget* buildHeaderCard();
+    QWidget* buildContactCard();
+    QWidget* buildTotals();
+    void refreshTotals();
+    void setClient(Client client);
+    bool moduleEnabled(const QString& module) const;
+    InvoiceSettings settings() const;
+    DesktopOpener& opener() const;
+    void go(const QString& location) const;
+    void closePage();
+
+    QString clientId_;
+    ClientDetailDeps deps_;
+    std::optional<Client> client_;
+    bool loading_ = true;
+    bool closed_ = false;
+
+    DetailRecordGuard* guard_;
+    std::unique_ptr<DetailRecordWatch<Client>> watch_;
+    ChangeStream jobsChanged_;
+    ChangeStream moneyChanged_;
+    ListStream<HistoryEntry> historyStream_;
+
+    QStackedLayout* stack_;
+    QWidget* spinnerPage_;
+    QWidget* notFoundPage_;
+    AppText* notFound_ = nullptr;
+    QWidget* contentPage_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QPointer<QWidget> cards_;
+    QVBoxLayout* relatedLayout_ = nullptr;
+    AppButton* edit_ = nullptr;
+    AppButton* delete_ = nullptr;
+    AppText* avatarText_ = nullptr;
+    QWidget* avatarHint_ = nullptr;
+    QList<QWidget*> chips_;
+    QWidget* notesCard_ = nullptr;
+    QList<QWidget*> contactRows_;
+    QList<AppText*> totals_;
+    RelatedRecordsSection* vehicles_ = nullptr;
+    RelatedRecordsSection* properties_ = nullptr;
+    QWidget* relatedGap_ = nullptr;
+    RecentHistorySection* history_ = nullptr;
+    LinkedTasksBanner* banner_ = nullptr;
+};
+
+}  // namespace qw
