@@ -5,22 +5,26 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "sync/backend_calls.h"
+#include "sync/sync_values.h"
 
 #include <QCoroTask>
 #include <QString>
 
 namespace qw {
 
-// Stores a new row on the backend and marks the local copy sent; false when
-// offline or when the insert failed (logged as `failureLog` followed by the
-// error), and the caller queues it instead.
+// Stores a new row on the backend and marks the local copy sent with the
+// backend's own time stamp (the next edit's expected stamp must be the one the
+// backend holds, or it is refused as stale); false when offline or when the
+// insert failed (logged as `failureLog` followed by the error), and the caller
+// queues it instead.
 template <class Companion, class Dao>
 QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, Dao& dao, QString table, Json row,
                                             QString failureLog) {
     if (!online) co_return false;
     try {
-        QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row));
-        co_await std::move(remote);
+        QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row, true));
+        const Json stored = co_await std::move(remote);
+        if (const std::optional<QString> stamp = firstRowUpdatedAt(stored)) row["updated_at"] = stamp->toStdString();
         QCoro::Task<void> synced = dao.upsert(Companion::fromMap(row, true));
         co_await std::move(synced);
         co_return true;

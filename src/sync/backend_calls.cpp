@@ -82,10 +82,11 @@ JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, 
     };
 }
 
-JsonCall insert(BackendClient* b, QString table, Json rows) {
+JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows) {
     return [=]() {
         QueryBuilder q = b->from(table);
         q.insert(rows);
+        if (returnRows) q.select();
         return q.execute();
     };
 }

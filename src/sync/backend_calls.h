@@ -13,8 +13,8 @@ using JsonCall = std::function<QCoro::Task<Json>()>;
 
 // Upsert (merging on `onConflict`, or the key when empty), returning the stored rows when asked.
 JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows);
-// Plain insert of a row or a list of rows, nothing returned.
-JsonCall insert(BackendClient* b, QString table, Json rows);
+// Plain insert of a row or a list of rows, returning the stored rows when asked.
+JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows = false);
 // Update of the rows whose `column` equals `value`, returning them.
 JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value);
 JsonCall remove(BackendClient* b, QString table, QString column, QString value);

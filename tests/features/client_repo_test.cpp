@@ -130,6 +130,16 @@ TEST_F(ClientRepoTest, CreateOnEveryRoad) {
             EXPECT_TRUE(queue().empty());
         }
         EXPECT_EQ(serverRow("clients", id).has_value(), c.onServer);
+        if (c.onServer) {
+            // The local copy holds the backend's stamp, so the first edit is not refused as stale.
+            EXPECT_EQ(
+                parseUtcDateTime(text("SELECT updated_at FROM clients")),
+                parseUtcDateTime(QString::fromStdString((*serverRow("clients", id))["updated_at"].get<std::string>())));
+            Json changes{{"notes", "back door"}};
+            EXPECT_TRUE(await(repo->updateClient(id, changes)));
+            EXPECT_TRUE(queue().empty());
+            EXPECT_EQ((*serverRow("clients", id))["notes"], "back door");
+        }
     }
 }
 
