@@ -23,8 +23,6 @@ namespace qw {
 
 namespace {
 
-const ColorRole rowDivider{"dashboardRowDivider", QColor(255, 255, 255, 26), QColor(0, 0, 0, 20)};
-
 // A row that runs its tap with a ripple, lit while the pointer is over it.
 class RowTapArea : public PaintedControl {
 public:
@@ -84,7 +82,7 @@ QWidget* withDivider(QWidget* owner, QWidget* tap, bool divider) {
     v->setSpacing(0);
     v->addWidget(tap);
     if (divider) {
-        auto* line = new CardFrame(rowDivider, rowDivider, 0);
+        auto* line = new CardFrame(DashboardPalette::rowDivider, DashboardPalette::rowDivider, 0);
         line->setObjectName(QStringLiteral("dashboardRowDivider"));
         line->setFixedHeight(1);
         v->addWidget(line);

@@ -103,7 +103,10 @@ protected:
             p.setBrush(withAlpha((*tint_)(), underMouse() ? 0.14 : 0.08));
         } else {
             p.setPen(Qt::NoPen);
-            p.setBrush(underMouse() ? Palette::raised() : QColor(Qt::transparent));
+            if (underMouse())
+                p.setBrush(Palette::raised());
+            else
+                p.setBrush(Qt::NoBrush);
         }
         p.drawRoundedRect(r, Radius::control, Radius::control);
     }
