@@ -27,6 +27,7 @@
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
 #include "features/updates/update_banner.h"
+#include "features/vehicles/vehicle_repo.h"
 #include "platform/app_intents.h"
 #include "platform/auto_update_service.h"
 #include "platform/file_export.h"
@@ -190,6 +191,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     // A conflict answer on a client goes the client repository's update road.
     ClientRepo::registerConflictUpdate(ClientRepo::instance());
     InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
+    VehicleRepo::registerConflictUpdate(VehicleRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -169,6 +169,29 @@ public:
     QCoro::Task<void> upsertAll(std::vector<typename Table::Companion> rows) {
         return upsertRows<Table>(std::move(rows));
     }
+
+protected:
+    // Full-row write (INSERT OR REPLACE). A row without a record number takes
+    // the stored row's (deleted or not), so a replace never loses the number
+    // the sync engine wrote. The number is read and the row written in one
+    // worker job: nothing can come between them.
+    QCoro::Task<void> replaceKeepingRecordNo(typename Table::Companion row) {
+        return executor().run([row = std::move(row)](SqlConnection& c) {
+            const QString& table = Table::Schema::spec().sqlName;
+            typename Table::Companion r = row;
+            if (!r.recordNo.present() && r.id.hasValue()) {
+                const SqlResult stored =
+                    c.select(QStringLiteral("SELECT record_no FROM %1 WHERE id = ?").arg(table), {r.id.value()});
+                if (!stored.isEmpty() && !stored.at(0, 0).isNull())
+                    r = Table::Companion::withRecordNo(r, stored.at(0, 0).toInteger());
+            }
+            RowValidation v = r.validate(true);
+            if (!v.isEmpty()) throw InvalidRowException(r.toString(), std::move(v));
+            const ColumnMap cols = r.toColumns();
+            c.execute(sqlgen::insertSql(table, cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
+            c.noteChanged(table);
+        });
+    }
 };
 
 }  // namespace qw

@@ -126,25 +126,7 @@ QCoro::Task<std::optional<ClientsTableData>> ClientsDao::getById(QString userId,
         {std::move(id), std::move(userId)});
 }
 
-QCoro::Task<void> ClientsDao::upsert(ClientsTableCompanion row) {
-    // The number is read and the row written in one worker job: nothing can
-    // come between them.
-    return executor().run([row = std::move(row)](SqlConnection& c) {
-        ClientsTableCompanion r = row;
-        if (!r.recordNo.present() && r.id.hasValue()) {
-            const SqlResult stored =
-                c.select(QStringLiteral("SELECT record_no FROM clients WHERE id = ?"), {r.id.value()});
-            if (!stored.isEmpty() && !stored.at(0, 0).isNull())
-                r = ClientsTableCompanion::withRecordNo(r, stored.at(0, 0).toInteger());
-        }
-        RowValidation v = r.validate(true);
-        if (!v.isEmpty()) throw InvalidRowException(r.toString(), std::move(v));
-        const ColumnMap cols = r.toColumns();
-        c.execute(sqlgen::insertSql(QStringLiteral("clients"), cols, InsertMode::InsertOrReplace),
-                  sqlgen::valuesOf(cols));
-        c.noteChanged(QStringLiteral("clients"));
-    });
-}
+QCoro::Task<void> ClientsDao::upsert(ClientsTableCompanion row) { return replaceKeepingRecordNo(std::move(row)); }
 
 QCoro::Task<int> ClientsDao::softDelete(QString id, QString userId, QString time) {
     return executor().execute(

@@ -111,6 +111,30 @@ QCoro::Task<int> JobsDao::setClientName(QString userId, QString clientId, QStrin
         {std::move(name), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(clientId)});
 }
 
+QCoro::Task<std::vector<JobsTableData>> JobsDao::forVehicle(QString userId, QString vehicleId) {
+    return executor().run([userId = std::move(userId), vehicleId = std::move(vehicleId)](SqlConnection& c) {
+        return JobsTable::query(c,
+                                QStringLiteral("SELECT * FROM jobs WHERE user_id = ? AND vehicle_id = ? AND "
+                                               "deleted_at IS NULL"),
+                                {userId, vehicleId});
+    });
+}
+
+QCoro::Task<int> JobsDao::setVehicleInfo(QString userId, QString vehicleId, QString label, QString updatedAt) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET vehicle_info = ?, updated_at = ?, local_updated_at = ? "
+                       "WHERE user_id = ? AND vehicle_id = ? AND deleted_at IS NULL"),
+        {std::move(label), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(vehicleId)});
+}
+
+QCoro::Task<int> JobsDao::adoptVehicleInfoStamp(QString userId, QString jobId, QString label, QString newUpdatedAt,
+                                                QString oldUpdatedAt) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET updated_at = ? WHERE id = ? AND user_id = ? AND vehicle_info = ? AND "
+                       "updated_at = ?"),
+        {std::move(newUpdatedAt), std::move(jobId), std::move(userId), std::move(label), std::move(oldUpdatedAt)});
+}
+
 QCoro::Task<std::optional<JobsTableData>> JobsDao::latestJobRow(QString userId) {
     return latestLiveRow<JobsTable>(executor(), std::move(userId));
 }

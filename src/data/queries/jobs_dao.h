@@ -63,6 +63,15 @@ public:
     QCoro::Task<std::vector<JobsTableData>> forClient(QString userId, QString clientId);
     // Gives the user's live jobs of a client the name and stamp; returns the rows changed.
     QCoro::Task<int> setClientName(QString userId, QString clientId, QString name, QString updatedAt);
+    // The user's live jobs of a vehicle, in stored order.
+    QCoro::Task<std::vector<JobsTableData>> forVehicle(QString userId, QString vehicleId);
+    // Gives the user's live jobs of a vehicle the label and stamp; is_synced
+    // stays as it is. Returns the rows changed.
+    QCoro::Task<int> setVehicleInfo(QString userId, QString vehicleId, QString label, QString updatedAt);
+    // The backend's stamp on the user's job that still shows the label and
+    // the stamp written with it, so its next edit is not refused as stale.
+    QCoro::Task<int> adoptVehicleInfoStamp(QString userId, QString jobId, QString label, QString newUpdatedAt,
+                                           QString oldUpdatedAt);
     // The user's newest live job (latestLiveRow, user_rows.h), or none.
     QCoro::Task<std::optional<JobsTableData>> latestJobRow(QString userId);
 };

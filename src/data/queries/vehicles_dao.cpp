@@ -120,4 +120,37 @@ QCoro::Task<std::optional<VehiclesTableData>> VehiclesDao::latestVehicleRow(QStr
     return latestLiveRow<VehiclesTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<std::optional<VehiclesTableData>> VehiclesDao::getById(QString userId, QString id) {
+    return selectFirstOrNull<VehiclesTable>(
+        QStringLiteral("SELECT * FROM vehicles WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> VehiclesDao::upsert(VehiclesTableCompanion row) { return replaceKeepingRecordNo(std::move(row)); }
+
+QCoro::Task<int> VehiclesDao::markDeleted(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral("UPDATE vehicles SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND "
+                       "user_id = ?"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> VehicleHistoryDao::upsert(VehicleHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<VehicleHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+ListStream<VehicleHistoryTableData> VehicleHistoryDao::watchForVehicle(QString userId, QString vehicleId) {
+    return liveList<VehicleHistoryTableData>(
+        attachedDatabase(), {QStringLiteral("vehicle_history")},
+        [userId = std::move(userId), vehicleId = std::move(vehicleId)](SqlConnection& c) {
+            return VehicleHistoryTable::query(
+                c,
+                QStringLiteral("SELECT * FROM vehicle_history WHERE vehicle_id = ? AND user_id = ? ORDER BY "
+                               "created_at DESC, id DESC"),
+                {vehicleId, userId});
+        },
+        std::chrono::milliseconds(0));
+}
+
 }  // namespace qw

@@ -1,9 +1,11 @@
 #pragma once
-// Vehicles: the live vehicles list with its make filter, search and sort, and
-// the one-shot search for every matching vehicle.
+// Vehicles: the live vehicles list with its make filter, search and sort, the
+// one-shot search for every matching vehicle, the writes of one vehicle and
+// its history entries.
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
+#include "data/tables/vehicle_history_table.h"
 #include "data/tables/vehicles_table.h"
 #include "search/search_index.h"
 
@@ -46,6 +48,23 @@ public:
     QCoro::Task<int> adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt);
     // The user's newest live vehicle (latestLiveRow, user_rows.h), or none.
     QCoro::Task<std::optional<VehiclesTableData>> latestVehicleRow(QString userId);
+
+    // The user's vehicle with this id unless it is deleted: rows another
+    // account left on the device stay out of reach.
+    QCoro::Task<std::optional<VehiclesTableData>> getById(QString userId, QString id);
+    // Full-row write (INSERT OR REPLACE) that keeps the stored record number.
+    QCoro::Task<void> upsert(VehiclesTableCompanion row);
+    // Marks the user's vehicle deleted at `time`, not synced; updated_at stays.
+    QCoro::Task<int> markDeleted(QString id, QString userId, QString time);
+};
+
+class VehicleHistoryDao : public TableDao<VehicleHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(VehicleHistoryTableCompanion row);
+    // The vehicle's entries written under the user, newest first, live.
+    ListStream<VehicleHistoryTableData> watchForVehicle(QString userId, QString vehicleId);
 };
 
 // Every vehicle of the user that matches the text, most recently changed

@@ -7,6 +7,7 @@
 #include "data/sql_value.h"
 
 #include <QString>
+#include <cmath>
 #include <optional>
 
 namespace qw::changemap {
@@ -29,6 +30,12 @@ inline double realOf(const char* key, const Json& v) {
     if (!v.is_number())
         throw TypeError(std::string("type '") + v.type_name() + "' is not a number under '" + key + "'");
     return v.get<double>();
+}
+
+// A whole-number column takes a real cut towards zero (3.0 -> 3).
+inline qint64 integerOf(const char* key, const Json& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    return qint64(std::trunc(realOf(key, v)));
 }
 
 // Present: the change's text or null; absent: the row's.

@@ -14,12 +14,6 @@ namespace {
 
 using namespace changemap;
 
-// A whole-number column takes a real cut towards zero (3.0 -> 3).
-qint64 integerOf(const char* key, const Json& v) {
-    if (v.is_number_integer()) return v.get<qint64>();
-    return qint64(std::trunc(realOf(key, v)));
-}
-
 bool flagOf(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0;

@@ -28,3 +28,11 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Vehicles, "vehicles", QW_VEHICLES_COLUMNS, WithRowid, "id")
+
+namespace qw {
+
+// The stored search key: make "_" model, every run of white space one "_",
+// lower case (Land Rover, Range Rover -> land_rover_range_rover).
+QString vehicleSearchName(const QString& make, const QString& model);
+
+}  // namespace qw

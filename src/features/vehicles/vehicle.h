@@ -1,5 +1,8 @@
 #pragma once
-// A customer's vehicle as the screens read it.
+// A customer's vehicle as the screens read it, its backend row map and the
+// one-line label that jobs store and lists show.
+#include "core/errors.h"
+#include "core/json.h"
 #include "core/timestamps.h"
 #include "data/tables/vehicles_table.h"
 
@@ -36,6 +39,13 @@ struct Vehicle {
     // Null texts read as "", the JSON lists as lists (unreadable: empty),
     // created_at as the current time when it is missing or unreadable.
     static Vehicle fromRow(const VehiclesTableData& row);
+    // The backend row: its 20 columns in table order, the lists as lists,
+    // times as UTC text; the record number is the backend's and not sent.
+    Json toJson() const;
 };
+
+// "Make Model (Year) - Plate", each part trimmed and left out when empty:
+// Ford Focus (2019) - AB-123-C; a year and a plate alone give 2019 - AB-123-C.
+QString vehicleLabel(const QString& make, const QString& model, const QString& plate, const QString& year);
 
 }  // namespace qw

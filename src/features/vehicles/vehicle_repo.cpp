@@ -1,6 +1,10 @@
 #include "features/vehicles/vehicle_repo.h"
 
 #include "data/queries/vehicles_dao.h"
+#include "features/jobs/job_row.h"
+#include "features/user_row_streams.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
 
 #include <memory>
 
@@ -20,6 +24,12 @@ VehicleRepo& VehicleRepo::instance() {
 
 void VehicleRepo::resetInstance() { vehicleRepoSlot().reset(); }
 
+SyncEngine& VehicleRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
+
+OfflineQueue& VehicleRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
+
+bool VehicleRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
+
 ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QString> searchText, VehicleSort sort,
                                                std::optional<QString> make) const {
     const std::optional<QString> userId = currentUserId();
@@ -36,6 +46,18 @@ ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QStri
     return database().dao<VehiclesDao>().watchForList(q).map(&Vehicle::fromRow);
 }
 
+ListStream<Vehicle> VehicleRepo::watchAllVehicles() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Vehicle>::just({});
+    std::function<std::vector<VehiclesTableData>(SqlConnection&)> reader = [userId = *userId](SqlConnection& c) {
+        return VehiclesTable::query(
+            c, QStringLiteral("SELECT * FROM vehicles WHERE user_id = ? AND deleted_at IS NULL"), {userId});
+    };
+    return liveList<VehiclesTableData>(database(), {QStringLiteral("vehicles")}, std::move(reader),
+                                       std::chrono::milliseconds(0))
+        .map(&Vehicle::fromRow);
+}
+
 QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::optional<QString> searchText) {
     QCoro::Task<std::vector<Vehicle>> task =
         firstList(repo.watchVehicles(kAllRowsLimit, std::move(searchText), VehicleSort::recent));
@@ -44,6 +66,32 @@ QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::o
 
 ListStream<Vehicle> VehicleRepo::watchVehicle(QString id) const {
     return watchRecordById<VehiclesTable>(std::move(id), &Vehicle::fromRow);
+}
+
+QCoro::Task<std::optional<Vehicle>> VehicleRepo::getVehicle(QString id) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return std::nullopt;
+    QCoro::Task<std::optional<VehiclesTableData>> read = database().dao<VehiclesDao>().getById(*user, id);
+    const std::optional<VehiclesTableData> row = co_await std::move(read);
+    if (!row) co_return std::nullopt;
+    co_return Vehicle::fromRow(*row);
+}
+
+HistoryEntry VehicleRepo::historyEntryFromRow(const VehicleHistoryTableData& row) {
+    return HistoryEntry::fromColumns(row.type, row.note, row.details, row.userName, row.userEmail, row.createdAt);
+}
+
+ListStream<HistoryEntry> VehicleRepo::watchHistory(QString vehicleId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<HistoryEntry>::just({});
+    return database()
+        .dao<VehicleHistoryDao>()
+        .watchForVehicle(*user, std::move(vehicleId))
+        .map(&VehicleRepo::historyEntryFromRow);
+}
+
+ListStream<Job> VehicleRepo::watchVehicleJobs(QString vehicleId) const {
+    return watchUserRowsBy<JobsTable>(*this, "vehicle_id", std::move(vehicleId)).map(&jobFromRow);
 }
 
 }  // namespace qw

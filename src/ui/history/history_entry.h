@@ -25,6 +25,10 @@ struct HistoryEntry {
     // A client_history row: the note is what the tile shows; details that are not a JSON object
     // are dropped; created_at read in local time, now when it is missing or unreadable.
     static HistoryEntry fromClientHistoryRow(const ClientHistoryTableData& row);
+    // The same from the columns every history table has. Never throws.
+    static HistoryEntry fromColumns(const QString& type, const std::optional<QString>& note,
+                                    const std::optional<QString>& details, const std::optional<QString>& userName,
+                                    const std::optional<QString>& userEmail, const std::optional<QString>& createdAt);
 };
 
 struct HistoryEntryStyle {

@@ -1,0 +1,318 @@
+// The writes of the vehicle repository: create, update with the label carried
+// into the vehicle's jobs, the guarded delete, history entries and the queue
+// operations they leave behind.
+#include "backend/supabase_call.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/timestamps.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/vehicles_dao.h"
+#include "features/remote_insert.h"
+#include "features/sync/apply_conflict_changes.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "sync/backend_calls.h"
+#include "sync/conflicts/conflict_baseline.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
+
+#include <QUuid>
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+const QString kVehicleTag = QStringLiteral("[VehicleRepo] ");
+
+QString newVehicleUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The text under `key` when it is there and not null.
+std::optional<QString> vehicleChangeText(const Json& map, const char* key) {
+    if (!map.is_object() || !map.contains(key) || map[key].is_null()) return std::nullopt;
+    return textFormOf(map[key]);
+}
+
+// The change's text when the key is there (null: empty), else the stored value.
+QString changedOrStored(const Json& changes, const char* key, const QString& stored) {
+    if (!changes.contains(key)) return stored;
+    return vehicleChangeText(changes, key).value_or(QString());
+}
+
+// The label the jobs show after the change; none when neither make nor model
+// is named (with a value) in it.
+std::optional<QString> jobsLabelAfter(const Json& changes, const VehiclesTableData& row) {
+    if (!vehicleChangeText(changes, "make") && !vehicleChangeText(changes, "model")) return std::nullopt;
+    const QString make = vehicleChangeText(changes, "make").value_or(row.make);
+    const QString model = vehicleChangeText(changes, "model").value_or(row.model);
+    const QString plate = changedOrStored(changes, "license_plate", row.licensePlate.value_or(QString()));
+    const QString year = changedOrStored(changes, "year", row.year ? QString::number(*row.year) : QString());
+    return vehicleLabel(make, model, plate, year);
+}
+
+// Make, model, year and plate of a deleted vehicle, the empty ones left out.
+QString plainVehicleLabel(const Vehicle& v) {
+    QStringList parts{v.make, v.model, v.year ? QString::number(*v.year) : QString(), v.licensePlate};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
+
+Json jobsInfoPayload(const QString& label, const QString& stamp) {
+    Json payload = Json::object();
+    payload["vehicle_info"] = label.toStdString();
+    payload["updated_at"] = stamp.toStdString();
+    return payload;
+}
+
+QCoro::Task<void> softDeleteVehicleAndQueue(Transaction& tx, QString vehicleId, QString userId, QString time,
+                                            Json payload) {
+    QCoro::Task<int> mark = VehiclesDao(tx.database(), &tx).markDeleted(vehicleId, userId, time);
+    co_await std::move(mark);
+    QCoro::Task<void> queued =
+        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, vehicleId, QStringLiteral("vehicles"), userId);
+    co_await std::move(queued);
+}
+
+// The conflict answer's changes through the repository's own update.
+QCoro::Task<void> updateVehicleFromConflict(VehicleRepo repo, QString id, Json changes) {
+    QCoro::Task<void> update = repo.updateVehicle(id, changes);
+    co_await std::move(update);
+}
+
+}  // namespace
+
+void VehicleRepo::registerConflictUpdate(VehicleRepo repo) {
+    setConflictUpdateOperation(QStringLiteral("vehicles"), [repo](QString id, Json changes) {
+        return updateVehicleFromConflict(repo, std::move(id), std::move(changes));
+    });
+}
+
+QCoro::Task<void> VehicleRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {
+    const QString user = currentUserId().value_or(QString());
+    QCoro::Task<void> queued =
+        offlineQueue().enqueue(operation, std::move(payload), id, QStringLiteral("vehicles"), user, wake);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> VehicleRepo::enqueueHistoryInsert(QString historyId, Json entry) const {
+    const QString user = currentUserId().value_or(QString());
+    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(entry), historyId,
+                                                      QStringLiteral("vehicle_history"), user, true);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> VehicleRepo::enqueueJobsInfo(QString vehicleId, Json payload) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    try {
+        QCoro::Task<std::vector<JobsTableData>> read = database().dao<JobsDao>().forVehicle(*user, vehicleId);
+        const std::vector<JobsTableData> jobs = co_await std::move(read);
+        for (const JobsTableData& job : jobs) {
+            QCoro::Task<void> queued =
+                offlineQueue().enqueue(QStringLiteral("UPDATE"), payload, job.id, QStringLiteral("jobs"), *user, true);
+            co_await std::move(queued);
+        }
+    } catch (...) {
+        debugLog(kVehicleTag + QStringLiteral("jobs-cascade enqueue failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<QString> VehicleRepo::insertVehicle(Json map) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    const QString id = newVehicleUuid();
+    const QString now = nowUtcIso();
+    if (!map.is_object()) map = Json::object();
+    map["id"] = id.toStdString();
+    map["user_id"] = user->toStdString();
+    map["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
+    map["created_at"] = now.toStdString();
+    map["updated_at"] = now.toStdString();
+
+    VehiclesDao& dao = database().dao<VehiclesDao>();
+    QCoro::Task<void> local = dao.upsert(VehiclesTableCompanion::fromMap(map, false));
+    co_await std::move(local);
+
+    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VehiclesTableCompanion>(
+        isOnline(), client(), dao, QStringLiteral("vehicles"), map,
+        kVehicleTag + QStringLiteral("Remote insert failed, enqueuing: "));
+    const bool sentNow = co_await std::move(sent);
+    if (!sentNow) {
+        QCoro::Task<void> queued = enqueue(QStringLiteral("INSERT"), id, map);
+        co_await std::move(queued);
+    }
+    co_return id;
+}
+
+QCoro::Task<void> VehicleRepo::addHistory(QString type, QString vehicleId, std::optional<QString> note,
+                                          Json details) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    Json entry = Json::object();
+    const QString entryId = newVehicleUuid();
+    entry["id"] = entryId.toStdString();
+    entry["vehicle_id"] = vehicleId.toStdString();
+    entry["user_id"] = user->toStdString();
+    entry["type"] = type.toStdString();
+    entry["note"] = note ? Json(note->toStdString()) : Json();
+    // A map or a text; anything else is not kept.
+    entry["details"] = details.is_object() || details.is_string() ? details : Json();
+    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
+    entry["created_at"] = nowUtcIso().toStdString();
+
+    VehicleHistoryDao& dao = database().dao<VehicleHistoryDao>();
+    QCoro::Task<void> local = dao.upsert(VehicleHistoryTableCompanion::fromMap(entry, false));
+    co_await std::move(local);
+    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VehicleHistoryTableCompanion>(
+        isOnline(), client(), dao, QStringLiteral("vehicle_history"), entry,
+        kVehicleTag + QStringLiteral("Remote history insert failed, enqueuing: "));
+    const bool sentNow = co_await std::move(sent);
+    if (sentNow) co_return;
+    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::optional<Json> formRow) const {
+    // Only the signed-in user's row is read, so nobody signed in finds none.
+    const std::optional<QString> signedIn = currentUserId();
+    if (!signedIn) co_return;
+    const QString userId = *signedIn;
+    if (!changes.is_object()) changes = Json::object();
+    const QString stamp = nowUtcIso();
+    changes["updated_at"] = stamp.toStdString();
+
+    AppDatabase& db = database();
+    QCoro::Task<std::optional<VehiclesTableData>> read = db.dao<VehiclesDao>().getById(userId, id);
+    const std::optional<VehiclesTableData> stored = co_await std::move(read);
+    if (!stored) co_return;
+
+    const Json current = Vehicle::fromRow(*stored).toJson();
+    const ConflictBaseline conflict = buildFormConflictBaseline(QStringLiteral("vehicles"), formRow, current, changes);
+    const std::optional<Json> base =
+        conflict.baseline ? conflict.baseline : buildConflictBaseline(QStringLiteral("vehicles"), current, changes);
+    if (conflict.expectedUpdatedAt)
+        changes["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
+    else if (stored->updatedAt)
+        changes["expected_updated_at"] = stored->updatedAt->toStdString();
+    else
+        changes["expected_updated_at"] = nullptr;
+
+    QCoro::Task<void> local =
+        db.dao<VehiclesDao>().upsert(VehiclesTableCompanion::fromRowWithChanges(*stored, changes, false));
+    co_await std::move(local);
+
+    const std::optional<QString> label = jobsLabelAfter(changes, *stored);
+    if (label) {
+        try {
+            QCoro::Task<int> stamped = db.dao<JobsDao>().setVehicleInfo(userId, id, *label, stamp);
+            co_await std::move(stamped);
+        } catch (...) {
+            debugLog(kVehicleTag + QStringLiteral("Local jobs propagation warning: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+
+    bool vehicleAccepted = false;
+    if (isOnline()) {
+        try {
+            QCoro::Task<Json> remote = supabaseCall<Json>(
+                backendcall::update(client(), QStringLiteral("vehicles"), changes, QStringLiteral("id"), id));
+            const Json answer = co_await std::move(remote);
+            // No row back: the backend does not have the vehicle yet (its
+            // insert still waits in the queue), so the change must wait too.
+            if (!answer.is_array() || answer.empty())
+                throw std::runtime_error("the backend has no row of this vehicle");
+            vehicleAccepted = true;
+            Json adopted = changes;
+            if (const std::optional<QString> serverStamp = vehicleChangeText(answer[0], "updated_at"))
+                adopted["updated_at"] = serverStamp->toStdString();
+            QCoro::Task<void> synced =
+                db.dao<VehiclesDao>().upsert(VehiclesTableCompanion::fromRowWithChanges(*stored, adopted, true));
+            co_await std::move(synced);
+            if (label) {
+                QCoro::Task<Json> jobs = supabaseCall<Json>(backendcall::update(client(), QStringLiteral("jobs"),
+                                                                                jobsInfoPayload(*label, stamp),
+                                                                                QStringLiteral("vehicle_id"), id));
+                const Json rows = co_await std::move(jobs);
+                // The backend stamps the jobs itself; the device takes those
+                // stamps, or the next edit of a job would be refused as stale.
+                for (const Json& r : rows.is_array() ? rows : Json::array()) {
+                    const std::optional<QString> jobId = vehicleChangeText(r, "id");
+                    const std::optional<QString> jobStamp = vehicleChangeText(r, "updated_at");
+                    if (!jobId || !jobStamp) continue;
+                    QCoro::Task<int> adopt =
+                        db.dao<JobsDao>().adoptVehicleInfoStamp(userId, *jobId, *label, *jobStamp, stamp);
+                    co_await std::move(adopt);
+                }
+            }
+            co_return;
+        } catch (...) {
+            debugLog(kVehicleTag + QStringLiteral("Remote update failed, enqueuing: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+
+    // Only what the backend did not take is queued: with the vehicle's change
+    // accepted its row stays synced; the jobs' label, not confirmed, goes up
+    // after it either way.
+    if (!vehicleAccepted) {
+        QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+        co_await std::move(queued);
+    }
+    if (label) {
+        QCoro::Task<void> cascade = enqueueJobsInfo(id, jobsInfoPayload(*label, stamp));
+        co_await std::move(cascade);
+    }
+}
+
+QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
+    const std::optional<QString> signedIn = currentUserId();
+    if (!signedIn) throw std::runtime_error("Not authenticated");
+    const QString userId = *signedIn;
+    const QString vehicleId = id;  // captured below: lambdas must not capture coroutine parameters
+    AppDatabase& db = database();
+
+    QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forVehicle(userId, id);
+    const std::vector<JobsTableData> jobs = co_await std::move(readJobs);
+    int blocking = 0;
+    for (const JobsTableData& job : jobs) {
+        const QString status = job.status.toUpper();
+        if (status == QLatin1String("ACTIVE") || status == QLatin1String("PENDING")) ++blocking;
+    }
+    if (blocking > 0) throw VehicleHasJobsException(blocking);
+
+    QCoro::Task<std::optional<Vehicle>> readVehicle = getVehicle(id);
+    const std::optional<Vehicle> vehicle = co_await std::move(readVehicle);
+    Json urls = Json::array();
+    if (vehicle) {
+        const QString label = plainVehicleLabel(*vehicle);
+        if (!label.isEmpty()) {
+            // The remaining jobs keep the vehicle's name, on every device: the
+            // stamp goes up like an update's, so the backend's time and the
+            // device's stay the same and the jobs' next edit is not stale.
+            const QString stamp = nowUtcIso();
+            QCoro::Task<int> stamped = db.dao<JobsDao>().setVehicleInfo(userId, id, label, stamp);
+            co_await std::move(stamped);
+            QCoro::Task<void> cascade = enqueueJobsInfo(id, jobsInfoPayload(label, stamp));
+            co_await std::move(cascade);
+        }
+        if (vehicle->imageUrl && !vehicle->imageUrl->isEmpty()) urls.push_back(vehicle->imageUrl->toStdString());
+        for (const QString& u : vehicle->images) urls.push_back(u.toStdString());
+        for (const QString& u : vehicle->pdfs) urls.push_back(u.toStdString());
+    }
+    Json cleanup = Json::object();
+    cleanup["table"] = "vehicle_history";
+    cleanup["column"] = "vehicle_id";
+    Json payload = Json::object();
+    payload["storage_urls"] = urls;
+    payload["history_cleanup"] = cleanup;
+
+    const QString time = nowUtcIso();
+    QCoro::Task<void> local = db.transaction([vehicleId, userId, time, payload](Transaction& tx) {
+        return softDeleteVehicleAndQueue(tx, vehicleId, userId, time, payload);
+    });
+    co_await std::move(local);
+    detach(syncEngine().pushPending(), nullptr, QStringLiteral("VehicleRepo"));
+}
+
+}  // namespace qw
