@@ -26,6 +26,7 @@
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_detail_screen.h"
 #include "features/clients/client_list.h"
+#include "features/clients/clients_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/onboarding/legal_pages.h"
@@ -248,6 +249,24 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     }
     // The settings screen's other sections are not built yet; its printer set-up is.
     if (pattern == QLatin1String("/settings")) return new PrintersPage();
+    if (pattern == QLatin1String("/clients")) {
+        ClientsScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.openAddClientForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddClientScreen::open(*router, std::nullopt);
+            co_await std::move(open);
+        };
+        deps.addClientScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
+        };
+        auto value = [&match](const char* key) -> std::optional<QString> {
+            const auto it = match.query.constFind(QString::fromLatin1(key));
+            if (it == match.query.constEnd()) return std::nullopt;
+            return *it;
+        };
+        return new ClientsScreen(value("action"), value("q"), deps);
+    }
     if (pattern == QLatin1String("/clients/:id")) {
         ClientDetailDeps deps;
         deps.router = router;

@@ -22,6 +22,7 @@
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
@@ -260,6 +261,8 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     ss.resetUserServices = [] {
         SettingsService::instance().clearForLogout();
         SyncConflictStore::instance().load(std::nullopt);
+        // The next user starts with no search, filter or sort of this one.
+        ListStateBase::resetAll();
     };
     ss.registerDeviceForUser = [](QString userId) {
         static DeviceTokenRepo repo(nullptr, [] { return localTimeZoneName(); });

@@ -45,4 +45,21 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
     return buildSearchFilter(columns, text, o);
 }
 
+QCoro::Task<std::optional<TodosTableData>> TodosDao::getById(QString id) {
+    return selectFirstOrNull<TodosTable>(QStringLiteral("SELECT * FROM todos WHERE id = ? AND deleted_at IS NULL"),
+                                         {std::move(id)});
+}
+
+QCoro::Task<qint64> TodosDao::insertOrReplace(TodosTableCompanion row) {
+    QCoro::Task<qint64> write = insertRow<TodosTable>(row, InsertMode::InsertOrReplace);
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<int> TodosDao::softDelete(QString id, QString userId, QString now) {
+    return executor().execute(
+        QStringLiteral("UPDATE todos SET local_updated_at = ?, is_synced = 0, deleted_at = ? WHERE id = ? AND "
+                       "user_id = ?"),
+        {now, now, std::move(id), std::move(userId)});
+}
+
 }  // namespace qw

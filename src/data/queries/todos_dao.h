@@ -24,6 +24,13 @@ public:
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& templateMatches,
                                                     const SearchSettings& settings = {});
+
+    // The row with this id unless it is deleted, of any user.
+    QCoro::Task<std::optional<TodosTableData>> getById(QString id);
+    // Writes the row whole, replacing a stored row of the same id.
+    QCoro::Task<qint64> insertOrReplace(TodosTableCompanion row);
+    // Marks the user's row deleted and unsynced at `now`; every other column stays.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString now);
 };
 
 }  // namespace qw

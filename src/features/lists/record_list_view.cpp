@@ -309,6 +309,7 @@ void RecordListViewBase::dropRow(const QString& id) {
     QWidget* row = live_.take(id);
     liveAt_.remove(id);
     if (!row) return;
+    rowDropped(id);
     row->hide();
     // Later: the row may be running the callback that led here.
     row->deleteLater();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,8 @@ protected:
     virtual bool refreshRow(int index, QWidget* row) = 0;
     // The row finished sliding out: drop it from the shown rows and show again.
     virtual void dropRemoved(const QString& id) = 0;
+    // A built row was taken down.
+    virtual void rowDropped(const QString& id) { Q_UNUSED(id); }
     bool animatedRows() const { return animated_; }
     void setAnimatedRows(bool on) { animated_ = on; }
 
@@ -193,6 +196,9 @@ public:
     // given only while the row is removing.
     using RowWrapper =
         std::function<QWidget*(const T& item, QWidget* row, bool inGrid, std::function<void()> onRemoved)>;
+    // Whether a row built for the first record still shows the second (the same record, changed
+    // or not); a row that no longer does is built anew.
+    using SameContent = std::function<bool(const T& built, const T& now)>;
 
     RecordListView(QString moduleKey, IdOf idOf, ItemBuilder itemBuilder, QWidget* parent = nullptr)
         : RecordListViewBase(std::move(moduleKey), parent),
@@ -215,6 +221,8 @@ public:
         rowWrapper_ = std::move(wrapper);
         setAnimatedRows(true);
     }
+    // Without it a built row keeps what it showed while its record stays on the page.
+    void setSameContent(SameContent same) { sameContent_ = std::move(same); }
 
     // Shows the controller's state. queryKey names the query (search, filters,
     // sort): a new one replaces the rows without animation.
@@ -246,6 +254,7 @@ protected:
     QWidget* buildRow(int index) override {
         const T& item = shown_.at(size_t(index));
         const QString id = idOf_(item);
+        if (sameContent_) builtItems_.insert_or_assign(id, item);
         QWidget* content = itemBuilder_(item, index);
         QWidget* row = wrapInStuckRecordMarker(moduleKey(), id, content, stuckProvider());
         if (!animatedRows()) return row;
@@ -259,8 +268,12 @@ protected:
     }
 
     bool refreshRow(int index, QWidget* row) override {
-        if (!animatedRows()) return true;
         const QString& id = shownIds()[index];
+        if (sameContent_) {
+            const auto built = builtItems_.find(id);
+            if (built != builtItems_.end() && !sameContent_(built->second, shown_.at(size_t(index)))) return false;
+        }
+        if (!animatedRows()) return true;
         const bool removing = isRemoving(id);
         if (auto* r = qobject_cast<RecordListRow*>(row); r && !rowWrapper_) {
             if (r->removing() != removing) r->setRemoving(removing, removing ? removalReport(id) : nullptr);
@@ -268,6 +281,8 @@ protected:
         }
         return wrappedRemoving_.value(id) == removing;
     }
+
+    void rowDropped(const QString& id) override { builtItems_.erase(id); }
 
     void dropRemoved(const QString& id) override {
         const auto it =
@@ -471,6 +486,8 @@ private:
     ItemBuilder itemBuilder_;
     CreatedAtOf createdAtOf_;
     RowWrapper rowWrapper_;
+    SameContent sameContent_;
+    std::unordered_map<QString, T> builtItems_;  // the record each built row shows, with sameContent_
     QPointer<PagedListController<T>> dataSource_;
     Instant setUpTime_;
     bool hasPage_ = false;

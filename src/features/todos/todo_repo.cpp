@@ -1,8 +1,14 @@
 #include "features/todos/todo_repo.h"
 
+#include "core/async.h"
+#include "core/job.h"
+#include "core/state_error.h"
+#include "core/timestamps.h"
 #include "data/queries/todos_dao.h"
 #include "features/todos/todo_list_query.h"
 #include "search/relevance.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
 
 #include <memory>
 
@@ -66,6 +72,139 @@ ListStream<Todo> TodoRepo::watchLinkedTasks(QString linkedType, QString linkedId
 
 ListStream<Todo> TodoRepo::watchTodo(QString id) const {
     return watchRecordById<TodosTable>(std::move(id), &Todo::fromRow);
+}
+
+namespace {
+
+const Json* valueAt(const Json& map, const char* key) {
+    if (!map.is_object()) return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+// The text under the key; empty when it is absent or null.
+QString textAt(const Json& map, const char* key) {
+    const Json* v = valueAt(map, key);
+    return !v || v->is_null() ? QString() : textFormOf(*v);
+}
+
+bool boolOf(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    return false;
+}
+
+qint64 wholeNumberOf(const Json& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number()) return qint64(v.get<double>());
+    return 1;
+}
+
+Value<QString> optionalText(const std::optional<QString>& v) { return v ? Value<QString>(*v) : Value<QString>::null(); }
+
+}  // namespace
+
+std::pair<std::optional<QString>, std::optional<QString>> normalizedLinkPair(const Json& changes) {
+    const QString type = textAt(changes, "linked_type");
+    const QString id = textAt(changes, "linked_id");
+    if (type.isEmpty() || id.isEmpty()) return {std::nullopt, std::nullopt};
+    return {type, id};
+}
+
+std::optional<QString> normalizedLinkedName(const Json& changes) {
+    if (!normalizedLinkPair(changes).first) return std::nullopt;
+    const QString name = textAt(changes, "linked_name").trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+void normalizeTodoLink(Json& changes) {
+    if (!valueAt(changes, "linked_type") && !valueAt(changes, "linked_id")) return;
+    const auto [type, id] = normalizedLinkPair(changes);
+    const std::optional<QString> name = normalizedLinkedName(changes);
+    auto put = [&](const char* key, const std::optional<QString>& v) {
+        changes[key] = v ? Json(v->toStdString()) : Json();
+    };
+    put("linked_type", type);
+    put("linked_id", id);
+    put("linked_name", name);
+}
+
+QCoro::Task<std::optional<TodosTableData>> TodoRepo::storedRow(QString id) const {
+    QCoro::Task<std::optional<TodosTableData>> read = database().dao<TodosDao>().getById(std::move(id));
+    co_return co_await std::move(read);
+}
+
+TodosTableCompanion TodoRepo::companionForUpdate(const TodosTableData& stored, const Json& changes, bool synced) {
+    TodosTableCompanion c;
+    c.id = stored.id;
+    c.userId = stored.userId;
+    c.userEmail = optionalText(stored.userEmail);
+    c.createdAt = optionalText(stored.createdAt);
+    const Json* task = valueAt(changes, "task");
+    c.task = task && task->is_string() ? textFormOf(*task) : stored.task;
+    c.notes = valueAt(changes, "notes") ? textAt(changes, "notes") : stored.notes;
+    const Json* priority = valueAt(changes, "priority");
+    c.priority = priority ? wholeNumberOf(*priority) : stored.priority;
+    const Json* completed = valueAt(changes, "is_completed");
+    c.isCompleted = completed ? boolOf(*completed) : stored.isCompleted;
+    c.dueDate = valueAt(changes, "due_date") ? textAt(changes, "due_date") : stored.dueDate;
+    c.searchTask = task ? textAt(changes, "task").toLower() : stored.searchTask;
+    if (const Json* at = valueAt(changes, "completed_at"))
+        c.completedAt = at->is_null() ? Value<QString>::null() : Value<QString>(textFormOf(*at));
+    else
+        c.completedAt = optionalText(stored.completedAt);
+    if (valueAt(changes, "linked_type")) {
+        const auto [type, id] = normalizedLinkPair(changes);
+        c.linkedType = optionalText(type);
+        c.linkedId = optionalText(id);
+        c.linkedName = optionalText(normalizedLinkedName(changes));
+    } else {
+        c.linkedType = optionalText(stored.linkedType);
+        c.linkedId = optionalText(stored.linkedId);
+        c.linkedName = optionalText(stored.linkedName);
+    }
+    const QString updated = textAt(changes, "updated_at");
+    c.updatedAt = updated.isEmpty() ? optionalText(stored.updatedAt) : Value<QString>(updated);
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+QCoro::Task<void> TodoRepo::updateTodo(QString id, Json& changes) const {
+    changes["updated_at"] = nowUtcIso().toStdString();
+    normalizeTodoLink(changes);
+    QCoro::Task<std::optional<TodosTableData>> read = storedRow(id);
+    const std::optional<TodosTableData> stored = co_await std::move(read);
+    if (!stored) co_return;
+    // The backend refuses the update when its row changed since this copy was read.
+    changes["expected_updated_at"] = stored->updatedAt ? Json(stored->updatedAt->toStdString()) : Json();
+    QCoro::Task<qint64> local = database().dao<TodosDao>().insertOrReplace(companionForUpdate(*stored, changes, false));
+    co_await std::move(local);
+    OfflineQueue& queue = queue_ ? *queue_ : OfflineQueue::instance();
+    const QString user = currentUserId().value_or(QString());
+    QCoro::Task<void> queued = queue.enqueue(QStringLiteral("UPDATE"), changes, id, QStringLiteral("todos"), user);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> TodoRepo::deleteTodo(QString id) const {
+    const std::optional<QString> signedIn = currentUserId();
+    if (!signedIn) throw StateError(QStringLiteral("Not authenticated"));
+    const QString userId = *signedIn;
+    const QString todoId = id;
+    const QString now = nowUtcIso();
+    QCoro::Task<void> local = database().transaction([todoId, userId, now](Transaction& tx) -> QCoro::Task<void> {
+        return [](Transaction& tx, QString todoId, QString userId, QString now) -> QCoro::Task<void> {
+            QCoro::Task<int> mark = TodosDao(tx.database(), &tx).softDelete(todoId, userId, now);
+            co_await std::move(mark);
+            QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), Json::object(), todoId,
+                                                               QStringLiteral("todos"), userId);
+            co_await std::move(queued);
+        }(tx, todoId, userId, now);
+    });
+    co_await std::move(local);
+    SyncEngine& engine = syncEngine_ ? *syncEngine_ : SyncEngine::instance();
+    detach(engine.pushPending(), nullptr, QStringLiteral("TodoRepo"));
 }
 
 }  // namespace qw

@@ -95,4 +95,41 @@ constexpr int summaryBadgePadV = 4;
 constexpr int summaryBadgeRadius = 10;
 constexpr int summaryTextWeight = 600;
 
+// Empty and failed lists.
+constexpr int emptyIcon = 48;
+constexpr int emptyIconLarge = 64;    // the properties list's no-results icon
+constexpr int emptyBadge = 96;        // the tinted circle or square behind the icon
+constexpr int emptyBadgeRadius = 24;  // the square badge's corners
+constexpr double emptyBadgeAlpha = 0.10;
+constexpr double emptyMutedCircleAlpha = 0.08;  // the inbound list's grey no-results circle
+constexpr int emptyGap = 16;                    // between the icon and the title
+constexpr int emptyTextGap = 8;                 // between the title and the subtitle
+constexpr int emptyTextWidth = 420;             // the texts wrap within this width
+
+// Clients list: the rows, their grid and the screen's header.
+constexpr int clientTileHeight = 132;
+constexpr int clientTileMaxWidth = 340;
+constexpr int clientColumns = 3;
+constexpr int clientRowRadius = 16;
+constexpr int clientAvatar = 44;
+constexpr int clientAvatarGap = 12;
+constexpr int clientTopHeight = 50;  // the avatar beside the name and the e-mail line
+constexpr int clientFooterGap = 12;  // between the top line and the footer strip
+constexpr int clientFooterPadH = 10;
+constexpr int clientFooterPadV = 6;
+constexpr int clientFooterRadius = 10;
+constexpr int clientFooterIcon = 16;
+constexpr int clientRevenueWeight = 800;
+constexpr int clientRevenueMaxWidth = 120;
+constexpr int clientNameWeight = 700;
+constexpr int listHeaderPadH = 32;  // the search row above a module list
+constexpr int listHeaderPadTop = 8;
+constexpr int listHeaderGap = 12;
+constexpr int listSortMenuWidth = 240;
+constexpr int listGridPadTop = 8;
+constexpr int listGridPadBottom = 80;  // room for the floating button under the last row
+constexpr int linkButtonIcon = 18;
+constexpr int linkButtonSide = 30;
+constexpr double tourLinkButtonRadius = 22;  // the tour's highlight around the link button
+
 }  // namespace qw::ListMetrics

@@ -1,0 +1,550 @@
+#include "features/clients/clients_screen.h"
+
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/clients/client_delete_action.h"
+#include "features/lists/list_actions.h"
+#include "features/lists/record_list_view.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/onboarding/tour_service.h"
+#include "settings/settings_service.h"
+#include "ui/app_colors.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/list_status_views.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/marquee_text.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/list_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace LM = ListMetrics;
+
+namespace {
+
+// Runs a page opener held in this frame: a coroutine lambda reads its captures from its
+// closure, which must outlive the wait even when the screen that held it closes first.
+QCoro::Task<void> runOpener(std::function<QCoro::Task<void>()> open) {
+    if (!open) co_return;
+    QCoro::Task<void> page = open();
+    co_await std::move(page);
+}
+
+// Layout keys of the tour's targets.
+const QString kSearchKey = QStringLiteral("clientsSearch");
+const QString kSortKey = QStringLiteral("clientsSort");
+const QString kFormLinkKey = QStringLiteral("clientsFormLink");
+const QString kAddKey = QStringLiteral("clientsAdd");
+
+// The round avatar: the client's colour with the initials in bold white.
+class InitialsAvatar : public QWidget {
+public:
+    InitialsAvatar(QString initials, QColor color, QWidget* parent)
+        : QWidget(parent), initials_(std::move(initials)), color_(std::move(color)) {
+        setFixedSize(LM::clientAvatar, LM::clientAvatar);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(QRectF(rect()));
+        p.setPen(Palette::onAccent());
+        p.setFont(AppTextStyles::titleMedium().withWeight(LM::clientNameWeight).font());
+        p.drawText(rect(), Qt::AlignCenter, initials_);
+    }
+
+private:
+    QString initials_;
+    QColor color_;
+};
+
+// The footer's strip behind the phone and the job count.
+class FooterStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::raised());
+        p.drawRoundedRect(QRectF(rect()), LM::clientFooterRadius, LM::clientFooterRadius);
+    }
+};
+
+TextStyle nameStyle() { return AppTextStyles::bodyMediumStrong().withWeight(LM::clientNameWeight); }
+TextStyle revenueStyle() {
+    return AppTextStyles::bodyMediumStrong().withWeight(LM::clientRevenueWeight).withColor(Palette::success());
+}
+TextStyle footerStyle() { return AppTextStyles::caption(); }
+
+bool sameClientRow(const Client& a, const Client& b) {
+    return a.toMap() == b.toMap() && a.totalJobs == b.totalJobs && a.totalRevenue == b.totalRevenue;
+}
+
+}  // namespace
+
+const QList<ClientSortChoice>& clientSortChoices() {
+    static const QList<ClientSortChoice> choices = {
+        {ClientSort::nameAz, "common.sort_name_az"},
+        {ClientSort::nameZa, "common.sort_name_za"},
+        {ClientSort::recent, "common.sort_recent"},
+        {ClientSort::revenueHigh, "clients.sort_revenue_high_low"},
+        {ClientSort::jobsHigh, "clients.sort_jobs_high_low"},
+    };
+    return choices;
+}
+
+// ---------------------------------------------------------------- row
+
+ClientListRow::ClientListRow(Client client, const InvoiceSettings& settings, std::function<void()> onTap,
+                             std::function<void()> onLongPress, QWidget* parent)
+    : QWidget(parent), client_(std::move(client)) {
+    setObjectName(QStringLiteral("clientListRow"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(LM::clientFooterGap);
+
+    // Every row is as tall as one with an e-mail line, so the grid's tiles line up.
+    auto* topBox = new QWidget(content);
+    topBox->setFixedHeight(LM::clientTopHeight);
+    auto* top = new QHBoxLayout(topBox);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(LM::clientAvatarGap);
+    top->addWidget(new InitialsAvatar(initials(), avatarColor(), topBox), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(Spacing::xs);
+    name_ = new MarqueeText(shownName(), nameStyle(), topBox);
+    texts->addWidget(name_);
+    if (!client_.email.trimmed().isEmpty()) {
+        email_ = new IconTextLine(QStringLiteral("email"), client_.email, topBox);
+        texts->addWidget(email_);
+    }
+    texts->addStretch(1);
+    top->addLayout(texts, 1);
+    revenue_ = new AppText(settings.formatMoney(client_.totalRevenue), revenueStyle(), 2, topBox);
+    revenue_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    revenue_->setMaximumWidth(LM::clientRevenueMaxWidth);
+    top->addWidget(revenue_, 0, Qt::AlignTop);
+    column->addWidget(topBox);
+
+    auto* footer = new FooterStrip(content);
+    auto* strip = new QHBoxLayout(footer);
+    strip->setContentsMargins(LM::clientFooterPadH, LM::clientFooterPadV, LM::clientFooterPadH, LM::clientFooterPadV);
+    strip->setSpacing(Spacing::xsPlus);
+    auto* phoneIcon = new IconView(QStringLiteral("phone"), LM::clientFooterIcon, Palette::textSecondary, footer);
+    strip->addWidget(phoneIcon);
+    const QStringList phones = client_.allPhones();
+    phone_ = new AppText(phones.isEmpty() ? QStringLiteral("-") : phones.first(), footerStyle(), 1, footer);
+    strip->addWidget(phone_, 1);
+    if (phones.size() >= 2) {
+        morePhones_ = new AppText(QStringLiteral("+") + QString::number(phones.size() - 1),
+                                  footerStyle().withColor(Palette::primary()), 1, footer);
+        strip->addWidget(morePhones_);
+    }
+    strip->addSpacing(Spacing::md);
+    auto* jobsIcon = new IconView(QStringLiteral("work"), LM::clientFooterIcon, Palette::textSecondary, footer);
+    strip->addWidget(jobsIcon);
+    jobs_ = new AppText(QString::number(client_.totalJobs), footerStyle(), 1, footer);
+    strip->addWidget(jobs_);
+    column->addWidget(footer);
+
+    SurfaceCard::Options o;
+    o.accentColor = avatarColor();
+    o.onTap = std::move(onTap);
+    o.onLongPress = std::move(onLongPress);
+    o.cornerRadius = LM::clientRowRadius;
+    o.expandChild = true;
+    card_ = new SurfaceCard(content, o, this);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(card_);
+    followTheme(this, [this] { restyle(); });
+}
+
+QString ClientListRow::shownName() const {
+    return client_.name.isEmpty() ? translate(QStringLiteral("common.unknown")) : client_.name;
+}
+
+QString ClientListRow::initials() const { return initialsOf(shownName()); }
+
+QColor ClientListRow::avatarColor() const { return avatarColorFor(shownName()); }
+
+void ClientListRow::restyle() {
+    name_->setStyle(nameStyle());
+    revenue_->setStyle(revenueStyle());
+    phone_->setStyle(footerStyle());
+    jobs_->setStyle(footerStyle());
+    if (morePhones_) morePhones_->setStyle(footerStyle().withColor(Palette::primary()));
+}
+
+ClientsEmptyView::ClientsEmptyView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("clientsEmptyView"));
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new ListEmptyView(ListEmptySpec::emptyState(QStringLiteral("people_outline"),
+                                                               ListEmptySpec::Badge::square,
+                                                               QStringLiteral("clients.empty"),
+                                                               QStringLiteral("clients.empty_subtitle")),
+                                     this));
+}
+
+// ---------------------------------------------------------------- body
+
+ClientsListBody::ClientsListBody(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("clientsListBody"));
+    view_ = new RecordListView<Client>(
+        QStringLiteral("clients"), [](const Client& c) { return c.id; },
+        [this](const Client& c, int) -> QWidget* {
+            const InvoiceSettings settings =
+                deps_.settings ? deps_.settings() : SettingsService::instance().invoiceSettings();
+            QPointer<ClientsListBody> self(this);
+            const QString id = c.id;
+            return new ClientListRow(
+                c, settings,
+                [self, id] {
+                    if (!self) return;
+                    if (self->deps_.openDetail)
+                        self->deps_.openDetail(self, id);
+                    else
+                        openClientDetail(self, id);
+                },
+                [self, c] {
+                    if (self) detach(self->requestDelete(c), self, QStringLiteral("ClientsList"));
+                });
+        },
+        this);
+    if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
+    view_->setCreatedAtOf([](const Client& c) { return std::optional<Instant>(c.createdAt); });
+    view_->setSameContent(&sameClientRow);
+    view_->setGrid(true, RecordGridSettings{LM::clientTileHeight, LM::clientTileMaxWidth, LM::clientColumns});
+    view_->setGridPadding(QMargins(LM::listHeaderPadH, LM::listGridPadTop, LM::listHeaderPadH, LM::listGridPadBottom));
+    view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
+        if (clientListEmptyKind(query_) == ClientListEmptyKind::noResults)
+            return new ListEmptyView(ListEmptySpec::noResults());
+        return new ClientsEmptyView;
+    });
+    view_->setErrorBuilder([](std::exception_ptr, std::function<void()> retry, QWidget*) -> QWidget* {
+        return new ListLoadErrorView(std::move(retry));
+    });
+    view_->setOnRetry([this] {
+        if (controller_) controller_->retry();
+    });
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(view_);
+
+    statsWatch_ = deps_.repo.watchAllClientStats();
+    connect(statsWatch_.get(), &ClientStatsWatch::statsChanged, this, [this](const ClientStatsMap& stats) {
+        stats_ = stats;
+        statsKnown_ = true;
+        showPage();
+    });
+    connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
+    followQuery();
+}
+
+ClientsListBody::~ClientsListBody() {
+    if (statsWatch_) statsWatch_->cancel();
+}
+
+ClientsListState& ClientsListBody::state() const {
+    return deps_.state ? *deps_.state : ClientsListState::instance();
+}
+
+void ClientsListBody::followQuery() {
+    const ClientListQuery next = state().value().query();
+    if (followed_ && next == query_) return;
+    followed_ = true;
+    query_ = next;
+    auto controller = clientListControllerFor(query_, deps_.repo);
+    connect(controller.get(), &PagedListControllerBase::stateChanged, this, [this] { showPage(); });
+    // The old list's late answers are dropped with it.
+    controller_ = std::move(controller);
+    view_->setDataSource(controller_.get());
+    showPage();
+}
+
+void ClientsListBody::showPage() {
+    if (!controller_) return;
+    PagedListState<Client> page = controller_->state();
+    if (statsKnown_) {
+        // Once the figures are known, a client without an entry has no jobs and no revenue.
+        std::vector<Client> rows;
+        rows.reserve(page.rows().size());
+        for (const Client& c : page.rows()) {
+            const auto it = stats_.constFind(c.id);
+            rows.push_back(it == stats_.constEnd() ? c.withStats(0, 0.0) : c.withStats(it->jobs, it->revenue));
+        }
+        page.items = std::make_shared<const std::vector<Client>>(std::move(rows));
+    }
+    view_->setPage(page, QVariant::fromValue(query_.searchText + QLatin1Char('\n') + memberName(query_.sort)));
+}
+
+QCoro::Task<void> ClientsListBody::requestDelete(Client client) {
+    const LifeGuard alive(this);
+    const QString name = client.name.isEmpty() ? translate(QStringLiteral("common.unknown")) : client.name;
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        QCoro::Task<bool> ask = deps_.confirmDelete(this, name);
+        confirmed = co_await std::move(ask);
+    } else {
+        QCoro::Task<bool> ask = confirmClientDelete(this, name);
+        confirmed = co_await std::move(ask);
+    }
+    if (!alive || !confirmed) co_return;
+    const ClientRepo repo = deps_.repo;
+    QCoro::Task<void> remove = ClientsList::deleteConfirmed(QPointer<QWidget>(this), repo, client.id);
+    co_await std::move(remove);
+}
+
+// ---------------------------------------------------------------- tour
+
+QList<TourStep> clientsTourSteps() {
+    const QString id = QStringLiteral("clients");
+    QList<TourStep> steps{tourIntroStep(id)};
+    auto step = [&](const char* key, const QString& target, TourShape shape, TourSide side) {
+        TourStep s;
+        s.key = QString::fromLatin1(key);
+        s.target = target;
+        s.titleKey = QStringLiteral("onboarding.clients.") + s.key + QStringLiteral("_title");
+        s.bodyKey = QStringLiteral("onboarding.clients.") + s.key + QStringLiteral("_body");
+        s.shape = shape;
+        s.side = side;
+        return s;
+    };
+    steps << step("search", kSearchKey, TourShape::RoundedRect, TourSide::Bottom)
+          << step("sort", kSortKey, TourShape::RoundedRect, TourSide::Bottom);
+    TourStep link = step("form_link", kFormLinkKey, TourShape::RoundedRect, TourSide::Top);
+    link.cornerRadius = LM::tourLinkButtonRadius;
+    steps << link << step("add", kAddKey, TourShape::Circle, TourSide::Top);
+    return steps;
+}
+
+// ---------------------------------------------------------------- screen
+
+ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                             QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("menu.clients")), new QWidget, parent),
+      action_(std::move(action)),
+      initialSearch_(std::move(initialSearch)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("clientsScreen"));
+    if (!deps_.markCompleted)
+        deps_.markCompleted = [](QString tour) { return TourService::instance().markCompleted(std::move(tour)); };
+    if (!deps_.markSkipped)
+        deps_.markSkipped = [](QString tour) { return TourService::instance().markSkipped(std::move(tour)); };
+    if (!deps_.offerAddScreenTour)
+        deps_.offerAddScreenTour = [](QPointer<QWidget> screen, QString tour, std::function<QWidget*()> build) {
+            return offerAddScreenTour(std::move(screen), std::move(tour), std::move(build));
+        };
+    if (!deps_.continueToNextModule)
+        deps_.continueToNextModule = [](QPointer<QWidget> screen, QString module) {
+            return TourService::instance().continueToNextModule(std::move(screen), std::move(module));
+        };
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchTimer_ = timers.create();
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(body());
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
+    row->setSpacing(LM::listHeaderGap);
+    SearchInput::Options searchOptions;
+    searchOptions.hint = translate(QStringLiteral("clients.search_hint"));
+    searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
+    searchOptions.onClear = [this] { clearSearch(); };
+    search_ = new SearchInput(std::move(searchOptions), header);
+    search_->setObjectName(kSearchKey);
+    row->addWidget(search_, 1);
+    QList<ListSortEntry> sorts;
+    for (const ClientSortChoice& c : clientSortChoices())
+        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    sort_ = new ListSortMenu(
+        sorts, QVariant::fromValue(int(state().value().sort)),
+        [this](const QVariant& v) { state().update([&](ClientsListValues& s) { s.sort = ClientSort(v.toInt()); }); },
+        header);
+    sort_->setObjectName(kSortKey);
+    sort_->setFixedWidth(LM::listSortMenuWidth);
+    row->addWidget(sort_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+    column->addSpacing(LM::listHeaderPadTop);
+
+    list_ = new ClientsListBody(deps_.body, body());
+    column->addWidget(list_, 1);
+
+    link_ = new IconButtonBox(
+        QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill, LM::linkButtonSide / 2.0,
+        (LM::linkButtonSide - LM::linkButtonIcon) / 2,
+        [this] {
+            detach(runOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen"));
+        },
+        nullptr);
+    link_->setObjectName(kFormLinkKey);
+    link_->setAccessibleName(translate(QStringLiteral("form_link.title")));
+    SpeedDialFab::Options fab;
+    fab.mainAction = [this] {
+        detach(runOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen"));
+    };
+    if (deps_.exportClients)
+        fab.actions << SpeedDialAction{QStringLiteral("upload"),
+                                       [this] {
+                                           if (deps_.exportClients) deps_.exportClients(this, state().value().query());
+                                       },
+                                       translate(QStringLiteral("import_export.export"))};
+    if (deps_.importClients)
+        fab.actions << SpeedDialAction{QStringLiteral("download"),
+                                       [this] {
+                                           if (deps_.importClients) deps_.importClients(this);
+                                       },
+                                       translate(QStringLiteral("import_export.import"))};
+    fab.mainButtonKey = kAddKey;
+    fab.tagPrefix = QStringLiteral("fab_clients");
+    fab.extra = link_;
+    fab_ = new SpeedDialFab(std::move(fab));
+    setFloatingAction(fab_);
+
+    // A kept search is visible in the field.
+    setFieldText(state().value().searchText);
+    connect(&state(), &ListStateBase::changed, this, [this] {
+        sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
+    });
+    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+}
+
+ClientsScreen::~ClientsScreen() { close(); }
+
+ClientsListState& ClientsScreen::state() const {
+    return deps_.body.state ? *deps_.body.state : ClientsListState::instance();
+}
+
+void ClientsScreen::close() {
+    closed_ = true;
+    if (searchTimer_) searchTimer_->stop();
+}
+
+void ClientsScreen::setFieldText(const QString& text) {
+    settingField_ = true;
+    search_->setText(text);
+    settingField_ = false;
+}
+
+void ClientsScreen::onTextChanged(const QString& text) {
+    if (settingField_) return;
+    // Typing restarts the wait: only the text 300 ms after the last key runs a search.
+    searchTimer_->start(std::chrono::milliseconds(300), [this, text] {
+        if (!shown()) return;
+        state().update([&](ClientsListValues& s) { s.searchText = text; });
+    });
+}
+
+void ClientsScreen::clearSearch() {
+    searchTimer_->stop();
+    setFieldText(QString());
+    state().update([](ClientsListValues& s) { s.searchText.clear(); });
+}
+
+void ClientsScreen::afterFirstFrame() {
+    if (!shown()) return;
+    if (initialSearch_ && !initialSearch_->isEmpty()) {
+        setFieldText(*initialSearch_);
+        state().update([&](ClientsListValues& s) { s.searchText = *initialSearch_; });
+    }
+    if (action_ == QLatin1String("create")) {
+        detach(openThenTour(true), this, QStringLiteral("ClientsScreen"));
+    } else if (action_ == QLatin1String("form-links")) {
+        detach(openThenTour(false), this, QStringLiteral("ClientsScreen"));
+    } else {
+        startTour();
+    }
+}
+
+QCoro::Task<void> ClientsScreen::openThenTour(bool form) {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runOpener(form ? deps_.openAddClientForm : deps_.openFormLinks);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void ClientsScreen::startTour() {
+    if (!shown() || tourStarted_) return;
+    const QString id = QStringLiteral("clients");
+    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
+    if (!active) return;
+    tourStarted_ = true;
+    QPointer<ClientsScreen> self(this);
+    auto onFinish = [self] {
+        if (self) detach(self->finishTour(), self, QStringLiteral("[TOUR] clients"));
+    };
+    auto onSkip = [self] {
+        if (self) detach(self->skipTour(), self, QStringLiteral("[TOUR] clients"));
+    };
+    if (deps_.runTour) {
+        deps_.runTour(this, clientsTourSteps(), onFinish, onSkip);
+        return;
+    }
+    ScreenTourHooks hooks;
+    hooks.onFinish = onFinish;
+    hooks.onSkipModule = onSkip;
+    runScreenTour(this, id, clientsTourSteps(), true, hooks);
+}
+
+QCoro::Task<void> ClientsScreen::finishTour() {
+    const LifeGuard alive(this);
+    QPointer<QWidget> self(this);
+    const QString id = QStringLiteral("clients");
+    // Copied out first: the screen may close while the chained pages are open.
+    const Deps deps = deps_;
+    QCoro::Task<void> mark = deps.markCompleted(id);
+    co_await std::move(mark);
+    const std::pair<const char*, std::function<QWidget*()>> chained[] = {{"clients_form", deps.formLinksScreen},
+                                                                         {"clients_add", deps.addClientScreen}};
+    for (const auto& [tour, build] : chained) {
+        if (!alive || closed_) co_return;
+        QCoro::Task<bool> opened = deps.offerAddScreenTour(self, QString::fromLatin1(tour), build);
+        co_await std::move(opened);
+    }
+    if (!alive || closed_) co_return;
+    QCoro::Task<void> next = deps.continueToNextModule(self, id);
+    co_await std::move(next);
+}
+
+QCoro::Task<void> ClientsScreen::skipTour() {
+    const LifeGuard alive(this);
+    QPointer<QWidget> self(this);
+    const QString id = QStringLiteral("clients");
+    const Deps deps = deps_;
+    QCoro::Task<void> mark = deps.markSkipped(id);
+    co_await std::move(mark);
+    if (!alive || closed_) co_return;
+    QCoro::Task<void> next = deps.continueToNextModule(self, id);
+    co_await std::move(next);
+}
+
+}  // namespace qw

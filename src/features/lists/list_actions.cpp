@@ -1,0 +1,179 @@
+#include "features/lists/list_actions.h"
+
+#include "core/errors.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/clients/client_delete_action.h"
+#include "features/todos/todo_completion.h"
+#include "ui/toast.h"
+
+namespace qw {
+
+namespace {
+
+void showToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
+    if (!list) return;
+    const QString text = translateArgs(toast.key, toast.args);
+    if (error)
+        showErrorToast(list, text);
+    else
+        showSuccessToast(list, text);
+}
+
+const ListToast kGeneralError{QStringLiteral("common.error"), {}};
+
+// The typed refusal, when the error is one.
+template <class E, class F> std::optional<ListToast> refusalOf(const std::exception_ptr& error, F toToast) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return toToast(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation, ListToast success,
+                                ListRefusal refusal) {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> run = operation();
+        co_await std::move(run);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        showToast(list, success, false);
+        co_return true;
+    }
+    std::optional<ListToast> known = refusal ? refusal(failure) : std::nullopt;
+    showToast(list, known.value_or(kGeneralError), true);
+    co_return false;
+}
+
+std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error) {
+    return refusalOf<ClientDeleteBlocked>(error, [](const ClientDeleteBlocked& e) {
+        const ClientDeleteMessage m = clientDeleteBlockedMessage(e.code(), e.detail());
+        return ListToast{m.key, m.argument ? QStringList{*m.argument} : QStringList{}};
+    });
+}
+
+std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error) {
+    return refusalOf<InboundStockError>(error, [](const InboundStockError& e) {
+        return ListToast{e.code(), {}};
+    });
+}
+
+std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
+    if (auto invoice = refusalOf<JobHasInvoiceException>(error, [](const JobHasInvoiceException& e) {
+            return ListToast{QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()}};
+        }))
+        return invoice;
+    return refusalOf<JobHasPaymentException>(
+        error, [](const JobHasPaymentException&) { return ListToast{QStringLiteral("payments.cannot_delete"), {}}; });
+}
+
+std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error) {
+    // The property message names no number, unlike the vehicle one.
+    return refusalOf<PropertyHasJobsException>(error, [](const PropertyHasJobsException&) {
+        return ListToast{QStringLiteral("properties.cannot_delete_with_jobs"), {}};
+    });
+}
+
+std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error) {
+    return refusalOf<VehicleHasJobsException>(error, [](const VehicleHasJobsException& e) {
+        return ListToast{QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}};
+    });
+}
+
+namespace {
+QCoro::Task<void> deleteWith(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
+                             ListRefusal refusal) {
+    const QString recordId = id;  // lambdas take copies, never the coroutine's parameters
+    ListOperation run = [op = std::move(op), recordId] { return op(recordId); };
+    QCoro::Task<bool> action =
+        runListAction(list, std::move(run), ListToast{QString::fromLatin1(successKey), {}}, std::move(refusal));
+    co_await std::move(action);
+}
+}  // namespace
+
+QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId) {
+    RecordOperation op = [repo](QString id) { return repo.deleteClient(std::move(id)); };
+    QCoro::Task<void> run = deleteWith(list, std::move(op), std::move(clientId), "clients.delete_success",
+                                       &clientDeleteRefusal);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> TodosList::deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId) {
+    RecordOperation op = [repo](QString id) { return repo.deleteTodo(std::move(id)); };
+    QCoro::Task<void> run = deleteWith(list, std::move(op), std::move(todoId), "todo.delete_success", {});
+    co_await std::move(run);
+}
+
+QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId) {
+    QCoro::Task<void> animation = completeRowAnimation(todoId);
+    co_await std::move(animation);
+    try {
+        // Read after the animation: a todo completed meanwhile is not completed twice.
+        QCoro::Task<std::optional<TodosTableData>> read = repo.storedRow(todoId);
+        const std::optional<TodosTableData> row = co_await std::move(read);
+        if (!row || row->isCompleted) co_return;
+        Json changes{{"is_completed", true}, {"completed_at", nowUtcIso().toStdString()}};
+        QCoro::Task<void> update = repo.updateTodo(todoId, changes);
+        co_await std::move(update);
+    } catch (...) {
+        showToast(list, kGeneralError, true);
+        co_return;
+    }
+    showToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
+}
+
+QCoro::Task<void> ExpensesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense,
+                                                QString expenseId) {
+    QCoro::Task<void> run =
+        deleteWith(list, std::move(deleteExpense), std::move(expenseId), "expenses.delete_success", {});
+    co_await std::move(run);
+}
+
+QCoro::Task<void> PropertiesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty,
+                                                  QString propertyId) {
+    QCoro::Task<void> run = deleteWith(list, std::move(deleteProperty), std::move(propertyId),
+                                       "properties.delete_success", &propertyDeleteRefusal);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle,
+                                                QString vehicleId) {
+    QCoro::Task<void> run = deleteWith(list, std::move(deleteVehicle), std::move(vehicleId),
+                                       "vehicles.delete_success", &vehicleDeleteRefusal);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> InboundOrdersList::deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
+                                                     bool receivedToInventory) {
+    const QString id = orderId;
+    const bool reverse = receivedToInventory;
+    ListOperation run = [deleteOrder = std::move(deleteOrder), id, reverse] { return deleteOrder(id, reverse); };
+    QCoro::Task<bool> action = runListAction(list, std::move(run), ListToast{QStringLiteral("inbound.delete_success"), {}},
+                                             &inboundDeleteRefusal);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> InvoicesList::markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId) {
+    bool changed = false;
+    try {
+        QCoro::Task<bool> run = markSent(invoiceId);
+        changed = co_await std::move(run);
+    } catch (...) {
+        showToast(list, kGeneralError, true);
+        co_return;
+    }
+    if (changed)
+        showToast(list, ListToast{QStringLiteral("invoices.sent"), {}}, false);
+    else
+        showToast(list, ListToast{QStringLiteral("invoices.invalid_transition"), {}}, true);
+}
+
+}  // namespace qw

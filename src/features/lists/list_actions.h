@@ -1,0 +1,80 @@
+#pragma once
+// What runs after a list's confirmation: the repository operation, the success message and
+// the message of each refusal. Lists are never refreshed here: each follows its table, so a
+// deleted row leaves and a changed row redraws by itself. Every toast is skipped once the list
+// has closed; the operation still completes. Nothing is logged.
+#include "features/clients/client_repo.h"
+#include "features/todos/todo_repo.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+// A toast's translation key and the arguments for its placeholders.
+struct ListToast {
+    QString key;
+    QStringList args;
+    bool operator==(const ListToast&) const = default;
+};
+
+// The error toast of a refusal the list knows; none: the general "common.error".
+using ListRefusal = std::function<std::optional<ListToast>(const std::exception_ptr&)>;
+using ListOperation = std::function<QCoro::Task<void>()>;
+
+// Runs the operation; while the list is open shows `success`, the refusal's toast or
+// "common.error". True when the operation completed.
+QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation, ListToast success,
+                                ListRefusal refusal = {});
+
+// The refusal tables of the lists.
+std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
+std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error);
+std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
+std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error);
+std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error);
+
+// A repository operation on one record id.
+using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
+
+namespace ClientsList {
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
+}
+
+namespace TodosList {
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId);
+// Waits for the row's done animation, reads the todo again and, when it is still open,
+// completes it ("todo.marked_complete"). A todo completed or deleted meanwhile changes
+// nothing and shows nothing.
+QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId);
+}  // namespace TodosList
+
+// The lists whose repository operation is handed in by the list body.
+namespace ExpensesList {
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense, QString expenseId);
+}
+namespace PropertiesList {
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty, QString propertyId);
+}
+namespace VehiclesList {
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle, QString vehicleId);
+}
+namespace InboundOrdersList {
+// The order's receipt is reversed when it was received into stock.
+using DeleteOrder = std::function<QCoro::Task<void>(QString id, bool reverseReceipt)>;
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
+                                  bool receivedToInventory);
+}  // namespace InboundOrdersList
+namespace InvoicesList {
+// The repository answers whether it changed the status.
+using MarkSent = std::function<QCoro::Task<bool>(QString id)>;
+QCoro::Task<void> markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId);
+}  // namespace InvoicesList
+
+}  // namespace qw

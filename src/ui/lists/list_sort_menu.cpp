@@ -1,0 +1,84 @@
+#include "ui/lists/list_sort_menu.h"
+
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/inputs/app_dropdown.h"
+#include "ui/paint_util.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/ui_text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace qw {
+
+namespace {
+QList<AppDropdownItem> itemsOf(const QList<ListSortEntry>& entries) {
+    QList<AppDropdownItem> items;
+    for (const ListSortEntry& e : entries) {
+        AppDropdownItem item;
+        item.value = e.value;
+        item.label = uiText(e.labelKey);
+        items << item;
+    }
+    return items;
+}
+}  // namespace
+
+ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current, std::function<void(const QVariant&)> onChosen,
+                           QWidget* parent)
+    : QWidget(parent),
+      entries_(std::move(entries)),
+      current_(std::move(current)),
+      onChosen_(std::move(onChosen)),
+      shownLabel_(std::make_shared<QString>()) {
+    *shownLabel_ = label();
+    AppDropdownOptions o;
+    o.items = itemsOf(entries_);
+    o.selected = current_;
+    o.plain = true;
+    o.onSelected = [this](const QVariant& v) { choose(v); };
+    o.header = [shown = shownLabel_](QPainter& p, const QRectF& rect, double) {
+        const double icon = IconSize::lg;
+        AppIcons::paint(p, QRectF(rect.left(), rect.center().y() - icon / 2, icon, icon), QStringLiteral("sort"),
+                        Palette::textSecondary());
+        const QRectF text(rect.left() + icon + Spacing::sm, rect.top(), rect.width() - icon - Spacing::sm,
+                          rect.height());
+        const TextStyle style = AppTextStyles::labelLarge();
+        const WrappedText w = wrapText(*shown, style.font(), text.width(), 1, style.lineHeightPx());
+        p.setFont(style.font());
+        p.setPen(Palette::textPrimary());
+        if (!w.lines.isEmpty()) p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, w.lines.first());
+    };
+    dropdown_ = new AppDropdown(std::move(o), this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(dropdown_);
+}
+
+ListSortMenu::~ListSortMenu() = default;
+
+QString ListSortMenu::label() const {
+    for (const ListSortEntry& e : entries_)
+        if (e.value == current_) return uiText(e.labelKey);
+    return {};
+}
+
+void ListSortMenu::setCurrent(const QVariant& value) {
+    if (value == current_) return;
+    current_ = value;
+    *shownLabel_ = label();
+    dropdown_->setSelected(current_);
+    dropdown_->update();
+    update();
+}
+
+void ListSortMenu::choose(const QVariant& value) {
+    setCurrent(value);
+    if (onChosen_) onChosen_(value);
+}
+
+QSize ListSortMenu::sizeHint() const { return dropdown_->sizeHint(); }
+
+}  // namespace qw

@@ -1,0 +1,46 @@
+#pragma once
+// The sort menu of a record list screen: a sort icon and the current order's label; a tap
+// opens the orders over the window with the current one marked.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace qw {
+
+class AppDropdown;
+
+struct ListSortEntry {
+    QVariant value;
+    QString labelKey;
+};
+
+class ListSortMenu : public QWidget {
+    Q_OBJECT
+public:
+    ListSortMenu(QList<ListSortEntry> entries, QVariant current, std::function<void(const QVariant&)> onChosen,
+                 QWidget* parent = nullptr);
+    ~ListSortMenu() override;
+
+    // Marks an order chosen elsewhere; the label follows.
+    void setCurrent(const QVariant& value);
+    QVariant current() const { return current_; }
+    // The label the button shows now.
+    QString label() const;
+    AppDropdown* dropdown() const { return dropdown_; }
+    // As if the entry of that order was picked in the menu.
+    void choose(const QVariant& value);
+
+    QSize sizeHint() const override;
+
+private:
+    QList<ListSortEntry> entries_;
+    QVariant current_;
+    std::function<void(const QVariant&)> onChosen_;
+    std::shared_ptr<QString> shownLabel_;
+    AppDropdown* dropdown_;
+};
+
+}  // namespace qw
