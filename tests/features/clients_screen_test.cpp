@@ -15,8 +15,8 @@
 #include "ui/lists/search_input.h"
 #include "ui/marquee_text.h"
 #include "ui/overlay_host.h"
-#include "ui/toast.h"
 #include "ui/tappable_surface.h"
+#include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
 
@@ -55,8 +55,15 @@ TEST(ClientListRow, WhatARowShows) {
     const Case cases[] = {
         {"no name, no phone, no e-mail", "", "", {}, "", unknown, "-", std::nullopt, false},
         {"one phone", "Ann Lee", "+44 1", {}, "ann@example.com", "Ann Lee", "+44 1", std::nullopt, true},
-        {"three phones, one repeated", "Bob", "+44 1", {{"+44 2", {}}, {"+44 3", {}}, {" +44 1 ", {}}}, "", "Bob",
-         "+44 1", QStringLiteral("+2"), false},
+        {"three phones, one repeated",
+         "Bob",
+         "+44 1",
+         {{"+44 2", {}}, {"+44 3", {}}, {" +44 1 ", {}}},
+         "",
+         "Bob",
+         "+44 1",
+         QStringLiteral("+2"),
+         false},
         {"only extra phones", "Cem", "", {{"+90 5", {}}}, "", "Cem", "+90 5", std::nullopt, false},
     };
     InvoiceSettings settings;
@@ -82,7 +89,6 @@ TEST(ClientListRow, WhatARowShows) {
 }
 
 // ---- the screen ----
-
 
 class ClientsScreenTest : public SyncFixture {
 protected:
@@ -294,8 +300,8 @@ TEST_F(ClientsScreenTest, FinishingChainsTheFormLinksAndAddToursSkippingOffersOn
     tourActive = false;
     auto* finished = new ClientsScreen(std::nullopt, std::nullopt, recordingDeps());
     await(finished->finishTour());
-    EXPECT_EQ(calls, QStringList({"completed clients", "offer clients_form", "offer clients_add",
-                                  "next after clients"}));
+    EXPECT_EQ(calls,
+              QStringList({"completed clients", "offer clients_form", "offer clients_add", "next after clients"}));
     calls.clear();
     await(finished->skipTour());
     EXPECT_EQ(calls, QStringList({"skipped clients", "next after clients"}));
@@ -307,7 +313,8 @@ TEST_F(ClientsScreenTest, EmptyViewsAndTheBlankSearch) {
     waitLoaded(s);
     auto* view = s->listBody()->view();
     ASSERT_EQ(view->mode(), RecordListViewBase::Mode::empty);
-    EXPECT_TRUE(view->statusView()->findChild<ClientsEmptyView*>() || qobject_cast<ClientsEmptyView*>(view->statusView()));
+    EXPECT_TRUE(view->statusView()->findChild<ClientsEmptyView*>() ||
+                qobject_cast<ClientsEmptyView*>(view->statusView()));
 
     // Spaces are no search: still the clients' own empty state.
     state->update([](ClientsListValues& v) { v.searchText = "   "; });
@@ -418,4 +425,3 @@ TEST_F(ClientsScreenTest, RowsOpenTheClientAndShowTheLiveFigures) {
 
 }  // namespace
 }  // namespace qw
-

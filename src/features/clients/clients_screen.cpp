@@ -202,11 +202,10 @@ ClientsEmptyView::ClientsEmptyView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("clientsEmptyView"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(new ListEmptyView(ListEmptySpec::emptyState(QStringLiteral("people_outline"),
-                                                               ListEmptySpec::Badge::square,
-                                                               QStringLiteral("clients.empty"),
-                                                               QStringLiteral("clients.empty_subtitle")),
-                                     this));
+    box->addWidget(new ListEmptyView(
+        ListEmptySpec::emptyState(QStringLiteral("people_outline"), ListEmptySpec::Badge::square,
+                                  QStringLiteral("clients.empty"), QStringLiteral("clients.empty_subtitle")),
+        this));
 }
 
 // ---------------------------------------------------------------- body
@@ -268,9 +267,7 @@ ClientsListBody::~ClientsListBody() {
     if (statsWatch_) statsWatch_->cancel();
 }
 
-ClientsListState& ClientsListBody::state() const {
-    return deps_.state ? *deps_.state : ClientsListState::instance();
-}
+ClientsListState& ClientsListBody::state() const { return deps_.state ? *deps_.state : ClientsListState::instance(); }
 
 void ClientsListBody::followQuery() {
     const ClientListQuery next = state().value().query();
@@ -399,18 +396,13 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     column->addWidget(list_, 1);
 
     link_ = new IconButtonBox(
-        QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill, LM::linkButtonSide / 2.0,
-        (LM::linkButtonSide - LM::linkButtonIcon) / 2,
-        [this] {
-            detach(runOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen"));
-        },
-        nullptr);
+        QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
+        LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2,
+        [this] { detach(runOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
     link_->setObjectName(kFormLinkKey);
     link_->setAccessibleName(translate(QStringLiteral("form_link.title")));
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] {
-        detach(runOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen"));
-    };
+    fab.mainAction = [this] { detach(runOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen")); };
     if (deps_.exportClients)
         fab.actions << SpeedDialAction{QStringLiteral("upload"),
                                        [this] {
@@ -431,9 +423,8 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
 
     // A kept search is visible in the field.
     setFieldText(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this, [this] {
-        sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
-    });
+    connect(&state(), &ListStateBase::changed, this,
+            [this] { sort_->setCurrent(QVariant::fromValue(int(state().value().sort))); });
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
 }
 

@@ -61,9 +61,7 @@ std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error) {
 }
 
 std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error) {
-    return refusalOf<InboundStockError>(error, [](const InboundStockError& e) {
-        return ListToast{e.code(), {}};
-    });
+    return refusalOf<InboundStockError>(error, [](const InboundStockError& e) { return ListToast{e.code(), {}}; });
 }
 
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
@@ -71,8 +69,9 @@ std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
             return ListToast{QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()}};
         }))
         return invoice;
-    return refusalOf<JobHasPaymentException>(
-        error, [](const JobHasPaymentException&) { return ListToast{QStringLiteral("payments.cannot_delete"), {}}; });
+    return refusalOf<JobHasPaymentException>(error, [](const JobHasPaymentException&) {
+        return ListToast{QStringLiteral("payments.cannot_delete"), {}};
+    });
 }
 
 std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error) {
@@ -101,8 +100,8 @@ QCoro::Task<void> deleteWith(QPointer<QWidget> list, RecordOperation op, QString
 
 QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId) {
     RecordOperation op = [repo](QString id) { return repo.deleteClient(std::move(id)); };
-    QCoro::Task<void> run = deleteWith(list, std::move(op), std::move(clientId), "clients.delete_success",
-                                       &clientDeleteRefusal);
+    QCoro::Task<void> run =
+        deleteWith(list, std::move(op), std::move(clientId), "clients.delete_success", &clientDeleteRefusal);
     co_await std::move(run);
 }
 
@@ -146,8 +145,8 @@ QCoro::Task<void> PropertiesList::deleteConfirmed(QPointer<QWidget> list, Record
 
 QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle,
                                                 QString vehicleId) {
-    QCoro::Task<void> run = deleteWith(list, std::move(deleteVehicle), std::move(vehicleId),
-                                       "vehicles.delete_success", &vehicleDeleteRefusal);
+    QCoro::Task<void> run = deleteWith(list, std::move(deleteVehicle), std::move(vehicleId), "vehicles.delete_success",
+                                       &vehicleDeleteRefusal);
     co_await std::move(run);
 }
 
@@ -156,8 +155,8 @@ QCoro::Task<void> InboundOrdersList::deleteConfirmed(QPointer<QWidget> list, Del
     const QString id = orderId;
     const bool reverse = receivedToInventory;
     ListOperation run = [deleteOrder = std::move(deleteOrder), id, reverse] { return deleteOrder(id, reverse); };
-    QCoro::Task<bool> action = runListAction(list, std::move(run), ListToast{QStringLiteral("inbound.delete_success"), {}},
-                                             &inboundDeleteRefusal);
+    QCoro::Task<bool> action = runListAction(
+        list, std::move(run), ListToast{QStringLiteral("inbound.delete_success"), {}}, &inboundDeleteRefusal);
     co_await std::move(action);
 }
 

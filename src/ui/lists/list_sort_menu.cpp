@@ -26,8 +26,8 @@ QList<AppDropdownItem> itemsOf(const QList<ListSortEntry>& entries) {
 }
 }  // namespace
 
-ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current, std::function<void(const QVariant&)> onChosen,
-                           QWidget* parent)
+ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current,
+                           std::function<void(const QVariant&)> onChosen, QWidget* parent)
     : QWidget(parent),
       entries_(std::move(entries)),
       current_(std::move(current)),
