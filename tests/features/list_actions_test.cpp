@@ -40,11 +40,9 @@ TEST(ListRefusals, EachListMapsItsOwnRefusals) {
         std::optional<ListToast> toast;
     };
     const Case cases[] = {
-        {"client with jobs", &clientDeleteRefusal,
-         errorOf(ClientDeleteBlocked("client_has_active_jobs", "3")),
+        {"client with jobs", &clientDeleteRefusal, errorOf(ClientDeleteBlocked("client_has_active_jobs", "3")),
          ListToast{"clients.cannot_delete_has_jobs", {"3"}}},
-        {"client with documents", &clientDeleteRefusal,
-         errorOf(ClientDeleteBlocked("client_has_unpaid_invoices", "2")),
+        {"client with documents", &clientDeleteRefusal, errorOf(ClientDeleteBlocked("client_has_unpaid_invoices", "2")),
          ListToast{"clients.cannot_delete_has_invoices", {"2"}}},
         {"client, an unknown code", &clientDeleteRefusal, errorOf(ClientDeleteBlocked("other", "1")),
          ListToast{"common.error", {}}},
@@ -151,9 +149,9 @@ TEST_F(ListActionsTest, TheActionShowsItsToastOnlyWhileTheListIsOpen) {
         {"anything else", broken, false, {ToastType::error, toastText("common.error")}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(await(runListAction(QPointer<QWidget>(list), c.op, {"vehicles.delete_success", {}},
-                                      &vehicleDeleteRefusal)),
-                  c.result)
+        EXPECT_EQ(
+            await(runListAction(QPointer<QWidget>(list), c.op, {"vehicles.delete_success", {}}, &vehicleDeleteRefusal)),
+            c.result)
             << c.name;
         EXPECT_EQ(listToast(), std::optional(c.toast)) << c.name;
         currentToastEntry()->dismiss();
@@ -173,9 +171,11 @@ TEST_F(ListActionsTest, MarkSentTellsWhetherTheStatusChanged) {
         std::pair<ToastType, QString> toast;
     };
     const Case cases[] = {
-        {"changed", [](QString) -> QCoro::Task<bool> { co_return true; },
+        {"changed",
+         [](QString) -> QCoro::Task<bool> { co_return true; },
          {ToastType::success, toastText("invoices.sent")}},
-        {"no longer allowed (changed elsewhere)", [](QString) -> QCoro::Task<bool> { co_return false; },
+        {"no longer allowed (changed elsewhere)",
+         [](QString) -> QCoro::Task<bool> { co_return false; },
          {ToastType::error, toastText("invoices.invalid_transition")}},
         {"the write failed",
          [](QString) -> QCoro::Task<bool> {
