@@ -1,5 +1,6 @@
 #include "dev_backend.h"
 
+#include "dev_error_reports.h"
 #include "dev_realtime.h"
 #include "dev_sync_procedures.h"
 
@@ -1133,6 +1134,7 @@ void DevBackend::registerDefaults() {
     });
     // Stock and job procedures, so local runs can push those operations.
     registerSyncProcedures(*this);
+    registerErrorReportProcedures(*this);
 }
 
 }  // namespace qw::dev

@@ -562,14 +562,16 @@ void DevRestStore::emitChange(const QString& table, const QString& type, const J
 }
 
 bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller) const {
-    if (caller.isService() || t.spec.ownerColumn.isEmpty() || t.spec.publicRead) return true;
+    if (caller.isService()) return true;
+    if (t.spec.serviceOnly) return false;
+    if (t.spec.ownerColumn.isEmpty() || t.spec.publicRead) return true;
     if (!caller.isUser()) return false;
     const std::string k = t.spec.ownerColumn.toStdString();
     return row.contains(k) && row[k].is_string() && row[k].get<std::string>() == caller.userId.toStdString();
 }
 
 void DevRestStore::checkWritable(const Table& t, const Caller& caller) const {
-    if (t.spec.readOnly && !caller.isService())
+    if ((t.spec.readOnly || t.spec.serviceOnly) && !caller.isService())
         throw RestFailure(caller.isUser() ? 403 : 401, "42501", "permission denied for table " + t.spec.name);
 }
 

@@ -39,8 +39,9 @@ struct TableSpec {
     QStringList primaryKey{QStringLiteral("id")};
     // Rows belong to the user named in this column; empty = not owned.
     QString ownerColumn = QStringLiteral("user_id");
-    bool publicRead = false;  // every caller may read (owner column ignored for reads)
-    bool readOnly = false;    // only the service role writes
+    bool publicRead = false;   // every caller may read (owner column ignored for reads)
+    bool readOnly = false;     // only the service role writes
+    bool serviceOnly = false;  // only the service role reads or writes (procedures write with it)
     bool stampUpdatedAt = true;
     bool stampCreatedAt = true;
     bool recordNo = false;  // per-owner running number in `record_no` on insert
