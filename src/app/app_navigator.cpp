@@ -1,8 +1,8 @@
 #include "app/app_navigator.h"
 
-#include "app/screen_trail.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "platform/diagnostics/error_reporter.h"
 #include "ui/style/metrics.h"
 
 #include <QGraphicsOpacityEffect>
@@ -77,7 +77,7 @@ void AppNavigator::afterNavigation() {
     const QString here = currentLocation();
     if (here.isEmpty() || here == lastReported_) return;
     lastReported_ = here;
-    ScreenTrail::instance().recordScreen(here);
+    ErrorReporter::instance().recordScreen(here);
     const QString path = QUrl(here).path();
     // The login and welcome pages fade in; every other page switches at once.
     if (QWidget* page = router_->currentPage();

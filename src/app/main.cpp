@@ -15,6 +15,8 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "platform/diagnostics/error_reporter.h"
+#include "platform/diagnostics/reporting_application.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
@@ -128,6 +130,11 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
             auto restore = client->restoreSession();
             co_await std::move(restore);
         }
+        // Error reports go up once someone is signed in (at once after a crash).
+        {
+            auto hook = ErrorReporter::instance().hookUploadToSignIn();
+            co_await std::move(hook);
+        }
         if (!options.signInEmail.isEmpty()) {
             auto signIn = signInForScreenshot(client, options.signInEmail);
             co_await std::move(signIn);
@@ -204,7 +211,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
     } catch (const StartupError& e) {
         fail(e.message());
     } catch (const std::exception& e) {
-        ErrorReporterHook::report(QString::fromUtf8(e.what()));
+        ErrorReporter::instance().onPlatformError(std::current_exception(), {});
         fail(QString::fromUtf8(e.what()));
     }
 }
@@ -216,7 +223,8 @@ int main(int argc, char** argv) {
 #ifdef NDEBUG
     qw::log::setPrinting(false);
 #endif
-    QApplication app(argc, argv);
+    // Exceptions that escape an event handler reach the error reporter.
+    qw::ReportingApplication app(argc, argv);
     // Preferences live in ~/.config/Quillworth/ rather than under "Unknown Organization".
     QApplication::setOrganizationName(QStringLiteral(QW_APP_NAME));
     QApplication::setApplicationName(QStringLiteral(QW_APP_NAME));
@@ -267,6 +275,11 @@ int main(int argc, char** argv) {
         instance.listen();
     }
 
+    // Step 3: errors, hangs and crashes reach the error reporter from here on. A
+    // launch that only handed its link over never gets here, so it cannot replace
+    // the running instance's session file.
+    qw::ErrorReporter::instance().install();
+
     // Files of the old nested data folder move over while no other instance has them open.
     if (instance.isListening() || !instance.anotherRunning()) {
         try {
@@ -276,8 +289,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Step 3: uncaught failures reach the error reporter.
-    qw::ErrorReporterHook::install();
     // Step 4: the licence texts of what we ship, read when the licences page asks.
     qw::registerAssetLicences();
     qw::registerAppFonts();

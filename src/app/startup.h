@@ -1,12 +1,10 @@
 #pragma once
 // Pieces of the program's start that stand on their own: the backend settings
-// from `.env` with a clear stop, and the error reporter's hook point.
+// from `.env` with a clear stop.
 #include "backend/backend_config.h"
 #include "core/errors.h"
 
 #include <QString>
-#include <functional>
-#include <stdexcept>
 
 namespace qw {
 
@@ -21,17 +19,5 @@ public:
 // none was found). Throws StartupError for a missing or empty file and when
 // either key is empty.
 BackendConfig loadStartupConfig(const QString& envPath);
-
-// Where uncaught failures go. Installing twice changes nothing; the reporter
-// of error reports plugs in through the sink.
-namespace ErrorReporterHook {
-using Sink = std::function<void(const QString& text)>;
-// Returns false when it was installed already.
-bool install();
-bool installed();
-void setSink(Sink sink);
-// Hands a failure to the sink (and the log).
-void report(const QString& text);
-}  // namespace ErrorReporterHook
 
 }  // namespace qw

@@ -1,5 +1,6 @@
 #include "core/async.h"
 
+#include "core/detached_failure_hook.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -7,11 +8,22 @@
 
 namespace qw::detail {
 
+namespace {
+DetachedFailureHook& failureHook() {
+    static DetachedFailureHook hook;
+    return hook;
+}
+}  // namespace
+
+void setDetachedFailureHook(DetachedFailureHook hook) { failureHook() = std::move(hook); }
+
 void logDetachedFailure(const QString& tag, const std::exception_ptr& error) {
     // Both "SyncEngine" and a class's "[SyncEngine] " prefix name the same tag.
     QString prefix = tag.trimmed();
     if (!prefix.startsWith(QLatin1Char('['))) prefix = QLatin1Char('[') + prefix + QLatin1Char(']');
     debugLog(prefix + QStringLiteral(" failed: ") + errorText(error));
+    // A copy: the hook may be replaced while it runs.
+    if (const DetachedFailureHook hook = failureHook()) hook(tag, error);
 }
 
 }  // namespace qw::detail

@@ -1,8 +1,9 @@
 #include "app/app_navigator.h"
-#include "app/screen_trail.h"
+#include "platform/diagnostics/error_reporter.h"
 
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ protected:
         for (const QString& p : topLevelRoutePatterns() + shellRoutePatterns())
             router.addRoute(p, [](const RouteMatch& m) { return new QLabel(m.location); });
         router.setNotFoundPage([](const RouteMatch& m) { return new QLabel("not found: " + m.location); });
-        ScreenTrail::instance().clear();
     }
     QString shown() const { return static_cast<QLabel*>(router.currentPage())->text(); }
 
@@ -84,32 +84,20 @@ TEST_F(NavigatorTest, ExtraObjectOnlyReachesTheTargetItWasGivenFor) {
     EXPECT_FALSE(nav.extra().isValid());
 }
 
-TEST_F(NavigatorTest, EveryNavigationLeavesTheScreenTrail) {
+TEST_F(NavigatorTest, EveryNavigationReachesTheErrorReportersScreenList) {
+    QTemporaryDir support;
+    ErrorReporter::Deps deps;
+    deps.processHooks = false;
+    deps.supportDir = [&] { return support.path(); };
+    ErrorReporter reporter(deps);
+    reporter.install();
+    ErrorReporter::setInstance(&reporter);
     base.signedIn = true;
     nav.go("/clients");
     nav.go("/clients");
     nav.go("/jobs/0b7e3f50-1234-4abc-8def-0123456789ab?tab=1");
-    EXPECT_EQ(ScreenTrail::instance().entries(), (QStringList{"/clients", "/jobs/:id"}));
-}
-
-TEST(ScreenTrail, NormalisesAndKeepsTheLastTen) {
-    struct Row {
-        const char* in;
-        const char* out;
-    } rows[] = {{"/jobs/0b7e3f50-1234-4abc-8def-0123456789ab", "/jobs/:id"},
-                {"/invoices/12345?x=1#top", "/invoices/:id"},
-                {"/invoices/7", "/invoices/7"},
-                {"/todo/abc", "/todo/abc"},
-                {"/vault/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "/vault/:id"},
-                {"/vault/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "/vault/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-                {"/settings#a?b", "/settings"}};
-    for (const Row& r : rows) EXPECT_EQ(normaliseScreenLocation(r.in).toStdString(), r.out) << r.in;
-
-    ScreenTrail trail;
-    for (int i = 0; i < 11; ++i) trail.recordScreen(QStringLiteral("/p%1").arg(QChar('a' + i)));
-    ASSERT_EQ(trail.entries().size(), 10);
-    EXPECT_EQ(trail.entries().first(), "/pb");
-    EXPECT_EQ(trail.entries().last(), "/pk");
+    ErrorReporter::setInstance(nullptr);
+    EXPECT_EQ(reporter.screens(), (QStringList{"/clients", "/jobs/:id"}));
 }
 
 }  // namespace

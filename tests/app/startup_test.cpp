@@ -56,18 +56,6 @@ TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
     }
 }
 
-TEST(StartupErrorReporter, SecondInstallChangesNothing) {
-    const bool first = ErrorReporterHook::install();
-    EXPECT_TRUE(ErrorReporterHook::installed());
-    EXPECT_FALSE(ErrorReporterHook::install());
-    (void)first;
-    QStringList seen;
-    ErrorReporterHook::setSink([&](const QString& t) { seen << t; });
-    ErrorReporterHook::report("boom");
-    ErrorReporterHook::setSink({});
-    EXPECT_EQ(seen, QStringList{"boom"});
-}
-
 TEST(PageNotFound, BackHomeGoesToTheDashboardWithoutALogoFile) {
     int home = 0;
     PageNotFoundScreen screen([&] { ++home; });
