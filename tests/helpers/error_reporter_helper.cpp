@@ -11,10 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace qw {
 
-[[gnu::noinline]] void helperWriteThroughNull(volatile int* target) { *target = 1; }
+// A page nobody may touch: writing to it faults for real (a null pointer would
+// be caught first by the sanitizers' checks).
+[[gnu::noinline]] void helperWriteToProtectedPage() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
 
 [[gnu::noinline]] void helperThrowUncaught() { throw std::logic_error("till drawer never closed"); }
 
@@ -32,8 +38,7 @@ int main(int argc, char** argv) {
     reporter.recordScreen(QStringLiteral("/jobs/123/edit"));
 
     if (std::strcmp(mode, "segv") == 0) {
-        volatile int* nowhere = nullptr;
-        qw::helperWriteThroughNull(nowhere);
+        qw::helperWriteToProtectedPage();
         return 3;  // not reached
     }
     if (std::strcmp(mode, "uncaught") == 0) {

@@ -50,7 +50,8 @@ TEST_F(FailingRunTest, ASegfaultLeavesOneCrashFileThatTheNextStartReports) {
     EXPECT_EQ(crash.appVersion, "2.0.0");
     EXPECT_EQ(crash.buildNumber, 77);
     EXPECT_EQ(crash.details["sinyal"], 11);
-    EXPECT_EQ(crash.topFrame().toStdString().rfind("qw::helperWriteThroughNull", 0), 0u) << crash.stack.toStdString();
+    EXPECT_EQ(crash.topFrame().toStdString().rfind("qw::helperWriteToProtectedPage", 0), 0u)
+        << crash.stack.toStdString();
 }
 
 TEST_F(FailingRunTest, AnExceptionInAnEventHandlerIsReportedAndTheProgramGoesOn) {

@@ -14,9 +14,7 @@ using std::chrono::milliseconds;
 using testing::FakeDevice;
 using testing::FakeGattLink;
 
-GattCharacteristic ch(const char* uuid, bool write, bool noResponse, bool notify = false) {
-    return {uuid, write, noResponse, notify, false};
-}
+using testing::gattCharacteristic;
 
 class BlePrinterChannelTest : public ::testing::Test {
 public:
@@ -48,12 +46,14 @@ public:
 
 TEST(BleCharacteristicChoice, ListedServicesFirstThenWritableOnes) {
     const GattService unlistedAck{"12345678-0000-1000-8000-00805f9b34fb",
-                                  {ch("aaaa0001-0000-1000-8000-00805f9b34fb", true, false)}};
-    const GattService unlistedNoResponse{"12345679-0000-1000-8000-00805f9b34fb",
-                                         {ch("bbbb", false, false, true), ch("bbbc", false, true)}};
-    const GattService ffe0Short{"ffe0", {ch("ffe2", true, false), ch("FFE1", false, true)}};
+                                  {gattCharacteristic("aaaa0001-0000-1000-8000-00805f9b34fb", true, false)}};
+    const GattService unlistedNoResponse{
+        "12345679-0000-1000-8000-00805f9b34fb",
+        {gattCharacteristic("bbbb", false, false, true), gattCharacteristic("bbbc", false, true)}};
+    const GattService ffe0Short{"ffe0",
+                                {gattCharacteristic("ffe2", true, false), gattCharacteristic("FFE1", false, true)}};
     const GattService isscFull{"49535343-FE7D-4AE5-8FA9-9FAFD205E455",
-                               {ch("49535343-8841-43f4-a8d4-ecbe34729bb3", true, true)}};
+                               {gattCharacteristic("49535343-8841-43f4-a8d4-ecbe34729bb3", true, true)}};
     struct Case {
         const char* what;
         std::vector<GattService> services;
@@ -65,7 +65,7 @@ TEST(BleCharacteristicChoice, ListedServicesFirstThenWritableOnes) {
         {"table order, not discovery order", {ffe0Short, isscFull}, {1, 0}, {}},
         {"acknowledged writes before writes without response", {unlistedNoResponse, unlistedAck}, {1, 0}, {0, 0}},
         {"writes without response as the last resort", {unlistedNoResponse}, {0, 1}, {0, 0}},
-        {"nothing writable", {GattService{"ffe0", {ch("ffe9", false, false, true)}}}, {}, {0, 0}},
+        {"nothing writable", {GattService{"ffe0", {gattCharacteristic("ffe9", false, false, true)}}}, {}, {0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chooseWriteCharacteristic(c.services), c.write) << c.what;
@@ -80,9 +80,9 @@ TEST_F(BlePrinterChannelTest, ChunksOfTwentyBytes) {
         bool acknowledged;
     };
     const Case cases[] = {
-        {"acknowledged writes", ch("0000ff02-0000-1000-8000-00805f9b34fb", true, true), true},
-        {"writes without response, a pause after each chunk", ch("0000ff02-0000-1000-8000-00805f9b34fb", false, true),
-         false},
+        {"acknowledged writes", gattCharacteristic("0000ff02-0000-1000-8000-00805f9b34fb", true, true), true},
+        {"writes without response, a pause after each chunk",
+         gattCharacteristic("0000ff02-0000-1000-8000-00805f9b34fb", false, true), false},
     };
     for (const Case& c : cases) {
         device = {};
@@ -111,13 +111,13 @@ TEST_F(BlePrinterChannelTest, OpeningFailures) {
     device.supported = false;
     EXPECT_EQ(errorOpening(), "bu cihazda Bluetooth yok");
     device = {};
-    device.services = {{"180a", {ch("2a29", false, false, true)}}};
+    device.services = {{"180a", {gattCharacteristic("2a29", false, false, true)}}};
     EXPECT_EQ(errorOpening(), "yazılabilir karakteristik yok: bu cihaz yazıcı değil");
 }
 
 TEST_F(BlePrinterChannelTest, StatusComesBackOnlyThroughNotifications) {
-    const GattCharacteristic writable = ch("00002af1-0000-1000-8000-00805f9b34fb", true, false);
-    const GattCharacteristic notifying = ch("00002af0-0000-1000-8000-00805f9b34fb", false, false, true);
+    const GattCharacteristic writable = gattCharacteristic("00002af1-0000-1000-8000-00805f9b34fb", true, false);
+    const GattCharacteristic notifying = gattCharacteristic("00002af0-0000-1000-8000-00805f9b34fb", false, false, true);
     struct Case {
         const char* what;
         std::vector<GattCharacteristic> chars;

@@ -11,6 +11,11 @@
 
 namespace qw::testing {
 
+// A characteristic as the stack reports it (never indicating).
+inline GattCharacteristic gattCharacteristic(const char* uuid, bool write, bool noResponse, bool notify = false) {
+    return {uuid, write, noResponse, notify, false};
+}
+
 struct FakeDevice {
     bool supported = true;
     bool connectFails = false;

@@ -12,16 +12,14 @@ namespace {
 using std::chrono::milliseconds;
 using namespace label_ble;
 
-GattCharacteristic ch(const char* uuid, bool write, bool noResponse, bool notify) {
-    return {uuid, write, noResponse, notify, false};
-}
+using testing::gattCharacteristic;
 
 // The stack may report UUIDs in upper case or without dashes.
 const GattService kDymo{"BE3DD650-2B3D-42F1-99C1-F0F749DD0678",
-                        {ch("be3dd6512b3d42f199c1f0f749dd0678", true, false, false),
-                         ch("be3dd652-2b3d-42f1-99c1-f0f749dd0678", false, false, true)}};
+                        {gattCharacteristic("be3dd6512b3d42f199c1f0f749dd0678", true, false, false),
+                         gattCharacteristic("be3dd652-2b3d-42f1-99c1-f0f749dd0678", false, false, true)}};
 const GattService kNiimbot{"e7810a71-73ae-499d-8c15-faa9aef0c3f2",
-                           {ch("BEF8D6C9-9C21-4C9E-B632-BD58C1009F9F", false, true, true)}};
+                           {gattCharacteristic("BEF8D6C9-9C21-4C9E-B632-BD58C1009F9F", false, true, true)}};
 
 // The label printer service over the scripted device, with a clock that moves only when the
 // protocol pauses.
