@@ -22,6 +22,7 @@
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/jobs/job_repo.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
 #include "features/sync/offline_banner.h"
@@ -193,6 +194,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     ClientRepo::registerConflictUpdate(ClientRepo::instance());
     InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
     VehicleRepo::registerConflictUpdate(VehicleRepo::instance());
+    JobRepo::registerConflictUpdate(JobRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -2,8 +2,12 @@
 
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
+
+#include <QRegularExpression>
 
 namespace qw {
 
@@ -40,6 +44,22 @@ SearchSettings FeatureRepo::searchSettings() const {
 }  // namespace qw
 
 namespace qw {
+
+QCoro::Task<void> FeatureRepo::linkQueuedUpload(QString localPath, QString parentId, QString failureLog) const {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[/\\\\]"));
+    const bool local =
+        !localPath.isEmpty() && (localPath.startsWith(QLatin1Char('/')) || drive.match(localPath).hasMatch() ||
+                                 localPath.contains(QLatin1String("Quillworth")));
+    if (!local) co_return;
+    try {
+        QCoro::Task<int> update = database().execute(
+            QStringLiteral("UPDATE file_upload_queue SET parent_id = ? WHERE file_path_local = ? AND parent_id = ''"),
+            {parentId, localPath});
+        co_await std::move(update);
+    } catch (...) {
+        debugLog(failureLog + errorText(std::current_exception()));
+    }
+}
 
 QStringList textListFromJson(const std::optional<QString>& stored) {
     if (!stored || stored->trimmed().isEmpty()) return {};

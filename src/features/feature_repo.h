@@ -7,6 +7,8 @@
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 
+#include <QCoroTask>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,11 @@ public:
     // Fixed when a list is created: the day-first reading of the user's date
     // format, the translation lookup and the clock.
     SearchSettings searchSettings() const;
+
+    // Gives the queued uploads of a local file (a path on this device) the
+    // record they belong to, once the record's id is known; any other text is
+    // left alone. Never throws: a failure is logged after `failureLog`.
+    QCoro::Task<void> linkQueuedUpload(QString localPath, QString parentId, QString failureLog) const;
 
     // One record live: the row of Table with this id unless it is deleted, as a
     // list of none or one, read again after every change of the table (no

@@ -60,8 +60,8 @@ QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString
 }
 
 QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
-                                          QString tableName, QString userId) {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                                          QString tableName, QString userId, std::optional<QString> opId) {
+    const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);
     SyncQueueTableCompanion entry = queueEntry(operation, payload, recordId, tableName, userId, id);
     SyncDao dao(tx.database(), tx);
     QCoro::Task<qint64> insert = dao.insertCoalesced(std::move(entry));

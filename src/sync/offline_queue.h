@@ -31,7 +31,7 @@ public:
     // with the caller's writes. Never wakes the push (the caller starts it
     // after the commit).
     static QCoro::Task<void> enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
-                                       QString tableName, QString userId);
+                                       QString tableName, QString userId, std::optional<QString> opId = std::nullopt);
 
 private:
     AppDatabase* db_ = nullptr;

@@ -150,6 +150,92 @@ TEST_F(JobCompanionsTest, WithRecordNoCopiesEveryColumn) {
         }
 }
 
+TEST_F(JobCompanionsTest, NewJobRowFromItsMap) {
+    using C = JobsTableCompanion;
+    struct Case {
+        const char* map;
+        std::function<void(const C&)> check;
+    };
+    const Case cases[] = {
+        {R"({"id": "j1"})",
+         [](const C& c) {
+             EXPECT_EQ(c.status, Value<QString>("PENDING"));
+             EXPECT_EQ(c.userId, Value<QString>(""));
+             EXPECT_EQ(c.title, Value<QString>(""));
+             EXPECT_TRUE(c.description.isNull());
+             EXPECT_TRUE(c.price.isNull());
+             EXPECT_EQ(c.manualCost, Value<double>(0.0));
+             EXPECT_EQ(c.usedItems, Value<QString>("[]"));
+             EXPECT_EQ(c.images, Value<QString>("[]"));
+             EXPECT_EQ(c.pdfs, Value<QString>("[]"));
+             EXPECT_TRUE(c.deductedAmounts.isNull());
+             EXPECT_EQ(c.taxDeductible, Value<bool>(false));
+             EXPECT_EQ(c.taxMode, Value<QString>("exclusive"));
+             EXPECT_EQ(c.scheduledDate, Value<QString>("2025-04-01T12:00:00.000Z"));
+             EXPECT_EQ(c.refundedAmount, Value<double>(0.0));
+             EXPECT_TRUE(c.createdAt.isNull());
+             EXPECT_EQ(c.localUpdatedAt, Value<QString>("2025-04-01T12:00:00.000Z"));
+             EXPECT_EQ(c.isSynced, Value<bool>(true));
+             // Left to the stored row: its human number, its deletion and its row id.
+             EXPECT_FALSE(c.recordNo.present());
+             EXPECT_FALSE(c.deletedAt.present());
+             EXPECT_FALSE(c.rowid.present());
+         }},
+        // Null counts as absent.
+        {R"({"id": "j1", "status": null, "manual_cost": null, "scheduled_date": null, "tax_mode": null})",
+         [](const C& c) {
+             EXPECT_EQ(c.status, Value<QString>("PENDING"));
+             EXPECT_EQ(c.manualCost, Value<double>(0.0));
+             EXPECT_EQ(c.scheduledDate, Value<QString>("2025-04-01T12:00:00.000Z"));
+             EXPECT_EQ(c.taxMode, Value<QString>("exclusive"));
+         }},
+        {R"({"id": "j1", "status": "active", "price": 12, "cost": 2.5, "tax_deductible": true,
+             "scheduled_date": "2025-03-01T09:00:00.000000Z", "notes": "n", "client_id": 7})",
+         [](const C& c) {
+             EXPECT_EQ(c.status, Value<QString>("ACTIVE"));
+             EXPECT_EQ(c.price, Value<double>(12.0));
+             EXPECT_EQ(c.cost, Value<double>(2.5));
+             EXPECT_EQ(c.taxDeductible, Value<bool>(true));
+             EXPECT_EQ(c.scheduledDate, Value<QString>("2025-03-01T09:00:00.000000Z"));
+             EXPECT_EQ(c.notes, Value<QString>("n"));
+             EXPECT_EQ(c.clientId, Value<QString>("7"));
+         }},
+        // Lists are encoded, texts taken as they are; a map is no list of deductions.
+        {R"({"id": "j1", "used_items": [{"id": "a", "quantity": 2}, {"id": "b", "quantity": 1}],
+             "images": "[\"u\"]", "pdfs": {"a": 1}, "deducted_amounts": {"a": 2}})",
+         [](const C& c) {
+             EXPECT_EQ(c.usedItems, Value<QString>(R"([{"id":"a","quantity":2},{"id":"b","quantity":1}])"));
+             EXPECT_EQ(c.images, Value<QString>(R"(["u"])"));
+             EXPECT_EQ(c.pdfs, Value<QString>("[]"));
+             EXPECT_TRUE(c.deductedAmounts.isNull());
+         }},
+        {R"({"id": "j1", "deducted_amounts": [{"id": "a", "qty": 2}]})",
+         [](const C& c) { EXPECT_EQ(c.deductedAmounts, Value<QString>(R"([{"id":"a","qty":2}])")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        c.check(C::fromMap(Json::parse(c.map), true));
+    }
+    EXPECT_THROW(C::fromMap(Json::parse(R"({"id": "j1", "price": "12"})"), true), TypeError);
+}
+
+TEST_F(JobCompanionsTest, RewritingAJobKeepsItsNumberAndItsDeletion) {
+    JobsDao& dao = db().dao<JobsDao>();
+    await(dao.upsert(JobsTableCompanion::fromMap(Json::parse(R"({"id": "j1", "title": "Door"})"), true)));
+    db().executeBlocking(QStringLiteral("UPDATE jobs SET record_no = 41 WHERE id = 'j1'"));
+    await(dao.upsert(JobsTableCompanion::fromMap(Json::parse(R"({"id": "j1", "title": "Gate"})"), false)));
+    await(dao.upsert(JobsTableCompanion::fromMap(Json::parse(R"({"id": "j2", "title": "New"})"), false)));
+    db().executeBlocking(QStringLiteral("UPDATE jobs SET deleted_at = 'then' WHERE id = 'j2'"));
+    await(dao.upsert(JobsTableCompanion::fromMap(Json::parse(R"({"id": "j2", "title": "Again"})"), false)));
+    const auto rows = JobsTable::mapAll(db().selectBlocking(QStringLiteral("SELECT * FROM jobs ORDER BY id")));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].title, "Gate");
+    EXPECT_EQ(rows[0].recordNo, 41);
+    EXPECT_FALSE(rows[0].isSynced);
+    EXPECT_EQ(rows[1].title, "Again");
+    EXPECT_EQ(rows[1].deletedAt, "then");
+}
+
 TEST_F(JobCompanionsTest, HistoryEntryFromMap) {
     using C = JobHistoryTableCompanion;
     struct Case {
@@ -219,6 +305,34 @@ TEST_F(JobCompanionsTest, PaymentsForJobOfThatUserNotDeleted) {
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"p1", "p2"}));
     EXPECT_TRUE(await(db().dao<JobPaymentsDao>().paymentsForJob("u3", "j1")).empty());
+}
+
+TEST_F(JobCompanionsTest, AnOpenPaymentIsConfirmedOrPendingAndNotDeleted) {
+    struct Case {
+        const char* status;
+        const char* deletedAt;
+        const char* user;
+        bool open;
+    };
+    const Case cases[] = {
+        {"confirmed", nullptr, "u1", true},  {"pending", nullptr, "u1", true},   {" Confirmed ", nullptr, "u1", true},
+        {"failed", nullptr, "u1", false},    {"refunded", nullptr, "u1", false}, {"confirmed", "then", "u1", false},
+        {"confirmed", nullptr, "u2", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.deletedAt ? " deleted" : "") + " " + c.user);
+        const QString job = QStringLiteral("job%1").arg(++n);
+        insert("job_payments", {{"id", QStringLiteral("p%1").arg(n)},
+                                {"user_id", c.user},
+                                {"job_id", job},
+                                {"amount", 10.0},
+                                {"currency", "EUR"},
+                                {"method", "CASH"},
+                                {"status", c.status},
+                                {"deleted_at", c.deletedAt ? SqlValue(QString::fromLatin1(c.deletedAt)) : SqlValue()}});
+        EXPECT_EQ(await(db().dao<JobPaymentsDao>().hasOpenPayment("u1", job)), c.open);
+    }
 }
 
 }  // namespace

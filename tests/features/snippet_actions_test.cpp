@@ -4,6 +4,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,13 @@ protected:
     void SetUp() override {
         FeaturesTest::SetUp();
         me = signIn();
+        // Jobs go through their repository: offline, into this database's queue.
+        jobEngine.setDatabase(&db());
+        jobEngine.setConnectivity([] { return ConnectivityState::offline; });
+        jobQueue.setDatabase(&db());
         jobs = std::make_unique<JobRepo>(deps());
+        jobs->setSyncEngine(&jobEngine);
+        jobs->setOfflineQueue(&jobQueue);
         invoices = std::make_unique<InvoiceRepo>(deps());
         SnippetActionWriter::Deps d;
         d.repo = deps();
@@ -88,7 +95,18 @@ protected:
         return await(runSnippetActions(std::move(actions), *writer));
     }
 
+    // The queued job operations, "operation record", in order.
+    QStringList jobOps() {
+        const SqlResult r = db().selectBlocking(
+            QStringLiteral("SELECT operation, record_id FROM sync_queue WHERE table_name = 'jobs' ORDER BY id"));
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i) out << r.at(i, 0).toText() + QLatin1Char(' ') + r.at(i, 1).toText();
+        return out;
+    }
+
     QString me;
+    SyncEngine jobEngine;
+    OfflineQueue jobQueue;
     std::unique_ptr<JobRepo> jobs;
     std::unique_ptr<InvoiceRepo> invoices;
     std::unique_ptr<SnippetActionWriter> writer;
@@ -144,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, SnippetActionTableTest,
     ::testing::Values(
         ActionCase{"MarkJobComplete", act({{"action", "mark_job_complete"}, {"jobId", "job-open"}}), O::applied, "",
-                   "jobs", "job-open", "status", "DONE", 1},
+                   "jobs", "job-open", "status", "DONE", 0},
         ActionCase{"MarkDoneJobAgainWritesNothing", act({{"action", "mark_job_complete"}, {"jobId", "job-done"}}),
                    O::unchanged, "", "jobs", "job-done", "updated_at", kOld, 0},
         ActionCase{"MarkAnotherUsersJob", act({{"action", "mark_job_complete"}, {"jobId", "job-theirs"}}), O::failed,
@@ -156,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"JobIdThatIsNotText", act({{"action", "mark_job_complete"}, {"jobId", 42}}), O::skipped,
                    "INVALID_ARGS", "", "", "", "", 0},
         ActionCase{"SetJobStatus", act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "ACTIVE"}}),
-                   O::applied, "", "jobs", "job-open", "status", "ACTIVE", 1},
+                   O::applied, "", "jobs", "job-open", "status", "ACTIVE", 0},
+        ActionCase{"SetJobStatusOutsideTheTable",
+                   act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "DONE"}}), O::failed,
+                   "execution_error", "jobs", "job-open", "status", "PENDING", 0},
         ActionCase{"SetJobStatusToTheSameWordWritesNothing",
                    act({{"action", "set_job_status"}, {"jobId", "job-done"}, {"status", "DONE"}}), O::unchanged, "",
                    "jobs", "job-done", "updated_at", kOld, 0},
@@ -207,6 +228,23 @@ TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes) {
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[1].payload.at("is_completed"), false);
     EXPECT_TRUE(queued[1].payload.at("completed_at").is_null());
+}
+
+TEST_F(SnippetActionsTest, JobActionsGoThroughTheRepositoryWithHistory) {
+    const QList<SnippetActionResult> results =
+        runActions({act({{"action", "mark_job_complete"}, {"jobId", "job-open"}})});
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].outcome, O::applied) << results[0].message.toStdString();
+    // Started, then finished: two status changes, each with its entry and its queued change.
+    EXPECT_EQ(jobOps(),
+              (QStringList{"UPDATE job-open", "JOB_STATUS_CHANGE_DELTA job-open", "JOB_STATUS_CHANGE_DELTA job-open"}));
+    const SqlResult history = db().selectBlocking(
+        QStringLiteral("SELECT old_status, new_status FROM job_history WHERE job_id = 'job-open' ORDER BY rowid"));
+    ASSERT_EQ(history.rowCount(), 2);
+    EXPECT_EQ(history.at(0, 0).toText() + ">" + history.at(0, 1).toText(), "PENDING>ACTIVE");
+    EXPECT_EQ(history.at(1, 0).toText() + ">" + history.at(1, 1).toText(), "ACTIVE>DONE");
+    EXPECT_NE(cell("jobs", "job-open", "completed_date"), "<null>");
+    EXPECT_TRUE(queued.empty()) << "the generic update path is not used for jobs";
 }
 
 TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {

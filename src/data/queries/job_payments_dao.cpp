@@ -15,6 +15,16 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsForJob(QS
         {std::move(userId), std::move(jobId)});
 }
 
+QCoro::Task<bool> JobPaymentsDao::hasOpenPayment(QString userId, QString jobId) {
+    return executor().run([userId = std::move(userId), jobId = std::move(jobId)](SqlConnection& c) {
+        return !c.select(
+                     QStringLiteral("SELECT 1 FROM job_payments WHERE user_id = ? AND job_id = ? AND "
+                                    "deleted_at IS NULL AND lower(trim(status)) IN ('confirmed', 'pending') LIMIT 1"),
+                     {userId, jobId})
+                    .isEmpty();
+    });
+}
+
 QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::fetchForUser(QString userId) {
     return liveRowsOfUser<JobPaymentsTable>(executor(), std::move(userId));
 }

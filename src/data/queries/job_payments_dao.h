@@ -23,6 +23,8 @@ public:
     QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForJob(QString userId, QString jobId);
     // Every payment of the user recorded against the invoice, of any status, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForInvoice(QString userId, QString invoiceId);
+    // Whether the user's job has a payment that is confirmed or pending, not deleted.
+    QCoro::Task<bool> hasOpenPayment(QString userId, QString jobId);
     // Every live row of the user, of any status, in database order.
     QCoro::Task<std::vector<JobPaymentsTableData>> fetchForUser(QString userId);
 

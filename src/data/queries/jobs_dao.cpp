@@ -139,4 +139,36 @@ QCoro::Task<std::optional<JobsTableData>> JobsDao::latestJobRow(QString userId) 
     return latestLiveRow<JobsTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<void> JobsDao::upsert(JobsTableCompanion row) {
+    std::vector<JobsTableCompanion> rows;
+    rows.push_back(std::move(row));
+    return upsertRows<JobsTable>(std::move(rows));
+}
+
+QCoro::Task<std::vector<JobsTableData>> JobsDao::fetchForUserWithStatus(QString userId, QString status) {
+    return selectRecords<JobsTable>(
+        QStringLiteral("SELECT * FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND upper(status) = ?"),
+        {std::move(userId), status.toUpper()});
+}
+
+QCoro::Task<std::vector<QString>> JobsDao::pendingUsedItems(QString userId, QString excludeId) {
+    return executor().run([userId = std::move(userId), excludeId = std::move(excludeId)](SqlConnection& c) {
+        const SqlResult r =
+            c.select(QStringLiteral("SELECT used_items FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND "
+                                    "upper(status) = 'PENDING' AND id != ? AND used_items != '[]'"),
+                     {userId, excludeId});
+        std::vector<QString> texts;
+        texts.reserve(size_t(r.rowCount()));
+        for (int i = 0; i < r.rowCount(); ++i) texts.push_back(r.at(i, 0).toText());
+        return texts;
+    });
+}
+
+QCoro::Task<int> JobsDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral(
+            "UPDATE jobs SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND user_id = ?"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
 }  // namespace qw

@@ -74,6 +74,18 @@ public:
                                            QString oldUpdatedAt);
     // The user's newest live job (latestLiveRow, user_rows.h), or none.
     QCoro::Task<std::optional<JobsTableData>> latestJobRow(QString userId);
+
+    // Writes a job row: the present columns over the stored row of the same
+    // id, or a new row. A row without record_no keeps the stored number (the
+    // backend's human number survives every local rewrite), and a row
+    // without deleted_at never brings a deleted job back.
+    QCoro::Task<void> upsert(JobsTableCompanion row);
+    // The user's live jobs whose status, upper-cased, is `status`, in database order.
+    QCoro::Task<std::vector<JobsTableData>> fetchForUserWithStatus(QString userId, QString status);
+    // The used_items texts of the user's live PENDING jobs, leaving out `excludeId`.
+    QCoro::Task<std::vector<QString>> pendingUsedItems(QString userId, QString excludeId);
+    // deleted_at = local_updated_at = `time`, unsynced; returns the rows changed.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString time);
 };
 
 }  // namespace qw

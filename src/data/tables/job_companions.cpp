@@ -1,6 +1,6 @@
-// The partial rows that the job repository writes: a stored job with the
-// changes of a snake_case change map, the record-number carry-over of a full
-// row write, and a history entry map.
+// The partial rows that the job repository writes: a new job from its map, a
+// stored job with the changes of a snake_case change map, the record-number
+// carry-over of a full row write, and a history entry map.
 #include "core/job.h"
 #include "core/timestamps.h"
 #include "data/tables/change_map_values.h"
@@ -23,7 +23,81 @@ std::optional<QString> jsonColumn(const Json& v) {
     return std::nullopt;
 }
 
+// A key holding null counts as absent.
+const Json* givenAt(const Json& map, const char* key) {
+    if (!map.is_object()) return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() || it->is_null() ? nullptr : &*it;
+}
+
+Value<QString> textOrNull(const Json& map, const char* key) {
+    const Json* v = givenAt(map, key);
+    return v ? Value<QString>(textOf(*v)) : Value<QString>::null();
+}
+
+Value<double> realOrNull(const Json& map, const char* key) {
+    const Json* v = givenAt(map, key);
+    return v ? Value<double>(realOf(key, *v)) : Value<double>::null();
+}
+
+double realOr(const Json& map, const char* key, double fallback) {
+    const Json* v = givenAt(map, key);
+    return v ? realOf(key, *v) : fallback;
+}
+
+// A list column of a new row: a list encoded, a text taken as JSON, else the empty list.
+QString listOrEmpty(const Json& map, const char* key) {
+    const Json* v = givenAt(map, key);
+    return v ? jsonColumn(*v).value_or(QStringLiteral("[]")) : QStringLiteral("[]");
+}
+
 }  // namespace
+
+JobsTableCompanion JobsTableCompanion::fromMap(const Json& map, bool synced) {
+    JobsTableCompanion c;
+    c.id = givenAt(map, "id") ? textOf(*givenAt(map, "id")) : QString();
+    c.userId = givenAt(map, "user_id") ? textOf(*givenAt(map, "user_id")) : QString();
+    c.title = givenAt(map, "title") ? textOf(*givenAt(map, "title")) : QString();
+    c.description = textOrNull(map, "description");
+    c.status = givenAt(map, "status") ? textOf(*givenAt(map, "status")).toUpper() : QStringLiteral("PENDING");
+    c.unit = textOrNull(map, "unit");
+    c.clientId = textOrNull(map, "client_id");
+    c.clientName = textOrNull(map, "client_name");
+    c.vehicleId = textOrNull(map, "vehicle_id");
+    c.vehicleInfo = textOrNull(map, "vehicle_info");
+    c.propertyId = textOrNull(map, "property_id");
+    c.propertyInfo = textOrNull(map, "property_info");
+    c.price = realOrNull(map, "price");
+    c.cost = realOrNull(map, "cost");
+    c.manualCost = realOr(map, "manual_cost", 0.0);
+    c.manualCostTaxRate = realOrNull(map, "manual_cost_tax_rate");
+    c.usedItems = listOrEmpty(map, "used_items");
+    // A map (an older form) is no list: nothing counts as taken.
+    const Json* deducted = givenAt(map, "deducted_amounts");
+    const std::optional<QString> deductedText = deducted ? jsonColumn(*deducted) : std::nullopt;
+    c.deductedAmounts = deductedText ? Value<QString>(*deductedText) : Value<QString>::null();
+    const Json* taxDeductible = givenAt(map, "tax_deductible");
+    c.taxDeductible = taxDeductible && taxDeductible->is_boolean() && taxDeductible->get<bool>();
+    c.taxRate = realOrNull(map, "tax_rate");
+    c.taxAmount = realOrNull(map, "tax_amount");
+    c.taxMode = givenAt(map, "tax_mode") ? textOf(*givenAt(map, "tax_mode")) : QStringLiteral("exclusive");
+    c.paymentMethod = textOrNull(map, "payment_method");
+    c.scheduledDate = givenAt(map, "scheduled_date") ? textOf(*givenAt(map, "scheduled_date")) : nowUtcIso();
+    c.completedDate = textOrNull(map, "completed_date");
+    c.notes = textOrNull(map, "notes");
+    c.images = listOrEmpty(map, "images");
+    c.pdfs = listOrEmpty(map, "pdfs");
+    c.signatureUrl = textOrNull(map, "signature_url");
+    c.signedAt = textOrNull(map, "signed_at");
+    c.refundedAt = textOrNull(map, "refunded_at");
+    c.refundedAmount = realOr(map, "refunded_amount", 0.0);
+    c.refundedTax = realOr(map, "refunded_tax", 0.0);
+    c.createdAt = textOrNull(map, "created_at");
+    c.updatedAt = textOrNull(map, "updated_at");
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
 
 JobsTableCompanion JobsTableCompanion::fromRowWithChanges(const JobsTableData& row, const Json& changes, bool synced) {
     JobsTableCompanion c;

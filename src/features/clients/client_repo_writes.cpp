@@ -195,16 +195,8 @@ QCoro::Task<bool> ClientRepo::updateClient(QString id, Json& changes, std::optio
     if (!stored) co_return false;
 
     const Json storedMap = Client::fromRow(*stored).toMap();
-    const ConflictBaseline conflict =
-        buildFormConflictBaseline(QStringLiteral("clients"), formBaseline, storedMap, changes);
     const std::optional<Json> base =
-        conflict.baseline ? conflict.baseline : buildConflictBaseline(QStringLiteral("clients"), storedMap, changes);
-    if (conflict.expectedUpdatedAt)
-        changes["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
-    else if (stored->updatedAt)
-        changes["expected_updated_at"] = stored->updatedAt->toStdString();
-    else
-        changes["expected_updated_at"] = nullptr;
+        prepareConflictUpdate(QStringLiteral("clients"), formBaseline, storedMap, stored->updatedAt, changes);
 
     const bool onlineBefore = isOnline();
     ClientsTableCompanion row = ClientsTableCompanion::fromRowWithChanges(*stored, changes, onlineBefore);

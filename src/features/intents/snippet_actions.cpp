@@ -20,12 +20,10 @@ const QString kSnippetTag = QStringLiteral("[SnippetActions] ");
 
 // Columns the actions may write, per table: only these names reach SQL text.
 const QSet<QString>& writableColumns(const QString& table) {
-    static const QSet<QString> jobs = {QStringLiteral("status")};
     static const QSet<QString> invoices = {QStringLiteral("status"), QStringLiteral("sent_date"),
                                            QStringLiteral("paid_date")};
     static const QSet<QString> todos = {QStringLiteral("is_completed"), QStringLiteral("completed_at")};
     static const QSet<QString> none;
-    if (table == QLatin1String("jobs")) return jobs;
     if (table == QLatin1String("invoices")) return invoices;
     if (table == QLatin1String("todos")) return todos;
     return none;
@@ -100,14 +98,10 @@ QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId) {
 
 QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status) {
     if (!isKnownJobStatus(status)) throw std::runtime_error(("refused job status: " + status).toStdString());
-    auto reading = jobStatus(jobId);
-    const std::optional<QString> current = co_await std::move(reading);
-    if (!current) throw std::runtime_error(("job not found: " + jobId).toStdString());
-    if (*current == status) co_return;
-    Json changes = Json::object();
-    changes["status"] = status.toStdString();
-    auto writing = updateRow(QStringLiteral("jobs"), jobId, std::move(changes));
-    co_await std::move(writing);
+    JobRepo& jobs = deps_.jobs ? *deps_.jobs : JobRepo::instance();
+    // The repository moves the stock with the status and writes the history entry.
+    auto change = jobs.changeStatus(std::move(jobId), std::move(status));
+    co_await std::move(change);
 }
 
 QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json changes) {
@@ -204,6 +198,11 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
         const std::optional<QString> status = co_await std::move(reading);
         if (!status) throw std::runtime_error(("job not found: " + *jobId).toStdString());
         if (*status == QLatin1String("DONE")) co_return result(name, SnippetActionOutcome::unchanged);
+        // A job not started yet starts first (taking its stock), as finishing it by hand would.
+        if (*status == QLatin1String("PENDING")) {
+            auto starting = w.changeJobStatus(*jobId, QStringLiteral("ACTIVE"));
+            co_await std::move(starting);
+        }
         auto writing = w.changeJobStatus(*jobId, QStringLiteral("DONE"));
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);

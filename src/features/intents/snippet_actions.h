@@ -35,9 +35,9 @@ struct SnippetActionResult {
     QString message;
 };
 
-// The reads and writes the actions need. The default goes through the
-// repositories for reads and writes the local row (unsynced) plus one queued
-// update for the sync engine.
+// The reads and writes the actions need. Jobs change status through the job
+// repository (stock, history and the backend or the queue); invoices and
+// todos get their local row written (unsynced) plus one queued update.
 class SnippetActionWriter {
 public:
     struct Deps {
@@ -58,7 +58,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> jobStatus(QString jobId);
     virtual QCoro::Task<std::optional<QString>> invoiceStatus(QString invoiceId);
     virtual QCoro::Task<bool> todoExists(QString todoId);
-    // Throws std::runtime_error for a missing job or a status word no job can have.
+    // JobRepo::changeStatus; throws std::runtime_error for a status word no job can have.
     virtual QCoro::Task<void> changeJobStatus(QString jobId, QString status);
     // `changes` holds only invoice columns chosen by the caller.
     virtual QCoro::Task<void> updateInvoice(QString invoiceId, Json changes);

@@ -166,6 +166,8 @@ public:
     // Queues an operation on "inventory" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, bool kick = true) const;
     QCoro::Task<void> enqueueHistoryInsert(QString recordId, Json payload) const;
+    // The low-stock notice through the engine's hook; a failing notice is logged, never thrown.
+    QCoro::Task<void> notifyLowStock(QString name, qint64 quantity) const;
 
 private:
     ListStream<qint64> count(const InventoryListFilter& filter, int kind) const;
@@ -178,7 +180,6 @@ private:
     QCoro::Task<StockRemoval> removeUnderLock(QString itemId, QString userId, qint64 quantity,
                                               std::optional<Json> extra, bool kick) const;
     bool isOnline() const;
-    QCoro::Task<void> notifyLowStock(QString name, qint64 quantity) const;
 
     SyncEngine* syncEngine_ = nullptr;
     OfflineQueue* queue_ = nullptr;

@@ -169,16 +169,8 @@ QCoro::Task<void> InventoryRepo::updateItem(QString id, Json& changes, std::opti
     if (!row) co_return;
 
     const Json stored = InventoryItem::fromRow(*row).toMap();
-    const ConflictBaseline conflict =
-        buildFormConflictBaseline(QStringLiteral("inventory"), formSnapshot, stored, changes);
     const std::optional<Json> base =
-        conflict.baseline ? conflict.baseline : buildConflictBaseline(QStringLiteral("inventory"), stored, changes);
-    if (conflict.expectedUpdatedAt)
-        changes["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
-    else if (row->updatedAt)
-        changes["expected_updated_at"] = row->updatedAt->toStdString();
-    else
-        changes["expected_updated_at"] = nullptr;
+        prepareConflictUpdate(QStringLiteral("inventory"), formSnapshot, stored, row->updatedAt, changes);
 
     // Unsynced until the backend has answered: a call that never completes
     // must not leave an edit marked sent that the next pull would overwrite.
@@ -253,19 +245,9 @@ QCoro::Task<void> InventoryRepo::deleteImage(QString url) const {
 }
 
 QCoro::Task<void> InventoryRepo::fixUploadQueueParentId(QString localPath, QString itemId) const {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[/\\\\]"));
-    const bool local =
-        !localPath.isEmpty() && (localPath.startsWith(QLatin1Char('/')) || drive.match(localPath).hasMatch() ||
-                                 localPath.contains(QLatin1String("Quillworth")));
-    if (!local) co_return;
-    try {
-        QCoro::Task<int> update = database().execute(
-            QStringLiteral("UPDATE file_upload_queue SET parent_id = ? WHERE file_path_local = ? AND parent_id = ''"),
-            {itemId, localPath});
-        co_await std::move(update);
-    } catch (...) {
-        debugLog(kTag + QStringLiteral("fixUploadQueueParentId error: ") + errorText(std::current_exception()));
-    }
+    QCoro::Task<void> link =
+        linkQueuedUpload(localPath, itemId, kTag + QStringLiteral("fixUploadQueueParentId error: "));
+    co_await std::move(link);
 }
 
 QCoro::Task<void> InventoryRepo::deleteItem(QString id) const {

@@ -2,9 +2,13 @@
 
 #include "core/errors.h"
 #include "data/queries/jobs_dao.h"
+#include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
+#include "features/payments/payment_repo.h"
 #include "search/relevance.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
 
 #include <memory>
 
@@ -33,6 +37,29 @@ JobRepo& JobRepo::instance() {
 }
 
 void JobRepo::resetInstance() { jobRepoSlot().reset(); }
+
+SyncEngine& JobRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
+
+OfflineQueue& JobRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
+
+bool JobRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
+
+QString JobRepo::userIdOrEmpty() const { return currentUserId().value_or(QString()); }
+
+InventoryRepo JobRepo::inventory() const {
+    InventoryRepo repo(deps());
+    repo.setSyncEngine(syncEngine_);
+    repo.setOfflineQueue(queue_);
+    return repo;
+}
+
+PaymentRepo JobRepo::payments() const {
+    OfflineQueue* queue = &offlineQueue();
+    return PaymentRepo(deps(), [queue](QString operation, Json payload, QString id, QString table, QString user) {
+        return queue->enqueue(std::move(operation), std::move(payload), std::move(id), std::move(table),
+                              std::move(user));
+    });
+}
 
 ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
     const std::optional<QString> userId = currentUserId();
@@ -68,5 +95,19 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
 }
 
 ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<JobsTable>(std::move(id), &jobFromRow); }
+
+QCoro::Task<std::vector<Job>> JobRepo::listJobs(std::optional<QString> status) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<Job>{};
+    JobsDao& dao = database().dao<JobsDao>();
+    const bool filtered = status && !status->isEmpty();
+    QCoro::Task<std::vector<JobsTableData>> read =
+        filtered ? dao.fetchForUserWithStatus(*userId, *status) : dao.fetchForUser(*userId);
+    const std::vector<JobsTableData> rows = co_await std::move(read);
+    std::vector<Job> jobs;
+    jobs.reserve(rows.size());
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    co_return jobs;
+}
 
 }  // namespace qw

@@ -195,6 +195,21 @@ ConflictBaseline buildFormConflictBaseline(const QString& table, const std::opti
     return result;
 }
 
+std::optional<Json> prepareConflictUpdate(const QString& table, const std::optional<Json>& formRow, const Json& current,
+                                          const std::optional<QString>& currentUpdatedAt, Json& update, bool stamp) {
+    const ConflictBaseline conflict = buildFormConflictBaseline(table, formRow, current, update);
+    std::optional<Json> base = conflict.baseline ? conflict.baseline : buildConflictBaseline(table, current, update);
+    if (stamp) {
+        if (conflict.expectedUpdatedAt)
+            update["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
+        else if (currentUpdatedAt)
+            update["expected_updated_at"] = currentUpdatedAt->toStdString();
+        else
+            update["expected_updated_at"] = nullptr;
+    }
+    return base;
+}
+
 Json attachConflictBaseline(const Json& payload, const std::optional<Json>& baseline) {
     if (!baseline) return payload;
     Json out = payload;

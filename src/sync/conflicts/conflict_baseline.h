@@ -41,6 +41,14 @@ bool isSystemColumn(const QString& column);
 // based on the form row. Changes `update` in place.
 ConflictBaseline buildFormConflictBaseline(const QString& table, const std::optional<Json>& formRow, const Json& latest,
                                            Json& update);
+// The base copy an update of a stored row goes with, and (unless `stamp` is
+// off) its expected_updated_at written into `update`: those of the form row
+// when it gives them, else the changed tracked values of `current` and
+// `currentUpdatedAt` (null when the row has none). `update` may lose what
+// the form left alone, as in buildFormConflictBaseline.
+std::optional<Json> prepareConflictUpdate(const QString& table, const std::optional<Json>& formRow, const Json& current,
+                                          const std::optional<QString>& currentUpdatedAt, Json& update,
+                                          bool stamp = true);
 // The payload plus the base copy under "__taban"; the payload itself without one.
 Json attachConflictBaseline(const Json& payload, const std::optional<Json>& baseline);
 // True exactly when the connectivity monitor reports the online state.
