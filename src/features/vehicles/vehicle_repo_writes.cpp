@@ -187,15 +187,8 @@ QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::opti
     if (!stored) co_return;
 
     const Json current = Vehicle::fromRow(*stored).toJson();
-    const ConflictBaseline conflict = buildFormConflictBaseline(QStringLiteral("vehicles"), formRow, current, changes);
     const std::optional<Json> base =
-        conflict.baseline ? conflict.baseline : buildConflictBaseline(QStringLiteral("vehicles"), current, changes);
-    if (conflict.expectedUpdatedAt)
-        changes["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
-    else if (stored->updatedAt)
-        changes["expected_updated_at"] = stored->updatedAt->toStdString();
-    else
-        changes["expected_updated_at"] = nullptr;
+        prepareConflictUpdate(QStringLiteral("vehicles"), formRow, current, stored->updatedAt, changes);
 
     QCoro::Task<void> local =
         db.dao<VehiclesDao>().upsert(VehiclesTableCompanion::fromRowWithChanges(*stored, changes, false));
