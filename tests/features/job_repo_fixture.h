@@ -70,8 +70,11 @@ public:
     static Json usedItems(std::initializer_list<std::pair<const char*, qint64>> items) {
         Json list = Json::array();
         for (const auto& [id, quantity] : items)
-            list.push_back(Json{{"id", id}, {"name", std::string("Item ") + id}, {"quantity", quantity},
-                                {"cost_per_item", 1.0}, {"price", 2.0}});
+            list.push_back(Json{{"id", id},
+                                {"name", std::string("Item ") + id},
+                                {"quantity", quantity},
+                                {"cost_per_item", 1.0},
+                                {"price", 2.0}});
         return list;
     }
     static Json deducted(std::initializer_list<std::pair<const char*, qint64>> items) {

@@ -28,9 +28,9 @@ TEST_F(JobWritesTest, CreatingTakesStockOnlyForAnActiveJob) {
         bool sendsDeducted;
     };
     const Case cases[] = {
-        {"active", true, 2, "ACTIVE", true},   {"ACTIVE", false, 2, "ACTIVE", true},
-        {nullptr, true, 5, "PENDING", false},  {"PENDING", false, 5, "PENDING", false},
-        {"DONE", true, 5, "DONE", false},      {"CANCEL", false, 5, "CANCEL", false},
+        {"active", true, 2, "ACTIVE", true},  {"ACTIVE", false, 2, "ACTIVE", true},
+        {nullptr, true, 5, "PENDING", false}, {"PENDING", false, 5, "PENDING", false},
+        {"DONE", true, 5, "DONE", false},     {"CANCEL", false, 5, "CANCEL", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -51,9 +51,8 @@ TEST_F(JobWritesTest, CreatingTakesStockOnlyForAnActiveJob) {
         const SqlResult row = jobRow(id);
         EXPECT_EQ(row.value(0, u"status").toText(), c.storedStatus);
         EXPECT_EQ(stock(itemId), c.stockAfter);
-        EXPECT_EQ(deductedText(id), c.sendsDeducted
-                                        ? QStringLiteral(R"([{"id":"%1","qty":3}])").arg(itemId)
-                                        : QStringLiteral("<null>"));
+        EXPECT_EQ(deductedText(id),
+                  c.sendsDeducted ? QStringLiteral(R"([{"id":"%1","qty":3}])").arg(itemId) : QStringLiteral("<null>"));
         EXPECT_EQ(history(id).rowCount(), 0) << "the form writes the created entry";
 
         Json sent;
@@ -292,7 +291,8 @@ TEST_F(JobWritesTest, UsedItemsOfAPendingJobAndOtherEditsTouchNoStock) {
     state = ConnectivityState::offline;
     item("a", 5);
     job("pending", Json{{"used_items", usedItems({{"a", 1}})}});
-    job("active", Json{{"status", "ACTIVE"}, {"used_items", usedItems({{"a", 1}})}, {"deducted_amounts", deducted({{"a", 1}})}});
+    job("active",
+        Json{{"status", "ACTIVE"}, {"used_items", usedItems({{"a", 1}})}, {"deducted_amounts", deducted({{"a", 1}})}});
     Json more = Json{{"used_items", usedItems({{"a", 4}})}};
     await(repo->updateJob("pending", more));
     Json price = Json{{"price", 99.0}};

@@ -13,7 +13,7 @@ namespace {
 struct Move {
     const char* from;
     const char* to;
-    qint64 stockAfter;         // of item A: 5 in stock, the job uses 3
+    qint64 stockAfter;          // of item A: 5 in stock, the job uses 3
     const char* deductedAfter;  // as stored locally, "<null>" for none
     const char* completed;      // "set", "null", or "kept" (the stamp the job had)
     QStringList stockOps;       // queued offline on the item, in order
@@ -26,8 +26,8 @@ void seed(JobRepoTest& t, const QString& jobId, const QString& itemId, const QSt
     t.item(itemId, started ? 2 : 5);
     Json fields = Json::object();
     fields["status"] = from.toStdString();
-    Json used = Json::array({Json{{"id", itemId.toStdString()}, {"name", "A"}, {"quantity", 3}, {"cost_per_item", 1.0},
-                                  {"price", 2.0}}});
+    Json used = Json::array(
+        {Json{{"id", itemId.toStdString()}, {"name", "A"}, {"quantity", 3}, {"cost_per_item", 1.0}, {"price", 2.0}}});
     fields["used_items"] = used;
     if (started) fields["deducted_amounts"] = Json::array({Json{{"id", itemId.toStdString()}, {"qty", 3}}});
     if (from == "DONE" || from == "CANCEL") fields["completed_date"] = "2026-01-15T10:00:00.000000Z";
@@ -83,8 +83,8 @@ TEST_F(JobStatusStockTest, EveryMoveOfTheTableOnlineAndOffline) {
             EXPECT_EQ(moved.rowCount(), m.stockOps.size());
             if (moved.rowCount() == 1) {
                 EXPECT_EQ(moved.value(0, u"linked_job_id").toText(), jobId);
-                EXPECT_EQ(moved.value(0, u"note").toText(), m.stockAfter == 2 ? "jobs.used_in_job_started"
-                                                                                : "jobs.restored_from_job_status_change");
+                EXPECT_EQ(moved.value(0, u"note").toText(),
+                          m.stockAfter == 2 ? "jobs.used_in_job_started" : "jobs.restored_from_job_status_change");
             }
 
             if (online) {
@@ -100,9 +100,8 @@ TEST_F(JobStatusStockTest, EveryMoveOfTheTableOnlineAndOffline) {
                 const Json delta = payloadOf(*queued("JOB_STATUS_CHANGE_DELTA", jobId));
                 EXPECT_EQ(delta, Json({{"new_status", m.to}}));
                 EXPECT_EQ(row.value(0, u"is_synced").toInteger(), 0);
-                EXPECT_EQ(serverStock(itemId), m.from == QLatin1String("ACTIVE") || m.from == QLatin1String("DONE")
-                                                   ? 2
-                                                   : 5);
+                EXPECT_EQ(serverStock(itemId),
+                          m.from == QLatin1String("ACTIVE") || m.from == QLatin1String("DONE") ? 2 : 5);
                 // Sent on reconnect: the backend ends where the online move left it.
                 state = ConnectivityState::online;
                 drain();
@@ -127,8 +126,8 @@ TEST_F(JobStatusStockTest, RefusalsWriteNothing) {
     for (const char* paid : {"done-paid", "pending-paid", "active-paid"})
         exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
              "VALUES (?, ?, ?, 10, 'EUR', 'CASH', ?)",
-             {QStringLiteral("pay-") + paid, userId, paid, QString::fromLatin1(paid) == "pending-paid" ? "confirmed"
-                                                                                                      : "pending"});
+             {QStringLiteral("pay-") + paid, userId, paid,
+              QString::fromLatin1(paid) == "pending-paid" ? "confirmed" : "pending"});
     struct Case {
         const char* job;
         const char* target;
@@ -265,10 +264,11 @@ TEST_F(JobStatusStockTest, WithoutAnAnswerTheCascadeRunsUnderTheCallsOperationId
     item("a", 5);
     job("j", Json{{"used_items", usedItems({{"a", 3}})}});
     QString calledWith;
-    server->registerRpc(QStringLiteral("change_job_status"), [&calledWith](dev::RpcContext&, const Json& params) -> Json {
-        calledWith = QString::fromStdString(params.value("p_op_id", std::string()));
-        throw dev::RestFailure(500, QStringLiteral("XX000"), QStringLiteral("procedure crashed"));
-    });
+    server->registerRpc(QStringLiteral("change_job_status"),
+                        [&calledWith](dev::RpcContext&, const Json& params) -> Json {
+                            calledWith = QString::fromStdString(params.value("p_op_id", std::string()));
+                            throw dev::RestFailure(500, QStringLiteral("XX000"), QStringLiteral("procedure crashed"));
+                        });
     synctest::LogCapture log;
     await(repo->changeStatus("j", "ACTIVE"));
     EXPECT_EQ(log.count("[JobRepo] change_job_status RPC failed, falling back to local cascade + queue: "), 1);
@@ -320,7 +320,9 @@ TEST_F(JobStatusStockTest, TheProceduresAnswerWritesStockHistoryWithItsNotes) {
     };
     const Case cases[] = {
         {QStringLiteral("jobs.restored_from_job_edit"),
-         {{"a", "jobs.used_in_job_started"}, {"b", "jobs.restored_from_job_edit"}, {"d", "jobs.restored_from_job_edit"}}},
+         {{"a", "jobs.used_in_job_started"},
+          {"b", "jobs.restored_from_job_edit"},
+          {"d", "jobs.restored_from_job_edit"}}},
         {std::nullopt,
          {{"a", "jobs.used_in_job_started"}, {"b", "jobs.used_in_job_started"}, {"d", "jobs.used_in_job_started"}}},
     };

@@ -116,8 +116,7 @@ QCoro::Task<void> JobRepo::checkStock(QList<JobUsedItem> items) const {
 }
 
 QCoro::Task<void> JobRepo::checkStockIn(Transaction& tx, QList<JobUsedItem> items) const {
-    QCoro::Task<QStringList> read =
-        shortItems(InventoryDao(tx.database(), &tx), userIdOrEmpty(), std::move(items));
+    QCoro::Task<QStringList> read = shortItems(InventoryDao(tx.database(), &tx), userIdOrEmpty(), std::move(items));
     const QStringList missing = co_await std::move(read);
     if (!missing.isEmpty()) throw InsufficientStockException(missing.join(QStringLiteral(", ")));
 }
@@ -145,10 +144,9 @@ QCoro::Task<void> JobRepo::deductIn(Transaction& tx, Job job, std::shared_ptr<St
         const qint64 before = item->quantity;
         const qint64 take = std::max<qint64>(0, std::min(used.quantity, before));
         if (take > 0) {
-            QCoro::Task<void> change =
-                stock.applyStockChange(used.id, -take, QStringLiteral("remove"),
-                                       jobStockFields(kUsedInJobStarted, job.id, job.title), false, std::nullopt,
-                                       std::nullopt, &tx);
+            QCoro::Task<void> change = stock.applyStockChange(used.id, -take, QStringLiteral("remove"),
+                                                              jobStockFields(kUsedInJobStarted, job.id, job.title),
+                                                              false, std::nullopt, std::nullopt, &tx);
             co_await std::move(change);
         }
         if (crossesLowStock(item->criticalQuantity, before, before - take))
@@ -173,13 +171,15 @@ QCoro::Task<void> JobRepo::deductAndRecordIn(Transaction& tx, Job job, std::shar
     co_await std::move(write);
 }
 
-QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason, std::shared_ptr<StockMoves> moves) const {
+QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
+                                     std::shared_ptr<StockMoves> moves) const {
     const QString userId = userIdOrEmpty();
     QCoro::Task<std::optional<JobsTableData>> read = JobsDao(tx.database(), &tx).findById(userId, job.id);
     const std::optional<JobsTableData> stored = co_await std::move(read);
     // Only what was recorded as taken comes back: a job that never took stock
     // (created DONE or CANCEL, or whose record was cleared) gives back nothing.
-    const QMap<QString, qint64> recorded = stored ? deductedAmountsFromText(stored->deductedAmounts) : job.deductedAmounts;
+    const QMap<QString, qint64> recorded =
+        stored ? deductedAmountsFromText(stored->deductedAmounts) : job.deductedAmounts;
     const bool hadRecord = stored ? stored->deductedAmounts.has_value() : !job.deductedAmounts.isEmpty();
     const QString title = stored ? stored->title : job.title;
     moves->restoreRan = true;
@@ -191,7 +191,8 @@ QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason, s
         QCoro::Task<std::optional<InventoryTableData>> readItem = items.findById(userId, it.key());
         const std::optional<InventoryTableData> item = co_await std::move(readItem);
         if (!item) {
-            debugLog(QStringLiteral("⚠️ Stock item ") + it.key() + QStringLiteral(" not found (deleted?), cannot restore"));
+            debugLog(QStringLiteral("⚠️ Stock item ") + it.key() +
+                     QStringLiteral(" not found (deleted?), cannot restore"));
             continue;
         }
         QCoro::Task<void> change = stock.applyStockChange(
@@ -220,7 +221,8 @@ QCoro::Task<void> JobRepo::deductStock(Job job) const {
 QCoro::Task<void> JobRepo::restoreStock(Job job, QString reason) const {
     QCoro::Task<std::optional<JobsTableData>> read = database().dao<JobsDao>().findById(userIdOrEmpty(), job.id);
     const std::optional<JobsTableData> stored = co_await std::move(read);
-    const QMap<QString, qint64> recorded = stored ? deductedAmountsFromText(stored->deductedAmounts) : job.deductedAmounts;
+    const QMap<QString, qint64> recorded =
+        stored ? deductedAmountsFromText(stored->deductedAmounts) : job.deductedAmounts;
     const auto moves = std::make_shared<StockMoves>();
     AppDatabase& db = database();
     const JobRepo* self = this;
@@ -571,9 +573,8 @@ QCoro::Task<void> JobRepo::adjustUsedItemsIn(Transaction& tx, JobsTableData stor
     }
     // The UPDATE with the recorded amounts goes first: replayed, the
     // procedure then finds the stock already moved for these items.
-    QCoro::Task<void> update = OfflineQueue::enqueueIn(tx, QStringLiteral("UPDATE"),
-                                                       attachConflictBaseline(payload, base), stored.id,
-                                                       QStringLiteral("jobs"), userId);
+    QCoro::Task<void> update = OfflineQueue::enqueueIn(
+        tx, QStringLiteral("UPDATE"), attachConflictBaseline(payload, base), stored.id, QStringLiteral("jobs"), userId);
     co_await std::move(update);
     Json adjust = Json::object();
     adjust["new_used_items"] = changes["used_items"];

@@ -85,7 +85,9 @@ void JobRepo::registerConflictUpdate(JobRepo repo) {
     });
 }
 
-JobsTableCompanion JobRepo::rowFromMap(const Json& map, bool synced) { return JobsTableCompanion::fromMap(map, synced); }
+JobsTableCompanion JobRepo::rowFromMap(const Json& map, bool synced) {
+    return JobsTableCompanion::fromMap(map, synced);
+}
 
 JobsTableCompanion JobRepo::rowWithChanges(const JobsTableData& row, const Json& changes, bool synced) {
     return JobsTableCompanion::fromRowWithChanges(row, changes, synced);
@@ -157,7 +159,8 @@ QCoro::Task<QString> JobRepo::insertJob(Json& map) const {
         co_await std::move(stored);
         QCoro::Task<std::optional<JobsTableData>> reread = db.dao<JobsDao>().findById(*user, id);
         const std::optional<JobsTableData> after = co_await std::move(reread);
-        if (after) payload["deducted_amounts"] = jobparts::deductedList(deductedAmountsFromText(after->deductedAmounts));
+        if (after)
+            payload["deducted_amounts"] = jobparts::deductedList(deductedAmountsFromText(after->deductedAmounts));
     } else {
         QCoro::Task<void> stored = db.dao<JobsDao>().upsert(rowFromMap(map, false));
         co_await std::move(stored);
@@ -243,9 +246,8 @@ QCoro::Task<void> JobRepo::updateRemotely(JobsTableData stored, Json changes, st
     bool accepted = false;
     if (isOnline()) {
         try {
-            QCoro::Task<Json> remote =
-                supabaseCall<Json>(backendcall::update(client(), QStringLiteral("jobs"), payload, QStringLiteral("id"),
-                                                       stored.id));
+            QCoro::Task<Json> remote = supabaseCall<Json>(
+                backendcall::update(client(), QStringLiteral("jobs"), payload, QStringLiteral("id"), stored.id));
             const Json answer = co_await std::move(remote);
             // No row back: the backend does not hold the job yet (its insert
             // still waits in the queue), so the change waits there too.
@@ -261,7 +263,8 @@ QCoro::Task<void> JobRepo::updateRemotely(JobsTableData stored, Json changes, st
         }
     }
     if (accepted) co_return;
-    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), stored.id, attachConflictBaseline(payload, base), wake);
+    QCoro::Task<void> queued =
+        enqueue(QStringLiteral("UPDATE"), stored.id, attachConflictBaseline(payload, base), wake);
     co_await std::move(queued);
 }
 
@@ -307,7 +310,8 @@ QCoro::Task<void> JobRepo::writeChangeIn(Transaction& tx, QString id, Json chang
 }
 
 QCoro::Task<void> JobRepo::fixUploadQueueParentId(QString localPath, QString jobId) const {
-    QCoro::Task<void> link = linkQueuedUpload(localPath, jobId, kTag + QStringLiteral("fixUploadQueueParentId error: "));
+    QCoro::Task<void> link =
+        linkQueuedUpload(localPath, jobId, kTag + QStringLiteral("fixUploadQueueParentId error: "));
     co_await std::move(link);
 }
 
