@@ -12,7 +12,7 @@ if [ ! -f assets/.env ] && [ -z "${QUILLWORTH_ENV:-}" ]; then
   DEV_DATA="${XDG_DATA_HOME:-$HOME/.local/share}/Quillworth/devbackend"
   mkdir -p "$DEV_DATA"
   rm -f "$DEV_DATA/.env"
-  build-release/tools/devbackend/quillworth-devbackend --port 0 --data "$DEV_DATA" \
+  build-release/tools/devbackend/quillworth-devbackend --port 0 --data "$DEV_DATA" --registries \
     >"$DEV_DATA/devbackend.log" 2>&1 &
   DEV_PID=$!
   trap 'kill $DEV_PID 2>/dev/null || true' EXIT

@@ -15,6 +15,7 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/vehicles/vehicle_service.h"
 #include "platform/diagnostics/error_reporter.h"
 #include "platform/diagnostics/reporting_application.h"
 #include "settings/offline_operation.h"
@@ -110,6 +111,10 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         // Steps 7 and 8: the backend settings, or a clear stop.
         const QString envPath = options.envFile.isEmpty() ? BackendConfig::locateEnvFile() : options.envFile;
         const BackendConfig config = loadStartupConfig(envPath);
+        // The vehicle registries' hosts are program settings of the same file.
+        if (QFile env(envPath); env.open(QIODevice::ReadOnly))
+            VehicleService::instance().setRegistryHosts(
+                VehicleRegistryHosts::fromEnv(BackendConfig::parseEnv(env.readAll())));
 
         // Step 9: translations and the backend client (with the kept session).
         Translations::instance().start();

@@ -1,10 +1,13 @@
-// quillworth-devbackend --port N --data DIR [--token-lifetime SECS] [--require-confirmation]
+// quillworth-devbackend --port N --data DIR [--token-lifetime SECS] [--require-confirmation] [--registries]
 #include "devbackend/dev_backend.h"
+#include "devbackend/dev_registries.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
+#include <stdexcept>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -16,6 +19,7 @@ int main(int argc, char** argv) {
     p.addOption({"data", "Data folder (database, secrets, stored files).", "DIR"});
     p.addOption({"token-lifetime", "Access token lifetime in seconds.", "SECS", "3600"});
     p.addOption({"require-confirmation", "New e-mail addresses must be confirmed."});
+    p.addOption({"registries", "Also answer as the VIN and plate registries (a few sample vehicles)."});
     p.process(app);
     if (!p.isSet("data")) {
         std::fprintf(stderr, "--data DIR is required\n");
@@ -27,9 +31,23 @@ int main(int argc, char** argv) {
     o.accessTokenLifetimeSecs = p.value("token-lifetime").toInt();
     o.requireEmailConfirmation = p.isSet("require-confirmation");
     qw::dev::DevBackend backend(o);
+    qw::dev::RegistryStandIn registries;
     try {
         backend.start();
-        backend.writeEnvFile(o.dataDir + "/.env");
+        if (p.isSet("registries")) {
+            registries.addSamples();
+            if (!registries.listen()) throw std::runtime_error("the registry stand-in cannot listen");
+        }
+        // The .env appears complete or not at all: whoever waits for it reads every line.
+        const QString env = o.dataDir + "/.env";
+        backend.writeEnvFile(env + ".part");
+        if (p.isSet("registries")) {
+            QFile file(env + ".part");
+            if (!file.open(QIODevice::Append)) throw std::runtime_error("cannot write the .env file");
+            file.write(("VPIC_BASE_URL=" + registries.url() + "\nRDW_BASE_URL=" + registries.url() + "\n").toUtf8());
+        }
+        QFile::remove(env);
+        if (!QFile::rename(env + ".part", env)) throw std::runtime_error("cannot write the .env file");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillworth-devbackend: %s\n", e.what());
         return 1;

@@ -1,0 +1,49 @@
+#pragma once
+// The VIN and plate search buttons of the vehicle form: the fields they read
+// and fill, their busy flags and where their messages go. The form owns one
+// of these and binds its fields to it; a closed form marks it closed, and an
+// answer that comes back later then changes nothing.
+#include "features/vehicles/vehicle_service.h"
+#include "ui/toast.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qw {
+
+struct VehicleLookupFields {
+    QString vin;
+    QString plate;
+    QString make;
+    QString model;
+    QString year;
+    QString color;
+    bool vinDecodeBusy = false;
+    bool plateLookupBusy = false;
+    // The form has closed: no field, flag or message changes any more.
+    bool closed = false;
+
+    // The message of an outcome (already translated).
+    std::function<void(ToastType kind, const QString& text)> toast;
+    // After any change of the fields or flags: the form redraws.
+    std::function<void()> changed;
+    // Before a request goes out the keyboard focus leaves the fields.
+    std::function<void()> clearFocus;
+    // The connectivity monitor's answer; online when unset.
+    std::function<bool()> isOnline;
+    // The translation lookup with positional arguments; qw::translateArgs when unset.
+    std::function<QString(const QString& key, const QStringList& args)> translate;
+    VehicleService* service = nullptr;  // VehicleService::instance() when unset
+    std::chrono::milliseconds timeout = kRegistryTimeout;
+};
+
+// The VIN field's search: the maker and year read from the VIN at once, then
+// (online) make, model and year from the registry, which win.
+QCoro::Task<void> decodeVin(std::shared_ptr<VehicleLookupFields> form);
+// The plate field's search in the Dutch register (six letters and digits).
+QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleLookupFields> form);
+
+}  // namespace qw
