@@ -129,6 +129,49 @@ std::optional<QString> readableFileNameOrNull(const QString& url) {
     return name;
 }
 
+QString urlFileExtension(const QString& text) {
+    const QString path = text.section(QLatin1Char('?'), 0, 0);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == path.size() - 1) return QString();
+    return path.mid(dot);
+}
+
+bool isPdfName(const QString& text) { return urlFileExtension(text).toLower() == QLatin1String(".pdf"); }
+
+QString fileExtensionOf(const QString& fileName) {
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == fileName.size() - 1) return QStringLiteral("dat");
+    const QString ext = fileName.mid(dot + 1).toLower();
+    return plain.match(ext).hasMatch() ? ext : QStringLiteral("dat");
+}
+
+QString contentTypeForFileName(const QString& nameOrUrl) {
+    static const QHash<QString, QString> types = {
+        {QStringLiteral(".pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral(".jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral(".png"), QStringLiteral("image/png")},
+        {QStringLiteral(".webp"), QStringLiteral("image/webp")},
+        {QStringLiteral(".gif"), QStringLiteral("image/gif")},
+        {QStringLiteral(".heic"), QStringLiteral("image/heic")},
+    };
+    return types.value(urlFileExtension(nameOrUrl).toLower(), QStringLiteral("application/octet-stream"));
+}
+
+std::optional<QString> ownedStorageObjectPath(const QString& url, const QString& bucket, const QString& userId) {
+    if (userId.isEmpty()) return std::nullopt;
+    const QStringList segments = QUrl(url).path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    const qsizetype bucketAt = segments.indexOf(bucket);
+    if (bucketAt < 0) return std::nullopt;
+    const QStringList object = segments.mid(bucketAt + 1);
+    if (object.size() < 2 || object.front() != userId) return std::nullopt;
+    for (const QString& s : object)
+        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || s.contains(QLatin1Char('\\')))
+            return std::nullopt;
+    return object.join(QLatin1Char('/'));
+}
+
 QString sniffImageMime(const QByteArray& bytes, const QString& fallback) {
     if (bytes.size() >= 8 && bytes.startsWith("\x89PNG")) return QStringLiteral("image/png");
     if (bytes.size() >= 3 && bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("image/jpeg");

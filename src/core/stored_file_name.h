@@ -29,6 +29,22 @@ QString fileNameFromStorageUrl(const QString& url);
 // The readable name when the URL carries one; none otherwise.
 std::optional<QString> readableFileNameOrNull(const QString& url);
 
+// The extension of a file name or URL with its dot and case kept (".PDF"),
+// after any "?" query is cut off; "" when there is no dot or it ends the text.
+QString urlFileExtension(const QString& text);
+// The extension, lower-cased, is ".pdf".
+bool isPdfName(const QString& text);
+// The lower-case extension without its dot when it is 1 to 8 letters and
+// digits (a-z, 0-9); "dat" otherwise.
+QString fileExtensionOf(const QString& fileName);
+// The MIME type stored files are sent with: PDF, JPEG, PNG, WebP, GIF, HEIC,
+// else "application/octet-stream".
+QString contentTypeForFileName(const QString& nameOrUrl);
+// The object path (after the bucket) of a stored URL when the object lies in
+// the user's own folder of `bucket` and no segment is empty, "." or "..";
+// none otherwise (a local path, a foreign URL, another folder).
+std::optional<QString> ownedStorageObjectPath(const QString& url, const QString& bucket, const QString& userId);
+
 // PNG or JPEG by their first bytes, else the fallback.
 QString sniffImageMime(const QByteArray& bytes, const QString& fallback);
 bool isImageMime(const QString& contentType);

@@ -31,9 +31,12 @@ QStringList registerAppFonts() {
     return families;
 }
 
+QStringList monospaceFamilies() { return {QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")}; }
+
 QFont TextStyle::font() const {
     QFont f;
-    f.setFamilies(appFontFamilies());
+    f.setFamilies(monospace ? monospaceFamilies() : appFontFamilies());
+    if (monospace) f.setStyleHint(QFont::Monospace);
     // Logical pixels to points at the screen's logical DPI (96 when no screen is known).
     double dpi = 96.0;
     if (qGuiApp && QGuiApplication::primaryScreen()) dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
@@ -88,5 +91,16 @@ TextStyle buttonLabel() { return make(15, 600, 0.2, 1.2, std::nullopt); }
 TextStyle buttonLabelSmall() { return make(13, 600, 0.2, 1.2, std::nullopt); }
 TextStyle buttonLabelLarge() { return make(16, 600, 0.3, 1.2, std::nullopt); }
 }  // namespace AppTextStyles
+
+TextStyle monospaceTextStyle() {
+    TextStyle s;
+    s.size = 14 * 1.1;
+    s.weight = 400;
+    s.letterSpacing = 0.5;
+    s.lineHeight = 1.5;
+    s.color = AppColors::textPrimary();
+    s.monospace = true;
+    return s;
+}
 
 }  // namespace qw

@@ -26,6 +26,8 @@ struct TextStyle {
     double letterSpacing = 0;
     double lineHeight = 1.5;
     std::optional<QColor> color;
+    // A fixed-width face for codes (VINs, plates, record numbers).
+    bool monospace = false;
 
     QFont font() const;
     double lineHeightPx() const { return size * lineHeight; }
@@ -41,6 +43,13 @@ struct TextStyle {
         return s;
     }
 };
+
+// The fixed-width families, first choice first.
+QStringList monospaceFamilies();
+// Codes such as VINs: the fixed-width face at 14 (scaled), regular, spaced 0.5,
+// in the primary text colour of the current theme. Bolder or larger forms
+// (the plate badge, the record number) are derived from it.
+TextStyle monospaceTextStyle();
 
 // Font and text colour of a widget from a style (colour left alone when the style has none).
 void applyTextStyle(QWidget* widget, const TextStyle& style);

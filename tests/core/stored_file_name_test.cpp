@@ -116,3 +116,52 @@ TEST(SniffImageMime, ByFirstBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AttachmentNames, ExtensionsTypesAndShownNames) {
+    struct Case {
+        const char* text;
+        const char* extension;  // urlFileExtension
+        bool pdf;
+        const char* plain;  // fileExtensionOf
+        const char* contentType;
+    };
+    const Case cases[] = {
+        {"https://x/vehicle-files/u/report.PDF?token=1", ".PDF", true, "dat", "application/pdf"},
+        {"scan.JPEG", ".JPEG", false, "jpeg", "image/jpeg"},
+        {"photo.jpg", ".jpg", false, "jpg", "image/jpeg"},
+        {"archive.tar.gz", ".gz", false, "gz", "application/octet-stream"},
+        {"noextension", "", false, "dat", "application/octet-stream"},
+        {"ends.with.", "", false, "dat", "application/octet-stream"},
+        {"long.abcdefghi", ".abcdefghi", false, "dat", "application/octet-stream"},
+        {"odd.ab-c", ".ab-c", false, "dat", "application/octet-stream"},
+        {"pic.png", ".png", false, "png", "image/png"},
+        {"pic.WebP", ".WebP", false, "webp", "image/webp"},
+        {"anim.gif", ".gif", false, "gif", "image/gif"},
+        {"phone.HEIC", ".HEIC", false, "heic", "image/heic"},
+    };
+    for (const Case& c : cases) {
+        const QString t = QString::fromLatin1(c.text);
+        EXPECT_EQ(urlFileExtension(t), c.extension) << c.text;
+        EXPECT_EQ(isPdfName(t), c.pdf) << c.text;
+        EXPECT_EQ(fileExtensionOf(t), c.plain) << c.text;
+        EXPECT_EQ(contentTypeForFileName(t), c.contentType) << c.text;
+    }
+    struct Shown {
+        const char* url;
+        const char* name;
+    };
+    const Shown shown[] = {
+        {"https://x/storage/v1/object/public/vehicle-files/u/vehicle_file_1700000000000_0__AB-123.pdf?t=9",
+         "AB-123.pdf"},
+        {"https://x/vehicle-files/u/plain-name.pdf", "plain-name.pdf"},
+        {"https://x/vehicle-files/u/ends-in__", "ends-in__"},
+        {"https://x/vehicle-files/u/vehicle_img_1_0__K%C3%B6ln.jpg", "Köln.jpg"},
+        {"/home/u/Quillworth/u/vehicle_img_1_0__Door.jpg", "Door.jpg"},
+    };
+    for (const Shown& s : shown)
+        EXPECT_EQ(fileNameFromStorageUrl(QString::fromLatin1(s.url)), QString::fromUtf8(s.name));
+}
+
+}  // namespace

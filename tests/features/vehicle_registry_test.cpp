@@ -4,7 +4,7 @@
 // reaches anything but loopback.
 #include "core/log.h"
 #include "devbackend/dev_registries.h"
-#include "features/vehicles/vehicle_lookups.h"
+#include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_service.h"
 #include "support/await_task.h"
 #include "support/wait_until.h"
@@ -42,8 +42,8 @@ protected:
     void TearDown() override { log::setSink({}); }
 
     // A form over this service with the toasts kept as "kind key|args".
-    std::shared_ptr<VehicleLookupFields> form(bool online = true) {
-        auto f = std::make_shared<VehicleLookupFields>();
+    std::shared_ptr<VehicleFormFields> form(bool online = true) {
+        auto f = std::make_shared<VehicleFormFields>();
         f->service = &service;
         f->timeout = kShort;
         f->isOnline = [online] { return online; };

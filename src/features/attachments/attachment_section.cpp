@@ -146,9 +146,7 @@ QWAttachmentSection::QWAttachmentSection(QStringList photos, QStringList files, 
     connect(&ThemeService::instance(), &ThemeService::changed, this, &QWAttachmentSection::rebuild);
 }
 
-bool QWAttachmentSection::isPdfUrl(const QString& url) {
-    return url.section(QLatin1Char('?'), 0, 0).toLower().endsWith(QLatin1String(".pdf"));
-}
+bool QWAttachmentSection::isPdfUrl(const QString& url) { return isPdfName(url); }
 
 QString QWAttachmentSection::photoDownloadName(const QString& photo, const QString& recordName) {
     // A name read from an address may carry folders or control characters once decoded.

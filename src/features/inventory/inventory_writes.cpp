@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/job.h"
 #include "core/log.h"
+#include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "data/queries/inventory_dao.h"
 #include "features/inventory/inventory_repo.h"
@@ -76,16 +77,7 @@ QString inventorySearchName(const QString& name) {
 }
 
 std::optional<QString> inventoryImageObjectPath(const QString& url, const QString& userId) {
-    if (userId.isEmpty()) return std::nullopt;
-    const QStringList segments = QUrl(url).path(QUrl::FullyDecoded).split(QLatin1Char('/'));
-    const qsizetype bucketAt = segments.indexOf(kImageBucket);
-    if (bucketAt < 0) return std::nullopt;
-    const QStringList object = segments.mid(bucketAt + 1);
-    if (object.size() < 2 || object.front() != userId) return std::nullopt;
-    for (const QString& s : object)
-        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || s.contains(QLatin1Char('\\')))
-            return std::nullopt;
-    return object.join(QLatin1Char('/'));
+    return ownedStorageObjectPath(url, kImageBucket, userId);
 }
 
 void InventoryRepo::registerConflictUpdate(InventoryRepo repo) {

@@ -76,4 +76,10 @@ QString vehicleLabel(const QString& make, const QString& model, const QString& p
     return label.trimmed();
 }
 
+QString vehicleFileLabel(const QString& plate, const QString& make, const QString& model) {
+    const QString p = plate.trimmed();
+    if (!p.isEmpty()) return p.toUpper();
+    return (make.trimmed() + QLatin1Char(' ') + model.trimmed()).trimmed();
+}
+
 }  // namespace qw

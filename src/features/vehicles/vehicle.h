@@ -48,4 +48,8 @@ struct Vehicle {
 // Ford Focus (2019) - AB-123-C; a year and a plate alone give 2019 - AB-123-C.
 QString vehicleLabel(const QString& make, const QString& model, const QString& plate, const QString& year);
 
+// The readable name of a vehicle's stored files: the plate upper-cased, else
+// make and model.
+QString vehicleFileLabel(const QString& plate, const QString& make, const QString& model);
+
 }  // namespace qw

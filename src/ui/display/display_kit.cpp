@@ -26,10 +26,9 @@ void followTheme(QWidget* widget, std::function<void()> restyle) {
 }
 
 QFont monospaceFont(const TextStyle& style) {
-    QFont f = style.font();
-    f.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    return f;
+    TextStyle fixed = style;
+    fixed.monospace = true;
+    return fixed.font();
 }
 
 void paintSpinner(QPainter& p, const QRectF& square, double turnDegrees, const QColor& color, double stroke) {

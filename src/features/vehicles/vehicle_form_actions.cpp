@@ -1,29 +1,31 @@
-#include "features/vehicles/vehicle_lookups.h"
+#include "features/vehicles/vehicle_form_actions.h"
 
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/vehicles/vin_rules.h"
+#include "platform/file_picker.h"
+#include "ui/photos/photo_compressor.h"
 
 namespace qw {
 
 namespace {
 
-VehicleService& serviceOf(const VehicleLookupFields& f) { return f.service ? *f.service : VehicleService::instance(); }
+VehicleService& serviceOf(const VehicleFormFields& f) { return f.service ? *f.service : VehicleService::instance(); }
 
-QString lookupText(const VehicleLookupFields& f, const QString& key, const QStringList& args = {}) {
+QString lookupText(const VehicleFormFields& f, const QString& key, const QStringList& args = {}) {
     return f.translate ? f.translate(key, args) : qw::translateArgs(key, args);
 }
 
-void say(const VehicleLookupFields& f, ToastType kind, const QString& key, const QStringList& args = {}) {
+void say(const VehicleFormFields& f, ToastType kind, const QString& key, const QStringList& args = {}) {
     if (f.toast) f.toast(kind, lookupText(f, key, args));
 }
 
-void redraw(const VehicleLookupFields& f) {
+void redraw(const VehicleFormFields& f) {
     if (f.changed) f.changed();
 }
 
-bool online(const VehicleLookupFields& f) { return !f.isOnline || f.isOnline(); }
+bool online(const VehicleFormFields& f) { return !f.isOnline || f.isOnline(); }
 
 std::optional<QString> jsonText(const Json& map, const char* key) {
     if (!map.is_object() || !map.contains(key) || map[key].is_null()) return std::nullopt;
@@ -35,8 +37,8 @@ int lettersAndDigits(const QString& plate) { return int(VehicleService::rdwPlate
 
 }  // namespace
 
-QCoro::Task<void> decodeVin(std::shared_ptr<VehicleLookupFields> form) {
-    VehicleLookupFields& f = *form;
+QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
+    VehicleFormFields& f = *form;
     if (f.vinDecodeBusy || f.closed) co_return;
     const QString vin = f.vin.trimmed();
     const TranslateFn keyText = [&f](const QString& key) { return lookupText(f, key); };
@@ -110,8 +112,8 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleLookupFields> form) {
     redraw(f);
 }
 
-QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleLookupFields> form) {
-    VehicleLookupFields& f = *form;
+QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleFormFields> form) {
+    VehicleFormFields& f = *form;
     if (f.plateLookupBusy || f.closed) co_return;
     const QString plate = f.plate.trimmed();
     if (plate.isEmpty()) co_return;
@@ -160,6 +162,35 @@ QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleLookupFields> form) {
     if (f.closed) co_return;
     f.plateLookupBusy = false;
     redraw(f);
+}
+
+QCoro::Task<void> pickMainPhoto(std::shared_ptr<VehicleFormFields> form) {
+    VehicleFormFields& f = *form;
+    if (f.saving || f.closed) co_return;
+    try {
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickImages(false, std::nullopt);
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty()) co_return;
+        if (picked.front().size > kMaxPickedPhotoBytes) {
+            if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("vehicles.image_too_large")));
+            co_return;
+        }
+        if (f.closed) co_return;
+        QCoro::Task<PhotoCompression> compress =
+            PhotoCompressor::compressWithProgress(f.screen, {picked.front().bytes}, 1200, 85);
+        const PhotoCompression done = co_await std::move(compress);
+        if (f.closed) co_return;
+        if (done.images.isEmpty()) {
+            say(f, ToastType::error, QStringLiteral(QW_TR_KEY("vehicles.image_too_large")));
+            co_return;
+        }
+        f.newMainPhoto = done.images.front();
+        redraw(f);
+        say(f, ToastType::success, QStringLiteral(QW_TR_KEY("vehicles.images_added")));
+    } catch (...) {
+        debugLog(QStringLiteral("Pick main photo error: ") + errorText(std::current_exception()));
+        if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
+    }
 }
 
 }  // namespace qw

@@ -1,20 +1,24 @@
 #pragma once
-// The VIN and plate search buttons of the vehicle form: the fields they read
-// and fill, their busy flags and where their messages go. The form owns one
-// of these and binds its fields to it; a closed form marks it closed, and an
-// answer that comes back later then changes nothing.
+// The actions of the vehicle form that fill it from outside: the VIN and plate
+// search buttons and the main-photo pick, over the fields they read and fill,
+// their busy flags and where their messages go. The form owns one of these
+// and binds its fields to it; a closed form marks it closed, and an answer
+// that comes back later then changes nothing.
 #include "features/vehicles/vehicle_service.h"
 #include "ui/toast.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <chrono>
 #include <functional>
 #include <memory>
 
 namespace qw {
 
-struct VehicleLookupFields {
+struct VehicleFormFields {
     QString vin;
     QString plate;
     QString make;
@@ -23,6 +27,12 @@ struct VehicleLookupFields {
     QString color;
     bool vinDecodeBusy = false;
     bool plateLookupBusy = false;
+    // A save is running: the photo pick waits for it.
+    bool saving = false;
+    // The main photo picked (compressed) and not yet stored.
+    std::optional<QByteArray> newMainPhoto;
+    // The form, over which the photo compression shows its progress.
+    QPointer<QWidget> screen;
     // The form has closed: no field, flag or message changes any more.
     bool closed = false;
 
@@ -42,8 +52,14 @@ struct VehicleLookupFields {
 
 // The VIN field's search: the maker and year read from the VIN at once, then
 // (online) make, model and year from the registry, which win.
-QCoro::Task<void> decodeVin(std::shared_ptr<VehicleLookupFields> form);
+QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form);
 // The plate field's search in the Dutch register (six letters and digits).
-QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleLookupFields> form);
+QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleFormFields> form);
+
+// Photos are taken up to this size each (60 MiB), then compressed.
+inline constexpr qint64 kMaxPickedPhotoBytes = 62914560;
+// One image from the picker becomes the new main photo, at most 1200 px at
+// JPEG quality 85; a larger file is refused before any compression.
+QCoro::Task<void> pickMainPhoto(std::shared_ptr<VehicleFormFields> form);
 
 }  // namespace qw
