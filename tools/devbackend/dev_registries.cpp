@@ -23,6 +23,15 @@ RegistryStandIn::RegistryStandIn(QObject* parent) : QObject(parent) {
     connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
+RegistryStandIn::~RegistryStandIn() {
+    // The server deletes its open connections after this object's members are gone: they must
+    // not report back to it any more.
+    for (QTcpSocket* s : server_.findChildren<QTcpSocket*>()) {
+        s->disconnect(this);
+        s->abort();
+    }
+}
+
 bool RegistryStandIn::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
 
 QString RegistryStandIn::url() const {

@@ -31,6 +31,7 @@ public:
     };
 
     explicit RegistryStandIn(QObject* parent = nullptr);
+    ~RegistryStandIn() override;
     // Listens on loopback (0: any free port); false when it cannot.
     bool listen(quint16 port = 0);
     QString url() const;
