@@ -26,6 +26,7 @@
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_detail_screen.h"
 #include "features/clients/client_list.h"
+#include "features/clients/client_pick_page.h"
 #include "features/clients/clients_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
@@ -34,6 +35,8 @@
 #include "features/onboarding/tour_service.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_detail_screen.h"
 #include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
@@ -215,6 +218,12 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
     applyTheme();
     registerRoutes();
+    // The vehicle form's owner comes from the client pick page of this window.
+    setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
+        if (!router) co_return std::nullopt;
+        QCoro::Task<std::optional<QVariantMap>> pick = ClientPickPage::open(*router);
+        co_return co_await std::move(pick);
+    });
 }
 
 AppRoot::~AppRoot() {
@@ -274,6 +283,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
         return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/vehicles/:id")) {
+        VehicleDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/vehicles")); };
+        return new VehicleDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     return notFound();
 }

@@ -35,8 +35,6 @@ namespace qw {
 namespace {
 
 constexpr int kFormMaxWidth = 1100;
-constexpr int kScrollMs = 350;
-constexpr double kScrollTargetFromTop = 0.15;
 constexpr int kMaxPhones = 3;
 
 QString withOptional(const QString& label) {
@@ -311,25 +309,7 @@ QWidget* ClientFormState::scrollToFirstError() {
     return target;
 }
 
-void ClientFormState::scrollTo(QWidget* target) {
-    if (!scroll_) return;
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    int to = 0;
-    if (target && scroll_->widget()) {
-        const int y = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
-        to = y - int(scroll_->viewport()->height() * kScrollTargetFromTop);
-    }
-    to = std::clamp(to, bar->minimum(), bar->maximum());
-    if (Motion::reduced()) {
-        bar->setValue(to);
-        return;
-    }
-    auto* anim = new QPropertyAnimation(bar, "value", bar);
-    anim->setDuration(kScrollMs);
-    anim->setEasingCurve(Motion::easeInOut());
-    anim->setEndValue(to);
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
-}
+void ClientFormState::scrollTo(QWidget* target) { scrollFormTo(scroll_, target); }
 
 QCoro::Task<void> ClientFormState::save() {
     if (busy_ || !built_) co_return;

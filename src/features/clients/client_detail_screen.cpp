@@ -304,42 +304,6 @@ void RelatedRecordsSection::rebuild() {
 
 // ---- ClientDetailScreen ----
 
-namespace {
-
-// The page that holds the screen in the router: a shell page or a pushed one.
-QWidget* pageOf(QWidget* screen, AppRouter* router) {
-    if (!router) return nullptr;
-    for (QWidget* w = screen; w; w = w->parentWidget())
-        if (router->stack()->indexOf(w) >= 0) return w;
-    return nullptr;
-}
-
-GuardedRoute detailRoute(QWidget* screen, AppRouter* router, std::function<void()> leave) {
-    QPointer<QWidget> s(screen);
-    QPointer<AppRouter> r(router);
-    GuardedRoute route;
-    route.present = [s, r] { return s && (!r || pageOf(s, r)); };
-    route.clearAbove = [s, r] {
-        if (!s) return false;
-        if (!r) return true;
-        QWidget* page = pageOf(s, r);
-        return page && clearRoutesAbove(page, *r);
-    };
-    route.isTop = [s, r] { return s && (!r || (pageOf(s, r) && r->currentPage() == pageOf(s, r))); };
-    route.pop = [r, leave] {
-        if (r && r->canPop())
-            r->popWithoutValue();
-        else if (leave)
-            leave();
-    };
-    route.onChange = [r](QObject* receiver, std::function<void()> fn) {
-        if (r) QObject::connect(r, &AppRouter::stackChanged, receiver, std::move(fn));
-    };
-    return route;
-}
-
-}  // namespace
-
 ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent)
     : AppScaffold(tx("clients.details"), new QWidget, parent), clientId_(std::move(clientId)), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("clientDetailScreen"));
@@ -359,7 +323,7 @@ ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, 
     stack_->addWidget(notFoundPage_);
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("clients"), clientId_),
-                                   detailRoute(this, deps_.router, deps_.leave));
+                                   detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return c.name; });
 
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
@@ -525,12 +489,7 @@ void ClientDetailScreen::buildContent() {
     history_ = new RecentHistorySection(ho, column);
     v->addWidget(history_);
     historyStream_ = deps_.repo.watchHistory(clientId_);
-    QPointer<RecentHistorySection> history(history_);
-    historyStream_.listen(
-        [history](const std::vector<HistoryEntry>& entries) {
-            if (history) history->setEntries(QList<HistoryEntry>(entries.begin(), entries.end()));
-        },
-        [](std::exception_ptr e) { debugLog(QStringLiteral("[ClientDetail] history: ") + errorText(e)); });
+    followHistoryStream(history_, historyStream_, QStringLiteral("[ClientDetail] history: "));
 
     v->addSpacing(CM::sectionGap);
     delete_ = new AppButton(
@@ -737,7 +696,7 @@ QCoro::Task<void> ClientDetailScreen::openEdit() {
 }
 
 void ClientDetailScreen::closePage() {
-    GuardedRoute route = detailRoute(this, deps_.router, deps_.leave);
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
     if (route.isTop()) route.pop();
 }
 

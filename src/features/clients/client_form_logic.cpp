@@ -1,6 +1,7 @@
 #include "features/clients/client_form_logic.h"
 
 #include "core/translations.h"
+#include "features/forms/form_helpers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -78,26 +79,11 @@ QString clientHistoryLabelKey(const QString& key) {
 }
 
 std::optional<QString> clientUpdateNote(const Json& before, const Json& changes) {
-    QStringList fields;
-    QStringList lines;
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (skippedInHistory(key)) continue;
-        const std::string k = it.key();
-        const QString oldText = historyValueText(key, before.contains(k) ? before[k] : Json(nullptr));
-        const QString newText = historyValueText(key, it.value());
-        if (oldText == newText) continue;
-        const QString label = clientHistoryLabelKey(key);
-        fields << label;
-        lines << label + QStringLiteral(": ") + oldText + QStringLiteral(" → ") + newText;
-    }
-    if (fields.isEmpty()) return std::nullopt;
-    Json note = Json::object();
-    note["key"] = "clients.history_fields_updated";
-    note["namedArgs"] = Json::object();
-    note["namedArgs"]["fields"] = fields.join(QStringLiteral(", ")).toStdString();
-    note["namedArgs"]["details"] = lines.join(QLatin1Char('\n')).toStdString();
-    return QString::fromStdString(note.dump());
+    FieldChangeNoteRules rules;
+    rules.skip = &skippedInHistory;
+    rules.label = &clientHistoryLabelKey;
+    rules.text = &historyValueText;
+    return fieldsUpdatedNote(QStringLiteral("clients.history_fields_updated"), before, changes, rules);
 }
 
 }  // namespace qw

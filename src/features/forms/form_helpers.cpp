@@ -207,4 +207,38 @@ DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& setti
     return out;
 }
 
+QString formatChangeLine(const QString& label, const QString& oldText, const QString& newText) {
+    return label + QStringLiteral(": ") + oldText + QStringLiteral(" → ") + newText;
+}
+
+std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& before, const Json& changes,
+                                         const FieldChangeNoteRules& rules) {
+    const auto text = [&rules](const QString& key, const Json& value) -> QString {
+        if (rules.text) return rules.text(key, value);
+        if (value.is_null()) return QString();
+        if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+        return QString::fromStdString(value.dump());
+    };
+    QStringList fields;
+    QStringList lines;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (rules.skip && rules.skip(key)) continue;
+        const std::string k = it.key();
+        const QString oldText = text(key, before.is_object() && before.contains(k) ? before[k] : Json(nullptr));
+        const QString newText = text(key, it.value());
+        if (oldText == newText) continue;
+        const QString label = rules.label ? rules.label(key) : key;
+        if (!fields.contains(label)) fields << label;
+        lines << formatChangeLine(label, oldText, newText);
+    }
+    if (fields.isEmpty()) return std::nullopt;
+    Json note = Json::object();
+    note["key"] = noteKey.toStdString();
+    note["namedArgs"] = Json::object();
+    note["namedArgs"]["fields"] = fields.join(QStringLiteral(", ")).toStdString();
+    note["namedArgs"]["details"] = lines.join(QLatin1Char('\n')).toStdString();
+    return QString::fromStdString(note.dump());
+}
+
 }  // namespace qw

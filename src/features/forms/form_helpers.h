@@ -98,6 +98,26 @@ inline constexpr int kDocumentSettingsTabCount = 7;
 // The tab the screen opens on for a requested index.
 int documentSettingsTab(int requested);
 
+// ---- edit notes ----
+
+// One line of an edit note: "label: old → new".
+QString formatChangeLine(const QString& label, const QString& oldText, const QString& newText);
+
+struct FieldChangeNoteRules {
+    // Keys that never count as a change (bookkeeping, lists the note does not show).
+    std::function<bool(const QString& key)> skip;
+    // The label key of a field (the key itself when it has none).
+    std::function<QString(const QString& key)> label;
+    // A value as the note shows it; null as "", a text as it is, anything else as JSON when unset.
+    std::function<QString(const QString& key, const Json& value)> text;
+};
+// The note of an edit: every key of the change map (in its order) whose text differs from the
+// stored one, its label listed once and one change line each, as the JSON text of
+// {"key": noteKey, "namedArgs": {"fields": labels joined by ", ", "details": lines joined by a
+// line break}}; none when nothing shown changed.
+std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& before, const Json& changes,
+                                         const FieldChangeNoteRules& rules);
+
 // ---- document settings form ----
 
 // The document settings form's text inputs filled from the settings record, by JSON key: the

@@ -107,6 +107,40 @@ GuardedRoute pageRoute(QWidget* page, AppRouter* router) {
     return route;
 }
 
+namespace {
+// The page that holds the screen in the router: a shell page or a pushed one.
+QWidget* routerPageOf(QWidget* screen, AppRouter* router) {
+    if (!router) return nullptr;
+    for (QWidget* w = screen; w; w = w->parentWidget())
+        if (router->stack()->indexOf(w) >= 0) return w;
+    return nullptr;
+}
+}  // namespace
+
+GuardedRoute detailPageRoute(QWidget* screen, AppRouter* router, std::function<void()> leave) {
+    QPointer<QWidget> s(screen);
+    QPointer<AppRouter> r(router);
+    GuardedRoute route;
+    route.present = [s, r] { return s && (!r || routerPageOf(s, r)); };
+    route.clearAbove = [s, r] {
+        if (!s) return false;
+        if (!r) return true;
+        QWidget* page = routerPageOf(s, r);
+        return page && clearRoutesAbove(page, *r);
+    };
+    route.isTop = [s, r] { return s && (!r || (routerPageOf(s, r) && r->currentPage() == routerPageOf(s, r))); };
+    route.pop = [r, leave] {
+        if (r && r->canPop())
+            r->popWithoutValue();
+        else if (leave)
+            leave();
+    };
+    route.onChange = [r](QObject* receiver, std::function<void()> fn) {
+        if (r) QObject::connect(r, &AppRouter::stackChanged, receiver, std::move(fn));
+    };
+    return route;
+}
+
 DeletedElsewhereOverlay* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) return nullptr;

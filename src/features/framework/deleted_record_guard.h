@@ -74,6 +74,9 @@ struct GuardedRoute {
 
 // A page of `router`.
 GuardedRoute pageRoute(QWidget* page, AppRouter* router);
+// The route of a details screen shown as a shell page or pushed above one; popping leaves
+// through `leave` when nothing lies under it.
+GuardedRoute detailPageRoute(QWidget* screen, AppRouter* router, std::function<void()> leave);
 
 // Closes the popups above `screen` when it is the router's top page; answers
 // whether it is the top page (a page above it is left alone).

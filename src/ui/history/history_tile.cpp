@@ -1,6 +1,8 @@
 #include "ui/history/history_tile.h"
 
 #include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -388,6 +390,15 @@ void RecentHistorySection::openFullHistory() {
     o.itemBuilder = options_.itemBuilder;
     o.describe = options_.describe;
     HistoryEntryList::show(std::move(o), this);
+}
+
+void followHistoryStream(RecentHistorySection* section, ListStream<HistoryEntry>& stream, const QString& logTag) {
+    QPointer<RecentHistorySection> history(section);
+    stream.listen(
+        [history](const std::vector<HistoryEntry>& entries) {
+            if (history) history->setEntries(QList<HistoryEntry>(entries.begin(), entries.end()));
+        },
+        [logTag](std::exception_ptr e) { debugLog(logTag + errorText(e)); });
 }
 
 }  // namespace qw

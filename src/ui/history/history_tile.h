@@ -1,6 +1,7 @@
 #pragma once
 // A record's history on its detail screen: one tile per entry, the section with the latest
 // entry, and the sheet with all of them.
+#include "data/queries/list_stream.h"
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -128,5 +129,8 @@ private:
     AppText* empty_ = nullptr;
     AppButton* button_ = nullptr;
 };
+
+// Feeds the section from a record's history stream; a failure is logged after `logTag`.
+void followHistoryStream(RecentHistorySection* section, ListStream<HistoryEntry>& stream, const QString& logTag);
 
 }  // namespace qw

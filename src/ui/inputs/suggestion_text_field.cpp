@@ -67,6 +67,13 @@ void SuggestionTextField::pick(const QString& suggestion) {
     if (options_.onChanged) options_.onChanged(suggestion);
     showSuggestions({});
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    if (options_.onPicked) options_.onPicked(suggestion);
+}
+
+void SuggestionTextField::suggestFor(const QString& text) {
+    QStringList list;
+    if (options_.suggest) list = options_.suggest(text.trimmed()).mid(0, maxSuggestions);
+    showSuggestions(list);
 }
 
 }  // namespace qw

@@ -17,6 +17,7 @@ struct SuggestionTextFieldOptions {
     std::function<QStringList(const QString&)> suggest;  // best first
     FieldValidator validator;
     std::function<void(const QString&)> onChanged;  // every change, typed or picked
+    std::function<void(const QString&)> onPicked;   // after a suggestion was picked
     FieldCapitalisation capitalisation = FieldCapitalisation::none;
 };
 
@@ -32,6 +33,8 @@ public:
     const QList<OptionChip*>& chips() const { return chips_; }
     // Fills the field with a suggestion, reports it, hides the chips and drops the focus.
     void pick(const QString& suggestion);
+    // Shows the suggestions for a text, an empty one included (every entry the list gives).
+    void suggestFor(const QString& text);
 
 private:
     void onTextChanged(const QString& text);

@@ -22,10 +22,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace qw {
@@ -299,5 +301,27 @@ void TodoStatusTabs::focusOutEvent(QFocusEvent* e) {
 }
 
 void TodoStatusTabs::refreshFocusRing() { ring_->setFocused(hasKeyboardFocus(this)); }
+
+void scrollFormTo(QScrollArea* scroll, QWidget* target) {
+    if (!scroll) return;
+    constexpr int kScrollMs = 350;
+    constexpr double kTargetFromTop = 0.15;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    int to = 0;
+    if (target && scroll->widget()) {
+        const int y = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
+        to = y - int(scroll->viewport()->height() * kTargetFromTop);
+    }
+    to = std::clamp(to, bar->minimum(), bar->maximum());
+    if (Motion::reduced()) {
+        bar->setValue(to);
+        return;
+    }
+    auto* anim = new QPropertyAnimation(bar, "value", bar);
+    anim->setDuration(kScrollMs);
+    anim->setEasingCurve(Motion::easeInOut());
+    anim->setEndValue(to);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 }  // namespace qw

@@ -27,6 +27,10 @@ struct CenteredScrollBodyOptions {
 
 // A column of children that can always be scrolled, also when it is shorter than the page, so
 // that pulling it down from the top by 40 px refreshes it. The scroll bar always shows.
+// Scrolls a form so the target's top sits at 15 % of the visible height (the top of the form
+// without a target), in 350 ms, at once with reduced motion.
+void scrollFormTo(QScrollArea* scroll, QWidget* target);
+
 class CenteredScrollBody : public QScrollArea {
     Q_OBJECT
 public:

@@ -1,0 +1,144 @@
+#include "features/clients/client_pick_page.h"
+
+#include "core/async.h"
+#include "core/translations.h"
+#include "data/queries/select_statement.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/search_input.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace {
+
+class PickRow : public PaintedControl {
+public:
+    PickRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
+    }
+};
+
+}  // namespace
+
+ClientPickPage::ClientPickPage(AppRouter* router, ClientRepo repo, QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("selection.select_client")), new QWidget, parent),
+      router_(router),
+      repo_(std::move(repo)) {
+    setObjectName(QStringLiteral("clientPickPage"));
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, 0);
+    column->setSpacing(Spacing::lg);
+    SearchInput::Options o;
+    o.onChanged = [this](const QString& t) { search(t); };
+    o.onClear = [this] { search(QString()); };
+    search_ = new SearchInput(o, body());
+    column->addWidget(search_);
+    auto* listHost = new QWidget;
+    list_ = new QVBoxLayout(listHost);
+    list_->setContentsMargins(0, 0, 0, 0);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(0, 0, 0, Spacing::lg);
+    column->addWidget(new CenteredScrollBody({listHost}, so, body()), 1);
+    search(QString());
+}
+
+ClientPickPage::~ClientPickPage() { stream_.cancel(); }
+
+void ClientPickPage::search(const QString& text) {
+    stream_.cancel();
+    const QString t = text.trimmed();
+    stream_ =
+        repo_.watchClients(kAllRowsLimit, t.isEmpty() ? std::nullopt : std::optional<QString>(t), ClientSort::nameAz);
+    QPointer<ClientPickPage> self(this);
+    stream_.listen(
+        [self](const std::vector<Client>& clients) {
+            if (!self) return;
+            self->clients_ = clients;
+            self->loading_ = false;
+            self->rebuild();
+        },
+        [self](std::exception_ptr) {
+            if (!self) return;
+            self->loading_ = false;
+            self->rebuild();
+        });
+}
+
+void ClientPickPage::rebuild() {
+    if (content_) {
+        list_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    rows_.clear();
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Spacing::sm);
+    if (loading_) {
+        v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
+    } else if (clients_.empty()) {
+        auto* none = new AppText(translate(search_->text().trimmed().isEmpty() ? QStringLiteral("selection.no_clients")
+                                                                               : QStringLiteral("common.no_results")),
+                                 AppTextStyles::bodyMediumSecondary(), 0, content);
+        none->setAlignment(Qt::AlignCenter);
+        v->addWidget(none);
+    }
+    for (const Client& c : clients_) {
+        auto* row = new PickRow([this, c] { pick(c); }, content);
+        row->setObjectName(QStringLiteral("clientPickRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+        h->setSpacing(Spacing::md);
+        h->addWidget(new IconView(QStringLiteral("person"), IconSize::lg, Palette::primary, row));
+        auto* texts = new QVBoxLayout();
+        texts->addWidget(new AppText(c.name, AppTextStyles::bodyMediumStrong(), 1, row));
+        const QStringList phones = c.allPhones();
+        if (!phones.isEmpty()) texts->addWidget(new AppText(phones.first(), AppTextStyles::caption(), 1, row));
+        h->addLayout(texts, 1);
+        rows_ << row;
+        v->addWidget(row);
+    }
+    v->addStretch(1);
+    content_ = content;
+    list_->addWidget(content);
+}
+
+void ClientPickPage::pick(const Client& client) {
+    if (!router_ || router_->currentPage() != this) return;
+    QVariantMap result;
+    result[QStringLiteral("id")] = client.id;
+    result[QStringLiteral("name")] = client.name;
+    router_->pop(result);
+}
+
+QCoro::Task<std::optional<QVariantMap>> ClientPickPage::open(AppRouter& router) {
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([](AppRouter& r) -> QWidget* { return new ClientPickPage(&r); }));
+    const std::optional<QVariant> value = co_await std::move(pushed);
+    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
+    co_return value->toMap();
+}
+
+}  // namespace qw

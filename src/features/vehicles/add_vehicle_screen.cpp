@@ -1,0 +1,1110 @@
+#include "features/vehicles/add_vehicle_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/stored_file_name.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/attachments/attachment_tile.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_titles.h"
+#include "features/vehicles/vehicle_service.h"
+#include "features/vehicles/vin_rules.h"
+#include "platform/file_export.h"
+#include "platform/file_picker.h"
+#include "platform/safe_file_name.h"
+#include "settings/settings_service.h"
+#include "sync/conflicts/conflict_baseline.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/attachment_picking.h"
+#include "ui/date_choices.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui/inputs/wrap_layout.h"
+#include "ui/motion.h"
+#include "ui/painted_control.h"
+#include "ui/pdf_preview_screen.h"
+#include "ui/photos/photo_compressor.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vehicle_style.h"
+#include "ui/style/vehicle_swatches.h"
+#include "ui/toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace VM = VehicleMetrics;
+namespace VP = VehiclePalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString withOptional(const QString& label) {
+    return label + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')');
+}
+
+OwnerPicker& ownerPickerSlot() {
+    static OwnerPicker picker;
+    return picker;
+}
+
+// Extensions "vehicles.add_file" refuses: photos come in through "vehicles.add_image".
+bool isPhotoExtension(const QString& ext) {
+    static const QStringList photos = {"jpg", "jpeg", "png", "heic", "heif", "webp",
+                                       "gif", "bmp",  "tif", "tiff", "avif"};
+    return photos.contains(ext);
+}
+
+FormTextField* textField(const QString& label, const QString& icon, int maxLines = 1,
+                         FieldCapitalisation caps = FieldCapitalisation::none, QWidget* suffix = nullptr) {
+    FormTextFieldOptions o;
+    o.label = label;
+    o.prefixIcon = icon;
+    o.maxLines = maxLines;
+    o.capitalisation = caps;
+    o.suffix = suffix;
+    return new FormTextField(o);
+}
+
+QWidget* stack(const QList<QWidget*>& children, int spacing) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget* c : children) v->addWidget(c);
+    return w;
+}
+
+// A round control: the paint colour, and when chosen a primary ring and a check.
+class ColourCircle : public PaintedControl {
+public:
+    ColourCircle(QColor colour, bool selected, std::function<void()> onTap, QWidget* parent)
+        : PaintedControl(parent), colour_(std::move(colour)), selected_(selected) {
+        setFixedSize(VM::colourCircle, VM::colourCircle);
+        setOnTap(std::move(onTap));
+        setProperty("selected", selected_);
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(VM::colourCircle / 2.0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double ring = selected_ ? VM::colourSelectedBorder : 1.0;
+        p.setPen(QPen(selected_ ? Palette::primary() : Palette::border(), ring));
+        p.setBrush(colour_);
+        p.drawEllipse(box.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        if (!selected_) return;
+        // A light paint takes the dark check, any other the white one.
+        const QColor check = colour_.lightnessF() > 0.5 ? Palette::textSecondary() : Palette::onAccent();
+        const QPixmap icon = AppIcons::pixmap(QStringLiteral("check"), VM::colourCheck, check, devicePixelRatioF());
+        p.drawPixmap(QPointF(box.center().x() - VM::colourCheck / 2.0, box.center().y() - VM::colourCheck / 2.0), icon);
+    }
+
+private:
+    QColor colour_;
+    bool selected_;
+};
+
+// The small white disc with a red cross that removes an attachment.
+class RemoveDisc : public PaintedControl {
+public:
+    RemoveDisc(int side, int icon, std::function<void()> onTap, QWidget* parent) : PaintedControl(parent), icon_(icon) {
+        setObjectName(QStringLiteral("vehicleRemoveDisc"));
+        setFixedSize(side, side);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(width() / 2.0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(VP::removeButton());
+        p.drawEllipse(box);
+        p.drawPixmap(QPointF(box.center().x() - icon_ / 2.0, box.center().y() - icon_ / 2.0),
+                     AppIcons::pixmap(QStringLiteral("close"), icon_, VP::historyRemoved(), devicePixelRatioF()));
+    }
+
+private:
+    int icon_;
+};
+
+// A tappable box (the owner row, a tile, the photo header).
+class TapBox : public PaintedControl {
+public:
+    TapBox(std::function<void()> onTap, bool bordered, QWidget* parent) : PaintedControl(parent), bordered_(bordered) {
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        if (!bordered_) return;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
+    }
+
+private:
+    bool bordered_;
+};
+
+ColorRole tint(const ColorRole& c, double alpha, const char* name) {
+    return ColorRole{name, withAlpha(c.dark, alpha), withAlpha(c.light, alpha)};
+}
+
+// One attachment tile: the photo covering a tinted box, or the kind's icon with the file name.
+QWidget* attachmentTile(const std::optional<QString>& photoSource, const std::optional<QByteArray>& photoBytes,
+                        const std::optional<QString>& fileName, std::function<void()> onOpen,
+                        std::function<void()> onRemove) {
+    const bool pdf = fileName && isPdfName(*fileName);
+    const ColorRole& colour = pdf ? Palette::danger : Palette::primary;
+    auto* holder = new QWidget;
+    holder->setFixedSize(VM::tileSide, VM::tileSide);
+    auto* frame = new CardFrame(tint(colour, 0.1, "vehicleTileTint"),
+                                ColorRole{"vehicleTileBorder", Qt::transparent, Qt::transparent}, Radius::card, holder);
+    frame->setGeometry(0, 0, VM::tileSide, VM::tileSide);
+    auto* body = frame->addClippedBody();
+    auto* bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    if (photoSource || photoBytes) {
+        auto* tile = new AttachmentTile(photoSource.value_or(QString()), body);
+        if (photoBytes) tile->setImageBytes(*photoBytes);
+        tile->setFit(AttachmentFit::cover);
+        bl->addWidget(tile);
+    } else {
+        bl->addStretch(1);
+        bl->addWidget(new IconView(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("insert_drive_file"),
+                                   VM::tileIcon, colour, body),
+                      0, Qt::AlignHCenter);
+        bl->addStretch(1);
+        auto* caption = new CardFrame(VP::tileCaption,
+                                      ColorRole{"vehicleCaptionBorder", Qt::transparent, Qt::transparent}, 0, body);
+        auto* cl = new QHBoxLayout(caption);
+        cl->setContentsMargins(Spacing::xs, Spacing::xxs, Spacing::xs, Spacing::xxs);
+        TextStyle style = AppTextStyles::caption().withColor(Palette::onAccent());
+        style.size = VM::tileCaptionSize;
+        cl->addWidget(new AppText(fileName.value_or(QString()), style, 2, caption));
+        bl->addWidget(caption);
+    }
+    auto* tap = new TapBox(std::move(onOpen), false, holder);
+    tap->setObjectName(QStringLiteral("vehicleAttachmentTile"));
+    tap->setGeometry(0, 0, VM::tileSide, VM::tileSide);
+    auto* remove = new RemoveDisc(VM::tileRemoveSide, VM::tileRemoveIcon, std::move(onRemove), holder);
+    remove->move(VM::tileSide - VM::tileRemoveSide - Spacing::xs, Spacing::xs);
+    return holder;
+}
+
+}  // namespace
+
+void setVehicleOwnerPicker(OwnerPicker picker) { ownerPickerSlot() = std::move(picker); }
+OwnerPicker vehicleOwnerPicker() { return ownerPickerSlot(); }
+
+// ---------------------------------------------------------------------------
+
+VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+                                   VehicleFormDeps deps, AppRouter* router, QWidget* parent)
+    : QWidget(parent),
+      vehicleId_(std::move(vehicleId)),
+      deps_(std::move(deps)),
+      router_(router),
+      isEdit_(vehicleId_.has_value()),
+      lookups_(std::make_shared<VehicleFormFields>()) {
+    setObjectName(QStringLiteral("vehicleForm"));
+    if (owner) {
+        clientId_ = owner->id;
+        clientName_ = owner->name;
+    }
+    makesFeed_ =
+        SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"), [this](const QStringList& makes) {
+            popularMakes_ = makes;
+            rebuildMakeChips();
+        });
+    lookups_->screen = this;
+    lookups_->toast = [this](ToastType kind, const QString& text) { showToast(this, text, kind); };
+    lookups_->changed = [this] { fromLookups(); };
+    lookups_->clearFocus = [this] {
+        if (QWidget* f = focusWidget()) f->clearFocus();
+    };
+    lookups_->isOnline = [] { return qw::isOnline(); };
+    loader_ = new RecordFormLoader(this);
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
+    center->addWidget(spinner_, 0, Qt::AlignCenter);
+    stack_->addWidget(waiting);
+    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
+    QTimer::singleShot(0, this, [] { VehicleService::instance().loadLocalData(); });
+
+    buildForm();
+    if (!isEdit_) {
+        restoreMemory();
+        return;
+    }
+    stack_->setCurrentIndex(0);
+    if (router_) {
+        EditFormHooks hooks;
+        hooks.busy = [this] { return loader_->isLoading() || saving_; };
+        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+        hooks.recreate = [this]() -> QCoro::Task<int> {
+            QCoro::Task<bool> made = recreate();
+            co_await std::move(made);
+            co_return 0;
+        };
+        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
+        guard_->watchEditedRecord<Vehicle>(
+            recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
+            [](const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); });
+    }
+    QTimer::singleShot(0, this, [this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
+}
+
+VehicleFormState::~VehicleFormState() {
+    closed_ = true;
+    lookups_->closed = true;
+    captureMemory();
+}
+
+const std::optional<Json>& VehicleFormState::formBaseline() const { return loader_->baseline(); }
+
+QCoro::Task<void> VehicleFormState::loadVehicle() {
+    if (!vehicleId_) co_return;
+    QPointer<VehicleFormState> self(this);
+    VehicleRepo repo = deps_.repo;
+    const QString id = *vehicleId_;
+    QCoro::Task<void> load = loader_->load<Vehicle>(
+        [repo, id]() -> QCoro::Task<std::optional<Vehicle>> {
+            QCoro::Task<std::optional<Vehicle>> read = repo.getVehicle(id);
+            std::optional<Vehicle> v = co_await std::move(read);
+            co_return v;
+        },
+        [](const Vehicle& v) { return v.toJson(); }, [this](const Vehicle& v) { fillFrom(v); },
+        QStringLiteral("Load vehicle error: "), QStringLiteral("VehicleFormState::loadVehicle"));
+    co_await std::move(load);
+    if (!self) co_return;
+    showBody();
+}
+
+QCoro::Task<bool> VehicleFormState::recreate() {
+    // Kept as a new vehicle: the files come back from their local copies.
+    isEdit_ = false;
+    recreateAttachments(files_, RecreateRule::vehicle());
+    rebuildAttachments();
+    rebuildMainPhoto();
+    showBody();
+    co_return true;
+}
+
+void VehicleFormState::fillFrom(const Vehicle& v) {
+    make_->field()->setText(v.make);
+    model_->field()->setText(v.model);
+    year_->setText(v.year ? QString::number(*v.year) : QString());
+    plate_->setText(v.licensePlate);
+    vin_->setText(v.vin);
+    colour_->setText(v.color);
+    notes_->setText(v.notes);
+    key_->setText(v.keyType);
+    pin_->setText(v.immobilizerType);
+    clientId_ = v.clientId;
+    clientName_ = v.clientName;
+    files_.photoUrls = v.images;
+    files_.fileUrls = v.pdfs;
+    files_.mainImageUrl = v.imageUrl.value_or(QString());
+    rebuildOwner();
+    rebuildColours();
+    rebuildMakeChips();
+    rebuildAttachments();
+    rebuildMainPhoto();
+}
+
+void VehicleFormState::restoreMemory() {
+    QuickFormMemory* m = deps_.memory;
+    if (!m || m->isEmpty()) return;
+    const std::pair<const char*, QWidget*> texts[] = {
+        {"make", make_->field()},
+        {"model", model_->field()},
+        {"year", year_},
+        {"license_plate", plate_},
+        {"vin", vin_},
+        {"color", colour_},
+        {"notes", notes_},
+        {"key_type", key_},
+        {"immobilizer_type", pin_},
+    };
+    for (const auto& [key, widget] : texts)
+        static_cast<FormTextField*>(widget)->setText(m->textOf(QString::fromLatin1(key)));
+    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
+        clientId_ = m->textOf(QStringLiteral("client_id"));
+        clientName_ = m->textOf(QStringLiteral("client_name"));
+    }
+    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
+    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
+    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    if (auto l = m->readNamedFiles(QStringLiteral("new_pdf_bytes"))) files_.newFiles = *l;
+    if (auto b = m->readBytes(QStringLiteral("primary_image_bytes"))) files_.pickedMainImage = *b;
+    if (auto u = m->readText(QStringLiteral("existing_primary_image_url"))) files_.mainImageUrl = *u;
+    rebuildOwner();
+    rebuildColours();
+    rebuildMakeChips();
+    rebuildAttachments();
+    rebuildMainPhoto();
+}
+
+void VehicleFormState::buildForm() {
+    built_ = true;
+    auto searchButton = [this](std::function<void()> run) {
+        auto* b = new IconButtonBox(QStringLiteral("search"), IconSize::lg, Palette::primary,
+                                    ColorRole{"vehicleSearchFill", Qt::transparent, Qt::transparent}, Radius::sm,
+                                    Spacing::xs, std::move(run), nullptr);
+        return b;
+    };
+    plate_ =
+        textField(withOptional(tx("vehicles.license_plate")), QStringLiteral("pin"), 1, FieldCapitalisation::characters,
+                  searchButton([this] { detach(lookupPlate(), this, QStringLiteral("VehicleForm")); }));
+    plate_->setObjectName(QStringLiteral("vehiclePlateField"));
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(tx("common.vin"));
+        o.prefixIcon = QStringLiteral("qr_code");
+        o.capitalisation = FieldCapitalisation::characters;
+        o.suffix = searchButton([this] { detach(decodeVin(), this, QStringLiteral("VehicleForm")); });
+        o.validator = [this](const QString& text) -> std::optional<QString> {
+            const std::optional<QString> error = vinValidationError(text);
+            if (error) vinInvalid_ = true;
+            return error;
+        };
+        vin_ = new FormTextField(o);
+        vin_->setObjectName(QStringLiteral("vehicleVinField"));
+    }
+    {
+        SuggestionTextFieldOptions o;
+        o.label = tx("vehicles.make");
+        o.icon = QStringLiteral("branding_watermark");
+        o.capitalisation = FieldCapitalisation::words;
+        o.validator = [](const QString& t) { return vehicleMakeValidator(t); };
+        o.suggest = [](const QString& typed) {
+            QStringList list = VehicleService::instance().suggestMakes(typed);
+            std::sort(list.begin(), list.end(),
+                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
+            return list;
+        };
+        o.onChanged = [this](const QString&) { rebuildMakeChips(); };
+        o.onPicked = [this](const QString& make) { chooseMake(make); };
+        make_ = new SuggestionTextField(o);
+    }
+    {
+        SuggestionTextFieldOptions o;
+        o.label = tx("vehicles.model");
+        o.icon = QStringLiteral("directions_car");
+        o.capitalisation = FieldCapitalisation::words;
+        o.validator = [](const QString& t) { return vehicleModelValidator(t); };
+        o.suggest = [this](const QString& typed) {
+            const QString makeText = make_->text().trimmed();
+            if (makeText.isEmpty()) return QStringList();
+            QStringList list = VehicleService::instance().suggestModels(makeText, typed);
+            std::sort(list.begin(), list.end(),
+                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
+            return list;
+        };
+        model_ = new SuggestionTextField(o);
+    }
+    {
+        FormTextFieldOptions o;
+        o.label = tx("vehicles.year");
+        o.prefixIcon = QStringLiteral("calendar_today");
+        o.keyboard = FieldKeyboard::number;
+        o.maxLength = 4;
+        o.validator = [](const QString& t) { return vehicleYearValidator(t); };
+        year_ = new FormTextField(o);
+    }
+    key_ = textField(withOptional(tx("vehicles.key_code")), QStringLiteral("vpn_key"));
+    pin_ = textField(withOptional(tx("vehicles.pin_code")), QStringLiteral("shield"));
+    colour_ = textField(withOptional(tx("common.color")), QStringLiteral("format_paint"));
+    connect(colour_, &FormTextField::textChanged, this, [this] { rebuildColours(); });
+    notes_ = textField(optionalMark(), QStringLiteral("notes"), 4);
+
+    chipsHost_ = new QWidget;
+    new WrapLayout(VM::chipGap, chipsHost_);
+    coloursHost_ = new QWidget;
+    new WrapLayout(VM::colourGap, coloursHost_);
+    auto* ownerHost = new QWidget;
+    ownerBox_ = new QVBoxLayout(ownerHost);
+    ownerBox_->setContentsMargins(0, 0, 0, 0);
+    stripHost_ = new QWidget;
+    auto* stripBox = new QVBoxLayout(stripHost_);
+    stripBox->setContentsMargins(0, 0, 0, 0);
+    photoHost_ = new QWidget;
+    auto* photoBox = new QVBoxLayout(photoHost_);
+    photoBox->setContentsMargins(0, 0, 0, 0);
+
+    auto* popularCaption = new AppText(tx("vehicles.popular_makes"), AppTextStyles::labelMedium(), 1);
+    auto* identification = new DetailSection(tx("vehicles.identification"), QStringLiteral("badge"),
+                                             {stack({plate_, vin_}, VM::fieldGap)});
+    auto* info = new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
+                                   {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)});
+    auto* keys =
+        new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});
+    auto* appearance = new DetailSection(tx("common.appearance"), QStringLiteral("palette"),
+                                         {stack({coloursHost_, colour_}, VM::fieldGap)});
+    auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
+    auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
+    AttachmentPickerBar::Options bar;
+    bar.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("VehicleForm")); };
+    bar.onAddFile = [this] { detach(pickFiles(), this, QStringLiteral("VehicleForm")); };
+    bar.imageLabel = tx("vehicles.add_image");
+    bar.fileLabel = tx("vehicles.add_file");
+    auto* attachmentsSection = new DetailSection(
+        tx("vehicles.attachments"), QStringLiteral("attach_file"),
+        {makeOptionalSectionMarker(), stack({new AttachmentPickerBar(bar), stripHost_}, VM::fieldGap)});
+
+    auto* columns = new QWidget;
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(VM::columnGap + Spacing::xs);
+    row->addWidget(stack({identification, info, keys}, Spacing::lg), 1, Qt::AlignTop);
+    row->addWidget(stack({appearance, ownerSection, notesSection, attachmentsSection}, Spacing::lg), 1, Qt::AlignTop);
+
+    saveButton_ = new AppButton(
+        isEdit_ ? tx("common.save") : tx("vehicles.add_vehicle"),
+        [this] { detach(save(), this, QStringLiteral("VehicleFormState")); }, ButtonVariant::primary,
+        ButtonSize::large);
+    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("directions_car"));
+    saveButton_->setFullWidth(true);
+
+    auto* gapTop = new QWidget;
+    gapTop->setFixedHeight(Spacing::xxl);
+    auto* gapBottom = new QWidget;
+    gapBottom->setFixedHeight(Spacing::xxxl);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xxxl);
+    so.maxWidth = VM::maxWidth;
+    auto* body = new CenteredScrollBody({photoHost_, gapTop, columns, gapBottom, saveButton_}, so);
+    scroll_ = body;
+    stack_->addWidget(body);
+    rebuildOwner();
+    rebuildColours();
+    rebuildMakeChips();
+    rebuildAttachments();
+    rebuildMainPhoto();
+    showBody();
+}
+
+void VehicleFormState::showBody() {
+    if (!built_) return;
+    // An edit shows the spinner while its vehicle loads or it saves.
+    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+}
+
+void VehicleFormState::setBusy(bool on) {
+    if (busy_ == on) return;
+    busy_ = on;
+    lookups_->saving = saving_;
+    if (saveButton_) saveButton_->setLoading(on);
+    showBody();
+    emit busyChanged(on);
+}
+
+void VehicleFormState::rebuildOwner() {
+    if (!ownerBox_) return;
+    while (QLayoutItem* item = ownerBox_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const bool has = clientId_.has_value();
+    auto* row = new TapBox([this] { detach(pickOwner(), this, QStringLiteral("VehicleForm")); }, true, nullptr);
+    row->setObjectName(QStringLiteral("vehicleOwnerPicker"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    h->setSpacing(Spacing::md);
+    auto* avatar = new IconView(has ? QStringLiteral("person") : QStringLiteral("person_add"), IconSize::lg,
+                                has ? Palette::primary : Palette::textSecondary, row);
+    avatar->setBox(VM::ownerAvatar, has ? tint(Palette::primary, 0.15, "vehicleOwnerTint") : Palette::raised,
+                   VM::ownerAvatar / 2.0);
+    h->addWidget(avatar);
+    auto* texts = new QWidget(row);
+    auto* tv = new QVBoxLayout(texts);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(Spacing::xxs);
+    ownerText_ =
+        new AppText(clientName_.value_or(tx("vehicles.select_owner")), AppTextStyles::bodyMediumStrong(), 1, texts);
+    tv->addWidget(ownerText_);
+    if (!has)
+        tv->addWidget(new AppText(tx("vehicles.owner_required"), AppTextStyles::caption().withColor(Palette::danger()),
+                                  1, texts));
+    h->addWidget(texts, 1);
+    h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
+    ownerBox_->addWidget(row);
+}
+
+void VehicleFormState::rebuildColours() {
+    if (!coloursHost_) return;
+    for (QWidget* c : circles_) c->deleteLater();
+    circles_.clear();
+    const QString current = colour_ ? colour_->text() : QString();
+    for (const VehicleSwatch& s : vehicleSwatches()) {
+        const QString name = translate(QString::fromLatin1(s.key));
+        auto* circle = new ColourCircle(
+            s.color, current == name, [this, name] { chooseColour(name); }, coloursHost_);
+        circle->setToolTip(name);
+        circle->setAccessibleName(name);
+        coloursHost_->layout()->addWidget(circle);
+        circles_ << circle;
+    }
+}
+
+void VehicleFormState::rebuildMakeChips() {
+    if (!chipsHost_) return;
+    for (QWidget* c : makeChips_) c->deleteLater();
+    makeChips_.clear();
+    const QString current = make_ ? make_->text() : QString();
+    for (const QString& entry : popularMakes_) {
+        const QString label = translate(entry);
+        auto* chip = new OptionChip(
+            label, current == label,
+            [this, label] {
+                make_->field()->setText(label);
+                rebuildMakeChips();
+            },
+            chipsHost_);
+        chipsHost_->layout()->addWidget(chip);
+        makeChips_ << chip;
+    }
+    chipsHost_->setVisible(!popularMakes_.isEmpty());
+}
+
+void VehicleFormState::rebuildAttachments() {
+    if (!stripHost_) return;
+    auto* box = static_cast<QVBoxLayout*>(stripHost_->layout());
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    tiles_.clear();
+    const bool any = !files_.photoUrls.isEmpty() || !files_.newPhotos.isEmpty() || !files_.fileUrls.isEmpty() ||
+                     !files_.newFiles.isEmpty();
+    if (!any) {
+        auto* none = new CardFrame(Palette::raised, Palette::border, Radius::card);
+        none->setObjectName(QStringLiteral("vehicleNoAttachments"));
+        auto* v = new QVBoxLayout(none);
+        v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        v->addWidget(new IconView(QStringLiteral("attach_file"), VM::emptyAttachmentsIcon, Palette::textMuted, none), 0,
+                     Qt::AlignHCenter);
+        auto* text = new AppText(tx("vehicles.no_attachments"), AppTextStyles::bodyMediumSecondary(), 0, none);
+        text->setAlignment(Qt::AlignHCenter);
+        v->addWidget(text);
+        box->addWidget(none);
+        return;
+    }
+    auto* strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(VM::tileSide + Spacing::sm);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(VM::tileGap);
+    auto viewPhoto = [this](std::optional<QString> source, std::optional<QByteArray> bytes) {
+        PhotoViewerDialog::Params p;
+        if (source) p.sources = {*source};
+        p.bytes = std::move(bytes);
+        p.fileName = QStringLiteral("vehicle_photo");
+        PhotoViewerDialog::open(this, p);
+    };
+    for (int i = 0; i < int(files_.photoUrls.size()); ++i) {
+        const QString url = files_.photoUrls[i];
+        tiles_ << attachmentTile(
+            url, std::nullopt, std::nullopt, [viewPhoto, url] { viewPhoto(url, std::nullopt); },
+            [this, i] { removeStoredPhoto(i); });
+    }
+    for (int i = 0; i < int(files_.newPhotos.size()); ++i) {
+        const QByteArray bytes = files_.newPhotos[i];
+        tiles_ << attachmentTile(
+            std::nullopt, bytes, std::nullopt, [viewPhoto, bytes] { viewPhoto(std::nullopt, bytes); },
+            [this, i] { removeNewPhoto(i); });
+    }
+    for (int i = 0; i < int(files_.fileUrls.size()); ++i) {
+        const QString url = files_.fileUrls[i];
+        tiles_ << attachmentTile(
+            std::nullopt, std::nullopt, fileNameFromStorageUrl(url),
+            [this, url] { detach(openStoredFile(url), this, QStringLiteral("VehicleForm")); },
+            [this, i] { removeStoredFile(i); });
+    }
+    for (int i = 0; i < int(files_.newFiles.size()); ++i) {
+        const NamedFile file = files_.newFiles[i];
+        tiles_ << attachmentTile(
+            std::nullopt, std::nullopt, file.name,
+            [this, file] { detach(openNewFile(file), this, QStringLiteral("VehicleForm")); },
+            [this, i] { removeNewFile(i); });
+    }
+    for (QWidget* t : tiles_) h->addWidget(t);
+    h->addStretch(1);
+    strip->setWidget(row);
+    box->addWidget(strip);
+}
+
+void VehicleFormState::rebuildMainPhoto() {
+    if (!photoHost_) return;
+    auto* box = static_cast<QVBoxLayout*>(photoHost_->layout());
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const bool has = files_.pickedMainImage.has_value() || !files_.mainImageUrl.isEmpty();
+    const int side = has ? VM::photoLarge : VM::photoSmall;
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("vehicleMainPhoto"));
+    holder->setFixedSize(side + VM::photoRemoveSide / 2, side + VM::photoRemoveSide / 2);
+    auto* frame =
+        new CardFrame(tint(VP::accent, 0.15, "vehiclePhotoFill"),
+                      ColorRole{"vehiclePhotoBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, holder);
+    frame->setGeometry(0, VM::photoRemoveSide / 2, side, side);
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(VM::photoShadowBlur);
+    shadow->setOffset(0, VM::photoShadowOffset);
+    shadow->setColor(withAlpha(VP::accent(), 0.2));
+    frame->setGraphicsEffect(shadow);
+    auto* fl = new QVBoxLayout(frame);
+    fl->setContentsMargins(0, 0, 0, 0);
+    if (has) {
+        auto* body = frame->addClippedBody();
+        auto* bl = new QVBoxLayout(body);
+        bl->setContentsMargins(0, 0, 0, 0);
+        auto* tile = new AttachmentTile(files_.mainImageUrl, body);
+        if (files_.pickedMainImage) tile->setImageBytes(*files_.pickedMainImage);
+        tile->setFit(AttachmentFit::contain);
+        bl->addWidget(tile);
+    } else {
+        fl->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
+                      Qt::AlignCenter);
+    }
+    auto* tap = new TapBox(
+        [this] {
+            if (files_.pickedMainImage || !files_.mainImageUrl.isEmpty()) {
+                PhotoViewerDialog::Params p;
+                if (files_.pickedMainImage)
+                    p.bytes = files_.pickedMainImage;
+                else
+                    p.sources = {files_.mainImageUrl};
+                p.fileName = QStringLiteral("vehicle_photo");
+                PhotoViewerDialog::open(this, p);
+                return;
+            }
+            detach(pickMainPhoto(), this, QStringLiteral("VehicleForm"));
+        },
+        false, holder);
+    tap->setGeometry(frame->geometry());
+    if (has) {
+        auto* remove = new RemoveDisc(
+            VM::photoRemoveSide, VM::photoRemoveIcon, [this] { clearMainPhoto(); }, holder);
+        remove->move(side - VM::photoRemoveSide / 2, 0);
+    }
+    box->addWidget(holder, 0, Qt::AlignHCenter);
+}
+
+void VehicleFormState::chooseMake(const QString& make) {
+    make_->field()->setText(make);
+    model_->field()->setText(QString());
+    rebuildMakeChips();
+    // The make's models show at once.
+    if (QLineEdit* edit = model_->field()->input()) edit->setFocus();
+    model_->suggestFor(QString());
+}
+
+void VehicleFormState::chooseColour(const QString& name) {
+    colour_->setText(name);
+    rebuildColours();
+}
+
+void VehicleFormState::setOwner(std::optional<QString> id, std::optional<QString> name) {
+    clientId_ = std::move(id);
+    clientName_ = std::move(name);
+    rebuildOwner();
+}
+
+void VehicleFormState::removeStoredPhoto(int index) {
+    if (index < 0 || index >= files_.photoUrls.size()) return;
+    files_.photoUrls.removeAt(index);
+    rebuildAttachments();
+}
+void VehicleFormState::removeNewPhoto(int index) {
+    if (index < 0 || index >= files_.newPhotos.size()) return;
+    files_.newPhotos.removeAt(index);
+    rebuildAttachments();
+}
+void VehicleFormState::removeStoredFile(int index) {
+    if (index < 0 || index >= files_.fileUrls.size()) return;
+    files_.fileUrls.removeAt(index);
+    rebuildAttachments();
+}
+void VehicleFormState::removeNewFile(int index) {
+    if (index < 0 || index >= files_.newFiles.size()) return;
+    files_.newFiles.removeAt(index);
+    rebuildAttachments();
+}
+void VehicleFormState::clearMainPhoto() {
+    files_.pickedMainImage.reset();
+    files_.mainImageUrl.clear();
+    lookups_->newMainPhoto.reset();
+    rebuildMainPhoto();
+}
+void VehicleFormState::addPhotos(QList<QByteArray> photos) {
+    files_.newPhotos += photos;
+    rebuildAttachments();
+}
+void VehicleFormState::addFiles(QList<NamedFile> files) {
+    files_.newFiles += files;
+    rebuildAttachments();
+}
+
+void VehicleFormState::toLookups() {
+    VehicleFormFields& f = *lookups_;
+    f.vin = vin_->text();
+    f.plate = plate_->text();
+    f.make = make_->text();
+    f.model = model_->text();
+    f.year = year_->text();
+    f.color = colour_->text();
+    f.saving = saving_;
+}
+
+void VehicleFormState::fromLookups() {
+    const VehicleFormFields& f = *lookups_;
+    if (make_->text() != f.make) make_->field()->setText(f.make);
+    if (model_->text() != f.model) model_->field()->setText(f.model);
+    if (year_->text() != f.year) year_->setText(f.year);
+    if (colour_->text() != f.color) colour_->setText(f.color);
+    if (f.newMainPhoto && files_.pickedMainImage != f.newMainPhoto) {
+        files_.pickedMainImage = f.newMainPhoto;
+        rebuildMainPhoto();
+    }
+    rebuildMakeChips();
+    rebuildColours();
+}
+
+QCoro::Task<void> VehicleFormState::decodeVin() {
+    toLookups();
+    QCoro::Task<void> run = qw::decodeVin(lookups_);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> VehicleFormState::lookupPlate() {
+    toLookups();
+    QCoro::Task<void> run = qw::lookupPlate(lookups_);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> VehicleFormState::pickMainPhoto() {
+    toLookups();
+    QCoro::Task<void> run = qw::pickMainPhoto(lookups_);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> VehicleFormState::pickOwner() {
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    QPointer<VehicleFormState> self(this);
+    const OwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : vehicleOwnerPicker();
+    if (!picker) co_return;
+    QCoro::Task<std::optional<QVariantMap>> pick = picker(this);
+    const std::optional<QVariantMap> chosen = co_await std::move(pick);
+    if (!self || self->closed_ || !chosen) co_return;
+    const QVariant id = chosen->value(QStringLiteral("id"));
+    self->setOwner(id.isNull() ? std::nullopt : std::optional<QString>(id.toString()),
+                   chosen->value(QStringLiteral("name")).toString());
+}
+
+QCoro::Task<void> VehicleFormState::pickImages() {
+    QPointer<VehicleFormState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || self->closed_) co_return;
+        QList<QByteArray> kept;
+        int tooLarge = 0;
+        for (const PickedFile& f : picked) {
+            if (f.size > kMaxPickedPhotoBytes)
+                ++tooLarge;
+            else
+                kept << f.bytes;
+        }
+        QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
+        const PhotoCompression done = co_await std::move(compress);
+        if (!self || self->closed_) co_return;
+        if (!done.images.isEmpty()) {
+            self->addPhotos(done.images);
+            showSuccessToast(self, tx("vehicles.images_added"));
+        }
+        if (tooLarge + done.skipped > 0) showErrorToast(self, tx("vehicles.image_too_large"));
+    } catch (...) {
+        if (self && !self->closed_) showPickError(self, std::current_exception());
+    }
+}
+
+QCoro::Task<void> VehicleFormState::pickFiles() {
+    QPointer<VehicleFormState> self(this);
+    int refused = 0;
+    try {
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || self->closed_) co_return;
+        QList<NamedFile> added;
+        for (const PickedFile& f : picked) {
+            if (isPhotoExtension(fileExtensionOf(f.name)))
+                ++refused;
+            else
+                added << NamedFile{f.bytes, f.name};
+        }
+        self->addFiles(added);
+        if (!added.isEmpty()) showSuccessToast(self, tx("vehicles.files_added"));
+        if (refused > 0) showErrorToast(self, tx("common.documents_only"));
+    } catch (...) {
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> VehicleFormState::openStoredFile(QString url) {
+    QPointer<VehicleFormState> self(this);
+    try {
+        QCoro::Task<bool> open = openAttachmentFile(url, QPointer<QWidget>(this), fileNameFromStorageUrl(url));
+        const bool opened = co_await std::move(open);
+        if (!opened && self) showErrorToast(self, tx("common.error"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_vehicle] open existing file error: ") + errorText(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> VehicleFormState::openNewFile(NamedFile file) {
+    QPointer<VehicleFormState> self(this);
+    try {
+        if (isPdfName(file.name)) {
+            QCoro::Task<void> preview = openPdfPreview(file.bytes, file.name);
+            co_await std::move(preview);
+            co_return;
+        }
+        // A folder only this user can read, and one name component that cannot leave it: a
+        // picked name such as "../x" or one another program pre-created cannot be followed.
+        auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillworth-open-XXXXXX"));
+        if (!folder->isValid()) throw std::runtime_error("no private temporary folder");
+        folder->setAutoRemove(false);
+        QString name = safeFileName(file.name);
+        if (name.isEmpty()) name = QStringLiteral("file.") + fileExtensionOf(file.name);
+        const QString path = folder->filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::NewOnly | QIODevice::WriteOnly)) throw std::runtime_error("cannot write the copy");
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        out.write(file.bytes);
+        out.close();
+        bool opened = false;
+        if (deps_.openFile) {
+            QCoro::Task<bool> open = deps_.openFile(path, file.name);
+            opened = co_await std::move(open);
+        } else {
+            QCoro::Task<bool> open = openAttachmentFile(path, QPointer<QWidget>(this), file.name);
+            opened = co_await std::move(open);
+        }
+        if (!opened && self) showErrorToast(self, tx("common.error"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_vehicle] open new file error: ") + errorText(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+VehicleFormInput VehicleFormState::input() const {
+    VehicleFormInput in;
+    in.make = make_->text();
+    in.model = model_->text();
+    in.year = year_->text();
+    in.plate = plate_->text();
+    in.vin = vin_->text();
+    in.color = colour_->text();
+    in.notes = notes_->text();
+    in.keyType = key_->text();
+    in.immobilizerType = pin_->text();
+    in.clientId = clientId_;
+    in.clientName = clientName_;
+    return in;
+}
+
+Json VehicleFormState::memorySnapshot() const {
+    const VehicleFormInput in = input();
+    Json m = Json::object();
+    m["make"] = in.make.toStdString();
+    m["model"] = in.model.toStdString();
+    m["year"] = in.year.toStdString();
+    m["license_plate"] = in.plate.toStdString();
+    m["vin"] = in.vin.toStdString();
+    m["color"] = in.color.toStdString();
+    m["notes"] = in.notes.toStdString();
+    m["key_type"] = in.keyType.toStdString();
+    m["immobilizer_type"] = in.immobilizerType.toStdString();
+    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
+    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
+    Json photos = Json::array();
+    for (const QString& u : files_.photoUrls) photos.push_back(u.toStdString());
+    m["existing_image_urls"] = photos;
+    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
+    Json stored = Json::array();
+    for (const QString& u : files_.fileUrls) stored.push_back(u.toStdString());
+    m["existing_pdf_urls"] = stored;
+    m["new_pdf_bytes"] = QuickFormMemory::namedFilesValue(files_.newFiles);
+    m["primary_image_bytes"] = files_.pickedMainImage ? QuickFormMemory::bytesValue(*files_.pickedMainImage) : Json();
+    m["existing_primary_image_url"] = files_.mainImageUrl.isEmpty() ? Json() : Json(files_.mainImageUrl.toStdString());
+    return m;
+}
+
+void VehicleFormState::captureMemory() {
+    if (isEdit_ || memoryCaptured_ || !built_) return;
+    memoryCaptured_ = true;
+    try {
+        if (deps_.memory) deps_.memory->absorb(memorySnapshot());
+    } catch (...) {
+        debugLog(QStringLiteral("Vehicle form memory capture failed: ") + errorText(std::current_exception()));
+    }
+}
+
+bool VehicleFormState::validate() {
+    bool ok = true;
+    for (FormTextField* f : {vin_, make_->field(), model_->field(), year_})
+        if (f->validate()) ok = false;
+    return ok;
+}
+
+void VehicleFormState::scrollTo(QWidget* target) { scrollFormTo(scroll_, target); }
+
+QCoro::Task<void> VehicleFormState::save() {
+    if (busy_ || !built_) co_return;
+    QPointer<VehicleFormState> self(this);
+    vinInvalid_ = false;
+    if (!validate()) {
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->scrollTo(self->vinInvalid_ ? self->vin_ : nullptr);
+        });
+        co_return;
+    }
+    if (!clientId_) {
+        showErrorToast(this, tx("vehicles.error_select_client"));
+        co_return;
+    }
+    saving_ = true;
+    setBusy(true);
+    VehicleSaveRequest request;
+    request.input = input();
+    request.vehicleId = isEdit_ ? vehicleId_ : std::nullopt;
+    request.storedPhotos = files_.photoUrls;
+    request.newPhotos = files_.newPhotos;
+    request.storedFiles = files_.fileUrls;
+    request.newFiles = files_.newFiles;
+    if (!files_.mainImageUrl.isEmpty()) request.storedMainPhoto = files_.mainImageUrl;
+    request.newMainPhoto = files_.pickedMainImage;
+    request.baseline = loader_->baseline();
+    request.stampMs = Clock::nowUtc().millisSinceEpoch();
+    const bool edit = request.vehicleId.has_value();
+    std::optional<QVariantMap> result;
+    bool close = false;
+    try {
+        QCoro::Task<std::optional<QVariantMap>> run = saveVehicle(deps_.repo, request);
+        result = co_await std::move(run);
+        if (self) {
+            showSuccessToast(self, tx(edit ? "vehicles.update_success" : "vehicles.add_success"));
+            close = true;
+        }
+    } catch (const DosyaYuklenemediException& e) {
+        debugLog(QStringLiteral("Save vehicle error: ") + e.toString());
+        debugLog(QStringLiteral("Stack trace: VehicleFormState::save"));
+        if (self) showErrorToast(self, tx("sync.stuck_file_title"));
+    } catch (...) {
+        debugLog(QStringLiteral("Save vehicle error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: VehicleFormState::save"));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+    if (!self) co_return;
+    saving_ = false;
+    setBusy(loader_->isLoading());
+    if (close) closeWith(result);
+}
+
+void VehicleFormState::closeWith(std::optional<QVariantMap> result) {
+    captureMemory();
+    if (deps_.close) deps_.close(std::move(result));
+}
+
+// ---------------------------------------------------------------------------
+
+AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+                                   VehicleFormDeps deps, AppRouter* router, QWidget* parent)
+    : AppScaffold(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"), nullptr, parent) {
+    setObjectName(QStringLiteral("addVehicleScreen"));
+    if (!deps.close && router) {
+        QPointer<AppRouter> r(router);
+        QPointer<AddVehicleScreen> self(this);
+        deps.close = [r, self](std::optional<QVariantMap> result) {
+            if (!r || !self || r->currentPage() != self) return;
+            if (result)
+                r->pop(*result);
+            else
+                r->popWithoutValue();
+        };
+    }
+    form_ = new VehicleFormState(std::move(vehicleId), std::move(owner), std::move(deps), router, this);
+    auto* photo =
+        new IconButtonBox(QStringLiteral("add_a_photo"), IconSize::lg, Palette::primary,
+                          ColorRole{"vehiclePhotoAction", Qt::transparent, Qt::transparent}, Radius::sm, Spacing::sm,
+                          [this] { detach(form_->pickMainPhoto(), form_, QStringLiteral("AddVehicleScreen")); });
+    photo->setAccessibleName(tx("vehicles.primary_image"));
+    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddVehicleScreen")); });
+    setActions({photo, saveAction_});
+    connect(form_, &VehicleFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
+    auto* box = new QVBoxLayout(body());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(form_);
+}
+
+AddVehicleScreen::~AddVehicleScreen() = default;
+
+QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
+                                                               std::optional<VehicleOwner> owner,
+                                                               QuickFormMemory* memory) {
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([vehicleId, owner, memory](AppRouter& r) -> QWidget* {
+            VehicleFormDeps deps;
+            deps.memory = memory;
+            return new AddVehicleScreen(vehicleId, owner, deps, &r);
+        }));
+    const std::optional<QVariant> value = co_await std::move(pushed);
+    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
+    co_return value->toMap();
+}
+
+}  // namespace qw

@@ -1,0 +1,210 @@
+#pragma once
+// The vehicle add and edit form: main photo, plate and VIN with their registry searches, make
+// and model with suggestions, year, key and PIN codes, colour, owner, notes, further photos and
+// files. It checks the fields, stores new files, saves through the vehicle repository with its
+// history and closes with the new vehicle's map (none after an edit or without saving).
+#include "core/quick_form_memory.h"
+#include "features/framework/record_form_loading.h"
+#include "features/vehicles/vehicle_form_actions.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "features/vehicles/vehicle_save.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class EditFormRecordGuard;
+class FormSaveAction;
+class FormTextField;
+class RecordFormLoader;
+class SpinnerView;
+class SettingFeed;
+class SuggestionTextField;
+
+struct VehicleFormDeps {
+    VehicleRepo repo = VehicleRepo::instance();
+    // The owner chosen on the client selection page: {"id", "name"}, or none when left.
+    std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)> pickOwner;
+    // The remembered input of the quick form that opened a new-vehicle form, or none.
+    QuickFormMemory* memory = nullptr;
+    // Closes the form's page with its result: the new vehicle's map, or none.
+    std::function<void(std::optional<QVariantMap>)> close;
+    // Opens a file that is not stored yet (written to a private folder first); the desktop's
+    // opener when unset.
+    std::function<QCoro::Task<bool>(QString path, QString displayName)> openFile;
+};
+
+// The owner of the form before the user picks one.
+struct VehicleOwner {
+    QString id;
+    QString name;
+};
+
+class VehicleFormState : public QWidget {
+    Q_OBJECT
+public:
+    VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+                     AppRouter* router = nullptr, QWidget* parent = nullptr);
+    ~VehicleFormState() override;
+
+    bool isEdit() const { return isEdit_; }
+    bool busy() const { return busy_; }
+    const std::optional<Json>& formBaseline() const;
+    const std::shared_ptr<VehicleFormFields>& lookups() const { return lookups_; }
+    const FormAttachments& attachments() const { return files_; }
+    std::optional<QString> clientId() const { return clientId_; }
+    std::optional<QString> clientName() const { return clientName_; }
+
+    QCoro::Task<void> loadVehicle();
+    QCoro::Task<void> save();
+    QCoro::Task<void> pickOwner();
+    QCoro::Task<void> pickImages();
+    QCoro::Task<void> pickFiles();
+    QCoro::Task<void> decodeVin();
+    QCoro::Task<void> lookupPlate();
+    QCoro::Task<void> pickMainPhoto();
+    // A file added in this form: a PDF in the preview, else through a private copy.
+    QCoro::Task<void> openNewFile(NamedFile file);
+    QCoro::Task<void> openStoredFile(QString url);
+
+    void setOwner(std::optional<QString> id, std::optional<QString> name);
+    void removeStoredPhoto(int index);
+    void removeNewPhoto(int index);
+    void removeStoredFile(int index);
+    void removeNewFile(int index);
+    void clearMainPhoto();
+    void addFiles(QList<NamedFile> files);
+    void addPhotos(QList<QByteArray> photos);
+    void chooseMake(const QString& make);
+    void chooseColour(const QString& name);
+
+    // The form's texts and owner.
+    VehicleFormInput input() const;
+    // What the quick form gets back when this form closes (keys in the form memory's order).
+    Json memorySnapshot() const;
+    // Once, when an add form closes: the snapshot into the quick form's memory.
+    void captureMemory();
+
+    // The form's parts (null while an edit's vehicle loads).
+    FormTextField* plateField() const { return plate_; }
+    FormTextField* vinField() const { return vin_; }
+    SuggestionTextField* makeField() const { return make_; }
+    SuggestionTextField* modelField() const { return model_; }
+    FormTextField* yearField() const { return year_; }
+    FormTextField* colourField() const { return colour_; }
+    FormTextField* notesField() const { return notes_; }
+    FormTextField* keyField() const { return key_; }
+    FormTextField* pinField() const { return pin_; }
+    AppText* ownerText() const { return ownerText_; }
+    AppButton* saveButton() const { return saveButton_; }
+    QList<QWidget*> colourCircles() const { return circles_; }
+    QList<QWidget*> makeChips() const { return makeChips_; }
+    QList<QWidget*> attachmentTiles() const { return tiles_; }
+    QScrollArea* scroll() const { return scroll_; }
+    EditFormRecordGuard* recordGuard() const { return guard_; }
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    void buildForm();
+    void fillFrom(const Vehicle& v);
+    void setBusy(bool on);
+    void showBody();
+    void closeWith(std::optional<QVariantMap> result);
+    bool validate();
+    void scrollTo(QWidget* target);
+    void toLookups();
+    void fromLookups();
+    void rebuildOwner();
+    void rebuildColours();
+    void rebuildMakeChips();
+    void rebuildAttachments();
+    void rebuildMainPhoto();
+    void restoreMemory();
+    QCoro::Task<bool> recreate();
+
+    std::optional<QString> vehicleId_;
+    VehicleFormDeps deps_;
+    QPointer<AppRouter> router_;
+    bool isEdit_;
+    bool busy_ = false;
+    bool saving_ = false;
+    bool built_ = false;
+    bool vinInvalid_ = false;
+    bool memoryCaptured_ = false;
+    bool closed_ = false;
+    std::optional<QString> clientId_;
+    std::optional<QString> clientName_;
+    QStringList popularMakes_;
+    std::unique_ptr<SettingFeed> makesFeed_;
+    FormAttachments files_;
+    std::shared_ptr<VehicleFormFields> lookups_;
+
+    RecordFormLoader* loader_;
+    EditFormRecordGuard* guard_ = nullptr;
+    QStackedLayout* stack_;
+    SpinnerView* spinner_;
+    QScrollArea* scroll_ = nullptr;
+    FormTextField* plate_ = nullptr;
+    FormTextField* vin_ = nullptr;
+    SuggestionTextField* make_ = nullptr;
+    SuggestionTextField* model_ = nullptr;
+    FormTextField* year_ = nullptr;
+    FormTextField* key_ = nullptr;
+    FormTextField* pin_ = nullptr;
+    FormTextField* colour_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    AppButton* saveButton_ = nullptr;
+    QVBoxLayout* ownerBox_ = nullptr;
+    AppText* ownerText_ = nullptr;
+    QWidget* coloursHost_ = nullptr;
+    QList<QWidget*> circles_;
+    QWidget* chipsHost_ = nullptr;
+    QList<QWidget*> makeChips_;
+    QWidget* stripHost_ = nullptr;
+    QList<QWidget*> tiles_;
+    QWidget* photoHost_ = nullptr;
+};
+
+// The form's page: the title, the photo and save actions in the header and the form.
+class AddVehicleScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+                     AppRouter* router = nullptr, QWidget* parent = nullptr);
+    ~AddVehicleScreen() override;
+    VehicleFormState* form() const { return form_; }
+    FormSaveAction* saveAction() const { return saveAction_; }
+
+    // Pushes the form on the router; completes with the new vehicle's map, or none.
+    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
+                                                        std::optional<VehicleOwner> owner = std::nullopt,
+                                                        QuickFormMemory* memory = nullptr);
+
+private:
+    VehicleFormState* form_;
+    FormSaveAction* saveAction_;
+};
+
+// The client pick the vehicle form uses for its owner; a plain search page of the user's
+// clients until another is set (the client selection screen).
+using OwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
+void setVehicleOwnerPicker(OwnerPicker picker);
+OwnerPicker vehicleOwnerPicker();
+
+}  // namespace qw

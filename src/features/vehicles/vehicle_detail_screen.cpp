@@ -1,0 +1,585 @@
+#include "features/vehicles/vehicle_detail_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/attachments/attachment_tile.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "features/jobs/job_row.h"
+#include "features/jobs/job_status.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/record_number.h"
+#include "ui/history/history_text.h"
+#include "ui/history/history_tile.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vehicle_style.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace VM = VehicleMetrics;
+namespace VP = VehiclePalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QString vehicleName(const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); }
+
+// A row of a card that reacts to the pointer and runs its action on a tap.
+class TapRow : public PaintedControl {
+public:
+    TapRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        if (!underMouse()) return;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::raised());
+        p.drawRoundedRect(box, Radius::card, Radius::card);
+    }
+};
+
+// The main photo: large with the photo on a tinted square, small with a car icon without one.
+QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
+    const QString url = v.imageUrl.value_or(QString());
+    const bool has = !url.isEmpty();
+    const int side = has ? VM::photoLarge : VM::photoSmall;
+    auto* frame = new CardFrame(
+        ColorRole{"vehiclePhotoFill", withAlpha(VP::accent.dark, 0.15), withAlpha(VP::accent.light, 0.15)},
+        ColorRole{"vehiclePhotoBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, parent);
+    frame->setFixedSize(side, side);
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(VM::photoShadowBlur);
+    shadow->setOffset(0, VM::photoShadowOffset);
+    shadow->setColor(withAlpha(VP::accent(), 0.2));
+    frame->setGraphicsEffect(shadow);
+    auto* l = vcolumn(frame);
+    if (!has) {
+        l->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
+                     Qt::AlignCenter);
+        return frame;
+    }
+    auto* body = frame->addClippedBody();
+    auto* bl = vcolumn(body);
+    auto* tile = new AttachmentTile(url, body);
+    tile->setFit(AttachmentFit::contain);
+    tile->setFallback(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent));
+    bl->addWidget(tile);
+    auto* tap = new TapRow(
+        [screen = QPointer<QWidget>(screen), url] {
+            if (!screen) return;
+            PhotoViewerDialog::Params params;
+            params.sources = {url};
+            params.fileName = QStringLiteral("vehicle_photo");
+            PhotoViewerDialog::open(screen, params);
+        },
+        frame);
+    tap->setObjectName(QStringLiteral("vehiclePhotoTap"));
+    tap->setGeometry(0, 0, side, side);
+    tap->raise();
+    return frame;
+}
+
+// The vehicle card, its record number kept at the top right corner as it resizes.
+class VehicleCard : public CardFrame {
+public:
+    explicit VehicleCard(QWidget* parent = nullptr)
+        : CardFrame(Palette::surface, Palette::border, Radius::panel, parent) {}
+    void setCorner(QWidget* corner) {
+        corner_ = corner;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        CardFrame::resizeEvent(e);
+        place();
+    }
+
+private:
+    void place() {
+        if (!corner_) return;
+        corner_->adjustSize();
+        corner_->move(width() - corner_->width() - VehicleMetrics::recordBadgeInset, VehicleMetrics::recordBadgeInset);
+        corner_->raise();
+    }
+    QPointer<QWidget> corner_;
+};
+
+QWidget* keyValueRow(const QString& label, const QString& value, QList<AppText*>& values, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    h->addWidget(new AppText(label, AppTextStyles::bodyMediumSecondary(), 1, row), 1);
+    auto* shown =
+        new AppText(value.isEmpty() ? QStringLiteral("-") : value, monospaceTextStyle().withWeight(600), 2, row);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    values << shown;
+    h->addWidget(shown, 1);
+    return row;
+}
+
+}  // namespace
+
+QString vehicleHistoryNoteText(const std::optional<QString>& note) {
+    if (!note) return {};
+    const QString text = note->trimmed();
+    if (text.isEmpty()) return text;
+    return historyNoteText(text);
+}
+
+HistoryEntryStyles vehicleHistoryStyles() {
+    struct Row {
+        const char* type;
+        const char* icon;
+        const ColorRole* color;
+        const char* label;
+        bool counted;
+    };
+    static const Row rows[] = {
+        {"created", "add_circle", &VP::historyAdded, QW_TR_KEY("vehicles.history_created"), false},
+        {"updated", "edit", &VP::historyEdited, QW_TR_KEY("vehicles.history_updated"), false},
+        {"photo_added", "add_a_photo", &VP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+        {"photo_removed", "hide_image", &VP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
+        {"pdf_added", "picture_as_pdf", &VP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
+        {"pdf_removed", "picture_as_pdf", &VP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
+        {"file_added", "insert_drive_file", &VP::historyAdded, QW_TR_KEY("attachments.file_added"), true},
+        {"file_removed", "insert_drive_file", &VP::historyRemoved, QW_TR_KEY("attachments.file_removed"), true},
+    };
+    HistoryEntryStyles styles;
+    for (const Row& r : rows) {
+        const QString key = QString::fromLatin1(r.label);
+        const bool counted = r.counted;
+        styles.insert(QString::fromLatin1(r.type),
+                      HistoryEntryStyle{QString::fromLatin1(r.icon), r.color->current(), [key, counted](const Json& d) {
+                                            if (!counted) return translate(key);
+                                            QString count = QStringLiteral("1");
+                                            if (d.is_object() && d.contains("count") && !d["count"].is_null())
+                                                count = d["count"].is_string()
+                                                            ? QString::fromStdString(d["count"].get<std::string>())
+                                                            : QString::fromStdString(d["count"].dump());
+                                            return translate(key, {{QStringLiteral("count"), count}});
+                                        }});
+    }
+    return styles;
+}
+
+// ---- VehicleJobsSection ----
+
+VehicleJobsSection::VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString&)> open,
+                                       QWidget* parent)
+    : QWidget(parent), open_(std::move(open)) {
+    setObjectName(QStringLiteral("vehicleJobsSection"));
+    layout_ = vcolumn(this);
+    rebuild();
+    stream_ = repo.watchVehicleJobs(std::move(vehicleId));
+    QPointer<VehicleJobsSection> self(this);
+    stream_.listen(
+        [self](const std::vector<Job>& jobs) {
+            if (!self) return;
+            self->jobs_ = jobs;
+            // Newest scheduled first; unscheduled jobs last.
+            std::stable_sort(self->jobs_.begin(), self->jobs_.end(), [](const Job& a, const Job& b) {
+                const qint64 x = a.scheduledDate ? a.scheduledDate->microsSinceEpoch() : INT64_MIN;
+                const qint64 y = b.scheduledDate ? b.scheduledDate->microsSinceEpoch() : INT64_MIN;
+                return x > y;
+            });
+            self->loading_ = false;
+            self->rebuild();
+        },
+        [self](std::exception_ptr e) {
+            debugLog(QStringLiteral("[VehicleDetail] jobs: ") + errorText(e));
+            if (!self) return;
+            self->loading_ = false;
+            self->rebuild();
+        });
+}
+
+VehicleJobsSection::~VehicleJobsSection() { stream_.cancel(); }
+
+void VehicleJobsSection::rebuild() {
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    rows_.clear();
+    QList<QWidget*> children;
+    if (loading_) {
+        auto* holder = new QWidget;
+        auto* hl = new QHBoxLayout(holder);
+        hl->addWidget(new SpinnerView(DisplayMetrics::loadingMoreSide, DisplayMetrics::spinnerStroke, holder), 0,
+                      Qt::AlignCenter);
+        children << holder;
+    } else if (jobs_.empty()) {
+        auto* none = new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0);
+        none->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+        children << none;
+    }
+    for (const Job& job : jobs_) {
+        const QString id = job.id;
+        auto* row = new TapRow(
+            [this, id] {
+                if (open_) open_(id);
+            },
+            nullptr);
+        row->setObjectName(QStringLiteral("vehicleJobRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(VM::jobRowPad, VM::jobRowPad, VM::jobRowPad, VM::jobRowPad);
+        h->setSpacing(Spacing::md);
+        const QColor statusColor = jobStatusColor(job.status);
+        h->addWidget(new IconView(jobStatusIcon(job.status), IconSize::lg,
+                                  ColorRole{"vehicleJobStatus", statusColor, statusColor}, row));
+        auto* texts = new QWidget(row);
+        auto* tv = vcolumn(texts, Spacing::xxs);
+        tv->addWidget(new AppText(jobTitleLabel(job.title), AppTextStyles::bodyMediumStrong(), 1, texts));
+        const QString when = job.scheduledDate ? formatShortDate(*job.scheduledDate) : QStringLiteral("-");
+        tv->addWidget(
+            new AppText(when + QStringLiteral(" · ") + jobStatusLabel(job.status), AppTextStyles::caption(), 1, texts));
+        h->addWidget(texts, 1);
+        h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
+        rows_ << row;
+        children << row;
+    }
+    auto* card = new DetailSectionCard(tx("vehicles.jobs") + QStringLiteral(" (") + QString::number(jobs_.size()) +
+                                           QLatin1Char(')'),
+                                       QStringLiteral("work"), children, this);
+    content_ = card;
+    layout_->addWidget(card);
+}
+
+// ---- VehicleDetailScreen ----
+
+VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("vehicles.details"), new QWidget, parent),
+      vehicleId_(std::move(vehicleId)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("vehicleDetailScreen"));
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("vehicles.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("vehicles"), vehicleId_),
+                                   detailPageRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return vehicleName(v); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    showPage();
+    QPointer<VehicleDetailScreen> self(this);
+    watch_->start(deps_.repo.watchVehicle(vehicleId_), [self](const std::optional<Vehicle>& shown) {
+        if (!self || self->closed_) return;
+        self->loading_ = false;
+        self->vehicle_ = shown;
+        if (self->banner_ && shown) self->banner_->setRecordName(vehicleName(*shown));
+        self->showPage();
+    });
+}
+
+VehicleDetailScreen::~VehicleDetailScreen() {
+    closed_ = true;
+    historyStream_.cancel();
+    watch_.reset();
+}
+
+void VehicleDetailScreen::go(const QString& location) const {
+    if (deps_.go) deps_.go(location);
+}
+
+void VehicleDetailScreen::showPage() {
+    if (loading_ || !vehicle_) {
+        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    if (!edit_) {
+        edit_ = new AppButton(
+            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("VehicleDetail")); },
+            ButtonVariant::outline, ButtonSize::medium);
+        edit_->setIcon(QStringLiteral("edit"));
+        setActions({edit_});
+    }
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+}
+
+void VehicleDetailScreen::buildContent() {
+    auto* column = new QWidget;
+    auto* v = vcolumn(column);
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("vehicles"), vehicleId_, vehicle_ ? vehicleName(*vehicle_) : QString(),
+        [this](const QString& location) { go(location); }, deps_.todos, column);
+    v->addWidget(banner_);
+    auto* cardsHost = new QWidget(column);
+    cardsLayout_ = vcolumn(cardsHost);
+    v->addWidget(cardsHost);
+    v->addSpacing(VM::sectionGap);
+    jobs_ = new VehicleJobsSection(
+        vehicleId_, deps_.repo, [this](const QString& jobId) { go(QStringLiteral("/jobs/") + jobId); }, column);
+    v->addWidget(jobs_);
+    v->addSpacing(VM::cardGap);
+
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("vehicles.history");
+    ho.emptyKey = QStringLiteral("vehicles.no_history");
+    ho.sheetTitleKey = QStringLiteral("vehicles.full_history");
+    ho.describe = [](const QString& note) { return vehicleHistoryNoteText(note); };
+    ho.styles = vehicleHistoryStyles();
+    history_ = new RecentHistorySection(ho, column);
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(vehicleId_);
+    followHistoryStream(history_, historyStream_, QStringLiteral("[VehicleDetail] history: "));
+
+    v->addSpacing(VM::cardGap);
+    delete_ = new AppButton(
+        tx("vehicles.delete_vehicle"), [this] { detach(confirmDelete(), this, QStringLiteral("VehicleDetail")); },
+        ButtonVariant::outline, ButtonSize::medium, column);
+    delete_->setIcon(QStringLiteral("delete"));
+    v->addWidget(delete_, 0, Qt::AlignLeft);
+    v->addSpacing(VM::sectionGap);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(VM::pagePadding, VM::pagePadding, VM::pagePadding, VM::pagePadding);
+    so.maxWidth = VM::maxWidth;
+    contentPage_ = new CenteredScrollBody({column}, so, body());
+    stack_->addWidget(contentPage_);
+}
+
+void VehicleDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !vehicle_) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = nullptr;
+    keyValues_.clear();
+    const Vehicle& ve = *vehicle_;
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    auto* v = vcolumn(group, VM::cardGap);
+
+    auto* columns = new QWidget(group);
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(VM::columnGap);
+    row->addWidget(buildVehicleCard(), 1, Qt::AlignTop);
+    auto* side = new QWidget(columns);
+    auto* sv = vcolumn(side, VM::cardGap);
+    if (!ve.clientName.value_or(QString()).isEmpty()) sv->addWidget(buildOwnerCard());
+    sv->addWidget(buildKeyCard());
+    sv->addStretch(1);
+    row->addWidget(side, 1);
+    v->addWidget(columns);
+
+    if (!ve.vin.isEmpty() || !ve.color.isEmpty()) {
+        QList<QWidget*> rows;
+        if (!ve.vin.isEmpty()) {
+            const QString vin = ve.vin;
+            auto* vinRow = new DetailInfoRow(QStringLiteral("qr_code"), tx("common.vin"), vin,
+                                             [this, vin] { copyWithNotice(this, vin, tx("common.vin")); });
+            vinRow->valueText()->setStyle(monospaceTextStyle());
+            vinRow_ = vinRow;
+            rows << vinRow;
+        }
+        if (!ve.color.isEmpty()) rows << new DetailInfoRow(QStringLiteral("palette"), tx("common.color"), ve.color);
+        infoCard_ = new DetailSectionCard(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"), rows, group);
+        v->addWidget(infoCard_);
+    }
+    if (!ve.notes.isEmpty()) {
+        auto* notes = new QWidget;
+        auto* nl = new QVBoxLayout(notes);
+        nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        nl->addWidget(new AppText(ve.notes, AppTextStyles::bodyMedium(), 0, notes));
+        v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
+    }
+    if (!ve.images.isEmpty() || !ve.pdfs.isEmpty()) {
+        const QString name = ve.licensePlate.isEmpty() ? vehicleName(ve) : ve.licensePlate;
+        attachments_ = new QWAttachmentSection(ve.images, ve.pdfs, name, group);
+        v->addWidget(attachments_);
+    }
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* VehicleDetailScreen::buildVehicleCard() {
+    const Vehicle& ve = *vehicle_;
+    auto* card = new VehicleCard;
+    card->setObjectName(QStringLiteral("vehicleCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    v->setSpacing(0);
+    v->addWidget(photoTile(ve, this, card), 0, Qt::AlignHCenter);
+    v->addSpacing(Spacing::lg);
+    auto* name = new AppText(vehicleName(ve), AppTextStyles::headlineSmall(), 0, card);
+    name->setAlignment(Qt::AlignHCenter);
+    v->addWidget(name);
+    if (ve.year) {
+        v->addSpacing(Spacing::xs);
+        auto* year = new AppText(QString::number(*ve.year), AppTextStyles::bodyMediumSecondary(), 1, card);
+        year->setAlignment(Qt::AlignHCenter);
+        v->addWidget(year);
+    }
+    if (!ve.licensePlate.isEmpty()) {
+        v->addSpacing(Spacing::md);
+        auto* badge = new CardFrame(Palette::raised, Palette::border, DisplayMetrics::plateRadius, card);
+        badge->setObjectName(QStringLiteral("vehiclePlateBadge"));
+        auto* bl = new QHBoxLayout(badge);
+        bl->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::xs);
+        TextStyle plateStyle = monospaceTextStyle().withWeight(700);
+        plateStyle.size = VM::plateTextSize;
+        plateStyle.letterSpacing = VM::plateLetterSpacing;
+        bl->addWidget(new AppText(ve.licensePlate.toUpper(), plateStyle, 1, badge));
+        plate_ = badge;
+        v->addWidget(badge, 0, Qt::AlignHCenter);
+    }
+    if (ve.recordNo) card->setCorner(new RecordNumberBadge(RecordKind::vehicle, ve.recordNo, card));
+    return card;
+}
+
+QWidget* VehicleDetailScreen::buildOwnerCard() {
+    const Vehicle& ve = *vehicle_;
+    const QString clientId = ve.clientId.value_or(QString());
+    auto* row = new TapRow(
+        clientId.isEmpty() ? std::function<void()>() : [this, clientId] { go(QStringLiteral("/clients/") + clientId); },
+        nullptr);
+    row->setObjectName(QStringLiteral("vehicleOwnerRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    h->setSpacing(Spacing::md);
+    h->addWidget(new IconView(QStringLiteral("person"), IconSize::lg, VP::accent, row));
+    h->addWidget(new AppText(ve.clientName.value_or(QString()), AppTextStyles::bodyMediumStrong(), 1, row), 1);
+    if (!clientId.isEmpty())
+        h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
+    ownerRow_ = row;
+    ownerCard_ = new DetailSectionCard(tx("common.owner"), QStringLiteral("person"), {row});
+    ownerCard_->setObjectName(QStringLiteral("vehicleOwnerCard"));
+    return ownerCard_;
+}
+
+QWidget* VehicleDetailScreen::buildKeyCard() {
+    const Vehicle& ve = *vehicle_;
+    QList<QWidget*> rows{keyValueRow(tx("vehicles.key_code"), ve.keyType, keyValues_, nullptr),
+                         keyValueRow(tx("vehicles.pin_code"), ve.immobilizerType, keyValues_, nullptr)};
+    auto* card = new DetailSectionCard(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), rows);
+    card->setObjectName(QStringLiteral("vehicleKeyCard"));
+    return card;
+}
+
+QCoro::Task<void> VehicleDetailScreen::openEdit() {
+    QPointer<VehicleDetailScreen> self(this);
+    if (deps_.edit) {
+        auto edit = deps_.edit(vehicleId_);
+        co_await std::move(edit);
+    } else if (deps_.router) {
+        auto edit = AddVehicleScreen::open(*deps_.router, vehicleId_);
+        co_await std::move(edit);
+    }
+    // The watch shows the saved row by itself.
+    (void)self;
+}
+
+void VehicleDetailScreen::closePage() {
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+QCoro::Task<void> VehicleDetailScreen::confirmDelete() {
+    if (!vehicle_) co_return;
+    QPointer<VehicleDetailScreen> self(this);
+    const QString name = (vehicle_->make + QLatin1Char(' ') + vehicle_->model).trimmed();
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        auto ask = deps_.confirmDelete(this, name);
+        confirmed = co_await std::move(ask);
+    } else {
+        auto ask = confirmVehicleDelete(this, name);
+        confirmed = co_await std::move(ask);
+    }
+    if (!confirmed || !self || self->closed_) co_return;
+    auto remove = self->deleteVehicle();
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
+    QPointer<VehicleDetailScreen> self(this);
+    guard_->markDeleteStarted();
+    try {
+        auto remove = deps_.repo.deleteVehicle(vehicleId_);
+        co_await std::move(remove);
+        if (!self || self->closed_) co_return;
+        showSuccessToast(self, tx("vehicles.delete_success"));
+        self->closePage();
+    } catch (const VehicleHasJobsException& e) {
+        debugLog(QStringLiteral("Delete vehicle error: ") + e.toString());
+        debugLog(QStringLiteral("Stack trace: VehicleDetailScreen::deleteVehicle"));
+        if (self && !self->closed_)
+            showErrorToast(
+                self, translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}));
+    } catch (...) {
+        debugLog(QStringLiteral("Delete vehicle error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: VehicleDetailScreen::deleteVehicle"));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+void openVehicleDetail(AppRouter& router, const QString& vehicleId) {
+    detach(router.push(QStringLiteral("/vehicles/") + vehicleId), &router, QStringLiteral("VehicleDetail"));
+}
+
+QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name) {
+    ConfirmOptions options;
+    options.confirmLabel = tx("common.delete");
+    options.showCancel = true;
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(context, translateArgs(QStringLiteral("vehicles.delete_confirm"), {name}),
+                         tx("vehicles.delete_title"), options);
+    const std::optional<bool> answer = co_await std::move(sheet);
+    co_return answer == true;
+}
+
+}  // namespace qw

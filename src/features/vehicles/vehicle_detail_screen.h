@@ -1,0 +1,149 @@
+#pragma once
+// One vehicle on a page: its photo, name, year, plate and record number, the owner, the key
+// and PIN codes, VIN and colour, notes, photos and files, the open tasks and the jobs that use
+// it, its history, and the entries to edit and delete it.
+#include "data/queries/list_stream.h"
+#include "features/todos/todo_repo.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class DetailRecordGuard;
+class LinkedTasksBanner;
+class RecentHistorySection;
+template <class T> class DetailRecordWatch;
+
+// The text of a vehicle history note in the current language: a field-change note names the
+// translated fields and their change lines; a key is translated; free text stays.
+QString vehicleHistoryNoteText(const std::optional<QString>& note);
+// How each vehicle history type looks (icon, colour, label with the entry's count).
+HistoryEntryStyles vehicleHistoryStyles();
+
+// The jobs of one vehicle, newest scheduled first, each with its status; a tap opens the job.
+class VehicleJobsSection : public QWidget {
+    Q_OBJECT
+public:
+    VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString& jobId)> open,
+                       QWidget* parent = nullptr);
+    ~VehicleJobsSection() override;
+    bool loading() const { return loading_; }
+    const std::vector<Job>& jobs() const { return jobs_; }
+    QList<QWidget*> rows() const { return rows_; }
+
+private:
+    void rebuild();
+    std::function<void(const QString&)> open_;
+    ListStream<Job> stream_;
+    std::vector<Job> jobs_;
+    bool loading_ = true;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> content_;
+    QList<QWidget*> rows_;
+};
+
+struct VehicleDetailDeps {
+    VehicleRepo repo = VehicleRepo::instance();
+    TodoRepo todos = TodoRepo::instance();
+    // The router the page sits in (edit form, closing after a deletion elsewhere).
+    AppRouter* router = nullptr;
+    // Goes to a location of the shell (a client, a job, a task).
+    std::function<void(const QString& location)> go;
+    // Leaves the page when nothing lies under it (the vehicles list).
+    std::function<void()> leave;
+    // Pushes the edit form and completes when it closes; the vehicle form on `router` when unset.
+    std::function<QCoro::Task<void>(QString vehicleId)> edit;
+    // The delete's confirmation; the shared question when unset.
+    std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
+};
+
+class VehicleDetailScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent = nullptr);
+    ~VehicleDetailScreen() override;
+
+    const QString& vehicleId() const { return vehicleId_; }
+    const std::optional<Vehicle>& vehicle() const { return vehicle_; }
+    bool loading() const { return loading_; }
+
+    QCoro::Task<void> openEdit();
+    QCoro::Task<void> confirmDelete();
+    QCoro::Task<void> deleteVehicle();
+
+    // What the page shows now (null when absent).
+    AppButton* editButton() const { return edit_; }
+    AppButton* deleteButton() const { return delete_; }
+    AppText* notFoundText() const { return notFound_; }
+    QWidget* ownerCard() const { return ownerCard_; }
+    QWidget* ownerRow() const { return ownerRow_; }
+    QWidget* infoCard() const { return infoCard_; }
+    QWidget* vinRow() const { return vinRow_; }
+    QList<AppText*> keyValues() const { return keyValues_; }
+    QWidget* plateBadge() const { return plate_; }
+    QWidget* attachments() const { return attachments_; }
+    VehicleJobsSection* jobsSection() const { return jobs_; }
+    RecentHistorySection* history() const { return history_; }
+    DetailRecordGuard* recordGuard() const { return guard_; }
+
+private:
+    void showPage();
+    void buildContent();
+    void rebuildCards();
+    QWidget* buildVehicleCard();
+    QWidget* buildOwnerCard();
+    QWidget* buildKeyCard();
+    void go(const QString& location) const;
+    void closePage();
+
+    QString vehicleId_;
+    VehicleDetailDeps deps_;
+    std::optional<Vehicle> vehicle_;
+    bool loading_ = true;
+    bool closed_ = false;
+
+    DetailRecordGuard* guard_;
+    std::unique_ptr<DetailRecordWatch<Vehicle>> watch_;
+    ListStream<HistoryEntry> historyStream_;
+
+    QStackedLayout* stack_;
+    QWidget* spinnerPage_;
+    QWidget* notFoundPage_;
+    AppText* notFound_ = nullptr;
+    QWidget* contentPage_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QPointer<QWidget> cards_;
+    AppButton* edit_ = nullptr;
+    AppButton* delete_ = nullptr;
+    QWidget* ownerCard_ = nullptr;
+    QWidget* ownerRow_ = nullptr;
+    QWidget* infoCard_ = nullptr;
+    QWidget* vinRow_ = nullptr;
+    QList<AppText*> keyValues_;
+    QWidget* plate_ = nullptr;
+    QWidget* attachments_ = nullptr;
+    VehicleJobsSection* jobs_ = nullptr;
+    RecentHistorySection* history_ = nullptr;
+    LinkedTasksBanner* banner_ = nullptr;
+};
+
+// "vehicles.delete_confirm" with the vehicle's make and model; true when confirmed.
+QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name);
+
+// Pushes the vehicle's page on the router.
+void openVehicleDetail(AppRouter& router, const QString& vehicleId);
+
+}  // namespace qw

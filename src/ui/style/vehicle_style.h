@@ -1,0 +1,52 @@
+#pragma once
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+// The vehicle screens' sizes (the general scale is in metrics.h).
+namespace qw::VehicleMetrics {
+constexpr int maxWidth = 1100;
+constexpr int pagePadding = Spacing::xl;
+constexpr int columnGap = Spacing::lg;  // the two columns of the details and the form
+constexpr int cardGap = Spacing::lg;
+constexpr int sectionGap = Spacing::xxxl;
+// The main photo tile: large with a photo, small without.
+constexpr int photoLarge = 160;
+constexpr int photoSmall = 80;
+constexpr int photoRadius = 24;
+constexpr int photoIcon = 40;
+constexpr int photoShadowOffset = 8;
+constexpr int photoShadowBlur = 20;
+constexpr int photoResizeMs = 300;
+constexpr int photoRemoveSide = 28;
+constexpr int photoRemoveIcon = IconSize::md;
+// The plate badge: the code style at 18, bold, spaced 2.
+constexpr double plateTextSize = 18;
+constexpr double plateLetterSpacing = 2;
+constexpr int recordBadgeInset = 14;
+// The form.
+constexpr int fieldGap = Spacing::md;
+constexpr int colourCircle = 36;
+constexpr int colourGap = Spacing::md;
+constexpr int colourSelectedBorder = 3;
+constexpr int colourCheck = IconSize::md;
+constexpr int chipGap = Spacing::sm;
+constexpr int ownerAvatar = 44;
+constexpr int tileSide = 80;
+constexpr int tileGap = Spacing::md;
+constexpr int tileIcon = 32;
+constexpr int tileRemoveSide = 22;
+constexpr int tileRemoveIcon = IconSize::sm;
+constexpr double tileCaptionSize = 9 * 1.3;  // 9 pt in logical pixels
+constexpr int emptyAttachmentsIcon = 40;
+// The jobs of a vehicle.
+constexpr int jobRowPad = Spacing::md;
+}  // namespace qw::VehicleMetrics
+
+namespace qw::VehiclePalette {
+extern const ColorRole accent;          // photo tiles, owner avatar, record icons
+extern const ColorRole historyAdded;    // history: created and added entries
+extern const ColorRole historyEdited;   // history: updated
+extern const ColorRole historyRemoved;  // history: removed entries, the remove buttons
+extern const ColorRole tileCaption;     // the file name under a file tile
+extern const ColorRole removeButton;    // the white disc behind a remove icon
+}  // namespace qw::VehiclePalette

@@ -1,0 +1,290 @@
+// The vehicle details and the vehicle form offscreen over the real tables and the in-process
+// stand-in: what the details show and refuse, the history texts, and the form's checks, save,
+// colour choice, file picks and how it opens a file that is not stored yet.
+#include "core/translations.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_detail_screen.h"
+#include "platform/file_picker.h"
+#include "sync/sync_fixture.h"
+#include "ui/app_button.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/history/history_tile.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::optional<QString> shownToast() {
+    if (ToastCard* t = currentToastEntry()) return t->message();
+    return std::nullopt;
+}
+
+TEST(VehicleHistoryText, NotesAndEntryLabels) {
+    const QString edit = QStringLiteral(
+        R"({"key":"vehicles.history_fields_updated","namedArgs":{"fields":"vehicles.field_year, vehicles.field_plate",)"
+        R"("details":"vehicles.field_year: 2015 → 2016\\nvehicles.field_plate: A → B"}})");
+    const struct {
+        const char* name;
+        std::optional<QString> note;
+        QString shown;
+    } cases[] = {
+        {"none", std::nullopt, ""},
+        {"a field-change note", edit,
+         translate(QStringLiteral("vehicles.history_fields_updated"),
+                   {{QStringLiteral("fields"), en("vehicles.field_year") + ", " + en("vehicles.field_plate")}}) +
+             "\n" + en("vehicles.field_year") + ": 2015 → 2016\n" + en("vehicles.field_plate") + ": A → B"},
+        {"a bare key", QStringLiteral(" vehicles.history_created "), en("vehicles.history_created")},
+        {"text without a dot", QStringLiteral("towed in"), "towed in"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vehicleHistoryNoteText(c.note), c.shown) << c.name;
+    const HistoryEntryStyles styles = vehicleHistoryStyles();
+    EXPECT_EQ(styles.value("photo_added").title(Json()), translate("attachments.photo_added", {{"count", "1"}}));
+    EXPECT_EQ(styles.value("pdf_removed").title(Json{{"count", 3}}),
+              translate("attachments.pdf_removed", {{"count", "3"}}));
+    EXPECT_EQ(styles.value("created").title(Json()), en("vehicles.history_created"));
+    EXPECT_EQ(styles.size(), 8);
+}
+
+class VehicleScreensTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        ThemeService::resetInstance();
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1300, 1000);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+    }
+    void TearDown() override {
+        FilePicker::setInstance(nullptr);
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        SyncFixture::TearDown();
+    }
+    VehicleRepo repo() {
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        VehicleRepo r(d);
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    void addVehicle(const QString& id, const QString& columns = {}, const SqlParams& values = {}) {
+        SqlParams params{id, userId};
+        QString marks;
+        for (const SqlValue& v : values) {
+            params.push_back(v);
+            marks += QStringLiteral(", ?");
+        }
+        exec(QStringLiteral("INSERT INTO vehicles (id, user_id, make, model, updated_at") + columns +
+                 QStringLiteral(") VALUES (?, ?, 'Ford', 'Focus', '2026-01-01T00:00:00Z'") + marks +
+                 QStringLiteral(")"),
+             params);
+    }
+    VehicleDetailScreen* openDetail(const QString& id) {
+        VehicleDetailDeps deps;
+        deps.repo = repo();
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        deps.todos = TodoRepo(d);
+        deps.go = [this](const QString& location) { went << location; };
+        deps.leave = [this] { ++left; };
+        deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
+        auto* screen = new VehicleDetailScreen(id, deps);
+        window->layout()->addWidget(screen);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !screen->loading(); }));
+        settle();
+        return screen;
+    }
+    VehicleFormState* openForm(std::optional<QString> id = std::nullopt,
+                               std::optional<VehicleOwner> owner = std::nullopt) {
+        VehicleFormDeps deps;
+        deps.repo = repo();
+        deps.close = [this](std::optional<QVariantMap> result) {
+            closed = true;
+            closedWith = std::move(result);
+        };
+        deps.openFile = [this](QString path, QString name) -> QCoro::Task<bool> {
+            openedPaths << path;
+            openedNames << name;
+            co_return true;
+        };
+        auto* form = new VehicleFormState(std::move(id), std::move(owner), deps);
+        window->layout()->addWidget(form);
+        form->show();
+        settle();
+        return form;
+    }
+
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    QStringList went;
+    int left = 0;
+    bool closed = false;
+    std::optional<QVariantMap> closedWith;
+    QStringList openedPaths;
+    QStringList openedNames;
+};
+
+TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
+    struct Case {
+        const char* name;
+        QString columns;
+        SqlParams values;
+        bool ownerCard;
+        bool ownerTaps;
+        bool infoCard;
+        bool plate;
+    };
+    const Case cases[] = {
+        {"bare", {}, {}, false, false, false, false},
+        {"an owner by name only", ", client_name", {QStringLiteral("Ann")}, true, false, false, false},
+        {"an owner with a record",
+         ", client_name, client_id",
+         {QStringLiteral("Ann"), QStringLiteral("c1")},
+         true,
+         true,
+         false,
+         false},
+        {"a VIN and a plate",
+         ", vin, license_plate",
+         {QStringLiteral("WBAFR7C57CC811956"), QStringLiteral("ab-1")},
+         false,
+         false,
+         true,
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("v%1").arg(++n);
+        addVehicle(id, c.columns, c.values);
+        went.clear();
+        VehicleDetailScreen* s = openDetail(id);
+        ASSERT_TRUE(s->vehicle().has_value());
+        EXPECT_EQ(s->ownerCard() != nullptr, c.ownerCard);
+        EXPECT_EQ(s->infoCard() != nullptr, c.infoCard);
+        EXPECT_EQ(s->plateBadge() != nullptr, c.plate);
+        ASSERT_EQ(s->keyValues().size(), 2);
+        EXPECT_EQ(s->keyValues()[0]->text(), "-");
+        if (s->ownerRow()) {
+            test::mouseClick(s->ownerRow());
+            EXPECT_EQ(went, c.ownerTaps ? QStringList{"/clients/c1"} : QStringList{});
+        }
+        delete s;
+    }
+}
+
+TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {
+    addVehicle("v1");
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, status, vehicle_id) VALUES "
+         "('j1', ?, 'Key', '2026-01-01', 'ACTIVE', 'v1')",
+         {userId});
+    state = ConnectivityState::offline;
+    VehicleDetailScreen* s = openDetail("v1");
+    EXPECT_TRUE(waitUntil([&] { return !s->jobsSection()->loading(); }));
+    EXPECT_EQ(s->jobsSection()->rows().size(), 1);
+    await(s->confirmDelete());
+    EXPECT_EQ(shownToast(), translateArgs("vehicles.cannot_delete_has_jobs", {"1"}));
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(await(repo().getVehicle("v1")).has_value());
+
+    exec("UPDATE jobs SET status = 'DONE'");
+    await(s->confirmDelete());
+    EXPECT_EQ(shownToast(), en("vehicles.delete_success"));
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(await(repo().getVehicle("v1")).has_value());
+}
+
+TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {
+    state = ConnectivityState::offline;
+    VehicleFormState* f = openForm();
+    f->makeField()->field()->setText("Ford");
+    f->modelField()->field()->setText("Focus");
+    f->vinField()->setText("WBAFR7C57CC81195");  // 16 characters
+    await(f->save());
+    settle();
+    EXPECT_EQ(f->vinField()->errorMessage(), en("vehicles.vin_must_be_17"));
+    EXPECT_FALSE(closed);
+
+    f->vinField()->setText("");
+    await(f->save());
+    EXPECT_EQ(shownToast(), en("vehicles.error_select_client"));
+    EXPECT_FALSE(f->busy());
+    EXPECT_FALSE(closed);
+
+    f->setOwner(QStringLiteral("c1"), QStringLiteral("Ann"));
+    f->plateField()->setText(" ab 12 cd ");
+    const auto circles = f->colourCircles();
+    ASSERT_EQ(circles.size(), 16);
+    test::mouseClick(circles[3]);  // red
+    EXPECT_EQ(f->colourField()->text(), en("colors.red"));
+    await(f->save());
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(closedWith.has_value());
+    const QString id = closedWith->value("id").toString();
+    const Vehicle saved = *await(repo().getVehicle(id));
+    EXPECT_EQ(saved.licensePlate, "AB 12 CD");
+    EXPECT_EQ(saved.color, en("colors.red"));
+    EXPECT_EQ(saved.clientName, "Ann");
+}
+
+// A picker that hands back what the test gave it.
+class HandedFiles : public FilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return images; }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return files; }
+    QList<PickedFile> images;
+    QList<PickedFile> files;
+};
+
+TEST_F(VehicleScreensTest, FilesArePickedWithoutPhotosAndOpenedFromAPrivateFolder) {
+    HandedFiles picker;
+    picker.files = {{"Manual.pdf", "/p/Manual.pdf", 4, "%PDF"},
+                    {"car.JPG", "/p/car.JPG", 4, "jpeg"},
+                    {"../notes.txt", "/p/notes.txt", 5, "notes"}};
+    FilePicker::setInstance(&picker);
+    VehicleFormState* f = openForm();
+    await(f->pickFiles());
+    EXPECT_EQ(shownToast(), en("common.documents_only"));
+    ASSERT_EQ(f->attachments().newFiles.size(), 2);
+    EXPECT_EQ(f->attachmentTiles().size(), 2);
+
+    await(f->openNewFile(f->attachments().newFiles[1]));
+    ASSERT_EQ(openedPaths.size(), 1);
+    const QFileInfo copy(openedPaths[0]);
+    // One name component inside a folder only this user may enter.
+    EXPECT_EQ(copy.fileName(), "notes.txt");
+    EXPECT_TRUE(copy.absolutePath().startsWith(QDir::tempPath() + "/quillworth-open-"));
+    EXPECT_EQ(QFileInfo(copy.absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther),
+              QFileDevice::Permissions());
+    QFile written(copy.filePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "notes");
+    QDir(copy.absolutePath()).removeRecursively();
+}
+
+}  // namespace
+}  // namespace qw
