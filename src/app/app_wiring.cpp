@@ -87,6 +87,17 @@ void mountSyncWidgets() {
     addTopBannerFactory([](QWidget* parent) -> QWidget* { return new UpdateReadyBanner(nullptr, parent); });
 }
 
+// The local low-stock notice (the user's switches decide). This platform gets
+// no push messages, so the notice is never left to one.
+QCoro::Task<void> showLowStockNotice(QString name, qint64 quantity) {
+    NotificationArgs args;
+    args.insert(QStringLiteral("itemName"), name);
+    args.insert(QStringLiteral("qty"), QString::number(quantity));
+    QCoro::Task<void> shown = NotificationCenter::instance().notifyIfEnabled(NotificationType::lowStock,
+                                                                             QStringLiteral("low_stock:") + name, args);
+    co_await std::move(shown);
+}
+
 QCoro::Task<void> pushSettingsRows(AppDatabase* db, QPointer<BackendClient> client) {
     if (!db || !client) co_return;
     auto task = settingsrowsync::pushUnsyncedSettings(*db, *client);
@@ -151,6 +162,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
 
     SyncHooks& h = engine.hooks();
     h.pullAll = [](bool reconcile, SyncProgress progress) { return pullEverything(reconcile, std::move(progress)); };
+    h.notifyLowStock = [](QString name, qint64 quantity) { return showLowStockNotice(std::move(name), quantity); };
     QPointer<BackendClient> guarded(client);
     AppDatabase* dbp = &db;
     h.pushUnsyncedSettings = [dbp, guarded] { return pushSettingsRows(dbp, guarded); };

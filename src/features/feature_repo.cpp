@@ -61,6 +61,16 @@ QCoro::Task<void> FeatureRepo::linkQueuedUpload(QString localPath, QString paren
     }
 }
 
+Json deletePayload(Json urls, const char* historyTable, const char* historyColumn) {
+    Json cleanup = Json::object();
+    cleanup["table"] = historyTable;
+    cleanup["column"] = historyColumn;
+    Json payload = Json::object();
+    payload["storage_urls"] = urls.is_array() ? std::move(urls) : Json::array();
+    payload["history_cleanup"] = cleanup;
+    return payload;
+}
+
 QStringList textListFromJson(const std::optional<QString>& stored) {
     if (!stored || stored->trimmed().isEmpty()) return {};
     const Json v = Json::parse(stored->toStdString(), nullptr, false);

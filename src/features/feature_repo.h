@@ -2,6 +2,7 @@
 // What every feature repository reads: the signed-in user through its backend
 // client, the local database, and the settings and language that shape a list
 // search. Each part can be swapped so tests run without process-wide state.
+#include "core/json.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/queries/list_stream.h"
@@ -92,6 +93,9 @@ namespace qw {
 // A stored JSON list of texts: each element's text form; empty, unreadable or
 // non-list JSON gives an empty list.
 QStringList textListFromJson(const std::optional<QString>& stored);
+// The payload of a queued DELETE of a record: its stored files to remove
+// (`urls`, a JSON list of texts) and the history table rows that go with it.
+Json deletePayload(Json urls, const char* historyTable, const char* historyColumn);
 // A stored timestamp read as local time; none when empty or unreadable.
 std::optional<Instant> storedTime(const std::optional<QString>& stored);
 // created_at: the current time when empty or unreadable.

@@ -6,6 +6,8 @@
 #include "app/force_logout_watch.h"
 #include "app/local_time_zone.h"
 #include "app/record_route_gate.h"
+#include "platform/desktop_notifications.h"
+#include "platform/notification_center.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
@@ -118,6 +120,46 @@ TEST_F(AppWiringTest, EnginePullHookReachesTheBackend) {
     ASSERT_TRUE(bool(engine().hooks().recordStaleConflict));
     await(engine().hooks().pullAll(false, {}));
     EXPECT_EQ(query("SELECT 1 FROM clients WHERE id = 'C2'").rowCount(), 1);
+}
+
+// What the desktop would show, kept instead.
+struct ShownNotifications : NotificationClient {
+    QStringList shown;
+    QCoro::Task<void> initialize(QString, std::function<void(std::optional<QString>)>) override { co_return; }
+    QCoro::Task<void> show(int id, QString title, QString body, QString payload) override {
+        shown << QString::number(id) + " | " + title + " | " + body + " | " + payload;
+        co_return;
+    }
+    QCoro::Task<void> cancel(int) override { co_return; }
+};
+
+// Every switch on, read from memory.
+struct SwitchesOn : NotificationPreferenceSource {
+    QString user;
+    bool masterEnabled() override { return true; }
+    std::optional<QString> currentUserId() override { return user; }
+    bool isOnline() override { return false; }
+    QCoro::Task<std::optional<LocalPreferenceRow>> readLocal(QString, QString) override {
+        co_return LocalPreferenceRow{};
+    }
+    QCoro::Task<std::optional<bool>> readRemote(QString, QString) override { co_return std::nullopt; }
+};
+
+TEST_F(AppWiringTest, LowStockHookShowsTheLowStockNotification) {
+    ShownNotifications desktop;
+    LocalHandler handler(&desktop);
+    await(handler.init());
+    SwitchesOn switches;
+    switches.user = userId;
+    NotificationCenter center(&handler, &switches);
+    NotificationCenter::setInstance(&center);
+    ASSERT_TRUE(bool(engine().hooks().notifyLowStock));
+    await(engine().hooks().notifyLowStock("Key blank HU66", 2));
+    NotificationCenter::setInstance(nullptr);
+    const QString body = translate("notifications.low_stock_body", {{"itemName", "Key blank HU66"}, {"qty", "2"}});
+    EXPECT_EQ(desktop.shown, QStringList{QString::number(notificationIdFor("low_stock:Key blank HU66")) + " | " +
+                                         translate("notifications.low_stock_title") + " | " + body + " | /inventory"});
+    EXPECT_TRUE(body.contains("Key blank HU66"));
 }
 
 TEST_F(AppWiringTest, SignOutResetsTheEngineAndKeepsUnsentChangesUnlessDiscarded) {

@@ -4,6 +4,7 @@
 #include "queries_fixture.h"
 
 #include "core/job.h"
+#include "data/queries/invoices_dao.h"
 #include "data/queries/job_history_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
@@ -305,6 +306,50 @@ TEST_F(JobCompanionsTest, PaymentsForJobOfThatUserNotDeleted) {
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"p1", "p2"}));
     EXPECT_TRUE(await(db().dao<JobPaymentsDao>().paymentsForJob("u3", "j1")).empty());
+}
+
+TEST_F(JobCompanionsTest, TheJobsPrimaryInvoice) {
+    auto doc = [](const char* id, const char* status, const char* date) {
+        InvoicesTableData r;
+        r.id = id;
+        r.status = status;
+        r.invoiceDate = date;
+        return r;
+    };
+    const struct {
+        std::vector<InvoicesTableData> rows;
+        std::optional<QString> picked;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{doc("cancelled", "cancelled", "2026-03-01"), doc("draft", "draft", "2026-01-01")}, "draft"},
+        {{doc("draft", "Draft", "2026-03-01"), doc("sent", "sent", "2026-01-01")}, "sent"},
+        {{doc("early", "paid", "2026-01-01"), doc("late", "sent", "2026-02-01")}, "late"},
+        {{doc("first", "sent", "2026-01-01"), doc("second", "paid", "2026-01-01")}, "first"},
+        {{doc("only", "CANCELLED", "2026-01-01")}, "only"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<InvoicesTableData> picked = pickPrimaryInvoice(c.rows);
+        EXPECT_EQ(picked ? std::optional<QString>(picked->id) : std::nullopt, c.picked);
+    }
+
+    // Only the user's live invoices of the job count, quotes and credit notes never.
+    auto row = [&](const char* id, const char* user, const char* job, const char* type, SqlValue deletedAt) {
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", id},
+                            {"job_id", job},
+                            {"status", "sent"},
+                            {"document_type", type},
+                            {"invoice_date", "2026-01-01"},
+                            {"due_date", "2026-01-15"},
+                            {"deleted_at", deletedAt}});
+    };
+    row("quote", "u1", "j1", "quote", SqlValue());
+    row("gone", "u1", "j1", "invoice", SqlValue(QStringLiteral("then")));
+    row("theirs", "u2", "j1", "invoice", SqlValue());
+    EXPECT_FALSE(await(db().dao<InvoicesDao>().primaryInvoiceForJob("u1", "j1")).has_value());
+    row("mine", "u1", "j1", "invoice", SqlValue());
+    EXPECT_EQ(await(db().dao<InvoicesDao>().primaryInvoiceForJob("u1", "j1"))->invoiceNo, "mine");
 }
 
 TEST_F(JobCompanionsTest, AnOpenPaymentIsConfirmedOrPendingAndNotDeleted) {

@@ -111,6 +111,15 @@ public:
             if (r.operation == operation && r.recordId == recordId) return r;
         return std::nullopt;
     }
+    // The payload of a queued operation; null (and a failure) when none is queued.
+    Json queuedPayload(const QString& operation, const QString& recordId) {
+        const std::optional<SyncQueueTableData> row = queued(operation, recordId);
+        if (!row) {
+            ADD_FAILURE() << "nothing queued: " << operation.toStdString() << " " << recordId.toStdString();
+            return Json();
+        }
+        return payloadOf(*row);
+    }
     // The error text of a task, "" when it succeeded.
     template <class Task> QString failureOf(Task task) {
         try {

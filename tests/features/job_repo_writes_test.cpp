@@ -269,8 +269,7 @@ TEST_F(JobWritesTest, NewUsedItemsOfAStartedJobMoveStockTheSameOnlineAndOffline)
             const QStringList ops = queuedOps();
             EXPECT_TRUE(ops.contains("JOB_INVENTORY_ADJUST jobs/" + jobId));
             EXPECT_LT(ops.indexOf("UPDATE jobs/" + jobId), ops.indexOf("JOB_INVENTORY_ADJUST jobs/" + jobId));
-            EXPECT_EQ(payloadOf(*queued("JOB_INVENTORY_ADJUST", jobId)),
-                      Json({{"new_used_items", changes["used_items"]}}));
+            EXPECT_EQ(queuedPayload("JOB_INVENTORY_ADJUST", jobId), Json({{"new_used_items", changes["used_items"]}}));
             const QStringList restored = {"STOCK_ADD_DELTA inventory/" + a};
             EXPECT_EQ(ops.mid(0, 1), restored);
             const SqlResult edits = stockHistory(a);
@@ -393,6 +392,12 @@ TEST_F(JobWritesTest, TheListAndWhatPendingJobsHold) {
     exec("UPDATE jobs SET deleted_at = '2026-01-01T00:00:00Z' WHERE id = 'gone'");
     exec("INSERT INTO jobs (id, user_id, title, status, scheduled_date, used_items) VALUES "
          "('theirs', 'someone-else', 'X', 'PENDING', '2026-01-01T00:00:00Z', '[{\"id\":\"a\",\"quantity\":4}]')");
+    // What a damaged or older row may hold counts for nothing, and never fails the sum.
+    for (const char* items :
+         {"not json", R"({"id": "a", "quantity": 5})", R"(["a", 3, null])", R"([{"name": "no id", "quantity": 2}])"})
+        exec("INSERT INTO jobs (id, user_id, title, status, scheduled_date, used_items) VALUES "
+             "(?, ?, 'X', 'PENDING', '2026-01-01T00:00:00Z', ?)",
+             {QStringLiteral("damaged-%1").arg(qHash(QString::fromLatin1(items))), userId, QString::fromLatin1(items)});
 
     auto ids = [](const std::vector<Job>& jobs) {
         QStringList out;
@@ -400,6 +405,8 @@ TEST_F(JobWritesTest, TheListAndWhatPendingJobsHold) {
         out.sort();
         return out;
     };
+    EXPECT_EQ(await(repo->reservedQuantities()), (QMap<QString, qint64>{{"a", 3}, {"b", 1}}));
+    exec("DELETE FROM jobs WHERE id LIKE 'damaged-%'");
     EXPECT_EQ(ids(await(repo->listJobs())), (QStringList{"active", "p1", "p2", "p3"}));
     EXPECT_EQ(ids(await(repo->listJobs(QStringLiteral("pending")))), (QStringList{"p1", "p2", "p3"}));
     EXPECT_EQ(ids(await(repo->listJobs(QString()))), (QStringList{"active", "p1", "p2", "p3"}));

@@ -97,7 +97,7 @@ TEST_F(JobStatusStockTest, EveryMoveOfTheTableOnlineAndOffline) {
                 expected << "UPDATE jobs/" + jobId << "JOB_STATUS_CHANGE_DELTA jobs/" + jobId
                          << "INSERT job_history/" + entries.value(0, u"id").toText();
                 EXPECT_EQ(queuedOps(), expected);
-                const Json delta = payloadOf(*queued("JOB_STATUS_CHANGE_DELTA", jobId));
+                const Json delta = queuedPayload("JOB_STATUS_CHANGE_DELTA", jobId);
                 EXPECT_EQ(delta, Json({{"new_status", m.to}}));
                 EXPECT_EQ(row.value(0, u"is_synced").toInteger(), 0);
                 EXPECT_EQ(serverStock(itemId),

@@ -181,6 +181,25 @@ TEST(StripDetachedMark, NoteForms) {
         EXPECT_EQ(stripDetachedMark(note), stripped) << note.value_or("<none>").toStdString();
 }
 
+TEST(AlignedMethodToRestore, OnlyWhileTheJobStillHasTheAlignedMethod) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* current;
+        std::optional<QString> restored;
+    } cases[] = {
+        {"CASH", "CARD", "CARD", QStringLiteral("CASH")},
+        {"CASH", "card ", " Card", QStringLiteral("CASH")},
+        {"CASH", "CARD", "TRANSFER", std::nullopt},  // changed by hand since
+        {"CARD", "CARD", "CARD", std::nullopt},
+        {"", "CARD", "CARD", std::nullopt},
+        {"CASH", "", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(alignedMethodToRestore(c.from, c.to, c.current), c.restored)
+            << c.from << ">" << c.to << " " << c.current;
+}
+
 TEST(DetachedPayments, ForgetRemovesOnlyThatJob) {
     detachedVerdictCache().clear();
     JobPaymentsTableData row;

@@ -111,6 +111,29 @@ QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString user
         {std::move(id), std::move(userId)});
 }
 
+std::optional<InvoicesTableData> pickPrimaryInvoice(const std::vector<InvoicesTableData>& rows) {
+    auto rank = [](const InvoicesTableData& r) {
+        const QString status = r.status.toLower();
+        if (status == QLatin1String("cancelled")) return 0;
+        if (status == QLatin1String("draft")) return 1;
+        return 2;
+    };
+    const InvoicesTableData* kept = nullptr;
+    for (const InvoicesTableData& r : rows)
+        if (!kept || rank(r) > rank(*kept) || (rank(r) == rank(*kept) && r.invoiceDate > kept->invoiceDate)) kept = &r;
+    if (!kept) return std::nullopt;
+    return *kept;
+}
+
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::primaryInvoiceForJob(QString userId, QString jobId) {
+    QCoro::Task<std::vector<InvoicesTableData>> read = selectRecords<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND job_id = ? AND document_type = 'invoice' AND "
+                       "deleted_at IS NULL"),
+        {std::move(userId), std::move(jobId)});
+    const std::vector<InvoicesTableData> rows = co_await std::move(read);
+    co_return pickPrimaryInvoice(rows);
+}
+
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::creditNotesQuery(QString userId, QString invoiceId) {
     return selectRecords<InvoicesTable>(
         QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND credit_note_of = ? AND deleted_at IS NULL"),

@@ -31,6 +31,11 @@ struct InvoiceListQuery {
     SearchSettings settings;
 };
 
+// The job's invoice among several: the best status (cancelled lowest, then
+// draft, then any other), on equal status the later invoice_date, on a full
+// tie the first; none for no rows.
+std::optional<InvoicesTableData> pickPrimaryInvoice(const std::vector<InvoicesTableData>& rows);
+
 class InvoicesDao : public TableDao<InvoicesTable> {
 public:
     using TableDao::TableDao;
@@ -56,6 +61,8 @@ public:
     QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
     // The user's live documents of a client, of every type.
     QCoro::Task<std::vector<InvoicesTableData>> forClient(QString userId, QString clientId);
+    // The user's invoice of the job (document type "invoice", not deleted), by pickPrimaryInvoice.
+    QCoro::Task<std::optional<InvoicesTableData>> primaryInvoiceForJob(QString userId, QString jobId);
     // The user's documents that credit this invoice, not deleted.
     QCoro::Task<std::vector<InvoicesTableData>> creditNotesQuery(QString userId, QString invoiceId);
     // The user's active job invoices (not deleted, kind invoice, with a job, not a

@@ -151,16 +151,24 @@ QCoro::Task<std::vector<JobsTableData>> JobsDao::fetchForUserWithStatus(QString 
         {std::move(userId), status.toUpper()});
 }
 
-QCoro::Task<std::vector<QString>> JobsDao::pendingUsedItems(QString userId, QString excludeId) {
+QCoro::Task<QMap<QString, qint64>> JobsDao::pendingReservations(QString userId, QString excludeId) {
     return executor().run([userId = std::move(userId), excludeId = std::move(excludeId)](SqlConnection& c) {
-        const SqlResult r =
-            c.select(QStringLiteral("SELECT used_items FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND "
-                                    "upper(status) = 'PENDING' AND id != ? AND used_items != '[]'"),
-                     {userId, excludeId});
-        std::vector<QString> texts;
-        texts.reserve(size_t(r.rowCount()));
-        for (int i = 0; i < r.rowCount(); ++i) texts.push_back(r.at(i, 0).toText());
-        return texts;
+        // CASE evaluates lazily: json_each never sees text that is no JSON list.
+        const SqlResult r = c.select(
+            QStringLiteral("SELECT CAST(json_extract(e.value, '$.id') AS TEXT) AS item, "
+                           "SUM(CAST(json_extract(e.value, '$.quantity') AS INTEGER)) AS units "
+                           "FROM jobs, json_each(CASE WHEN substr(ltrim(jobs.used_items), 1, 1) = '[' THEN "
+                           "CASE WHEN json_valid(jobs.used_items) THEN jobs.used_items END END) AS e "
+                           "WHERE jobs.user_id = ? AND jobs.deleted_at IS NULL AND upper(jobs.status) = 'PENDING' "
+                           "AND jobs.id != ? AND e.type = 'object' GROUP BY item"),
+            {userId, excludeId});
+        QMap<QString, qint64> units;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const SqlValue item = r.at(i, 0);
+            if (item.isNull() || item.toText().isEmpty()) continue;
+            units.insert(item.toText(), r.at(i, 1).isNull() ? 0 : r.at(i, 1).toInteger());
+        }
+        return units;
     });
 }
 

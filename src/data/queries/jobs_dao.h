@@ -82,8 +82,11 @@ public:
     QCoro::Task<void> upsert(JobsTableCompanion row);
     // The user's live jobs whose status, upper-cased, is `status`, in database order.
     QCoro::Task<std::vector<JobsTableData>> fetchForUserWithStatus(QString userId, QString status);
-    // The used_items texts of the user's live PENDING jobs, leaving out `excludeId`.
-    QCoro::Task<std::vector<QString>> pendingUsedItems(QString userId, QString excludeId);
+    // Stock item id -> the units the used items of the user's live PENDING jobs
+    // name (whole units), leaving out `excludeId`; summed by SQLite, so a large
+    // table is read on the worker without building a job per row. Unreadable
+    // used_items and entries without an id count for nothing.
+    QCoro::Task<QMap<QString, qint64>> pendingReservations(QString userId, QString excludeId);
     // deleted_at = local_updated_at = `time`, unsynced; returns the rows changed.
     QCoro::Task<int> softDelete(QString id, QString userId, QString time);
 };

@@ -251,12 +251,7 @@ QCoro::Task<void> InventoryRepo::deleteItem(QString id) const {
     const std::optional<InventoryItem> item = co_await std::move(read);
     Json urls = Json::array();
     if (item && item->imageUrl && !item->imageUrl->isEmpty()) urls.push_back(item->imageUrl->toStdString());
-    Json cleanup = Json::object();
-    cleanup["table"] = "inventory_history";
-    cleanup["column"] = "item_id";
-    Json payload = Json::object();
-    payload["storage_urls"] = urls;
-    payload["history_cleanup"] = cleanup;
+    const Json payload = deletePayload(urls, "inventory_history", "item_id");
 
     const QString time = nowUtcIso();
     QCoro::Task<void> local = database().transaction([itemId, userId, time, payload](Transaction& tx) {

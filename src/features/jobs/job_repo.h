@@ -192,6 +192,8 @@ private:
                                         QString opId, std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> writeChangeIn(Transaction& tx, QString id, Json changes, std::optional<Json> base) const;
     QCoro::Task<void> historyIn(Transaction& tx, Json entry) const;
+    QCoro::Task<void> deleteIn(Transaction& tx, Job job, bool started, QString userId, QString time, Json payload,
+                               std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> announce(std::shared_ptr<StockMoves> moves) const;
 
     SyncEngine* syncEngine_ = nullptr;

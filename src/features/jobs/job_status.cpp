@@ -114,6 +114,14 @@ QColor jobStatusColor(const QString& status, bool dark) {
 
 QColor jobStatusColor(const QString& status) { return jobStatusColor(status, ThemeService::instance().isDark()); }
 
+std::optional<QString> alignedMethodToRestore(const QString& from, const QString& to, const QString& current) {
+    const QString f = from.trimmed().toUpper();
+    const QString t = to.trimmed().toUpper();
+    const QString c = current.trimmed().toUpper();
+    if (f.isEmpty() || t.isEmpty() || t != c || f == c) return std::nullopt;
+    return from;
+}
+
 std::optional<QString> stripDetachedMark(const std::optional<QString>& note) {
     Json object = Json::object();
     if (note && !note->trimmed().isEmpty()) {

@@ -9,6 +9,7 @@
 #include "features/payments/job_payment_summary.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -17,6 +18,8 @@
 #include <optional>
 
 namespace qw {
+
+class JobRepo;
 
 QW_ENUM(JobBlockReason, refunded, hasInvoice, hasPayment, cancelled, invalidTransition, notApplicable)
 QW_ENUM(JobDeleteGate, proceed, blocked, cancelled)
@@ -49,6 +52,9 @@ struct JobCaps {
 
     static JobCaps fromJob(const Job& job, const JobPaymentSummary& payments,
                            const std::optional<QString>& invoice = std::nullopt);
+    // The signed-in user's invoice and payments of the job read now (job_delete.cpp); an
+    // unreadable one counts as none. Signed out: no payment and no invoice.
+    static QCoro::Task<JobCaps> forJob(Job job, const JobRepo* repo = nullptr);
 
     JobGate statusChangeGate(const QString& target) const;
     JobGate invoiceGate() const;
@@ -65,6 +71,11 @@ QString jobStatusIcon(const QString& status);
 QColor jobStatusColor(const QString& status, bool dark);
 // In the current theme.
 QColor jobStatusColor(const QString& status);
+
+// The method to put back after payments aligned a job's method from `from` to
+// `to`: `from`, when both are set, the job still has `to` and `from` differs
+// (trimmed, any case); else none.
+std::optional<QString> alignedMethodToRestore(const QString& from, const QString& to, const QString& current);
 
 // A payment note without its detached mark: plain text comes back as it is;
 // a JSON note loses "detached", and what is left is either the former plain

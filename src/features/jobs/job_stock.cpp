@@ -283,16 +283,11 @@ QCoro::Task<void> JobRepo::recordInventoryResult(Json answer, QString jobId, QSt
 }
 
 QCoro::Task<QMap<QString, qint64>> JobRepo::reservedQuantities(std::optional<QString> excludeJobId) const {
-    QMap<QString, qint64> totals;
     const std::optional<QString> userId = currentUserId();
-    if (!userId) co_return totals;
-    QCoro::Task<std::vector<QString>> read =
-        database().dao<JobsDao>().pendingUsedItems(*userId, excludeJobId.value_or(QString()));
-    const std::vector<QString> lists = co_await std::move(read);
-    for (const QString& text : lists)
-        for (const JobUsedItem& item : usedItemsFromText(text))
-            if (!item.id.isEmpty()) totals[item.id] += item.quantity;
-    co_return totals;
+    if (!userId) co_return QMap<QString, qint64>{};
+    QCoro::Task<QMap<QString, qint64>> read =
+        database().dao<JobsDao>().pendingReservations(*userId, excludeJobId.value_or(QString()));
+    co_return co_await std::move(read);
 }
 
 // ---- status ----

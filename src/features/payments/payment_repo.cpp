@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/queries/job_payments_dao.h"
+#include "features/invoices/invoice_figures.h"
 #include "features/jobs/job_status.h"
 #include "features/user_row_streams.h"
 #include "sync/offline_queue.h"
@@ -166,6 +167,97 @@ QCoro::Task<void> PaymentRepo::repairPayments() const {
         debugLog(QStringLiteral("[PaymentRepo] onarım: ") + QString::number(tombs.size()) +
                  QStringLiteral(" mezar taşı, ") + QString::number(legacy.size()) +
                  QStringLiteral(" eski ayrık durum"));
+}
+
+QCoro::Task<bool> PaymentRepo::hasOpenPayment(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return false;
+    QCoro::Task<bool> read = database().dao<JobPaymentsDao>().hasOpenPayment(*userId, jobId);
+    const bool open = co_await std::move(read);
+    co_return open;
+}
+
+QCoro::Task<JobPaymentSummary> PaymentRepo::summaryForJob(int decimals, QString jobId, double total) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return summarizePayments(decimals, {}, total);
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    QList<PaymentAmount> amounts;
+    for (const JobPaymentsTableData& r : rows)
+        amounts.append(PaymentAmount{r.amount, paymentStatusFromStored(r.status.trimmed().toLower())});
+    co_return summarizePayments(decimals, amounts, total);
+}
+
+namespace {
+
+// The amounts of the user's confirmed payments of the job that `counts`.
+QCoro::Task<double> confirmedTotal(AppDatabase& db, std::optional<QString> userId, QString jobId,
+                                   std::function<bool(const JobPaymentsTableData&)> counts) {
+    if (!userId) co_return 0.0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read = db.dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    double sum = 0;
+    for (const JobPaymentsTableData& r : rows)
+        if (r.status.trimmed().toLower() == QLatin1String("confirmed") && counts(r)) sum += r.amount;
+    co_return sum;
+}
+
+}  // namespace
+
+QCoro::Task<double> PaymentRepo::providerPaymentTotal(QString jobId) const {
+    QCoro::Task<double> sum = confirmedTotal(database(), currentUserId(), std::move(jobId),
+                                             [](const JobPaymentsTableData& r) { return filled(r.provider); });
+    co_return co_await std::move(sum);
+}
+
+QCoro::Task<double> PaymentRepo::linkPaymentTotal(QString jobId) const {
+    QCoro::Task<double> sum =
+        confirmedTotal(database(), currentUserId(), std::move(jobId),
+                       [](const JobPaymentsTableData& r) { return r.note == std::optional<QString>("sumup_link"); });
+    co_return co_await std::move(sum);
+}
+
+QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return 0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    int handled = 0;
+    for (const JobPaymentsTableData& row : rows) {
+        const bool traced = filled(row.ourRef) || filled(row.provider) || filled(row.providerRef);
+        if (isOpenPayment(row) && traced) {
+            // The provider may still have taken the money: kept as failed and
+            // marked, so the job screens can ask the provider again.
+            const QString note = markPaymentNoteDetached(row.note);
+            const QString now = nowUtcIso();
+            QCoro::Task<int> write = database().execute(
+                QStringLiteral("UPDATE job_payments SET status = 'failed', note = ?, updated_at = ?, is_synced = 0 "
+                               "WHERE id = ? AND user_id = ?"),
+                {note, now, row.id, *userId});
+            co_await std::move(write);
+            Json payload{{"id", row.id.toStdString()},
+                         {"user_id", userId->toStdString()},
+                         {"status", "failed"},
+                         {"note", note.toStdString()},
+                         {"updated_at", now.toStdString()}};
+            QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), row.id, *userId);
+            co_await std::move(q);
+        } else {
+            QCoro::Task<int> remove = database().execute(
+                QStringLiteral("DELETE FROM job_payments WHERE id = ? AND user_id = ?"), {row.id, *userId});
+            co_await std::move(remove);
+            Json payload{{"id", row.id.toStdString()}, {"user_id", userId->toStdString()}};
+            QCoro::Task<void> q = queue(QStringLiteral("DELETE"), std::move(payload), row.id, *userId);
+            co_await std::move(q);
+        }
+        ++handled;
+    }
+    if (handled > 0)
+        debugLog(QStringLiteral("[PaymentRepo] ") + jobId + QStringLiteral(": ") + QString::number(handled) +
+                 QStringLiteral(" tahsilat kaydı temizlendi"));
+    co_return handled;
 }
 
 }  // namespace qw

@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "data/tables/job_payments_table.h"
 #include "features/feature_repo.h"
+#include "features/payments/job_payment_summary.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -49,6 +50,22 @@ public:
     // Brings back payment rows that carry a deleted_at and turns the old
     // "detached" status into failed with the mark; each change is queued.
     QCoro::Task<void> repairPayments() const;
+
+    // ---- the job's payment lock ----
+
+    // Whether the signed-in user's job has a confirmed or pending payment (false when signed out).
+    QCoro::Task<bool> hasOpenPayment(QString jobId) const;
+    // The job's confirmed and pending totals against `total`; without a
+    // signed-in user a summary without payments.
+    QCoro::Task<JobPaymentSummary> summaryForJob(int decimals, QString jobId, double total) const;
+    // Sum of the job's confirmed payments taken by a provider (card terminal
+    // or card app), and of those paid through a payment link; 0 when signed out.
+    QCoro::Task<double> providerPaymentTotal(QString jobId) const;
+    QCoro::Task<double> linkPaymentTotal(QString jobId) const;
+    // Lifts the job's payment lock: an open payment that a provider may still
+    // hold becomes failed with the detached mark, every other row is deleted;
+    // each change written locally first and queued. The number of rows handled.
+    QCoro::Task<int> clearJobPayments(QString jobId) const;
 
 private:
     QCoro::Task<void> queue(QString operation, Json payload, QString id, QString userId) const;

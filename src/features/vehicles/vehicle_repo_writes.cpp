@@ -293,12 +293,7 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
         for (const QString& u : vehicle->images) urls.push_back(u.toStdString());
         for (const QString& u : vehicle->pdfs) urls.push_back(u.toStdString());
     }
-    Json cleanup = Json::object();
-    cleanup["table"] = "vehicle_history";
-    cleanup["column"] = "vehicle_id";
-    Json payload = Json::object();
-    payload["storage_urls"] = urls;
-    payload["history_cleanup"] = cleanup;
+    const Json payload = deletePayload(urls, "vehicle_history", "vehicle_id");
 
     const QString time = nowUtcIso();
     QCoro::Task<void> local = db.transaction([vehicleId, userId, time, payload](Transaction& tx) {
