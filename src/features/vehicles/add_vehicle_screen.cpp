@@ -123,7 +123,7 @@ protected:
         p.drawEllipse(box.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
         if (!selected_) return;
         // A light paint takes the dark check, any other the white one.
-        const QColor check = colour_.lightnessF() > 0.5 ? Palette::textSecondary() : Palette::onAccent();
+        const QColor check = relativeLuminance(colour_) > 0.5 ? Palette::textSecondary() : Palette::onAccent();
         const QPixmap icon = AppIcons::pixmap(QStringLiteral("check"), VM::colourCheck, check, devicePixelRatioF());
         p.drawPixmap(QPointF(box.center().x() - VM::colourCheck / 2.0, box.center().y() - VM::colourCheck / 2.0), icon);
     }
@@ -410,7 +410,7 @@ void VehicleFormState::buildForm() {
     {
         SuggestionTextFieldOptions o;
         o.label = tx("vehicles.make");
-        o.icon = QStringLiteral("branding_watermark");
+        o.icon = QStringLiteral("sell");
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleMakeValidator(t); };
         o.suggest = [](const QString& typed) {
@@ -452,7 +452,7 @@ void VehicleFormState::buildForm() {
     pin_ = textField(withOptional(tx("vehicles.pin_code")), QStringLiteral("shield"));
     colour_ = textField(withOptional(tx("common.color")), QStringLiteral("format_paint"));
     connect(colour_, &FormTextField::textChanged, this, [this] { rebuildColours(); });
-    notes_ = textField(optionalMark(), QStringLiteral("notes"), 4);
+    notes_ = textField(optionalMark(), QStringLiteral("note"), 4);
 
     chipsHost_ = new QWidget;
     new WrapLayout(VM::chipGap, chipsHost_);
@@ -1079,7 +1079,7 @@ AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::option
     }
     form_ = new VehicleFormState(std::move(vehicleId), std::move(owner), std::move(deps), router, this);
     auto* photo =
-        new IconButtonBox(QStringLiteral("add_a_photo"), IconSize::lg, Palette::primary,
+        new IconButtonBox(QStringLiteral("add_photo_alternate"), IconSize::lg, Palette::primary,
                           ColorRole{"vehiclePhotoAction", Qt::transparent, Qt::transparent}, Radius::sm, Spacing::sm,
                           [this] { detach(form_->pickMainPhoto(), form_, QStringLiteral("AddVehicleScreen")); });
     photo->setAccessibleName(tx("vehicles.primary_image"));

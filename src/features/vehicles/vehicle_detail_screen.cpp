@@ -175,9 +175,9 @@ HistoryEntryStyles vehicleHistoryStyles() {
         bool counted;
     };
     static const Row rows[] = {
-        {"created", "add_circle", &VP::historyAdded, QW_TR_KEY("vehicles.history_created"), false},
+        {"created", "add_circle_outline", &VP::historyAdded, QW_TR_KEY("vehicles.history_created"), false},
         {"updated", "edit", &VP::historyEdited, QW_TR_KEY("vehicles.history_updated"), false},
-        {"photo_added", "add_a_photo", &VP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+        {"photo_added", "add_photo_alternate", &VP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
         {"photo_removed", "hide_image", &VP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
         {"pdf_added", "picture_as_pdf", &VP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
         {"pdf_removed", "picture_as_pdf", &VP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},

@@ -38,6 +38,9 @@ constexpr int tileRemoveSide = 22;
 constexpr int tileRemoveIcon = IconSize::sm;
 constexpr double tileCaptionSize = 9 * 1.3;  // 9 pt in logical pixels
 constexpr int emptyAttachmentsIcon = 40;
+// A vehicle on a list: tiles 320 wide and 120 high.
+constexpr int listTileWidth = 320;
+constexpr int listTileHeight = 120;
 // The jobs of a vehicle.
 constexpr int jobRowPad = Spacing::md;
 }  // namespace qw::VehicleMetrics

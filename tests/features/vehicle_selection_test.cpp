@@ -1,0 +1,160 @@
+// The vehicle selection page over the real tables: the orders, the labels it hands back, the
+// client filter, the two empty views, the search that ranks, and the pick that closes the page
+// 200 ms later with {"id", "info"}.
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/vehicles/vehicle_selection_page.h"
+#include "sync/sync_fixture.h"
+#include "ui/app_router.h"
+#include "ui/display/app_text.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+Vehicle vehicle(const char* id, const char* make, const char* model, std::optional<qint64> year, qint64 changed) {
+    Vehicle v;
+    v.id = id;
+    v.make = make;
+    v.model = model;
+    v.year = year;
+    v.createdAt = Instant::fromMillisSinceEpoch(changed);
+    return v;
+}
+
+QStringList ids(const std::vector<Vehicle>& list) {
+    QStringList out;
+    for (const Vehicle& v : list) out << v.id;
+    return out;
+}
+
+TEST(VehicleSelectionOrder, SortsAndLabels) {
+    const std::vector<Vehicle> all = {vehicle("a6", "Audi", "A6", 2018, 3),
+                                      vehicle("a4", "audi", "a4", std::nullopt, 1),
+                                      vehicle("golf", "VW", "Golf", 2021, 2)};
+    struct Case {
+        const char* sort;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"az", {"a4", "a6", "golf"}},  // audi a4 before Audi A6: case does not matter
+        {"za", {"golf", "a6", "a4"}},     {"year", {"golf", "a6", "a4"}},  // no year counts as 0 and comes last
+        {"recent", {"a6", "golf", "a4"}},                                  // newest change first
+        {"other", {"a6", "golf", "a4"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ids(sortVehiclesForSelection(all, c.sort)), c.order) << c.sort;
+
+    Vehicle focus = vehicle("f", "Ford", "Focus", 2019, 0);
+    focus.licensePlate = "AB-123-C";
+    EXPECT_EQ(vehicleSelectionResult(focus), (QVariantMap{{"id", "f"}, {"info", "Ford Focus (2019) - AB-123-C"}}));
+    EXPECT_EQ(vehicleSelectionResult(vehicle("p", "", "", std::nullopt, 0))["info"], "");
+    focus.clientName = "Ann";
+    EXPECT_EQ(vehicleSearchRecord(focus).title, "Ford Focus 2019");
+    EXPECT_EQ(vehicleSearchRecord(focus).subtitle, "AB-123-C · Ann");
+    Vehicle plateOnly = vehicle("x", " ", "", std::nullopt, 0);
+    plateOnly.licensePlate = "XX-1";
+    EXPECT_EQ(vehicleSearchRecord(plateOnly).title, "XX-1");
+}
+
+class VehicleSelectionTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        ThemeService::resetInstance();
+        clock = std::make_unique<test::AnimClock>();
+        stack = new QStackedWidget(&window);
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+        router->go(QStringLiteral("/"));
+        window.resize(1000, 800);
+        OverlayHost::setRoot(OverlayHost::install(&window));
+        window.show();
+    }
+    void TearDown() override {
+        router.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        SyncFixture::TearDown();
+    }
+    VehicleRepo repo() {
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        return VehicleRepo(d);
+    }
+    void addVehicle(const char* id, const char* make, const char* model, const char* clientId) {
+        exec("INSERT INTO vehicles (id, user_id, make, model, client_id, license_plate, updated_at) VALUES "
+             "(?, ?, ?, ?, ?, 'P-1', ?)",
+             {QString::fromLatin1(id), userId, QString::fromLatin1(make), QString::fromLatin1(model),
+              clientId ? SqlValue(QString::fromLatin1(clientId)) : SqlValue(), nowUtcIso()});
+    }
+    VehicleSelectionSheet* open(std::optional<QString> clientId) {
+        VehicleSelectionSheet::Deps deps;
+        deps.repo = repo();
+        deps.router = router.get();
+        deps.timers = &timers;
+        VehicleSelectionSheet* page = nullptr;
+        result = std::make_shared<std::optional<QVariant>>();
+        auto pushed = router->pushRoute(appPageRoute([&](AppRouter&) {
+            page = new VehicleSelectionSheet(clientId, deps);
+            return page;
+        }));
+        detach([](QCoro::Task<std::optional<QVariant>> t, std::shared_ptr<std::optional<QVariant>> out)
+                   -> QCoro::Task<void> { *out = co_await std::move(t); }(std::move(pushed), result),
+               &window, QStringLiteral("test"));
+        EXPECT_TRUE(waitUntil([&] { return page && !page->loading(); }));
+        return page;
+    }
+
+    QWidget window;
+    QStackedWidget* stack = nullptr;
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<test::AnimClock> clock;
+    ManualTimerSource timers;
+    std::shared_ptr<std::optional<QVariant>> result;
+};
+
+TEST_F(VehicleSelectionTest, TheClientsVehiclesSearchedAndPicked) {
+    VehicleSelectionSheet* empty = open(QStringLiteral("c1"));
+    EXPECT_TRUE(empty->shown().empty());
+    EXPECT_NE(empty->findChild<AppText*>(), nullptr);
+    router->popWithoutValue();
+    pumpEvents();
+
+    addVehicle("v1", "Ford", "Focus", "c1");
+    addVehicle("v2", "Ford", "Fiesta", "c2");
+    addVehicle("v3", "Opel", "Corsa", "c1");
+    VehicleSelectionSheet* page = open(QStringLiteral("c2"));
+    EXPECT_EQ(ids(page->shown()), QStringList{"v2"});
+    router->popWithoutValue();
+    pumpEvents();
+
+    page = open(QStringLiteral("c1"));
+    page->setSort(QStringLiteral("az"));
+    EXPECT_EQ(ids(page->shown()), (QStringList{"v1", "v3"}));
+    page->setQuery(QStringLiteral("corsa"));
+    EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 1; }));
+    EXPECT_EQ(page->shown().front().id, "v3");
+    page->setQuery(QStringLiteral("fiesta"));  // another client's vehicle: no results here
+    EXPECT_TRUE(waitUntil([&] { return page->shown().empty(); }));
+    page->setQuery(QString());
+    EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 2; }));
+
+    page->pickVehicle(page->shown().front());
+    timers.advance(std::chrono::milliseconds(199));
+    pumpEvents();
+    EXPECT_FALSE(result->has_value());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ((*result)->toMap(), (QVariantMap{{"id", "v1"}, {"info", "Ford Focus - P-1"}}));
+}
+
+}  // namespace
+}  // namespace qw
