@@ -286,6 +286,33 @@ TEST_F(JobWritesTest, NewUsedItemsOfAStartedJobMoveStockTheSameOnlineAndOffline)
     }
 }
 
+// The procedure took the new items; the rest of the edit cannot reach the
+// backend and waits in the queue, over the row as the answer left it.
+TEST_F(JobWritesTest, AnAnsweredItemsEditWhoseOtherFieldsFailKeepsTheAnswersRecord) {
+    item("a", 7);
+    job("j", Json{{"status", "ACTIVE"},
+                  {"used_items", Json::array({Json{{"id", "a"}, {"quantity", 3}}})},
+                  {"deducted_amounts", deducted({{"a", 3}})}});
+    failNext("/rest/v1/jobs", 500, "XX000", "refused by the test", "PATCH");
+    synctest::LogCapture log;
+    Json changes = Json{{"used_items", Json::array({Json{{"id", "a"}, {"quantity", 5}}})}, {"notes", "more"}};
+    await(repo->updateJob("j", changes));
+    EXPECT_EQ(log.count("[JobRepo] residual jobs update failed, enqueuing: "), 1);
+    EXPECT_EQ(log.count("falling back to local cascade"), 0);
+    EXPECT_EQ(serverStock("a"), 5);
+    EXPECT_EQ(stock("a"), 5);
+    EXPECT_EQ(deductedText("j"), R"([{"id":"a","qty":5}])");
+    EXPECT_EQ(jobRow("j").value(0, u"notes").toText(), "more");
+    EXPECT_EQ(jobRow("j").value(0, u"is_synced").toInteger(), 0);
+    const Json rest = queuedPayload("UPDATE", "j");
+    EXPECT_EQ(rest["notes"], "more");
+    EXPECT_FALSE(rest.contains("used_items"));
+    EXPECT_FALSE(rest.contains("deducted_amounts"));
+    drain();
+    EXPECT_EQ((*serverRow("jobs", "j"))["notes"], "more");
+    EXPECT_EQ(serverStock("a"), 5);
+}
+
 TEST_F(JobWritesTest, UsedItemsOfAPendingJobAndOtherEditsTouchNoStock) {
     state = ConnectivityState::offline;
     item("a", 5);

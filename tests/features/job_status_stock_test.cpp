@@ -226,12 +226,14 @@ TEST_F(JobStatusStockTest, OnlyWhatWasTakenComesBack) {
         Json deducted;  // null: none recorded
         const char* target;
         qint64 stockAfter;
+        bool listed = true;  // the item is still among the used items
     };
     const Case cases[] = {
         {"created DONE, back to PENDING", "DONE", nullptr, "PENDING", 5},
         {"created DONE, reopened and cancelled", "DONE", nullptr, "ACTIVE", 5},
         {"recorded 0 of 3", "ACTIVE", Json::array({Json{{"id", "%1"}, {"qty", 0}}}), "PENDING", 5},
         {"recorded 2 of 3", "ACTIVE", Json::array({Json{{"id", "%1"}, {"qty", 2}}}), "CANCEL", 7},
+        {"recorded, no longer listed", "ACTIVE", Json::array({Json{{"id", "%1"}, {"qty", 2}}}), "PENDING", 7, false},
     };
     int n = 0;
     for (const bool online : {false, true}) {
@@ -241,8 +243,10 @@ TEST_F(JobStatusStockTest, OnlyWhatWasTakenComesBack) {
             const QString itemId = QStringLiteral("i%1").arg(n);
             state = ConnectivityState::online;
             item(itemId, 5);
-            Json fields = Json{{"status", c.status},
-                               {"used_items", Json::array({Json{{"id", itemId.toStdString()}, {"quantity", 3}}})}};
+            Json fields =
+                Json{{"status", c.status},
+                     {"used_items",
+                      c.listed ? Json::array({Json{{"id", itemId.toStdString()}, {"quantity", 3}}}) : Json::array()}};
             if (!c.deducted.is_null()) {
                 Json d = c.deducted;
                 d[0]["id"] = itemId.toStdString();

@@ -1,6 +1,7 @@
 #include "data/queries/jobs_dao.h"
 #include "data/queries/user_rows.h"
 
+#include "core/job.h"
 #include "core/timestamps.h"
 #include "search/search_predicates.h"
 
@@ -153,21 +154,14 @@ QCoro::Task<std::vector<JobsTableData>> JobsDao::fetchForUserWithStatus(QString 
 
 QCoro::Task<QMap<QString, qint64>> JobsDao::pendingReservations(QString userId, QString excludeId) {
     return executor().run([userId = std::move(userId), excludeId = std::move(excludeId)](SqlConnection& c) {
-        // CASE evaluates lazily: json_each never sees text that is no JSON list.
-        const SqlResult r = c.select(
-            QStringLiteral("SELECT CAST(json_extract(e.value, '$.id') AS TEXT) AS item, "
-                           "SUM(CAST(json_extract(e.value, '$.quantity') AS INTEGER)) AS units "
-                           "FROM jobs, json_each(CASE WHEN substr(ltrim(jobs.used_items), 1, 1) = '[' THEN "
-                           "CASE WHEN json_valid(jobs.used_items) THEN jobs.used_items END END) AS e "
-                           "WHERE jobs.user_id = ? AND jobs.deleted_at IS NULL AND upper(jobs.status) = 'PENDING' "
-                           "AND jobs.id != ? AND e.type = 'object' GROUP BY item"),
-            {userId, excludeId});
+        const SqlResult r =
+            c.select(QStringLiteral("SELECT used_items FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
+                                    "AND upper(status) = 'PENDING' AND id != ? AND used_items != '[]'"),
+                     {userId, excludeId});
         QMap<QString, qint64> units;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            const SqlValue item = r.at(i, 0);
-            if (item.isNull() || item.toText().isEmpty()) continue;
-            units.insert(item.toText(), r.at(i, 1).isNull() ? 0 : r.at(i, 1).toInteger());
-        }
+        for (int i = 0; i < r.rowCount(); ++i)
+            for (const JobUsedItem& item : usedItemsFromText(r.at(i, 0).toText()))
+                if (!item.id.isEmpty()) units[item.id] += item.quantity;
         return units;
     });
 }

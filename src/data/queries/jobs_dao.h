@@ -83,9 +83,9 @@ public:
     // The user's live jobs whose status, upper-cased, is `status`, in database order.
     QCoro::Task<std::vector<JobsTableData>> fetchForUserWithStatus(QString userId, QString status);
     // Stock item id -> the units the used items of the user's live PENDING jobs
-    // name (whole units), leaving out `excludeId`; summed by SQLite, so a large
-    // table is read on the worker without building a job per row. Unreadable
-    // used_items and entries without an id count for nothing.
+    // name, leaving out `excludeId`; summed on the database worker from the
+    // used_items texts alone, without building a job per row. An unreadable
+    // list and entries without an id count for nothing.
     QCoro::Task<QMap<QString, qint64>> pendingReservations(QString userId, QString excludeId);
     // deleted_at = local_updated_at = `time`, unsynced; returns the rows changed.
     QCoro::Task<int> softDelete(QString id, QString userId, QString time);
