@@ -33,6 +33,7 @@
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
+#include "features/payments/terminal/terminal_settings.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
 #include "features/vehicles/add_vehicle_screen.h"
@@ -256,8 +257,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.openTodo = [nav](const QString&) { nav->go(QStringLiteral("/todo")); };
         return new DashboardScreen(deps);
     }
-    // The settings screen's other sections are not built yet; its printer set-up is.
-    if (pattern == QLatin1String("/settings")) return new PrintersPage();
+    // The settings screen's other sections are not built yet; its printer and card terminal
+    // set-up are.
+    if (pattern == QLatin1String("/settings")) {
+        auto* page = new PrintersPage();
+        page->addSection(makeTerminalSettingsSection());
+        return page;
+    }
     if (pattern == QLatin1String("/clients")) {
         ClientsScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };

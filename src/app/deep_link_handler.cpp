@@ -14,32 +14,6 @@ DeepLinkState& deepLinkState() {
 
 void resetDeepLinkState() { deepLinkState() = DeepLinkState{}; }
 
-PaymentReturnChannel& PaymentReturnChannel::instance() {
-    static PaymentReturnChannel channel;
-    return channel;
-}
-
-void PaymentReturnChannel::publishResult(const QMap<QString, QString>& result) {
-    if (closed_) return;
-    emit resultReceived(result);
-}
-
-void PaymentReturnChannel::setConnectionResult(const QMap<QString, QString>& result) {
-    connection_ = result;
-    emit connectionResultChanged(result);
-}
-
-void handlePaymentReturn(const QMap<QString, QString>& query) {
-    debugLog(QStringLiteral("[PaymentReturn] ") + query.value("smp-status") + QStringLiteral(" ref=") +
-             query.value("foreign-tx-id"));
-    PaymentReturnChannel::instance().publishResult(query);
-}
-
-void handlePaymentConnect(const QMap<QString, QString>& query) {
-    debugLog(QStringLiteral("[PaymentConnect] ") + query.value("status"));
-    PaymentReturnChannel::instance().setConnectionResult(query);
-}
-
 namespace {
 
 const QMap<QString, QString>& fixedActions() {

@@ -2,6 +2,7 @@
 // Links of the app's own scheme "quillworth": mapped to in-app routes, a repeat
 // within 750 ms dropped, and held back until start-up has chosen the first screen.
 #include "core/timestamps.h"
+#include "features/payments/payment_return_channel.h"
 
 #include <QMap>
 #include <QObject>
@@ -21,28 +22,6 @@ struct DeepLinkState {
 DeepLinkState& deepLinkState();
 // Back to the start values (sign-out).
 void resetDeepLinkState();
-
-// Where card-payment returns and payment-account connection results are published.
-class PaymentReturnChannel : public QObject {
-    Q_OBJECT
-public:
-    static PaymentReturnChannel& instance();
-    void publishResult(const QMap<QString, QString>& result);
-    void setConnectionResult(const QMap<QString, QString>& result);
-    std::optional<QMap<QString, QString>> connectionResult() const { return connection_; }
-    void close() { closed_ = true; }
-    bool isClosed() const { return closed_; }
-
-signals:
-    void resultReceived(const QMap<QString, QString>& result);
-    void connectionResultChanged(const QMap<QString, QString>& result);
-
-private:
-    std::optional<QMap<QString, QString>> connection_;
-    bool closed_ = false;
-};
-void handlePaymentReturn(const QMap<QString, QString>& query);
-void handlePaymentConnect(const QMap<QString, QString>& query);
 
 // The in-app route of a link, or none. Publishes payment results as it maps them.
 std::optional<QString> mapLinkToRoute(const QUrl& link);

@@ -6,7 +6,6 @@
 #include "app/local_store_screen.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
-#include "app/terminal_slot.h"
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
 #include "core/app_paths.h"
@@ -15,6 +14,7 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/payments/terminal/terminal_config.h"
 #include "features/vehicles/vehicle_service.h"
 #include "platform/diagnostics/error_reporter.h"
 #include "platform/diagnostics/reporting_application.h"
@@ -164,8 +164,9 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         // Pull, settings push, realtime feed and conflicts hang off the sync engine.
         wireSyncServices(db, client);
 
-        // Step 15: the card terminal saved on this device.
-        restoreTerminalConfig(*SettingsService::instance().preferencesStore());
+        // Step 15: the card terminal saved on this device (its password comes from the keyring,
+        // which may take a moment to answer; nothing waits for it).
+        detach(loadTerminalConfig(), qApp, QStringLiteral("[Terminal]"));
 
         if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
         if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);

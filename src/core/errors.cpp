@@ -126,6 +126,23 @@ QString ZvtApdu::toString() const {
            QStringLiteral(", ") + QString::number(data.size()) + QStringLiteral(" bayt)");
 }
 
+QByteArray ZvtApdu::encode() const {
+    QByteArray out;
+    const qsizetype n = data.size();
+    out.reserve(5 + n);
+    out.append(char(classByte & 0xFF));
+    out.append(char(instructionByte & 0xFF));
+    if (n < 255) {
+        out.append(char(n));
+    } else {
+        out.append(char(0xFF));
+        out.append(char(n & 0xFF));
+        out.append(char((n >> 8) & 0xFF));
+    }
+    out.append(data);
+    return out;
+}
+
 QString ZvtTurSonucu::toString() const {
     return QStringLiteral("ZvtTurSonucu(") + memberName(result.kind) + QLatin1Char('/') + result.text +
            QStringLiteral(", tutar=") + optionalText(amount) + QStringLiteral(", iz=") + optionalText(traceNumber) +

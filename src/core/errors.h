@@ -225,8 +225,13 @@ struct ZvtApdu {
     int classByte = 0;
     int instructionByte = 0;
     QByteArray data;
-    // "ZvtApdu(06 0f, 3 bayt)"
+    // "ZvtApdu(06 0f, 3 bayt)": what logs and error details show (never the data).
     QString toString() const;
+    // Class, instruction, the data's length (one byte up to 254, else FF and two bytes low
+    // first), the data.
+    QByteArray encode() const;
+    bool is(int cls, int ins) const { return classByte == cls && instructionByte == ins; }
+    bool operator==(const ZvtApdu&) const = default;
 };
 
 // A terminal result code with its kind and English text.
@@ -234,6 +239,7 @@ struct ZvtResultCode {
     int code = -1;  // -1 when the message carried no result code
     ZvtSonucTuru kind = ZvtSonucTuru::teknik;
     QString text;
+    bool operator==(const ZvtResultCode&) const = default;
 };
 
 // Result of one payment attempt; all but the result optional.
@@ -248,6 +254,7 @@ struct ZvtTurSonucu {
     std::optional<QString> additionalText;
     // "ZvtTurSonucu(basarili/text, tutar=1250, iz=17)"; absent values print as null.
     QString toString() const;
+    bool operator==(const ZvtTurSonucu&) const = default;
 };
 
 // A record whose queued change or file upload stopped being retried.

@@ -12,7 +12,13 @@ namespace {
 // A provider that answers with a set verification and counts its look-ups.
 class FakeProvider : public PaymentProvider {
 public:
-    QCoro::Task<ProviderVerification> verifyPayment(QString ourRef, std::optional<QString> providerRef) override {
+    QString providerKey() const override { return QStringLiteral("sumup"); }
+    QString displayName() const override { return QStringLiteral("Fake"); }
+    bool capabilityFlag() const override { return true; }
+    QCoro::Task<std::optional<PaymentBlockReason>> blockReason(QString, double) override { co_return std::nullopt; }
+    QCoro::Task<bool> start(CardReaderRequest) override { co_return false; }
+    CardReaderReturn parseReturn(const PaymentReturnMap&) const override { return {}; }
+    QCoro::Task<ProviderVerification> checkStatus(QString ourRef, std::optional<QString> providerRef) override {
         asked.push_back({ourRef, providerRef.value_or(QStringLiteral("-"))});
         co_return answer;
     }

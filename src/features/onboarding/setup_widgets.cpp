@@ -122,29 +122,8 @@ void PageDots::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- switch
 
 SetupSwitch::SetupSwitch(bool on, std::function<void(bool)> onChange, QWidget* parent)
-    : PaintedControl(parent), on_(on) {
+    : AppSwitch(on, std::move(onChange), parent) {
     setObjectName(QStringLiteral("setupSwitch"));
-    setOnTap([this, onChange] {
-        on_ = !on_;
-        update();
-        if (onChange) onChange(on_);
-    });
-    setFixedSize(sizeHint());
-}
-
-QSize SetupSwitch::sizeHint() const { return {SetupMetrics::switchWidth, SetupMetrics::switchHeight}; }
-
-CornerRadii SetupSwitch::boxRadius() const { return CornerRadii::all(SetupMetrics::switchHeight / 2.0); }
-
-void SetupSwitch::paintBox(QPainter& p, const QRectF& box) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? Palette::primary() : Palette::raised());
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    const double d = box.height() - 2 * Spacing::xs;
-    const double x = on_ ? box.right() - Spacing::xs - d : box.left() + Spacing::xs;
-    p.setBrush(on_ ? Palette::onAccent() : Palette::textSecondary());
-    p.drawEllipse(QRectF(x, box.top() + Spacing::xs, d, d));
 }
 
 // ---------------------------------------------------------------- logo

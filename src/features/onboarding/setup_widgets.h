@@ -1,5 +1,6 @@
 #pragma once
 // The building blocks of the first-run setup's pages.
+#include "ui/app_switch.h"
 #include "ui/painted_control.h"
 
 #include <QString>
@@ -54,19 +55,10 @@ private:
 };
 
 // A small on/off switch.
-class SetupSwitch : public PaintedControl {
+class SetupSwitch : public AppSwitch {
     Q_OBJECT
 public:
     SetupSwitch(bool on, std::function<void(bool)> onChange, QWidget* parent = nullptr);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override;
-
-protected:
-    CornerRadii boxRadius() const override;
-    void paintBox(QPainter& p, const QRectF& box) override;
-
-private:
-    bool on_;
 };
 
 // The program's mark drawn for the intro page (the dark and the light look).

@@ -69,7 +69,7 @@ QCoro::Task<void> JobPaymentRecovery::runRecoveryCheck() {
         co_return finished();
     }
     QCoro::Task<ProviderVerification> asked =
-        provider->verifyPayment(ourRef, providerRef.isEmpty() ? std::nullopt : std::optional<QString>(providerRef));
+        provider->checkStatus(ourRef, providerRef.isEmpty() ? std::nullopt : std::optional<QString>(providerRef));
     const ProviderVerification v = co_await std::move(asked);
     if (!self) co_return;
     const bool terminal = isTerminalProviderKey(candidate.provider);

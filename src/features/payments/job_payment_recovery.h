@@ -3,6 +3,7 @@
 // outcome was lost: on each payments event it asks the payment provider about
 // the newest detached payment and fills the offer to re-attach it.
 #include "data/tables/job_payments_table.h"
+#include "features/payments/payment_provider.h"
 #include "features/payments/payment_repo.h"
 
 #include <QObject>
@@ -17,29 +18,11 @@
 namespace qw {
 
 // What a provider's status look-up answered.
-struct ProviderVerification {
-    bool found = false;
-    bool successful = false;
-    std::optional<double> amount;
-    std::optional<double> tipAmount;
-    QString transactionCode;
-    QString cardLast4;
-    QString cardBrand;
-    QString currency;
-    bool retryable = false;  // the provider could not tell
-    QString statusText;
-};
+using ProviderVerification = CardTransactionStatus;
 
 enum class RecoveryAnswer { reattach, neverAskAgain, askAgainLater };
 // Retryable wins; then found and successful re-attaches; anything else is never asked again.
 RecoveryAnswer recoveryAnswerOf(const ProviderVerification& v);
-
-class PaymentProvider {
-public:
-    virtual ~PaymentProvider() = default;
-    // Failures come back as a retryable verification.
-    virtual QCoro::Task<ProviderVerification> verifyPayment(QString ourRef, std::optional<QString> providerRef) = 0;
-};
 
 // A detached payment the jobs list already verified.
 struct CachedRecovery {

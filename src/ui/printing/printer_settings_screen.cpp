@@ -29,8 +29,6 @@ namespace qw {
 namespace {
 
 constexpr double kSheetHeight = 0.82;
-constexpr int kCurrentFill = 8;  // percent of the success colour
-constexpr int kCurrentBorder = 30;
 
 QString textOf(const char* key) { return translate(QString::fromLatin1(key)); }
 
@@ -70,17 +68,6 @@ QHBoxLayout* chipRow() {
     row->setSpacing(Spacing::sm);
     return row;
 }
-
-// Asks for the whole height of its content, so the sheet grows with the form up to its limit.
-class FittingScrollArea : public AppScrollArea {
-public:
-    using AppScrollArea::AppScrollArea;
-    QSize sizeHint() const override {
-        QSize s = AppScrollArea::sizeHint();
-        if (widget()) s.setHeight(widget()->sizeHint().height());
-        return s;
-    }
-};
 
 }  // namespace
 
@@ -503,7 +490,7 @@ void PrinterSettingsScreen::build() {
 
     col->addWidget(form_);
     col->addStretch(1);
-    scroll_ = new FittingScrollArea(body, Qt::Vertical, this);
+    scroll_ = fittingSheetScroll(body, this);
     scroll_->setObjectName(QStringLiteral("printerSettingsScroll"));
     outer->addWidget(scroll_, 1);
     followTheme(this, [this] { refresh(); });
@@ -572,25 +559,11 @@ void PrinterSettingsScreen::refreshCurrent() {
     currentCard_ = nullptr;
     removeButton_ = nullptr;
     if (!current_) return;
-    auto* card = new QWidget;
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-    row->setSpacing(Spacing::md);
-    row->addWidget(new IconView(QStringLiteral("check_circle"), IconSize::lg, Palette::success, card));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(Spacing::xxs);
-    texts->addWidget(new AppText(current_->name, AppTextStyles::bodyMediumStrong(), 1, card));
-    texts->addWidget(new AppText(transportLabel(current_->transport) + QStringLiteral(" · ") + current_->address,
-                                 AppTextStyles::caption().withColor(Palette::textSecondary()), 1, card));
-    row->addLayout(texts, 1);
-    removeButton_ = new AppButton(
-        textOf("common.remove"), [this] { detach(remove(), this, QStringLiteral("[PrinterSettings]")); },
-        ButtonVariant::danger, ButtonSize::small, card);
+    QWidget* frame = savedDeviceCard(
+        current_->name, transportLabel(current_->transport) + QStringLiteral(" · ") + current_->address,
+        [this] { detach(remove(), this, QStringLiteral("[PrinterSettings]")); }, &removeButton_);
     removeButton_->setObjectName(QStringLiteral("printerRemove"));
-    row->addWidget(removeButton_);
-    auto* frame = new TappableSurface(card, {}, {}, Radius::card);
     frame->setObjectName(QStringLiteral("currentPrinterCard"));
-    frame->setBackground(tinted(Palette::success(), kCurrentFill), tinted(Palette::success(), kCurrentBorder));
     currentCard_ = frame;
     currentHolder_->addWidget(frame);
 }

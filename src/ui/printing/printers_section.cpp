@@ -69,13 +69,21 @@ PrintersPage::PrintersPage(QWidget* parent) : QWidget(parent) {
     section_ = new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
                                    options, body);
     section_->setMaximumWidth(Layout::sheetMaxWidth);
+    col->setSpacing(Spacing::xxl);
     col->addWidget(section_);
     col->addStretch(1);
+    column_ = col;
     auto* scaffold = new AppScaffold(translate(QStringLiteral("settings.section_title")),
                                      new AppScrollArea(body, Qt::Vertical), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
+}
+
+void PrintersPage::addSection(QWidget* section) {
+    section->setMaximumWidth(Layout::sheetMaxWidth);
+    // Before the stretch that keeps the sections at the top.
+    column_->insertWidget(column_->count() - 1, section);
 }
 
 }  // namespace qw

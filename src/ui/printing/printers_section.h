@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace qw {
 
 // The title key and icon of a role's tile.
@@ -26,15 +28,18 @@ private:
     QList<PrinterRoleTile*> tiles_;
 };
 
-// A settings page holding the printers section with every role.
+// A settings page holding the printers section with every role, and the sections added to it.
 class PrintersPage : public QWidget {
     Q_OBJECT
 public:
     explicit PrintersPage(QWidget* parent = nullptr);
     PrintersSection* section() const { return section_; }
+    // Another settings section below the ones already there.
+    void addSection(QWidget* section);
 
 private:
     PrintersSection* section_;
+    QVBoxLayout* column_;
 };
 
 }  // namespace qw

@@ -1,9 +1,12 @@
 #include "ui/printing/printing_pieces.h"
 
+#include "core/translations.h"
+#include "ui/app_button.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
+#include "ui/lists/app_scroll_area.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr int kChipSelectedFill = 12;  // percent of the accent
 constexpr int kChipSelectedBorder = 70;
 constexpr int kTileIconTint = 10;
+constexpr int kSavedCardFill = 8;  // percent of the success colour
+constexpr int kSavedCardBorder = 30;
 
 }  // namespace
 
@@ -67,6 +72,44 @@ protected:
 }  // namespace
 
 QWidget* printingDivider(QWidget* parent) { return new Divider(parent); }
+
+namespace {
+// Asks for the whole height of its content, so the sheet grows with the form up to its limit.
+class FittingScrollArea : public AppScrollArea {
+public:
+    using AppScrollArea::AppScrollArea;
+    QSize sizeHint() const override {
+        QSize s = AppScrollArea::sizeHint();
+        if (widget()) s.setHeight(widget()->sizeHint().height());
+        return s;
+    }
+};
+}  // namespace
+
+QWidget* fittingSheetScroll(QWidget* body, QWidget* parent) {
+    return new FittingScrollArea(body, Qt::Vertical, parent);
+}
+
+QWidget* savedDeviceCard(const QString& title, const QString& subtitle, std::function<void()> onRemove,
+                         AppButton** removeButton, QWidget* parent) {
+    auto* card = new QWidget;
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::md);
+    row->addWidget(new IconView(QStringLiteral("check_circle"), IconSize::lg, Palette::success, card));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Spacing::xxs);
+    texts->addWidget(new AppText(title, AppTextStyles::bodyMediumStrong(), 1, card));
+    texts->addWidget(new AppText(subtitle, AppTextStyles::caption().withColor(Palette::textSecondary()), 1, card));
+    row->addLayout(texts, 1);
+    auto* remove = new AppButton(translate(QStringLiteral("common.remove")), std::move(onRemove), ButtonVariant::danger,
+                                 ButtonSize::small, card);
+    row->addWidget(remove);
+    if (removeButton) *removeButton = remove;
+    auto* frame = new TappableSurface(card, {}, {}, Radius::card, parent);
+    frame->setBackground(tinted(Palette::success(), kSavedCardFill), tinted(Palette::success(), kSavedCardBorder));
+    return frame;
+}
 
 PrintingChip::PrintingChip(QString icon, QString label, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)), label_(std::move(label)), onTap_(std::move(onTap)) {

@@ -10,6 +10,7 @@ class QLayout;
 
 namespace qw {
 
+class AppButton;
 class AppText;
 class IconView;
 class TappableSurface;
@@ -59,6 +60,14 @@ private:
     std::function<void()> onTap_;
     IconView* icon_;
 };
+
+// The card of the device a settings sheet has saved: a green check, its name, a second line
+// and a red remove button; `removeButton` receives the button.
+QWidget* savedDeviceCard(const QString& title, const QString& subtitle, std::function<void()> onRemove,
+                         AppButton** removeButton, QWidget* parent = nullptr);
+
+// The scrolling body of a settings sheet: as tall as its content, up to the sheet's limit.
+QWidget* fittingSheetScroll(QWidget* body, QWidget* parent);
 
 // Empties a layout whose widgets may still be handling the tap that asked for it: they are
 // hidden now and deleted later.

@@ -4,6 +4,10 @@
 // country menu, the phone list, suggestion chips, the purchase-basis segments).
 namespace qw::InputMetrics {
 
+// On/off switch.
+constexpr int switchWidth = 44;
+constexpr int switchHeight = 24;
+
 // Dropdown.
 constexpr double rowMinHeight = 46;
 constexpr double rowLineHeight = 22;  // scaled by the text scale

@@ -21,6 +21,4 @@ constexpr int legalIconSize = 64;
 constexpr double contactFillAlpha = 0.10;
 constexpr double contactBorderAlpha = 0.30;
 constexpr int contactRadius = 12;
-constexpr int switchWidth = 44;
-constexpr int switchHeight = 24;
 }  // namespace qw::SetupMetrics

@@ -1,0 +1,161 @@
+#pragma once
+// The one card terminal of the shop: its settings (device preference "terminal_slot", the
+// password in the desktop keyring), loading, saving and removal, and the process-wide state
+// of terminal payments that the provider, the progress sheet and the settings views share.
+#include "core/enum_names.h"
+#include "core/enums.h"
+#include "core/errors.h"
+#include "core/timer.h"
+#include "features/payments/terminal/zvt_client.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QSettings;
+
+namespace qw {
+
+class KeyringEntry;
+
+QW_ENUM(TerminalProtocol, zvt)
+
+struct TerminalConfig {
+    static constexpr int kDefaultPort = 20007;
+    // Config bytes of the registration: the terminal prints its receipt, or it sends it as
+    // print lines.
+    static constexpr int kConfigTerminalPrints = 0x18;
+    static constexpr int kConfigPrintLines = 0x1A;
+
+    TerminalProtocol protocol = TerminalProtocol::zvt;
+    QString host;  // as stored, untrimmed
+    int port = kDefaultPort;
+    int password = 0;  // the six-digit ZVT password
+    QString name;
+    bool receiptOnDevice = true;  // "fis"
+    bool defaultForPos = true;    // "vp"
+    bool defaultForJobs = true;   // "vi"
+
+    // None for a missing, blank or unreadable text; never throws. A password ("s") of an older
+    // stored form is read too, so it can move to the keyring.
+    static std::optional<TerminalConfig> parse(const std::optional<QString>& text);
+    // The stored form: "p", "h", "port", "n", "fis", "vp", "vi" in this order. The password is
+    // not part of it; it lives in the keyring.
+    QString toJson() const;
+    bool isUsable() const;
+    bool isDefaultFor(TerminalYuzey surface) const;
+    int configByte() const { return receiptOnDevice ? kConfigTerminalPrints : kConfigPrintLines; }
+    // The name trimmed, or "terminal.default_name" when it is blank.
+    QString displayName() const;
+    bool operator==(const TerminalConfig&) const = default;
+};
+
+QString terminalDisplayName(const TerminalConfig& config);
+
+// What a payment attempt ended with, kept for the status look-up afterwards.
+struct RememberedTerminalResult {
+    ZvtTurSonucu result;
+    qint64 requestedMinor = 0;
+    int decimals = 2;
+};
+
+// The terminal's process-wide state: the current settings and their revision, the busy flag
+// that allows one payment at a time, the running and status notifiers the progress sheet
+// follows, the session of the payment in progress and the last results by reference.
+class TerminalState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kPreferenceKey = "terminal_slot";
+    static constexpr int kRememberedResults = 8;
+
+    struct Deps {
+        // The device preferences; the settings service's store when none.
+        std::function<QSettings*()> preferences;
+        // Where the terminal password is kept; the desktop keyring when none.
+        std::shared_ptr<KeyringEntry> keyring;
+        // Time limits of the terminal's sessions; real time when none.
+        TimerSource* timers = nullptr;
+        // The remote switch of a payment route ("terminal"); on when none answers.
+        std::function<QCoro::Task<bool>(QString provider)> isRouteEnabled;
+    };
+
+    static TerminalState& instance();
+    // Back to the start values with new dependencies (tests).
+    static void resetInstance(Deps deps);
+    static void resetInstance();
+
+    const std::optional<TerminalConfig>& current() const { return current_; }
+    int revision() const { return revision_; }
+    bool busy() const { return busy_; }
+    bool running() const { return running_; }
+    std::optional<ZvtAraDurum> status() const { return status_; }
+    ZvtClient* activeSession() const { return activeSession_; }
+    // False while no keyring answered: a saved password then lasts until the program ends.
+    bool passwordKeptInKeyring() const { return keyringAnswered_; }
+    TimerSource& timers() const;
+    QCoro::Task<bool> isRouteEnabled(QString provider) const;
+
+    // Reads "terminal_slot" and the keyring's password and makes the result current (none when
+    // missing or unreadable). An older slot's password moves into the keyring on the way.
+    QCoro::Task<std::optional<TerminalConfig>> load();
+    // Writes the settings (password to the keyring), makes them current, counts a revision.
+    QCoro::Task<void> save(TerminalConfig config);
+    QCoro::Task<void> remove();
+
+    void setBusy(bool busy) { busy_ = busy; }
+    void setRunning(bool running);
+    void setStatus(std::optional<ZvtAraDurum> status);
+    void setActiveSession(ZvtClient* session) { activeSession_ = session; }
+
+    // Keeps at most eight results; the oldest goes first, the same reference is replaced in place.
+    void remember(const QString& ourRef, RememberedTerminalResult result);
+    std::optional<RememberedTerminalResult> remembered(const QString& ourRef) const;
+
+signals:
+    void revisionChanged(int revision);
+    // The current settings were read again (a load).
+    void currentChanged();
+    void runningChanged(bool running);
+    void statusChanged(std::optional<qw::ZvtAraDurum> status);
+
+private:
+    explicit TerminalState(Deps deps);
+    QSettings* preferences() const;
+    KeyringEntry& keyring() const;
+    QCoro::Task<int> storedPassword();
+    void setCurrent(std::optional<TerminalConfig> config);
+
+    Deps deps_;
+    mutable std::shared_ptr<KeyringEntry> defaultKeyring_;
+    std::optional<TerminalConfig> current_;
+    int revision_ = 0;
+    bool busy_ = false;
+    bool running_ = false;
+    std::optional<ZvtAraDurum> status_;
+    QPointer<ZvtClient> activeSession_;
+    std::vector<std::pair<QString, RememberedTerminalResult>> results_;
+    std::optional<int> password_;  // known for this run
+    bool keyringAnswered_ = true;
+};
+
+// The operations of the terminal's state by their own names.
+QCoro::Task<std::optional<TerminalConfig>> loadTerminalConfig();
+QCoro::Task<void> saveTerminalConfig(TerminalConfig config);
+QCoro::Task<void> removeTerminalConfig();
+// Whether usable settings are stored (the current ones, as last loaded or saved).
+bool isTerminalConfigured();
+// Sends the abort to the session of the payment in progress; nothing without one.
+void cancelActiveTerminalPayment();
+
+// The ISO 4217 numeric code of an alphabetic code from assets/currencies.json, or none.
+std::optional<int> currencyNumericCode(const QString& code);
+// Loads the table from another file on the next look-up (tests).
+void resetCurrencyNumericCodes(std::optional<QString> path = std::nullopt);
+
+}  // namespace qw
