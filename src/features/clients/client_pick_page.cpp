@@ -41,36 +41,34 @@ protected:
 
 }  // namespace
 
-ClientPickPage::ClientPickPage(AppRouter* router, ClientRepo repo, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("selection.select_client")), new QWidget, parent),
-      router_(router),
-      repo_(std::move(repo)) {
-    setObjectName(QStringLiteral("clientPickPage"));
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, 0);
+ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent)
+    : QWidget(parent), onPick_(std::move(onPick)), repo_(std::move(repo)) {
+    setObjectName(QStringLiteral("clientPickList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::lg);
     SearchInput::Options o;
     o.onChanged = [this](const QString& t) { search(t); };
     o.onClear = [this] { search(QString()); };
-    search_ = new SearchInput(o, body());
+    search_ = new SearchInput(o, this);
     column->addWidget(search_);
     auto* listHost = new QWidget;
     list_ = new QVBoxLayout(listHost);
     list_->setContentsMargins(0, 0, 0, 0);
     CenteredScrollBodyOptions so;
     so.padding = QMargins(0, 0, 0, Spacing::lg);
-    column->addWidget(new CenteredScrollBody({listHost}, so, body()), 1);
+    column->addWidget(new CenteredScrollBody({listHost}, so, this), 1);
     search(QString());
 }
 
-ClientPickPage::~ClientPickPage() { stream_.cancel(); }
+ClientPickList::~ClientPickList() { stream_.cancel(); }
 
-void ClientPickPage::search(const QString& text) {
+void ClientPickList::search(const QString& text) {
     stream_.cancel();
     const QString t = text.trimmed();
     stream_ =
         repo_.watchClients(kAllRowsLimit, t.isEmpty() ? std::nullopt : std::optional<QString>(t), ClientSort::nameAz);
-    QPointer<ClientPickPage> self(this);
+    QPointer<ClientPickList> self(this);
     stream_.listen(
         [self](const std::vector<Client>& clients) {
             if (!self) return;
@@ -85,7 +83,7 @@ void ClientPickPage::search(const QString& text) {
         });
 }
 
-void ClientPickPage::rebuild() {
+void ClientPickList::rebuild() {
     if (content_) {
         list_->removeWidget(content_);
         content_->hide();
@@ -106,7 +104,11 @@ void ClientPickPage::rebuild() {
         v->addWidget(none);
     }
     for (const Client& c : clients_) {
-        auto* row = new PickRow([this, c] { pick(c); }, content);
+        auto* row = new PickRow(
+            [this, c] {
+                if (onPick_) onPick_(c);
+            },
+            content);
         row->setObjectName(QStringLiteral("clientPickRow"));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
@@ -125,12 +127,25 @@ void ClientPickPage::rebuild() {
     list_->addWidget(content);
 }
 
-void ClientPickPage::pick(const Client& client) {
-    if (!router_ || router_->currentPage() != this) return;
+QVariantMap clientPickResult(const Client& client) {
     QVariantMap result;
     result[QStringLiteral("id")] = client.id;
     result[QStringLiteral("name")] = client.name;
-    router_->pop(result);
+    return result;
+}
+
+ClientPickPage::ClientPickPage(AppRouter* router, ClientRepo repo, QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("selection.select_client")), new QWidget, parent), router_(router) {
+    setObjectName(QStringLiteral("clientPickPage"));
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, 0);
+    list_ = new ClientPickList([this](const Client& c) { pick(c); }, std::move(repo), body());
+    column->addWidget(list_);
+}
+
+void ClientPickPage::pick(const Client& client) {
+    if (!router_ || router_->currentPage() != this) return;
+    router_->pop(clientPickResult(client));
 }
 
 QCoro::Task<std::optional<QVariantMap>> ClientPickPage::open(AppRouter& router) {

@@ -19,24 +19,22 @@ namespace qw {
 class AppRouter;
 class SearchInput;
 
-class ClientPickPage : public AppScaffold {
+// The search field over the user's clients by name, each row a tap that picks it.
+class ClientPickList : public QWidget {
     Q_OBJECT
 public:
-    ClientPickPage(AppRouter* router, ClientRepo repo = ClientRepo::instance(), QWidget* parent = nullptr);
-    ~ClientPickPage() override;
+    ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo = ClientRepo::instance(),
+                   QWidget* parent = nullptr);
+    ~ClientPickList() override;
 
     const std::vector<Client>& clients() const { return clients_; }
     QList<QWidget*> rows() const { return rows_; }
     SearchInput* searchField() const { return search_; }
     void search(const QString& text);
-    void pick(const Client& client);
-
-    // Pushes the page; completes with the chosen client's {"id", "name"}, or none.
-    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router);
 
 private:
     void rebuild();
-    QPointer<AppRouter> router_;
+    std::function<void(const Client&)> onPick_;
     ClientRepo repo_;
     ListStream<Client> stream_;
     std::vector<Client> clients_;
@@ -45,6 +43,25 @@ private:
     QVBoxLayout* list_;
     QPointer<QWidget> content_;
     QList<QWidget*> rows_;
+};
+
+// {"id", "name"} of a picked client.
+QVariantMap clientPickResult(const Client& client);
+
+class ClientPickPage : public AppScaffold {
+    Q_OBJECT
+public:
+    ClientPickPage(AppRouter* router, ClientRepo repo = ClientRepo::instance(), QWidget* parent = nullptr);
+
+    ClientPickList* list() const { return list_; }
+    void pick(const Client& client);
+
+    // Pushes the page; completes with the chosen client's {"id", "name"}, or none.
+    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router);
+
+private:
+    QPointer<AppRouter> router_;
+    ClientPickList* list_;
 };
 
 }  // namespace qw

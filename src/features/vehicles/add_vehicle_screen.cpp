@@ -1095,14 +1095,20 @@ AddVehicleScreen::~AddVehicleScreen() = default;
 
 QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
                                                                std::optional<VehicleOwner> owner,
-                                                               QuickFormMemory* memory) {
+                                                               QuickFormMemory* memory, VehicleRepo repo) {
+    auto page = std::make_shared<QPointer<AddVehicleScreen>>();
     QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([vehicleId, owner, memory](AppRouter& r) -> QWidget* {
+        router.pushRoute(appPageRoute([vehicleId, owner, memory, page, repo](AppRouter& r) -> QWidget* {
             VehicleFormDeps deps;
+            deps.repo = repo;
             deps.memory = memory;
-            return new AddVehicleScreen(vehicleId, owner, deps, &r);
+            auto* screen = new AddVehicleScreen(vehicleId, owner, deps, &r);
+            *page = screen;
+            return screen;
         }));
     const std::optional<QVariant> value = co_await std::move(pushed);
+    // Popped: what was typed goes into the memory now, before the page is torn down.
+    if (*page) (*page)->form()->captureMemory();
     if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
     co_return value->toMap();
 }

@@ -194,7 +194,8 @@ public:
     // Pushes the form on the router; completes with the new vehicle's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
                                                         std::optional<VehicleOwner> owner = std::nullopt,
-                                                        QuickFormMemory* memory = nullptr);
+                                                        QuickFormMemory* memory = nullptr,
+                                                        VehicleRepo repo = VehicleRepo::instance());
 
 private:
     VehicleFormState* form_;

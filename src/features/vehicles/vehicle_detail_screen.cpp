@@ -516,7 +516,7 @@ QCoro::Task<void> VehicleDetailScreen::openEdit() {
         auto edit = deps_.edit(vehicleId_);
         co_await std::move(edit);
     } else if (deps_.router) {
-        auto edit = AddVehicleScreen::open(*deps_.router, vehicleId_);
+        auto edit = AddVehicleScreen::open(*deps_.router, vehicleId_, std::nullopt, nullptr, deps_.repo);
         co_await std::move(edit);
     }
     // The watch shows the saved row by itself.

@@ -5,6 +5,7 @@
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/quick_vehicle_form.h"
 #include "features/vehicles/vehicle_tile.h"
 #include "search/secici_arama.h"
 #include "ui/app_router.h"
@@ -254,7 +255,7 @@ QCoro::Task<void> VehicleSelectionSheet::createVehicle() {
             }
         }
         if (!self) co_return;
-        QCoro::Task<std::optional<QVariantMap>> open = AddVehicleScreen::open(*deps_.router, std::nullopt, owner);
+        QCoro::Task<std::optional<QVariantMap>> open = openQuickVehicleSheet(this, owner, deps_.router, deps_.repo);
         made = co_await std::move(open);
     }
     if (!self || !made) co_return;

@@ -44,7 +44,7 @@ public:
         VehicleRepo repo = VehicleRepo::instance();
         AppRouter* router = nullptr;
         // Creates a vehicle for the preset owner and gives its result map ({"id", ...}), or none;
-        // the vehicle form on the router when unset.
+        // the quick new-vehicle sheet (and from there the full form on the router) when unset.
         std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create;
         TimerSource* timers = nullptr;
     };

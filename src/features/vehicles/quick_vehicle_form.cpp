@@ -1,0 +1,447 @@
+#include "features/vehicles/quick_vehicle_form.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/stored_file_name.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/clients/client_pick_page.h"
+#include "features/vehicles/vehicle_save.h"
+#include "features/vehicles/vehicle_service.h"
+#include "features/vehicles/vin_rules.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/quick_add_flow.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vehicle_style.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+Json textOrNull(const QString& text, bool upper = false) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return Json();
+    return (upper ? t.toUpper() : t).toStdString();
+}
+
+std::optional<QString> requiredError(const QString& text, const char* key) {
+    if (text.trimmed().isEmpty()) return tx(key);
+    return std::nullopt;
+}
+
+// The owner row: tappable, bordered, red while an owner is missing after a check.
+class OwnerRow : public PaintedControl {
+public:
+    OwnerRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setObjectName(QStringLiteral("quickVehicleOwner"));
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+    void setError(bool on) {
+        error_ = on;
+        update();
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(error_ ? Palette::danger() : Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::inputFill());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
+    }
+
+private:
+    bool error_ = false;
+};
+
+// Marks a full-form request of the sheet apart from any result.
+const QString kFullForm = QStringLiteral("__full_form__");
+
+}  // namespace
+
+QuickVehicleFormState::QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo, QObject* parent)
+    : QObject(parent), repo_(std::move(repo)) {
+    draft_.owner = std::move(owner);
+    VehicleService::instance().loadLocalData();
+}
+
+bool QuickVehicleFormState::validate() {
+    makeError_ = requiredError(draft_.make, QW_TR_KEY("vehicles.make"));
+    modelError_ = requiredError(draft_.model, QW_TR_KEY("vehicles.model"));
+    yearError_ = requiredError(draft_.year, QW_TR_KEY("vehicles.year"));
+    const bool hasOwner = draft_.owner.has_value();
+    clientError_ = !hasOwner;
+    emit changed();
+    return !makeError_ && !modelError_ && !yearError_ && hasOwner;
+}
+
+Json QuickVehicleFormState::values() const {
+    Json m = Json::object();
+    m["make"] = draft_.make.trimmed().toStdString();
+    m["model"] = draft_.model.trimmed().toStdString();
+    bool whole = false;
+    const qint64 year = draft_.year.trimmed().toLongLong(&whole);
+    m["year"] = whole ? Json(year) : Json();
+    m["license_plate"] = textOrNull(draft_.plate, true);
+    m["color"] = textOrNull(draft_.color);
+    m["notes"] = textOrNull(draft_.notes);
+    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
+    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    static const QSet<QString> carried = {
+        "make",      "model",       "year",     "license_plate",   "vin", "color", "notes",
+        "client_id", "client_name", "key_type", "immobilizer_type"};
+    return QuickFormMemory::fillBlanks(m, memory_, carried);
+}
+
+void QuickVehicleFormState::captureMemory() {
+    Json m = Json::object();
+    m["license_plate"] = draft_.plate.toStdString();
+    m["make"] = draft_.make.toStdString();
+    m["model"] = draft_.model.toStdString();
+    m["year"] = draft_.year.toStdString();
+    m["color"] = draft_.color.toStdString();
+    m["notes"] = draft_.notes.toStdString();
+    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
+    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    memory_.absorb(m);
+}
+
+void QuickVehicleFormState::restoreFromMemory() {
+    if (memory_.isEmpty()) return;
+    draft_.plate = memory_.textOf(QStringLiteral("license_plate"));
+    draft_.make = memory_.textOf(QStringLiteral("make"));
+    draft_.model = memory_.textOf(QStringLiteral("model"));
+    draft_.year = memory_.textOf(QStringLiteral("year"));
+    draft_.color = memory_.textOf(QStringLiteral("color"));
+    draft_.notes = memory_.textOf(QStringLiteral("notes"));
+    const QString clientId = memory_.textOf(QStringLiteral("client_id"));
+    if (!clientId.isEmpty()) draft_.owner = VehicleOwner{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    emit changed();
+}
+
+void QuickVehicleFormState::toggleMoreFields() {
+    draft_.moreFields = !draft_.moreFields;
+    emit changed();
+}
+
+void QuickVehicleFormState::setOwner(std::optional<VehicleOwner> owner) {
+    draft_.owner = std::move(owner);
+    if (draft_.owner) clientError_ = false;
+    emit changed();
+}
+
+QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
+    if (saving_) co_return std::nullopt;
+    if (created_) co_return created_;
+    if (!validate()) co_return std::nullopt;
+    QPointer<QuickVehicleFormState> self(this);
+    saving_ = true;
+    emit changed();
+    const VehicleRepo repo = repo_;
+    const Json values = this->values();
+    const QList<QByteArray> photos =
+        memory_.readBytesList(QStringLiteral("new_images_bytes")).value_or(QList<QByteArray>());
+    const QList<NamedFile> files = memory_.readNamedFiles(QStringLiteral("new_pdf_bytes")).value_or(QList<NamedFile>());
+    std::exception_ptr failure;
+    std::optional<QVariantMap> made;
+    try {
+        QCoro::Task<QString> insert = repo.insertVehicle(values);
+        const QString id = co_await std::move(insert);
+        const auto text = [&values](const char* key) {
+            return values[key].is_string() ? QString::fromStdString(values[key].get<std::string>()) : QString();
+        };
+        const QString slug = slugifyFileName(vehicleFileLabel(text("license_plate"), text("make"), text("model")),
+                                             QStringLiteral("vehicle"));
+        const qint64 stamp = Clock::nowUtc().millisSinceEpoch();
+        Json images = Json::array();
+        for (int j = 0; j < int(photos.size()); ++j) {
+            QCoro::Task<QString> up =
+                repo.uploadVehicleFile(vehiclePhotoFileName(slug, stamp, j, 0), photos[j], QStringLiteral("image/jpeg"),
+                                       QStringLiteral("images"), id);
+            const QString stored = co_await std::move(up);
+            if (stored.isEmpty()) throw DosyaYuklenemediException();
+            images.push_back(stored.toStdString());
+        }
+        Json pdfs = Json::array();
+        for (int j = 0; j < int(files.size()); ++j) {
+            QCoro::Task<QString> up =
+                repo.uploadVehicleFile(vehicleFileFileName(slug, stamp, j, 0, files[j].name), files[j].bytes,
+                                       contentTypeForFileName(files[j].name), QStringLiteral("pdfs"), id);
+            const QString stored = co_await std::move(up);
+            if (stored.isEmpty()) throw DosyaYuklenemediException();
+            pdfs.push_back(stored.toStdString());
+        }
+        if (!images.empty() || !pdfs.empty()) {
+            Json changes = Json::object();
+            changes["images"] = images;
+            changes["pdfs"] = pdfs;
+            QCoro::Task<void> update = repo.updateVehicle(id, changes);
+            co_await std::move(update);
+        }
+        QVariantMap result;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            result[QString::fromStdString(it.key())] = it->is_null() ? QVariant()
+                                                       : it->is_string()
+                                                           ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                                           : QVariant(QString::fromStdString(it->dump()));
+        result[QStringLiteral("id")] = id;
+        made = result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return made;
+    self->saving_ = false;
+    if (made) self->created_ = made;
+    emit self->changed();
+    if (failure) std::rethrow_exception(failure);
+    co_return made;
+}
+
+// ---------------------------------------------------------------------------
+
+QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<void()> pickOwner, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("quickVehicleForm"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(VehicleMetrics::fieldGap);
+    QuickVehicleDraft& d = state->draft();
+
+    auto* owner = new OwnerRow(std::move(pickOwner), this);
+    auto* oh = new QHBoxLayout(owner);
+    oh->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    oh->setSpacing(Spacing::md);
+    oh->addWidget(new IconView(QStringLiteral("people"), IconSize::lg, Palette::primary, owner));
+    auto* texts = new QVBoxLayout();
+    ownerText_ = new AppText({}, AppTextStyles::bodyMediumStrong(), 1, owner);
+    texts->addWidget(ownerText_);
+    ownerError_ =
+        new AppText(tx("vehicles.owner_required"), AppTextStyles::caption().withColor(Palette::danger()), 1, owner);
+    texts->addWidget(ownerError_);
+    oh->addLayout(texts, 1);
+    oh->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, owner));
+    ownerRow_ = owner;
+    v->addWidget(owner);
+
+    {
+        SuggestionTextFieldOptions o;
+        o.label = tx("vehicles.make");
+        o.icon = QStringLiteral("directions_car");
+        o.capitalisation = FieldCapitalisation::words;
+        o.suggest = [](const QString& typed) {
+            QStringList list = VehicleService::instance().suggestMakes(typed);
+            std::sort(list.begin(), list.end(),
+                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
+            return list;
+        };
+        o.onChanged = [this](const QString& t) {
+            if (state_) state_->draft().make = t;
+        };
+        make_ = new SuggestionTextField(o, this);
+        make_->field()->setText(d.make);
+        v->addWidget(make_);
+    }
+    {
+        SuggestionTextFieldOptions o;
+        o.label = tx("vehicles.model");
+        o.capitalisation = FieldCapitalisation::words;
+        o.suggest = [this](const QString& typed) {
+            if (!state_ || state_->draft().make.trimmed().isEmpty()) return QStringList();
+            QStringList list = VehicleService::instance().suggestModels(state_->draft().make.trimmed(), typed);
+            std::sort(list.begin(), list.end(),
+                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
+            return list;
+        };
+        o.onChanged = [this](const QString& t) {
+            if (state_) state_->draft().model = t;
+        };
+        model_ = new SuggestionTextField(o, this);
+        model_->field()->setText(d.model);
+        v->addWidget(model_);
+    }
+    {
+        FormTextFieldOptions o;
+        o.hint = tx("vehicles.year");
+        o.keyboard = FieldKeyboard::number;
+        o.maxLength = 4;
+        o.onChanged = [this](const QString& t) {
+            if (state_) state_->draft().year = t;
+        };
+        year_ = new FormTextField(o, this);
+        year_->setText(d.year);
+        v->addWidget(year_);
+    }
+    auto* toggle = new AppButton(
+        tx("quick_add.more_fields"),
+        [this] {
+            if (state_) state_->toggleMoreFields();
+        },
+        ButtonVariant::ghost, ButtonSize::small, this);
+    toggle->setIcon(QStringLiteral("expand_more"));
+    v->addWidget(toggle, 0, Qt::AlignLeft);
+    more_ = new QWidget(this);
+    auto* mv = new QVBoxLayout(more_);
+    mv->setContentsMargins(0, Spacing::xs, 0, 0);
+    mv->setSpacing(VehicleMetrics::fieldGap);
+    {
+        FormTextFieldOptions o;
+        o.hint = tx("vehicles.license_plate");
+        o.prefixIcon = QStringLiteral("pin");
+        o.capitalisation = FieldCapitalisation::characters;
+        o.onChanged = [this](const QString& t) {
+            if (state_) state_->draft().plate = t;
+        };
+        plate_ = new FormTextField(o, more_);
+        plate_->setText(d.plate);
+        mv->addWidget(plate_);
+    }
+    {
+        FormTextFieldOptions o;
+        o.hint = tx("common.notes");
+        o.prefixIcon = QStringLiteral("note");
+        o.maxLines = 3;
+        o.capitalisation = FieldCapitalisation::sentences;
+        o.onChanged = [this](const QString& t) {
+            if (state_) state_->draft().notes = t;
+        };
+        notes_ = new FormTextField(o, more_);
+        notes_->setText(d.notes);
+        mv->addWidget(notes_);
+    }
+    v->addWidget(more_);
+    connect(state, &QuickVehicleFormState::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void QuickVehicleForm::refresh() {
+    if (!state_) return;
+    const QuickVehicleDraft& d = state_->draft();
+    ownerText_->setText(d.owner ? d.owner->name : tx("selection.select_client"));
+    ownerError_->setVisible(state_->clientError());
+    static_cast<OwnerRow*>(ownerRow_)->setError(state_->clientError());
+    make_->field()->setErrorText(state_->makeError().value_or(QString()));
+    model_->field()->setErrorText(state_->modelError().value_or(QString()));
+    year_->setErrorText(state_->yearError().value_or(QString()));
+    more_->setVisible(d.moreFields);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One showing of the sheet: the flow's value is the created map, the full-form marker, or
+// nothing when dismissed.
+QCoro::Task<std::optional<QVariant>> showQuickSheet(QWidget* context, QuickVehicleFormState* state, VehicleRepo repo) {
+    auto* flow = new QuickAddFlow;
+    QPointer<QuickAddFlow> f(flow);
+    QPointer<QuickVehicleFormState> s(state);
+    QPointer<QWidget> ctx(context);
+    QuickAddPage page;
+    page.icon = QStringLiteral("directions_car");
+    page.title = tx("vehicles.new_vehicle");
+    page.subtitle = tx("quick_add.required_only");
+    page.body = [f, s, repo]() -> QWidget* {
+        return new QuickVehicleForm(s, [f, s, repo] {
+            if (!f || !s) return;
+            QuickAddPage pick;
+            pick.icon = QStringLiteral("people");
+            pick.title = tx("selection.select_client");
+            pick.body = [f, s, repo]() -> QWidget* {
+                return new ClientPickList([f, s](const Client& c) {
+                    if (s) s->setOwner(VehicleOwner{c.id, c.name});
+                    if (f) f->goBack();
+                });
+            };
+            f->push(pick);
+        });
+    };
+    page.primary = [f, s, ctx]() -> QWidget* {
+        auto* create = new AppButton(
+            tx("quick_add.create"),
+            [f, s, ctx] {
+                if (!s || s->saving()) return;
+                detach(
+                    [](QPointer<QuickAddFlow> f, QPointer<QuickVehicleFormState> s,
+                       QPointer<QWidget> ctx) -> QCoro::Task<void> {
+                        try {
+                            QCoro::Task<std::optional<QVariantMap>> made = s->create();
+                            const std::optional<QVariantMap> result = co_await std::move(made);
+                            if (result && f) f->close(QVariant(*result));
+                        } catch (...) {
+                            debugLog(QStringLiteral("Quick vehicle create error: ") +
+                                     errorText(std::current_exception()));
+                            if (ctx) showErrorToast(ctx, tx("common.error"));
+                        }
+                    }(f, s, ctx),
+                    nullptr, QStringLiteral("QuickVehicle"));
+            },
+            ButtonVariant::primary, ButtonSize::medium);
+        create->setIcon(QStringLiteral("check"));
+        create->setObjectName(QStringLiteral("quickVehicleCreate"));
+        return create;
+    };
+    page.secondary = [f, s]() -> QWidget* {
+        auto* full = new AppButton(
+            tx("quick_add.all_fields"),
+            [f, s] {
+                if (!s || s->saving() || !f) return;
+                f->close(QVariant(kFullForm));
+            },
+            ButtonVariant::ghost, ButtonSize::medium);
+        full->setIcon(QStringLiteral("open_in_new"));
+        full->setObjectName(QStringLiteral("quickVehicleFullForm"));
+        return full;
+    };
+    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
+    const std::optional<QVariant> value = co_await std::move(shown);
+    if (f) f->deleteLater();
+    co_return value;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
+                                                              AppRouter* router, VehicleRepo repo) {
+    QPointer<QWidget> ctx(context);
+    QPointer<AppRouter> nav(router);
+    auto* state = new QuickVehicleFormState(std::move(owner), repo);
+    const QScopedPointer<QuickVehicleFormState> holder(state);
+    while (ctx) {
+        QCoro::Task<std::optional<QVariant>> shown = showQuickSheet(ctx, state, repo);
+        const std::optional<QVariant> value = co_await std::move(shown);
+        if (!value) co_return std::nullopt;
+        if (value->canConvert<QVariantMap>() && value->typeId() == QMetaType::QVariantMap) co_return value->toMap();
+        if (value->toString() != kFullForm || !nav) co_return std::nullopt;
+        // The full form in between; what it keeps comes back into the quick form.
+        state->captureMemory();
+        const QuickVehicleDraft& d = state->draft();
+        QCoro::Task<std::optional<QVariantMap>> full =
+            AddVehicleScreen::open(*nav, std::nullopt, d.owner, &state->memory(), repo);
+        const std::optional<QVariantMap> added = co_await std::move(full);
+        if (added) co_return added;
+        state->restoreFromMemory();
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace qw

@@ -1,0 +1,113 @@
+#pragma once
+// The quick new-vehicle sheet: only the owner, make, model and year (and, behind "more
+// fields", the plate and notes), with the way to the full vehicle form and back. Both forms
+// share one form memory, so nothing typed on either side is lost.
+#include "core/json.h"
+#include "core/quick_form_memory.h"
+#include "features/clients/client_repo.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_repo.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <optional>
+
+namespace qw {
+
+class AppRouter;
+class AppText;
+class FormTextField;
+class QuickAddFlow;
+class SuggestionTextField;
+
+// What the quick sheet keeps while it is open.
+struct QuickVehicleDraft {
+    std::optional<VehicleOwner> owner;
+    QString plate;
+    QString make;
+    QString model;
+    QString year;
+    QString color;  // only ever filled from the memory
+    QString notes;
+    bool moreFields = false;
+};
+
+class QuickVehicleFormState : public QObject {
+    Q_OBJECT
+public:
+    QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo = VehicleRepo::instance(),
+                          QObject* parent = nullptr);
+
+    QuickVehicleDraft& draft() { return draft_; }
+    QuickFormMemory& memory() { return memory_; }
+    bool clientError() const { return clientError_; }
+    bool saving() const { return saving_; }
+    // The fields' errors of the last check (none: valid).
+    std::optional<QString> makeError() const { return makeError_; }
+    std::optional<QString> modelError() const { return modelError_; }
+    std::optional<QString> yearError() const { return yearError_; }
+
+    // Make, model and year must be filled and an owner chosen.
+    bool validate();
+    // The new vehicle's columns; blanks take what the memory holds (the full form's VIN, key
+    // data, owner...).
+    Json values() const;
+    void captureMemory();
+    void restoreFromMemory();
+    void toggleMoreFields();
+    void setOwner(std::optional<VehicleOwner> owner);
+    // Creates the vehicle once (a second call gives the same map): its values with "id";
+    // photos and files the full form left in the memory are stored with it. None when the
+    // form is not valid; failures reach the caller.
+    QCoro::Task<std::optional<QVariantMap>> create();
+
+signals:
+    void changed();
+
+private:
+    VehicleRepo repo_;
+    QuickVehicleDraft draft_;
+    QuickFormMemory memory_;
+    bool clientError_ = false;
+    bool saving_ = false;
+    std::optional<QString> makeError_;
+    std::optional<QString> modelError_;
+    std::optional<QString> yearError_;
+    std::optional<QVariantMap> created_;
+};
+
+// The sheet's form over a state; rebuilt whenever the sheet shows its page again.
+class QuickVehicleForm : public QWidget {
+    Q_OBJECT
+public:
+    QuickVehicleForm(QuickVehicleFormState* state, std::function<void()> pickOwner, QWidget* parent = nullptr);
+    SuggestionTextField* makeField() const { return make_; }
+    SuggestionTextField* modelField() const { return model_; }
+    FormTextField* yearField() const { return year_; }
+    FormTextField* plateField() const { return plate_; }
+    AppText* ownerText() const { return ownerText_; }
+
+private:
+    void refresh();
+    QPointer<QuickVehicleFormState> state_;
+    SuggestionTextField* make_;
+    SuggestionTextField* model_;
+    FormTextField* year_;
+    FormTextField* plate_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    QWidget* more_;
+    QWidget* ownerRow_;
+    AppText* ownerText_;
+    AppText* ownerError_;
+};
+
+// Shows the quick sheet (and, when asked from it, the full form in between) and gives the
+// created vehicle's map with "id", or none when it is dismissed.
+QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
+                                                              AppRouter* router,
+                                                              VehicleRepo repo = VehicleRepo::instance());
+
+}  // namespace qw

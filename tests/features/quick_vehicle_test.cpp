@@ -1,0 +1,162 @@
+// The quick new-vehicle sheet over the real tables: what it requires, the vehicle it creates
+// once, the values the full form left in the shared memory, and the way from the quick form to
+// the full form and back with texts, owner, photos and files kept.
+#include "core/async.h"
+#include "core/translations.h"
+#include "features/vehicles/quick_vehicle_form.h"
+#include "sync/sync_fixture.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+class QuickVehicleTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        ThemeService::resetInstance();
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1300, 1000);
+        auto* box = new QVBoxLayout(window.get());
+        stack = new QStackedWidget(window.get());
+        box->addWidget(stack);
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+        router->go(QStringLiteral("/"));
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+        state = ConnectivityState::offline;
+    }
+    void TearDown() override {
+        router.reset();
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        SyncFixture::TearDown();
+    }
+    VehicleRepo repo() {
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        VehicleRepo r(d);
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    void settle() {
+        for (int i = 0; i < 60; ++i) {
+            pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    template <class W> W* shown(const QString& name = {}) {
+        for (W* w : window->findChildren<W*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    QStackedWidget* stack = nullptr;
+    std::unique_ptr<AppRouter> router;
+};
+
+TEST_F(QuickVehicleTest, RequiresItsFieldsAndCreatesOnce) {
+    QuickVehicleFormState s(std::nullopt, repo());
+    EXPECT_FALSE(s.validate());
+    EXPECT_EQ(s.makeError(), translate("vehicles.make"));
+    EXPECT_EQ(s.yearError(), translate("vehicles.year"));
+    EXPECT_TRUE(s.clientError());
+    EXPECT_FALSE(await(s.create()).has_value());
+
+    s.draft().make = "Ford";
+    s.draft().model = "Focus";
+    s.draft().year = "2019";
+    s.draft().plate = " ab-1 ";
+    s.setOwner(VehicleOwner{"c1", "Ann"});
+    // The full form left a VIN and a photo in the shared memory.
+    s.memory().absorb(Json{{"vin", "WF0AXXGCDA1234567"},
+                           {"new_images_bytes", QuickFormMemory::bytesListValue({QByteArray("\xFF\xD8\xFFp", 4)})}});
+    const Json values = s.values();
+    EXPECT_EQ(values["license_plate"], "AB-1");
+    EXPECT_EQ(values["vin"], "WF0AXXGCDA1234567");
+    const std::optional<QVariantMap> first = await(s.create());
+    ASSERT_TRUE(first.has_value());
+    const std::optional<QVariantMap> second = await(s.create());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM vehicles").at(0, 0).toInteger(), 1);
+    const std::optional<Vehicle> saved = await(repo().getVehicle(first->value("id").toString()));
+    ASSERT_TRUE(saved.has_value());
+    const Vehicle& v = *saved;
+    EXPECT_EQ(v.vin, "WF0AXXGCDA1234567");
+    EXPECT_EQ(v.images.size(), 1);
+    EXPECT_EQ(v.clientName, "Ann");
+}
+
+// The quick form hands its texts and owner to the full form; what the full form gets (a model,
+// a photo, a file) comes back when it is left; saving there closes both with its vehicle.
+TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
+    auto result = std::make_shared<std::optional<std::optional<QVariantMap>>>();
+    detach(
+        [](QWidget* w, AppRouter* r, VehicleRepo repo,
+           std::shared_ptr<std::optional<std::optional<QVariantMap>>> out) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QVariantMap>> sheet =
+                openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
+            *out = co_await std::move(sheet);
+        }(window.get(), router.get(), repo(), result),
+        window.get(), QStringLiteral("test"));
+    settle();
+    QuickVehicleForm* quick = shown<QuickVehicleForm>();
+    ASSERT_NE(quick, nullptr);
+    quick->makeField()->field()->setText("Ford");
+    quick->yearField()->setText("2019");
+    test::mouseClick(shown<AppButton>("quickVehicleFullForm"));
+    settle();
+    auto* full = qobject_cast<AddVehicleScreen*>(router->currentPage());
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->form()->makeField()->text(), "Ford");
+    EXPECT_EQ(full->form()->clientName(), "Ann");
+    full->form()->modelField()->field()->setText("Focus");
+    full->form()->addPhotos({QByteArray("\xFF\xD8\xFFphoto", 8)});
+    full->form()->addFiles({NamedFile{"%PDF", "Manual.pdf"}});
+    router->popWithoutValue();
+    settle();
+
+    quick = shown<QuickVehicleForm>();
+    ASSERT_NE(quick, nullptr) << "the quick sheet shows again";
+    EXPECT_EQ(quick->modelField()->text(), "Focus");
+    EXPECT_EQ(quick->ownerText()->text(), "Ann");
+    test::mouseClick(shown<AppButton>("quickVehicleFullForm"));
+    settle();
+    full = qobject_cast<AddVehicleScreen*>(router->currentPage());
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->form()->attachments().newPhotos.size(), 1);
+    EXPECT_EQ(full->form()->attachments().newFiles.size(), 1);
+    EXPECT_EQ(full->form()->yearField()->text(), "2019");
+    await(full->form()->save());
+    settle();
+    ASSERT_TRUE(result->has_value());
+    ASSERT_TRUE(result->value().has_value());
+    const QString id = result->value()->value("id").toString();
+    const std::optional<Vehicle> saved = await(repo().getVehicle(id));
+    ASSERT_TRUE(saved.has_value());
+    const Vehicle& v = *saved;
+    EXPECT_EQ(v.make + " " + v.model, "Ford Focus");
+    EXPECT_EQ(v.images.size(), 1);
+    EXPECT_EQ(v.pdfs.size(), 1);
+    EXPECT_EQ(router->currentPage()->objectName(), QString()) << "both forms are gone";
+    EXPECT_EQ(shown<QuickVehicleForm>(), nullptr);
+}
+
+}  // namespace
+}  // namespace qw
