@@ -4,13 +4,13 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "features/vehicles/quick_vehicle_form.h"
-#include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/ui_test_support.h"
+#include "vehicle_ui_fixture.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -21,54 +21,19 @@ namespace {
 
 using namespace synctest;
 
-class QuickVehicleTest : public SyncFixture {
+class QuickVehicleTest : public test::VehicleUiTest {
 protected:
     void SetUp() override {
-        SyncFixture::SetUp();
-        ThemeService::resetInstance();
-        clock = std::make_unique<test::AnimClock>();
-        window = std::make_unique<QWidget>();
-        window->resize(1300, 1000);
-        auto* box = new QVBoxLayout(window.get());
-        stack = new QStackedWidget(window.get());
-        box->addWidget(stack);
-        router = std::make_unique<AppRouter>(stack);
-        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
-        router->go(QStringLiteral("/"));
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
-        window->show();
+        VehicleUiTest::SetUp();
+        withRouter();
         state = ConnectivityState::offline;
     }
-    void TearDown() override {
-        router.reset();
-        window.reset();
-        test::AnimClock::flushDeletes();
-        clock.reset();
-        SyncFixture::TearDown();
-    }
-    VehicleRepo repo() {
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        VehicleRepo r(d);
-        r.setSyncEngine(&engine());
-        return r;
-    }
-    void settle() {
-        for (int i = 0; i < 60; ++i) {
-            pumpEvents(2);
-            clock->advance(16);
-        }
-    }
+    void settle() { VehicleUiTest::settle(60); }
     template <class W> W* shown(const QString& name = {}) {
         for (W* w : window->findChildren<W*>(name))
             if (w->isVisible()) return w;
         return nullptr;
     }
-    std::unique_ptr<test::AnimClock> clock;
-    std::unique_ptr<QWidget> window;
-    QStackedWidget* stack = nullptr;
-    std::unique_ptr<AppRouter> router;
 };
 
 TEST_F(QuickVehicleTest, RequiresItsFieldsAndCreatesOnce) {

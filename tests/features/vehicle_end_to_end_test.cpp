@@ -11,13 +11,13 @@
 #include "features/vehicles/vehicle_service.h"
 #include "platform/file_picker.h"
 #include "sync/file_upload_service.h"
-#include "sync/sync_fixture.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include "vehicle_ui_fixture.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -40,17 +40,10 @@ public:
     QList<PickedFile> files;
 };
 
-class VehicleEndToEndTest : public SyncFixture {
+class VehicleEndToEndTest : public test::VehicleUiTest {
 protected:
     void SetUp() override {
-        SyncFixture::SetUp();
-        ThemeService::resetInstance();
-        clock = std::make_unique<test::AnimClock>();
-        window = std::make_unique<QWidget>();
-        window->resize(1300, 1000);
-        new QVBoxLayout(window.get());
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
-        window->show();
+        VehicleUiTest::SetUp();
         ASSERT_TRUE(registry.listen());
         VehicleService::instance().setRegistryHosts({registry.url(), registry.url()});
         VehicleService::instance().loadLocalData();
@@ -62,20 +55,8 @@ protected:
     }
     void TearDown() override {
         PhotoCompressor::compressAllOperation = &PhotoCompressor::compressAll;
-        FilePicker::setInstance(nullptr);
         VehicleService::resetInstance();
-        window.reset();
-        test::AnimClock::flushDeletes();
-        clock.reset();
-        SyncFixture::TearDown();
-    }
-    VehicleRepo repo() {
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        VehicleRepo r(d);
-        r.setSyncEngine(&engine());
-        return r;
+        VehicleUiTest::TearDown();
     }
     VehicleFormState* openForm(std::optional<QString> id) {
         VehicleFormDeps deps;
@@ -98,8 +79,6 @@ protected:
             .value_or("<none>");
     }
 
-    std::unique_ptr<test::AnimClock> clock;
-    std::unique_ptr<QWidget> window;
     dev::RegistryStandIn registry;
     GivenFiles picker;
     bool closed = false;

@@ -5,7 +5,6 @@
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "platform/file_picker.h"
-#include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
@@ -14,6 +13,7 @@
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include "vehicle_ui_fixture.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -56,39 +56,8 @@ TEST(VehicleHistoryText, NotesAndEntryLabels) {
     EXPECT_EQ(styles.size(), 8);
 }
 
-class VehicleScreensTest : public SyncFixture {
+class VehicleScreensTest : public test::VehicleUiTest {
 protected:
-    void SetUp() override {
-        SyncFixture::SetUp();
-        ThemeService::resetInstance();
-        clock = std::make_unique<test::AnimClock>();
-        window = std::make_unique<QWidget>();
-        window->resize(1300, 1000);
-        new QVBoxLayout(window.get());
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
-        window->show();
-    }
-    void TearDown() override {
-        FilePicker::setInstance(nullptr);
-        window.reset();
-        test::AnimClock::flushDeletes();
-        clock.reset();
-        SyncFixture::TearDown();
-    }
-    VehicleRepo repo() {
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        VehicleRepo r(d);
-        r.setSyncEngine(&engine());
-        return r;
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            pumpEvents(2);
-            clock->advance(16);
-        }
-    }
     void addVehicle(const QString& id, const QString& columns = {}, const SqlParams& values = {}) {
         SqlParams params{id, userId};
         QString marks;
@@ -104,10 +73,7 @@ protected:
     VehicleDetailScreen* openDetail(const QString& id) {
         VehicleDetailDeps deps;
         deps.repo = repo();
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        deps.todos = TodoRepo(d);
+        deps.todos = TodoRepo(repoDeps());
         deps.go = [this](const QString& location) { went << location; };
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
@@ -138,8 +104,6 @@ protected:
         return form;
     }
 
-    std::unique_ptr<test::AnimClock> clock;
-    std::unique_ptr<QWidget> window;
     QStringList went;
     int left = 0;
     bool closed = false;

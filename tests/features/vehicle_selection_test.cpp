@@ -5,10 +5,10 @@
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/vehicles/vehicle_selection_page.h"
-#include "sync/sync_fixture.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/ui_test_support.h"
+#include "vehicle_ui_fixture.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -63,31 +63,11 @@ TEST(VehicleSelectionOrder, SortsAndLabels) {
     EXPECT_EQ(vehicleSearchRecord(plateOnly).title, "XX-1");
 }
 
-class VehicleSelectionTest : public SyncFixture {
+class VehicleSelectionTest : public test::VehicleUiTest {
 protected:
     void SetUp() override {
-        SyncFixture::SetUp();
-        ThemeService::resetInstance();
-        clock = std::make_unique<test::AnimClock>();
-        stack = new QStackedWidget(&window);
-        router = std::make_unique<AppRouter>(stack);
-        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
-        router->go(QStringLiteral("/"));
-        window.resize(1000, 800);
-        OverlayHost::setRoot(OverlayHost::install(&window));
-        window.show();
-    }
-    void TearDown() override {
-        router.reset();
-        test::AnimClock::flushDeletes();
-        clock.reset();
-        SyncFixture::TearDown();
-    }
-    VehicleRepo repo() {
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        return VehicleRepo(d);
+        VehicleUiTest::SetUp();
+        withRouter();
     }
     void addVehicle(const char* id, const char* make, const char* model, const char* clientId) {
         exec("INSERT INTO vehicles (id, user_id, make, model, client_id, license_plate, updated_at) VALUES "
@@ -108,15 +88,11 @@ protected:
         }));
         detach([](QCoro::Task<std::optional<QVariant>> t, std::shared_ptr<std::optional<QVariant>> out)
                    -> QCoro::Task<void> { *out = co_await std::move(t); }(std::move(pushed), result),
-               &window, QStringLiteral("test"));
+               window.get(), QStringLiteral("test"));
         EXPECT_TRUE(waitUntil([&] { return page && !page->loading(); }));
         return page;
     }
 
-    QWidget window;
-    QStackedWidget* stack = nullptr;
-    std::unique_ptr<AppRouter> router;
-    std::unique_ptr<test::AnimClock> clock;
     ManualTimerSource timers;
     std::shared_ptr<std::optional<QVariant>> result;
 };
