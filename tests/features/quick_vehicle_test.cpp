@@ -6,9 +6,11 @@
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
+#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
@@ -85,10 +87,17 @@ TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
     ASSERT_NE(quick, nullptr);
     quick->makeField()->field()->setText("Ford");
     quick->yearField()->setText("2019");
+    EXPECT_EQ(quick->moreFields()->shownHeight(), 0);
+    test::mouseClick(quick->moreToggle());
+    settle();
+    EXPECT_GT(quick->moreFields()->shownHeight(), 0) << "the plate and notes fold in";
+    EXPECT_EQ(quick->moreToggle()->turn(), 1.0);
+    quick->plateField()->setText("AB-1");
     test::mouseClick(shown<AppButton>("quickVehicleFullForm"));
     settle();
     auto* full = qobject_cast<AddVehicleScreen*>(router->currentPage());
     ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->form()->plateField()->text(), "AB-1");
     EXPECT_EQ(full->form()->makeField()->text(), "Ford");
     EXPECT_EQ(full->form()->clientName(), "Ann");
     full->form()->modelField()->field()->setText("Focus");
@@ -101,6 +110,12 @@ TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
     ASSERT_NE(quick, nullptr) << "the quick sheet shows again";
     EXPECT_EQ(quick->modelField()->text(), "Focus");
     EXPECT_EQ(quick->ownerText()->text(), "Ann");
+    EXPECT_EQ(quick->plateField()->text(), "AB-1");
+    EXPECT_GT(quick->moreFields()->shownHeight(), 0) << "still open on the rebuilt page";
+    test::mouseClick(quick->moreToggle());
+    settle();
+    EXPECT_EQ(quick->moreFields()->shownHeight(), 0);
+    EXPECT_EQ(quick->moreToggle()->turn(), 0.0);
     test::mouseClick(shown<AppButton>("quickVehicleFullForm"));
     settle();
     full = qobject_cast<AddVehicleScreen*>(router->currentPage());

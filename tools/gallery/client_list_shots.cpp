@@ -1,23 +1,16 @@
 // The clients list pieces over a small local database of their own: the
 // count card, the form-links summary card, the linked-client chip of a live
 // and of a deleted client, and the no-results view of a search.
+#include "gallery_sample.h"
 #include "gallery_shots.h"
 
-#include "backend/backend_client.h"
-#include "backend/session_store.h"
-#include "data/app_database.h"
 #include "features/clients/client_list.h"
 #include "features/clients/client_repo.h"
 #include "features/clients/form_links.h"
 
-#include <QDateTime>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -25,64 +18,31 @@ using namespace qw;
 using gallery::caption;
 using gallery::page;
 
-// A signed-in user (no server is ever asked) and a database in a temporary folder.
-struct SampleData {
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<BackendClient> client;
-
-    SampleData() {
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        client =
-            std::make_unique<BackendClient>(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("-")},
-                                            std::make_shared<MemorySessionStore>());
-        AuthSession session;
-        session.accessToken = QStringLiteral("gallery");
-        session.expiresAt = QDateTime::currentSecsSinceEpoch() + 86400;
-        session.user.id = QStringLiteral("gallery-user");
-        client->setSession(session);
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        const QString soon = QDateTime::currentDateTimeUtc().addDays(7).toString(Qt::ISODateWithMs);
-        const QString past = QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODateWithMs);
-        db->runBlocking([&](SqlConnection& c) {
-            const QString user = QStringLiteral("gallery-user");
-            const char* names[] = {"Ann Lee", "Jürgen Groß", "Çağrı Öztürk", "Élodie Dupont", "Bob Stone"};
-            for (int i = 0; i < 5; ++i)
-                c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, created_at) VALUES (?, ?, ?, ?)"),
-                          {QStringLiteral("c%1").arg(i), user, QString::fromUtf8(names[i]), now});
-            c.execute(QStringLiteral(
-                          "INSERT INTO clients (id, user_id, name, created_at, deleted_at) VALUES (?, ?, ?, ?, ?)"),
-                      {QStringLiteral("gone"), user, QStringLiteral("Old client"), now, now});
-            const QString link =
-                QStringLiteral("INSERT INTO form_links (id, user_id, code, expires_at, is_used, client_id, created_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
-            c.execute(link, {QStringLiteral("l1"), user, QStringLiteral("A1"), soon, false, QStringLiteral("c0"), now});
-            c.execute(link, {QStringLiteral("l2"), user, QStringLiteral("B2"), soon, true, QStringLiteral("c1"), now});
-            c.execute(link, {QStringLiteral("l3"), user, QStringLiteral("C3"), past, false, SqlValue(), now});
-            c.execute(QStringLiteral("INSERT INTO form_submissions (id, form_link_id, user_id, is_processed) "
-                                     "VALUES (?, ?, ?, ?)"),
-                      {QStringLiteral("s1"), QStringLiteral("l1"), user, false});
-        });
-    }
-
-    FeatureRepo::Deps deps() const {
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        return d;
-    }
-};
-
-SampleData& sample() {
-    static SampleData data;
+// Five live clients, a deleted one and three form links with one waiting submission.
+const gallery::SampleDatabase& sample() {
+    static const gallery::SampleDatabase data([](SqlConnection& c) {
+        const QString user = gallery::SampleDatabase::userId();
+        const QString now = gallery::SampleDatabase::utc();
+        const QString soon = gallery::SampleDatabase::utc(7);
+        const QString past = gallery::SampleDatabase::utc(-3);
+        const char* names[] = {"Ann Lee", "Jürgen Groß", "Çağrı Öztürk", "Élodie Dupont", "Bob Stone"};
+        for (int i = 0; i < 5; ++i)
+            c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, created_at) VALUES (?, ?, ?, ?)"),
+                      {QStringLiteral("c%1").arg(i), user, QString::fromUtf8(names[i]), now});
+        c.execute(
+            QStringLiteral("INSERT INTO clients (id, user_id, name, created_at, deleted_at) VALUES (?, ?, ?, ?, ?)"),
+            {QStringLiteral("gone"), user, QStringLiteral("Old client"), now, now});
+        const QString link =
+            QStringLiteral("INSERT INTO form_links (id, user_id, code, expires_at, is_used, client_id, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        c.execute(link, {QStringLiteral("l1"), user, QStringLiteral("A1"), soon, false, QStringLiteral("c0"), now});
+        c.execute(link, {QStringLiteral("l2"), user, QStringLiteral("B2"), soon, true, QStringLiteral("c1"), now});
+        c.execute(link, {QStringLiteral("l3"), user, QStringLiteral("C3"), past, false, SqlValue(), now});
+        c.execute(QStringLiteral("INSERT INTO form_submissions (id, form_link_id, user_id, is_processed) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  {QStringLiteral("s1"), QStringLiteral("l1"), user, false});
+    });
     return data;
-}
-
-// The live pieces load from the worker and the count card grows in: let both finish.
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 FormLinkRow linkTo(const char* clientId) {
@@ -117,7 +77,7 @@ static gallery::GalleryShotRegistration pieces(QStringLiteral("client-list-piece
     cell(makeClientNoResultsView(w), QStringLiteral("search without results"), 2, 0);
     grid->setRowStretch(3, 1);
     w->show();
-    settle(1200);
+    gallery::settleFor(1200);
     return w;
 });
 

@@ -13,12 +13,14 @@
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/vehicle_style.h"
@@ -291,16 +293,16 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         year_->setText(d.year);
         v->addWidget(year_);
     }
-    auto* toggle = new AppButton(
-        tx("quick_add.more_fields"),
+    extra_ = new QuickFormExtra(
+        d.moreFields,
         [this] {
             if (state_) state_->toggleMoreFields();
         },
-        ButtonVariant::ghost, ButtonSize::small, this);
-    toggle->setIcon(QStringLiteral("expand_more"));
-    v->addWidget(toggle, 0, Qt::AlignLeft);
-    more_ = new QWidget(this);
-    auto* mv = new QVBoxLayout(more_);
+        this);
+    extra_->setObjectName(QStringLiteral("quickVehicleMore"));
+    v->addWidget(extra_, 0, Qt::AlignLeft);
+    auto* extraFields = new QWidget;
+    auto* mv = new QVBoxLayout(extraFields);
     mv->setContentsMargins(0, Spacing::xs, 0, 0);
     mv->setSpacing(VehicleMetrics::fieldGap);
     {
@@ -311,7 +313,7 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().plate = t;
         };
-        plate_ = new FormTextField(o, more_);
+        plate_ = new FormTextField(o, extraFields);
         plate_->setText(d.plate);
         mv->addWidget(plate_);
     }
@@ -324,10 +326,12 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().notes = t;
         };
-        notes_ = new FormTextField(o, more_);
+        notes_ = new FormTextField(o, extraFields);
         notes_->setText(d.notes);
         mv->addWidget(notes_);
     }
+    // The plate and notes fold in and out from the top.
+    more_ = new CollapsibleSection(extraFields, !d.moreFields, this);
     v->addWidget(more_);
     connect(state, &QuickVehicleFormState::changed, this, [this] { refresh(); });
     refresh();
@@ -342,7 +346,8 @@ void QuickVehicleForm::refresh() {
     make_->field()->setErrorText(state_->makeError().value_or(QString()));
     model_->field()->setErrorText(state_->modelError().value_or(QString()));
     year_->setErrorText(state_->yearError().value_or(QString()));
-    more_->setVisible(d.moreFields);
+    extra_->setOpen(d.moreFields);
+    more_->setCollapsed(!d.moreFields);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,8 +19,10 @@ namespace qw {
 
 class AppRouter;
 class AppText;
+class CollapsibleSection;
 class FormTextField;
 class QuickAddFlow;
+class QuickFormExtra;
 class SuggestionTextField;
 
 // What the quick sheet keeps while it is open.
@@ -89,6 +91,8 @@ public:
     FormTextField* yearField() const { return year_; }
     FormTextField* plateField() const { return plate_; }
     AppText* ownerText() const { return ownerText_; }
+    QuickFormExtra* moreToggle() const { return extra_; }
+    CollapsibleSection* moreFields() const { return more_; }
 
 private:
     void refresh();
@@ -98,7 +102,8 @@ private:
     FormTextField* year_;
     FormTextField* plate_ = nullptr;
     FormTextField* notes_ = nullptr;
-    QWidget* more_;
+    QuickFormExtra* extra_;
+    CollapsibleSection* more_;
     QWidget* ownerRow_;
     AppText* ownerText_;
     AppText* ownerError_;

@@ -1,9 +1,11 @@
 #include "ui/sheets/small_pieces.h"
 
+#include "core/translations.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/display/app_text.h"
 #include "ui/motion.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
 #include "ui/tappable_surface.h"
@@ -20,6 +22,89 @@
 namespace qw {
 
 using namespace SheetMetrics;
+
+// --- QuickFormExtra ---
+
+namespace {
+constexpr int extraTurnMs = 220;
+constexpr double extraPadH = Spacing::sm;
+constexpr double extraPadV = Spacing::xsPlus;
+constexpr double extraIconGap = Spacing::xs;
+}  // namespace
+
+QuickFormExtra::QuickFormExtra(bool open, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent),
+      open_(open),
+      turn_(open ? 1.0 : 0.0),
+      label_(translate(QStringLiteral("quick_add.more_fields"))),
+      anim_(new QVariantAnimation(this)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label_);
+    setOnTap(std::move(onTap));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    anim_->setDuration(extraTurnMs);
+    anim_->setEasingCurve(Motion::easeOutCubic());
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        turn_ = v.toDouble();
+        update();
+    });
+}
+
+void QuickFormExtra::setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    anim_->stop();
+    const double target = open ? 1.0 : 0.0;
+    if (Motion::reduced()) {
+        turn_ = target;
+        update();
+        return;
+    }
+    anim_->setStartValue(turn_);
+    anim_->setEndValue(target);
+    anim_->start();
+}
+
+QSize QuickFormExtra::sizeHint() const {
+    const TextStyle style = AppTextStyles::labelLarge();
+    const double text = QFontMetricsF(style.font()).horizontalAdvance(label_);
+    const double w = extraPadH * 2 + IconSize::sm + extraIconGap + text;
+    const double h = std::max<double>(IconSize::sm, style.lineHeightPx()) + extraPadV * 2;
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+CornerRadii QuickFormExtra::boxRadius() const { return CornerRadii::all(Radius::control); }
+
+QColor QuickFormExtra::rippleColor() const {
+    QColor c = Palette::primary();
+    c.setAlphaF(0.16);
+    return c;
+}
+
+void QuickFormExtra::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse()) {
+        QColor hover = Palette::primary();
+        hover.setAlphaF(0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hover);
+        p.drawRoundedRect(box, Radius::control, Radius::control);
+    }
+    const QColor colour = Palette::primary();
+    const QRectF icon(box.left() + extraPadH, box.center().y() - IconSize::sm / 2.0, IconSize::sm, IconSize::sm);
+    p.save();
+    p.translate(icon.center());
+    p.rotate(180 * turn_);
+    p.translate(-icon.center());
+    AppIcons::paint(p, icon, QStringLiteral("expand_more"), colour);
+    p.restore();
+    const TextStyle style = AppTextStyles::labelLarge();
+    p.setFont(style.font());
+    p.setPen(colour);
+    const QRectF text(icon.right() + extraIconGap, box.top(), box.right() - icon.right() - extraIconGap, box.height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label_);
+}
 
 // --- SwipeDownToClose ---
 

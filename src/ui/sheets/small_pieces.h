@@ -1,6 +1,6 @@
 #pragma once
 // Small building blocks of sheets and settings-like pages: the swipe-down closer, the rolling
-// number, the "(optional)" caption and the settings row.
+// number, the "more fields" toggle, the "(optional)" caption and the settings row.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ui/app_text_styles.h"
+#include "ui/painted_control.h"
 
 class QVariantAnimation;
 
@@ -41,6 +42,31 @@ private:
     double lastY_ = 0;
     // Recent positions (time in ms, y) for the release speed.
     QList<QPair<qint64, double>> track_;
+};
+
+// The "more fields" toggle of a quick-add sheet: its label after a down arrow that turns half a
+// turn while open (220 ms; at once with reduced motion). A tap runs the callback, which decides
+// the new open state.
+class QuickFormExtra : public PaintedControl {
+    Q_OBJECT
+public:
+    QuickFormExtra(bool open, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setOpen(bool open);
+    bool isOpen() const { return open_; }
+    // How far the arrow has turned: 0 closed, 1 open.
+    double turn() const { return turn_; }
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+    QColor rippleColor() const override;
+
+private:
+    bool open_;
+    double turn_;
+    QString label_;
+    QVariantAnimation* anim_;
 };
 
 // "(optional)" in the muted label style, with 8 px below it.

@@ -1,0 +1,32 @@
+#pragma once
+// A signed-in user (no server is ever asked) and a database in a temporary folder, for shots of
+// pieces that read the local tables.
+#include "backend/backend_client.h"
+#include "data/app_database.h"
+#include "features/feature_repo.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace qw::gallery {
+
+class SampleDatabase {
+public:
+    // `fill` writes the sample rows on the database worker before the constructor returns.
+    explicit SampleDatabase(const std::function<void(SqlConnection&)>& fill);
+    FeatureRepo::Deps deps() const;
+    static QString userId() { return QStringLiteral("gallery-user"); }
+    // The time now and `days` from now, in the tables' UTC format.
+    static QString utc(int days = 0);
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<AppDatabase> db_;
+    std::unique_ptr<BackendClient> client_;
+};
+
+// Lets the live pieces load from the worker and grow in.
+void settleFor(int ms);
+
+}  // namespace qw::gallery
