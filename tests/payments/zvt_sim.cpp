@@ -81,12 +81,14 @@ struct Terminal::Link {
         QByteArray bytes;
         bool drop = false;       // close the connection instead
         bool waitAbort = false;  // wait for the register's abort from here on
+        bool hold = false;       // wait for release()
     };
     QList<Step> outbox;
     int pendingAcks = 0;
     bool registered = false;
     bool transaction = false;
     bool waitingForAbort = false;
+    bool held = false;
     bool silent = false;  // answers nothing any more
     int config = 0;
     QByteArray slowBytes;  // byte-by-byte writes still to go
@@ -128,6 +130,14 @@ void Terminal::dropAll() {
 }
 
 void Terminal::problem(const QString& text) { problems_ << text; }
+
+void Terminal::release() {
+    for (Link* link : links_) {
+        if (!link->held) continue;
+        link->held = false;
+        sendNext(*link);
+    }
+}
 
 void Terminal::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -338,7 +348,9 @@ void Terminal::queueTransaction(Link& link) {
     auto intermediate = [&](int code) { return message(simFrame(0x04, 0xFF, QByteArray(1, char(code)))); };
     switch (s.outcome) {
     case Outcome::approve: {
-        link.outbox << intermediate(0x0A) << intermediate(0x01) << intermediate(0x0E);
+        link.outbox << intermediate(0x0A);
+        if (s.holdAtCard) link.outbox << Link::Step{{}, false, false, true};
+        link.outbox << intermediate(0x01) << intermediate(0x0E);
         link.outbox << message(statusInformation(0x00, true));
         if (link.config == 0x1A)
             for (const QByteArray& line : s.receiptLines)
@@ -372,7 +384,8 @@ void Terminal::sendNext(Link& link) {
     if (script_.writes == Writes::coalesced && link.transaction) {
         // Everything still to go in one write, the acknowledgements afterwards.
         QByteArray all;
-        while (!link.outbox.isEmpty() && !link.outbox.front().drop && !link.outbox.front().waitAbort) {
+        while (!link.outbox.isEmpty() && !link.outbox.front().drop && !link.outbox.front().waitAbort &&
+               !link.outbox.front().hold) {
             const QByteArray bytes = link.outbox.takeFirst().bytes;
             if (bytes.startsWith(QByteArray::fromHex("060F")) || bytes.startsWith(QByteArray::fromHex("061E")))
                 link.transaction = false;
@@ -391,6 +404,10 @@ void Terminal::sendNext(Link& link) {
     }
     if (step.waitAbort) {
         link.waitingForAbort = true;
+        return;
+    }
+    if (step.hold) {
+        link.held = true;
         return;
     }
     write(link, step.bytes);

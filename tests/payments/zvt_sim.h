@@ -59,6 +59,8 @@ struct Script {
     QList<QByteArray> receiptLines = {"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"};
     // A 06 D3 print block of this many bytes after the status (0: none).
     int printBlockBytes = 0;
+    // An approval waits after "insert card" until release() lets it go on.
+    bool holdAtCard = false;
     // The password the terminal accepts; another is refused with 84 `refuseCode`.
     std::optional<quint32> password;
 };
@@ -111,6 +113,8 @@ public:
     int awaitingAck() const { return int(awaitingAcks_); }
     // Drops every connection now.
     void dropAll();
+    // Lets a held approval go on.
+    void release();
     // Every frame is reported here as it arrives (tools/zvtsim prints them).
     std::function<void(const Frame&)> onFrame;
 

@@ -260,4 +260,51 @@ QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
     co_return handled;
 }
 
+QCoro::Task<void> PaymentRepo::settlePayment(QString paymentId, PaymentStatus status,
+                                             PaymentSettleFields fields) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return;
+    const QString now = nowUtcIso();
+    QStringList sets{QStringLiteral("status = ?")};
+    SqlParams values{storedValue(status)};
+    Json payload{{"id", paymentId.toStdString()},
+                 {"user_id", userId->toStdString()},
+                 {"status", storedValue(status).toStdString()}};
+    auto text = [&](const char* column, const std::optional<QString>& value) {
+        if (!value) return;
+        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        values.push_back(SqlValue(*value));
+        payload[column] = value->toStdString();
+    };
+    auto number = [&](const char* column, const std::optional<double>& value) {
+        if (!value) return;
+        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        values.push_back(SqlValue(*value));
+        payload[column] = *value;
+    };
+    text("provider_ref", fields.providerRef);
+    number("amount", fields.amount);
+    number("tip_amount", fields.tipAmount);
+    text("card_last4", fields.cardLast4);
+    text("card_brand", fields.cardBrand);
+    text("note", fields.note);
+    sets << QStringLiteral("updated_at = ?") << QStringLiteral("is_synced = 0");
+    values.push_back(SqlValue(now));
+    values.push_back(SqlValue(paymentId));
+    values.push_back(SqlValue(*userId));
+    payload["updated_at"] = now.toStdString();
+    QCoro::Task<int> write =
+        database().execute(QStringLiteral("UPDATE job_payments SET ") + sets.join(QStringLiteral(", ")) +
+                               QStringLiteral(" WHERE id = ? AND user_id = ?"),
+                           values);
+    const int changed = co_await std::move(write);
+    if (changed == 0) {
+        debugLog(QStringLiteral("[PaymentRepo] settle atlandı: ") + paymentId +
+                 QStringLiteral(" bu kullanıcının satırı değil"));
+        co_return;
+    }
+    QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), paymentId, *userId);
+    co_await std::move(q);
+}
+
 }  // namespace qw

@@ -2,6 +2,7 @@
 // The payment repository's side of the job detail screen: the job's payments
 // live, the card payments whose outcome was lost (and may be re-attached), and
 // the repair of payment rows older versions left behind.
+#include "core/enums.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/job_payments_table.h"
 #include "features/feature_repo.h"
@@ -28,6 +29,16 @@ bool isOpenPayment(const JobPaymentsTableData& row);
 // created_at as "dd/MM/yy HH:mm" in local time; empty when it cannot be read.
 QString formatRecoveryDate(const std::optional<QString>& text);
 
+// The columns a settlement may write besides the status; absent ones stay as they are.
+struct PaymentSettleFields {
+    std::optional<QString> providerRef;
+    std::optional<double> amount;
+    std::optional<double> tipAmount;
+    std::optional<QString> cardLast4;
+    std::optional<QString> cardBrand;
+    std::optional<QString> note;
+};
+
 class PaymentRepo : public FeatureRepo {
 public:
     // Queues one operation (operation, payload, record id, table, user id).
@@ -50,6 +61,9 @@ public:
     // Brings back payment rows that carry a deleted_at and turns the old
     // "detached" status into failed with the mark; each change is queued.
     QCoro::Task<void> repairPayments() const;
+    // Moves the signed-in user's row to the status with the given columns, unsynced, and queues
+    // the change; another user's row (or none) changes nothing and queues nothing.
+    QCoro::Task<void> settlePayment(QString paymentId, PaymentStatus status, PaymentSettleFields fields = {}) const;
 
     // ---- the job's payment lock ----
 
