@@ -22,6 +22,7 @@
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
@@ -207,6 +208,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
     VehicleRepo::registerConflictUpdate(VehicleRepo::instance());
     JobRepo::registerConflictUpdate(JobRepo::instance());
+    InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.
@@ -279,7 +281,8 @@ SessionServices makeSessionServices(const SessionWiring& w) {
         ListStateBase::resetAll();
     };
     ss.registerDeviceForUser = [](QString userId) {
-        static DeviceTokenRepo repo(nullptr, [] { return localTimeZoneName(); });
+        DeviceTokenRepo& repo = DeviceTokenRepo::instance();
+        repo.setTimeZoneName([] { return localTimeZoneName(); });
         detach(repo.registerForUser(std::move(userId)), nullptr, QStringLiteral("[AppRoot] device registration"));
     };
     // Nothing starts the reminders yet (the calendar is not built); the stop still

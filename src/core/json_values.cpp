@@ -40,6 +40,17 @@ QString jsonTextOf(const char* text, const QString& fallback) {
 
 QString jsonTextOf(std::nullopt_t, const QString& fallback) { return fallback; }
 
+std::optional<QString> encodeJsonOrNull(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get_ref<const std::string&>());
+        if (text.trimmed().isEmpty()) return std::nullopt;
+        return text;
+    }
+    if (value.is_object() && value.empty()) return std::nullopt;
+    return jsonTextOf(value);
+}
+
 JsonObjectList decodeJsonObjectList(const std::string& utf8) {
     Json doc;
     try {

@@ -27,6 +27,12 @@ QString jsonTextOf(const std::optional<QString>& text, const QString& fallback =
 QString jsonTextOf(const char* text, const QString& fallback = QStringLiteral("[]"));
 QString jsonTextOf(std::nullopt_t, const QString& fallback = QStringLiteral("[]"));
 
+// The JSON text of an optional column: null, a blank text and an empty map give
+// none; a text with other characters is returned unchanged; anything else (a
+// map with entries, a list, a number) is encoded. Throws JsonFormatError for a
+// number that JSON cannot hold.
+std::optional<QString> encodeJsonOrNull(const Json& value);
+
 // Each element is a JSON object (keys in their original order).
 using JsonObjectList = std::vector<Json>;
 

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -32,6 +33,11 @@ public:
             co_return result;
         }
     }
+
+    // Runs `action` holding every one of `keys`. They are taken one after the
+    // other in sorted order (duplicates once), so two callers holding several
+    // keys never wait for each other.
+    QCoro::Task<void> runAll(QStringList keys, std::function<QCoro::Task<void>()> action);
 
     // Keys with an action running or waiting.
     qsizetype activeKeys() const { return queues_.size(); }

@@ -1,5 +1,7 @@
 #include "core/timestamps.h"
 
+#include <QRegularExpression>
+
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -435,6 +437,15 @@ QString toUtcIso(const Instant& value) {
 std::optional<QString> toUtcIsoOrNull(const std::optional<Instant>& value) {
     if (!value) return std::nullopt;
     return toUtcIso(*value);
+}
+
+QString normaliseInstantText(const QString& text) {
+    static const QRegularExpression zoned(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?\\s*(Z|z|[+-]\\d{2}(:?\\d{2})?)$"));
+    const QString t = text.trimmed();
+    if (!zoned.match(t).hasMatch()) return text;
+    const std::optional<Instant> at = parseUtcDateTime(t);
+    return at ? toUtcIso(*at) : text;
 }
 
 // ---- parsers ----

@@ -129,6 +129,11 @@ std::optional<QString> toUtcIsoOrNull(const std::optional<Instant>& value);
 
 // Tolerant ISO-8601 parsers. Text without a zone is a local wall-clock time.
 // They never throw: bad or missing input gives nothing.
+// A zoned instant text ("+00:00", microseconds, ...) in the program's one
+// UTC form; texts that are no zoned date-time (a date alone, a local time,
+// anything else) come back unchanged.
+QString normaliseInstantText(const QString& text);
+
 std::optional<Instant> parseLocalDateTime(const std::optional<QString>& text);
 std::optional<Instant> parseLocalDateTime(const QString& text);
 std::optional<Instant> parseLocalDateTime(const char* text);

@@ -25,7 +25,7 @@ QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, 
         QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row, true));
         const Json stored = co_await std::move(remote);
         if (const std::optional<QString> stamp = firstRowUpdatedAt(stored)) row["updated_at"] = stamp->toStdString();
-        QCoro::Task<void> synced = dao.upsert(Companion::fromMap(row, true));
+        auto synced = dao.upsert(Companion::fromMap(row, true));
         co_await std::move(synced);
         co_return true;
     } catch (...) {

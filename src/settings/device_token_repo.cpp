@@ -14,6 +14,11 @@ DeviceTokenRepo::DeviceTokenRepo(BackendClient* client, std::function<QString()>
     if (!timeZoneName_) timeZoneName_ = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
 }
 
+DeviceTokenRepo& DeviceTokenRepo::instance() {
+    static DeviceTokenRepo repo;
+    return repo;
+}
+
 void fireSignal(DeviceTokenRepo& repo) {
     if (repo.settled_) return;
     repo.settled_ = true;

@@ -17,6 +17,10 @@ public:
     // when no source is given.
     explicit DeviceTokenRepo(BackendClient* client = nullptr, std::function<QString()> timeZoneName = {});
 
+    // The process-wide repository the sign-in registers with and waiters ask.
+    static DeviceTokenRepo& instance();
+    void setTimeZoneName(std::function<QString()> timeZoneName) { timeZoneName_ = std::move(timeZoneName); }
+
     bool registrationSettled() const { return settled_; }
     // Completes at once when settled, else when the signal fires.
     QCoro::Task<void> waitForRegistration();

@@ -32,9 +32,6 @@ public:
     explicit SyncStateError(const std::string& message) : AppException(message) {}
 };
 
-// A backend instant text ("+00:00", microseconds, ...) in the program's one
-// UTC form; texts that are no zoned date-time come back unchanged.
-QString normaliseInstantText(const QString& text);
 // Every "_at" column of a remote row normalised as above (a copy).
 Json normaliseRemoteInstants(const Json& row);
 

@@ -289,11 +289,18 @@ qint64 truncated(const Json& v) {
     return qint64(std::trunc(v.get<double>()));
 }
 
-bool isInstantColumn(const char* column) { return QLatin1String(column).endsWith(QLatin1String("_at")); }
+// The "_at" stamps, and a document's four dates: the overdue marking
+// compares due dates as text, which orders instants only in the one UTC form.
+bool isInstantColumn(const QString& table, const char* column) {
+    const QLatin1String name(column);
+    if (name.endsWith(QLatin1String("_at"))) return true;
+    return table == u"invoices" && (name == QLatin1String("invoice_date") || name == QLatin1String("due_date") ||
+                                    name == QLatin1String("paid_date") || name == QLatin1String("sent_date"));
+}
 
-QString textValue(const char* column, const Json& v) {
+QString textValue(const QString& table, const char* column, const Json& v) {
     QString s = QString::fromStdString(v.get<std::string>());
-    return isInstantColumn(column) ? normaliseInstantText(s) : s;
+    return isInstantColumn(table, column) ? normaliseInstantText(s) : s;
 }
 
 SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
@@ -306,11 +313,11 @@ SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
     case Kind::Text:
         if (missing) return QString::fromUtf8(rule.text);
         if (!v.is_string()) fail(table, rule.name, "text", v);
-        return textValue(rule.name, v);
+        return textValue(table, rule.name, v);
     case Kind::TextOpt:
         if (missing) return SqlValue();
         if (!v.is_string()) fail(table, rule.name, "text", v);
-        return textValue(rule.name, v);
+        return textValue(table, rule.name, v);
     case Kind::Whole:
     case Kind::WholeOpt:
         if (missing) return rule.kind == Kind::Whole ? SqlValue(qint64(rule.number)) : SqlValue();
@@ -335,7 +342,7 @@ SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
         return QString::fromStdString(v.dump());
     case Kind::AnyTextOpt:
         if (missing) return SqlValue();
-        return isInstantColumn(rule.name) ? normaliseInstantText(anyText(v)) : anyText(v);
+        return isInstantColumn(table, rule.name) ? normaliseInstantText(anyText(v)) : anyText(v);
     case Kind::ExtraPhones: return SqlValue(encodeExtraPhones(v));
     case Kind::RefundRestock: return SqlValue(InitialSync::refundRestockText(v));
     case Kind::TrueOnly: return v.is_boolean() && v.get<bool>();
@@ -355,16 +362,6 @@ template <class Companion> Companion mapAs(const char* table, const Json& row) {
 }
 
 }  // namespace
-
-QString normaliseInstantText(const QString& text) {
-    // Only zoned date-times: a date alone or a local time is no instant.
-    static const QRegularExpression zoned(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?\\s*(Z|z|[+-]\\d{2}(:?\\d{2})?)$"));
-    const QString t = text.trimmed();
-    if (!zoned.match(t).hasMatch()) return text;
-    const std::optional<Instant> at = parseUtcDateTime(t);
-    return at ? toUtcIso(*at) : text;
-}
 
 Json normaliseRemoteInstants(const Json& row) {
     if (!row.is_object()) return row;

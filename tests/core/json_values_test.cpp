@@ -71,6 +71,23 @@ TEST(JsonTextOf, RefusesNumbersJsonCannotHold) {
     }
 }
 
+TEST(EncodeJsonOrNull, EmptyValuesGiveNullOthersTheirText) {
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"null", std::nullopt},
+        {R"("   ")", std::nullopt},
+        {R"("")", std::nullopt},
+        {"{}", std::nullopt},
+        {"[]", QStringLiteral("[]")},
+        {R"({"a":2})", QStringLiteral(R"({"a":2})")},
+        {R"(" {\"kept\": 1} ")", QStringLiteral(R"( {"kept": 1} )")},  // a text passes as it is
+        {"2.0", QStringLiteral("2.0")},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(encodeJsonOrNull(Json::parse(value)), expected);
+    }
+}
+
 TEST(DecodeJsonObjectList, ListOfObjectsKeepsOrderAndNumberKinds) {
     const auto list = decodeJsonObjectList(
         QStringLiteral(R"([{"code":"EUR","symbol":"€","decimals":2,"rate":1.0},{"code":"JPY","decimals":0}])"));

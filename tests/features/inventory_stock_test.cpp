@@ -14,6 +14,7 @@ namespace qw {
 namespace {
 
 using synctest::await;
+using test::failureOf;
 
 class InventoryStockTest : public synctest::SyncFixture {
 protected:
@@ -52,15 +53,6 @@ protected:
     }
     SqlResult historyRows(const QString& id) {
         return query("SELECT * FROM inventory_history WHERE item_id = ? ORDER BY rowid", {id});
-    }
-    // The error text of a task, "" when it succeeded.
-    template <class Task> QString failureOf(Task task) {
-        try {
-            await(std::move(task));
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
     }
 
     std::unique_ptr<InventoryRepo> repo;

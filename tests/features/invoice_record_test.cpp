@@ -3,6 +3,8 @@
 #include "features/invoices/invoice.h"
 #include "support/time_zone_scope.h"
 
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -135,6 +137,116 @@ TEST(InvoiceRecord, StoredLinesReadWithDefaults) {
     EXPECT_EQ(InvoiceLineItem::fromJson(full.toJson()), full);
     EXPECT_THROW(InvoiceLineItem::fromJson(Json::parse("[1]")), std::invalid_argument);
     EXPECT_THROW(InvoiceLineItem::fromJson(Json::parse(R"({"quantity": "two"})")), std::invalid_argument);
+}
+
+TEST(InvoiceRecord, FormLineDropsTheCostAndReadsBackWithout) {
+    const InvoiceLineItem stored = lineOf("l1", 2, "hrs", 30, 60, 20, 60, 12.5);
+    const InvoiceFormLine form = InvoiceFormLine::fromInvoiceLine(stored);
+    const Json json = form.toJson();
+    std::vector<std::string> keys;
+    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "description", "quantity", "unit", "unit_price", "tax_rate",
+                                              "line_total", "amount"}));
+    InvoiceLineItem back = stored;
+    back.costPerItem = 0;
+    EXPECT_EQ(InvoiceLineItem::fromJson(json), back);
+}
+
+// What the sale history offers for a document.
+TEST(InvoicePredicates, EachRuleOnTheDocumentsThatTellThemApart) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* status;
+        double total;
+        const char* internalNotes;
+        // void-or-refund, cancelled sale, live invoice, paid sale, issued,
+        // paid non-negative, refundable, outstanding, sale document
+        std::array<bool, 9> want;
+    };
+    const Case cases[] = {
+        {"refund receipt", "receipt", "paid", -20, "", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"zero receipt paid in capitals", "receipt", "PAID", 0, "", {0, 0, 0, 0, 1, 1, 0, 0, 0}},
+        {"paid credit note", "credit_note", "paid", 30, "", {0, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"cancelled invoice with a capital", "invoice", "Cancelled", 50, "", {1, 1, 0, 0, 0, 0, 0, 0, 1}},
+        {"sent invoice", "invoice", "sent", 50, "", {0, 0, 1, 0, 1, 0, 0, 1, 1}},
+        {"overdue invoice", "invoice", "overdue", 50, "", {0, 0, 1, 0, 1, 0, 0, 1, 1}},
+        {"paid counter receipt made an invoice", "receipt", "paid", 40, "inv-9", {0, 0, 0, 1, 1, 1, 1, 0, 1}},
+        {"draft quote", "quote", "draft", 10, "", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an unreadable total fails every comparison",
+         "invoice",
+         "sent",
+         std::nan(""),
+         "",
+         {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Invoice d;
+        d.id = "doc";
+        d.documentType = c.type;
+        d.status = c.status;
+        d.total = c.total;
+        d.internalNotes = c.internalNotes;
+        const std::array<bool, 9> got = {d.isVoidOrRefund(),      d.isCancelledSale(), d.isLiveInvoice(),
+                                         d.isPaidSale(),          d.isIssued(),        d.isPaidNonNegative(),
+                                         d.hasRefundableAmount(), d.isOutstanding(),   d.isSaleDocument()};
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(InvoicePredicates, LinksToOtherDocuments) {
+    Invoice receipt;
+    receipt.id = "r1";
+    receipt.documentType = "receipt";
+    EXPECT_EQ(receipt.paymentOwnerId(), "");  // no invoice to open
+    receipt.internalNotes = "inv-7";
+    EXPECT_EQ(receipt.paymentOwnerId(), "inv-7");
+    Invoice invoice;
+    invoice.id = "inv-7";
+    invoice.documentType = "invoice";
+    invoice.internalNotes = "__pos__";
+    EXPECT_EQ(invoice.paymentOwnerId(), "inv-7");
+
+    Invoice refund;
+    refund.documentType = "receipt";
+    refund.total = -5;
+    EXPECT_EQ(refund.posLinkId(), std::nullopt);
+    refund.creditNoteOf = "";
+    EXPECT_EQ(refund.posLinkId(), std::nullopt);
+    refund.creditNoteOf = "sale-1";
+    EXPECT_EQ(refund.posLinkId(), QString("sale-1"));
+    refund.total = 5;  // a sale, not a refund
+    EXPECT_EQ(refund.posLinkId(), std::nullopt);
+}
+
+TEST(InvoicePredicates, PdfFileNameOfTheNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"invoice_no": "INV/2024:07"})", "INV_2024_07.pdf"},
+        {R"({"invoice_no": " a\\b*c?d\"e<f>g|h "})", "a_b_c_d_e_f_g_h.pdf"},
+        {R"({"invoice_no": "   "})", "document.pdf"},
+        {R"({"invoice_no": null})", "document.pdf"},
+        {R"({})", "document.pdf"},
+        {R"({"invoice_no": 42})", "42.pdf"},
+    };
+    for (const auto& [map, name] : cases) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(documentPdfFileName(Json::parse(map)), name);
+    }
+}
+
+TEST(InvoicePredicates, AmountInTheDocumentsOwnCurrency) {
+    InvoiceSettings s;
+    s.currencyCode = "EUR";
+    s.currencySymbol = "€";
+    s.currencyPosition = "after";
+    s.decimalPlaces = 2;
+    Invoice d;
+    d.currencyCode = "USD";
+    d.currencySymbol = "$";
+    EXPECT_EQ(d.formatInDocumentCurrency(1234.5, s), "1.234,50 $");
+    d.currencyCode = "eur";  // the same currency: the settings as they are
+    EXPECT_EQ(d.formatInDocumentCurrency(2, s), "2,00 €");
 }
 
 }  // namespace

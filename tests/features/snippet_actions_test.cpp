@@ -12,6 +12,8 @@ namespace qw::test {
 namespace {
 
 const char* kNow = "2025-03-10T11:00:00.000000Z";
+// The same instant as a document stores its dates: the one UTC form.
+const char* kNowStored = "2025-03-10T11:00:00.000Z";
 const char* kOld = "2025-01-01T00:00:00.000000Z";
 
 struct Queued {
@@ -46,6 +48,13 @@ protected:
             co_return;
         };
         writer = std::make_unique<SnippetActionWriter>(d);
+        // Documents go through their repository the same way. The queue's wake
+        // reaches the process-wide engine: offline on this database too.
+        invoices->setSyncEngine(&jobEngine);
+        invoices->setOfflineQueue(&jobQueue);
+        SyncEngine::resetInstance();
+        SyncEngine::instance().setDatabase(&db());
+        SyncEngine::instance().setConnectivity([] { return ConnectivityState::offline; });
 
         job("job-open", me, "PENDING");
         job("job-done", me, "DONE");
@@ -89,6 +98,22 @@ protected:
                                                 {QString::fromLatin1(id)});
         if (r.isEmpty() || r.at(0, 0).isNull()) return QStringLiteral("<null>");
         return r.at(0, 0).toText();
+    }
+
+    void TearDown() override {
+        SyncEngine::resetInstance();
+        FeaturesTest::TearDown();
+    }
+
+    // The recorded writes, then the documents' queued updates.
+    std::vector<Queued> allQueued() {
+        std::vector<Queued> all = queued;
+        const SqlResult rows = db().selectBlocking(QStringLiteral(
+            "SELECT table_name, record_id, user_id, payload FROM sync_queue WHERE table_name = 'invoices' ORDER BY id"));
+        for (int i = 0; i < rows.rowCount(); ++i)
+            all.push_back(Queued{rows.at(i, 0).toText(), rows.at(i, 1).toText(), rows.at(i, 2).toText(),
+                                 Json::parse(rows.at(i, 3).toText().toStdString())});
+        return all;
     }
 
     QList<SnippetActionResult> runActions(QList<QVariantMap> actions) {
@@ -139,13 +164,19 @@ TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite) {
     if (*c.table) {
         EXPECT_EQ(cell(c.table, c.id, c.column).toStdString(), c.value);
     }
-    ASSERT_EQ(int(queued.size()), c.queuedWrites);
+    const std::vector<Queued> writes = allQueued();
+    ASSERT_EQ(int(writes.size()), c.queuedWrites);
     if (c.queuedWrites) {
-        EXPECT_EQ(queued[0].table.toStdString(), c.table);
-        EXPECT_EQ(queued[0].recordId.toStdString(), c.id);
-        EXPECT_EQ(queued[0].userId, me);
-        EXPECT_EQ(queued[0].payload.value("updated_at", ""), kNow);
-        EXPECT_EQ(queued[0].payload.value("expected_updated_at", ""), kOld);
+        EXPECT_EQ(writes[0].table.toStdString(), c.table);
+        EXPECT_EQ(writes[0].recordId.toStdString(), c.id);
+        EXPECT_EQ(writes[0].userId, me);
+        // A document's stamp is its repository's own clock.
+        if (writes[0].table != QLatin1String("invoices")) {
+            EXPECT_EQ(writes[0].payload.value("updated_at", ""), kNow);
+        } else {
+            EXPECT_TRUE(writes[0].payload.contains("__taban"));
+        }
+        EXPECT_EQ(writes[0].payload.value("expected_updated_at", ""), kOld);
         EXPECT_EQ(cell(c.table, c.id, "is_synced"), "0") << "a local write waits for the sync engine";
     }
 }
@@ -187,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"SetJobStatusWithoutStatus", act({{"action", "set_job_status"}, {"jobId", "job-open"}}), O::skipped,
                    "INVALID_ARGS", "jobs", "job-open", "status", "PENDING", 0},
         ActionCase{"SendInvoice", act({{"action", "send_invoice"}, {"invoiceId", "inv-draft"}}), O::applied, "",
-                   "invoices", "inv-draft", "sent_date", kNow, 1},
+                   "invoices", "inv-draft", "sent_date", kNowStored, 1},
         ActionCase{"SendInvoiceAlreadySentInOtherCase", act({{"action", "send_invoice"}, {"invoiceId", "inv-sent"}}),
                    O::unchanged, "", "invoices", "inv-sent", "status", "Sent", 0},
         ActionCase{"SendAnotherUsersInvoice", act({{"action", "send_invoice"}, {"invoiceId", "inv-theirs"}}), O::failed,
                    "execution_error", "invoices", "inv-theirs", "status", "draft", 0},
         ActionCase{"SetInvoicePaidWithCapitalP",
                    act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "Paid"}}), O::applied,
-                   "", "invoices", "inv-draft", "paid_date", kNow, 1},
+                   "", "invoices", "inv-draft", "paid_date", kNowStored, 1},
         ActionCase{"SetInvoiceStatusStoresLowerCase",
                    act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "OVERDUE"}}),
                    O::applied, "", "invoices", "inv-draft", "status", "overdue", 1},
@@ -287,6 +318,12 @@ TEST_F(SnippetActionsTest, WritesReachTheChangeQueueAndMerge) {
     EXPECT_EQ(payload.value("status", ""), "paid");
     EXPECT_TRUE(payload.contains("sent_date"));
     EXPECT_TRUE(payload.contains("paid_date"));
+    // Each status move left its history entry.
+    const SqlResult history = db().selectBlocking(QStringLiteral(
+        "SELECT old_status, new_status FROM invoice_history WHERE invoice_id = 'inv-draft' ORDER BY created_at, rowid"));
+    ASSERT_EQ(history.rowCount(), 2);
+    EXPECT_EQ(history.at(0, 0).toText() + ">" + history.at(0, 1).toText(), "draft>sent");
+    EXPECT_EQ(history.at(1, 0).toText() + ">" + history.at(1, 1).toText(), "sent>paid");
 }
 
 }  // namespace

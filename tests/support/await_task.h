@@ -2,9 +2,11 @@
 // Waiting for a task from plain (non-coroutine) code: tests and benchmarks.
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QString>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace qw::test {
@@ -34,6 +36,16 @@ template <class T> T await(QCoro::Task<T>&& task) {
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// The message of the error a task ends with; empty when it ends well.
+template <class T> QString failureOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
 }
 
 }  // namespace qw::test

@@ -122,6 +122,11 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind) {
         {"offset instant normalised", "todos", J(R"({"created_at":"2024-05-01T14:00:00+02:00"})"), "created_at",
          QStringLiteral("2024-05-01T12:00:00.000Z")},
         {"date column untouched", "todos", J(R"({"due_date":"2024-05-01"})"), "due_date", QStringLiteral("2024-05-01")},
+        // The overdue marking compares a document's due dates as text.
+        {"document due date normalised", "invoices", J(R"({"due_date":"2024-05-01T14:00:00+02:00"})"), "due_date",
+         QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"document date alone untouched", "invoices", J(R"({"invoice_date":"2024-05-01"})"), "invoice_date",
+         QStringLiteral("2024-05-01")},
         {"settings invoice_settings object", "user_settings", J(R"({"invoice_settings":{"a":1}})"), "invoice_settings",
          QStringLiteral(R"({"a":1})")},
         {"settings invoice_settings null", "user_settings", J("{}"), "invoice_settings", QStringLiteral("{}")},

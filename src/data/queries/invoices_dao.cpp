@@ -264,12 +264,153 @@ QCoro::Task<qint64> InvoicesDao::upsert(InvoicesTableCompanion row) {
     co_return co_await std::move(task);
 }
 
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findByNumber(QString userId, QString number) {
+    return selectFirstOrNull<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND invoice_no = ? AND deleted_at IS NULL"),
+        {std::move(userId), std::move(number)});
+}
+
+QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::invoicesOfJob(QString userId, QString jobId) {
+    return selectRecords<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND job_id = ? AND document_type = 'invoice' "
+                       "AND deleted_at IS NULL"),
+        {std::move(userId), std::move(jobId)});
+}
+
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::creditNoteFor(QString userId, QString invoiceId) {
+    return selectFirstOrNull<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND credit_note_of = ? AND deleted_at IS NULL"),
+        {std::move(userId), std::move(invoiceId)});
+}
+
+QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::receiptForDocument(QString userId, QString documentId) {
+    return selectFirstOrNull<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND document_type = 'receipt' AND internal_notes = ? "
+                       "AND deleted_at IS NULL"),
+        {std::move(userId), std::move(documentId)});
+}
+
+namespace {
+
+// A GLOB pattern matching texts that begin with `prefix` exactly.
+QString globPrefixPattern(const QString& prefix) {
+    QString out;
+    out.reserve(prefix.size() + 2);
+    for (const QChar c : prefix) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            out += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out + QLatin1Char('*');
+}
+
+}  // namespace
+
+QCoro::Task<void> InvoicesDao::forEachNumberUnderPrefix(QString userId, QString prefix,
+                                                        std::function<void(QByteArrayView)> visit) {
+    return executor().run(
+        [userId = std::move(userId), prefix = std::move(prefix), visit = std::move(visit)](SqlConnection& c) {
+            // The user's number index holds both columns: no table row is read.
+            QString sql = QStringLiteral("SELECT invoice_no FROM invoices WHERE user_id = ?");
+            SqlParams params{userId};
+            if (!prefix.isEmpty()) {
+                sql += QStringLiteral(" AND invoice_no GLOB ?");
+                params.push_back(globPrefixPattern(prefix));
+            }
+            c.forEachRow(sql, params, [&](const SqlCursor& row) { visit(row.utf8At(0)); });
+        });
+}
+
+QCoro::Task<QStringList> InvoicesDao::liveNumbersOfKind(QString userId, QString kind, QStringList numbers) {
+    Json list = Json::array();
+    for (const QString& n : numbers) list.push_back(n.toStdString());
+    return executor().run([userId = std::move(userId), kind = std::move(kind),
+                           list = QString::fromStdString(list.dump())](SqlConnection& c) {
+        const SqlResult r =
+            c.select(QStringLiteral("SELECT invoice_no FROM invoices WHERE user_id = ? AND invoice_no IN "
+                                    "(SELECT value FROM json_each(?)) AND document_type = ? AND deleted_at IS NULL"),
+                     {userId, list, kind});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i) out << r.at(i, 0).toText();
+        return out;
+    });
+}
+
+QCoro::Task<QStringList> InvoicesDao::numbersOfKind(QString userId, QString kind) {
+    return executor().run([userId = std::move(userId), kind = std::move(kind)](SqlConnection& c) {
+        QStringList out;
+        c.forEachRow(QStringLiteral("SELECT invoice_no FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND "
+                                    "document_type = ? AND invoice_no != ''"),
+                     {userId, kind}, [&](const SqlCursor& row) { out << QString::fromUtf8(row.utf8At(0)); });
+        return out;
+    });
+}
+
+QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::overdueCandidates(QString userId, QString now) {
+    // The terms of idx_invoices_user_sent_due: only the sent invoices due before now are read.
+    return selectRecords<InvoicesTable>(
+        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND status = 'sent' AND document_type = 'invoice' "
+                       "AND deleted_at IS NULL AND due_date < ?"),
+        {std::move(userId), std::move(now)});
+}
+
+QCoro::Task<QStringList> InvoicesDao::markOverdue(QString userId, QStringList ids, QString stamp) {
+    return executor().run([userId = std::move(userId), ids = std::move(ids),
+                           stamp = std::move(stamp)](SqlConnection& c) {
+        QStringList written;
+        c.inSavepoint([&] {
+            static const QString sql = QStringLiteral(
+                "UPDATE invoices SET status = 'overdue', updated_at = ?, is_synced = 0 WHERE id = ? AND user_id = ? "
+                "AND status = 'sent' AND deleted_at IS NULL");
+            for (const QString& id : ids)
+                if (c.execute(sql, {stamp, id, userId}) > 0) written << id;
+        });
+        return written;
+    });
+}
+
+QCoro::Task<QStringList> InvoicesDao::markOverdueSynced(QString userId, QHash<QString, QString> backendStamps,
+                                                        QString stamp) {
+    return executor().run([userId = std::move(userId), backendStamps = std::move(backendStamps),
+                           stamp = std::move(stamp)](SqlConnection& c) {
+        QStringList written;
+        c.inSavepoint([&] {
+            static const QString sql = QStringLiteral(
+                "UPDATE invoices SET is_synced = 1, updated_at = ? WHERE id = ? AND user_id = ? AND status = 'overdue' "
+                "AND updated_at = ? AND deleted_at IS NULL");
+            for (auto it = backendStamps.cbegin(); it != backendStamps.cend(); ++it)
+                if (c.execute(sql, {it.value(), it.key(), userId, stamp}) > 0) written << it.key();
+        });
+        return written;
+    });
+}
+
+QCoro::Task<int> InvoicesDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral("UPDATE invoices SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND "
+                       "user_id = ? AND deleted_at IS NULL"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString userId) {
     return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
 }
 
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::forClient(QString userId, QString clientId) {
     return liveRowsOfClient<InvoicesTable>(executor(), std::move(userId), std::move(clientId));
+}
+
+QCoro::Task<void> InvoiceHistoryDao::upsert(InvoiceHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<InvoiceHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+QCoro::Task<std::vector<InvoiceHistoryTableData>> InvoiceHistoryDao::historyOfInvoice(QString userId,
+                                                                                      QString invoiceId) {
+    return selectRecords<InvoiceHistoryTable>(
+        QStringLiteral("SELECT * FROM invoice_history WHERE user_id = ? AND invoice_id = ? ORDER BY created_at DESC"),
+        {std::move(userId), std::move(invoiceId)});
 }
 
 }  // namespace qw

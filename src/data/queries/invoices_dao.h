@@ -4,8 +4,11 @@
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
+#include "data/tables/invoice_history_table.h"
 #include "data/tables/invoices_table.h"
 
+#include <QHash>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -73,6 +76,42 @@ public:
     using DuplicateJobInvoices = std::map<QString, std::vector<InvoicesTableData>>;
     QCoro::Task<DuplicateJobInvoices> duplicateJobInvoices(QString userId);
 
+    // The user's live document with this number, the first in database order.
+    QCoro::Task<std::optional<InvoicesTableData>> findByNumber(QString userId, QString number);
+    // The user's live invoices (kind "invoice") of a job, in database order.
+    QCoro::Task<std::vector<InvoicesTableData>> invoicesOfJob(QString userId, QString jobId);
+    // The first live document of the user that credits this one.
+    QCoro::Task<std::optional<InvoicesTableData>> creditNoteFor(QString userId, QString invoiceId);
+    // The user's receipt (live, any status) that was turned into this document.
+    QCoro::Task<std::optional<InvoicesTableData>> receiptForDocument(QString userId, QString documentId);
+
+    // Hands every number of the user that begins with `prefix` (all numbers
+    // for an empty one), of every kind, soft-deleted rows included, to
+    // `visit` as UTF-8, on the database worker: the numbers the unique index
+    // holds, read from that index alone. `visit` must touch only its own state.
+    QCoro::Task<void> forEachNumberUnderPrefix(QString userId, QString prefix,
+                                               std::function<void(QByteArrayView)> visit);
+    // Those of `numbers` that the user's live documents of `kind` carry.
+    QCoro::Task<QStringList> liveNumbersOfKind(QString userId, QString kind, QStringList numbers);
+    // The non-empty numbers of the user's live documents of `kind`.
+    QCoro::Task<QStringList> numbersOfKind(QString userId, QString kind);
+
+    // The user's live sent invoices (kind "invoice") due before `now`, in
+    // due order. Due dates are stored in the one UTC text form, in which text
+    // order is time order.
+    QCoro::Task<std::vector<InvoicesTableData>> overdueCandidates(QString userId, QString now);
+    // Sent -> overdue with `stamp` as updated_at and the given synced flag, in
+    // one transaction; a row no longer sent (or gone) is left alone. Gives the
+    // ids written.
+    QCoro::Task<QStringList> markOverdue(QString userId, QStringList ids, QString stamp);
+    // Marks synced, with the backend's stamp (id -> stamp), those rows that
+    // still hold the overdue write made with `stamp`; the ids written.
+    QCoro::Task<QStringList> markOverdueSynced(QString userId, QHash<QString, QString> backendStamps, QString stamp);
+
+    // Sets deleted_at and local_updated_at to `time` and is_synced to 0 on the
+    // user's row; the rows changed.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString time);
+
     // Writes the whole row with the companion's id: a new id is inserted; a
     // stored one gets the companion's values, absent columns their defaults.
     // Never removes another row: an invoice number that another document of
@@ -91,6 +130,16 @@ private:
         DuplicateJobInvoices groups;
     };
     std::shared_ptr<DuplicateJobsMemo> duplicateJobsMemo_ = std::make_shared<DuplicateJobsMemo>();
+};
+
+class InvoiceHistoryDao : public TableDao<InvoiceHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(InvoiceHistoryTableCompanion row);
+    // The user's entries of one document, newest created_at first: what an
+    // account signed out earlier left on the device stays out.
+    QCoro::Task<std::vector<InvoiceHistoryTableData>> historyOfInvoice(QString userId, QString invoiceId);
 };
 
 }  // namespace qw

@@ -180,6 +180,9 @@ const QStringList& lookupIndexStatements() {
         // off the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_client ON jobs (user_id, client_id) "
                        "WHERE deleted_at IS NULL"),
+        // The overdue marking's candidates: the sent invoices due before now, read in due order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_sent_due ON invoices (user_id, due_date) "
+                       "WHERE status = 'sent' AND document_type = 'invoice' AND deleted_at IS NULL"),
         // A job's payments (the conflict lock and the job screens sum them per job).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_job ON job_payments (user_id, job_id)"),
         // The default order of each record list, tie-break included, so its

@@ -105,11 +105,25 @@ QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString st
 }
 
 QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json changes) {
+    const QSet<QString>& allowed = writableColumns(QStringLiteral("invoices"));
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (!allowed.contains(QString::fromStdString(it.key())))
+            throw std::invalid_argument("column not writable here: " + it.key());
     auto reading = invoiceStatus(invoiceId);
     const std::optional<QString> current = co_await std::move(reading);
     if (!current) throw std::runtime_error(("invoice not found: " + invoiceId).toStdString());
-    auto writing = updateRow(QStringLiteral("invoices"), invoiceId, std::move(changes));
+    // The repository's road: closed documents refused, the snapshot, the
+    // base copy, the backend or the queue.
+    InvoiceRepo& invoices = deps_.invoices ? *deps_.invoices : InvoiceRepo::instance();
+    const std::optional<QString> status =
+        changes.contains("status") && changes["status"].is_string()
+            ? std::optional<QString>(QString::fromStdString(changes["status"].get<std::string>()))
+            : std::nullopt;
+    auto writing = invoices.updateInvoice(invoiceId, std::move(changes));
     co_await std::move(writing);
+    if (!status || status->toLower() == current->toLower()) co_return;
+    auto history = invoices.addHistory(invoiceId, QStringLiteral("status_change"), std::nullopt, *current, *status);
+    co_await std::move(history);
 }
 
 QCoro::Task<void> SnippetActionWriter::toggleTodoComplete(QString todoId) {

@@ -36,8 +36,9 @@ struct SnippetActionResult {
 };
 
 // The reads and writes the actions need. Jobs change status through the job
-// repository (stock, history and the backend or the queue); invoices and
-// todos get their local row written (unsynced) plus one queued update.
+// repository (stock, history and the backend or the queue), documents through
+// the invoice repository (status moves with their history entry); todos get
+// their local row written (unsynced) plus one queued update.
 class SnippetActionWriter {
 public:
     struct Deps {
@@ -60,7 +61,8 @@ public:
     virtual QCoro::Task<bool> todoExists(QString todoId);
     // JobRepo::changeStatus; throws std::runtime_error for a status word no job can have.
     virtual QCoro::Task<void> changeJobStatus(QString jobId, QString status);
-    // `changes` holds only invoice columns chosen by the caller.
+    // `changes` holds only invoice columns chosen by the caller; written
+    // through the invoice repository, a status move with its history entry.
     virtual QCoro::Task<void> updateInvoice(QString invoiceId, Json changes);
     virtual QCoro::Task<void> toggleTodoComplete(QString todoId);
 

@@ -140,6 +140,90 @@ QMap<QString, qint64> parseRefundRestock(const std::optional<QString>& stored) {
     return out;
 }
 
+InvoiceFormLine InvoiceFormLine::fromInvoiceLine(const InvoiceLineItem& line) {
+    return {line.id,        line.description, line.quantity,  line.unit,
+            line.unitPrice, line.taxRate,     line.lineTotal, line.amount};
+}
+
+Json InvoiceFormLine::toJson() const {
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["description"] = description.toStdString();
+    m["quantity"] = quantity;
+    m["unit"] = unit.toStdString();
+    m["unit_price"] = unitPrice;
+    m["tax_rate"] = taxRate;
+    m["line_total"] = lineTotal;
+    m["amount"] = amount;
+    return m;
+}
+
+namespace {
+
+bool statusIs(const Invoice& d, const char* status) { return d.status.toLower() == QLatin1String(status); }
+
+}  // namespace
+
+bool isRefundReceipt(const Invoice& d) { return d.documentType == QLatin1String("receipt") && d.total < 0; }
+
+bool Invoice::isVoidOrRefund() const { return statusIs(*this, "cancelled") || isRefundReceipt(*this); }
+
+bool Invoice::isCancelledSale() const { return statusIs(*this, "cancelled") && !isRefundReceipt(*this); }
+
+bool Invoice::isLiveInvoice() const {
+    return documentType == QLatin1String("invoice") && total >= 0 && !statusIs(*this, "cancelled");
+}
+
+bool Invoice::isPaidSale() const {
+    return documentType != QLatin1String("credit_note") && statusIs(*this, "paid") && total > 0;
+}
+
+bool Invoice::isIssued() const {
+    return total >= 0 && (statusIs(*this, "paid") || statusIs(*this, "sent") || statusIs(*this, "overdue"));
+}
+
+bool Invoice::isPaidNonNegative() const { return statusIs(*this, "paid") && total >= 0; }
+
+bool Invoice::hasRefundableAmount() const { return isPaidNonNegative() && total > 0; }
+
+bool Invoice::isOutstanding() const { return total > 0 && (statusIs(*this, "sent") || statusIs(*this, "overdue")); }
+
+bool Invoice::isSaleDocument() const {
+    return documentType == QLatin1String("invoice") ||
+           (documentType == QLatin1String("receipt") && !internalNotes.isEmpty());
+}
+
+QString Invoice::paymentOwnerId() const { return documentType == QLatin1String("invoice") ? id : internalNotes; }
+
+std::optional<QString> Invoice::posLinkId() const {
+    if (!isRefundReceipt(*this) || !creditNoteOf || creditNoteOf->isEmpty()) return std::nullopt;
+    return creditNoteOf;
+}
+
+QString Invoice::formatInDocumentCurrency(double amount, const InvoiceSettings& settings) const {
+    return settings.withCurrency(currencyCode, currencySymbol).formatMoney(amount);
+}
+
+QString Invoice::formatInDocumentCurrency(double amount) const {
+    return formatInDocumentCurrency(amount, *currentInvoiceSettings());
+}
+
+QString documentPdfFileName(const Json& documentMap) {
+    QString number;
+    if (documentMap.is_object() && documentMap.contains("invoice_no")) {
+        const Json& v = documentMap["invoice_no"];
+        if (v.is_string())
+            number = QString::fromStdString(v.get<std::string>());
+        else if (!v.is_null())
+            number = QString::fromStdString(v.dump());
+    }
+    number = number.trimmed();
+    if (number.isEmpty()) return QStringLiteral("document.pdf");
+    for (QChar& c : number)
+        if (QStringView(u"/\\:*?\"<>|").contains(c)) c = u'_';
+    return number + QStringLiteral(".pdf");
+}
+
 bool canChangeInvoiceStatus(const QString& from, const QString& to) {
     static const QHash<QString, QSet<QString>> table = {
         {QStringLiteral("draft"), {QStringLiteral("sent"), QStringLiteral("paid"), QStringLiteral("cancelled")}},

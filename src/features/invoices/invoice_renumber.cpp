@@ -17,7 +17,6 @@
 #include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
-#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 
@@ -68,94 +67,7 @@ bool isStaleRenumberRefusal(const std::exception_ptr& error) {
     return false;
 }
 
-QString seriesKindOf(const QString& kind) {
-    if (kind == u"receipt_cash" || kind == u"receipt" || kind == u"credit_note") return kind;
-    return QStringLiteral("invoice");
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Numbering
-
-namespace numbering {
-
-NumberSeries numberSeries(const InvoiceSettings& s, const QString& kind) {
-    NumberSeries n;
-    const QString k = seriesKindOf(kind);
-    if (k == u"credit_note") {
-        n = {s.creditNotePrefix, s.creditNoteSuffix, s.nextCreditNoteNumber, s.creditNoteNumberPadding,
-             s.creditNoteNumberFormat};
-    } else if (k == u"receipt") {
-        n = {s.receiptPrefix, s.receiptSuffix, s.nextReceiptNumber, s.receiptNumberPadding, s.receiptNumberFormat};
-    } else if (k == u"receipt_cash") {
-        const QString prefix = s.cashReceiptPrefix.trimmed().isEmpty() ? QStringLiteral("POS-") : s.cashReceiptPrefix;
-        n = {prefix, s.cashReceiptSuffix, s.nextCashReceiptNumber, s.receiptNumberPadding,
-             QStringLiteral("sequential")};
-    } else {
-        n = {s.invoicePrefix, s.invoiceSuffix, s.nextInvoiceNumber, s.invoiceNumberPadding, s.invoiceNumberFormat};
-    }
-    return n;
-}
-
-namespace {
-QString periodPrefix(const NumberSeries& n, const QDate& today) {
-    if (n.format == u"yearly") return n.prefix + QString::number(today.year()) + QLatin1Char('-');
-    if (n.format == u"monthly")
-        return n.prefix + QString::number(today.year()) +
-               QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-');
-    return n.prefix;
-}
-}  // namespace
-
-QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today) {
-    const NumberSeries n = numberSeries(settings, kind);
-    const QString counter =
-        QStringLiteral("%1").arg(n.next, int(std::clamp<qint64>(n.padding, 0, 64)), 10, QLatin1Char('0'));
-    return periodPrefix(n, today) + counter + n.suffix;
-}
-
-InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n) {
-    InvoiceSettings copy = settings;
-    const QString k = seriesKindOf(series);
-    if (k == u"receipt_cash")
-        copy.nextCashReceiptNumber = n;
-    else if (k == u"receipt")
-        copy.nextReceiptNumber = n;
-    else if (k == u"credit_note")
-        copy.nextCreditNoteNumber = n;
-    else
-        copy.nextInvoiceNumber = n;
-    return copy;
-}
-
-std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, const QString& kind,
-                                               const std::optional<QString>& series, const QDate& today) {
-    const NumberSeries n = numberSeries(settings, series.value_or(kind));
-    return {periodPrefix(n, today), n.next};
-}
-
-qint64 highestUsedNumber(const QStringList& numbers, const QString& prefix) {
-    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
-    qint64 best = 0;
-    for (const QString& number : numbers) {
-        if (number.startsWith(QLatin1String("C-"))) continue;
-        if (!prefix.isEmpty() && !number.startsWith(prefix)) continue;
-        QString last;
-        for (auto it = digits.globalMatch(number); it.hasNext();) last = it.next().captured();
-        if (last.isEmpty()) continue;
-        bool ok = false;
-        const qint64 value = last.toLongLong(&ok);
-        best = std::max(best, ok ? value : 0);
-    }
-    return best;
-}
-
-qint64 nextNumberAfter(const QStringList& numbers, const QString& prefix, qint64 configuredNext) {
-    return std::max(highestUsedNumber(numbers, prefix) + 1, configuredNext);
-}
-
-}  // namespace numbering
 
 // ---------------------------------------------------------------------------
 // Queue pieces
@@ -243,22 +155,6 @@ SyncEngine& InvoiceRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ 
 
 bool InvoiceRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
-QCoro::Task<QStringList> InvoiceRepo::usedNumbersLocally(QString kind) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return QStringList{};
-    const SqlResult r = co_await sqlcall::select(
-        database(),
-        QStringLiteral(
-            "SELECT invoice_no FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND document_type = ?"),
-        *user, kind);
-    QStringList out;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const QString n = r.at(i, 0).toText();
-        if (!n.isEmpty()) out << n;
-    }
-    co_return out;
-}
-
 QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString prefix) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("no signed-in user");
@@ -285,17 +181,48 @@ QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString 
     co_return out;
 }
 
+QCoro::Task<bool> InvoiceRepo::isNumberTakenOnServer(QString number, std::optional<QString> documentId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return false;
+    std::exception_ptr failure;
+    Json rows;
+    try {
+        QueryBuilder q = client()->from(QStringLiteral("invoices"));
+        q.select(QStringLiteral("id"))
+            .eq(QStringLiteral("user_id"), user->toStdString())
+            .eq(QStringLiteral("invoice_no"), number.toStdString());
+        rows = co_await supabaseCall<Json>(queryCall(q));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(kRenumberTag + QStringLiteral("numara kontrolü düştü: ") + errorText(failure));
+        co_return false;
+    }
+    if (!rows.is_array()) co_return false;
+    const QString own = documentId.value_or(QString());
+    for (const Json& r : rows)
+        if (memberText(r, "id") != own) co_return true;
+    co_return false;
+}
+
 QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QString> series, bool readBackend) const {
     const InvoiceSettings s = settings().invoiceSettings();
     const QDate today = Clock::now().date();
     const auto [prefix, configured] = numbering::currentNumberPrefix(s, kind, series, today);
-    QStringList numbers = co_await usedNumbersLocally(kind);
+    const QString seriesKey = series.value_or(kind);
+    const QString suffix = numbering::numberSeries(s, seriesKey).suffix;
+    const std::optional<QString> user = currentUserId();
+    qint64 highest = 0;
+    if (user) {
+        QCoro::Task<qint64> local = highestLocalCounter(*user, kind, prefix, suffix);
+        highest = co_await std::move(local);
+    }
     if (readBackend) {
         const QStringList remote = co_await usedNumbersOnServer(kind, prefix);
-        numbers += remote;
+        highest = std::max(highest, numbering::highestUsedNumber(remote, prefix, suffix));
     }
-    const qint64 n = numbering::nextNumberAfter(numbers, prefix, configured);
-    const QString seriesKey = series.value_or(kind);
+    const qint64 n = std::max(highest + 1, configured);
     co_return numbering::formatNextNumber(numbering::withNextNumber(s, seriesKey, n), seriesKey, today);
 }
 

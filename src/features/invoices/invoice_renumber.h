@@ -5,9 +5,9 @@
 // backend, and the immediate upload of the waiting document.
 #include "core/invoice_settings.h"
 #include "core/json.h"
+#include "features/invoices/document_numbering.h"
 
 #include <QCoroTask>
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -44,32 +44,6 @@ struct RenumberPlan {
     bool serverConfirmed = false;  // the other document and the number came from the backend
     QString jobId;                 // "" when the document has no job
 };
-
-// Document numbering: series, formatting and the next number after the ones in use.
-namespace numbering {
-
-struct NumberSeries {
-    QString prefix;
-    QString suffix;
-    qint64 next = 1;
-    qint64 padding = 4;
-    QString format = QStringLiteral("sequential");
-};
-
-// "invoice", "credit_note", "receipt" or "receipt_cash"; other kinds use the invoice series.
-NumberSeries numberSeries(const InvoiceSettings& settings, const QString& kind);
-// prefix + (YYYY- | YYYYMM- | nothing) + zero-padded next number + suffix.
-QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today);
-// A copy whose next number of that series is n.
-InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n);
-// The prefix of the current period and the configured next number.
-std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, const QString& kind,
-                                               const std::optional<QString>& series, const QDate& today);
-// The last run of digits of the highest number under the prefix ("C-" numbers skipped).
-qint64 highestUsedNumber(const QStringList& numbers, const QString& periodPrefix);
-qint64 nextNumberAfter(const QStringList& numbers, const QString& periodPrefix, qint64 configuredNext);
-
-}  // namespace numbering
 
 // Sets invoice_no to the new number in the record's queued INSERT and UPDATE
 // payloads and in their "__taban" base copies; returns the rewritten count.

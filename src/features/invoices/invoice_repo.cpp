@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "data/queries/invoices_dao.h"
+#include "settings/settings_service.h"
 
 #include <memory>
 
@@ -129,6 +130,43 @@ QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) 
     out.reserve(rows.size());
     for (const InvoicesTableData& r : rows) out.push_back(fromRow(r));
     co_return out;
+}
+
+QCoro::Task<std::optional<Invoice>> InvoiceRepo::invoiceForJob(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::nullopt;
+    QCoro::Task<std::vector<InvoicesTableData>> task = database().dao<InvoicesDao>().invoicesOfJob(*userId, jobId);
+    const std::vector<InvoicesTableData> rows = co_await std::move(task);
+    const InvoicesTableData* chosen = chooseJobInvoice(rows);
+    if (!chosen) co_return std::nullopt;
+    co_return fromRow(*chosen);
+}
+
+QCoro::Task<bool> InvoiceRepo::hasReceiptConvertedInto(QString documentId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId || documentId.isEmpty()) co_return false;
+    QCoro::Task<std::optional<InvoicesTableData>> task =
+        database().dao<InvoicesDao>().receiptForDocument(*userId, documentId);
+    const std::optional<InvoicesTableData> row = co_await std::move(task);
+    co_return row.has_value();
+}
+
+int InvoiceRepo::documentDecimalPlaces(const Invoice& document) const {
+    const QString snapshot = document.documentSnapshot.value_or(QString()).trimmed();
+    if (!snapshot.isEmpty()) {
+        try {
+            const Json frozen = Json::parse(snapshot.toStdString());
+            if (frozen.is_object()) {
+                const InvoiceSettings frozenSettings = InvoiceSettings::fromJson(frozen);
+                if (!frozenSettings.decodeErrors.contains(QStringLiteral("decimal_places")))
+                    return frozenSettings.decimalPlaces;
+                debugLog(QStringLiteral("[Belge] snapshot ondalığı okunamadı: decimal_places"));
+            }
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[Belge] snapshot ondalığı okunamadı: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return settings().decimalPlaces();
 }
 
 const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows) {

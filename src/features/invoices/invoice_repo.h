@@ -1,14 +1,19 @@
 #pragma once
-// The invoice repository: the documents list and the look-ups of documents,
-// limited to the signed-in user's records.
+// The invoice repository, the one writer of documents (invoices, quotes,
+// credit notes, receipts) and their history: the list and look-ups of the
+// signed-in user's documents; create, update and delete with the settings
+// snapshot, the closed-document refusal and the counter-sale stock reversal;
+// history entries; the number series; the overdue marking.
 #include "core/enums.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/invoices_table.h"
 #include "features/feature_repo.h"
 #include "features/invoices/invoice.h"
 #include "features/invoices/invoice_renumber.h"
+#include "platform/notification_center.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,12 +37,34 @@ struct InvoiceListFilters {
 // text wins, and the first row wins a full tie. None for no rows.
 const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows);
 
+// What one overdue run uses besides the database and the backend: the wait
+// for this device's push registration (at most 5 s, errors ignored) and the
+// notification that honours the user's preferences.
+struct OverdueNotifier {
+    std::function<QCoro::Task<void>()> waitForPushRegistration;
+    std::function<QCoro::Task<void>(NotificationType, QString, NotificationArgs)> notify;
+};
+
+class OfflineQueue;
+
 class InvoiceRepo : public FeatureRepo {
 public:
     using FeatureRepo::FeatureRepo;
 
     static InvoiceRepo& instance();
     static void resetInstance();
+
+    // The engine whose connectivity decides the write road and whose push a
+    // delete starts, the queue the writes go to, the overdue run's wait and
+    // notification; the process-wide ones when unset.
+    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
+    SyncEngine& syncEngine() const;
+    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
+    OfflineQueue& offlineQueue() const;
+    void setOverdueNotifier(OverdueNotifier notifier) { overdue_ = std::move(notifier); }
+
+    // Makes this repository's update the conflict answers' road for "invoices".
+    static void registerConflictUpdate(InvoiceRepo repo);
 
     // A stored row as a document. Line items that do not read give no lines
     // and a log line; the row is still listed.
@@ -53,6 +80,13 @@ public:
 
     // The signed-in user's documents that credit this invoice; empty when nobody is signed in.
     QCoro::Task<std::vector<Invoice>> creditNotesOf(QString invoiceId) const;
+    // The job's invoice as chooseJobInvoice picks it; none when nobody is signed in.
+    QCoro::Task<std::optional<Invoice>> invoiceForJob(QString jobId) const;
+    // Whether a receipt of the user (live, any status) was turned into this document.
+    QCoro::Task<bool> hasReceiptConvertedInto(QString documentId) const;
+    // The decimals a document's money is compared and rounded with: those of
+    // its snapshot when it holds a readable one, else the current setting.
+    int documentDecimalPlaces(const Invoice& document) const;
 
     // The document with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Invoice> watchInvoice(QString id) const;
@@ -61,10 +95,76 @@ public:
     // one empty list.
     ListStream<Invoice> watchJobInvoice(QString jobId) const;
 
+    // ---- writes (invoice_writes.cpp) ----
+
+    // Stores a new document (locally first, then the backend, else the queue)
+    // and gives its id. `values` is a column map; it gains "id",
+    // "created_at" = "updated_at", the owner and company columns and the
+    // settings snapshot. Nobody signed in: StateError "Not authenticated". A
+    // number the user already has fails with the unique-index error and
+    // writes nothing.
+    QCoro::Task<QString> createInvoice(Json values) const;
+    // Writes `changes` (column -> value) over the user's document. A closed
+    // document (paid, cancelled, refunded) refuses every update without a
+    // "status" with StateError "Cannot modify a <status> invoice", except one
+    // that changes only "payment_method". A draft takes a fresh snapshot.
+    // `formBaseline` is the document map the edit form loaded. A missing or
+    // deleted document (or nobody signed in): nothing is written.
+    QCoro::Task<void> updateInvoice(QString id, Json changes, std::optional<Json> formBaseline = std::nullopt) const;
+    // Soft-deletes the document with its payment rows and queues its DELETE
+    // in one transaction, then starts the push; with `restoreStock` a
+    // counter-sale document's stock goes back (a refund's is taken out again,
+    // at most what is in stock). InvoiceHasCreditNoteException when a credit
+    // note refers to it; StateError "Not authenticated" when nobody is signed in.
+    QCoro::Task<void> deleteInvoice(QString id, bool restoreStock = false) const;
+    // Draft (or another status) -> "sent" with sent_date now and a history
+    // entry, when the status table allows it; false otherwise.
+    QCoro::Task<bool> markSent(QString id) const;
+    // Appends a history entry (locally, then the backend, else the queue);
+    // nothing when nobody is signed in. `details` is a map or a text.
+    QCoro::Task<void> addHistory(QString invoiceId, QString type, std::optional<QString> note = std::nullopt,
+                                 std::optional<QString> oldStatus = std::nullopt,
+                                 std::optional<QString> newStatus = std::nullopt, Json details = Json()) const;
+    // The settings as a document freezes them, with "document_language" and
+    // "frozen_at" = status; none when they cannot be encoded (logged).
+    std::optional<QString> documentSnapshot(const QString& status) const;
+    // Fills user_id (the given id, else the signed-in user's), user_email and
+    // the five company columns from the current settings.
+    void stampOwnerAndCompany(Json& values, std::optional<QString> userId = std::nullopt) const;
+    // Queues an operation on "invoices" under the owner of the document;
+    // StateError "Not authenticated" for an empty owner (the queue would never send it).
+    QCoro::Task<void> enqueueSync(QString operation, QString recordId, Json payload, QString ownerId,
+                                  bool wake = true) const;
+    // The same for a history entry, under the entry's user_id.
+    QCoro::Task<void> enqueueHistoryInsert(QString historyId, Json entry) const;
+
+    // ---- numbers (invoice_numbers.cpp) ----
+
+    // The non-empty numbers of the user's live documents of that kind; empty when nobody is signed in.
+    QCoro::Task<QStringList> usedNumbersLocally(QString kind) const;
+    // The next free counter of the series (the `series`, else the kind's):
+    // above every live number of the kind under the period prefix and every
+    // number of any kind, deleted ones included, of the series' exact form.
+    QCoro::Task<qint64> nextNumber(QString kind, std::optional<QString> series = std::nullopt) const;
+    // The formatted number for a new document; the time-based fallback when
+    // anything fails. Never throws.
+    QCoro::Task<QString> allocateNumber(QString kind, std::optional<QString> series = std::nullopt) const;
+    // The numbers of the kind on the backend that begin with the prefix
+    // exactly, in pages of 1000. Throws when the backend cannot be read.
+    QCoro::Task<QStringList> usedNumbersOnServer(QString kind, QString prefix) const;
+    // Whether another document of the user holds the number on the backend;
+    // false when the backend cannot be asked (logged).
+    QCoro::Task<bool> isNumberTakenOnServer(QString number, std::optional<QString> documentId = std::nullopt) const;
+
+    // ---- overdue (invoice_overdue.cpp) ----
+
+    // Sent invoices due on a day before today become overdue with one
+    // notification each, then one bulk backend update, or one queued update
+    // each offline or when that fails. Gives how many were marked; 0 when
+    // nobody is signed in. Backend failures are not raised.
+    QCoro::Task<int> markOverdueInvoices() const;
+
     // ---- number clashes (invoice_renumber.cpp) ----
-    // The engine whose connectivity and queue the clash operations use; SyncEngine::instance() when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    SyncEngine& syncEngine() const;
     // None without a user, without a local number, or when the clash is gone
     // on the backend (then the document's upload is retried at once).
     QCoro::Task<std::optional<RenumberPlan>> buildRenumberPlan(QString invoiceId) const;
@@ -74,16 +174,24 @@ public:
     QCoro::Task<RenumberResult> applyRenumber(RenumberPlan plan, bool renumberOther) const;
     // Another active invoice of the job on the backend (document map plus status), or none.
     QCoro::Task<std::optional<Json>> findOtherJobInvoice(QString jobId, QString invoiceId) const;
-    QCoro::Task<QStringList> usedNumbersLocally(QString kind) const;
-    QCoro::Task<QStringList> usedNumbersOnServer(QString kind, QString prefix) const;
     // The "number_reassigned" history entry, stored here and queued for upload.
     QCoro::Task<void> addRenumberHistory(QString invoiceId, QString oldNumber, QString newNumber) const;
 
 private:
     bool isOnline() const;
     QCoro::Task<RenumberResult> uploadRenumbered(QString invoiceId, QString number) const;
+    // The highest counter a new number of the series must pass (see nextNumber).
+    QCoro::Task<qint64> highestLocalCounter(QString userId, QString kind, QString prefix, QString suffix) const;
 
     SyncEngine* syncEngine_ = nullptr;
+    OfflineQueue* queue_ = nullptr;
+    OverdueNotifier overdue_;
 };
+
+// The text of one value in a document's change log: dates as short dates,
+// statuses and discount types by their labels, the four money fields in the
+// current document settings, other whole numbers as they are and other
+// numbers with 2 decimals, null (and the text "null") as the empty text.
+QString formatInvoiceHistoryValue(const Json& value, const QString& field = {});
 
 }  // namespace qw

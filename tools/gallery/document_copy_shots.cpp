@@ -1,0 +1,13 @@
+// The question which copy of a paid receipt to print again.
+#include "core/async.h"
+#include "features/invoices/document_copy_sheet.h"
+#include "gallery_shots.h"
+
+namespace {
+
+static qw::gallery::GalleryShotRegistration documentCopy("document-copy-sheet", [](QWidget* host) -> QWidget* {
+    qw::detach(qw::askDocumentCopy(host), nullptr, QStringLiteral("[Gallery]"));
+    return host;
+});
+
+}  // namespace
