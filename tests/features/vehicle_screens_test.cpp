@@ -2,6 +2,7 @@
 // stand-in: what the details show and refuse, the history texts, and the form's checks, save,
 // colour choice, file picks and how it opens a file that is not stored yet.
 #include "core/translations.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "platform/file_picker.h"
@@ -97,6 +98,14 @@ protected:
             openedNames << name;
             co_return true;
         };
+        deps.isTourActive = [this](const QString& tour) {
+            toursAsked << tour;
+            return true;
+        };
+        deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
+            tourSteps << steps;
+            tourClose = std::move(closeForm);
+        };
         auto* form = new VehicleFormState(std::move(id), std::move(owner), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -104,6 +113,9 @@ protected:
         return form;
     }
 
+    QStringList toursAsked;
+    QList<QList<TourStep>> tourSteps;
+    std::function<void()> tourClose;
     QStringList went;
     int left = 0;
     bool closed = false;
@@ -248,6 +260,32 @@ TEST_F(VehicleScreensTest, FilesArePickedWithoutPhotosAndOpenedFromAPrivateFolde
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "notes");
     QDir(copy.absolutePath()).removeRecursively();
+}
+
+// The add tour starts once, after the first frame of a new vehicle's form, never for an edit;
+// every step points at a part of the form that is shown and has its texts.
+TEST_F(VehicleScreensTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
+    VehicleFormState* form = openForm();
+    settle();
+    ASSERT_EQ(tourSteps.size(), 1);
+    QStringList keys;
+    for (const TourStep& step : tourSteps.first()) {
+        keys << step.key;
+        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
+    }
+    EXPECT_EQ(keys, (QStringList{"_intro", "photo", "plate", "vin", "info", "keyImmo", "owner", "notes", "attachments",
+                                 "save"}));
+    tourClose();
+    EXPECT_TRUE(closed) << "the tour's end closes the form";
+    EXPECT_FALSE(closedWith.has_value());
+
+    addVehicle(QStringLiteral("v1"));
+    openForm(QStringLiteral("v1"));
+    settle();
+    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(toursAsked, QStringList{kVehicleAddTour});
 }
 
 }  // namespace

@@ -463,4 +463,35 @@ void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps
     });
 }
 
+namespace {
+
+QCoro::Task<void> recordThenClose(QPointer<QWidget> screen, std::function<QCoro::Task<void>()> record,
+                                  std::function<void()> closeScreen) {
+    QCoro::Task<void> written = record();
+    co_await std::move(written);
+    if (screen && screen->isVisible() && closeScreen) closeScreen();
+}
+
+}  // namespace
+
+ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::function<void()> closeScreen) {
+    QPointer<QWidget> guard(screen);
+    auto end = [guard, tourId, closeScreen](std::function<QCoro::Task<void>()> record) {
+        return [guard, tourId, closeScreen, record] {
+            detach(recordThenClose(guard, record, closeScreen), nullptr, QStringLiteral("[TOUR] ") + tourId);
+        };
+    };
+    ScreenTourHooks hooks;
+    hooks.onFinish = end([tourId] { return TourService::instance().markCompleted(tourId); });
+    hooks.onSkipModule = end([tourId] { return TourService::instance().markSkipped(tourId); });
+    hooks.onExitAll = end([] { return skipAllTours(); });
+    return hooks;
+}
+
+void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
+                      std::function<void()> closeScreen) {
+    runScreenTour(screen, tourId, buildTourSteps(tourId, rows), true,
+                  addScreenTourHooks(screen, tourId, std::move(closeScreen)));
+}
+
 }  // namespace qw

@@ -60,6 +60,13 @@ struct ScreenTourHooks {
 void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume,
                    ScreenTourHooks hooks = {});
 
+// The tour of an add screen, resumable: its finish, skip or exit-all is recorded first, then
+// `closeScreen` runs when the screen is still shown.
+void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
+                      std::function<void()> closeScreen);
+// The ends of that tour as hooks (for a screen that runs its tour through its own runner).
+ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::function<void()> closeScreen);
+
 // The shade over the window with its padded hole, the pulsing highlight, the exit control
 // and one step card at a time.
 class TourOverlay : public OverlayEntry {

@@ -10,6 +10,7 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_titles.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vin_rules.h"
 #include "platform/file_export.h"
@@ -270,6 +271,7 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
     buildForm();
     if (!isEdit_) {
         restoreMemory();
+        QTimer::singleShot(0, this, [this] { maybeStartTour(); });
         return;
     }
     stack_->setCurrentIndex(0);
@@ -294,6 +296,40 @@ VehicleFormState::~VehicleFormState() {
     closed_ = true;
     lookups_->closed = true;
     captureMemory();
+}
+
+QList<TourStepRow> vehicleAddTourRows() {
+    namespace K = VehicleFormTourKeys;
+    using S = TourShape;
+    using D = TourSide;
+    return {
+        {QStringLiteral("photo"), K::photo, S::RoundedRect, D::Bottom, true},
+        {QStringLiteral("plate"), K::plate, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("vin"), K::vin, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("info"), K::info, S::RoundedRect, D::Bottom, true},
+        {QStringLiteral("keyImmo"), K::keyImmo, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("owner"), K::owner, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("attachments"), K::attachments, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
+    };
+}
+
+void VehicleFormState::maybeStartTour() {
+    // Once per opening, for a new vehicle only.
+    if (tourStarted_ || closed_ || isEdit_ || !isVisible()) return;
+    tourStarted_ = true;
+    const bool active = deps_.isTourActive ? deps_.isTourActive(kVehicleAddTour) : isTourActive(kVehicleAddTour);
+    if (!active) return;
+    QPointer<VehicleFormState> self(this);
+    auto closeForm = [self] {
+        if (self && !self->closed_ && self->deps_.close) self->deps_.close(std::nullopt);
+    };
+    if (deps_.runTour) {
+        deps_.runTour(this, buildTourSteps(kVehicleAddTour, vehicleAddTourRows()), closeForm);
+        return;
+    }
+    runAddScreenTour(this, kVehicleAddTour, vehicleAddTourRows(), closeForm);
 }
 
 const std::optional<Json>& VehicleFormState::formBaseline() const { return loader_->baseline(); }
@@ -392,7 +428,7 @@ void VehicleFormState::buildForm() {
     plate_ =
         textField(withOptional(tx("vehicles.license_plate")), QStringLiteral("pin"), 1, FieldCapitalisation::characters,
                   searchButton([this] { detach(lookupPlate(), this, QStringLiteral("VehicleForm")); }));
-    plate_->setObjectName(QStringLiteral("vehiclePlateField"));
+    plate_->setObjectName(VehicleFormTourKeys::plate);
     {
         FormTextFieldOptions o;
         o.label = withOptional(tx("common.vin"));
@@ -405,7 +441,7 @@ void VehicleFormState::buildForm() {
             return error;
         };
         vin_ = new FormTextField(o);
-        vin_->setObjectName(QStringLiteral("vehicleVinField"));
+        vin_->setObjectName(VehicleFormTourKeys::vin);
     }
     {
         SuggestionTextFieldOptions o;
@@ -453,18 +489,21 @@ void VehicleFormState::buildForm() {
     colour_ = textField(withOptional(tx("common.color")), QStringLiteral("format_paint"));
     connect(colour_, &FormTextField::textChanged, this, [this] { rebuildColours(); });
     notes_ = textField(optionalMark(), QStringLiteral("note"), 4);
+    notes_->setObjectName(VehicleFormTourKeys::notes);
 
     chipsHost_ = new QWidget;
     new WrapLayout(VM::chipGap, chipsHost_);
     coloursHost_ = new QWidget;
     new WrapLayout(VM::colourGap, coloursHost_);
     auto* ownerHost = new QWidget;
+    ownerHost->setObjectName(VehicleFormTourKeys::owner);
     ownerBox_ = new QVBoxLayout(ownerHost);
     ownerBox_->setContentsMargins(0, 0, 0, 0);
     stripHost_ = new QWidget;
     auto* stripBox = new QVBoxLayout(stripHost_);
     stripBox->setContentsMargins(0, 0, 0, 0);
     photoHost_ = new QWidget;
+    photoHost_->setObjectName(VehicleFormTourKeys::photo);
     auto* photoBox = new QVBoxLayout(photoHost_);
     photoBox->setContentsMargins(0, 0, 0, 0);
 
@@ -473,8 +512,10 @@ void VehicleFormState::buildForm() {
                                              {stack({plate_, vin_}, VM::fieldGap)});
     auto* info = new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
                                    {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)});
+    info->setObjectName(VehicleFormTourKeys::info);
     auto* keys =
         new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});
+    keys->setObjectName(VehicleFormTourKeys::keyImmo);
     auto* appearance = new DetailSection(tx("common.appearance"), QStringLiteral("palette"),
                                          {stack({coloursHost_, colour_}, VM::fieldGap)});
     auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
@@ -484,9 +525,11 @@ void VehicleFormState::buildForm() {
     bar.onAddFile = [this] { detach(pickFiles(), this, QStringLiteral("VehicleForm")); };
     bar.imageLabel = tx("vehicles.add_image");
     bar.fileLabel = tx("vehicles.add_file");
-    auto* attachmentsSection = new DetailSection(
-        tx("vehicles.attachments"), QStringLiteral("attach_file"),
-        {makeOptionalSectionMarker(), stack({new AttachmentPickerBar(bar), stripHost_}, VM::fieldGap)});
+    auto* pickerBar = new AttachmentPickerBar(bar);
+    pickerBar->setObjectName(VehicleFormTourKeys::attachments);
+    auto* attachmentsSection =
+        new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
+                          {makeOptionalSectionMarker(), stack({pickerBar, stripHost_}, VM::fieldGap)});
 
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);
@@ -501,6 +544,7 @@ void VehicleFormState::buildForm() {
         ButtonSize::large);
     saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("directions_car"));
     saveButton_->setFullWidth(true);
+    saveButton_->setObjectName(VehicleFormTourKeys::save);
 
     auto* gapTop = new QWidget;
     gapTop->setFixedHeight(Spacing::xxl);

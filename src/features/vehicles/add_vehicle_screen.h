@@ -5,6 +5,7 @@
 // history and closes with the new vehicle's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
 #include "features/framework/record_form_loading.h"
+#include "features/framework/screen_tour.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "features/vehicles/vehicle_save.h"
@@ -46,7 +47,28 @@ struct VehicleFormDeps {
     // Opens a file that is not stored yet (written to a private folder first); the desktop's
     // opener when unset.
     std::function<QCoro::Task<bool>(QString path, QString displayName)> openFile;
+    // The add tour's start check and its run over the window, with the close its end leads to;
+    // the tour service's and the window's runner when unset.
+    std::function<bool(const QString& tourId)> isTourActive;
+    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
 };
+
+// Layout keys of the add tour's targets, set as the object names of the form's parts.
+namespace VehicleFormTourKeys {
+inline const QString photo = QStringLiteral("vehicleFormPhoto");
+inline const QString plate = QStringLiteral("vehiclePlateField");
+inline const QString vin = QStringLiteral("vehicleVinField");
+inline const QString info = QStringLiteral("vehicleFormInfo");
+inline const QString keyImmo = QStringLiteral("vehicleFormKeys");
+inline const QString owner = QStringLiteral("vehicleFormOwner");
+inline const QString notes = QStringLiteral("vehicleFormNotes");
+inline const QString attachments = QStringLiteral("vehicleFormAttachments");
+inline const QString save = QStringLiteral("vehicleFormSave");
+}  // namespace VehicleFormTourKeys
+
+inline const QString kVehicleAddTour = QStringLiteral("vehicles_add");
+// The add tour's steps after its intro, in order.
+QList<TourStepRow> vehicleAddTourRows();
 
 // The owner of the form before the user picks one.
 struct VehicleOwner {
@@ -136,6 +158,7 @@ private:
     void rebuildAttachments();
     void rebuildMainPhoto();
     void restoreMemory();
+    void maybeStartTour();
     QCoro::Task<bool> recreate();
 
     std::optional<QString> vehicleId_;
@@ -148,6 +171,7 @@ private:
     bool vinInvalid_ = false;
     bool memoryCaptured_ = false;
     bool closed_ = false;
+    bool tourStarted_ = false;
     std::optional<QString> clientId_;
     std::optional<QString> clientName_;
     QStringList popularMakes_;

@@ -1,6 +1,8 @@
 // Tour progress in the account's onboarding object and the flow between module tours.
 #include "onboarding_fixture.h"
 
+#include "features/onboarding/tour_runner.h"
+
 using namespace qw;
 using namespace qw::onboarding_testing;
 
@@ -81,6 +83,45 @@ TEST_F(TourServiceTest, SkippingAllIsOneMergeThatKeepsFinishedTours) {
     EXPECT_EQ(backendOnboarding(),
               j(R"({"setup":{"done":true,"modules":{"pos":false,"vault":false}},"_info_sheets":{"silenced":true}})"));
     EXPECT_FALSE(localTourFlowOffered());
+}
+
+// An add screen's tour records how it ended before the screen closes, and a screen that is no
+// longer shown is left alone.
+TEST_F(TourServiceTest, AnAddScreenTourRecordsItsEndThenClosesTheShownScreen) {
+    using Hook = std::function<void()> ScreenTourHooks::*;
+    const struct {
+        const char* name;
+        Hook hook;
+        bool shown;
+        const char* stored;
+        bool closes;
+    } cases[] = {
+        {"finished", &ScreenTourHooks::onFinish, true,
+         R"({"opted_in":false,"completed":true,"last_step":null,"skipped":false})", true},
+        {"skipped", &ScreenTourHooks::onSkipModule, true,
+         R"({"opted_in":false,"completed":false,"last_step":null,"skipped":true})", true},
+        {"all skipped", &ScreenTourHooks::onExitAll, true,
+         R"({"opted_in":false,"completed":false,"last_step":null,"skipped":true})", true},
+        {"screen already hidden", &ScreenTourHooks::onFinish, false,
+         R"({"opted_in":false,"completed":true,"last_step":null,"skipped":false})", false},
+    };
+    for (const auto& c : cases) {
+        startWith("{}");
+        screen->setVisible(c.shown);
+        bool storedAtClose = false;
+        int closes = 0;
+        const ScreenTourHooks hooks = addScreenTourHooks(screen, QStringLiteral("vehicles_add"), [&] {
+            ++closes;
+            storedAtClose = onboarding().contains("vehicles_add");
+        });
+        (hooks.*c.hook)();
+        EXPECT_TRUE(settings_testing::waitUntil([&] { return onboarding().contains("vehicles_add"); })) << c.name;
+        settings_testing::waitUntil([&] { return closes > 0; }, 300);
+        EXPECT_EQ(onboarding().at("vehicles_add"), j(c.stored)) << c.name;
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << c.name;
+        EXPECT_EQ(storedAtClose, c.closes) << c.name << ": recorded before the screen closes";
+        screen->show();
+    }
 }
 
 TEST_F(TourServiceTest, NextModuleFollowsTheSwitchedOnModules) {
