@@ -1,0 +1,83 @@
+#include "features/documents/document_payments.h"
+
+#include "data/app_database.h"
+#include "data/queries/job_payments_dao.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace qw {
+
+namespace {
+
+QString textOf(const Json& document, const char* key) {
+    if (!document.is_object() || !document.contains(key) || !document[key].is_string()) return {};
+    return QString::fromStdString(document[key].get<std::string>());
+}
+
+bool isConfirmed(const JobPaymentsTableData& row) { return row.status == QLatin1String("confirmed"); }
+
+}  // namespace
+
+QStringList methodsByConfirmedAmount(const std::vector<JobPaymentsTableData>& rows) {
+    QStringList order;
+    QHash<QString, double> totals;
+    for (const JobPaymentsTableData& row : rows) {
+        if (!isConfirmed(row)) continue;
+        const QString method = row.method.trimmed().toUpper();
+        if (method.isEmpty()) continue;
+        if (!totals.contains(method)) order << method;
+        totals[method] += row.amount + row.tipAmount.value_or(0);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&totals](const QString& a, const QString& b) { return totals.value(a) > totals.value(b); });
+    return order;
+}
+
+DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows) {
+    DocumentPaymentFigures figures;
+    figures.methods = methodsByConfirmedAmount(rows);
+    std::vector<const JobPaymentsTableData*> confirmed;
+    for (const JobPaymentsTableData& row : rows) {
+        if (!isConfirmed(row)) continue;
+        figures.paid += row.amount;
+        confirmed.push_back(&row);
+    }
+    std::sort(confirmed.begin(), confirmed.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const JobPaymentsTableData* row : confirmed) {
+        const QStringList parts = {row->id,
+                                   QString::number(row->amount, 'g', 17),
+                                   QString::number(row->tipAmount.value_or(0), 'g', 17),
+                                   row->method,
+                                   row->cardBrand.value_or(QString()),
+                                   row->cardLast4.value_or(QString()),
+                                   row->providerRef.value_or(QString())};
+        hash.addData(parts.join(QChar(0x1f)).toUtf8());
+        hash.addData(QByteArrayView("\x1e", 1));
+    }
+    figures.stamp = QString::number(confirmed.size()) + QLatin1Char(':') + QString::fromLatin1(hash.result().toHex());
+    return figures;
+}
+
+QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document) {
+    const QString user = textOf(document, "user_id");
+    const QString jobId = textOf(document, "job_id");
+    const QString id = textOf(document, "id");
+    if (user.isEmpty() || (jobId.isEmpty() && id.isEmpty())) co_return paymentFiguresOf({});
+    JobPaymentsDao& dao = database.dao<JobPaymentsDao>();
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        jobId.isEmpty() ? dao.paymentsForInvoice(user, id) : dao.paymentsForJob(user, jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    co_return paymentFiguresOf(rows);
+}
+
+QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document) {
+    const QString type = textOf(document, "document_type");
+    if (type == QLatin1String("quote") || type == QLatin1String("credit_note")) co_return std::nullopt;
+    QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, std::move(document));
+    const DocumentPaymentFigures figures = co_await std::move(read);
+    co_return figures.stamp;
+}
+
+}  // namespace qw

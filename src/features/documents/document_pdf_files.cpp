@@ -1,0 +1,80 @@
+#include "features/documents/document_pdf_files.h"
+
+#include "core/job.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/documents/document_payments.h"
+#include "features/documents/local_pdf_cache.h"
+#include "platform/file_export.h"
+
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+QString textAt(const Json& document, const char* key) {
+    if (!document.is_object() || !document.contains(key) || document[key].is_null()) return {};
+    return textFormOf(document[key]);
+}
+
+// What a desktop file name must not hold: the nine reserved characters and white space.
+QString withoutReserved(const QString& text) {
+    static const QString reserved = QStringLiteral("/\\:*?\"<>|");
+    QString out = text;
+    for (QChar& c : out)
+        if (reserved.contains(c) || c.isSpace()) c = QLatin1Char('_');
+    return out;
+}
+
+void writeReplacing(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
+}
+
+}  // namespace
+
+QString documentPreviewFileName(const Json& document) {
+    const QString number = textAt(document, "invoice_no");
+    if (number.isEmpty()) return QStringLiteral("document.pdf");
+    QString out = number;
+    for (QChar& c : out) {
+        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                          c == u'_' || c == u'-' || c == u'.';
+        if (!kept) c = QLatin1Char('_');
+    }
+    return out + QStringLiteral(".pdf");
+}
+
+QString suggestedPdfSaveName(const QString& folderLabel, const QString& number) {
+    return withoutReserved(folderLabel) + QLatin1Char('_') + withoutReserved(number) + QStringLiteral(".pdf");
+}
+
+QCoro::Task<void> savePdfWithDialog(QByteArray bytes, QString number, std::optional<QString> folderLabel,
+                                    std::optional<QString> titleLabel) {
+    if (bytes.isEmpty()) co_return;
+    const QString folder = folderLabel.value_or(translate(QStringLiteral("menu.invoices")));
+    const QString title =
+        titleLabel ? *titleLabel : folderLabel.value_or(translate(QStringLiteral("invoices.invoice")));
+    const std::optional<QString> path = FileSaveDialog::instance().chooseSavePath(
+        title + QStringLiteral(" #") + number, suggestedPdfSaveName(folder, number), QStringLiteral("pdf"));
+    if (!path) co_return;
+    writeReplacing(*path, bytes);
+}
+
+QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, AppDatabase& database,
+                                                                const LocalPdfCache& cache) {
+    const QString id = textAt(document, "id");
+    if (id.isEmpty()) co_return std::nullopt;
+    const std::optional<Instant> updatedAt = parseLocalDateTime(textAt(document, "updated_at"));
+    if (!updatedAt) co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> stamping = documentPaymentsStamp(database, document);
+    const std::optional<QString> stamp = co_await std::move(stamping);
+    if (!cache.isCurrent(id, updatedAt, stamp)) co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> read = cache.read(id);
+    co_return co_await std::move(read);
+}
+
+}  // namespace qw
