@@ -39,22 +39,22 @@ namespace {
 
 // Runs a page opener held in this frame: a coroutine lambda reads its captures from its
 // closure, which must outlive the wait even when the screen that held it closes first.
-QCoro::Task<void> runOpener(std::function<QCoro::Task<void>()> open) {
+QCoro::Task<void> runClientsPageOpener(std::function<QCoro::Task<void>()> open) {
     if (!open) co_return;
     QCoro::Task<void> page = open();
     co_await std::move(page);
 }
 
 // Layout keys of the tour's targets.
-const QString kSearchKey = QStringLiteral("clientsSearch");
-const QString kSortKey = QStringLiteral("clientsSort");
-const QString kFormLinkKey = QStringLiteral("clientsFormLink");
-const QString kAddKey = QStringLiteral("clientsAdd");
+const QString kClientsSearchKey = QStringLiteral("clientsSearch");
+const QString kClientsSortKey = QStringLiteral("clientsSort");
+const QString kClientsFormLinkKey = QStringLiteral("clientsFormLink");
+const QString kClientsAddKey = QStringLiteral("clientsAdd");
 
 // The round avatar: the client's colour with the initials in bold white.
-class InitialsAvatar : public QWidget {
+class ClientInitialsAvatar : public QWidget {
 public:
-    InitialsAvatar(QString initials, QColor color, QWidget* parent)
+    ClientInitialsAvatar(QString initials, QColor color, QWidget* parent)
         : QWidget(parent), initials_(std::move(initials)), color_(std::move(color)) {
         setFixedSize(LM::clientAvatar, LM::clientAvatar);
     }
@@ -77,7 +77,7 @@ private:
 };
 
 // The footer's strip behind the phone and the job count.
-class FooterStrip : public QWidget {
+class ClientFooterStrip : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -91,13 +91,13 @@ protected:
     }
 };
 
-TextStyle nameStyle() { return AppTextStyles::bodyMediumStrong().withWeight(LM::clientNameWeight); }
-TextStyle revenueStyle() {
+TextStyle clientNameStyle() { return AppTextStyles::bodyMediumStrong().withWeight(LM::clientNameWeight); }
+TextStyle clientRevenueStyle() {
     return AppTextStyles::bodyMediumStrong().withWeight(LM::clientRevenueWeight).withColor(Palette::success());
 }
-TextStyle footerStyle() { return AppTextStyles::caption(); }
+TextStyle clientFooterStyle() { return AppTextStyles::caption(); }
 
-bool sameClientRow(const Client& a, const Client& b) {
+bool sameClientRowContent(const Client& a, const Client& b) {
     return a.toMap() == b.toMap() && a.totalJobs == b.totalJobs && a.totalRevenue == b.totalRevenue;
 }
 
@@ -131,10 +131,10 @@ ClientListRow::ClientListRow(Client client, const InvoiceSettings& settings, std
     auto* top = new QHBoxLayout(topBox);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(LM::clientAvatarGap);
-    top->addWidget(new InitialsAvatar(initials(), avatarColor(), topBox), 0, Qt::AlignTop);
+    top->addWidget(new ClientInitialsAvatar(initials(), avatarColor(), topBox), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Spacing::xs);
-    name_ = new MarqueeText(shownName(), nameStyle(), topBox);
+    name_ = new MarqueeText(shownName(), clientNameStyle(), topBox);
     texts->addWidget(name_);
     if (!client_.email.trimmed().isEmpty()) {
         email_ = new IconTextLine(QStringLiteral("email"), client_.email, topBox);
@@ -142,30 +142,30 @@ ClientListRow::ClientListRow(Client client, const InvoiceSettings& settings, std
     }
     texts->addStretch(1);
     top->addLayout(texts, 1);
-    revenue_ = new AppText(settings.formatMoney(client_.totalRevenue), revenueStyle(), 2, topBox);
+    revenue_ = new AppText(settings.formatMoney(client_.totalRevenue), clientRevenueStyle(), 2, topBox);
     revenue_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     revenue_->setMaximumWidth(LM::clientRevenueMaxWidth);
     top->addWidget(revenue_, 0, Qt::AlignTop);
     column->addWidget(topBox);
 
-    auto* footer = new FooterStrip(content);
+    auto* footer = new ClientFooterStrip(content);
     auto* strip = new QHBoxLayout(footer);
     strip->setContentsMargins(LM::clientFooterPadH, LM::clientFooterPadV, LM::clientFooterPadH, LM::clientFooterPadV);
     strip->setSpacing(Spacing::xsPlus);
     auto* phoneIcon = new IconView(QStringLiteral("phone"), LM::clientFooterIcon, Palette::textSecondary, footer);
     strip->addWidget(phoneIcon);
     const QStringList phones = client_.allPhones();
-    phone_ = new AppText(phones.isEmpty() ? QStringLiteral("-") : phones.first(), footerStyle(), 1, footer);
+    phone_ = new AppText(phones.isEmpty() ? QStringLiteral("-") : phones.first(), clientFooterStyle(), 1, footer);
     strip->addWidget(phone_, 1);
     if (phones.size() >= 2) {
         morePhones_ = new AppText(QStringLiteral("+") + QString::number(phones.size() - 1),
-                                  footerStyle().withColor(Palette::primary()), 1, footer);
+                                  clientFooterStyle().withColor(Palette::primary()), 1, footer);
         strip->addWidget(morePhones_);
     }
     strip->addSpacing(Spacing::md);
     auto* jobsIcon = new IconView(QStringLiteral("work"), LM::clientFooterIcon, Palette::textSecondary, footer);
     strip->addWidget(jobsIcon);
-    jobs_ = new AppText(QString::number(client_.totalJobs), footerStyle(), 1, footer);
+    jobs_ = new AppText(QString::number(client_.totalJobs), clientFooterStyle(), 1, footer);
     strip->addWidget(jobs_);
     column->addWidget(footer);
 
@@ -191,11 +191,11 @@ QString ClientListRow::initials() const { return initialsOf(shownName()); }
 QColor ClientListRow::avatarColor() const { return avatarColorFor(shownName()); }
 
 void ClientListRow::restyle() {
-    name_->setStyle(nameStyle());
-    revenue_->setStyle(revenueStyle());
-    phone_->setStyle(footerStyle());
-    jobs_->setStyle(footerStyle());
-    if (morePhones_) morePhones_->setStyle(footerStyle().withColor(Palette::primary()));
+    name_->setStyle(clientNameStyle());
+    revenue_->setStyle(clientRevenueStyle());
+    phone_->setStyle(clientFooterStyle());
+    jobs_->setStyle(clientFooterStyle());
+    if (morePhones_) morePhones_->setStyle(clientFooterStyle().withColor(Palette::primary()));
 }
 
 ClientsEmptyView::ClientsEmptyView(QWidget* parent) : QWidget(parent) {
@@ -235,7 +235,7 @@ ClientsListBody::ClientsListBody(Deps deps, QWidget* parent) : QWidget(parent), 
         this);
     if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
     view_->setCreatedAtOf([](const Client& c) { return std::optional<Instant>(c.createdAt); });
-    view_->setSameContent(&sameClientRow);
+    view_->setSameContent(&sameClientRowContent);
     view_->setGrid(true, RecordGridSettings{LM::clientTileHeight, LM::clientTileMaxWidth, LM::clientColumns});
     view_->setGridPadding(QMargins(LM::listHeaderPadH, LM::listGridPadTop, LM::listHeaderPadH, LM::listGridPadBottom));
     view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
@@ -330,11 +330,11 @@ QList<TourStep> clientsTourSteps() {
         s.side = side;
         return s;
     };
-    steps << step("search", kSearchKey, TourShape::RoundedRect, TourSide::Bottom)
-          << step("sort", kSortKey, TourShape::RoundedRect, TourSide::Bottom);
-    TourStep link = step("form_link", kFormLinkKey, TourShape::RoundedRect, TourSide::Top);
+    steps << step("search", kClientsSearchKey, TourShape::RoundedRect, TourSide::Bottom)
+          << step("sort", kClientsSortKey, TourShape::RoundedRect, TourSide::Bottom);
+    TourStep link = step("form_link", kClientsFormLinkKey, TourShape::RoundedRect, TourSide::Top);
     link.cornerRadius = LM::tourLinkButtonRadius;
-    steps << link << step("add", kAddKey, TourShape::Circle, TourSide::Top);
+    steps << link << step("add", kClientsAddKey, TourShape::Circle, TourSide::Top);
     return steps;
 }
 
@@ -377,7 +377,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
     searchOptions.onClear = [this] { clearSearch(); };
     search_ = new SearchInput(std::move(searchOptions), header);
-    search_->setObjectName(kSearchKey);
+    search_->setObjectName(kClientsSearchKey);
     row->addWidget(search_, 1);
     QList<ListSortEntry> sorts;
     for (const ClientSortChoice& c : clientSortChoices())
@@ -386,7 +386,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
         sorts, QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](ClientsListValues& s) { s.sort = ClientSort(v.toInt()); }); },
         header);
-    sort_->setObjectName(kSortKey);
+    sort_->setObjectName(kClientsSortKey);
     sort_->setFixedWidth(LM::listSortMenuWidth);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
     column->addWidget(header);
@@ -398,11 +398,13 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     link_ = new IconButtonBox(
         QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
         LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2,
-        [this] { detach(runOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
-    link_->setObjectName(kFormLinkKey);
+        [this] { detach(runClientsPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
+    link_->setObjectName(kClientsFormLinkKey);
     link_->setAccessibleName(translate(QStringLiteral("form_link.title")));
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] { detach(runOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen")); };
+    fab.mainAction = [this] {
+        detach(runClientsPageOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen"));
+    };
     if (deps_.exportClients)
         fab.actions << SpeedDialAction{QStringLiteral("upload"),
                                        [this] {
@@ -415,7 +417,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
                                            if (deps_.importClients) deps_.importClients(this);
                                        },
                                        translate(QStringLiteral("import_export.import"))};
-    fab.mainButtonKey = kAddKey;
+    fab.mainButtonKey = kClientsAddKey;
     fab.tagPrefix = QStringLiteral("fab_clients");
     fab.extra = link_;
     fab_ = new SpeedDialFab(std::move(fab));
@@ -477,7 +479,7 @@ void ClientsScreen::afterFirstFrame() {
 
 QCoro::Task<void> ClientsScreen::openThenTour(bool form) {
     const LifeGuard alive(this);
-    QCoro::Task<void> page = runOpener(form ? deps_.openAddClientForm : deps_.openFormLinks);
+    QCoro::Task<void> page = runClientsPageOpener(form ? deps_.openAddClientForm : deps_.openFormLinks);
     co_await std::move(page);
     if (!alive) co_return;
     startTour();

@@ -11,7 +11,7 @@ namespace qw {
 
 namespace {
 
-void showToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
+void showListToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
     if (!list) return;
     const QString text = translateArgs(toast.key, toast.args);
     if (error)
@@ -20,10 +20,10 @@ void showToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
         showSuccessToast(list, text);
 }
 
-const ListToast kGeneralError{QStringLiteral("common.error"), {}};
+const ListToast kListGeneralError{QStringLiteral("common.error"), {}};
 
 // The typed refusal, when the error is one.
-template <class E, class F> std::optional<ListToast> refusalOf(const std::exception_ptr& error, F toToast) {
+template <class E, class F> std::optional<ListToast> listRefusalOf(const std::exception_ptr& error, F toToast) {
     try {
         std::rethrow_exception(error);
     } catch (const E& e) {
@@ -45,51 +45,51 @@ QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation,
         failure = std::current_exception();
     }
     if (!failure) {
-        showToast(list, success, false);
+        showListToast(list, success, false);
         co_return true;
     }
     std::optional<ListToast> known = refusal ? refusal(failure) : std::nullopt;
-    showToast(list, known.value_or(kGeneralError), true);
+    showListToast(list, known.value_or(kListGeneralError), true);
     co_return false;
 }
 
 std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error) {
-    return refusalOf<ClientDeleteBlocked>(error, [](const ClientDeleteBlocked& e) {
+    return listRefusalOf<ClientDeleteBlocked>(error, [](const ClientDeleteBlocked& e) {
         const ClientDeleteMessage m = clientDeleteBlockedMessage(e.code(), e.detail());
         return ListToast{m.key, m.argument ? QStringList{*m.argument} : QStringList{}};
     });
 }
 
 std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error) {
-    return refusalOf<InboundStockError>(error, [](const InboundStockError& e) { return ListToast{e.code(), {}}; });
+    return listRefusalOf<InboundStockError>(error, [](const InboundStockError& e) { return ListToast{e.code(), {}}; });
 }
 
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
-    if (auto invoice = refusalOf<JobHasInvoiceException>(error, [](const JobHasInvoiceException& e) {
+    if (auto invoice = listRefusalOf<JobHasInvoiceException>(error, [](const JobHasInvoiceException& e) {
             return ListToast{QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()}};
         }))
         return invoice;
-    return refusalOf<JobHasPaymentException>(error, [](const JobHasPaymentException&) {
+    return listRefusalOf<JobHasPaymentException>(error, [](const JobHasPaymentException&) {
         return ListToast{QStringLiteral("payments.cannot_delete"), {}};
     });
 }
 
 std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error) {
     // The property message names no number, unlike the vehicle one.
-    return refusalOf<PropertyHasJobsException>(error, [](const PropertyHasJobsException&) {
+    return listRefusalOf<PropertyHasJobsException>(error, [](const PropertyHasJobsException&) {
         return ListToast{QStringLiteral("properties.cannot_delete_with_jobs"), {}};
     });
 }
 
 std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error) {
-    return refusalOf<VehicleHasJobsException>(error, [](const VehicleHasJobsException& e) {
+    return listRefusalOf<VehicleHasJobsException>(error, [](const VehicleHasJobsException& e) {
         return ListToast{QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}};
     });
 }
 
 namespace {
-QCoro::Task<void> deleteWith(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
-                             ListRefusal refusal) {
+QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
+                                 ListRefusal refusal) {
     const QString recordId = id;  // lambdas take copies, never the coroutine's parameters
     ListOperation run = [op = std::move(op), recordId] { return op(recordId); };
     QCoro::Task<bool> action =
@@ -101,13 +101,13 @@ QCoro::Task<void> deleteWith(QPointer<QWidget> list, RecordOperation op, QString
 QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId) {
     RecordOperation op = [repo](QString id) { return repo.deleteClient(std::move(id)); };
     QCoro::Task<void> run =
-        deleteWith(list, std::move(op), std::move(clientId), "clients.delete_success", &clientDeleteRefusal);
+        deleteFromList(list, std::move(op), std::move(clientId), "clients.delete_success", &clientDeleteRefusal);
     co_await std::move(run);
 }
 
 QCoro::Task<void> TodosList::deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId) {
     RecordOperation op = [repo](QString id) { return repo.deleteTodo(std::move(id)); };
-    QCoro::Task<void> run = deleteWith(list, std::move(op), std::move(todoId), "todo.delete_success", {});
+    QCoro::Task<void> run = deleteFromList(list, std::move(op), std::move(todoId), "todo.delete_success", {});
     co_await std::move(run);
 }
 
@@ -123,30 +123,30 @@ QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QSt
         QCoro::Task<void> update = repo.updateTodo(todoId, changes);
         co_await std::move(update);
     } catch (...) {
-        showToast(list, kGeneralError, true);
+        showListToast(list, kListGeneralError, true);
         co_return;
     }
-    showToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
+    showListToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
 }
 
 QCoro::Task<void> ExpensesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense,
                                                 QString expenseId) {
     QCoro::Task<void> run =
-        deleteWith(list, std::move(deleteExpense), std::move(expenseId), "expenses.delete_success", {});
+        deleteFromList(list, std::move(deleteExpense), std::move(expenseId), "expenses.delete_success", {});
     co_await std::move(run);
 }
 
 QCoro::Task<void> PropertiesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty,
                                                   QString propertyId) {
-    QCoro::Task<void> run = deleteWith(list, std::move(deleteProperty), std::move(propertyId),
-                                       "properties.delete_success", &propertyDeleteRefusal);
+    QCoro::Task<void> run = deleteFromList(list, std::move(deleteProperty), std::move(propertyId),
+                                           "properties.delete_success", &propertyDeleteRefusal);
     co_await std::move(run);
 }
 
 QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle,
                                                 QString vehicleId) {
-    QCoro::Task<void> run = deleteWith(list, std::move(deleteVehicle), std::move(vehicleId), "vehicles.delete_success",
-                                       &vehicleDeleteRefusal);
+    QCoro::Task<void> run = deleteFromList(list, std::move(deleteVehicle), std::move(vehicleId),
+                                           "vehicles.delete_success", &vehicleDeleteRefusal);
     co_await std::move(run);
 }
 
@@ -166,13 +166,13 @@ QCoro::Task<void> InvoicesList::markSent(QPointer<QWidget> list, MarkSent markSe
         QCoro::Task<bool> run = markSent(invoiceId);
         changed = co_await std::move(run);
     } catch (...) {
-        showToast(list, kGeneralError, true);
+        showListToast(list, kListGeneralError, true);
         co_return;
     }
     if (changed)
-        showToast(list, ListToast{QStringLiteral("invoices.sent"), {}}, false);
+        showListToast(list, ListToast{QStringLiteral("invoices.sent"), {}}, false);
     else
-        showToast(list, ListToast{QStringLiteral("invoices.invalid_transition"), {}}, true);
+        showListToast(list, ListToast{QStringLiteral("invoices.invalid_transition"), {}}, true);
 }
 
 }  // namespace qw

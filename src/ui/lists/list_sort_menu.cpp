@@ -14,7 +14,7 @@
 namespace qw {
 
 namespace {
-QList<AppDropdownItem> itemsOf(const QList<ListSortEntry>& entries) {
+QList<AppDropdownItem> sortMenuItemsOf(const QList<ListSortEntry>& entries) {
     QList<AppDropdownItem> items;
     for (const ListSortEntry& e : entries) {
         AppDropdownItem item;
@@ -35,7 +35,7 @@ ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current,
       shownLabel_(std::make_shared<QString>()) {
     *shownLabel_ = label();
     AppDropdownOptions o;
-    o.items = itemsOf(entries_);
+    o.items = sortMenuItemsOf(entries_);
     o.selected = current_;
     o.plain = true;
     o.onSelected = [this](const QVariant& v) { choose(v); };

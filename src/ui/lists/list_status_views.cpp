@@ -36,11 +36,11 @@ ListEmptySpec ListEmptySpec::noResults(QString textKey, TitleStyle style) {
 
 namespace {
 
-const ColorRole& tintRole(ListEmptySpec::Tint tint) {
+const ColorRole& emptyTintRole(ListEmptySpec::Tint tint) {
     return tint == ListEmptySpec::Tint::primary ? Palette::primary : Palette::textSecondary;
 }
 
-TextStyle titleStyleOf(const ListEmptySpec& spec) {
+TextStyle emptyTitleStyleOf(const ListEmptySpec& spec) {
     TextStyle style = AppTextStyles::titleLarge();
     switch (spec.titleStyle) {
     case ListEmptySpec::TitleStyle::titleLarge: break;
@@ -58,7 +58,7 @@ ListEmptyView::ListEmptyView(ListEmptySpec spec, QWidget* parent) : QWidget(pare
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->addStretch(1);
-    icon_ = new IconView(spec_.icon, spec_.iconSize, tintRole(spec_.tint), this);
+    icon_ = new IconView(spec_.icon, spec_.iconSize, emptyTintRole(spec_.tint), this);
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     column->addSpacing(LM::emptyGap);
     // The texts wrap inside a centred column of limited width; alignment flags on wrapped
@@ -68,7 +68,7 @@ ListEmptyView::ListEmptyView(ListEmptySpec spec, QWidget* parent) : QWidget(pare
     auto* lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(LM::emptyTextGap);
-    title_ = new AppText(uiText(spec_.titleKey), titleStyleOf(spec_), 0, texts);
+    title_ = new AppText(uiText(spec_.titleKey), emptyTitleStyleOf(spec_), 0, texts);
     title_->setAlignment(Qt::AlignHCenter);
     lines->addWidget(title_);
     if (!spec_.subtitleKey.isEmpty()) {
@@ -87,7 +87,7 @@ ListEmptyView::ListEmptyView(ListEmptySpec spec, QWidget* parent) : QWidget(pare
 }
 
 void ListEmptyView::restyle() {
-    const ColorRole& tint = tintRole(spec_.tint);
+    const ColorRole& tint = emptyTintRole(spec_.tint);
     if (spec_.badge != ListEmptySpec::Badge::none) {
         const ColorRole fill{"listEmptyBadge", withAlpha(tint.dark, spec_.badgeAlpha),
                              withAlpha(tint.light, spec_.badgeAlpha)};
@@ -95,7 +95,7 @@ void ListEmptyView::restyle() {
             spec_.badge == ListEmptySpec::Badge::circle ? LM::emptyBadge / 2.0 : double(LM::emptyBadgeRadius);
         icon_->setBox(LM::emptyBadge, fill, radius);
     }
-    title_->setStyle(titleStyleOf(spec_));
+    title_->setStyle(emptyTitleStyleOf(spec_));
     if (subtitle_) subtitle_->setStyle(AppTextStyles::bodyMediumSecondary());
 }
 

@@ -128,6 +128,12 @@ constexpr int listHeaderGap = 12;
 constexpr int listSortMenuWidth = 240;
 constexpr int listGridPadTop = 8;
 constexpr int listGridPadBottom = 80;  // room for the floating button under the last row
+// The module lists' grids.
+constexpr int moduleTileHeight = 120;
+constexpr int inboundPadH = 24;
+constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
+constexpr int jobsPadTop = 10;
+constexpr int refundedPadBottom = 24;
 constexpr int linkButtonIcon = 18;
 constexpr int linkButtonSide = 30;
 constexpr double tourLinkButtonRadius = 22;  // the tour's highlight around the link button

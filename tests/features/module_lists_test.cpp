@@ -1,0 +1,368 @@
+// The module list family: query identity and the derived queries, one member per query, the
+// search over a local table (blank as none, best first, 30 then 60), the empty-view, delete
+// confirmation and configuration tables, the invoice and todo swipes, and the body's frame.
+#include "features/lists/module_list_body.h"
+#include "features/lists/module_lists.h"
+#include "features/sync/stuck_banner.h"
+#include "features_fixture.h"
+#include "support/wait_until.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using test::waitUntil;
+
+Instant localAt(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return Instant::local(y, m, d, h, min, s); }
+
+lists::TodoListQuery todoQuery(bool completed, const char* search) {
+    lists::TodoListQuery q;
+    q.completed = completed;
+    q.searchText = QString::fromUtf8(search);
+    return q;
+}
+
+TEST(ModuleListQueries, EqualFieldsAreOneQueryAndTheInboundSortTakesNoPart) {
+    lists::InboundListQuery a{"po", std::nullopt, false, InboundSort::recent};
+    lists::InboundListQuery b = a;
+    EXPECT_EQ(a, b);
+    lists::JobListQuery j;
+    lists::JobListQuery refunded = j;
+    refunded.refunded = true;
+    EXPECT_NE(j, refunded);
+    const lists::TodoListQuery open = todoQuery(false, "x");
+    const lists::TodoListQuery done = todoQuery(true, "x");
+    EXPECT_NE(open, done) << "the two tabs are two lists";
+    b.overdueOnly = true;
+    EXPECT_NE(a, b);
+}
+
+TEST(ModuleListQueries, TheDerivedQueries) {
+    JobsListValues jobs;
+    jobs.clientId = QStringLiteral("c1");
+    jobs.fromDay = localAt(2025, 3, 1);
+    jobs.toDay = localAt(2025, 3, 1, 9, 30);
+    lists::JobListQuery q = jobListQueryOf(jobs);
+    EXPECT_FALSE(q.status.has_value()) << "\"all\" is no status";
+    EXPECT_EQ(q.to, localAt(2025, 3, 1, 23, 59, 59));
+    EXPECT_EQ(q.from, localAt(2025, 3, 1));
+    EXPECT_FALSE(q.refunded);
+    jobs.status = QStringLiteral("ACTIVE");
+    EXPECT_EQ(jobListQueryOf(jobs).status, "ACTIVE");
+    EXPECT_TRUE(refundedJobsQuery().refunded);
+
+    EXPECT_FALSE(propertyListQueryOf(PropertiesListValues{}).propertyType.has_value());
+    EXPECT_EQ(propertyListQueryOf(PropertiesListValues{"", "Office", PropertySort::recent}).propertyType, "Office");
+    EXPECT_FALSE(vehicleListQueryOf(VehiclesListValues{"", QString(), VehicleSort::recent}).make.has_value());
+    EXPECT_EQ(vehicleListQueryOf(VehiclesListValues{"", QStringLiteral("Ford"), VehicleSort::recent}).make, "Ford");
+    const lists::TodoListQuery t = todoListQueryOf(true, TodoListValues{"", std::nullopt, localAt(2025, 1, 31), TodoSort::recent});
+    EXPECT_TRUE(t.completed);
+    EXPECT_EQ(t.to, localAt(2025, 1, 31, 23, 59, 59));
+
+    EXPECT_EQ(searchTextOf("   "), std::nullopt);
+    EXPECT_EQ(searchTextOf(" ab "), " ab ") << "a search goes as typed";
+}
+
+TEST(ModuleListTables, EmptyViewsInTheirOrder) {
+    using S = ListEmptySpec;
+    lists::ExpenseListQuery periodOnly;
+    periodOnly.from = localAt(2025, 1, 1);
+    lists::ExpenseListQuery categoryAndPeriod = periodOnly;
+    categoryAndPeriod.category = QStringLiteral("fuel");
+    lists::JobListQuery clientAll;
+    clientAll.clientId = QStringLiteral("c1");
+    lists::JobListQuery clientActive = clientAll;
+    clientActive.status = QStringLiteral("ACTIVE");
+    lists::JobListQuery searched;
+    searched.searchText = QStringLiteral("door");
+    lists::PropertyListQuery typed{"", QStringLiteral("Office"), PropertySort::recent};
+    lists::InboundListQuery overdue{"", std::nullopt, true, InboundSort::recent};
+    lists::InvoiceListQuery byClient;
+    byClient.clientId = QStringLiteral("c1");
+    struct Case {
+        const char* name;
+        ListEmptySpec spec;
+        QString title;
+        ListEmptySpec::Badge badge;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"expenses, only a period", expensesEmptyView(periodOnly), "expenses.no_results_period", S::Badge::none, ""},
+        {"expenses, a category and a period", expensesEmptyView(categoryAndPeriod), "common.no_results",
+         S::Badge::none, ""},
+        {"expenses, nothing", expensesEmptyView({}), "expenses.empty_title", S::Badge::circle,
+         "expenses.empty_subtitle"},
+        {"expenses, spaces", expensesEmptyView([] {
+             lists::ExpenseListQuery q;
+             q.searchText = QStringLiteral("  ");
+             return q;
+         }()), "expenses.empty_title", S::Badge::circle,
+         "expenses.empty_subtitle"},
+        {"jobs of a client, all", jobsEmptyView(clientAll), "jobs.empty_title", S::Badge::square,
+         "jobs.empty_subtitle"},
+        {"jobs of a client, active", jobsEmptyView(clientActive), "jobs.no_active", S::Badge::square,
+         "jobs.no_active_desc"},
+        {"jobs searched", jobsEmptyView(searched), "common.no_results", S::Badge::square, "jobs.no_jobs_found"},
+        {"todos open, searched or not", todosEmptyView(false), "todo.no_active", S::Badge::circle,
+         "todo.add_task_hint"},
+        {"todos completed", todosEmptyView(true), "todo.no_completed", S::Badge::circle, "todo.complete_tasks_hint"},
+        {"properties of a type", propertiesEmptyView(typed), "common.no_results", S::Badge::none,
+         "common.try_different_search"},
+        {"properties, nothing", propertiesEmptyView({}), "properties.empty_title", S::Badge::square,
+         "properties.empty_subtitle"},
+        {"inbound, overdue only", inboundOrdersEmptyView(overdue), "common.no_results", S::Badge::circle, ""},
+        {"invoices of a client", invoicesEmptyView(byClient), "common.no_results", S::Badge::none, ""},
+        {"vehicles, nothing", vehiclesEmptyView({}), "vehicles.empty_title", S::Badge::circle,
+         "vehicles.empty_subtitle"},
+        {"refunded jobs", refundedJobsEmptyView(), "jobs.refunded_list", S::Badge::none, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.spec.titleKey, c.title) << c.name;
+        EXPECT_EQ(c.spec.badge, c.badge) << c.name;
+        EXPECT_EQ(c.spec.subtitleKey, c.subtitle) << c.name;
+    }
+    // The looks: the muted circle of the inbound list, the larger grey icon of the properties.
+    EXPECT_EQ(inboundOrdersEmptyView(overdue).tint, S::Tint::muted);
+    EXPECT_DOUBLE_EQ(inboundOrdersEmptyView(overdue).badgeAlpha, 0.08);
+    EXPECT_EQ(propertiesEmptyView(typed).iconSize, 64);
+    EXPECT_TRUE(propertiesEmptyView(typed).titleMuted);
+    EXPECT_EQ(propertiesEmptyView({}).titleStyle, S::TitleStyle::headlineSmall);
+    EXPECT_EQ(vehiclesEmptyView(lists::VehicleListQuery{"vw", std::nullopt, VehicleSort::recent}).titleStyle, S::TitleStyle::titleLarge);
+}
+
+TEST(ModuleListTables, DeleteConfirmationsNameTheRecord) {
+    InboundOrder received;
+    received.orderNumber = QStringLiteral("PO-7");
+    received.receivedToInventory = true;
+    InboundOrder waiting = received;
+    waiting.receivedToInventory = false;
+    Property unnamed;
+    unnamed.address = QStringLiteral("1 Quay");
+    unnamed.clientName = QStringLiteral("Ann");
+    Property named = unnamed;
+    named.name = QStringLiteral("  Depot ");
+    Vehicle noMake;
+    noMake.model = QStringLiteral("Transit");
+    Todo templated;
+    templated.task = QStringLiteral("todo.quick_task_templates.return_call");
+    struct Case {
+        const char* name;
+        DeleteConfirmation confirmation;
+        DeleteConfirmation expected;
+    };
+    const Case cases[] = {
+        {"order received into stock", inboundDeleteConfirmation(received),
+         {"common.delete", "inbound.delete_order_confirm_with_stock", "PO-7"}},
+        {"order not received", inboundDeleteConfirmation(waiting),
+         {"common.delete", "inbound.delete_order_confirm", "PO-7"}},
+        {"property without a name", propertyDeleteConfirmation(unnamed),
+         {"properties.delete_title", "properties.delete_confirm", "Ann - 1 Quay"}},
+        {"property with a name", propertyDeleteConfirmation(named),
+         {"properties.delete_title", "properties.delete_confirm", "Depot"}},
+        {"vehicle without a make", vehicleDeleteConfirmation(noMake),
+         {"vehicles.delete_title", "vehicles.delete_confirm", "Transit"}},
+        {"todo of a template", todoDeleteConfirmation(templated),
+         {"todo.delete_title", "todo.delete_confirm", translateIfTodoKey(templated.task)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.confirmation, c.expected) << c.name;
+    EXPECT_EQ(propertyLabel("1 Quay", "", ""), "1 Quay");
+    EXPECT_EQ(propertyLabel("", "", "Ann"), "Ann");
+}
+
+TEST(ModuleListTables, InvoiceSwipesPerStatus) {
+    struct Case {
+        const char* status;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"draft", {"sent", "paid"}}, {"DRAFT", {"sent", "paid"}}, {"sent", {"paid"}},
+        {"overdue", {"paid"}},       {"paid", {}},                {"cancelled", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(invoiceQuickStatuses(c.status), c.offered) << c.status;
+        Invoice invoice;
+        invoice.id = QStringLiteral("i1");
+        invoice.status = QString::fromLatin1(c.status);
+        EXPECT_EQ(invoiceQuickActions(invoice, {}, {}, {}).size(), c.offered.size()) << c.status;
+    }
+    // Mark paid opens the detail with its mark-paid request on.
+    Invoice draft;
+    draft.id = QStringLiteral("i1");
+    draft.invoiceNo = QStringLiteral("INV-1");
+    draft.status = QStringLiteral("draft");
+    QStringList opened;
+    const QList<SwipeAction> actions =
+        invoiceQuickActions(draft, {}, {}, [&](const QString& id, const QString& no, bool markPaid) {
+            opened << id + " " + no + (markPaid ? " pay" : "");
+        });
+    test::await(actions[1].onTap());
+    EXPECT_EQ(opened, QStringList{"i1 INV-1 pay"});
+
+    Todo open;
+    open.id = QStringLiteral("t");
+    Todo done = open;
+    done.isCompleted = true;
+    EXPECT_EQ(todoSwipeActions(open, {}, TodoRepo()).size(), 1);
+    EXPECT_TRUE(todoSwipeActions(done, {}, TodoRepo()).isEmpty());
+}
+
+TEST(ModuleListTables, ConfigurationOfTheBodies) {
+    struct Case {
+        ModuleList list;
+        const char* table;
+        int maxWidth;
+        int columns;
+        QMargins padding;
+    };
+    const Case cases[] = {
+        {ModuleList::expenses, "expenses", 360, 3, {32, 8, 32, 80}},
+        {ModuleList::inboundOrders, "inbound_orders", 360, 6, {24, 8, 24, 0}},
+        {ModuleList::invoices, "invoices", 360, 6, {32, 8, 32, 80}},
+        {ModuleList::jobs, "jobs", 360, 2, {32, 10, 32, 80}},
+        {ModuleList::properties, "properties", 320, 3, {32, 8, 32, 80}},
+        {ModuleList::vehicles, "vehicles", 320, 3, {32, 8, 32, 80}},
+        {ModuleList::todos, "todos", 300, 3, {32, 8, 32, 80}},
+        {ModuleList::refundedJobs, "jobs", 360, 2, {32, 10, 32, 24}},
+    };
+    for (const Case& c : cases) {
+        const ListBodyConfig& config = listBodyConfig(c.list);
+        EXPECT_EQ(config.tableName, c.table);
+        EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
+        EXPECT_EQ(config.columnLimit, c.columns) << c.table;
+        EXPECT_EQ(config.padding, c.padding) << c.table;
+        EXPECT_EQ(config.tileHeight, 120) << c.table;
+        EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
+    }
+}
+
+// ---- over a local table ----
+
+class ModuleListsTest : public test::FeaturesTest {
+protected:
+    void SetUp() override {
+        FeaturesTest::SetUp();
+        me = signIn();
+        clock = std::make_unique<test::AnimClock>();
+    }
+    void TearDown() override {
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        FeaturesTest::TearDown();
+    }
+    void addTodo(const QString& id, const QString& task, int minute) {
+        insert("todos", {{"id", id},
+                         {"user_id", me},
+                         {"task", task},
+                         {"search_task", task.toLower()},
+                         {"due_date", "9999-12-31T23:59:00.000Z"},
+                         {"created_at", QStringLiteral("2025-01-01T%1:%2:00.000Z")
+                                            .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                            .arg(minute % 60, 2, 10, QLatin1Char('0'))}});
+    }
+    QStringList ids(PagedListController<Todo>& c) {
+        QStringList out;
+        for (const Todo& t : c.state().rows()) out << t.id;
+        return out;
+    }
+    void waitRows(PagedListController<Todo>& c) {
+        test::drainEvents();
+        ASSERT_TRUE(waitUntil([&] { return !c.state().loading && !c.state().loadingMore; }));
+    }
+
+    QString me;
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ModuleListsTest, ABlankSearchIsNoneAndASearchRanksEveryMatchCutToThePage) {
+    // 70 tasks about keys, created in order, and the one whose task is the word itself oldest.
+    addTodo("exact", "Key", 0);
+    for (int i = 1; i < 70; ++i) addTodo(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), "Copy the key", i);
+    for (int i = 0; i < 10; ++i) addTodo(QStringLiteral("o%1").arg(i), "Order blanks", 100 + i);
+    TodoRepo repo(deps());
+
+    auto blank = todosListController(todoQuery(false, ""), repo);
+    auto spaces = todosListController(todoQuery(false, "   "), repo);
+    waitRows(*blank);
+    waitRows(*spaces);
+    EXPECT_EQ(blank->state().rows().size(), 30u);
+    EXPECT_EQ(ids(*spaces), ids(*blank)) << "spaces list the page in the list's own order";
+    EXPECT_EQ(ids(*blank).first(), "o9");
+
+    auto search = todosListController(todoQuery(false, "key"), repo);
+    waitRows(*search);
+    ASSERT_EQ(search->state().rows().size(), 30u);
+    EXPECT_EQ(ids(*search).first(), "exact") << "the best match first, whatever the order";
+    EXPECT_FALSE(ids(*search).contains("o0"));
+    EXPECT_TRUE(search->state().hasMore);
+    search->loadMore();
+    waitRows(*search);
+    EXPECT_EQ(search->state().rows().size(), 60u);
+    search->loadMore();
+    waitRows(*search);
+    EXPECT_EQ(search->state().rows().size(), 70u);
+    EXPECT_FALSE(search->state().hasMore);
+}
+
+TEST_F(ModuleListsTest, OneMemberPerQueryWhileItIsWatched) {
+    int made = 0;
+    ListProvider<lists::TodoListQuery, Todo> provider([&](const lists::TodoListQuery& q) {
+        ++made;
+        return todosListController(q, TodoRepo(deps()));
+    });
+    auto a = provider.watch(todoQuery(false, "a"));
+    auto again = provider.watch(todoQuery(false, "a"));
+    EXPECT_EQ(a, again);
+    auto b = provider.watch(todoQuery(false, "b"));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->state().limit, 30);
+    EXPECT_EQ(made, 2);
+    a.reset();
+    again.reset();
+    EXPECT_EQ(provider.liveMembers(), 1) << "a member nobody watches is let go";
+    provider.watch(todoQuery(false, "a"));
+    EXPECT_EQ(made, 3);
+}
+
+TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
+    for (int i = 0; i < 5; ++i) addTodo(QStringLiteral("t%1").arg(i), "Call", i);
+    window = std::make_unique<QWidget>();
+    window->resize(1200, 800);
+    auto* column = new QVBoxLayout(window.get());
+    auto* header = new QWidget;
+    header->setMinimumHeight(40);
+    StuckRecordsProvider stuck;
+    stuck.setSnapshot({});
+    auto* body = new ModuleListBody<Todo>(
+        ModuleList::todos, header, [](const Todo& t) { return t.id; },
+        [](const Todo& t, int) { return new QLabel(t.task); }, window.get());
+    body->view()->setStuckRecordsProvider(&stuck);
+    column->addWidget(body);
+    window->show();
+    const lists::TodoListQuery q = todoQuery(false, "");
+    auto member = std::shared_ptr<PagedListController<Todo>>(todosListController(q, TodoRepo(deps())));
+    body->show(member, QVariant(QStringLiteral("open")), todosEmptyView(false));
+    ASSERT_TRUE(waitUntil([&] { return body->view()->mode() == RecordListViewBase::Mode::rows; }));
+    clock->advance(32);
+    ASSERT_EQ(body->view()->shownIds().first(), "t4");
+    QWidget* row = body->view()->rowWidget("t4");
+    ASSERT_TRUE(row);
+    auto* marker = qobject_cast<StuckRecordMarker*>(row);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(row->height(), 120);
+    EXPECT_EQ(row->x(), 32);
+
+    EXPECT_FALSE(body->headerSection()->collapsed());
+    searchFocused(ModuleList::todos).set(true);
+    EXPECT_TRUE(body->headerSection()->collapsed());
+    searchFocused(ModuleList::todos).set(false);
+    EXPECT_FALSE(body->headerSection()->collapsed());
+}
+
+}  // namespace
+}  // namespace qw
