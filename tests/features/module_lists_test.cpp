@@ -59,7 +59,8 @@ TEST(ModuleListQueries, TheDerivedQueries) {
     EXPECT_EQ(propertyListQueryOf(PropertiesListValues{"", "Office", PropertySort::recent}).propertyType, "Office");
     EXPECT_FALSE(vehicleListQueryOf(VehiclesListValues{"", QString(), VehicleSort::recent}).make.has_value());
     EXPECT_EQ(vehicleListQueryOf(VehiclesListValues{"", QStringLiteral("Ford"), VehicleSort::recent}).make, "Ford");
-    const lists::TodoListQuery t = todoListQueryOf(true, TodoListValues{"", std::nullopt, localAt(2025, 1, 31), TodoSort::recent});
+    const lists::TodoListQuery t =
+        todoListQueryOf(true, TodoListValues{"", std::nullopt, localAt(2025, 1, 31), TodoSort::recent});
     EXPECT_TRUE(t.completed);
     EXPECT_EQ(t.to, localAt(2025, 1, 31, 23, 59, 59));
 
@@ -92,16 +93,16 @@ TEST(ModuleListTables, EmptyViewsInTheirOrder) {
     };
     const Case cases[] = {
         {"expenses, only a period", expensesEmptyView(periodOnly), "expenses.no_results_period", S::Badge::none, ""},
-        {"expenses, a category and a period", expensesEmptyView(categoryAndPeriod), "common.no_results",
-         S::Badge::none, ""},
+        {"expenses, a category and a period", expensesEmptyView(categoryAndPeriod), "common.no_results", S::Badge::none,
+         ""},
         {"expenses, nothing", expensesEmptyView({}), "expenses.empty_title", S::Badge::circle,
          "expenses.empty_subtitle"},
         {"expenses, spaces", expensesEmptyView([] {
              lists::ExpenseListQuery q;
              q.searchText = QStringLiteral("  ");
              return q;
-         }()), "expenses.empty_title", S::Badge::circle,
-         "expenses.empty_subtitle"},
+         }()),
+         "expenses.empty_title", S::Badge::circle, "expenses.empty_subtitle"},
         {"jobs of a client, all", jobsEmptyView(clientAll), "jobs.empty_title", S::Badge::square,
          "jobs.empty_subtitle"},
         {"jobs of a client, active", jobsEmptyView(clientActive), "jobs.no_active", S::Badge::square,
@@ -131,7 +132,8 @@ TEST(ModuleListTables, EmptyViewsInTheirOrder) {
     EXPECT_EQ(propertiesEmptyView(typed).iconSize, 64);
     EXPECT_TRUE(propertiesEmptyView(typed).titleMuted);
     EXPECT_EQ(propertiesEmptyView({}).titleStyle, S::TitleStyle::headlineSmall);
-    EXPECT_EQ(vehiclesEmptyView(lists::VehicleListQuery{"vw", std::nullopt, VehicleSort::recent}).titleStyle, S::TitleStyle::titleLarge);
+    EXPECT_EQ(vehiclesEmptyView(lists::VehicleListQuery{"vw", std::nullopt, VehicleSort::recent}).titleStyle,
+              S::TitleStyle::titleLarge);
 }
 
 TEST(ModuleListTables, DeleteConfirmationsNameTheRecord) {
@@ -155,17 +157,23 @@ TEST(ModuleListTables, DeleteConfirmationsNameTheRecord) {
         DeleteConfirmation expected;
     };
     const Case cases[] = {
-        {"order received into stock", inboundDeleteConfirmation(received),
+        {"order received into stock",
+         inboundDeleteConfirmation(received),
          {"common.delete", "inbound.delete_order_confirm_with_stock", "PO-7"}},
-        {"order not received", inboundDeleteConfirmation(waiting),
+        {"order not received",
+         inboundDeleteConfirmation(waiting),
          {"common.delete", "inbound.delete_order_confirm", "PO-7"}},
-        {"property without a name", propertyDeleteConfirmation(unnamed),
+        {"property without a name",
+         propertyDeleteConfirmation(unnamed),
          {"properties.delete_title", "properties.delete_confirm", "Ann - 1 Quay"}},
-        {"property with a name", propertyDeleteConfirmation(named),
+        {"property with a name",
+         propertyDeleteConfirmation(named),
          {"properties.delete_title", "properties.delete_confirm", "Depot"}},
-        {"vehicle without a make", vehicleDeleteConfirmation(noMake),
+        {"vehicle without a make",
+         vehicleDeleteConfirmation(noMake),
          {"vehicles.delete_title", "vehicles.delete_confirm", "Transit"}},
-        {"todo of a template", todoDeleteConfirmation(templated),
+        {"todo of a template",
+         todoDeleteConfirmation(templated),
          {"todo.delete_title", "todo.delete_confirm", translateIfTodoKey(templated.task)}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.confirmation, c.expected) << c.name;
@@ -179,8 +187,12 @@ TEST(ModuleListTables, InvoiceSwipesPerStatus) {
         QStringList offered;
     };
     const Case cases[] = {
-        {"draft", {"sent", "paid"}}, {"DRAFT", {"sent", "paid"}}, {"sent", {"paid"}},
-        {"overdue", {"paid"}},       {"paid", {}},                {"cancelled", {}},
+        {"draft", {"sent", "paid"}},
+        {"DRAFT", {"sent", "paid"}},
+        {"sent", {"paid"}},
+        {"overdue", {"paid"}},
+        {"paid", {}},
+        {"cancelled", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(invoiceQuickStatuses(c.status), c.offered) << c.status;

@@ -49,8 +49,12 @@ TEST(TodoTileLook, HeaderValues) {
         bool done;
     };
     const Case cases[] = {
-        {0, false, 0, 0, false},       {0.3, false, 0.5, 0, false}, {0.55, false, 0.55 / 0.6, 0.2 / 0.65, true},
-        {0.6, false, 1, 0.25 / 0.65, true}, {1, false, 1, 1, true},   {0.7, true, 0, 0, true},
+        {0, false, 0, 0, false},
+        {0.3, false, 0.5, 0, false},
+        {0.55, false, 0.55 / 0.6, 0.2 / 0.65, true},
+        {0.6, false, 1, 0.25 / 0.65, true},
+        {1, false, 1, 1, true},
+        {0.7, true, 0, 0, true},
     };
     for (const Case& c : cases) {
         const TodoHeaderLook look = todoHeaderLook(c.v, c.completed);
@@ -129,10 +133,10 @@ TEST_F(TodoTileTest, WhatATileShows) {
     const Case cases[] = {
         {"no notes, no due date", noNotes, "Call back", translate("todo.medium"), "info", "-", false,
          TodoPalette::priorityMedium()},
-        {"notes, due yesterday", withNotes, "Order blanks", "ask for 20", "note",
-         formatShortDate(*withNotes.dueDate), true, TodoPalette::overdue()},
-        {"due today", dueToday, "Invoice", translate("todo.high"), "info", formatShortDate(*dueToday.dueDate),
-         false, TodoPalette::priorityHigh()},
+        {"notes, due yesterday", withNotes, "Order blanks", "ask for 20", "note", formatShortDate(*withNotes.dueDate),
+         true, TodoPalette::overdue()},
+        {"due today", dueToday, "Invoice", translate("todo.high"), "info", formatShortDate(*dueToday.dueDate), false,
+         TodoPalette::priorityHigh()},
         {"empty task", empty, translate("common.unknown"), translate("todo.none"), "info", "-", false,
          TodoPalette::priorityNone()},
         {"completed long ago", completedLate, translateIfTodoKey(completedLate.task), translate("todo.critical"),

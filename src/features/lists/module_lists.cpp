@@ -106,7 +106,8 @@ RelevanceDescriptor propertySearchFields(const Property& p) {
 RelevanceDescriptor todoSearchFields(const Todo& t) {
     const QString linked = t.linkedName.value_or(QString());
     const QString beforeSeparator = linked.section(QStringLiteral(" · "), 0, 0);
-    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}), listLastChange(t.createdAt, t.updatedAt)};
+    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}),
+            listLastChange(t.createdAt, t.updatedAt)};
 }
 
 RelevanceDescriptor vehicleSearchFields(const Vehicle& v) {
@@ -123,7 +124,7 @@ RelevanceDescriptor vehicleSearchFields(const Vehicle& v) {
 namespace {
 template <class T, class Fetch>
 std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
-                                                     Fetch fetch) {
+                                                         Fetch fetch) {
     auto loader = [searchText, fields, fetch](qint64 limit) {
         return searchableListStream<T>(searchText, fields, limit, fetch);
     };

@@ -53,10 +53,10 @@ struct TodoLinkKind {
     const char* icon;
 };
 const TodoLinkKind kTodoLinkKinds[] = {
-    {"clients", &TP::linkClient, "people"},          {"jobs", &TP::linkJob, "work"},
-    {"invoices", &TP::linkInvoice, "receipt"},       {"vehicles", &TP::linkVehicle, "directions_car"},
-    {"properties", &TP::linkProperty, "business"},   {"inventory", &TP::linkInventory, "inventory_2"},
-    {"expenses", &TP::linkExpense, "payment"},       {"inbound_orders", &TP::linkInbound, "local_shipping"},
+    {"clients", &TP::linkClient, "people"},        {"jobs", &TP::linkJob, "work"},
+    {"invoices", &TP::linkInvoice, "receipt"},     {"vehicles", &TP::linkVehicle, "directions_car"},
+    {"properties", &TP::linkProperty, "business"}, {"inventory", &TP::linkInventory, "inventory_2"},
+    {"expenses", &TP::linkExpense, "payment"},     {"inbound_orders", &TP::linkInbound, "local_shipping"},
     {"vault", &TP::linkVault, "security"},
 };
 const TodoLinkKind* todoLinkKindOf(const QString& table) {
@@ -65,8 +65,7 @@ const TodoLinkKind* todoLinkKindOf(const QString& table) {
     return nullptr;
 }
 
-template <class Record>
-QCoro::Task<std::optional<QString>> todoLinkedTitleOf(QCoro::Task<std::optional<Record>> read) {
+template <class Record> QCoro::Task<std::optional<QString>> todoLinkedTitleOf(QCoro::Task<std::optional<Record>> read) {
     const std::optional<Record> record = co_await std::move(read);
     std::optional<QString> title;
     if (record) title = recordTitle(*record);
@@ -408,7 +407,8 @@ TodoTile::TodoTile(Todo todo, std::function<void()> onTap, std::function<void()>
     noteLine->setContentsMargins(TM::notePadH, TM::notePadV, TM::notePadH, TM::notePadV);
     noteLine->setSpacing(TM::noteIconGap);
     noteLine->addWidget(new IconView(noteIcon_, TM::smallIcon, Palette::textSecondary, noteRow), 0, Qt::AlignTop);
-    note_ = new AppText(hasNotes ? todo_.notes.trimmed() : todoPriorityLabel(todo_.priority), todoNoteStyle(), 2, noteRow);
+    note_ =
+        new AppText(hasNotes ? todo_.notes.trimmed() : todoPriorityLabel(todo_.priority), todoNoteStyle(), 2, noteRow);
     noteLine->addWidget(note_, 1);
     auto* notePanel = new CardFrame(Palette::raised, Palette::border, TM::noteRadius, content);
     auto* panelBox = new QVBoxLayout(notePanel);

@@ -10,7 +10,7 @@ constexpr int badgeRadius = 10;
 constexpr int badgeIcon = 20;
 constexpr double badgeTintAlpha = 0.14;
 constexpr double ringStroke = 2.5;
-constexpr int ringInset = 2;  // the ring lies this far inside the badge's edge
+constexpr int ringInset = 2;   // the ring lies this far inside the badge's edge
 constexpr int headerGap = 12;  // between the badge and the texts
 constexpr int lineGap = 2;     // between the title and the due line
 constexpr int sectionGap = 6;  // between the header and the note pill
@@ -40,10 +40,10 @@ extern const ColorRole priorityLow;
 extern const ColorRole priorityMedium;
 extern const ColorRole priorityHigh;
 extern const ColorRole priorityCritical;
-extern const ColorRole doneGreen;      // the ring, the check and the done pill
-extern const ColorRole overdue;        // an overdue card's accent
-extern const ColorRole titleOpen;      // an open task's title
-extern const ColorRole titleDone;      // a completed task's title and its strike
+extern const ColorRole doneGreen;  // the ring, the check and the done pill
+extern const ColorRole overdue;    // an overdue card's accent
+extern const ColorRole titleOpen;  // an open task's title
+extern const ColorRole titleDone;  // a completed task's title and its strike
 // Linked record kinds.
 extern const ColorRole linkClient;
 extern const ColorRole linkJob;
