@@ -11,6 +11,7 @@
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
 #include "bench_sqlite.h"
+#include "bench_session.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/clients_dao.h"
@@ -444,21 +445,7 @@ void BM_BuildStatement(benchmark::State& state) {
     state.SetLabel(labelOf(c));
 }
 
-// A signed-in user "u1" for the repository benchmarks; no server is asked.
-BackendClient& signedInClient() {
-    static BackendClient client(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("-")},
-                                std::make_shared<MemorySessionStore>());
-    static const bool signedIn = [] {
-        AuthSession session;
-        session.accessToken = QStringLiteral("bench");
-        session.expiresAt = QDateTime::currentSecsSinceEpoch() + 86400;
-        session.user.id = QStringLiteral("u1");
-        client.setSession(session);
-        return true;
-    }();
-    (void)signedIn;
-    return client;
-}
+using qw::bench::signedInClient;
 
 ClientRepo recordsRepo() {
     FeatureRepo::Deps deps;

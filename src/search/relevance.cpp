@@ -45,30 +45,54 @@ int recencyBonus(const std::optional<QDateTime>& date, const QDateTime& now) {
     return 0;
 }
 
-namespace {
-
-int fieldScore(const QString& field, const QString& q) {
-    int s = matchScore(searchTokens(field), q);
-    if (s <= 0) s = matchScore(compactSearchKey(field), compactSearchKey(q));
-    return s;
+RelevanceQuery::RelevanceQuery(const QString& text) {
+    for (const QString& word : splitSearchWords(text)) {
+        Word w;
+        w.folded = searchTokens(word);
+        w.compact = compactSearchKey(w.folded);
+        w.numeric = !w.folded.isEmpty() && w.folded[0] >= u'0' && w.folded[0] <= u'9';
+        words_ << w;
+    }
 }
 
+namespace {
+// One field folded once for every word of a query; its compact key only when a word needs it.
+struct FoldedField {
+    explicit FoldedField(const QString& text) : text(text), tokens(searchTokens(text)) {}
+    int score(const QString& folded, const QString& compactWord) {
+        int s = matchScore(tokens, folded);
+        if (s > 0) return s;
+        if (!compacted) {
+            compact = compactSearchKey(text);
+            compacted = true;
+        }
+        return matchScore(compact, compactWord);
+    }
+    const QString& text;
+    QString tokens;
+    QString compact;
+    bool compacted = false;
+};
 }  // namespace
 
-double relevanceScore(const RelevanceDescriptor& item, const QString& query, const QDateTime& now) {
-    const QStringList words = splitSearchWords(query);
-    if (words.isEmpty()) return 0;
+double RelevanceQuery::score(const RelevanceDescriptor& item, const QDateTime& now) const {
+    if (words_.isEmpty()) return 0;
+    FoldedField title(item.title);
+    FoldedField subtitle(item.subtitle);
     double sum = 0;
-    for (const QString& word : words) {
-        const QString q = searchTokens(word);
-        const double a = fieldScore(item.title, q);
-        const double b = fieldScore(item.subtitle, q) * 0.5;
+    for (const Word& w : words_) {
+        const double a = title.score(w.folded, w.compact);
+        const double b = subtitle.score(w.folded, w.compact) * 0.5;
         double s = std::max(a, b);
-        if (s == 0 && !q.isEmpty() && q[0] >= u'0' && q[0] <= u'9') s = 50;
+        if (s == 0 && w.numeric) s = 50;
         if (s <= 0) s = 20;
         sum += s;
     }
-    return sum / double(words.size()) + recencyBonus(item.date, now);
+    return sum / double(words_.size()) + recencyBonus(item.date, now);
+}
+
+double relevanceScore(const RelevanceDescriptor& item, const QString& query, const QDateTime& now) {
+    return RelevanceQuery(query).score(item, now);
 }
 
 QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,

@@ -23,22 +23,67 @@ struct RelevanceDescriptor {
 int matchScore(const QString& foldedText, const QString& foldedWord);
 // 18 / 12 / 6 / 0 for dates up to 7 / 30 / 90 / more whole days before now.
 int recencyBonus(const std::optional<QDateTime>& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
+// A query made ready for scoring many items: its words split and folded once.
+class RelevanceQuery {
+public:
+    explicit RelevanceQuery(const QString& text);
+    bool isEmpty() const { return words_.isEmpty(); }
+    // The relevance of one item (20..118; 0 without words).
+    double score(const RelevanceDescriptor& item, const QDateTime& now) const;
+
+private:
+    struct Word {
+        QString folded;
+        QString compact;
+        bool numeric = false;
+    };
+    QList<Word> words_;
+};
+
 // The relevance of one item to a query (20..118; 0 without words).
 double relevanceScore(const RelevanceDescriptor& item, const QString& query,
                       const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// The positions of the items by relevance, highest first, ties in input order; only the
+// first `limit` are fully ordered and returned.
+template <typename T, typename Describe>
+std::vector<size_t> relevanceOrder(const std::vector<T>& items, Describe describe, const QString& query, size_t limit,
+                                   const QDateTime& now = QDateTime::currentDateTimeUtc()) {
+    const RelevanceQuery prepared(query);
+    std::vector<std::pair<double, size_t>> scored;
+    scored.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) scored.emplace_back(prepared.score(describe(items[i]), now), i);
+    auto better = [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    };
+    const size_t kept = std::min(limit, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + qsizetype(kept), scored.end(), better);
+    std::vector<size_t> order;
+    order.reserve(kept);
+    for (size_t i = 0; i < kept; ++i) order.push_back(scored[i].second);
+    return order;
+}
 
 // Items ordered by relevance, highest first; ties keep the input order.
 template <typename T, typename Describe>
 std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, const QString& query,
                                const QDateTime& now = QDateTime::currentDateTimeUtc()) {
     if (query.trimmed().isEmpty() || items.size() < 2) return items;
-    std::vector<std::pair<double, size_t>> scored;
-    scored.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) scored.emplace_back(relevanceScore(describe(items[i]), query, now), i);
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<T> out;
     out.reserve(items.size());
-    for (const auto& s : scored) out.push_back(items[s.second]);
+    for (const size_t i : relevanceOrder(items, describe, query, items.size(), now)) out.push_back(items[i]);
+    return out;
+}
+
+// The first `limit` items of sortByRelevance, without ordering or copying the rest.
+template <typename T, typename Describe>
+std::vector<T> topByRelevance(const std::vector<T>& items, Describe describe, const QString& query, size_t limit,
+                              const QDateTime& now = QDateTime::currentDateTimeUtc()) {
+    if (query.trimmed().isEmpty() || items.size() < 2)
+        return std::vector<T>(items.begin(), items.begin() + qsizetype(std::min(limit, items.size())));
+    std::vector<T> out;
+    out.reserve(std::min(limit, items.size()));
+    for (const size_t i : relevanceOrder(items, describe, query, limit, now)) out.push_back(items[i]);
     return out;
 }
 

@@ -160,4 +160,6 @@ void ThemeService::onPortalSettingChanged(const QString& ns, const QString& key,
         if (const auto on = portalBool(value)) Motion::setDesktopAnimationsEnabled(*on);
 }
 
+bool currentThemeIsDark() { return ThemeService::instance().isDark(); }
+
 }  // namespace qw

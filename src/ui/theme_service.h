@@ -17,6 +17,10 @@ std::optional<ThemeMode> themeModeFromText(const QString& text);
 std::optional<bool> portalSchemeIsDark(const QVariant& value);
 
 // Which visual variant applies. Starts dark; listeners are told after each change of mode.
+// Whether the theme is dark now, asked afresh on each call of the process-wide service:
+// the mode, or the desktop's brightness in system mode.
+bool currentThemeIsDark();
+
 class ThemeService : public QObject {
     Q_OBJECT
 public:

@@ -31,12 +31,14 @@ void removeCurrent() {
 
 ToastCard* currentToastEntry() { return toastSlot().data(); }
 
+void dismissToast() { removeCurrent(); }
+
 void showToast(QWidget* context, const QString& message, ToastType kind, const ToastOptions& options) {
     removeCurrent();
     OverlayHost* host = OverlayHost::of(context);
     if (!host) return;
-    auto* card = new ToastCard(message, kind, options.durationMs, options.actionLabel, options.onAction,
-                               [] { removeCurrent(); });
+    auto* card =
+        new ToastCard(message, kind, options.durationMs, options.actionLabel, options.onAction, [] { dismissToast(); });
     toastSlot() = card;
     host->insert(card);
 }

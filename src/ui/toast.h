@@ -32,5 +32,8 @@ void copyWithNotice(QWidget* context, const QString& text, const QString& label)
 
 // The toast on screen, or none.
 ToastCard* currentToastEntry();
+// Removes the toast on screen, whichever it is; nothing when there is none. Every card calls
+// it when it has gone (a card taken down by a newer toast never does).
+void dismissToast();
 
 }  // namespace qw

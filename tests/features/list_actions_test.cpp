@@ -164,6 +164,37 @@ TEST_F(ListActionsTest, TheActionShowsItsToastOnlyWhileTheListIsOpen) {
     EXPECT_EQ(listToast(), std::nullopt);
 }
 
+TEST_F(ListActionsTest, AVehicleUsedByOpenJobsIsRefusedWithTheirNumber) {
+    exec("INSERT INTO vehicles (id, user_id, make, model) VALUES ('v1', ?, 'Ford', 'Transit'), "
+         "('v2', ?, 'VW', 'Golf')",
+         {userId, userId});
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, vehicle_id, status) VALUES "
+         "('j1', ?, 'Keys', '2026-01-01', 'v1', 'ACTIVE'), ('j2', ?, 'Lock', '2026-01-01', 'v1', 'pending'), "
+         "('j3', ?, 'Old', '2026-01-01', 'v1', 'DONE')",
+         {userId, userId, userId});
+    FeatureRepo::Deps d;
+    d.client = client.get();
+    d.database = db.get();
+    const VehicleRepo vehicles(d);
+    struct Case {
+        const char* id;
+        std::pair<ToastType, QString> toast;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"v1", {ToastType::error, toastText("vehicles.cannot_delete_has_jobs", {"2"})}, true},
+        {"v2", {ToastType::success, toastText("vehicles.delete_success")}, false},
+    };
+    for (const Case& c : cases) {
+        await(VehiclesList::deleteConfirmed(QPointer<QWidget>(list), vehicles, c.id));
+        EXPECT_EQ(listToast(), std::optional(c.toast)) << c.id;
+        EXPECT_EQ(query("SELECT deleted_at IS NULL FROM vehicles WHERE id = ?", {c.id}).at(0, 0).toBool(), c.stays)
+            << c.id;
+        currentToastEntry()->dismiss();
+        clock->advance(600);
+    }
+}
+
 TEST_F(ListActionsTest, MarkSentTellsWhetherTheStatusChanged) {
     struct Case {
         const char* name;

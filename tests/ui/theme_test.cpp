@@ -47,6 +47,19 @@ TEST_F(ThemeTest, SystemModeReadsPlatformAtEachCallWithoutNotifying) {
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST_F(ThemeTest, CurrentThemeIsDarkAsksAfreshEachTime) {
+    bool desktopDark = true;
+    theme().setPlatformDarkSource([&] { return desktopDark; });
+    theme().setMode(ThemeMode::light);
+    EXPECT_FALSE(currentThemeIsDark());
+    theme().setMode(ThemeMode::system);
+    EXPECT_TRUE(currentThemeIsDark());
+    desktopDark = false;
+    EXPECT_FALSE(currentThemeIsDark()) << "system mode follows the desktop's brightness";
+    ThemeService::resetInstance();
+    EXPECT_TRUE(currentThemeIsDark()) << "a new service starts dark";
+}
+
 TEST_F(ThemeTest, NotifiesOncePerChange) {
     ChangeCounter spy(&theme());
     EXPECT_FALSE(theme().setMode(ThemeMode::dark));

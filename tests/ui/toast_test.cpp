@@ -233,6 +233,22 @@ TEST_F(ToastTest, EntranceStartsAboveAndFadesIn) {
     EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
 }
 
+TEST_F(ToastTest, DismissRemovesTheCurrentToastAndNothingWithoutOne) {
+    dismissToast();
+    EXPECT_EQ(currentToastEntry(), nullptr);
+    EXPECT_TRUE(host->entriesOf<ToastCard>().isEmpty());
+    showToast(window.get(), "first", ToastType::info);
+    showToast(window.get(), "second", ToastType::info);
+    clock->advance(16);
+    clock->flushDeletes();
+    ASSERT_EQ(host->entriesOf<ToastCard>().size(), 1);
+    dismissToast();
+    EXPECT_EQ(currentToastEntry(), nullptr);
+    clock->advance(16);
+    clock->flushDeletes();
+    EXPECT_TRUE(host->entriesOf<ToastCard>().isEmpty());
+}
+
 TEST_F(ToastTest, NoOverlayShowsNothing) {
     OverlayHost::setRoot(nullptr);
     QWidget lonely;

@@ -2,11 +2,18 @@
 // Recurring expenses: their series and the next due date of a series.
 #include "core/timestamps.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace qw {
+
+struct Expense;
+// Every expense of the signed-in user that is not deleted.
+using AllExpensesReader = std::function<QCoro::Task<std::vector<Expense>>()>;
 
 // One recorded expense of a series, as the projection reads it.
 struct RecurringExpense {
@@ -15,6 +22,12 @@ struct RecurringExpense {
     QString frequency;
     QString id;
     QString parentId;  // empty for the series' first record
+
+    // None for an expense that is not recurring or has no frequency. Otherwise the date after
+    // the latest of its series (the expenses sharing its parent, or itself as the parent), on
+    // the day of the month of the series' first expense; without a series, or when the series
+    // cannot be read (logged), after the expense's own date.
+    static QCoro::Task<std::optional<Instant>> nextPaymentDate(Expense expense, AllExpensesReader allExpenses);
 };
 
 struct RecurringSeries {

@@ -150,6 +150,12 @@ QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, RecordOp
     co_await std::move(run);
 }
 
+QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, VehicleRepo repo, QString vehicleId) {
+    RecordOperation op = [repo](QString id) { return repo.deleteVehicle(std::move(id)); };
+    QCoro::Task<void> run = deleteConfirmed(list, std::move(op), std::move(vehicleId));
+    co_await std::move(run);
+}
+
 QCoro::Task<void> InboundOrdersList::deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
                                                      bool receivedToInventory) {
     const QString id = orderId;

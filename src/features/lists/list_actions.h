@@ -5,6 +5,7 @@
 // has closed; the operation still completes. Nothing is logged.
 #include "features/clients/client_repo.h"
 #include "features/todos/todo_repo.h"
+#include "features/vehicles/vehicle_repo.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -64,7 +65,9 @@ QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation delete
 }
 namespace VehiclesList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle, QString vehicleId);
-}
+// Through the vehicle repository's guarded delete.
+QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, VehicleRepo repo, QString vehicleId);
+}  // namespace VehiclesList
 namespace InboundOrdersList {
 // The order's receipt is reversed when it was received into stock.
 using DeleteOrder = std::function<QCoro::Task<void>(QString id, bool reverseReceipt)>;

@@ -47,7 +47,7 @@ SetupWizardState SetupWizardState::fromSettings() {
     if (s.phoneCountry == QLatin1String("US"))
         if (const auto own = settings.deps().phoneCountry ? settings.deps().phoneCountry() : phoneCountryFromAuthUser())
             s.phoneCountry = *own;
-    s.darkTheme = ThemeService::instance().isDark();
+    s.darkTheme = currentThemeIsDark();
     s.decimalSeparator = doc.decimalSeparator;
     s.thousandsSeparator = doc.thousandsSeparator;
     s.symbolPosition = doc.currencyPosition;

@@ -182,10 +182,9 @@ ListStream<T> searchableListStream(const QString& searchText, std::function<Rele
                                    qint64 limit, const std::function<ListStream<T>(qint64)>& loader) {
     const QString query = searchText.trimmed();
     if (query.isEmpty()) return loader(limit);
+    // Only the shown page is ordered and copied out of all the matches.
     auto rank = [record = std::move(record), query, limit](const std::vector<T>& rows) {
-        std::vector<T> ranked = sortByRelevance(rows, record, query);
-        if (qint64(ranked.size()) > limit) ranked.resize(size_t(limit));
-        return ranked;
+        return topByRelevance(rows, record, query, size_t(limit));
     };
     return ListStream<T>(
         std::make_shared<detail::WholeListSource<T>>(loader(PagedListMetrics::searchLimit), std::move(rank)));

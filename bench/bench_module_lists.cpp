@@ -1,0 +1,200 @@
+// The module lists' first page and search over 100k jobs and 100k documents: through the
+// family's paged controller (the fetch, the relevance ranking of every match, the cut to the
+// page, the controller's state) against the bare repository stream of the same query, so
+// the difference is what the family adds: time to the first rows and the ranking cost.
+#include "bench_session.h"
+#include "bench_support.h"
+#include "data/app_database.h"
+#include "data/queries/list_stream.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_repo.h"
+#include "features/lists/module_lists.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace qw;
+using qw::bench::await;
+
+constexpr int kRows = 100000;
+
+const char* const kClients[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
+                                "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Petrova", "Nikos Papas"};
+const char* const kTitles[] = {"Lockout", "Key duplication", "Lock repair",    "Safe opening",
+                               "Car programming", "Rekeying", "Emergency door", "Lock installation"};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+
+    Fixture() {
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+        db->runBlocking([](SqlConnection& c) {
+            std::mt19937 rng(7);
+            char id[32];
+            char stamp[40];
+            c.executeScript(QStringLiteral("BEGIN"));
+            const QString job = QStringLiteral(
+                "INSERT INTO jobs (id, user_id, record_no, title, client_name, price, status, scheduled_date, "
+                "created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)");
+            const QString invoice = QStringLiteral(
+                "INSERT INTO invoices (id, user_id, invoice_no, client_name, status, document_type, total, "
+                "invoice_date, due_date, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+            const char* statuses[] = {"PENDING", "ACTIVE", "DONE", "CANCEL"};
+            const char* documentStatuses[] = {"draft", "sent", "paid", "overdue"};
+            for (int i = 0; i < kRows; ++i) {
+                std::snprintf(stamp, sizeof stamp, "2024-%02u-%02uT%02u:%02u:00.000Z", unsigned(rng() % 12 + 1),
+                              unsigned(rng() % 28 + 1), unsigned(rng() % 24), unsigned(rng() % 60));
+                std::snprintf(id, sizeof id, "job-%06d", i);
+                c.execute(job, {QString::fromLatin1(id), QStringLiteral("u1"), i + 1,
+                                QString::fromUtf8(kTitles[rng() % 8]), QString::fromUtf8(kClients[rng() % 10]),
+                                double(rng() % 500), QString::fromLatin1(statuses[rng() % 4]),
+                                QString::fromLatin1(stamp), QString::fromLatin1(stamp), QString::fromLatin1(stamp)});
+                std::snprintf(id, sizeof id, "inv-%06d", i);
+                c.execute(invoice, {QString::fromLatin1(id), QStringLiteral("u1"),
+                                    QStringLiteral("INV-%1").arg(i + 1, 6, 10, QLatin1Char('0')),
+                                    QString::fromUtf8(kClients[rng() % 10]),
+                                    QString::fromLatin1(documentStatuses[rng() % 4]), QStringLiteral("invoice"),
+                                    double(rng() % 900), QString::fromLatin1(stamp), QString::fromLatin1(stamp),
+                                    QString::fromLatin1(stamp), QString::fromLatin1(stamp)});
+            }
+            c.executeScript(QStringLiteral("COMMIT"));
+        });
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+FeatureRepo::Deps repoDeps() {
+    FeatureRepo::Deps d;
+    d.database = fixture().db.get();
+    d.client = &qw::bench::signedInClient();
+    d.translate = [](const QString& key) { return key; };
+    return d;
+}
+
+// Waits on this thread until the controller has its first rows.
+template <class T> size_t firstRowsOf(PagedListController<T>& c) {
+    if (c.state().loading) {
+        QEventLoop loop;
+        QObject::connect(&c, &PagedListControllerBase::stateChanged, &loop, [&] {
+            if (!c.state().loading) loop.quit();
+        });
+        loop.exec();
+    }
+    return c.state().rows().size();
+}
+
+const char* const kSearches[] = {"", "müller", "lock"};
+
+void setLabel(benchmark::State& state, const char* what, const char* search) {
+    state.SetLabel(std::string(what) + (*search ? std::string(" search \"") + search + "\"" : " first page"));
+}
+
+// ---- jobs ----
+
+void BM_JobsBareStream(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const JobRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        // The page the list would show without ranking: the query's own order, cut to 30.
+        rows = await(firstList(repo.watchJobs(30, searchTextOf(QString::fromUtf8(search))))).size();
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "jobs, bare stream", search);
+}
+
+void BM_JobsFamilyController(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const JobRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        lists::JobListQuery q;
+        q.searchText = QString::fromUtf8(search);
+        auto controller = jobsListController(q, repo);
+        rows = firstRowsOf(*controller);
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "jobs, family controller", search);
+}
+
+// The ranking alone, over every match a search loads.
+void BM_JobsRanking(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const JobRepo repo(repoDeps());
+    const std::vector<Job> all =
+        await(firstList(repo.watchJobs(PagedListMetrics::searchLimit, searchTextOf(QString::fromUtf8(search)))));
+    for (auto _ : state) {
+        std::vector<Job> ranked = sortByRelevance(all, &jobSearchFields, QString::fromUtf8(search));
+        benchmark::DoNotOptimize(ranked);
+    }
+    state.counters["matches"] = double(all.size());
+    setLabel(state, "jobs, ranking", search);
+}
+
+// ---- documents ----
+
+void BM_DocumentsBareStream(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const InvoiceRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        InvoiceListFilters f;
+        f.searchText = searchTextOf(QString::fromUtf8(search));
+        f.documentType = QStringLiteral("invoice");
+        rows = await(firstList(repo.watchList(30, f))).size();
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "documents, bare stream", search);
+}
+
+void BM_DocumentsFamilyController(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const InvoiceRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        lists::InvoiceListQuery q;
+        q.searchText = QString::fromUtf8(search);
+        auto controller = invoicesListController(q, repo);
+        rows = firstRowsOf(*controller);
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "documents, family controller", search);
+}
+
+void BM_DocumentsRanking(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const InvoiceRepo repo(repoDeps());
+    InvoiceListFilters f;
+    f.searchText = searchTextOf(QString::fromUtf8(search));
+    f.documentType = QStringLiteral("invoice");
+    const std::vector<Invoice> all = await(firstList(repo.watchList(PagedListMetrics::searchLimit, f)));
+    for (auto _ : state) {
+        std::vector<Invoice> ranked = sortByRelevance(all, &invoiceSearchFields, QString::fromUtf8(search));
+        benchmark::DoNotOptimize(ranked);
+    }
+    state.counters["matches"] = double(all.size());
+    setLabel(state, "documents, ranking", search);
+}
+
+BENCHMARK(BM_JobsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+QW_BENCHMARK_MAIN_WITH_QT()
