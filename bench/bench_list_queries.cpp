@@ -10,8 +10,8 @@
 // are written, to compare plans made with and without table statistics.
 #include "backend/backend_client.h"
 #include "backend/session_store.h"
-#include "bench_sqlite.h"
 #include "bench_session.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/queries/clients_dao.h"

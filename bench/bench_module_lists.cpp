@@ -27,8 +27,8 @@ constexpr int kRows = 100000;
 
 const char* const kClients[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
                                 "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Petrova", "Nikos Papas"};
-const char* const kTitles[] = {"Lockout", "Key duplication", "Lock repair",    "Safe opening",
-                               "Car programming", "Rekeying", "Emergency door", "Lock installation"};
+const char* const kTitles[] = {"Lockout",         "Key duplication", "Lock repair",    "Safe opening",
+                               "Car programming", "Rekeying",        "Emergency door", "Lock installation"};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -58,12 +58,12 @@ struct Fixture {
                                 double(rng() % 500), QString::fromLatin1(statuses[rng() % 4]),
                                 QString::fromLatin1(stamp), QString::fromLatin1(stamp), QString::fromLatin1(stamp)});
                 std::snprintf(id, sizeof id, "inv-%06d", i);
-                c.execute(invoice, {QString::fromLatin1(id), QStringLiteral("u1"),
-                                    QStringLiteral("INV-%1").arg(i + 1, 6, 10, QLatin1Char('0')),
-                                    QString::fromUtf8(kClients[rng() % 10]),
-                                    QString::fromLatin1(documentStatuses[rng() % 4]), QStringLiteral("invoice"),
-                                    double(rng() % 900), QString::fromLatin1(stamp), QString::fromLatin1(stamp),
-                                    QString::fromLatin1(stamp), QString::fromLatin1(stamp)});
+                c.execute(invoice,
+                          {QString::fromLatin1(id), QStringLiteral("u1"),
+                           QStringLiteral("INV-%1").arg(i + 1, 6, 10, QLatin1Char('0')),
+                           QString::fromUtf8(kClients[rng() % 10]), QString::fromLatin1(documentStatuses[rng() % 4]),
+                           QStringLiteral("invoice"), double(rng() % 900), QString::fromLatin1(stamp),
+                           QString::fromLatin1(stamp), QString::fromLatin1(stamp), QString::fromLatin1(stamp)});
             }
             c.executeScript(QStringLiteral("COMMIT"));
         });

@@ -1,8 +1,8 @@
 // The clients list's figures stream when a recompute fails: the log line, no emission, and
 // the next change still recomputes.
+#include "core/log.h"
 #include "features/clients/client_repo.h"
 #include "features_fixture.h"
-#include "core/log.h"
 #include "support/wait_until.h"
 
 namespace qw {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/state_error.h"
 #include "core/translations.h"
+#include "features/jobs/job_status.h"
 #include "features/lists/list_actions.h"
 #include "features/todos/todo_completion.h"
 #include "sync/sync_fixture.h"
@@ -191,6 +192,57 @@ TEST_F(ListActionsTest, AVehicleUsedByOpenJobsIsRefusedWithTheirNumber) {
         EXPECT_EQ(query("SELECT deleted_at IS NULL FROM vehicles WHERE id = ?", {c.id}).at(0, 0).toBool(), c.stays)
             << c.id;
         currentToastEntry()->dismiss();
+        clock->advance(600);
+    }
+}
+
+TEST_F(ListActionsTest, AJobDeleteChecksAsksWithTheStartedTextAndMapsItsRefusals) {
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, status) VALUES "
+         "('pending', ?, 'Door', '2026-01-01', 'PENDING'), ('active', ?, 'Lock', '2026-01-01', 'ACTIVE'), "
+         "('billed', ?, 'Safe', '2026-01-01', 'DONE'), ('late', ?, 'Gate', '2026-01-01', 'PENDING')",
+         {userId, userId, userId, userId});
+    const QString invoiceSql = QStringLiteral(
+        "INSERT INTO invoices (id, user_id, invoice_no, job_id, status, document_type, invoice_date, due_date) "
+        "VALUES (?, ?, ?, ?, 'draft', 'invoice', '2026-01-01', '2026-02-01')");
+    exec(invoiceSql, {QStringLiteral("i9"), userId, QStringLiteral("INV-9"), QStringLiteral("billed")});
+    FeatureRepo::Deps d;
+    d.client = client.get();
+    d.database = db.get();
+    JobRepo jobs(d);
+    jobs.setSyncEngine(&engine());
+    auto jobRow = [&](const QString& id) { return *await(jobs.getJob(id)); };
+    struct Case {
+        const char* id;
+        std::optional<QString> asked;  // the confirmation's message, none when not asked
+        std::pair<ToastType, QString> toast;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"pending",
+         toastText("jobs.delete_confirm_no_stock"),
+         {ToastType::success, toastText("jobs.delete_success_no_stock")},
+         false},
+        {"active", toastText("jobs.delete_confirm"), {ToastType::success, toastText("jobs.delete_success")}, false},
+        {"billed", std::nullopt, {ToastType::error, jobBlockReasonText(JobBlockReason::hasInvoice, "INV-9")}, true},
+        {"late",
+         toastText("jobs.delete_confirm_no_stock"),
+         {ToastType::error, toastText("jobs.cannot_delete_has_invoice", {"INV-10"})},
+         true},
+    };
+    for (const Case& c : cases) {
+        std::optional<QString> asked;
+        const QString id = QString::fromLatin1(c.id);
+        ConfirmJobDelete confirm = [&](QWidget*, QString, QString message) -> QCoro::Task<bool> {
+            asked = message;
+            // An invoice written on another device while the question is open.
+            if (id == u"late") exec(invoiceSql, {QStringLiteral("i10"), userId, QStringLiteral("INV-10"), id});
+            co_return true;
+        };
+        await(JobsList::requestDelete(QPointer<QWidget>(list), jobRow(id), jobs, confirm));
+        EXPECT_EQ(asked, c.asked) << c.id;
+        EXPECT_EQ(listToast(), std::optional(c.toast)) << c.id;
+        EXPECT_EQ(query("SELECT deleted_at IS NULL FROM jobs WHERE id = ?", {id}).at(0, 0).toBool(), c.stays) << c.id;
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
         clock->advance(600);
     }
 }

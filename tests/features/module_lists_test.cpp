@@ -4,6 +4,7 @@
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
 #include "features/sync/stuck_banner.h"
+#include "features/todos/todo_tile.h"
 #include "features_fixture.h"
 #include "support/wait_until.h"
 #include "ui/display/app_scaffold.h"
@@ -339,6 +340,27 @@ TEST_F(ModuleListsTest, OneMemberPerQueryWhileItIsWatched) {
     EXPECT_EQ(provider.liveMembers(), 1) << "a member nobody watches is let go";
     provider.watch(todoQuery(false, "a"));
     EXPECT_EQ(made, 3);
+}
+
+TEST_F(ModuleListsTest, TodoRowsSwipeToDoneAndAskBeforeDeleting) {
+    Todo open;
+    open.id = QStringLiteral("t1");
+    open.task = QStringLiteral("Call");
+    Todo done = open;
+    done.id = QStringLiteral("t2");
+    done.isCompleted = true;
+    auto* openRow = qobject_cast<SwipeRevealTile*>(makeTodoListRow(open, {}, TodoRepo(deps()), {}));
+    auto* doneRow = qobject_cast<SwipeRevealTile*>(makeTodoListRow(done, {}, TodoRepo(deps()), {}));
+    ASSERT_TRUE(openRow && doneRow);
+    ASSERT_EQ(openRow->actions().size(), 1);
+    EXPECT_EQ(openRow->actions()[0].label, translate("todo.done"));
+    EXPECT_TRUE(doneRow->actions().isEmpty()) << "a completed task does not slide";
+    EXPECT_TRUE(qobject_cast<TodoTile*>(openRow->child()));
+    openRow->resize(300, 120);
+    openRow->onDragUpdate(openRow->panelWidth() + 70);
+    EXPECT_TRUE(openRow->armed()) << "full swipe: a drag far past the panel arms done";
+    delete openRow;
+    delete doneRow;
 }
 
 TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {

@@ -1,6 +1,7 @@
 // Small pieces other screens rest on: the totals an arrived-payment notice leaves out and the
 // hand-over of arrived payments, the next payment of a recurring expense, the document
 // settings' next-number refresh and anchor look-up, and the live card readiness answer.
+#include "core/log.h"
 #include "features/expenses/expense.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/invoices/document_settings_loaders.h"
@@ -8,7 +9,6 @@
 #include "features/payments/payment_gate.h"
 #include "features_fixture.h"
 #include "support/wait_until.h"
-#include "core/log.h"
 
 #include <cmath>
 #include <limits>
@@ -93,8 +93,8 @@ TEST(RecurringExpenseNextPayment, FromTheSeriesOrTheExpenseItself) {
 }
 
 TEST(DocumentSettingsNumbers, ATypedNumberStaysAndAnUntouchedOneMoves) {
-    QHash<QString, QString> configured{{"invoice", "100"}, {"credit_note", "5"}, {"receipt", "1"},
-                                       {"receipt_cash", "1"}};
+    QHash<QString, QString> configured{
+        {"invoice", "100"}, {"credit_note", "5"}, {"receipt", "1"}, {"receipt_cash", "1"}};
     QHash<QString, QString> free{{"invoice", "100"}, {"credit_note", "5"}, {"receipt", "1"}, {"receipt_cash", "1"}};
     QHash<QString, QString> shown = configured;
     QStringList asked;
@@ -110,8 +110,8 @@ TEST(DocumentSettingsNumbers, ATypedNumberStaysAndAnUntouchedOneMoves) {
     NextNumberRefresher refresher(inputs);
     QObject screen;
     test::await(refresher.refresh(&screen));
-    EXPECT_EQ(asked, QStringList({"invoice:invoice", "credit_note:credit_note", "receipt:receipt",
-                                  "receipt_cash:receipt"}))
+    EXPECT_EQ(asked,
+              QStringList({"invoice:invoice", "credit_note:credit_note", "receipt:receipt", "receipt_cash:receipt"}))
         << "a failing series does not stop the others";
 
     // The user types a credit note number; another device issues invoice 100 and note 5.

@@ -7,6 +7,7 @@
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_row.h"
 #include "features/properties/property_repo.h"
+#include "features/todos/todo_tile.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/confirm_sheet.h"
 #include "ui/style/list_metrics.h"
@@ -420,6 +421,39 @@ QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, To
     const QString id = todo.id;
     return {SwipeAction{QStringLiteral("check"), translate(QStringLiteral("todo.done")), Palette::success(),
                         [list, repo, id]() -> QCoro::Task<void> { return TodosList::markDone(list, repo, id); }}};
+}
+
+QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
+                                    std::function<QCoro::Task<void>()> deleteConfirmed) {
+    if (!list) co_return;
+    QCoro::Task<bool> ask = askDeleteConfirmation(list, std::move(confirmation));
+    const bool confirmed = co_await std::move(ask);
+    if (!confirmed || !deleteConfirmed) co_return;
+    QCoro::Task<void> run = deleteConfirmed();
+    co_await std::move(run);
+}
+
+QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open) {
+    const QString id = todo.id;
+    const DeleteConfirmation confirmation = todoDeleteConfirmation(todo);
+    auto longPress = [list, repo, id, confirmation] {
+        detach(confirmThenDelete(list, confirmation,
+                                 [list, repo, id]() { return TodosList::deleteConfirmed(list, repo, id); }),
+               list, QStringLiteral("TodosList"));
+    };
+    SwipeRevealTile::Options o;
+    o.child = new TodoTile(todo, std::move(open), std::move(longPress));
+    o.actions = todoSwipeActions(todo, list, repo);
+    o.fullSwipe = true;
+    return new SwipeRevealTile(std::move(o));
+}
+
+QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
+                        OpenInvoiceDetail openDetail) {
+    SwipeRevealTile::Options o;
+    o.child = card;
+    o.actions = invoiceQuickActions(invoice, list, std::move(markSent), std::move(openDetail));
+    return new SwipeRevealTile(std::move(o));
 }
 
 }  // namespace qw

@@ -297,4 +297,15 @@ QList<SwipeAction> invoiceQuickActions(const Invoice& invoice, QPointer<QWidget>
 // An open todo's one swipe action, done; none for a completed one.
 QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo);
 
+// Asks the list's delete confirmation; confirmed, runs the list's delete action.
+QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
+                                    std::function<QCoro::Task<void>()> deleteConfirmed);
+
+// A todo list row: the todo tile in a swipe tile with full swipe on (its done action); a
+// tap opens the todo, a long press asks to delete it.
+QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open);
+// An invoice row card in a swipe tile with the invoice's quick actions.
+QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
+                        OpenInvoiceDetail openDetail);
+
 }  // namespace qw

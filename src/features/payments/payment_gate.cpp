@@ -7,7 +7,8 @@ namespace qw {
 ListStream<PaymentConnectionsTableData> loadPaymentConnections(const FeatureRepo& repo) {
     const std::optional<QString> userId = repo.currentUserId();
     if (!userId) return ListStream<PaymentConnectionsTableData>::just({});
-    std::function<std::vector<PaymentConnectionsTableData>(SqlConnection&)> reader = [user = *userId](SqlConnection& c) {
+    std::function<std::vector<PaymentConnectionsTableData>(SqlConnection&)> reader = [user =
+                                                                                          *userId](SqlConnection& c) {
         return PaymentConnectionsTable::query(
             c, QStringLiteral("SELECT * FROM payment_connections WHERE user_id = ? AND deleted_at IS NULL ORDER BY id"),
             {user});
