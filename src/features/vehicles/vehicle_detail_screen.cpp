@@ -91,12 +91,12 @@ QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
     shadow->setOffset(0, VM::photoShadowOffset);
     shadow->setColor(withAlpha(VP::accent(), 0.2));
     frame->setGraphicsEffect(shadow);
-    auto* l = vcolumn(frame);
     if (!has) {
-        l->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
-                     Qt::AlignCenter);
+        vcolumn(frame)->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
+                                  Qt::AlignCenter);
         return frame;
     }
+    // The clipped body brings the frame's one layout.
     auto* body = frame->addClippedBody();
     auto* bl = vcolumn(body);
     auto* tile = new AttachmentTile(url, body);

@@ -32,13 +32,14 @@ VehicleListTile::VehicleListTile(Vehicle vehicle, std::function<void()> onTap, s
                                 withAlpha(VehiclePalette::accent.light, 0.12)},
                       ColorRole{"vehicleTilePhotoBorder", Qt::transparent, Qt::transparent}, Radius::card, content);
     photo->setFixedSize(VM::tileSide, VM::tileSide);
-    auto* pl = new QVBoxLayout(photo);
-    pl->setContentsMargins(0, 0, 0, 0);
     const QString url = vehicle_.imageUrl.value_or(QString());
     if (url.isEmpty()) {
+        auto* pl = new QVBoxLayout(photo);
+        pl->setContentsMargins(0, 0, 0, 0);
         pl->addWidget(new IconView(QStringLiteral("directions_car"), VM::tileIcon, VehiclePalette::accent, photo), 0,
                       Qt::AlignCenter);
     } else {
+        // The clipped body brings the frame's one layout.
         auto* body = photo->addClippedBody();
         auto* bl = new QVBoxLayout(body);
         bl->setContentsMargins(0, 0, 0, 0);
