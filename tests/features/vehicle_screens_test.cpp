@@ -168,6 +168,12 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
         EXPECT_EQ(s->plateBadge() != nullptr, c.plate);
         ASSERT_EQ(s->keyValues().size(), 2);
         EXPECT_EQ(s->keyValues()[0]->text(), "-");
+        // No jobs: the text keeps the section's inner room instead of touching its edge.
+        settle();
+        auto* noJobs = s->findChild<QWidget*>(QStringLiteral("vehicleNoJobs"));
+        ASSERT_TRUE(noJobs);
+        ASSERT_TRUE(noJobs->findChild<AppText*>());
+        EXPECT_GE(noJobs->findChild<AppText*>()->x(), Spacing::lg);
         if (s->ownerRow()) {
             test::mouseClick(s->ownerRow());
             EXPECT_EQ(went, c.ownerTaps ? QStringList{"/clients/c1"} : QStringList{});

@@ -250,8 +250,12 @@ void VehicleJobsSection::rebuild() {
                       Qt::AlignCenter);
         children << holder;
     } else if (jobs_.empty()) {
-        auto* none = new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0);
-        none->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+        // The text draws over its whole box, so the room around it comes from a holder.
+        auto* none = new QWidget;
+        none->setObjectName(QStringLiteral("vehicleNoJobs"));
+        auto* nl = new QHBoxLayout(none);
+        nl->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+        nl->addWidget(new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0, none));
         children << none;
     }
     for (const Job& job : jobs_) {
