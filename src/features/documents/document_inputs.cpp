@@ -25,19 +25,9 @@ namespace {
 
 const QColor kDefaultColour = QColor(0x21, 0x96, 0xF3);
 
-QString textAt(const Json& map, const char* key) {
-    if (!map.is_object() || !map.contains(key) || map[key].is_null()) return {};
-    return textFormOf(map[key]);
-}
-
-double numberAt(const Json& map, const char* key) {
-    if (!map.is_object() || !map.contains(key) || !map[key].is_number()) return 0;
-    return map[key].get<double>();
-}
-
 // The snapshot as an object; none when there is none or it is not one.
 std::optional<Json> snapshotOf(const Json& document, bool logFailure) {
-    const QString text = textAt(document, "document_snapshot");
+    const QString text = documentTextAt(document, "document_snapshot");
     if (text.trimmed().isEmpty()) return std::nullopt;
     try {
         Json snapshot = Json::parse(text.toStdString());
@@ -64,14 +54,24 @@ bool isInside(const QString& path, const QString& folder) {
 
 }  // namespace
 
+QString documentTextAt(const Json& map, const char* key) {
+    if (!map.is_object() || !map.contains(key) || map[key].is_null()) return {};
+    return textFormOf(map[key]);
+}
+
+double documentNumberAt(const Json& map, const char* key, double fallback) {
+    if (!map.is_object() || !map.contains(key) || !map[key].is_number()) return fallback;
+    return map[key].get<double>();
+}
+
 InvoiceSettings settingsFromSnapshot(const InvoiceSettings& settings, const Json& document) {
     const std::optional<Json> snapshot = snapshotOf(document, true);
     return snapshot ? InvoiceSettings::fromJson(*snapshot) : settings;
 }
 
 InvoiceSettings settingsWithDocumentCurrency(const InvoiceSettings& settings, const Json& document) {
-    const QString code = textAt(document, "currency_code");
-    const QString symbol = textAt(document, "currency_symbol");
+    const QString code = documentTextAt(document, "currency_code");
+    const QString symbol = documentTextAt(document, "currency_symbol");
     return settings.withCurrency(code.isEmpty() ? std::nullopt : std::optional<QString>(code),
                                  symbol.isEmpty() ? std::nullopt : std::optional<QString>(symbol));
 }
@@ -138,14 +138,14 @@ std::vector<std::pair<double, double>> documentTaxByRate(const Json& lines, int 
     std::vector<std::pair<double, double>> out;
     if (!lines.is_array() || lines.empty()) return out;
     double sum = 0;
-    for (const Json& line : lines) sum += numberAt(line, "line_total");
+    for (const Json& line : lines) sum += documentNumberAt(line, "line_total");
     if (sum == 0) return out;
     const double share = std::abs(discount) / std::abs(sum);
     for (const Json& line : lines) {
-        const double rate = numberAt(line, "tax_rate");
+        const double rate = documentNumberAt(line, "tax_rate");
         if (rate < 0 || (rate == 0 && !showZeroRate)) continue;
         const double key = roundTo(rate, 6);
-        const double t = numberAt(line, "line_total") * (1 - share);
+        const double t = documentNumberAt(line, "line_total") * (1 - share);
         const double tax = roundTo(inclusive ? t - t / (1 + rate / 100) : t * rate / 100, decimals);
         auto it = std::find_if(out.begin(), out.end(), [key](const auto& e) { return e.first == key; });
         if (it == out.end())
@@ -222,11 +222,11 @@ QCoro::Task<DocumentPageInputs> documentPageInputs(Json document, InvoiceSetting
     in.logo = co_await std::move(logo);
     in.accent = parseDocumentColour(in.settings.primaryColor);
     in.secondary = parseDocumentColour(in.settings.secondaryColor);
-    in.number = textAt(document, "invoice_no");
-    const QString type = document.contains("document_type") ? textAt(document, "document_type") : "invoice";
+    in.number = documentTextAt(document, "invoice_no");
+    const QString type = document.contains("document_type") ? documentTextAt(document, "document_type") : "invoice";
     in.isQuote = type == u"quote";
     in.isCreditNote = type == u"credit_note";
-    in.isPosDocument = textAt(document, "internal_notes").contains(QLatin1String("__pos__"));
+    in.isPosDocument = documentTextAt(document, "internal_notes").contains(QLatin1String("__pos__"));
     const bool readsPayments = !in.isQuote && !in.isCreditNote;
     DocumentPaymentFigures figures;
     if (readsPayments) {
@@ -241,38 +241,38 @@ QCoro::Task<DocumentPageInputs> documentPageInputs(Json document, InvoiceSetting
         in.paidAmount = figures.paid;
     }
     const std::optional<QString> frozen = forExport ? documentFrozenStatus(document) : std::nullopt;
-    in.status = frozen ? *frozen : textAt(document, "status").toLower();
+    in.status = frozen ? *frozen : documentTextAt(document, "status").toLower();
     in.isPaid = readsPayments && in.status == u"paid";
     QStringList methods;
     if (readsPayments)
         for (const QString& code : figures.methods)
             if (const QString label = documentPaymentMethodLabel(code, *in.labels); !label.isEmpty()) methods << label;
     in.paymentMethodText = methods.isEmpty()
-                               ? documentPaymentMethodLabel(textAt(document, "payment_method"), *in.labels)
+                               ? documentPaymentMethodLabel(documentTextAt(document, "payment_method"), *in.labels)
                                : methods.join(QStringLiteral(", "));
     in.awaitingPayment = readsPayments && !in.isPaid;
     in.title = in.isQuote        ? in.labels->quoteTitle()
                : in.isCreditNote ? in.labels->creditNoteTitle()
                                  : in.labels->invoiceTitle();
-    in.clientName = textAt(document, "client_name");
-    in.clientAddress = textAt(document, "client_address");
-    in.clientPhone = textAt(document, "client_phone");
-    in.clientEmail = textAt(document, "client_email");
-    in.clientCompany = textAt(document, "client_company");
-    in.clientTaxId = textAt(document, "client_tax_id");
-    in.vehicleText = textAt(document, "vehicle_info");
-    in.propertyText = textAt(document, "property_info");
-    in.subtotal = numberAt(document, "subtotal");
-    in.discount = numberAt(document, "discount");
-    in.taxAmount = numberAt(document, "tax_amount");
-    in.total = numberAt(document, "total");
-    in.notes = textAt(document, "notes");
+    in.clientName = documentTextAt(document, "client_name");
+    in.clientAddress = documentTextAt(document, "client_address");
+    in.clientPhone = documentTextAt(document, "client_phone");
+    in.clientEmail = documentTextAt(document, "client_email");
+    in.clientCompany = documentTextAt(document, "client_company");
+    in.clientTaxId = documentTextAt(document, "client_tax_id");
+    in.vehicleText = documentTextAt(document, "vehicle_info");
+    in.propertyText = documentTextAt(document, "property_info");
+    in.subtotal = documentNumberAt(document, "subtotal");
+    in.discount = documentNumberAt(document, "discount");
+    in.taxAmount = documentNumberAt(document, "tax_amount");
+    in.total = documentNumberAt(document, "total");
+    in.notes = documentTextAt(document, "notes");
     const Instant now = Clock::now();
-    in.issueDate = parseLocalDateTime(textAt(document, "invoice_date")).value_or(now);
-    in.dueDate = parseLocalDateTime(textAt(document, "due_date")).value_or(now.addSeconds(14LL * 24 * 3600));
+    in.issueDate = parseLocalDateTime(documentTextAt(document, "invoice_date")).value_or(now);
+    in.dueDate = parseLocalDateTime(documentTextAt(document, "due_date")).value_or(now.addSeconds(14LL * 24 * 3600));
     if (document.contains("line_items") && document["line_items"].is_array()) in.lineItems = document["line_items"];
     in.taxByRate =
-        documentTaxByRate(in.lineItems, in.settings.decimalPlaces, textAt(document, "tax_mode") == u"inclusive",
+        documentTaxByRate(in.lineItems, in.settings.decimalPlaces, documentTextAt(document, "tax_mode") == u"inclusive",
                           in.settings.showZeroTaxRate, in.discount);
     co_return in;
 }

@@ -24,6 +24,11 @@ namespace qw {
 
 class AppDatabase;
 
+// A value of a document map (or a line map) as text, the empty text when
+// missing or null; as a number, `fallback` when missing or not a number.
+QString documentTextAt(const Json& map, const char* key);
+double documentNumberAt(const Json& map, const char* key, double fallback = 0);
+
 // The settings frozen in the document's snapshot when it holds a readable
 // object, else the given ones (an unreadable snapshot is logged).
 InvoiceSettings settingsFromSnapshot(const InvoiceSettings& settings, const Json& document);
