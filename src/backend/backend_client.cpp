@@ -707,7 +707,10 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
 // Functions
 
 QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
-    const QString target = QString::fromUtf8("/functions/v1/") + encodeParam(name);
+    // A function may take a sub-path ("sumup-oauth/verify"): each segment is encoded on its own.
+    QStringList segments = name.split(QLatin1Char('/'));
+    for (QString& segment : segments) segment = encodeParam(segment);
+    const QString target = QString::fromUtf8("/functions/v1/") + segments.join(QLatin1Char('/'));
     auto task = postJson(Api::functions, target, body);
     const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json(r.body.toStdString()));

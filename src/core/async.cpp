@@ -3,6 +3,7 @@
 #include "core/detached_failure_hook.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/timer.h"
 
 #include <QCoreApplication>
 
@@ -45,6 +46,39 @@ TurnQueue::Turn::~Turn() {
             app, [next] { next.resume(); }, Qt::QueuedConnection);
     else
         next.resume();
+}
+
+namespace {
+
+struct PauseState {
+    std::coroutine_handle<> waiting;
+    bool fired = false;
+};
+
+struct PauseAwaiter {
+    std::shared_ptr<PauseState> state;
+    bool await_ready() const { return state->fired; }
+    void await_suspend(std::coroutine_handle<> h) { state->waiting = h; }
+    void await_resume() const {}
+};
+
+}  // namespace
+
+QCoro::Task<void> pauseOn(TimerSource& timers, std::chrono::milliseconds delay) {
+    auto state = std::make_shared<PauseState>();
+    std::unique_ptr<Timer> timer = timers.create();
+    timer->start(delay, [state] {
+        state->fired = true;
+        const std::coroutine_handle<> waiting = std::exchange(state->waiting, {});
+        if (!waiting) return;
+        // Not inside the callback: going on would destroy the timer that runs it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        else
+            waiting.resume();
+    });
+    co_await PauseAwaiter{state};
 }
 
 }  // namespace qw

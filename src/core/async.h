@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -115,5 +116,11 @@ public:
 private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+class TimerSource;
+
+// Waits `delay` on `timers` (a manual source in tests). The waiter goes on from
+// the event loop, after the timer's callback has returned.
+QCoro::Task<void> pauseOn(TimerSource& timers, std::chrono::milliseconds delay);
 
 }  // namespace qw

@@ -13,18 +13,18 @@ QString storedValue(PaymentMethod method) {
     return {};
 }
 
-std::optional<PaymentMethod> paymentMethodFromStored(const QString& stored) {
+std::optional<PaymentMethod> paymentMethodFromCode(const std::optional<QString>& code) {
+    if (!code) return std::nullopt;
+    const QString upper = code->toUpper();
     for (PaymentMethod m : enumValues<PaymentMethod>()) {
-        if (storedValue(m) == stored) return m;
+        if (storedValue(m) == upper) return m;
     }
     return std::nullopt;
 }
 
 QString storedValue(PaymentStatus status) { return memberName(status); }
 
-std::optional<PaymentStatus> paymentStatusFromStored(const QString& stored) {
-    return enumFromName<PaymentStatus>(stored);
-}
+std::optional<PaymentStatus> paymentStatusFromCode(const QString& code) { return enumFromName<PaymentStatus>(code); }
 
 QString storedValue(TaxMode mode) { return memberName(mode); }
 

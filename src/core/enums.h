@@ -86,15 +86,15 @@ QW_ENUM(TurSecim, bitir, altEkran, sonraki)
 // Payments.
 QW_ENUM(PaymentMethod, cash, card, transfer)
 QW_ENUM(PaymentStatus, pending, confirmed, failed, refunded)
-QW_ENUM(PaymentBlockReason, invalidAmount, notConnected, currencyMismatch, disabledRemotely, appNotInstalled,
+QW_ENUM(PaymentBlockReason, disabledRemotely, notConnected, appNotInstalled, currencyMismatch, invalidAmount,
         unsupportedPlatform)
 QW_ENUM(PaymentResult, success, failed, cancelled, unknown)
 QW_ENUM(AyrikKarar, geriBagla, sonraTekrarSor, birDahaSorma)
 QW_ENUM(PaymentOrigin, job, quick, pos)
 QW_ENUM(InvoiceBlockKind, partial, exceedsCollected)
-QW_ENUM(SettlementAction, confirm, fail, keepPending, refunded)
+QW_ENUM(SettlementAction, confirm, fail, refunded, keepPending)
 QW_ENUM(UnlockSonrasi, durumDegisir, isKalir, isSilinir)
-QW_ENUM(SaglayiciTuru, yok, sumup, terminal)
+QW_ENUM(SaglayiciTuru, yok, terminal, sumup)
 QW_ENUM(PaymentOutcomeAction, confirmedBySumUp, recordedManually, paymentLinkSent, markReceivedAnyway, createInvoice,
         retry)
 QW_ENUM(OutcomeRow, retry, disputeExpander, markReceivedAnyway, fixLinkCode)
@@ -113,12 +113,14 @@ QW_ENUM(VkFieldType, text, textList, tokenList, keyList, enumToken, catalogText,
 
 // PaymentMethod is stored as "CASH", "CARD", "TRANSFER".
 QString storedValue(PaymentMethod method);
-// Exact stored text -> method; nothing for any other text (the reader decides).
-std::optional<PaymentMethod> paymentMethodFromStored(const QString& stored);
+// A stored method in any letter case -> method; nothing for a missing or any other text.
+std::optional<PaymentMethod> paymentMethodFromCode(const std::optional<QString>& code);
 
 // PaymentStatus is stored as its lower-case word.
 QString storedValue(PaymentStatus status);
-std::optional<PaymentStatus> paymentStatusFromStored(const QString& stored);
+// The exact stored word (case-sensitive) -> status; nothing for any other text,
+// such as "Confirmed" or the old "detached".
+std::optional<PaymentStatus> paymentStatusFromCode(const QString& code);
 
 // TaxMode is stored by member name ("exclusive", "inclusive").
 QString storedValue(TaxMode mode);

@@ -185,6 +185,35 @@ QMap<QString, qint64> parseDeductedAmounts(const Json& value) {
     return out;
 }
 
+QMap<QString, qint64> deductedAmountsFromValue(const Json& value) {
+    QMap<QString, qint64> out;
+    if (value.is_array()) {
+        for (const Json& element : value) {
+            if (!element.is_object()) continue;
+            const Json* qty = valueAt(element, "qty");
+            qint64 quantity = 0;
+            if (qty && !qty->is_null()) {
+                try {
+                    quantity = truncatedInt("qty", *qty);
+                } catch (const TypeError&) {
+                    return out;  // what the elements before it gave
+                }
+            }
+            const Json* id = valueAt(element, "id");
+            const QString key = id && !id->is_null() ? textFormOf(*id) : QString();
+            if (!key.isEmpty()) out.insert(key, quantity);
+        }
+    } else if (value.is_object()) {
+        try {
+            for (auto it = value.begin(); it != value.end(); ++it)
+                out.insert(QString::fromStdString(it.key()), truncatedInt(it.key(), it.value()));
+        } catch (const TypeError&) {
+            return {};
+        }
+    }
+    return out;
+}
+
 QList<JobUsedItem> parseUsedItems(const Json& value) {
     QList<JobUsedItem> out;
     if (!value.is_array()) return out;
@@ -329,7 +358,7 @@ private:
 };
 
 // deducted_amounts: a list of {"id", "qty"} objects or an object id -> quantity,
-// read as parseDeductedAmounts reads the decoded value.
+// read as deductedAmountsFromValue reads the decoded value.
 class DeductedAmountsReader : public JsonEventSink {
 public:
     QMap<QString, qint64> amounts;
@@ -356,8 +385,9 @@ public:
         if (depth_ == 0) {
             listForm_ = !object;
         } else if (listForm_ && depth_ == 1) {
-            // Elements that are not objects are skipped with what they hold.
-            if (object) {
+            // Elements that are not objects are skipped with what they hold,
+            // and so is everything after an element that could not be read.
+            if (object && !stopped_) {
                 element_ = {};
                 element_.open = true;
                 field_ = Field::other;
@@ -418,14 +448,17 @@ private:
 
     bool finishElement() {
         const Element e = std::exchange(element_, {});
-        if (!e.id.value) return true;  // no id: skipped whatever its quantity
-        if (e.qty.bad) return false;
-        if (!e.id.value->isEmpty()) amounts.insert(*e.id.value, e.qty.value.value_or(0));
+        if (e.qty.bad) {
+            stopped_ = true;  // the entries before it stand
+            return true;
+        }
+        if (e.id.value && !e.id.value->isEmpty()) amounts.insert(*e.id.value, e.qty.value.value_or(0));
         return true;
     }
 
     int depth_ = 0;
     bool listForm_ = false;
+    bool stopped_ = false;
     Element element_;
     Field field_ = Field::other;
     QString key_;
@@ -446,11 +479,9 @@ QMap<QString, qint64> deductedAmountsFromText(const std::optional<QString>& text
     DeductedAmountsReader reader;
     if (readJsonText(*text, reader)) return std::move(reader.amounts);
     if (!reader.needsTree) return {};
-    try {
-        return parseDeductedAmounts(Json::parse(text->toStdString()));
-    } catch (...) {
-        return {};
-    }
+    const Json decoded = Json::parse(text->toStdString(), nullptr, false);
+    if (decoded.is_discarded()) return {};
+    return deductedAmountsFromValue(decoded);
 }
 
 Job Job::fromMap(const Json& map) {

@@ -106,16 +106,22 @@ QList<double> usedItemLineAmounts(const Json& item, int decimals);
 
 // A list gives the text forms of its elements; anything else an empty list.
 QStringList parseStringList(const Json& value);
-// A list of {"id", "qty"} objects or an object id -> quantity.
+// A list of {"id", "qty"} objects or an object id -> quantity; a value of the
+// wrong kind throws TypeError.
 QMap<QString, qint64> parseDeductedAmounts(const Json& value);
+// The same as a stored row reads it, never throwing: a list keeps the entries
+// of the elements before one whose "qty" is not a number, an object with any
+// value that is not a number gives nothing.
+QMap<QString, qint64> deductedAmountsFromValue(const Json& value);
 // A list of used-item objects; anything else an empty list.
 QList<JobUsedItem> parseUsedItems(const Json& value);
 
 // The stored JSON text of the used_items and deducted_amounts columns, read
 // straight into the model without building a JSON tree and with the results of
-// decoding the text and reading it with parseUsedItems / parseDeductedAmounts.
+// decoding the text and reading it with parseUsedItems / deductedAmountsFromValue.
 // They never throw: text that is not JSON, or a value that those would refuse,
-// gives the empty value, so a malformed column never costs the whole row.
+// gives the empty value (deducted amounts: what was read before), so a
+// malformed column never costs the whole row.
 QList<JobUsedItem> usedItemsFromText(const std::optional<QString>& text);
 QMap<QString, qint64> deductedAmountsFromText(const std::optional<QString>& text);
 

@@ -65,17 +65,20 @@ TEST(Enums, MemberNamesRoundTrip) {
     EXPECT_EQ(enumFromName<SparkKind>("kayit, ayar"), std::nullopt);
 }
 
-TEST(StoredValues, PaymentMethodRoundTripAndRejectsOthers) {
+TEST(StoredValues, PaymentMethodRoundTripInAnyLetterCaseAndRejectsOthers) {
     const std::pair<PaymentMethod, const char*> table[] = {
         {PaymentMethod::cash, "CASH"}, {PaymentMethod::card, "CARD"}, {PaymentMethod::transfer, "TRANSFER"}};
     for (const auto& [method, stored] : table) {
         EXPECT_EQ(storedValue(method), stored);
-        EXPECT_EQ(paymentMethodFromStored(stored), method);
+        EXPECT_EQ(paymentMethodFromCode(QString::fromLatin1(stored)), method);
+        EXPECT_EQ(paymentMethodFromCode(QString::fromLatin1(stored).toLower()), method);
     }
+    EXPECT_EQ(paymentMethodFromCode(QStringLiteral("Cash")), PaymentMethod::cash);
     // Printable form differs from the stored value.
     EXPECT_EQ(toString(PaymentMethod::cash), "PaymentMethod.cash");
-    for (const char* other : {"cash", "Cash", "", " CASH", "CHEQUE"})
-        EXPECT_EQ(paymentMethodFromStored(other), std::nullopt) << other;
+    for (const char* other : {"", " CASH", "CHEQUE"})
+        EXPECT_EQ(paymentMethodFromCode(QString::fromLatin1(other)), std::nullopt) << other;
+    EXPECT_EQ(paymentMethodFromCode(std::nullopt), std::nullopt);
 }
 
 TEST(StoredValues, PaymentStatusRoundTripAndRejectsOthers) {
@@ -85,10 +88,10 @@ TEST(StoredValues, PaymentStatusRoundTripAndRejectsOthers) {
                                                            {PaymentStatus::refunded, "refunded"}};
     for (const auto& [status, stored] : table) {
         EXPECT_EQ(storedValue(status), stored);
-        EXPECT_EQ(paymentStatusFromStored(stored), status);
+        EXPECT_EQ(paymentStatusFromCode(stored), status);
     }
     for (const char* other : {"PENDING", "paid", "", "cancelled"})
-        EXPECT_EQ(paymentStatusFromStored(other), std::nullopt) << other;
+        EXPECT_EQ(paymentStatusFromCode(other), std::nullopt) << other;
 }
 
 TEST(StoredValues, TaxModeByName) {

@@ -396,7 +396,7 @@ QMap<QString, qint64> deductedAmountsViaTree(const QString& text) {
     const Json v = Json::parse(text.toStdString(), nullptr, false);
     if (v.is_discarded()) return {};
     try {
-        return parseDeductedAmounts(v);
+        return deductedAmountsFromValue(v);
     } catch (const TypeError&) {
         return {};
     }
@@ -497,10 +497,14 @@ TEST(DeductedAmountsColumn, ReadsTheStoredText) {
         {R"([{"id":"a","qty":1})", {}},
         // List form: elements that are not objects, and objects without an id, are skipped.
         {R"([{"id":"a","qty":2},[{"id":"z","qty":9}],"x",null,{"id":"b"}])", {{"a", 2}, {"b", 0}}},
-        {R"([{"qty":"bad"},{"id":null,"qty":[1]},{"id":"b","qty":1}])", {{"b", 1}}},
-        // ... but an id with a quantity of the wrong kind empties the map, even an empty id.
-        {R"([{"id":"b","qty":1},{"id":"","qty":"2"}])", {}},
+        {R"([{"id":"a","qty":2},{"id":"","qty":5},{"id":"a","qty":3}])", {{"a", 3}}},
+        // A quantity of the wrong kind ends the reading: the elements before it
+        // stand, whatever its id (even an empty or missing one).
+        {R"([{"id":"a","qty":1},{"id":"b","qty":"x"},{"id":"c","qty":2}])", {{"a", 1}}},
+        {R"([{"id":"b","qty":1},{"id":"","qty":"2"}])", {{"b", 1}}},
+        {R"([{"qty":"bad"},{"id":null,"qty":[1]},{"id":"b","qty":1}])", {}},
         {R"([{"id":"a","qty":{"n":1}}])", {}},
+        {R"([{"id":"a","qty":1},{"id":"b","qty":{"n":1}},{"id":{"k":1},"qty":2}])", {{"a", 1}}},
         {R"([{"id":"a","qty":9223372036854775808}])", {}},
         // Ids that are not texts give their JSON text.
         {R"([{"id":7,"qty":1.5},{"id":true,"qty":1},{"id":false,"qty":1},{"id":2.5,"qty":1},{"id":-3,"qty":1}])",

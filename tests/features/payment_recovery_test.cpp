@@ -232,7 +232,7 @@ TEST(PaymentNoteTest, RecoveryPredicates) {
     EXPECT_EQ(formatRecoveryDate(QStringLiteral(" 2024-05-01T10:05:00Z ")), "01/05/24 12:05");
 }
 
-TEST_F(PaymentRecoveryTest, RepairBringsBackTombstonesAndOldDetachedRowsOneQueuedUpdateEach) {
+TEST_F(PaymentRecoveryTest, RepairTurnsOldDetachedRowsIntoFailedAndLeavesDeletedRowsDeleted) {
     payment({"gone1", "confirmed", nullptr, "a", "card_app", "2024-05-01T10:00:00Z"});
     payment({"gone2", "confirmed", nullptr, "b", "card_app", "2024-05-01T10:00:00Z"});
     payment({"old", "detached", "paid by card", "c", "card_app", "2024-05-01T10:00:00Z"});
@@ -244,21 +244,22 @@ TEST_F(PaymentRecoveryTest, RepairBringsBackTombstonesAndOldDetachedRowsOneQueue
     await(repo->repairPayments());
     log::setSink({});
 
-    ASSERT_EQ(queued.size(), 3u);
-    QStringList ids;
-    for (const Queued& q : queued) {
-        EXPECT_EQ(q.operation, "UPDATE");
-        EXPECT_EQ(q.payload["user_id"], me.toStdString());
-        ids << q.id;
-    }
-    EXPECT_EQ(ids, (QStringList{"gone1", "gone2", "old"}));
-    EXPECT_FALSE(queued[0].payload.contains("status"));
-    EXPECT_EQ(queued[2].payload["status"], "failed");
-    EXPECT_EQ(queued[2].payload["note"], R"({"_metin":"paid by card","detached":true})");
-    const SqlResult rows = db().selectBlocking(
-        QStringLiteral("SELECT COUNT(*) FROM job_payments WHERE deleted_at IS NULL AND is_synced = 0"));
-    EXPECT_EQ(rows.at(0, 0).toInteger(), 3);
-    EXPECT_EQ(lines.filter(QStringLiteral("[PaymentRepo] onarım: 2 mezar taşı, 1 eski ayrık durum")).size(), 1);
+    // Rows deleted on another device stay deleted: reviving them would count money the backend
+    // no longer has, and the next pull would delete them again.
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].operation, "UPDATE");
+    EXPECT_EQ(queued[0].id, "old");
+    EXPECT_EQ(queued[0].payload["user_id"], me.toStdString());
+    EXPECT_EQ(queued[0].payload["status"], "failed");
+    EXPECT_EQ(queued[0].payload["note"], R"({"_metin":"paid by card","detached":true})");
+    const SqlResult deleted = db().selectBlocking(
+        QStringLiteral("SELECT COUNT(*) FROM job_payments WHERE deleted_at IS NOT NULL AND is_synced = 1"));
+    EXPECT_EQ(deleted.at(0, 0).toInteger(), 2);
+    const SqlResult old =
+        db().selectBlocking(QStringLiteral("SELECT status, is_synced FROM job_payments WHERE id = 'old'"));
+    EXPECT_EQ(old.value(0, u"status").toText(), "failed");
+    EXPECT_EQ(old.value(0, u"is_synced").toInteger(), 0);
+    EXPECT_EQ(lines.filter(QStringLiteral("[PaymentRepo] onarım: 0 mezar taşı, 1 eski ayrık durum")).size(), 1);
 
     // Nothing left to repair: no queue entry and no line.
     queued.clear();

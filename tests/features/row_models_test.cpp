@@ -92,6 +92,11 @@ TEST_F(RowModelsTest, JobFromRow) {
          [](const Job& j) {
              EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}}));
          }},
+        {"deducted amounts keep what came before a quantity that is not a number",
+         {{"deducted_amounts", R"([{"id":"A","qty":2},{"id":"B","qty":"3"},{"id":"C","qty":1}])"}},
+         [](const Job& j) {
+             EXPECT_EQ(j.deductedAmounts, (QMap<QString, qint64>{{"A", 2}}));
+         }},
         {"deducted amounts that are not JSON",
          {{"deducted_amounts", "nope"}},
          [](const Job& j) { EXPECT_TRUE(j.deductedAmounts.isEmpty()); }},

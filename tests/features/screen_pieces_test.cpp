@@ -210,8 +210,7 @@ protected:
 };
 
 TEST_F(CardReadinessTest, EmitsOnListenOnATerminalSaveAndOnANewConnection) {
-    PaymentGate gate(deps());
-    auto watch = gate.watchCanTakeCard();
+    auto watch = PaymentGate::instance().watchCanTakeCard(deps());
     std::vector<bool> answers;
     QObject::connect(watch.get(), &CardReadinessWatch::answered, [&](bool a) { answers.push_back(a); });
     watch->onCardReadinessListen();
@@ -245,8 +244,7 @@ TEST_F(CardReadinessTest, EmitsOnListenOnATerminalSaveAndOnANewConnection) {
 }
 
 TEST_F(CardReadinessTest, CancellingStopsEveryLaterEvaluation) {
-    PaymentGate gate(deps());
-    auto watch = gate.watchCanTakeCard();
+    auto watch = PaymentGate::instance().watchCanTakeCard(deps());
     int answers = 0;
     QObject::connect(watch.get(), &CardReadinessWatch::answered, [&](bool) { ++answers; });
     watch->onCardReadinessListen();

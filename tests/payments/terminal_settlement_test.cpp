@@ -2,8 +2,9 @@
 // the row's settlement and what it queues, and a return link that tries to settle a terminal
 // payment that is still running.
 #include "features/features_fixture.h"
+#include "features/payments/payment_collection.h"
 #include "features/payments/payment_repo.h"
-#include "features/payments/payment_settlement.h"
+#include "features/payments/payment_rules.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "payments/terminal_fixture.h"
 #include "ui/overlay_host.h"
@@ -40,9 +41,12 @@ TEST(SettlementVerdict, ByStatusAndReportedResult) {
         {"canceled", PaymentResult::cancelled, status(true, false, "canceled"), false, SettlementAction::fail},
         {"failed", PaymentResult::failed, status(true, false, "FAILED"), false, SettlementAction::fail},
         {"another word", PaymentResult::failed, status(true, false, "PENDING"), false, SettlementAction::keepPending},
+        {"no word", PaymentResult::unknown, status(true, false, nullptr), false, SettlementAction::keepPending},
         {"not found after a success", PaymentResult::success, status(false, false, nullptr), false,
          SettlementAction::keepPending},
         {"not found after a cancel", PaymentResult::cancelled, status(false, false, nullptr), false,
+         SettlementAction::fail},
+        {"not found, nothing reported", PaymentResult::unknown, status(false, false, nullptr), false,
          SettlementAction::fail},
         {"not found, kept when asked", PaymentResult::cancelled, status(false, false, nullptr), true,
          SettlementAction::keepPending},
@@ -134,7 +138,7 @@ TEST_F(TerminalSettlement, AnApprovedTerminalPaymentConfirmsThePendingRowWithThe
     sim.setScript(s);
     pendingRow("p3", "qw-job00001-1");
     auto provider = std::make_shared<TerminalProvider>(config());
-    PaymentCollection collection(provider, repo.get());
+    PaymentCollection collection(provider, *repo, JobRepo(deps()));
     std::optional<PaymentResult> verdict;
     PaymentReturnSubscription waiting =
         listenForPaymentReturn("qw-job00001-1", provider->providerKey(), [&](PaymentReturnMap map) {
@@ -159,7 +163,7 @@ TEST_F(TerminalSettlement, ADeclinedTerminalPaymentFailsTheRow) {
     sim.setScript(s);
     pendingRow("p4", "qw-job00001-2");
     auto provider = std::make_shared<TerminalProvider>(config());
-    PaymentCollection collection(provider, repo.get());
+    PaymentCollection collection(provider, *repo, JobRepo(deps()));
     std::optional<PaymentResult> verdict;
     PaymentReturnSubscription waiting =
         listenForPaymentReturn("qw-job00001-2", provider->providerKey(), [&](PaymentReturnMap map) {
@@ -178,7 +182,7 @@ TEST_F(TerminalSettlement, AForgedLinkDuringAPaymentSettlesNothingAndTheRealAppr
     sim.setScript(s);
     pendingRow("p5", "qw-job00001-3");
     auto provider = std::make_shared<TerminalProvider>(config());
-    PaymentCollection collection(provider, repo.get());
+    PaymentCollection collection(provider, *repo, JobRepo(deps()));
     QList<PaymentReturnMap> handled;
     std::optional<PaymentResult> verdict;
     PaymentReturnSubscription waiting =

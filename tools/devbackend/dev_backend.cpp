@@ -1,6 +1,7 @@
 #include "dev_backend.h"
 
 #include "dev_error_reports.h"
+#include "dev_payments.h"
 #include "dev_realtime.h"
 #include "dev_sync_procedures.h"
 
@@ -1135,6 +1136,7 @@ void DevBackend::registerDefaults() {
     // Stock and job procedures, so local runs can push those operations.
     registerSyncProcedures(*this);
     registerErrorReportProcedures(*this);
+    registerPaymentFunctions(*this);
 }
 
 }  // namespace qw::dev

@@ -36,7 +36,34 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedFor
         {std::move(userId), std::move(jobId)});
 }
 
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::legacyDetached(QString userId) {
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::pendingForUser(QString userId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'pending' AND deleted_at IS NULL"),
+        {std::move(userId)});
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::confirmedInvoicePayments(QString userId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND invoice_id IS NOT NULL AND "
+                       "status = 'confirmed' AND deleted_at IS NULL"),
+        {std::move(userId)});
+}
+
+QCoro::Task<std::optional<JobPaymentsTableData>> JobPaymentsDao::findById(QString userId, QString id) {
+    return selectFirstOrNull<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE id = ? AND user_id = ? LIMIT 1"),
+        {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<std::optional<PaymentConnectionsTableData>> JobPaymentsDao::connectionFor(QString userId,
+                                                                                      QString provider) {
+    return selectFirstOrNull<PaymentConnectionsTable>(
+        QStringLiteral("SELECT * FROM payment_connections WHERE user_id = ? AND provider = ? AND deleted_at IS NULL "
+                       "LIMIT 1"),
+        {std::move(userId), std::move(provider)});
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedRows(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'detached'"), {std::move(userId)});
 }

@@ -28,10 +28,20 @@ public:
     // Every live row of the user, of any status, in database order.
     QCoro::Task<std::vector<JobPaymentsTableData>> fetchForUser(QString userId);
 
+    // The user's pending payments, not deleted, in database order.
+    QCoro::Task<std::vector<JobPaymentsTableData>> pendingForUser(QString userId);
+    // The user's confirmed payments of documents (invoice_id set), not deleted.
+    QCoro::Task<std::vector<JobPaymentsTableData>> confirmedInvoicePayments(QString userId);
+    // The user's payment with this id, deleted or not; none for another user's row.
+    QCoro::Task<std::optional<JobPaymentsTableData>> findById(QString userId, QString id);
+
+    // The user's connection of the card provider `provider`, not deleted; the first in table order.
+    QCoro::Task<std::optional<PaymentConnectionsTableData>> connectionFor(QString userId, QString provider);
+
     // The user's failed payments of the job whose note carries the detached mark, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForJob(QString userId, QString jobId);
-    // The user's payments still in the older "detached" status.
-    QCoro::Task<std::vector<JobPaymentsTableData>> legacyDetached(QString userId);
+    // The user's payments still in the older "detached" status, deleted or not.
+    QCoro::Task<std::vector<JobPaymentsTableData>> detachedRows(QString userId);
     // The user's payments that carry a deleted_at.
     QCoro::Task<std::vector<JobPaymentsTableData>> tombstoned(QString userId);
 

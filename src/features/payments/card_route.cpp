@@ -1,65 +1,67 @@
 #include "features/payments/card_route.h"
 
+#include "features/payments/payment_gate.h"
+#include "features/payments/sumup_provider.h"
 #include "features/payments/terminal/terminal_provider.h"
 
 namespace qw {
 
 namespace {
 
-CardReaderRoutes& cardReaderRoutes() {
-    static CardReaderRoutes routes;
-    return routes;
+// The card-reader app on the affiliate key, when one is known.
+QCoro::Task<std::shared_ptr<PaymentProvider>> cardReaderForStoredRow(PaymentRepo repo) {
+    QCoro::Task<std::optional<QString>> reading = PaymentGate::instance().affiliateKey();
+    const std::optional<QString> key = co_await std::move(reading);
+    if (!key || key->isEmpty()) co_return std::shared_ptr<PaymentProvider>();
+    co_return std::make_shared<SumUpProvider>(*key, std::move(repo));
 }
+
+// The terminal on the settings read again from the store, or the card-reader app.
+QCoro::Task<std::shared_ptr<PaymentProvider>> providerOfKey(std::optional<QString> key, std::optional<PaymentRepo> repo,
+                                                            bool requireUsable) {
+    if (storedProviderKey(key).startsWith(QLatin1String("terminal_"))) {
+        auto loading = loadTerminalConfig();
+        const std::optional<TerminalConfig> config = co_await std::move(loading);
+        if (!config || (requireUsable && !config->isUsable())) co_return std::shared_ptr<PaymentProvider>();
+        co_return std::make_shared<TerminalProvider>(*config);
+    }
+    auto asking = cardReaderForStoredRow(repo ? *repo : PaymentRepo());
+    co_return co_await std::move(asking);
+}
+
+}  // namespace
 
 QString storedProviderKey(const std::optional<QString>& key) {
     const QString trimmed = key.value_or(QString()).trimmed();
     return trimmed.isEmpty() ? QStringLiteral("sumup") : trimmed;
 }
 
-QCoro::Task<std::shared_ptr<PaymentProvider>>
-cardReaderFor(const std::function<QCoro::Task<std::shared_ptr<PaymentProvider>>()>& route) {
-    if (!route) co_return std::shared_ptr<PaymentProvider>();
-    auto asking = route();
-    co_return co_await std::move(asking);
-}
-
-}  // namespace
-
-void setCardReaderRoutes(CardReaderRoutes routes) { cardReaderRoutes() = std::move(routes); }
-
-QCoro::Task<std::optional<CardProviderChoice>> resolveCardProvider(TerminalYuzey surface, bool excludeCardReader) {
+QCoro::Task<std::optional<CardProviderChoice>> resolveCardProvider(TerminalYuzey surface, bool excludeCardReader,
+                                                                   std::optional<PaymentRepo> repo) {
     auto loading = loadTerminalConfig();
     const std::optional<TerminalConfig> config = co_await std::move(loading);
     if (config && config->isDefaultFor(surface))
         co_return CardProviderChoice{std::make_shared<TerminalProvider>(*config), true};
-    if (excludeCardReader) co_return std::nullopt;
-    auto asking = cardReaderFor(cardReaderRoutes().connected);
-    std::shared_ptr<PaymentProvider> reader = co_await std::move(asking);
-    if (!reader) co_return std::nullopt;
-    co_return CardProviderChoice{reader, false};
+    const PaymentRepo payments = repo ? *repo : PaymentRepo();
+    QCoro::Task<std::optional<PaymentConnectionsTableData>> reading = payments.getConnection();
+    const std::optional<PaymentConnectionsTableData> connection = co_await std::move(reading);
+    const bool connected = connection && connection->status == QLatin1String("connected");
+    if (!connected || excludeCardReader) co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> asking = PaymentGate::instance().affiliateKey();
+    const std::optional<QString> key = co_await std::move(asking);
+    co_return CardProviderChoice{std::make_shared<SumUpProvider>(key.value_or(QString()), payments), false};
 }
 
-QCoro::Task<std::shared_ptr<PaymentProvider>> resolvePaymentProvider(std::optional<QString> key) {
-    if (storedProviderKey(key).startsWith(QLatin1String("terminal_"))) {
-        auto loading = loadTerminalConfig();
-        const std::optional<TerminalConfig> config = co_await std::move(loading);
-        if (!config || !config->isUsable()) co_return std::shared_ptr<PaymentProvider>();
-        co_return std::make_shared<TerminalProvider>(*config);
-    }
-    auto asking = cardReaderFor(cardReaderRoutes().forStoredRow);
-    co_return co_await std::move(asking);
+QCoro::Task<std::shared_ptr<PaymentProvider>> resolvePaymentProvider(std::optional<QString> key,
+                                                                     std::optional<PaymentRepo> repo) {
+    return providerOfKey(std::move(key), std::move(repo), true);
 }
 
-QCoro::Task<std::shared_ptr<PaymentProvider>> providerForCollection(std::optional<QString> key) {
-    if (storedProviderKey(key).startsWith(QLatin1String("terminal_"))) {
-        // Read again: the settings may have changed since the payment started.
-        auto loading = loadTerminalConfig();
-        const std::optional<TerminalConfig> config = co_await std::move(loading);
-        if (!config) co_return std::shared_ptr<PaymentProvider>();
-        co_return std::make_shared<TerminalProvider>(*config);
-    }
-    auto asking = cardReaderFor(cardReaderRoutes().forStoredRow);
-    co_return co_await std::move(asking);
+QCoro::Task<std::shared_ptr<PaymentProvider>> providerForCollection(std::optional<QString> key,
+                                                                    std::optional<PaymentRepo> repo) {
+    // Settings that are stored but not usable still give the terminal: its
+    // status look-up answers from what it remembers of the attempts.
+    return providerOfKey(std::move(key), std::move(repo), false);
 }
 
 std::optional<CardProviderChoice> defaultPosTerminalChoice() {

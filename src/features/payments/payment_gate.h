@@ -1,17 +1,27 @@
 #pragma once
-// Whether a card payment can be taken now, live: the answer of the quick-add flow, asked
-// again whenever the card terminal's settings or the user's card-reader connections change.
+// Whether card payments may be taken at all: the backend's remote switches in
+// app_config, remembered for when the backend cannot be asked, the card-reader
+// app's affiliate key, the block reason of a card payment and the user text of
+// every block reason; and the live answer of whether a card can be taken, asked
+// again whenever the card terminal's settings or the user's card-reader
+// connections change.
+#include "core/enums.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/payment_connections_table.h"
 #include "features/feature_repo.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace qw {
+
+class BackendClient;
+class PaymentRepo;
 
 // The signed-in user's payment_connections rows, a new list on every change of the table;
 // one empty list when nobody is signed in.
@@ -54,13 +64,66 @@ private:
 
 class PaymentGate {
 public:
-    explicit PaymentGate(CardReadinessWatch::Deps deps) : deps_(std::move(deps)) {}
+    static constexpr const char* kEnabledKey = "PAYMENTS_ENABLED";
+    static constexpr const char* kCardReaderKey = "PAYMENTS_PROVIDER_SUMUP";
+    static constexpr const char* kTerminalKey = "PAYMENTS_PROVIDER_TERMINAL";
+    static constexpr const char* kAffiliateKey = "SUMUP_AFFILIATE_KEY";
+
+    struct Deps {
+        // The process-wide client and connectivity monitor when unset.
+        BackendClient* client = nullptr;
+        std::function<bool()> isOnline;
+        std::chrono::milliseconds switchTimeout{4000};
+        std::chrono::milliseconds affiliateTimeout{5000};
+    };
+
+    static PaymentGate& instance();
+    // Forgets every remembered value and takes new dependencies (sign-out keeps them; tests).
+    static void resetInstance();
+    static void resetInstance(Deps deps);
+
+    // One switch: off only for a value that reads "false" or "0" in any case.
+    // Offline, without a value or on any error: `remembered`, else on.
+    QCoro::Task<bool> readSwitch(QString key, std::optional<bool> remembered);
+    // The master switch and then the provider's own ("sumup", "terminal"); any
+    // other provider name is on. Every answer is remembered.
+    QCoro::Task<bool> isEnabled(QString provider = QStringLiteral("sumup"));
+    // Read once per process when it is a non-empty text; none offline or before.
+    QCoro::Task<std::optional<QString>> affiliateKey();
+    // Why a card payment of `amount` in `currency` cannot be taken, in this
+    // order: invalidAmount, notConnected, disabledRemotely, currencyMismatch.
+    QCoro::Task<std::optional<PaymentBlockReason>> cardBlockReason(QString currency, const PaymentRepo& repo,
+                                                                   double amount);
+    // A connected card-reader account, else a usable terminal; remembered.
+    QCoro::Task<bool> canTakeCard(const PaymentRepo& repo);
+    // A connected card-reader account, else the remote switches of the card-reader app.
+    QCoro::Task<bool> isProviderAvailable(const PaymentRepo& repo);
+
     // A watch that follows from its first listener: the caller starts it with
-    // onCardReadinessListen and ends it with onCardReadinessCancel.
-    std::unique_ptr<CardReadinessWatch> watchCanTakeCard() const;
+    // onCardReadinessListen and ends it with onCardReadinessCancel. Steps left
+    // unset ask canTakeCard of the signed-in user, follow the terminal
+    // settings' revisions and the user's payment connections.
+    std::unique_ptr<CardReadinessWatch> watchCanTakeCard(CardReadinessWatch::Deps deps = {});
+
+    std::optional<bool> rememberedEnabled() const { return enabled_; }
+    std::optional<bool> rememberedCardReader() const { return cardReader_; }
+    std::optional<bool> rememberedTerminal() const { return terminal_; }
+    std::optional<bool> rememberedCardReadiness() const { return cardReady_; }
 
 private:
-    CardReadinessWatch::Deps deps_;
+    explicit PaymentGate(Deps deps);
+    bool online() const;
+    BackendClient* backend() const;
+
+    Deps deps_;
+    std::optional<bool> enabled_;
+    std::optional<bool> cardReader_;
+    std::optional<bool> terminal_;
+    std::optional<QString> affiliateKey_;
+    std::optional<bool> cardReady_;
 };
+
+// The user text of a block reason.
+QString paymentBlockMessage(PaymentBlockReason reason);
 
 }  // namespace qw

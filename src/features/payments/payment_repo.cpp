@@ -1,16 +1,21 @@
 #include "features/payments/payment_repo.h"
 
+#include "backend/supabase_call.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/queries/job_payments_dao.h"
-#include "features/invoices/invoice_figures.h"
 #include "features/jobs/job_status.h"
+#include "features/payments/payment_records.h"
 #include "features/user_row_streams.h"
+#include "settings/settings_service.h"
 #include "sync/offline_queue.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace qw {
 
@@ -129,24 +134,13 @@ QCoro::Task<void> PaymentRepo::declineRecovery(QString paymentId) const {
 QCoro::Task<void> PaymentRepo::repairPayments() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return;
-    JobPaymentsDao& dao = database().dao<JobPaymentsDao>();
-    QCoro::Task<std::vector<JobPaymentsTableData>> readTombs = dao.tombstoned(*userId);
-    const std::vector<JobPaymentsTableData> tombs = co_await std::move(readTombs);
-    for (const JobPaymentsTableData& row : tombs) {
-        const QString now = nowUtcIso();
-        QCoro::Task<int> write = database().execute(
-            QStringLiteral("UPDATE job_payments SET deleted_at = NULL, is_synced = 0 WHERE id = ? AND user_id = ?"),
-            {row.id, *userId});
-        co_await std::move(write);
-        QCoro::Task<void> q = queue(
-            QStringLiteral("UPDATE"),
-            Json{{"id", row.id.toStdString()}, {"user_id", userId->toStdString()}, {"updated_at", now.toStdString()}},
-            row.id, *userId);
-        co_await std::move(q);
-    }
-    QCoro::Task<std::vector<JobPaymentsTableData>> readLegacy = dao.legacyDetached(*userId);
-    const std::vector<JobPaymentsTableData> legacy = co_await std::move(readLegacy);
-    for (const JobPaymentsTableData& row : legacy) {
+    // A row with a deleted_at is left alone: this program deletes payment rows
+    // outright, so it came from another device's delete, and bringing it back
+    // would count money the backend no longer has.
+    QCoro::Task<std::vector<JobPaymentsTableData>> readDetached =
+        database().dao<JobPaymentsDao>().detachedRows(*userId);
+    const std::vector<JobPaymentsTableData> detached = co_await std::move(readDetached);
+    for (const JobPaymentsTableData& row : detached) {
         const QString now = nowUtcIso();
         const QString note = markPaymentNoteDetached(row.note);
         QCoro::Task<int> write =
@@ -163,9 +157,8 @@ QCoro::Task<void> PaymentRepo::repairPayments() const {
                                     row.id, *userId);
         co_await std::move(q);
     }
-    if (!tombs.empty() || !legacy.empty())
-        debugLog(QStringLiteral("[PaymentRepo] onarım: ") + QString::number(tombs.size()) +
-                 QStringLiteral(" mezar taşı, ") + QString::number(legacy.size()) +
+    if (!detached.empty())
+        debugLog(QStringLiteral("[PaymentRepo] onarım: 0 mezar taşı, ") + QString::number(detached.size()) +
                  QStringLiteral(" eski ayrık durum"));
 }
 
@@ -183,10 +176,7 @@ QCoro::Task<JobPaymentSummary> PaymentRepo::summaryForJob(int decimals, QString 
     QCoro::Task<std::vector<JobPaymentsTableData>> read =
         database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
     const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
-    QList<PaymentAmount> amounts;
-    for (const JobPaymentsTableData& r : rows)
-        amounts.append(PaymentAmount{r.amount, paymentStatusFromStored(r.status.trimmed().toLower())});
-    co_return summarizePayments(decimals, amounts, total);
+    co_return summarizePaymentRows(decimals, rows, total);
 }
 
 namespace {
@@ -260,43 +250,160 @@ QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
     co_return handled;
 }
 
+namespace {
+
+std::optional<QString> presentId(const std::optional<QString>& id) {
+    if (!id || id->isEmpty()) return std::nullopt;
+    return id;
+}
+
+Json textOrNull(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
+SqlValue sqlTextOrNull(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); }
+
+// The confirmed amount of rows summed as the summary sums them, with total 0.
+double confirmedOf(const std::vector<JobPaymentsTableData>& rows, int decimals) {
+    return summarizePaymentRows(decimals, rows, 0).confirmed;
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::paymentsForInvoice(QString invoiceId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId || invoiceId.isEmpty()) co_return std::vector<JobPaymentsTableData>{};
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForInvoice(*userId, invoiceId);
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::jobPayments(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<JobPaymentsTableData>{};
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::pendingPayments() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<JobPaymentsTableData>{};
+    QCoro::Task<std::vector<JobPaymentsTableData>> read = database().dao<JobPaymentsDao>().pendingForUser(*userId);
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<double> PaymentRepo::confirmedPaidForInvoice(QString invoiceId, std::optional<QString> userId) const {
+    const std::optional<QString> user = userId ? userId : currentUserId();
+    if (!user || invoiceId.isEmpty()) co_return 0.0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForInvoice(*user, invoiceId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    co_return confirmedOf(rows, settings().decimalPlaces());
+}
+
+QCoro::Task<double> PaymentRepo::confirmedPaidForJob(QString jobId, std::optional<QString> userId) const {
+    const std::optional<QString> user = userId ? userId : currentUserId();
+    if (!user || jobId.isEmpty()) co_return 0.0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read = database().dao<JobPaymentsDao>().paymentsForJob(*user, jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    co_return confirmedOf(rows, settings().decimalPlaces());
+}
+
+QCoro::Task<std::optional<PaymentConnectionsTableData>> PaymentRepo::getConnection() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::nullopt;
+    QCoro::Task<std::optional<PaymentConnectionsTableData>> read =
+        database().dao<JobPaymentsDao>().connectionFor(*userId, QStringLiteral("sumup"));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<void> PaymentRepo::addCardDetails(Json& document, QString invoiceId) const {
+    if (invoiceId.isEmpty() || !currentUserId()) co_return;
+    try {
+        QCoro::Task<std::vector<JobPaymentsTableData>> read = paymentsForInvoice(invoiceId);
+        const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+        for (const JobPaymentsTableData& row : rows) {
+            if (row.status.toLower() != QLatin1String("confirmed") || !row.cardLast4 || row.cardLast4->isEmpty())
+                continue;
+            document["card_last4"] = row.cardLast4->toStdString();
+            document["card_brand"] = textOrNull(row.cardBrand);
+            document["provider_ref"] = textOrNull(row.providerRef);
+            break;
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] kart bilgisi okunamadi: ") + errorText(e));
+    }
+}
+
+QCoro::Task<QString> PaymentRepo::recordPayment(QString currency, PaymentMethod method, PaymentStatus status,
+                                                double amount, RecordPaymentOptions options) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) throw std::runtime_error("Not authenticated");
+    const std::optional<QString> jobId = presentId(options.jobId);
+    const std::optional<QString> invoiceId = presentId(options.invoiceId);
+    if (bool(jobId) == bool(invoiceId))
+        throw std::invalid_argument("job_payments satırı TAM OLARAK bir sahip ister: jobId ya da invoiceId");
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString now = nowUtcIso();
+    QCoro::Task<int> write = database().execute(
+        QStringLiteral("INSERT OR REPLACE INTO job_payments (id, user_id, job_id, invoice_id, amount, currency, "
+                       "method, provider, provider_ref, our_ref, status, note, created_at, updated_at, is_synced) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        {id, *userId, jobId.value_or(QString()), sqlTextOrNull(invoiceId), amount, currency, storedValue(method),
+         sqlTextOrNull(options.provider), sqlTextOrNull(options.providerRef), sqlTextOrNull(options.ourRef),
+         storedValue(status), sqlTextOrNull(options.note), now, now});
+    co_await std::move(write);
+    Json payload{{"id", id.toStdString()},
+                 {"user_id", userId->toStdString()},
+                 {"job_id", textOrNull(jobId)},
+                 {"invoice_id", textOrNull(invoiceId)},
+                 {"amount", amount},
+                 {"currency", currency.toStdString()},
+                 {"method", storedValue(method).toStdString()},
+                 {"provider", textOrNull(options.provider)},
+                 {"provider_ref", textOrNull(options.providerRef)},
+                 {"our_ref", textOrNull(options.ourRef)},
+                 {"status", storedValue(status).toStdString()},
+                 {"note", textOrNull(options.note)},
+                 {"created_at", now.toStdString()},
+                 {"updated_at", now.toStdString()}};
+    QCoro::Task<void> q = queue(QStringLiteral("INSERT"), std::move(payload), id, *userId);
+    co_await std::move(q);
+    co_return id;
+}
+
 QCoro::Task<void> PaymentRepo::settlePayment(QString paymentId, PaymentStatus status,
-                                             PaymentSettleFields fields) const {
+                                             SettlePaymentOptions options) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return;
     const QString now = nowUtcIso();
-    QStringList sets{QStringLiteral("status = ?")};
-    SqlParams values{storedValue(status)};
+    QString sql = QStringLiteral("UPDATE job_payments SET status = ?");
+    SqlParams params{storedValue(status)};
     Json payload{{"id", paymentId.toStdString()},
                  {"user_id", userId->toStdString()},
                  {"status", storedValue(status).toStdString()}};
     auto text = [&](const char* column, const std::optional<QString>& value) {
         if (!value) return;
-        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
-        values.push_back(SqlValue(*value));
+        sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ?");
+        params.push_back(*value);
         payload[column] = value->toStdString();
     };
     auto number = [&](const char* column, const std::optional<double>& value) {
         if (!value) return;
-        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
-        values.push_back(SqlValue(*value));
+        sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ?");
+        params.push_back(*value);
         payload[column] = *value;
     };
-    text("provider_ref", fields.providerRef);
-    number("amount", fields.amount);
-    number("tip_amount", fields.tipAmount);
-    text("card_last4", fields.cardLast4);
-    text("card_brand", fields.cardBrand);
-    text("note", fields.note);
-    sets << QStringLiteral("updated_at = ?") << QStringLiteral("is_synced = 0");
-    values.push_back(SqlValue(now));
-    values.push_back(SqlValue(paymentId));
-    values.push_back(SqlValue(*userId));
+    text("provider_ref", options.providerRef);
+    number("amount", options.amount);
+    number("tip_amount", options.tipAmount);
+    text("card_last4", options.cardLast4);
+    text("card_brand", options.cardBrand);
+    text("note", options.note);
+    sql += QStringLiteral(", updated_at = ?, is_synced = 0 WHERE id = ? AND user_id = ?");
+    params.push_back(now);
+    params.push_back(paymentId);
+    params.push_back(*userId);
     payload["updated_at"] = now.toStdString();
-    QCoro::Task<int> write =
-        database().execute(QStringLiteral("UPDATE job_payments SET ") + sets.join(QStringLiteral(", ")) +
-                               QStringLiteral(" WHERE id = ? AND user_id = ?"),
-                           values);
+    QCoro::Task<int> write = database().execute(sql, params);
     const int changed = co_await std::move(write);
     if (changed == 0) {
         debugLog(QStringLiteral("[PaymentRepo] settle atlandı: ") + paymentId +
@@ -305,6 +412,73 @@ QCoro::Task<void> PaymentRepo::settlePayment(QString paymentId, PaymentStatus st
     }
     QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), paymentId, *userId);
     co_await std::move(q);
+}
+
+QCoro::Task<void> PaymentRepo::enqueue(QString operation, QString recordId, Json payload) const {
+    QCoro::Task<void> q =
+        queue(std::move(operation), std::move(payload), std::move(recordId), currentUserId().value_or(QString()));
+    co_await std::move(q);
+}
+
+namespace {
+
+std::optional<QString> answerText(const Json& data, const char* key) {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw std::runtime_error(std::string("\"") + key + "\" is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<double> answerNumber(const Json& data, const char* key) {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number()) throw std::runtime_error(std::string("\"") + key + "\" is not a number");
+    return it->get<double>();
+}
+
+bool answerFlag(const Json& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_boolean() && it->get<bool>();
+}
+
+CardTransactionStatus cardStatusFromAnswer(const Json& data) {
+    if (!data.is_object()) return CardTransactionStatus::notFoundRetryable();
+    if (!answerFlag(data, "found"))
+        return answerFlag(data, "retryable") ? CardTransactionStatus::notFoundRetryable()
+                                             : CardTransactionStatus::notFoundFinal();
+    CardTransactionStatus s;
+    s.found = true;
+    s.retryable = false;
+    if (const std::optional<QString> word = answerText(data, "status")) s.statusText = word->toUpper();
+    s.successful = s.statusText == std::optional<QString>(QStringLiteral("SUCCESSFUL"));
+    s.amount = answerNumber(data, "amount");
+    s.tipAmount = answerNumber(data, "tip_amount");
+    s.transactionCode = answerText(data, "transaction_code");
+    s.currency = answerText(data, "currency");
+    s.cardLast4 = answerText(data, "card_last4");
+    s.cardBrand = answerText(data, "card_brand");
+    return s;
+}
+
+}  // namespace
+
+QCoro::Task<CardTransactionStatus> PaymentRepo::verifyCardTransaction(QString ourRef,
+                                                                      std::optional<QString> transactionCode) const {
+    try {
+        BackendClient* backend = client();
+        if (!backend) throw std::runtime_error("no backend client");
+        Json body{{"our_ref", ourRef.toStdString()}};
+        if (transactionCode && !transactionCode->isEmpty()) body["tx_code"] = transactionCode->toStdString();
+        std::function<QCoro::Task<Json>()> call = [backend, body] {
+            return backend->invokeFunction(QStringLiteral("sumup-oauth/verify"), body);
+        };
+        QCoro::Task<Json> asking = supabaseCall<Json>(std::move(call));
+        const Json data = co_await std::move(asking);
+        co_return cardStatusFromAnswer(data);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] verify error: ") + errorText(e));
+    }
+    co_return CardTransactionStatus::notFoundRetryable();
 }
 
 }  // namespace qw

@@ -1,12 +1,17 @@
 #pragma once
-// The payment repository's side of the job detail screen: the job's payments
-// live, the card payments whose outcome was lost (and may be re-attached), and
-// the repair of payment rows older versions left behind.
+// Where the program's own changes to job_payments rows are made and where they
+// are read, always for the signed-in user. A payment write never calls the
+// backend: the local row is written unsynced first and the change then always
+// goes into the offline queue, online or not. Beside the rows: the user's
+// card-reader account connection, the card details copied into documents and
+// the card-reader app's status look-up.
 #include "core/enums.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/job_payments_table.h"
+#include "data/tables/payment_connections_table.h"
 #include "features/feature_repo.h"
 #include "features/payments/job_payment_summary.h"
+#include "features/payments/payment_provider.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -29,8 +34,18 @@ bool isOpenPayment(const JobPaymentsTableData& row);
 // created_at as "dd/MM/yy HH:mm" in local time; empty when it cannot be read.
 QString formatRecoveryDate(const std::optional<QString>& text);
 
-// The columns a settlement may write besides the status; absent ones stay as they are.
-struct PaymentSettleFields {
+// The owner (exactly one of job and document) and the references of a new row.
+struct RecordPaymentOptions {
+    std::optional<QString> jobId;
+    std::optional<QString> invoiceId;
+    std::optional<QString> provider;
+    std::optional<QString> providerRef;
+    std::optional<QString> ourRef;
+    std::optional<QString> note;
+};
+
+// The columns a settlement writes besides the status; an absent one stays as stored.
+struct SettlePaymentOptions {
     std::optional<QString> providerRef;
     std::optional<double> amount;
     std::optional<double> tipAmount;
@@ -50,27 +65,61 @@ public:
     static PaymentRepo& instance();
     static void resetInstance();
 
+    // ---- reads: the signed-in user's rows, not deleted, in table order; empty when signed out ----
+
+    QCoro::Task<std::vector<JobPaymentsTableData>> paymentsForInvoice(QString invoiceId) const;
+    QCoro::Task<std::vector<JobPaymentsTableData>> jobPayments(QString jobId) const;
+    QCoro::Task<std::vector<JobPaymentsTableData>> pendingPayments() const;
+    // The confirmed amount (less tips, rounded to the settings' decimals) of the
+    // document's or job's rows of `userId`, else of the signed-in user; 0 without either.
+    QCoro::Task<double> confirmedPaidForInvoice(QString invoiceId, std::optional<QString> userId = {}) const;
+    QCoro::Task<double> confirmedPaidForJob(QString jobId, std::optional<QString> userId = {}) const;
+    // The user's card-reader account connection ("sumup", not deleted), or none.
+    QCoro::Task<std::optional<PaymentConnectionsTableData>> getConnection() const;
+    // Copies card_last4, card_brand and provider_ref of the document's first
+    // confirmed payment with card digits into `document`. Never throws.
+    QCoro::Task<void> addCardDetails(Json& document, QString invoiceId) const;
     // The user's payments of the job that are not deleted, live and unsorted.
     // Nobody signed in: one empty list.
     ListStream<JobPaymentsTableData> watchJobPayments(QString jobId) const;
+
+    // ---- writes: local first, unsynced, then always queued ----
+
+    // Stores a new row and gives its id. Throws "Not authenticated", and
+    // std::invalid_argument unless exactly one of job and document is given
+    // (empty ids count as absent). A document row keeps "" in job_id locally;
+    // the queued INSERT carries null.
+    QCoro::Task<QString> recordPayment(QString currency, PaymentMethod method, PaymentStatus status, double amount,
+                                       RecordPaymentOptions options = {}) const;
+    // Moves the user's row to `status` with the given columns. Another user's or
+    // a missing row changes nothing and queues nothing.
+    QCoro::Task<void> settlePayment(QString paymentId, PaymentStatus status, SettlePaymentOptions options = {}) const;
+    // One operation on job_payments for the signed-in user ("" when none).
+    QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload) const;
+
+    // ---- the card-reader app ----
+
+    // The backend's look-up of a card-reader transaction by our reference (and
+    // the transaction code when known). Never throws: every failure answers
+    // CardTransactionStatus::notFoundRetryable.
+    QCoro::Task<CardTransactionStatus> verifyCardTransaction(QString ourRef,
+                                                             std::optional<QString> transactionCode = {}) const;
+
     // The job's detached failed payments that can be looked up, newest first.
     QCoro::Task<std::vector<JobPaymentsTableData>> recoveryCandidates(QString jobId) const;
     // The provider said the payment did not go through: failed, without the
     // mark, so it is never offered again.
     QCoro::Task<void> declineRecovery(QString paymentId) const;
-    // Brings back payment rows that carry a deleted_at and turns the old
-    // "detached" status into failed with the mark; each change is queued.
+    // Turns the old "detached" status into failed with the mark; each change is
+    // queued. Rows deleted on another device stay deleted.
     QCoro::Task<void> repairPayments() const;
-    // Moves the signed-in user's row to the status with the given columns, unsynced, and queues
-    // the change; another user's row (or none) changes nothing and queues nothing.
-    QCoro::Task<void> settlePayment(QString paymentId, PaymentStatus status, PaymentSettleFields fields = {}) const;
 
     // ---- the job's payment lock ----
 
     // Whether the signed-in user's job has a confirmed or pending payment (false when signed out).
     QCoro::Task<bool> hasOpenPayment(QString jobId) const;
-    // The job's confirmed and pending totals against `total`; without a
-    // signed-in user a summary without payments.
+    // The job's confirmed and pending totals (less tips) against `total`;
+    // without a signed-in user a summary without payments.
     QCoro::Task<JobPaymentSummary> summaryForJob(int decimals, QString jobId, double total) const;
     // Sum of the job's confirmed payments taken by a provider (card terminal
     // or card app), and of those paid through a payment link; 0 when signed out.

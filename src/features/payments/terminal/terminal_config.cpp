@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/payments/payment_gate.h"
 #include "features/payments/terminal/zvt_client.h"
 #include "settings/settings_service.h"
 
@@ -146,7 +147,10 @@ KeyringEntry& TerminalState::keyring() const {
 TimerSource& TerminalState::timers() const { return deps_.timers ? *deps_.timers : TimerSource::real(); }
 
 QCoro::Task<bool> TerminalState::isRouteEnabled(QString provider) const {
-    if (!deps_.isRouteEnabled) co_return true;
+    if (!deps_.isRouteEnabled) {
+        auto gate = PaymentGate::instance().isEnabled(provider);
+        co_return co_await std::move(gate);
+    }
     auto asking = deps_.isRouteEnabled(provider);
     co_return co_await std::move(asking);
 }

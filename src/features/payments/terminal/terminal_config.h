@@ -81,7 +81,7 @@ public:
         std::shared_ptr<KeyringEntry> keyring;
         // Time limits of the terminal's sessions; real time when none.
         TimerSource* timers = nullptr;
-        // The remote switch of a payment route ("terminal"); on when none answers.
+        // The remote switch of a payment route ("terminal"); PaymentGate's when none.
         std::function<QCoro::Task<bool>(QString provider)> isRouteEnabled;
     };
 
