@@ -5,7 +5,7 @@
 
 #include "platform/printing/receipt_pdf.h"
 
-#include <QGuiApplication>
+#include "bench_gui_main.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -39,11 +39,4 @@ BENCHMARK(BM_RasterBands)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QW_BENCHMARK_MAIN_WITH_QT_GUI()

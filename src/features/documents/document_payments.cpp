@@ -2,6 +2,7 @@
 
 #include "data/app_database.h"
 #include "data/queries/job_payments_dao.h"
+#include "features/documents/document_inputs.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -9,11 +10,6 @@
 namespace qw {
 
 namespace {
-
-QString textOf(const Json& document, const char* key) {
-    if (!document.is_object() || !document.contains(key) || !document[key].is_string()) return {};
-    return QString::fromStdString(document[key].get<std::string>());
-}
 
 bool isConfirmed(const JobPaymentsTableData& row) { return row.status == QLatin1String("confirmed"); }
 
@@ -61,9 +57,9 @@ DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>&
 }
 
 QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document) {
-    const QString user = textOf(document, "user_id");
-    const QString jobId = textOf(document, "job_id");
-    const QString id = textOf(document, "id");
+    const QString user = documentTextAt(document, "user_id");
+    const QString jobId = documentTextAt(document, "job_id");
+    const QString id = documentTextAt(document, "id");
     if (user.isEmpty() || (jobId.isEmpty() && id.isEmpty())) co_return paymentFiguresOf({});
     JobPaymentsDao& dao = database.dao<JobPaymentsDao>();
     QCoro::Task<std::vector<JobPaymentsTableData>> read =
@@ -73,7 +69,7 @@ QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database
 }
 
 QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document) {
-    const QString type = textOf(document, "document_type");
+    const QString type = documentTextAt(document, "document_type");
     if (type == QLatin1String("quote") || type == QLatin1String("credit_note")) co_return std::nullopt;
     QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, std::move(document));
     const DocumentPaymentFigures figures = co_await std::move(read);

@@ -3,6 +3,7 @@
 #include "core/job.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
+#include "features/documents/document_inputs.h"
 #include "features/documents/document_payments.h"
 #include "features/documents/local_pdf_cache.h"
 #include "platform/file_export.h"
@@ -13,11 +14,6 @@
 namespace qw {
 
 namespace {
-
-QString textAt(const Json& document, const char* key) {
-    if (!document.is_object() || !document.contains(key) || document[key].is_null()) return {};
-    return textFormOf(document[key]);
-}
 
 // What a desktop file name must not hold: the nine reserved characters and white space.
 QString withoutReserved(const QString& text) {
@@ -37,7 +33,7 @@ void writeReplacing(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 QString documentPreviewFileName(const Json& document) {
-    const QString number = textAt(document, "invoice_no");
+    const QString number = documentTextAt(document, "invoice_no");
     if (number.isEmpty()) return QStringLiteral("document.pdf");
     QString out = number;
     for (QChar& c : out) {
@@ -66,9 +62,9 @@ QCoro::Task<void> savePdfWithDialog(QByteArray bytes, QString number, std::optio
 
 QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, AppDatabase& database,
                                                                 const LocalPdfCache& cache) {
-    const QString id = textAt(document, "id");
+    const QString id = documentTextAt(document, "id");
     if (id.isEmpty()) co_return std::nullopt;
-    const std::optional<Instant> updatedAt = parseLocalDateTime(textAt(document, "updated_at"));
+    const std::optional<Instant> updatedAt = parseLocalDateTime(documentTextAt(document, "updated_at"));
     if (!updatedAt) co_return std::nullopt;
     QCoro::Task<std::optional<QString>> stamping = documentPaymentsStamp(database, document);
     const std::optional<QString> stamp = co_await std::move(stamping);

@@ -17,7 +17,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[LocalPdfCache] ");
+const QString kPdfCacheTag = QStringLiteral("[LocalPdfCache] ");
 
 // The payment figures a copy printed, beside it.
 QString stampPathOf(const QString& pdfPath) {
@@ -26,7 +26,7 @@ QString stampPathOf(const QString& pdfPath) {
     return path + QStringLiteral(".payments");
 }
 
-void writeFlushed(const QString& path, const QByteArray& bytes) {
+void writeCacheFileFlushed(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
@@ -99,8 +99,8 @@ QCoro::Task<QString> LocalPdfCache::write(QByteArray bytes, QString name, QStrin
             const QString stampPath = stampPathOf(path);
             if (QFile::exists(stampPath) && !QFile::remove(stampPath))
                 throw std::runtime_error("cannot replace " + stampPath.toStdString());
-            writeFlushed(path, bytes);
-            if (paymentsStamp) writeFlushed(stampPath, paymentsStamp->toUtf8());
+            writeCacheFileFlushed(path, bytes);
+            if (paymentsStamp) writeCacheFileFlushed(stampPath, paymentsStamp->toUtf8());
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QByteArray>> LocalPdfCache::read(QString documentId) c
     try {
         path = pathFor(QStringLiteral("invoices"), documentId);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("read failed for ") + documentId + QStringLiteral(": ") +
+        debugLog(kPdfCacheTag + QStringLiteral("read failed for ") + documentId + QStringLiteral(": ") +
                  errorText(std::current_exception()));
         co_return std::nullopt;
     }
@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QByteArray>> LocalPdfCache::read(QString documentId) c
         QFile f(path);
         if (!f.exists()) return std::nullopt;
         if (!f.open(QIODevice::ReadOnly)) {
-            debugLog(kTag + QStringLiteral("read failed for ") + path + QStringLiteral(": ") + f.errorString());
+            debugLog(kPdfCacheTag + QStringLiteral("read failed for ") + path + QStringLiteral(": ") + f.errorString());
             return std::nullopt;
         }
         return f.readAll();
@@ -165,7 +165,7 @@ QCoro::Task<void> LocalPdfCache::clear() const {
                 throw std::runtime_error("not inside the cache folder: " + folder.toStdString());
             if (!QDir(folder).removeRecursively()) throw std::runtime_error("cannot remove " + folder.toStdString());
         } catch (...) {
-            debugLog(kTag + QStringLiteral("arşiv silinemedi: ") + errorText(std::current_exception()));
+            debugLog(kPdfCacheTag + QStringLiteral("arşiv silinemedi: ") + errorText(std::current_exception()));
         }
     });
     co_await std::move(clearing);

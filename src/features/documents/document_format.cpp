@@ -1,0 +1,85 @@
+#include "features/documents/document_format.h"
+
+#include "core/money.h"
+#include "features/documents/document_inputs.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qw {
+
+QString formatQuantity(const QString& decimalSeparator, double quantity) {
+    QString text;
+    if (quantity == std::floor(quantity) && std::abs(quantity) < 1e15) {
+        text = QString::number(qint64(quantity));
+    } else {
+        static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
+        text = QString::number(quantity, 'f', 3).remove(trailing);
+    }
+    if (text == u"-0") text = QStringLiteral("0");
+    if (decimalSeparator != u".") text.replace(QLatin1Char('.'), decimalSeparator);
+    return text;
+}
+
+QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
+    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
+    QString text = QString::number(rate, 'f', 2);
+    if (text.contains(QLatin1Char('.'))) text.remove(trailing);
+    if (text == u"-0") text = QStringLiteral("0");
+    if (settings.decimalSeparator != u".") text.replace(QLatin1Char('.'), settings.decimalSeparator);
+    return settings.formatPercent(text);
+}
+
+std::optional<QString> taxPercentText(const InvoiceSettings& settings, double rate) {
+    if (rate < 0 || (rate == 0 && !settings.showZeroTaxRate)) return std::nullopt;
+    return formatPercentNumber(settings, rate);
+}
+
+TaxByRate reconcileTaxByRate(const TaxByRate& taxByRate, int decimals, int lineCount, double storedTax) {
+    if (taxByRate.empty()) return taxByRate;
+    double sum = 0;
+    for (const auto& [rate, amount] : taxByRate) sum += amount;
+    const double d = roundTo(storedTax - sum, decimals);
+    if (d == 0) return taxByRate;
+    const double tolerance = std::max(lineCount, 1) / std::pow(10.0, decimals) + 0.000000001;
+    if (std::abs(d) > tolerance) return taxByRate;
+    TaxByRate out = taxByRate;
+    size_t largest = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        if (std::abs(out[i].second) > std::abs(out[largest].second)) largest = i;
+    out[largest].second = roundTo(out[largest].second + d, decimals);
+    return out;
+}
+
+std::vector<std::pair<double, QString>> taxRows(const DocumentLabelResolver& labels, const TaxByRate& taxByRate,
+                                                int lineCount, const InvoiceSettings& settings, double storedTax) {
+    const QString tax = labels.label(settings.taxLabel, QStringLiteral("tax"));
+    std::vector<std::pair<double, QString>> rows;
+    const TaxByRate reconciled = reconcileTaxByRate(taxByRate, settings.decimalPlaces, lineCount, storedTax);
+    for (const auto& [rate, amount] : reconciled)
+        rows.emplace_back(amount, tax + QStringLiteral(" (") + formatPercentNumber(settings, rate) + QLatin1Char(')'));
+    if (rows.empty() && storedTax > 0) rows.emplace_back(storedTax, tax);
+    return rows;
+}
+
+bool hasOpenBalance(int decimals, bool isPaid, double paidAmount, double total) {
+    if (isPaid || paidAmount <= 0) return false;
+    return total - paidAmount > halfMoneyUnit(decimals);
+}
+
+QByteArray withoutInformationDictionary(QByteArray pdf) {
+    static const QRegularExpression info(QStringLiteral("/Info\\s+\\d+\\s+\\d+\\s+R"));
+    // Only the trailer names it; the streams before it are left alone.
+    const qsizetype trailer = pdf.lastIndexOf("trailer");
+    if (trailer < 0) return pdf;
+    const QString text = QString::fromLatin1(pdf);
+    QRegularExpressionMatchIterator it = info.globalMatch(text, trailer);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        // Blanks of the same length keep every byte offset of the cross-reference table.
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i) pdf[i] = ' ';
+    }
+    return pdf;
+}
+
+}  // namespace qw
