@@ -38,6 +38,7 @@
 #include "features/updates/update_required_screen.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
+#include "features/vehicles/vehicles_screen.h"
 #include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
@@ -236,6 +237,13 @@ AppRoot::~AppRoot() {
 
 namespace {
 
+// A parameter of the route's query, none when absent.
+std::optional<QString> queryValue(const RouteMatch& match, const char* key) {
+    const auto it = match.query.constFind(QString::fromLatin1(key));
+    if (it == match.query.constEnd()) return std::nullopt;
+    return *it;
+}
+
 // The screen a shell route shows inside the layout; routes whose screens are not built yet
 // show the "page not found" screen.
 QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavigator* nav, AppRouter* router,
@@ -275,12 +283,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.addClientScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
         };
-        auto value = [&match](const char* key) -> std::optional<QString> {
-            const auto it = match.query.constFind(QString::fromLatin1(key));
-            if (it == match.query.constEnd()) return std::nullopt;
-            return *it;
-        };
-        return new ClientsScreen(value("action"), value("q"), deps);
+        return new ClientsScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/clients/:id")) {
         ClientDetailDeps deps;
@@ -289,6 +292,20 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
         return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/vehicles")) {
+        VehiclesScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/vehicles/") + id); };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddVehicleScreen::open(*router, std::nullopt);
+            co_await std::move(open);
+        };
+        deps.addVehicleScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
+        };
+        return new VehiclesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/vehicles/:id")) {
         VehicleDetailDeps deps;

@@ -346,6 +346,46 @@ TEST_F(ListActionsTest, TheUpdateWritesLocallyAndQueuesItsChangeWithTheStamps) {
     EXPECT_TRUE(queue().empty());
 }
 
+TEST_F(ListActionsTest, ToggleCompleteFlipsTheStoredStateWithItsStamp) {
+    addTodo("open");
+    addTodo("done", true);
+    exec("UPDATE todos SET completed_at = '2026-01-01T00:00:00.000Z' WHERE id = 'done'");
+    addTodo("gone");
+    exec("UPDATE todos SET deleted_at = '2026-01-02T00:00:00.000Z' WHERE id = 'gone'");
+    struct Case {
+        const char* id;
+        bool queued;
+        bool completedAfter;
+        bool stampAfter;  // completed_at set (else null)
+    };
+    const Case cases[] = {
+        {"open", true, true, true},
+        {"done", true, false, false},
+        {"gone", false, false, false},
+        {"missing", false, false, false},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM sync_queue");
+        await(todos().toggleComplete(c.id));
+        ASSERT_EQ(queue().size(), c.queued ? 1u : 0u) << c.id;
+        if (!c.queued) continue;
+        const SqlResult row = query("SELECT is_completed, completed_at, is_synced FROM todos WHERE id = ?", {c.id});
+        EXPECT_EQ(row.at(0, 0).toBool(), c.completedAfter) << c.id;
+        EXPECT_EQ(!row.at(0, 1).isNull(), c.stampAfter) << c.id;
+        EXPECT_FALSE(row.at(0, 2).toBool()) << c.id;
+        const Json payload = payloadOf(queue()[0]);
+        EXPECT_EQ(queue()[0].operation, "UPDATE") << c.id;
+        EXPECT_EQ(payload["is_completed"], c.completedAfter) << c.id;
+        EXPECT_EQ(payload["completed_at"].is_null(), !c.stampAfter) << c.id;
+        if (c.stampAfter) {
+            EXPECT_EQ(payload["completed_at"], row.at(0, 1).toText().toStdString()) << c.id;
+        }
+    }
+    // Toggled twice, a todo is open again.
+    await(todos().toggleComplete("open"));
+    EXPECT_FALSE(query("SELECT is_completed FROM todos WHERE id = 'open'").at(0, 0).toBool());
+}
+
 TEST_F(ListActionsTest, DeletingKeepsASoftDeletedRowAndQueuesOneDelete) {
     addTodo("t1");
     TodosList::deleteConfirmed(QPointer<QWidget>(list), todos(), "t1");

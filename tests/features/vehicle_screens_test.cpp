@@ -2,15 +2,18 @@
 // stand-in: what the details show and refuse, the history texts, and the form's checks, save,
 // colour choice, file picks and how it opens a file that is not stored yet.
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
+#include "features/vehicles/vehicle_tile.h"
 #include "platform/file_picker.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/style/vehicle_style.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -165,12 +168,47 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
         EXPECT_EQ(s->plateBadge() != nullptr, c.plate);
         ASSERT_EQ(s->keyValues().size(), 2);
         EXPECT_EQ(s->keyValues()[0]->text(), "-");
+        // No jobs: the text keeps the section's inner room instead of touching its edge.
+        settle();
+        auto* noJobs = s->findChild<QWidget*>(QStringLiteral("vehicleNoJobs"));
+        ASSERT_TRUE(noJobs);
+        ASSERT_TRUE(noJobs->findChild<AppText*>());
+        EXPECT_GE(noJobs->findChild<AppText*>()->x(), Spacing::lg);
         if (s->ownerRow()) {
             test::mouseClick(s->ownerRow());
             EXPECT_EQ(went, c.ownerTaps ? QStringList{"/clients/c1"} : QStringList{});
         }
         delete s;
     }
+}
+
+// A stored main photo fills its rounded frame on the details and on a list tile (a frame with
+// two layouts left the photo in a corner at its default size).
+TEST_F(VehicleScreensTest, TheMainPhotoFillsItsFrame) {
+    addVehicle("v1", ", image_url", {QStringLiteral("/nowhere/photo.jpg")});
+    VehicleDetailScreen* s = openDetail("v1");
+    settle();
+    ASSERT_TRUE(s->vehicle().has_value());
+    Vehicle vehicle = *s->vehicle();
+    struct Case {
+        const char* name;
+        QWidget* host;
+        int side;
+    };
+    auto* tile = new VehicleListTile(vehicle, {});
+    layout->addWidget(tile);
+    tile->show();
+    settle();
+    const Case cases[] = {{"details", s, VehicleMetrics::photoLarge}, {"list tile", tile, VehicleMetrics::tileSide}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<AttachmentTile*> photos = c.host->findChildren<AttachmentTile*>();
+        ASSERT_EQ(photos.size(), 1);
+        EXPECT_GE(photos.first()->width(), c.side - 4);
+        EXPECT_GE(photos.first()->height(), c.side - 4);
+    }
+    delete tile;
+    delete s;
 }
 
 TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {

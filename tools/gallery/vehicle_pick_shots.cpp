@@ -1,12 +1,15 @@
 // Shots of the two ways a form gets its vehicle, over a small local database of their own: the
 // selection page with the vehicles of every client, and the quick new-vehicle sheet with its
-// errors and with its further fields open.
+// errors and with its further fields open; and over the same vehicles the form of a stored one
+// and the vehicles list.
 #include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "core/async.h"
+#include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "features/vehicles/vehicle_selection_page.h"
+#include "features/vehicles/vehicles_screen.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -125,6 +128,36 @@ quickMore(QStringLiteral("vehicle-quick-sheet-more"), [](QWidget* host) -> QWidg
     press(host, QStringLiteral("quickVehicleMore"));
     gallery::settleFor(300);
     return host;
+});
+
+// The form of a stored vehicle, as its details' edit button opens it.
+static gallery::GalleryShotRegistration editing(QStringLiteral("vehicle-form-editing"), [](QWidget*) -> QWidget* {
+    QWidget* w = gallery::page(QSize(1240, 1100));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    VehicleFormDeps deps;
+    deps.repo = sampleRepo();
+    v->addWidget(new AddVehicleScreen(QStringLiteral("v0"), std::nullopt, deps));
+    w->show();
+    gallery::settleFor(800);
+    return w;
+});
+
+// The vehicles list over the sample vehicles, with the make chips and the count card.
+static gallery::GalleryShotRegistration list(QStringLiteral("vehicles-list"), [](QWidget*) -> QWidget* {
+    QWidget* w = gallery::page(QSize(1240, 760));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    static ListProvider<lists::VehicleListQuery, Vehicle> provider(
+        [](const lists::VehicleListQuery& q) { return vehiclesListController(q, sampleRepo()); });
+    VehiclesScreen::Deps deps;
+    deps.body.repo = sampleRepo();
+    deps.body.provider = &provider;
+    deps.isTourActive = [](const QString&) { return false; };
+    v->addWidget(new VehiclesScreen(std::nullopt, std::nullopt, deps));
+    w->show();
+    gallery::settleFor(1200);
+    return w;
 });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "data/queries/clients_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 
 #include "data/extra_phones.h"
@@ -74,14 +75,7 @@ ListStream<ClientsTableData> ClientsDao::watchMatching(const QString& userId, co
 
 ListStream<qint64> ClientsDao::watchCount(const QString& userId, const std::optional<QString>& searchText,
                                           const SearchSettings& settings) {
-    SelectStatement s = matchingStatement(userId, searchText, settings);
-    s.columns = QStringLiteral("COUNT(*)");
-    return liveList<qint64>(attachedDatabase(), {QStringLiteral("clients")},
-                            [sql = s.sql(), params = s.params()](SqlConnection& c) {
-                                const SqlResult r = c.select(sql, params);
-                                const qint64 n = r.isEmpty() || r.at(0, 0).isNull() ? 0 : r.at(0, 0).toInteger();
-                                return std::vector<qint64>{n};
-                            });
+    return liveCount(attachedDatabase(), matchingStatement(userId, searchText, settings));
 }
 
 QStringList phoneNumbersOf(const ClientsTableData& row) {

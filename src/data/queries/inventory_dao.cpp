@@ -1,5 +1,6 @@
 #include "data/queries/inventory_dao.h"
 
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 #include "search/relevance.h"
 #include "search/search_normalizer.h"
@@ -151,15 +152,7 @@ ListStream<InventoryTableData> InventoryDao::listQuery(const InventoryListQuery&
 }
 
 ListStream<qint64> InventoryDao::watchCount(const InventoryListQuery& q, InventoryCount count) {
-    const SelectStatement s = countStatement(q, count);
-    const bool searching = q.searchText.has_value();
-    return liveList<qint64>(attachedDatabase(), {QStringLiteral("inventory")},
-                            [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
-                                if (searching) refreshSearchIndex(c.handle(), searchIndex());
-                                const SqlResult r = c.select(sql, params);
-                                const qint64 n = r.isEmpty() || r.at(0, 0).isNull() ? 0 : r.at(0, 0).toInteger();
-                                return std::vector<qint64>{n};
-                            });
+    return liveCount(attachedDatabase(), countStatement(q, count), q.searchText ? &searchIndex() : nullptr);
 }
 
 QCoro::Task<void> InventoryHistoryDao::upsert(InventoryHistoryTableCompanion row) {

@@ -1,4 +1,5 @@
 #include "data/queries/vehicles_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 
 #include "search/search_normalizer.h"
@@ -86,6 +87,10 @@ ListStream<VehiclesTableData> VehiclesDao::watchForList(const VehicleListQuery& 
                                            if (searching) refreshSearchIndex(c.handle(), searchIndex());
                                            return VehiclesTable::query(c, sql, params);
                                        });
+}
+
+ListStream<qint64> VehiclesDao::countVehicles(const VehicleListQuery& query) {
+    return liveCount(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
 QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,

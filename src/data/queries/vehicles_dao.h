@@ -32,6 +32,8 @@ public:
 
     static SelectStatement listStatement(const VehicleListQuery& query);
     ListStream<VehiclesTableData> watchForList(const VehicleListQuery& query);
+    // How many rows the list query matches (its conditions, no order or limit), live.
+    ListStream<qint64> countVehicles(const VehicleListQuery& query);
     // `indexed`: narrowed through the search index first (see JobsDao::searchFilter).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const SearchSettings& settings = {}, bool indexed = false);

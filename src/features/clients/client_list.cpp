@@ -8,15 +8,12 @@
 #include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
-#include "ui/motion.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace qw {
 
@@ -136,89 +133,16 @@ void returnChosenClient(QWidget* screen, AppRouter& router, const Client& client
                           });
 }
 
-ClientCountProvider::ClientCountProvider(const ClientRepo& repo, QObject* parent) : QObject(parent), repo_(repo) {}
+ClientCountProvider::ClientCountProvider(const ClientRepo& repo, QObject* parent) : LiveCount(parent), repo_(repo) {}
 
 void ClientCountProvider::setQuery(const ClientListQuery& query) {
     if (query_ == query) return;
     query_ = query;
-    stream_ = repo_.watchCount(query.search());
-    // A failure keeps the last count on screen.
-    stream_.listen([this](const std::vector<qint64>& counts) {
-        const qint64 n = counts.empty() ? 0 : counts.front();
-        if (n == count_) return;
-        count_ = n;
-        emit countChanged(n);
-    });
+    follow(repo_.watchCount(query.search()));
 }
 
 ClientCountChip::ClientCountChip(ClientCountProvider* provider, QWidget* parent)
-    : QWidget(parent),
-      label_(new AppText({}, AppTextStyles::bodyMediumStrong(), 2, this)),
-      animation_(new QVariantAnimation(this)) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    animation_->setDuration(ListMetrics::countCardMs);
-    animation_->setEasingCurve(Motion::easeOutCubic());
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
-        updateGeometry();
-        update();
-    });
-    connect(provider, &ClientCountProvider::countChanged, this, [this](qint64 n) { show(n); });
-    connect(&Translations::instance(), &Translations::languageChanged, this, [this] { show(shown_); });
-    show(provider->count());
-    progress_ = shown_ > 0 ? 1.0 : 0.0;
-}
-
-QString ClientCountChip::text() const {
-    return translate(QStringLiteral("menu.clients")) + QStringLiteral(": ") + QString::number(shown_);
-}
-
-void ClientCountChip::show(qint64 count) {
-    shown_ = count;
-    label_->setText(text());
-    const double target = count > 0 ? 1.0 : 0.0;
-    if (target == progress_ && animation_->state() != QAbstractAnimation::Running) {
-        updateGeometry();
-        return;
-    }
-    animation_->stop();
-    animation_->setStartValue(progress_);
-    animation_->setEndValue(target);
-    animation_->start();
-}
-
-QSize ClientCountChip::naturalSize() const {
-    const int textLeft = ListMetrics::countCardPadH + ListMetrics::countCardIcon + ListMetrics::countCardGap;
-    const QSize t = label_->sizeHint();
-    return {textLeft + t.width() + ListMetrics::countCardPadH,
-            std::max(t.height(), ListMetrics::countCardIcon) + 2 * ListMetrics::countCardPadV};
-}
-
-QSize ClientCountChip::sizeHint() const {
-    const QSize full = naturalSize();
-    return {progress_ > 0 ? full.width() : 0, int(full.height() * progress_ + 0.5)};
-}
-
-void ClientCountChip::paintEvent(QPaintEvent*) {
-    const QSize full = naturalSize();
-    label_->setGeometry(ListMetrics::countCardPadH + ListMetrics::countCardIcon + ListMetrics::countCardGap,
-                        (full.height() - label_->sizeHint().height()) / 2,
-                        width() - ListMetrics::countCardPadH * 2 - ListMetrics::countCardIcon -
-                            ListMetrics::countCardGap,
-                        label_->sizeHint().height());
-    label_->setVisible(height() >= full.height());
-    if (height() == 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Anchored at the top: the card is cut from below while it grows or shrinks.
-    p.setClipRect(rect());
-    p.setPen(QPen(Palette::border(), 1));
-    p.setBrush(Palette::surface());
-    p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1.0, full.height() - 1.0), ListMetrics::countCardRadius,
-                      ListMetrics::countCardRadius);
-    p.drawPixmap(ListMetrics::countCardPadH, (full.height() - ListMetrics::countCardIcon) / 2,
-                 AppIcons::pixmap(QStringLiteral("people"), ListMetrics::countCardIcon, Palette::textSecondary(),
-                                  devicePixelRatioF()));
-}
+    : ListCountCard(provider, QStringLiteral("people"), Palette::textSecondary, QStringLiteral("menu.clients"),
+                    parent) {}
 
 }  // namespace qw

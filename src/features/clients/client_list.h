@@ -5,6 +5,7 @@
 #include "core/enums.h"
 #include "features/clients/client.h"
 #include "features/clients/client_repo.h"
+#include "features/lists/list_count.h"
 #include "search/relevance.h"
 #include "ui/lists/paged_list_controller.h"
 
@@ -14,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QVariantAnimation;
 
 namespace qw {
 
@@ -71,44 +70,22 @@ void returnChosenClient(QWidget* screen, AppRouter& router, const Client& client
 
 // The live number of clients matching a query; keeps the last value while a
 // new query loads or after a failure.
-class ClientCountProvider : public QObject {
+class ClientCountProvider : public LiveCount {
     Q_OBJECT
 public:
     explicit ClientCountProvider(const ClientRepo& repo, QObject* parent = nullptr);
     void setQuery(const ClientListQuery& query);
-    qint64 count() const { return count_; }
-
-signals:
-    void countChanged(qint64 count);
 
 private:
     const ClientRepo& repo_;
     std::optional<ClientListQuery> query_;
-    ListStream<qint64> stream_;
-    qint64 count_ = 0;
 };
 
 // "Clients: N" on a card with a people icon; no size at all while N is 0.
-// Size changes animate from the top.
-class ClientCountChip : public QWidget {
+class ClientCountChip : public ListCountCard {
     Q_OBJECT
 public:
     explicit ClientCountChip(ClientCountProvider* provider, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void show(qint64 count);
-    QSize naturalSize() const;
-
-    AppText* label_;
-    qint64 shown_ = 0;
-    double progress_ = 0.0;  // 0 collapsed .. 1 full height
-    QVariantAnimation* animation_;
 };
 
 }  // namespace qw

@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "features/clients/client_delete_action.h"
 #include "features/lists/list_actions.h"
+#include "features/lists/list_search.h"
 #include "features/lists/record_list_view.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
@@ -36,14 +37,6 @@ namespace qw {
 namespace LM = ListMetrics;
 
 namespace {
-
-// Runs a page opener held in this frame: a coroutine lambda reads its captures from its
-// closure, which must outlive the wait even when the screen that held it closes first.
-QCoro::Task<void> runClientsPageOpener(std::function<QCoro::Task<void>()> open) {
-    if (!open) co_return;
-    QCoro::Task<void> page = open();
-    co_await std::move(page);
-}
 
 // Layout keys of the tour's targets.
 const QString kClientsSearchKey = QStringLiteral("clientsSearch");
@@ -360,7 +353,8 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
             return TourService::instance().continueToNextModule(std::move(screen), std::move(module));
         };
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchTimer_ = timers.create();
+    searchText_ = std::make_unique<ListSearchDebounce>(
+        timers, [this](const QString& text) { state().update([&](ClientsListValues& s) { s.searchText = text; }); });
     setOnBack([this] {
         if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
     });
@@ -374,9 +368,10 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     row->setSpacing(LM::listHeaderGap);
     SearchInput::Options searchOptions;
     searchOptions.hint = translate(QStringLiteral("clients.search_hint"));
-    searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
-    searchOptions.onClear = [this] { clearSearch(); };
+    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
+    searchOptions.onClear = [this] { searchText_->cleared(); };
     search_ = new SearchInput(std::move(searchOptions), header);
+    searchText_->bind(search_);
     search_->setObjectName(kClientsSearchKey);
     row->addWidget(search_, 1);
     QList<ListSortEntry> sorts;
@@ -398,13 +393,11 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     link_ = new IconButtonBox(
         QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
         LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2,
-        [this] { detach(runClientsPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
+        [this] { detach(runPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
     link_->setObjectName(kClientsFormLinkKey);
     link_->setAccessibleName(translate(QStringLiteral("form_link.title")));
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] {
-        detach(runClientsPageOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen"));
-    };
+    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddClientForm), this, QStringLiteral("ClientsScreen")); };
     if (deps_.exportClients)
         fab.actions << SpeedDialAction{QStringLiteral("upload"),
                                        [this] {
@@ -424,7 +417,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     setFloatingAction(fab_);
 
     // A kept search is visible in the field.
-    setFieldText(state().value().searchText);
+    searchText_->show(state().value().searchText);
     connect(&state(), &ListStateBase::changed, this,
             [this] { sort_->setCurrent(QVariant::fromValue(int(state().value().sort))); });
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -438,34 +431,13 @@ ClientsListState& ClientsScreen::state() const {
 
 void ClientsScreen::close() {
     closed_ = true;
-    if (searchTimer_) searchTimer_->stop();
-}
-
-void ClientsScreen::setFieldText(const QString& text) {
-    settingField_ = true;
-    search_->setText(text);
-    settingField_ = false;
-}
-
-void ClientsScreen::onTextChanged(const QString& text) {
-    if (settingField_) return;
-    // Typing restarts the wait: only the text 300 ms after the last key runs a search.
-    searchTimer_->start(std::chrono::milliseconds(300), [this, text] {
-        if (!shown()) return;
-        state().update([&](ClientsListValues& s) { s.searchText = text; });
-    });
-}
-
-void ClientsScreen::clearSearch() {
-    searchTimer_->stop();
-    setFieldText(QString());
-    state().update([](ClientsListValues& s) { s.searchText.clear(); });
+    if (searchText_) searchText_->stop();
 }
 
 void ClientsScreen::afterFirstFrame() {
     if (!shown()) return;
     if (initialSearch_ && !initialSearch_->isEmpty()) {
-        setFieldText(*initialSearch_);
+        searchText_->show(*initialSearch_);
         state().update([&](ClientsListValues& s) { s.searchText = *initialSearch_; });
     }
     if (action_ == QLatin1String("create")) {
@@ -479,7 +451,7 @@ void ClientsScreen::afterFirstFrame() {
 
 QCoro::Task<void> ClientsScreen::openThenTour(bool form) {
     const LifeGuard alive(this);
-    QCoro::Task<void> page = runClientsPageOpener(form ? deps_.openAddClientForm : deps_.openFormLinks);
+    QCoro::Task<void> page = runPageOpener(form ? deps_.openAddClientForm : deps_.openFormLinks);
     co_await std::move(page);
     if (!alive) co_return;
     startTour();
@@ -498,14 +470,7 @@ void ClientsScreen::startTour() {
     auto onSkip = [self] {
         if (self) detach(self->skipTour(), self, QStringLiteral("[TOUR] clients"));
     };
-    if (deps_.runTour) {
-        deps_.runTour(this, clientsTourSteps(), onFinish, onSkip);
-        return;
-    }
-    ScreenTourHooks hooks;
-    hooks.onFinish = onFinish;
-    hooks.onSkipModule = onSkip;
-    runScreenTour(this, id, clientsTourSteps(), true, hooks);
+    runListTour(this, id, clientsTourSteps(), deps_.runTour, onFinish, onSkip);
 }
 
 QCoro::Task<void> ClientsScreen::finishTour() {

@@ -9,6 +9,7 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
@@ -23,13 +24,13 @@ namespace qw {
 class AppText;
 class IconButtonBox;
 class IconTextLine;
+class ListSearchDebounce;
 class ListSortMenu;
 class MarqueeText;
 class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
 class SurfaceCard;
-class Timer;
 class TimerSource;
 template <class T> class RecordListView;
 
@@ -158,9 +159,7 @@ public:
         std::function<void(QWidget* screen)> importClients;
         // isTourActive and the tour runner over the window when unset.
         std::function<bool(const QString& tourId)> isTourActive;
-        std::function<void(QWidget* screen, QList<TourStep> steps, std::function<void()> onFinish,
-                           std::function<void()> onSkip)>
-            runTour;
+        ListTourRunner runTour;
         // What the tour's finish and skip lead to; the tour service's when unset.
         std::function<QCoro::Task<void>(QString tourId)> markCompleted;
         std::function<QCoro::Task<void>(QString tourId)> markSkipped;
@@ -190,9 +189,6 @@ public:
     QCoro::Task<void> skipTour();
 
 private:
-    void onTextChanged(const QString& text);
-    void clearSearch();
-    void setFieldText(const QString& text);
     void afterFirstFrame();
     void startTour();
     QCoro::Task<void> openThenTour(bool form);
@@ -204,13 +200,12 @@ private:
     Deps deps_;
     bool closed_ = false;
     bool tourStarted_ = false;
-    bool settingField_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
     IconButtonBox* link_;
     SpeedDialFab* fab_;
     ClientsListBody* list_;
-    std::unique_ptr<Timer> searchTimer_;
+    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw

@@ -488,6 +488,18 @@ ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::
     return hooks;
 }
 
+void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, const ListTourRunner& runner,
+                 std::function<void()> onFinish, std::function<void()> onSkip) {
+    if (runner) {
+        runner(screen, std::move(steps), std::move(onFinish), std::move(onSkip));
+        return;
+    }
+    ScreenTourHooks hooks;
+    hooks.onFinish = std::move(onFinish);
+    hooks.onSkipModule = std::move(onSkip);
+    runScreenTour(screen, tourId, std::move(steps), true, std::move(hooks));
+}
+
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
                       std::function<void()> closeScreen) {
     runScreenTour(screen, tourId, buildTourSteps(tourId, rows), true,

@@ -60,6 +60,13 @@ struct ScreenTourHooks {
 void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume,
                    ScreenTourHooks hooks = {});
 
+// A list screen's tour, resumable: through `runner` when given (tests), else the window's
+// runner with the finish and the skip as the module's ends.
+using ListTourRunner = std::function<void(QWidget* screen, QList<TourStep> steps, std::function<void()> onFinish,
+                                          std::function<void()> onSkip)>;
+void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, const ListTourRunner& runner,
+                 std::function<void()> onFinish, std::function<void()> onSkip);
+
 // The tour of an add screen, resumable: its finish, skip or exit-all is recorded first, then
 // `closeScreen` runs when the screen is still shown.
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,

@@ -187,6 +187,17 @@ QCoro::Task<void> TodoRepo::updateTodo(QString id, Json& changes) const {
     co_await std::move(queued);
 }
 
+QCoro::Task<void> TodoRepo::toggleComplete(QString id) const {
+    QCoro::Task<std::optional<TodosTableData>> read = storedRow(id);
+    const std::optional<TodosTableData> stored = co_await std::move(read);
+    if (!stored) co_return;
+    const bool becomesDone = !stored->isCompleted;
+    Json changes{{"is_completed", becomesDone}};
+    changes["completed_at"] = becomesDone ? Json(nowUtcIso().toStdString()) : Json();
+    QCoro::Task<void> update = updateTodo(std::move(id), changes);
+    co_await std::move(update);
+}
+
 QCoro::Task<void> TodoRepo::deleteTodo(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw StateError(QStringLiteral("Not authenticated"));

@@ -51,6 +51,9 @@ public:
     // sync engine sends. The map gains those keys and the normalised link keys. An unknown
     // or deleted todo: nothing is written or queued.
     QCoro::Task<void> updateTodo(QString id, Json& changes) const;
+    // Done becomes open and open becomes done through updateTodo: "completed_at" is now when
+    // the todo becomes done, null when it is reopened. An unknown or deleted todo: nothing.
+    QCoro::Task<void> toggleComplete(QString id) const;
     // Soft-deletes the signed-in user's todo and queues its DELETE in one transaction, then
     // starts the push. Nobody signed in: "Not authenticated".
     QCoro::Task<void> deleteTodo(QString id) const;

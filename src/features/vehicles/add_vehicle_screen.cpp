@@ -739,9 +739,8 @@ void VehicleFormState::rebuildMainPhoto() {
     shadow->setOffset(0, VM::photoShadowOffset);
     shadow->setColor(withAlpha(VP::accent(), 0.2));
     frame->setGraphicsEffect(shadow);
-    auto* fl = new QVBoxLayout(frame);
-    fl->setContentsMargins(0, 0, 0, 0);
     if (has) {
+        // The clipped body brings the frame's one layout.
         auto* body = frame->addClippedBody();
         auto* bl = new QVBoxLayout(body);
         bl->setContentsMargins(0, 0, 0, 0);
@@ -750,6 +749,8 @@ void VehicleFormState::rebuildMainPhoto() {
         tile->setFit(AttachmentFit::contain);
         bl->addWidget(tile);
     } else {
+        auto* fl = new QVBoxLayout(frame);
+        fl->setContentsMargins(0, 0, 0, 0);
         fl->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
                       Qt::AlignCenter);
     }

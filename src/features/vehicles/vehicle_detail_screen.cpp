@@ -91,12 +91,12 @@ QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
     shadow->setOffset(0, VM::photoShadowOffset);
     shadow->setColor(withAlpha(VP::accent(), 0.2));
     frame->setGraphicsEffect(shadow);
-    auto* l = vcolumn(frame);
     if (!has) {
-        l->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
-                     Qt::AlignCenter);
+        vcolumn(frame)->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
+                                  Qt::AlignCenter);
         return frame;
     }
+    // The clipped body brings the frame's one layout.
     auto* body = frame->addClippedBody();
     auto* bl = vcolumn(body);
     auto* tile = new AttachmentTile(url, body);
@@ -250,8 +250,12 @@ void VehicleJobsSection::rebuild() {
                       Qt::AlignCenter);
         children << holder;
     } else if (jobs_.empty()) {
-        auto* none = new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0);
-        none->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+        // The text draws over its whole box, so the room around it comes from a holder.
+        auto* none = new QWidget;
+        none->setObjectName(QStringLiteral("vehicleNoJobs"));
+        auto* nl = new QHBoxLayout(none);
+        nl->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+        nl->addWidget(new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0, none));
         children << none;
     }
     for (const Job& job : jobs_) {

@@ -46,6 +46,17 @@ ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QStri
     return database().dao<VehiclesDao>().watchForList(q).map(&Vehicle::fromRow);
 }
 
+ListStream<qint64> VehicleRepo::countVehicles(std::optional<QString> searchText, std::optional<QString> make) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<qint64>::just({0});
+    VehicleListQuery q;
+    q.userId = *userId;
+    if (searchText && !searchText->trimmed().isEmpty()) q.searchText = std::move(searchText);
+    q.make = std::move(make);
+    q.settings = searchSettings();
+    return database().dao<VehiclesDao>().countVehicles(q);
+}
+
 ListStream<Vehicle> VehicleRepo::watchAllVehicles() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Vehicle>::just({});

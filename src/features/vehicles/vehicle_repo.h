@@ -97,6 +97,9 @@ public:
     // without regard to ASCII case. Nobody signed in: one empty list, no query.
     ListStream<Vehicle> watchVehicles(qint64 limit, std::optional<QString> searchText = {},
                                       VehicleSort sort = VehicleSort::recent, std::optional<QString> make = {}) const;
+    // How many of them the list with this search and make shows, live; a blank search counts
+    // as none. Nobody signed in: one 0.
+    ListStream<qint64> countVehicles(std::optional<QString> searchText = {}, std::optional<QString> make = {}) const;
     // Every live vehicle of the signed-in user, in table order, live. Nobody
     // signed in: one empty list.
     ListStream<Vehicle> watchAllVehicles() const;

@@ -6,6 +6,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -31,13 +32,14 @@ VehicleListTile::VehicleListTile(Vehicle vehicle, std::function<void()> onTap, s
                                 withAlpha(VehiclePalette::accent.light, 0.12)},
                       ColorRole{"vehicleTilePhotoBorder", Qt::transparent, Qt::transparent}, Radius::card, content);
     photo->setFixedSize(VM::tileSide, VM::tileSide);
-    auto* pl = new QVBoxLayout(photo);
-    pl->setContentsMargins(0, 0, 0, 0);
     const QString url = vehicle_.imageUrl.value_or(QString());
     if (url.isEmpty()) {
+        auto* pl = new QVBoxLayout(photo);
+        pl->setContentsMargins(0, 0, 0, 0);
         pl->addWidget(new IconView(QStringLiteral("directions_car"), VM::tileIcon, VehiclePalette::accent, photo), 0,
                       Qt::AlignCenter);
     } else {
+        // The clipped body brings the frame's one layout.
         auto* body = photo->addClippedBody();
         auto* bl = new QVBoxLayout(body);
         bl->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +61,9 @@ VehicleListTile::VehicleListTile(Vehicle vehicle, std::function<void()> onTap, s
     if (!vehicle_.color.isEmpty()) second << vehicle_.color;
     if (!second.isEmpty())
         tv->addWidget(new AppText(second.join(QStringLiteral(" · ")), AppTextStyles::caption(), 1, texts));
+    // The plate and the owner share the last line, so a tile keeps to the list's tile height.
+    auto* last = new QHBoxLayout();
+    last->setSpacing(Spacing::sm);
     if (!vehicle_.licensePlate.isEmpty()) {
         auto* badge = new CardFrame(Palette::raised, Palette::border, DisplayMetrics::plateRadius, texts);
         auto* bl = new QHBoxLayout(badge);
@@ -66,10 +71,15 @@ VehicleListTile::VehicleListTile(Vehicle vehicle, std::function<void()> onTap, s
         bl->addWidget(new AppText(vehicle_.licensePlate.toUpper(), monospaceTextStyle().withWeight(700), 1, badge));
         badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         plate_ = badge;
-        tv->addWidget(badge, 0, Qt::AlignLeft);
+        last->addWidget(badge, 0, Qt::AlignVCenter);
     }
-    if (vehicle_.clientName && !vehicle_.clientName->isEmpty())
-        tv->addWidget(new AppText(*vehicle_.clientName, AppTextStyles::caption(), 1, texts));
+    if (vehicle_.clientName && !vehicle_.clientName->isEmpty()) {
+        auto* owner = new IconTextLine(QStringLiteral("person_outline"), *vehicle_.clientName, texts);
+        last->addWidget(owner, 1, Qt::AlignVCenter);
+    } else {
+        last->addStretch(1);
+    }
+    tv->addLayout(last);
     tv->addStretch(1);
     row->addWidget(texts, 1);
 

@@ -41,6 +41,13 @@ constexpr int emptyAttachmentsIcon = 40;
 // A vehicle on a list: tiles 320 wide and 120 high.
 constexpr int listTileWidth = 320;
 constexpr int listTileHeight = 120;
+// The vehicles list's header band and the make chips' line in it.
+constexpr int listHeaderPadH = Spacing::xl;
+constexpr int listHeaderPadV = Spacing::lg;
+constexpr int makeChipsTop = Spacing::lg;
+constexpr int makeChipsHeight = 36;
+// Above the count card.
+constexpr int countCardTop = Spacing::xxl;
 // The jobs of a vehicle.
 constexpr int jobRowPad = Spacing::md;
 }  // namespace qw::VehicleMetrics

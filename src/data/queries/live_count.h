@@ -1,0 +1,13 @@
+#pragma once
+// The live row count of a list's query: the same conditions as its rows, no order, no limit.
+#include "data/queries/list_stream.h"
+#include "data/queries/select_statement.h"
+#include "search/search_index.h"
+
+namespace qw {
+
+// COUNT(*) of `statement` over `table`, live; a missing result counts 0. With `index`, its
+// noted rows are folded first (a search reads the index).
+ListStream<qint64> liveCount(AppDatabase& db, SelectStatement statement, const SearchIndexSpec* index = nullptr);
+
+}  // namespace qw

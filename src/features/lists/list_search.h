@@ -1,0 +1,42 @@
+#pragma once
+// The way a list screen's search field reaches its list: the text 300 ms after the last key, a
+// clear at once; a text the screen sets (a kept search, the route's q) shows without a search.
+// Once stopped (the screen closed), a pending search is dropped and nothing more is written.
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace qw {
+
+class SearchInput;
+class Timer;
+class TimerSource;
+
+class ListSearchDebounce {
+public:
+    ListSearchDebounce(TimerSource& timers, std::function<void(const QString&)> write);
+    ~ListSearchDebounce();
+
+    void bind(SearchInput* field) { field_ = field; }
+    // The field's change and clear handlers.
+    void typed(const QString& text);
+    void cleared();
+    // Puts the text in the field without a search.
+    void show(const QString& text);
+    void stop();
+
+private:
+    QPointer<SearchInput> field_;
+    std::unique_ptr<Timer> timer_;
+    std::function<void(const QString&)> write_;
+    bool showing_ = false;
+    bool stopped_ = false;
+};
+
+// Runs a page opener held in this frame: a coroutine lambda reads its captures from its
+// closure, which must outlive the wait even when the screen that held it closes first.
+QCoro::Task<void> runPageOpener(std::function<QCoro::Task<void>()> open);
+
+}  // namespace qw

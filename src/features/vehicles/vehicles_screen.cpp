@@ -1,0 +1,368 @@
+#include "features/vehicles/vehicles_screen.h"
+
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/lists/list_actions.h"
+#include "features/lists/list_count.h"
+#include "features/lists/list_search.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/onboarding/tour_service.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_tile.h"
+#include "settings/settings_service.h"
+#include "ui/date_choices.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/list_status_views.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vehicle_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace LM = ListMetrics;
+namespace VM = VehicleMetrics;
+
+namespace {
+
+// The band across the top: the surface with a hairline under it.
+class VehiclesHeaderBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Palette::surface());
+        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::border());
+    }
+};
+
+// Reports the focus of the watched field.
+class VehiclesSearchFocusWatch : public QObject {
+public:
+    VehiclesSearchFocusWatch(QObject* field, std::function<void(bool)> onFocus)
+        : QObject(field), onFocus_(std::move(onFocus)) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) onFocus_(true);
+        if (event->type() == QEvent::FocusOut) onFocus_(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> onFocus_;
+};
+
+}  // namespace
+
+const QList<VehicleSortChoice>& vehicleSortChoices() {
+    static const QList<VehicleSortChoice> choices = {
+        {VehicleSort::nameAz, "common.sort_name_az"},
+        {VehicleSort::nameZa, "common.sort_name_za"},
+        {VehicleSort::recent, "common.sort_recent"},
+    };
+    return choices;
+}
+
+QList<VehicleMakeChip> vehicleMakeChips(const QStringList& makes) {
+    if (makes.isEmpty()) return {};
+    QList<VehicleMakeChip> chips{{translate(QStringLiteral("common.all")), std::nullopt}};
+    for (const QString& make : makes) {
+        const QString label = translate(make);
+        chips << VehicleMakeChip{label, label};
+    }
+    return chips;
+}
+
+// ---------------------------------------------------------------- body
+
+namespace {
+// The row the count card goes in; laid out before the folding box measures it.
+QWidget* vehiclesCountHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(LM::listHeaderPadH, VM::countCardTop, LM::listHeaderPadH, 0);
+    row->addStretch(1);
+    return header;
+}
+}  // namespace
+
+VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
+    : ModuleListBody<Vehicle>(
+          ModuleList::vehicles, vehiclesCountHeader(), [](const Vehicle& v) { return v.id; },
+          [this](const Vehicle& v, int) -> QWidget* {
+              QPointer<VehiclesListBody> self(this);
+              const QString id = v.id;
+              return new VehicleListTile(
+                  v,
+                  [self, id] {
+                      if (self && self->deps_.openDetail) self->deps_.openDetail(id);
+                  },
+                  [self, v] {
+                      if (self) detach(self->requestDelete(v), self, QStringLiteral("VehiclesList"));
+                  });
+          },
+          parent),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("vehiclesListBody"));
+    count_ = new LiveCount(this);
+    countCard_ =
+        new ListCountCard(count_, QStringLiteral("directions_car"), Palette::primary, QStringLiteral("menu.vehicles"));
+    static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
+    view()->setCreatedAtOf([](const Vehicle& v) { return std::optional<Instant>(v.createdAt); });
+    view()->setSameContent([](const Vehicle& a, const Vehicle& b) { return a.toJson() == b.toJson(); });
+    connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
+    followQuery();
+}
+
+VehiclesListBody::~VehiclesListBody() = default;
+
+VehiclesListState& VehiclesListBody::state() const {
+    return deps_.state ? *deps_.state : VehiclesListState::instance();
+}
+
+void VehiclesListBody::followQuery() {
+    const lists::VehicleListQuery next = vehicleListQueryOf(state().value());
+    if (followed_ && next == query_) return;
+    followed_ = true;
+    query_ = next;
+    auto& provider = deps_.provider ? *deps_.provider : vehiclesListProvider();
+    show(provider.watch(query_),
+         QVariant::fromValue(query_.searchText + QLatin1Char('\n') + query_.make.value_or(QString()) +
+                             QLatin1Char('\n') + memberName(query_.sort)),
+         vehiclesEmptyView(query_));
+    count_->follow(deps_.repo.countVehicles(searchTextOf(query_.searchText), query_.make));
+}
+
+QCoro::Task<void> VehiclesListBody::requestDelete(Vehicle vehicle) {
+    const LifeGuard alive(this);
+    const DeleteConfirmation confirmation = vehicleDeleteConfirmation(vehicle);
+    QCoro::Task<bool> ask =
+        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
+    const bool confirmed = co_await std::move(ask);
+    if (!alive || !confirmed) co_return;
+    QCoro::Task<void> run = VehiclesList::deleteConfirmed(QPointer<QWidget>(this), deps_.repo, vehicle.id);
+    co_await std::move(run);
+}
+
+// ---------------------------------------------------------------- tour
+
+QList<TourStep> vehiclesTourSteps() {
+    namespace K = VehiclesTourKeys;
+    QList<TourStep> steps = buildTourSteps(QStringLiteral("vehicles"),
+                                           {
+                                               {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                                               {QStringLiteral("sort"), K::sort, TourShape::RoundedRect},
+                                               {QStringLiteral("make_filter"), K::makeFilter, TourShape::RoundedRect},
+                                               {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                                           });
+    return steps;
+}
+
+// ---------------------------------------------------------------- screen
+
+VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                               QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("menu.vehicles")), new QWidget, parent),
+      action_(std::move(action)),
+      initialSearch_(std::move(initialSearch)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("vehiclesScreen"));
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchText_ = std::make_unique<ListSearchDebounce>(
+        timers, [this](const QString& text) { state().update([&](VehiclesListValues& s) { s.searchText = text; }); });
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new VehiclesHeaderBand(body());
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(VM::listHeaderPadH, VM::listHeaderPadV, VM::listHeaderPadH, VM::listHeaderPadV);
+    headerColumn->setSpacing(0);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(LM::listHeaderGap);
+    SearchInput::Options searchOptions;
+    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
+    searchOptions.onClear = [this] { searchText_->cleared(); };
+    search_ = new SearchInput(std::move(searchOptions), header);
+    searchText_->bind(search_);
+    search_->setObjectName(VehiclesTourKeys::search);
+    row->addWidget(search_, 1);
+    QList<ListSortEntry> sorts;
+    for (const VehicleSortChoice& c : vehicleSortChoices())
+        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    sort_ = new ListSortMenu(
+        sorts, QVariant::fromValue(int(state().value().sort)),
+        [this](const QVariant& v) { state().update([&](VehiclesListValues& s) { s.sort = VehicleSort(v.toInt()); }); },
+        header);
+    sort_->setObjectName(VehiclesTourKeys::sort);
+    sort_->setFixedWidth(LM::listSortMenuWidth);
+    row->addWidget(sort_, 0, Qt::AlignVCenter);
+    headerColumn->addLayout(row);
+
+    // The chips scroll sideways in one line; the whole row folds away while searching.
+    chipsHost_ = new QWidget;
+    auto* chipsLine = new QHBoxLayout(chipsHost_);
+    chipsLine->setContentsMargins(0, 0, 0, 0);
+    chipsLine->setSpacing(VM::chipGap);
+    chipsLine->addStretch(1);
+    auto* chipsScroll = new AppScrollArea(chipsHost_, Qt::Horizontal);
+    chipsScroll->setFixedHeight(VM::makeChipsHeight);
+    chipsRow_ = new QWidget;
+    chipsRow_->setObjectName(VehiclesTourKeys::makeFilter);
+    auto* chipsColumn = new QVBoxLayout(chipsRow_);
+    chipsColumn->setContentsMargins(0, VM::makeChipsTop, 0, 0);
+    chipsColumn->setSpacing(0);
+    chipsColumn->addWidget(chipsScroll);
+    auto* chipsBox = new QWidget;
+    auto* chipsBoxLayout = new QVBoxLayout(chipsBox);
+    chipsBoxLayout->setContentsMargins(0, 0, 0, 0);
+    chipsBoxLayout->addWidget(chipsRow_);
+    chipsSection_ = new CollapsibleSection(chipsBox, false, header);
+    headerColumn->addWidget(chipsSection_);
+    column->addWidget(header);
+
+    list_ = new VehiclesListBody(deps_.body, body());
+    column->addWidget(list_, 1);
+
+    SpeedDialFab::Options fab;
+    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("VehiclesScreen")); };
+    fab.mainButtonKey = VehiclesTourKeys::add;
+    fab.tagPrefix = QStringLiteral("fab_vehicles");
+    fab_ = new SpeedDialFab(std::move(fab));
+    setFloatingAction(fab_);
+
+    new VehiclesSearchFocusWatch(search_->input(), [this](bool focused) { followFocus(focused); });
+    auto onMakes = [this](const QStringList& makes) { setMakes(makes); };
+    makesFeed_ = deps_.watchMakes
+                     ? deps_.watchMakes(onMakes)
+                     : SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"), onMakes);
+    // A kept search is visible in the field.
+    searchText_->show(state().value().searchText);
+    connect(&state(), &ListStateBase::changed, this, [this] {
+        sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
+        rebuildChips();
+    });
+    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+}
+
+VehiclesScreen::~VehiclesScreen() { close(); }
+
+VehiclesListState& VehiclesScreen::state() const {
+    return deps_.body.state ? *deps_.body.state : VehiclesListState::instance();
+}
+
+void VehiclesScreen::close() {
+    if (!closed_ && search_->input()->hasFocus()) searchFocused(ModuleList::vehicles).set(false);
+    closed_ = true;
+    if (searchText_) searchText_->stop();
+    if (makesFeed_) makesFeed_->close();
+}
+
+void VehiclesScreen::followFocus(bool focused) {
+    if (closed_) return;
+    chipsSection_->setCollapsed(focused);
+    searchFocused(ModuleList::vehicles).set(focused);
+}
+
+void VehiclesScreen::setMakes(const QStringList& makes) {
+    if (closed_) return;
+    makes_ = makes;
+    rebuildChips();
+}
+
+void VehiclesScreen::rebuildChips() {
+    for (OptionChip* c : chips_) c->deleteLater();
+    chips_.clear();
+    const std::optional<QString> chosen = vehicleListQueryOf(state().value()).make;
+    auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
+    int at = 0;
+    for (const VehicleMakeChip& entry : vehicleMakeChips(makes_)) {
+        // The cell holds the chip's label; a stored make matches it ignoring case.
+        const bool selected =
+            entry.choice ? chosen && chosen->compare(*entry.choice, Qt::CaseInsensitive) == 0 : !chosen.has_value();
+        auto* chip = new OptionChip(
+            entry.label, selected,
+            [this, choice = entry.choice] { state().update([&](VehiclesListValues& s) { s.make = choice; }); },
+            chipsHost_);
+        chip->setObjectName(QStringLiteral("vehicleMakeChip"));
+        line->insertWidget(at++, chip);
+        chips_ << chip;
+    }
+    chipsRow_->setVisible(!chips_.isEmpty());
+}
+
+void VehiclesScreen::afterFirstFrame() {
+    if (closed_) return;
+    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
+        searchText_->show(*initialSearch_);
+        state().update([&](VehiclesListValues& s) { s.searchText = *initialSearch_; });
+    }
+    if (action_ == QLatin1String("create")) {
+        detach(openThenTour(), this, QStringLiteral("VehiclesScreen"));
+        return;
+    }
+    startTour();
+}
+
+QCoro::Task<void> VehiclesScreen::openThenTour() {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void VehiclesScreen::startTour() {
+    // Considered once per opening.
+    if (closed_ || tourStarted_) return;
+    tourStarted_ = true;
+    const QString id = QStringLiteral("vehicles");
+    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
+    if (!active) return;
+    QPointer<VehiclesScreen> self(this);
+    auto onFinish = [self] {
+        if (self) self->endTour(true);
+    };
+    auto onSkip = [self] {
+        if (self) self->endTour(false);
+    };
+    runListTour(this, id, vehiclesTourSteps(), deps_.runTour, onFinish, onSkip);
+}
+
+void VehiclesScreen::endTour(bool completed) {
+    QPointer<QWidget> self(this);
+    std::function<QWidget*()> addScreen = deps_.addVehicleScreen;
+    if (deps_.finishTour) {
+        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] vehicles"));
+        return;
+    }
+    ModuleTourEnd end;
+    if (addScreen) {
+        end.addTourId = kVehicleAddTour;
+        end.addScreen = std::move(addScreen);
+    }
+    detach(finishModuleTour(self, QStringLiteral("vehicles"), completed, std::move(end)), nullptr,
+           QStringLiteral("[TOUR] vehicles"));
+}
+
+}  // namespace qw

@@ -1,0 +1,167 @@
+#pragma once
+// The vehicles module's list screen on "/vehicles": the header band with the search field, the
+// sort menu and the make chips from the user's list of makes; the count card and the tiles of
+// the user's vehicles, page by page; the add button; the vehicles tour and its chaining to the
+// add-vehicle tour.
+#include "core/enums.h"
+#include "features/framework/screen_tour.h"
+#include "features/lists/list_state.h"
+#include "features/lists/module_list_body.h"
+#include "features/lists/module_lists.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+class CollapsibleSection;
+class ListCountCard;
+class ListSearchDebounce;
+class ListSortMenu;
+class LiveCount;
+class OptionChip;
+class SearchInput;
+class SettingFeed;
+class SpeedDialFab;
+class StuckRecordsProvider;
+class TimerSource;
+
+// The sort menu's orders in their order, with their label keys.
+struct VehicleSortChoice {
+    VehicleSort sort;
+    const char* labelKey;
+};
+const QList<VehicleSortChoice>& vehicleSortChoices();
+
+// The chips' entries: none ("common.all") first, then each stored make translated (the built-in
+// makes are translation keys; the user's own words show as typed).
+struct VehicleMakeChip {
+    QString label;
+    std::optional<QString> choice;  // what a tap writes
+};
+QList<VehicleMakeChip> vehicleMakeChips(const QStringList& makes);
+
+// The vehicles list body: the count card (folded away while the search has focus) over the
+// vehicles as tiles of the list state's query; a tap opens the vehicle, a long press asks to
+// delete it.
+class VehiclesListBody : public ModuleListBody<Vehicle> {
+public:
+    struct Deps {
+        VehicleRepo repo = VehicleRepo::instance();
+        VehiclesListState* state = nullptr;  // the process-wide one when unset
+        // The process-wide one when unset.
+        ListProvider<lists::VehicleListQuery, Vehicle>* provider = nullptr;
+        // Nothing when unset.
+        std::function<void(const QString& vehicleId)> openDetail;
+        // The shared delete sheet when unset.
+        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
+        // The process-wide stuck records when unset.
+        StuckRecordsProvider* stuck = nullptr;
+    };
+    explicit VehiclesListBody(Deps deps, QWidget* parent = nullptr);
+    ~VehiclesListBody() override;
+
+    lists::VehicleListQuery query() const { return query_; }
+    ListCountCard* countCard() const { return countCard_; }
+    LiveCount* count() const { return count_; }
+    // The long press: asks, then deletes through the list's delete action.
+    QCoro::Task<void> requestDelete(Vehicle vehicle);
+
+private:
+    void followQuery();
+    VehiclesListState& state() const;
+
+    Deps deps_;
+    lists::VehicleListQuery query_;
+    bool followed_ = false;
+    LiveCount* count_;
+    ListCountCard* countCard_;
+};
+
+// Layout keys of the vehicles tour's targets.
+namespace VehiclesTourKeys {
+inline const QString search = QStringLiteral("vehiclesSearch");
+inline const QString sort = QStringLiteral("vehiclesSort");
+inline const QString makeFilter = QStringLiteral("vehiclesMakeFilter");
+inline const QString add = QStringLiteral("vehiclesAdd");
+}  // namespace VehiclesTourKeys
+
+// The vehicles tour's steps.
+QList<TourStep> vehiclesTourSteps();
+
+class VehiclesScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    struct Deps {
+        VehiclesListBody::Deps body;
+        // Replaces the page stack (the leading button goes to "/dashboard").
+        std::function<void(const QString& location)> go;
+        // The new-vehicle form as a page; completes when it closes.
+        std::function<QCoro::Task<void>()> openAddForm;
+        // A new-vehicle form for the add tour that follows the list tour; none leaves it out.
+        std::function<QWidget*()> addVehicleScreen;
+        // The user's list of makes, now and after every change; the settings' when unset.
+        std::function<std::unique_ptr<SettingFeed>(std::function<void(const QStringList&)>)> watchMakes;
+        // isTourActive and the tour runner over the window when unset.
+        std::function<bool(const QString& tourId)> isTourActive;
+        ListTourRunner runTour;
+        // The end of the tour (completed or skipped); finishModuleTour when unset.
+        std::function<QCoro::Task<void>(QPointer<QWidget> screen, bool completed, std::function<QWidget*()> addScreen)>
+            finishTour;
+        // The real timers when unset.
+        TimerSource* timers = nullptr;
+    };
+
+    // From the route's "action" ("create") and "q".
+    VehiclesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                   QWidget* parent = nullptr);
+    ~VehiclesScreen() override;
+
+    SearchInput* searchField() const { return search_; }
+    ListSortMenu* sortMenu() const { return sort_; }
+    // The make chips' row (hidden without makes) and its folding box (folded while searching).
+    QWidget* makeChipsRow() const { return chipsRow_; }
+    CollapsibleSection* makeChipsSection() const { return chipsSection_; }
+    const QList<OptionChip*>& makeChips() const { return chips_; }
+    SpeedDialFab* addButton() const { return fab_; }
+    VehiclesListBody* listBody() const { return list_; }
+    bool tourStarted() const { return tourStarted_; }
+    // Marks the screen closed: pending timers and late answers do nothing.
+    void close();
+
+private:
+    void setMakes(const QStringList& makes);
+    void rebuildChips();
+    void followFocus(bool focused);
+    void afterFirstFrame();
+    void startTour();
+    void endTour(bool completed);
+    QCoro::Task<void> openThenTour();
+    VehiclesListState& state() const;
+
+    std::optional<QString> action_;
+    std::optional<QString> initialSearch_;
+    Deps deps_;
+    bool closed_ = false;
+    bool tourStarted_ = false;
+    QStringList makes_;
+    SearchInput* search_;
+    ListSortMenu* sort_;
+    QWidget* chipsRow_;
+    QWidget* chipsHost_;
+    CollapsibleSection* chipsSection_;
+    QList<OptionChip*> chips_;
+    SpeedDialFab* fab_;
+    VehiclesListBody* list_;
+    std::unique_ptr<ListSearchDebounce> searchText_;
+    std::unique_ptr<SettingFeed> makesFeed_;
+};
+
+}  // namespace qw
