@@ -690,12 +690,14 @@ TEST_F(InvoiceRepoFixture, APendingSaleSettlesWithinHalfAUnit) {
     struct Case {
         const char* name;
         double confirmed;
+        double tip;
         const char* status;
         int ledgerLogs;
     };
     const Case cases[] = {
-        {"covered within half a unit", 9.996, "paid", 0},
-        {"a cent short", 9.99, "sent", 1},
+        {"covered within half a unit", 9.996, 0, "paid", 0},
+        {"a cent short", 9.99, 0, "sent", 1},
+        {"a tip does not pay the sale", 10.5, 1.0, "sent", 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -707,9 +709,9 @@ TEST_F(InvoiceRepoFixture, APendingSaleSettlesWithinHalfAUnit) {
         v["total"] = 10.0;
         v["line_items"] = Json::array({Json{{"id", "item"}, {"quantity", 1.6}}});
         const QString id = create(v);
-        exec("INSERT INTO job_payments (id, user_id, job_id, invoice_id, amount, currency, method, status) "
-             "VALUES (?, ?, '', ?, ?, 'GBP', 'CARD', 'confirmed')",
-             {newId(), userId, id, c.confirmed});
+        exec("INSERT INTO job_payments (id, user_id, job_id, invoice_id, amount, tip_amount, currency, method, "
+             "status) VALUES (?, ?, '', ?, ?, ?, 'GBP', 'CARD', 'confirmed')",
+             {newId(), userId, id, c.confirmed, c.tip});
         InventoryRepo stock(repoDeps());
         stock.setSyncEngine(&engine());
         PosSale sale(repoDeps(), repo.get(), &stock);

@@ -4,9 +4,9 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/timestamps.h"
-#include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/payments/payment_repo.h"
 #include "settings/settings_service.h"
 #include "sync/conflicts/renumber_pieces.h"
 
@@ -41,11 +41,10 @@ QCoro::Task<QString> PosSale::nextDocumentNumber(QString kind, QString method) c
 }
 
 QCoro::Task<bool> PosSale::ledgerCoversTotal(Invoice document) const {
-    double paid = 0;
-    if (const std::optional<QString> user = currentUserId(); user && !document.id.isEmpty()) {
-        QCoro::Task<double> read = database().dao<JobPaymentsDao>().confirmedPaidForInvoice(*user, document.id);
-        paid = co_await std::move(read);
-    }
+    // What the payment rows paid, tips left out: a tip never pays for the sale.
+    const PaymentRepo payments(deps());
+    QCoro::Task<double> read = payments.confirmedPaidForInvoice(document.id);
+    const double paid = co_await std::move(read);
     const int decimals = invoices().documentDecimalPlaces(document);
     if (document.total <= paid + halfMoneyUnit(decimals)) co_return true;
     debugLog(QStringLiteral("[POS] kurtarma: defter ") + QString::number(paid) + QStringLiteral(" < belge ") +
