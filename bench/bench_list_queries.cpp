@@ -495,11 +495,28 @@ void BM_ClientsByPhone(benchmark::State& state) {
 
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 // Wall time: the list's work happens on the database worker, not on this thread.
+// The vehicles list's count card over the same 100k rows: every vehicle, one make chip, a search.
+void BM_VehicleCount(benchmark::State& state) {
+    VehicleListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.settings = settings();
+    if (state.range(0) == 1) q.make = QStringLiteral("ford");
+    if (state.range(0) == 2) q.searchText = QStringLiteral("skoda");
+    qint64 n = 0;
+    for (auto _ : state) {
+        const std::vector<qint64> counts = await(firstList(fixture().db->dao<VehiclesDao>().countVehicles(q)));
+        n = counts.empty() ? 0 : counts.front();
+    }
+    state.counters["count"] = double(n);
+    state.SetLabel(state.range(0) == 0 ? "all" : state.range(0) == 1 ? "make chip" : "search");
+}
+
 BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSqlite)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientTotalsRecompute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientTotalsFirstList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VehicleCount)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientsByPhone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
