@@ -122,6 +122,20 @@ QString fileNameFromStorageUrl(const QString& url) {
     return segment;
 }
 
+QString displayFileName(const QString& stored) {
+    const QUrl parsed(stored);
+    QString candidate = stored;
+    if (parsed.isValid()) {
+        const QStringList parts = parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+        if (parts.size() > 1 && !parts.last().isEmpty()) candidate = parts.last();
+    }
+    candidate = candidate.section(QLatin1Char('?'), 0, 0);
+    candidate = decodeComponent(candidate).value_or(candidate);
+    const qsizetype marker = candidate.indexOf(QStringLiteral("__"));
+    if (marker >= 0 && marker + 2 < candidate.size()) return candidate.mid(marker + 2);
+    return candidate;
+}
+
 std::optional<QString> readableFileNameOrNull(const QString& url) {
     if (!url.contains(QStringLiteral("__"))) return std::nullopt;
     const QString name = fileNameFromStorageUrl(url);

@@ -8,13 +8,16 @@
 namespace qw {
 
 QString humanizeKey(const QString& text, const std::function<QString(const QString&)>& translate) {
-    if (text.isEmpty()) return text;
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return s;
     static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+$"));
-    if (!keyShape.match(text).hasMatch()) return text.trimmed();
-    const QString translated = translate ? translate(text) : qw::translate(text);
-    if (translated != text) return translated;
-    QString last = text.section(QLatin1Char('.'), -1).replace(QLatin1Char('_'), QLatin1Char(' '));
-    if (!last.isEmpty()) last[0] = last[0].toUpper();
+    if (!keyShape.match(s).hasMatch()) return s;
+    const QString translated = translate ? translate(s) : qw::translate(s);
+    if (translated != s) return translated;
+    QString last = s.section(QLatin1Char('.'), -1).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
+    // A last segment of underscores only leaves nothing readable: the key stays.
+    if (last.isEmpty()) return s;
+    last[0] = last[0].toUpper();
     return last;
 }
 

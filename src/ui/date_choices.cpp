@@ -1,5 +1,7 @@
 #include "ui/date_choices.h"
 
+#include "ui/date_helpers.h"
+
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/date_picker.h"
@@ -246,8 +248,12 @@ PaintedControl* DateRangeEnds::field(bool end) const { return fields_[end ? 1 : 
 bool DateRangeEnds::fieldActive(bool end) const { return fields_[end ? 1 : 0]->active(); }
 
 void DateRangeEnds::setValues(const QDateTime& start, const QDateTime& end, bool endActive) {
-    fields_[0]->set(formatShortDateForPicker(start.date()), !endActive);
-    fields_[1]->set(formatShortDateForPicker(end.date()), endActive);
+    const auto shown = [](const QDateTime& t) {
+        const QDate d = t.date();
+        return formatShortDate(Instant::local(d.year(), d.month(), d.day()));
+    };
+    fields_[0]->set(shown(start), !endActive);
+    fields_[1]->set(shown(end), endActive);
 }
 
 }  // namespace qw

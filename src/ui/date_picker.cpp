@@ -67,8 +67,10 @@ QWidget* hbox(QWidget* parent, QHBoxLayout** out, int spacing = 0) {
     return w;
 }
 
-// Sheet header: the icon in a tinted box, then the title with the value under it.
-QWidget* dateRangeSheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent) {
+}  // namespace
+
+QWidget* dateRangeSheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent,
+                              QWidget* trailing) {
     namespace M = DatePickerMetrics;
     QHBoxLayout* l;
     QWidget* row = hbox(parent, &l, M::headerGap);
@@ -90,11 +92,77 @@ QWidget* dateRangeSheetHeader(const QString& icon, const QString& title, QLabel*
     applyTextStyle(v, AppTextStyles::bodyMediumStrong().withColor(AppColors::primary()));
     tl->addWidget(v);
     l->addWidget(texts, 1);
-    *valueOut = v;
+    if (trailing) {
+        trailing->setParent(row);
+        l->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    if (valueOut) *valueOut = v;
     return row;
 }
 
-}  // namespace
+QWidget* makeDateSheetButtons(QWidget* parent, std::function<void()> onCancel, std::function<void()> onConfirm) {
+    QHBoxLayout* bl;
+    QWidget* buttons = hbox(parent, &bl, DatePickerMetrics::buttonGap);
+    bl->setContentsMargins(DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsTop,
+                           DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsBottom);
+    auto* cancel = new AppButton(uiText("common.cancel"), std::move(onCancel), ButtonVariant::outline,
+                                 ButtonSize::medium, buttons);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFullWidth(true);
+    auto* confirm = new AppButton(uiText("common.confirm"), std::move(onConfirm), ButtonVariant::primary,
+                                  ButtonSize::medium, buttons);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setFullWidth(true);
+    bl->addWidget(cancel, 1);
+    bl->addWidget(confirm, 1);
+    return buttons;
+}
+
+QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWidget* parent) {
+    auto* calendar = new QCalendarWidget(parent);
+    calendar->setObjectName(QStringLiteral("monthCalendar"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setMinimumDate(first);
+    calendar->setMaximumDate(last);
+    calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    calendar->setFont(AppTextStyles::bodySmall().font());
+    calendar->setMinimumHeight(DatePickerMetrics::calendarMinHeight);
+    StyleSheets::applyCalendar(calendar);
+    QTextCharFormat header;
+    header.setForeground(AppColors::textSecondary());
+    header.setBackground(AppColors::surface());
+    // Month arrows from our icon set; days of the neighbouring months in the muted colour.
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), DatePickerMetrics::monthArrowIcon,
+                                             AppColors::textPrimary(), ratio)));
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_right"), DatePickerMetrics::monthArrowIcon,
+                                             AppColors::textPrimary(), ratio)));
+    {
+        QPalette cp = calendar->palette();
+        cp.setColor(QPalette::Disabled, QPalette::Text, AppColors::textMuted());
+        cp.setColor(QPalette::Base, AppColors::surface());
+        cp.setColor(QPalette::AlternateBase, AppColors::surface());
+        cp.setColor(QPalette::Text, AppColors::textPrimary());
+        cp.setColor(QPalette::Highlight, AppColors::primary());
+        cp.setColor(QPalette::HighlightedText, Palette::onAccent());
+        calendar->setPalette(cp);
+    }
+    calendar->setHeaderTextFormat(header);
+    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat f;
+        f.setForeground(AppColors::textPrimary());
+        calendar->setWeekdayTextFormat(d, f);
+    }
+    QTextCharFormat todayFormat;
+    todayFormat.setForeground(AppColors::primary());
+    todayFormat.setFontWeight(QFont::Bold);
+    calendar->setDateTextFormat(QDate::currentDate(), todayFormat);
+    return calendar;
+}
 
 QString toQtTimePattern(const QString& pattern) {
     QString out;
@@ -177,47 +245,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     });
     il->addWidget(years_);
 
-    calendar_ = new QCalendarWidget(inner);
-    calendar_->setObjectName(QStringLiteral("monthCalendar"));
-    calendar_->setGridVisible(false);
-    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    calendar_->setMinimumDate(model_.firstDate());
-    calendar_->setMaximumDate(model_.lastDate());
-    calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
-    calendar_->setFont(AppTextStyles::bodySmall().font());
-    calendar_->setMinimumHeight(DatePickerMetrics::calendarMinHeight);
-    StyleSheets::applyCalendar(calendar_);
-    QTextCharFormat header;
-    header.setForeground(AppColors::textSecondary());
-    header.setBackground(AppColors::surface());
-    // Month arrows from our icon set; days of the neighbouring months in the muted colour.
-    if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        prev->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_left"), DatePickerMetrics::monthArrowIcon,
-                                             AppColors::textPrimary(), devicePixelRatioF())));
-    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(QIcon(AppIcons::pixmap(QStringLiteral("chevron_right"), DatePickerMetrics::monthArrowIcon,
-                                             AppColors::textPrimary(), devicePixelRatioF())));
-    {
-        QPalette cp = calendar_->palette();
-        cp.setColor(QPalette::Disabled, QPalette::Text, AppColors::textMuted());
-        cp.setColor(QPalette::Base, AppColors::surface());
-        cp.setColor(QPalette::AlternateBase, AppColors::surface());
-        cp.setColor(QPalette::Text, AppColors::textPrimary());
-        cp.setColor(QPalette::Highlight, AppColors::primary());
-        cp.setColor(QPalette::HighlightedText, Palette::onAccent());
-        calendar_->setPalette(cp);
-    }
-    calendar_->setHeaderTextFormat(header);
-    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday}) {
-        QTextCharFormat f;
-        f.setForeground(AppColors::textPrimary());
-        calendar_->setWeekdayTextFormat(d, f);
-    }
-    QTextCharFormat todayFormat;
-    todayFormat.setForeground(AppColors::primary());
-    todayFormat.setFontWeight(QFont::Bold);
-    calendar_->setDateTextFormat(QDate::currentDate(), todayFormat);
+    calendar_ = makeAppMonthCalendar(model_.firstDate(), model_.lastDate(), inner);
     connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
         if (!syncing_) pickDate(calendar_->selectedDate());
     });
@@ -242,22 +270,8 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     scroll->setWidget(inner);
     col->addWidget(scroll, 1);
 
-    QHBoxLayout* bl;
-    QWidget* buttons = hbox(this, &bl, DatePickerMetrics::buttonGap);
-    bl->setContentsMargins(DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsTop,
-                           DatePickerMetrics::buttonsPadH, DatePickerMetrics::buttonsBottom);
-    auto* cancel = new AppButton(
-        uiText("common.cancel"), [this] { emit cancelled(); }, ButtonVariant::outline, ButtonSize::medium, buttons);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFullWidth(true);
-    auto* confirm = new AppButton(
-        uiText("common.confirm"), [this] { emit confirmed(model_.result()); }, ButtonVariant::primary,
-        ButtonSize::medium, buttons);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setFullWidth(true);
-    bl->addWidget(cancel, 1);
-    bl->addWidget(confirm, 1);
-    col->addWidget(buttons);
+    col->addWidget(makeDateSheetButtons(
+        this, [this] { emit cancelled(); }, [this] { emit confirmed(model_.result()); }));
     refresh();
 }
 

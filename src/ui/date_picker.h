@@ -93,6 +93,17 @@ private:
     bool syncing_ = false;
 };
 
+// The header row of the date sheets: the icon in a tinted square, the title over the value
+// (written into *valueOut), and the trailing control when given.
+QWidget* dateRangeSheetHeader(const QString& icon, const QString& title, QLabel** valueOut, QWidget* parent,
+                              QWidget* trailing = nullptr);
+// The bottom row of the date sheets: "common.cancel" (outline) and "common.confirm" (primary),
+// equally wide.
+QWidget* makeDateSheetButtons(QWidget* parent, std::function<void()> onCancel, std::function<void()> onConfirm);
+// The month calendar of the date sheets in the app's colours, days from `first` to `last`,
+// today marked.
+QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWidget* parent);
+
 // The date picker sheet: completes with the chosen local date-time, or nothing.
 QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateTime first, QDateTime initial,
                                                         QDateTime last, DatePickerOptions options = {});

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/qt_print.h"
 // Small SQLite helpers for the search tests: a connection with the search SQL
 // functions, statements run with bound parameters, and a time-zone switch.
 #include "search/search_filter_builder.h"
@@ -18,19 +19,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.left(200).toStdString() << (s.size() > 200 ? "...\"" : "\"");
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '{';
-    for (qsizetype i = 0; i < l.size(); ++i) {
-        if (i) *os << ", ";
-        PrintTo(l[i], os);
-    }
-    *os << '}';
-}
 
 namespace qw::test {
 

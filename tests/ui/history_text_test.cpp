@@ -221,9 +221,10 @@ TEST_F(HistoryTextTest, TimestampPatterns) {
     setTimeFormatSource([] { return QStringLiteral("h:mm a"); });
     EXPECT_EQ(compactHistoryTimestamp(Instant::local(2024, 3, 5, 14, 7, 9)), "05/03/24 2:07:09 PM");
     setTimeFormatSource({});
-    // A UTC instant is shown in local time.
+    // A UTC instant shows its UTC day; a time found in a history text shows its local day.
     const Instant utc = Instant::utc(2024, 3, 5, 23, 30);
-    EXPECT_EQ(formatShortDate(utc), formatShortDate(utc.toLocal()));
+    EXPECT_EQ(formatShortDate(utc), "05/03/24");
+    EXPECT_EQ(shortDateOfMatch("2024-03-05T23:30:00Z"), formatShortDate(utc.toLocal()));
 }
 
 TEST_F(HistoryTextTest, NamesFromEmail) {

@@ -82,6 +82,13 @@ Job jobFromRowLight(const JobsTableData& r) {
     return j;
 }
 
+QString labelOrUnknown(const std::optional<QString>& value, const std::function<QString(const QString&)>& translate) {
+    if (!value || value->isEmpty())
+        return translate ? translate(QStringLiteral("common.unknown"))
+                         : qw::translate(QStringLiteral("common.unknown"));
+    return jobTitleLabel(*value, translate);
+}
+
 QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate) {
     auto t = [&translate](const QString& key) { return translate ? translate(key) : qw::translate(key); };
     if (title.isEmpty()) return title;

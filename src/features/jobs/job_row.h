@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace qw {
 
@@ -21,6 +22,9 @@ Job jobFromRowLight(const JobsTableData& row);
 // The display text of a stored title ("custom_...", "quick_title_...",
 // "jobs.<key>" or plain text); translate defaults to the current language.
 QString jobTitleLabel(const QString& title, const std::function<QString(const QString&)>& translate = {});
+// "common.unknown" translated for none or "", else the job title label of the value.
+QString labelOrUnknown(const std::optional<QString>& value,
+                       const std::function<QString(const QString&)>& translate = {});
 
 // The display name of a job's stored files: the title's label and the short id
 // suffix ("job" when both are empty).

@@ -129,16 +129,6 @@ QString inventoryChangeLine(const QString& line) {
 
 // ---- dates ----
 
-QString shortDatePattern(const QString& datePattern) {
-    QString p = datePattern;
-    return p.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
-}
-
-QString formatShortDate(const Instant& value) {
-    return QLocale().toString(value.toLocal().toQDateTime(),
-                              shortDatePattern(SettingsService::instance().dateFormat()));
-}
-
 QString compactHistoryPattern(const QString& datePattern, const QString& timePattern) {
     QString time = timePattern;
     if (time.contains(QLatin1String("HH")))
@@ -169,7 +159,7 @@ QString translateFieldLabel(const QString& label) {
 
 QString shortDateOfMatch(const QString& match) {
     const std::optional<Instant> t = parseLocalDateTime(match);
-    return t ? formatShortDate(*t) : match;
+    return t ? formatShortDate(t->toLocal()) : match;
 }
 
 QString historyNoteText(const QString& note) {

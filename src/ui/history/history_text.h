@@ -7,15 +7,12 @@
 #include <optional>
 
 #include "core/timestamps.h"
+#include "ui/date_helpers.h"
 
 namespace qw {
 
 // ---- dates inside history ----
 
-// The user's date pattern with a four-digit year cut to two digits.
-QString shortDatePattern(const QString& datePattern);
-// A date-time (shown in local time) in the user's short date pattern.
-QString formatShortDate(const Instant& value);
 // The date and time pattern of a history entry's timestamp: two-digit year, and seconds added
 // after the minutes ("HH:mm" -> "HH:mm:ss", "h:mm a" -> "h:mm:ss a", anything else gets ":ss").
 QString compactHistoryPattern(const QString& datePattern, const QString& timePattern);

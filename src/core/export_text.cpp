@@ -1,0 +1,56 @@
+#include "core/export_text.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace qw {
+
+namespace {
+const QString kFileNameCharacters = QStringLiteral("/\\:*?\"<>|");
+}
+
+QByteArray utf8WithBom(const QString& text) { return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8(); }
+
+QString formatIsoDate(const Instant& value) {
+    const Instant::Fields f = value.fields();
+    const QString year = f.year < 0 ? QStringLiteral("-") + QString::number(-f.year).rightJustified(4, QLatin1Char('0'))
+                                     : QString::number(f.year).rightJustified(4, QLatin1Char('0'));
+    return year + QLatin1Char('-') + QString::number(f.month).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
+           QString::number(f.day).rightJustified(2, QLatin1Char('0'));
+}
+
+QString csvEscape(const QString& value, const QString& separator) {
+    QString out = value;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!out.isEmpty() && formulaStarts.contains(out.front())) out.prepend(QLatin1Char('\''));
+    if ((!separator.isEmpty() && out.contains(separator)) || out.contains(QLatin1Char('"')) ||
+        out.contains(QLatin1Char('\n')))
+        return QLatin1Char('"') + out.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return out;
+}
+
+QString attachmentExtensionOf(const QString& url) {
+    const QUrl parsed(url);
+    const QString path = (parsed.isValid() ? parsed.path() : url).toLower();
+    for (const char* ext : {"png", "gif", "webp", "pdf"})
+        if (path.endsWith(QLatin1Char('.') + QLatin1String(ext))) return QString::fromLatin1(ext);
+    return QStringLiteral("jpg");
+}
+
+QString sanitizeExportFileName(const QString& name) {
+    QString out;
+    for (QChar c : name.trimmed())
+        if (!kFileNameCharacters.contains(c)) out += c;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    out = out.trimmed().replace(blanks, QStringLiteral("_"));
+    return out.isEmpty() ? QStringLiteral("Export") : out;
+}
+
+QString replaceFileNameCharacters(const QString& name, QChar with) {
+    QString out = name;
+    for (QChar& c : out)
+        if (kFileNameCharacters.contains(c)) c = with;
+    return out.trimmed();
+}
+
+}  // namespace qw

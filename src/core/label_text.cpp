@@ -1,0 +1,19 @@
+#include "core/label_text.h"
+
+namespace qw {
+
+QString textBeforeSeparator(const QString& text) {
+    const QString s = text.trimmed();
+    const qsizetype at = s.indexOf(kLabelSeparator);
+    return at < 0 ? s : s.left(at);
+}
+
+QString joinWithDot(const QString& a, const QString& b) {
+    const QString x = a.trimmed();
+    const QString y = b.trimmed();
+    if (x.isEmpty()) return y;
+    if (y.isEmpty()) return x;
+    return x + kLabelSeparator + y;
+}
+
+}  // namespace qw

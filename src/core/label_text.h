@@ -1,0 +1,16 @@
+#pragma once
+// The " · "-joined labels that lists, search rows and links show: joining
+// two parts and taking the title back out of a stored label.
+#include <QString>
+
+namespace qw {
+
+// " · ": a space, a middle dot, a space.
+inline const QString kLabelSeparator = QStringLiteral(" \u00B7 ");
+
+// The trimmed text up to its first " · "; "" for none.
+QString textBeforeSeparator(const QString& text);
+// Both trimmed, the empty ones left out, joined by " · ".
+QString joinWithDot(const QString& a, const QString& b);
+
+}  // namespace qw

@@ -1,0 +1,144 @@
+// The date-range sheet (presets, clamping, the start-end swap, confirm, cancel and clear),
+// the short date texts every list shows and the notifier of format changes.
+#include <QCalendarWidget>
+
+#include "settings/settings_service.h"
+#include "support/qt_print.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
+#include "ui/date_choices.h"
+#include "ui/date_helpers.h"
+#include "ui/date_range_sheet.h"
+#include "ui_test_support.h"
+
+namespace qw {
+namespace {
+
+using test::UiFixture;
+
+QString presetsOf(const QList<DateRangePreset>& presets) {
+    QStringList out;
+    for (const DateRangePreset& p : presets)
+        out << p.labelKey.section('.', 1) + "=" + p.start.toString(Qt::ISODate) + ".." + p.end.toString(Qt::ISODate);
+    return out.join(' ');
+}
+
+TEST(DateRangeSheetModel, PresetsAreOfferedWithinTheBounds) {
+    const QDate today(2024, 3, 15);
+    EXPECT_EQ(presetsOf(dateRangePresets(today, QDate(2000, 1, 1), QDate(2025, 3, 15))),
+              "this_month=2024-03-01..2024-03-31 last_month=2024-02-01..2024-02-29 "
+              "last_7_days=2024-03-09..2024-03-15 last_30_days=2024-02-15..2024-03-15 "
+              "this_year=2024-01-01..2024-12-31");
+    // A first date inside this month leaves the earlier presets out; one whose
+    // range still reaches it stays (and is clamped when chosen).
+    EXPECT_EQ(presetsOf(dateRangePresets(today, QDate(2024, 3, 10), today)),
+              "this_month=2024-03-01..2024-03-31 last_7_days=2024-03-09..2024-03-15 "
+              "last_30_days=2024-02-15..2024-03-15 this_year=2024-01-01..2024-12-31");
+}
+
+TEST(DateRangeSheetModel, StartClampingPicksAndPresets) {
+    const QDate first(2024, 1, 10), last(2024, 3, 15), today(2024, 3, 15);
+    struct Case {
+        const char* name;
+        std::optional<DateRange> initial;
+        DateRange want;
+    };
+    const Case cases[] = {
+        {"no range: today alone", std::nullopt, {today, today}},
+        {"wholly before the first date", DateRange{QDate(2023, 5, 1), QDate(2023, 6, 1)}, {first, first}},
+        {"running past the last date", DateRange{QDate(2024, 2, 1), QDate(2024, 9, 1)}, {QDate(2024, 2, 1), last}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DateRangeSheetModel(first, last, c.initial, today).range(), c.want);
+    }
+
+    DateRangeSheetModel m(first, last, DateRange{QDate(2024, 2, 1), QDate(2024, 2, 10)}, today);
+    m.tapDay(QDate(2024, 2, 20));  // the start, later than the end: the two swap
+    EXPECT_EQ(m.range(), (DateRange{QDate(2024, 2, 10), QDate(2024, 2, 20)}));
+    EXPECT_TRUE(m.pickingEnd());
+    m.tapDay(QDate(2024, 2, 5));  // the end, before the start: swapped again
+    EXPECT_EQ(m.range(), (DateRange{QDate(2024, 2, 5), QDate(2024, 2, 10)}));
+    const QList<DateRangePreset> presets = m.presets();
+    const auto year = std::find_if(presets.begin(), presets.end(),
+                                   [](const DateRangePreset& p) { return p.labelKey == "common.this_year"; });
+    ASSERT_NE(year, presets.end());
+    m.applyPreset(*year);
+    EXPECT_EQ(m.range(), (DateRange{first, last}));  // clamped to both bounds
+    EXPECT_TRUE(m.presetSelected(*year));
+    EXPECT_TRUE(m.pickingEnd());  // a preset leaves the end being picked
+}
+
+class DateRangeSheetTest : public UiFixture {
+protected:
+    DateRangeSheetContent* content() { return window->findChild<DateRangeSheetContent*>(); }
+    static QWidget* child(QWidget* w, const char* name) { return w->findChild<QWidget*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(DateRangeSheetTest, ConfirmCancelAndClear) {
+    struct Case {
+        const char* name;
+        const char* button;
+        bool withClear;
+        bool wantRange;
+        int cleared;
+    };
+    const Case cases[] = {
+        {"confirm", "confirmButton", false, true, 0},
+        {"cancel", "cancelButton", true, false, 0},
+        {"clear", "clearRange", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int cleared = 0;
+        std::function<void()> onClear;
+        if (c.withClear) onClear = [&cleared] { ++cleared; };
+        auto out = test::track(showDateRangeSheet(window.get(), QDate(2000, 1, 1),
+                                                  DateRange{QDate(2024, 3, 1), QDate(2024, 3, 31)}, QDate(2030, 1, 1),
+                                                  onClear));
+        clock->advance(300);
+        DateRangeSheetContent* s = content();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->clearButton() != nullptr, c.withClear);
+        EXPECT_EQ(s->subtitle(), formatShortDate(Instant::local(2024, 3, 1)) + "  \u2013  " +
+                                     formatShortDate(Instant::local(2024, 3, 31)));
+        s->tapDay(QDate(2024, 3, 5));
+        s->tapDay(QDate(2024, 3, 9));
+        test::mouseClick(child(s, c.button));
+        clock->advance(300);
+        ASSERT_TRUE(out->done);
+        EXPECT_EQ(out->value.has_value(), c.wantRange);
+        if (c.wantRange) {
+            EXPECT_EQ(*out->value, (DateRange{QDate(2024, 3, 5), QDate(2024, 3, 9)}));
+        }
+        EXPECT_EQ(cleared, c.cleared);
+        test::AnimClock::flushDeletes();
+    }
+}
+
+TEST(DateTexts, ShortDatesFollowTheUserPatternAndTheValuesOwnDay) {
+    SettingsService::resetInstance();
+    EXPECT_EQ(userDateFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(shortDatePattern("MM/dd/yyyy"), "MM/dd/yy");
+    EXPECT_EQ(shortDatePattern("yyyy-MM-dd"), "yy-MM-dd");
+    EXPECT_EQ(shortDatePattern("d.M.yy"), "d.M.yy");
+    EXPECT_EQ(formatShortDate(Instant::utc(2024, 12, 4, 23, 30)), "04/12/24");
+    EXPECT_EQ(shortDateTimeText(Instant::utc(2024, 12, 4, 7, 5)), "04/12/24 07:05");
+    EXPECT_TRUE(isSameDay(Instant::utc(2024, 12, 4, 0, 1), Instant::utc(2024, 12, 4, 23, 59)));
+    EXPECT_FALSE(isSameDay(Instant::utc(2024, 12, 4), Instant::utc(2024, 12, 5)));
+}
+
+TEST_F(DateRangeSheetTest, FormatChangesRedrawAndOtherSettingsDoNot) {
+    SettingsService::resetInstance();
+    FormatSettingsNotifier notifier(ThemeService::instance(), SettingsService::instance());
+    int redraws = 0;
+    QObject::connect(&notifier, &FormatSettingsNotifier::changed, [&redraws] { ++redraws; });
+    EXPECT_EQ(notifier.signature().count('|'), 11);
+    emit SettingsService::instance().changed();  // nothing that shapes a text changed
+    EXPECT_EQ(redraws, 0);
+    ThemeService::instance().setMode(ThemeMode::light);
+    EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace
+}  // namespace qw
