@@ -21,6 +21,7 @@
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "features/clients/client_repo.h"
+#include "features/expenses/expense_repo.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -209,6 +210,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     VehicleRepo::registerConflictUpdate(VehicleRepo::instance());
     JobRepo::registerConflictUpdate(JobRepo::instance());
     InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
+    ExpenseRepo::registerConflictUpdate(ExpenseRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -125,6 +125,33 @@ public:
     }
     Json payloadOf(const SyncQueueTableData& row) { return Json::parse(row.payload.toStdString()); }
 
+    // The queue as "table OPERATION record" lines, in queue order.
+    QStringList queuedOps() {
+        QStringList out;
+        for (const auto& op : queue()) out << op.tableName_ + " " + op.operation + " " + op.recordId;
+        return out;
+    }
+    std::optional<Json> queuedPayloadOf(const QString& table, const QString& operation, const QString& recordId) {
+        for (const auto& op : queue())
+            if (op.tableName_ == table && op.operation == operation && op.recordId == recordId) return payloadOf(op);
+        return std::nullopt;
+    }
+    // The first cell of a select as text ("<none>" without a row).
+    QString firstCell(const QString& sql, const SqlParams& params = {}) {
+        const SqlResult r = query(sql, params);
+        return r.isEmpty() ? QStringLiteral("<none>") : r.at(0, 0).toText();
+    }
+    // The same moment, whichever way the time is written.
+    static bool sameInstant(const QString& a, const QString& b) {
+        const auto x = parseUtcDateTime(a);
+        const auto y = parseUtcDateTime(b);
+        return x && y && x->microsSinceEpoch() == y->microsSinceEpoch();
+    }
+    static QString serverText(const Json& row, const char* key) {
+        return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>())
+                                                         : QStringLiteral("<null>");
+    }
+
     void insertLocalClient(const QString& id, const QString& name, bool synced = false) {
         exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES (?, ?, ?, ?, ?)",
              {id, userId, name, synced, nowUtcIso()});

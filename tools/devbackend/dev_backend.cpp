@@ -1054,6 +1054,10 @@ void DevBackend::registerDefaults() {
         if (t.endsWith("_history")) s.stampUpdatedAt = false;
         if (t == "invoices") s.uniques.append(UniqueSpec{"invoices_user_id_invoice_no_key", {"user_id", "invoice_no"}});
         if (t == "job_payments") s.uniques.append(UniqueSpec{"job_payments_our_ref_key", {"our_ref"}});
+        // One payment of a recurring series per day: two devices that create
+        // the same payment offline meet here when the second one is pushed.
+        if (t == "expenses")
+            s.uniques.append(UniqueSpec{"uq_expenses_recurring_child", {"parent_recurring_id", "date"}, {"date"}});
         store_->registerTable(s);
     }
     TableSpec settings;

@@ -1,10 +1,12 @@
 #include "dev_rest.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qw::dev {
 
@@ -509,12 +511,19 @@ DevRestStore::Table& DevRestStore::table(const QString& name) {
 
 QString DevRestStore::nowText() const { return formatInstantMicros(nowMicros_()); }
 
-std::optional<std::string> DevRestStore::indexKey(const Json& row, const QStringList& columns) {
+std::optional<std::string> DevRestStore::indexKey(const Json& row, const QStringList& columns,
+                                                  const QStringList& dayColumns) {
     Json key = Json::array();
     for (const QString& c : columns) {
         const std::string k = c.toStdString();
         if (!row.contains(k) || row[k].is_null()) return std::nullopt;  // NULLs never clash
         const Json& v = row[k];
+        if (dayColumns.contains(c) && v.is_string()) {
+            const QString text = QString::fromStdString(v.get<std::string>());
+            const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+            key.push_back((t.isValid() ? t.toUTC().date().toString(Qt::ISODate) : text.left(10)).toStdString());
+            continue;
+        }
         // 5 and 5.0 and "5" differ in JSON but not in a typed column; key on the text.
         key.push_back(v.is_string() ? v.get<std::string>() : v.dump());
     }
@@ -524,7 +533,7 @@ std::optional<std::string> DevRestStore::indexKey(const Json& row, const QString
 void DevRestStore::indexRow(Table& t, qint64 seq, const Json& row) {
     if (auto k = indexKey(row, t.spec.primaryKey)) t.indexes["pkey"][*k] = seq;
     for (const UniqueSpec& u : t.spec.uniques)
-        if (auto k = indexKey(row, u.columns)) t.indexes[u.name.toStdString()][*k] = seq;
+        if (auto k = indexKey(row, u.columns, u.dayColumns)) t.indexes[u.name.toStdString()][*k] = seq;
     if (t.spec.recordNo && !t.spec.ownerColumn.isEmpty()) {
         const std::string owner = row.value(t.spec.ownerColumn.toStdString(), Json()).is_string()
                                       ? row[t.spec.ownerColumn.toStdString()].get<std::string>()
@@ -537,15 +546,15 @@ void DevRestStore::indexRow(Table& t, qint64 seq, const Json& row) {
 }
 
 void DevRestStore::unindexRow(Table& t, qint64 seq, const Json& row) {
-    auto drop = [&](const std::string& name, const QStringList& cols) {
-        if (auto k = indexKey(row, cols)) {
+    auto drop = [&](const std::string& name, const QStringList& cols, const QStringList& days = {}) {
+        if (auto k = indexKey(row, cols, days)) {
             auto& idx = t.indexes[name];
             auto it = idx.find(*k);
             if (it != idx.end() && it->second == seq) idx.erase(it);
         }
     };
     drop("pkey", t.spec.primaryKey);
-    for (const UniqueSpec& u : t.spec.uniques) drop(u.name.toStdString(), u.columns);
+    for (const UniqueSpec& u : t.spec.uniques) drop(u.name.toStdString(), u.columns, u.dayColumns);
 }
 
 void DevRestStore::persist(const Table& t, qint64 seq) {
@@ -760,12 +769,12 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
     }
 
     // Other unique constraints, against stored rows and within the batch.
-    std::vector<std::pair<std::string, QStringList>> checks{{"pkey", t.spec.primaryKey}};
-    for (const UniqueSpec& u : t.spec.uniques) checks.emplace_back(u.name.toStdString(), u.columns);
-    for (const auto& [idxName, cols] : checks) {
+    std::vector<std::tuple<std::string, QStringList, QStringList>> checks{{"pkey", t.spec.primaryKey, {}}};
+    for (const UniqueSpec& u : t.spec.uniques) checks.emplace_back(u.name.toStdString(), u.columns, u.dayColumns);
+    for (const auto& [idxName, cols, days] : checks) {
         std::unordered_map<std::string, size_t> seen;
         for (size_t i = 0; i < plans.size(); ++i) {
-            const auto k = indexKey(plans[i].row, cols);
+            const auto k = indexKey(plans[i].row, cols, days);
             if (!k) continue;
             const QString cname = idxName == "pkey" ? name + "_pkey" : QString::fromStdString(idxName);
             auto& idx = t.indexes[idxName];
@@ -826,12 +835,12 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
         if (t.spec.stampUpdatedAt) merged["updated_at"] = now.toStdString();
         plans.push_back({false, seq, merged, old});
     }
-    std::vector<std::pair<std::string, QStringList>> checks{{"pkey", t.spec.primaryKey}};
-    for (const UniqueSpec& u : t.spec.uniques) checks.emplace_back(u.name.toStdString(), u.columns);
-    for (const auto& [idxName, cols] : checks) {
+    std::vector<std::tuple<std::string, QStringList, QStringList>> checks{{"pkey", t.spec.primaryKey, {}}};
+    for (const UniqueSpec& u : t.spec.uniques) checks.emplace_back(u.name.toStdString(), u.columns, u.dayColumns);
+    for (const auto& [idxName, cols, days] : checks) {
         std::unordered_map<std::string, size_t> seen;
         for (size_t i = 0; i < plans.size(); ++i) {
-            const auto k = indexKey(plans[i].row, cols);
+            const auto k = indexKey(plans[i].row, cols, days);
             if (!k) continue;
             const QString cname = idxName == "pkey" ? name + "_pkey" : QString::fromStdString(idxName);
             auto& idx = t.indexes[idxName];

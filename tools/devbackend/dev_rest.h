@@ -32,6 +32,8 @@ struct RestFailure : std::runtime_error {
 struct UniqueSpec {
     QString name;
     QStringList columns;
+    // Of these columns only the UTC calendar day counts (a unique index on `col::date`).
+    QStringList dayColumns = {};
 };
 
 struct TableSpec {
@@ -150,7 +152,8 @@ private:
     bool visible(const Table& t, const Json& row, const Caller& caller) const;
     void checkWritable(const Table& t, const Caller& caller) const;
     std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where) const;
-    static std::optional<std::string> indexKey(const Json& row, const QStringList& columns);
+    static std::optional<std::string> indexKey(const Json& row, const QStringList& columns,
+                                               const QStringList& dayColumns = {});
     void indexRow(Table& t, qint64 seq, const Json& row);
     void unindexRow(Table& t, qint64 seq, const Json& row);
     void persist(const Table& t, qint64 seq);

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/queries/expenses_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
@@ -220,6 +221,11 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_user_date ON expenses "
+                       "(user_id, COALESCE(date, created_at) DESC, id)"),
+        // The payments of a recurring series on one day (reminders, next payment).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_user_series ON expenses "
+                       "(user_id, parent_recurring_id, date) WHERE parent_recurring_id IS NOT NULL"),
     };
     return statements;
 }
@@ -251,8 +257,8 @@ void createLookupIndexes(SqlConnection& c) {
 }
 
 void createSearchIndexes(SqlConnection& c) {
-    for (const SearchIndexSpec* spec :
-         {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InventoryDao::searchIndex()}) {
+    for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(),
+                                        &InventoryDao::searchIndex(), &ExpensesDao::searchIndex()}) {
         try {
             // A file from before the index, or one whose triggers were dropped,
             // has every row noted: fold them now, once.
