@@ -3,6 +3,7 @@
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
+#include "data/queries/expenses_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
@@ -38,7 +39,8 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
         const QString name = tables.at(i, 0).toText();
         if (name == searchIndexNotesTable() || name.startsWith(JobsDao::searchIndex().indexTable()) ||
             name.startsWith(VehiclesDao::searchIndex().indexTable()) ||
-            name.startsWith(InventoryDao::searchIndex().indexTable()))
+            name.startsWith(InventoryDao::searchIndex().indexTable()) ||
+            name.startsWith(ExpensesDao::searchIndex().indexTable()))
             continue;
         names << name;
     }

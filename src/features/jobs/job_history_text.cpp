@@ -94,7 +94,7 @@ QString jobHistoryValueText(const QString& field, const QString& value) {
     if (field.contains(QLatin1String("status"))) return jobStatusLabel(v);
     if (field.contains(QLatin1String("date"))) {
         const std::optional<Instant> at = parseLocalDateTime(v);
-        return at ? shortDateTimeText(*at) : v;
+        return at ? shortDateTimeText(at->toLocal()) : v;
     }
     if (field.contains(QLatin1String("payment"))) {
         const QString key = QStringLiteral("jobs.payment_") + v.toLower();

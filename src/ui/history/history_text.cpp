@@ -145,12 +145,6 @@ QString compactHistoryTimestamp(const Instant& value) {
     return QLocale().toString(value.toLocal().toQDateTime(), toQtTimePattern(pattern));
 }
 
-QString shortDateTimeText(const Instant& value) {
-    const QString pattern =
-        shortDatePattern(SettingsService::instance().dateFormat()) + QLatin1Char(' ') + userTimeFormat();
-    return QLocale().toString(value.toLocal().toQDateTime(), toQtTimePattern(pattern));
-}
-
 // ---- general ----
 
 QString translateFieldLabel(const QString& label) {

@@ -18,8 +18,6 @@ namespace qw {
 QString compactHistoryPattern(const QString& datePattern, const QString& timePattern);
 // A history entry's timestamp in the user's patterns, with seconds.
 QString compactHistoryTimestamp(const Instant& value);
-// A date-time (shown in local time) in the user's short date pattern, a blank and the user's time pattern.
-QString shortDateTimeText(const Instant& value);
 
 // ---- the general renderer ----
 
