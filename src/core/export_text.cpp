@@ -14,7 +14,7 @@ QByteArray utf8WithBom(const QString& text) { return QByteArray("\xEF\xBB\xBF", 
 QString formatIsoDate(const Instant& value) {
     const Instant::Fields f = value.fields();
     const QString year = f.year < 0 ? QStringLiteral("-") + QString::number(-f.year).rightJustified(4, QLatin1Char('0'))
-                                     : QString::number(f.year).rightJustified(4, QLatin1Char('0'));
+                                    : QString::number(f.year).rightJustified(4, QLatin1Char('0'));
     return year + QLatin1Char('-') + QString::number(f.month).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
            QString::number(f.day).rightJustified(2, QLatin1Char('0'));
 }

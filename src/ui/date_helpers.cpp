@@ -66,18 +66,10 @@ void FormatSettingsNotifier::settingsChanged() {
 QString FormatSettingsNotifier::currentSignature() {
     const SettingsService& s = SettingsService::instance();
     const InvoiceSettings d = s.invoiceSettings();
-    return QStringList{d.currencyCode,
-                       d.currencySymbol,
-                       d.currencyPosition,
-                       d.decimalSeparator,
-                       d.thousandsSeparator,
-                       QString::number(d.decimalPlaces),
-                       d.percentPosition,
-                       d.taxLabel,
-                       s.dateFormat(),
-                       s.timeFormat(),
-                       s.taxMode(),
-                       s.purchaseBasis()}
+    return QStringList{d.currencyCode,     d.currencySymbol,     d.currencyPosition,
+                       d.decimalSeparator, d.thousandsSeparator, QString::number(d.decimalPlaces),
+                       d.percentPosition,  d.taxLabel,           s.dateFormat(),
+                       s.timeFormat(),     s.taxMode(),          s.purchaseBasis()}
         .join(QLatin1Char('|'));
 }
 

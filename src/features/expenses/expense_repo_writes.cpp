@@ -214,7 +214,8 @@ QCoro::Task<void> ExpenseRepo::deleteExpense(QString id) const {
             QCoro::Task<bool> check = isFileSharedWithOtherExpense(address, id, userId);
             const bool shared = co_await std::move(check);
             if (shared) {
-                debugLog(QStringLiteral("[Expense] ") + address + QStringLiteral(" başka kayıtta da var, dosya silinmiyor"));
+                debugLog(QStringLiteral("[Expense] ") + address +
+                         QStringLiteral(" başka kayıtta da var, dosya silinmiyor"));
                 continue;
             }
             urls.push_back(address.toStdString());
