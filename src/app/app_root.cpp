@@ -30,6 +30,8 @@
 #include "features/clients/clients_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/expenses/expenses_screen.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
@@ -285,6 +287,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         return new ClientsScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
+    if (pattern == QLatin1String("/expenses")) {
+        ExpensesScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/expenses/") + id); };
+        return new ExpensesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
     if (pattern == QLatin1String("/clients/:id")) {
         ClientDetailDeps deps;
         deps.router = router;
@@ -306,6 +314,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
         };
         return new VehiclesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/expenses/:id")) {
+        ExpenseDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/expenses")); };
+        return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/vehicles/:id")) {
         VehicleDetailDeps deps;

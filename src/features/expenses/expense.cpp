@@ -8,6 +8,7 @@
 #include "ui/style/palette.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace qw {
 
@@ -200,6 +201,71 @@ QString expensePdfFileName(const Expense& expense) {
     };
     return clean(translate(QStringLiteral("menu.expenses"))) + QLatin1Char('_') + clean(expense.title) +
            QStringLiteral(".pdf");
+}
+
+}  // namespace qw
+
+namespace qw {
+
+namespace {
+
+QString translateFieldKeys(QString line) {
+    static const QRegularExpression key(QStringLiteral("expenses\\.field_[A-Za-z0-9_]+"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = key.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += line.mid(at, m.capturedStart() - at) + translate(m.captured());
+        at = m.capturedEnd();
+    }
+    return out + line.mid(at);
+}
+
+QString changeLine(const QString& line) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const qsizetype arrow = line.indexOf(QStringLiteral("\u2192"));
+    if (colon < 0 || arrow < 0 || colon > arrow) return translateFieldKeys(line);
+    const QString label = line.left(colon).trimmed();
+    const QString before = line.mid(colon + 1, arrow - colon - 1).trimmed();
+    const QString after = line.mid(arrow + 1).trimmed();
+    return expenseHistoryFieldLabel(label) + QStringLiteral(": ") + formatExpenseHistoryValue(label, before) +
+           QStringLiteral(" \u2192 ") + formatExpenseHistoryValue(label, after);
+}
+
+}  // namespace
+
+QString formatExpenseHistoryNote(const QString& note) {
+    if (note.isEmpty()) return {};
+    if (note.startsWith(QLatin1Char('{')) && note.contains(QLatin1String("\"key\""))) {
+        const Json parsed = Json::parse(note.toStdString(), nullptr, false);
+        if (parsed.is_object() && parsed.contains("key") && parsed["key"].is_string()) {
+            const QString key = QString::fromStdString(parsed["key"].get<std::string>());
+            QMap<QString, QString> args;
+            if (parsed.contains("namedArgs") && parsed["namedArgs"].is_object())
+                for (auto it = parsed["namedArgs"].begin(); it != parsed["namedArgs"].end(); ++it)
+                    args.insert(QString::fromStdString(it.key()), it.value().is_string()
+                                                                      ? QString::fromStdString(it->get<std::string>())
+                                                                      : QString::fromStdString(it->dump()));
+            if (key == QLatin1String("expenses.history_fields_updated") && args.contains(QStringLiteral("details"))) {
+                QStringList fields;
+                for (const QString& f : args.value(QStringLiteral("fields")).split(QLatin1Char(','))) {
+                    const QString t = f.trimmed();
+                    if (!t.isEmpty()) fields << expenseHistoryFieldLabel(t);
+                }
+                QStringList lines;
+                QString details = args.value(QStringLiteral("details"));
+                details.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                for (const QString& line : details.split(QLatin1Char('\n')))
+                    if (!line.trimmed().isEmpty()) lines << changeLine(line);
+                return translate(key, {{QStringLiteral("fields"), fields.join(QStringLiteral(", "))}}) +
+                       QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+            }
+            return translate(key, args);
+        }
+        return note;
+    }
+    if (note.contains(QLatin1Char('.'))) return translate(note);
+    return note;
 }
 
 }  // namespace qw

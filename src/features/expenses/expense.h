@@ -95,6 +95,11 @@ QString expenseHistoryFieldLabel(const QString& label);
 // and yes/no translated, dates of date fields as short dates, frequencies
 // as their labels.
 QString formatExpenseHistoryValue(const QString& field, const QString& value);
+// A history note as the history section shows it: the change note of an
+// edit as the translated field names over one "label: old → new" line per
+// field; another key (with its named values) translated; a dotted word
+// translated; anything else, unreadable JSON too, unchanged.
+QString formatExpenseHistoryNote(const QString& note);
 
 // ---- amounts and files ----
 

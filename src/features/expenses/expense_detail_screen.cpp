@@ -1,0 +1,515 @@
+#include "features/expenses/expense_detail_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/expenses/recurring_expenses.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/confirm_sheet.h"
+#include "ui/date_helpers.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/history/history_tile.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/expense_metrics.h"
+#include "ui/style/expense_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace EM = ExpenseMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QString categoryKeyOf(const Expense& e) {
+    return expenseCategoryKey(e.category.isEmpty() ? QStringLiteral("expenses.cat_food") : e.category);
+}
+
+// A tinted square with an icon in its colour.
+QWidget* tintedIcon(const QString& icon, const QColor& colour, int side, QWidget* parent) {
+    auto* box = new IconView(icon, EM::detailIcon, ColorRole{"expenseDetailIcon", colour, colour}, parent);
+    box->setBox(
+        side, ColorRole{"expenseDetailIconFill", withAlpha(colour, EM::detailTint), withAlpha(colour, EM::detailTint)},
+        Radius::card);
+    return box;
+}
+
+// An icon box beside a title over a caption.
+QWidget* statusRow(const QString& icon, const QColor& colour, const QString& title, const QString& caption,
+                   QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Spacing::md);
+    h->addWidget(tintedIcon(icon, colour, EM::detailIconBox, row), 0, Qt::AlignTop);
+    auto* texts = vcolumn(new QWidget(row), Spacing::xxs);
+    texts->addWidget(new AppText(title, AppTextStyles::bodyMediumStrong().withColor(colour), 0));
+    texts->addWidget(new AppText(caption, AppTextStyles::caption(), 0));
+    h->addWidget(texts->parentWidget(), 1);
+    return row;
+}
+
+QWidget* padded(QWidget* child) {
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::lg);
+    l->setSpacing(Spacing::md);
+    l->addWidget(child);
+    return box;
+}
+
+QCoro::Task<bool> askDelete(QWidget* context, QString title) {
+    ConfirmOptions options;
+    options.confirmLabel = tx("common.delete");
+    options.showCancel = true;
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(context, translateArgs(QStringLiteral("expenses.delete_confirm"), {title}),
+                         tx("expenses.delete_title"), options);
+    co_return (co_await std::move(sheet)) == true;
+}
+
+QCoro::Task<bool> askStop(QWidget* context) {
+    ConfirmOptions options;
+    options.confirmLabel = tx("expenses.stop_recurring_button");
+    options.showCancel = true;
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(context, tx("expenses.stop_recurring_confirm"), tx("expenses.stop_recurring_title"), options);
+    co_return (co_await std::move(sheet)) == true;
+}
+
+}  // namespace
+
+HistoryEntryStyles expenseHistoryStyles() {
+    auto fixed = [](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        return [k](const Json&) { return translate(k); };
+    };
+    auto counted = [](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        return [k](const Json& d) {
+            QString count = QStringLiteral("1");
+            if (d.is_object() && d.contains("count") && !d["count"].is_null())
+                count = d["count"].is_string() ? QString::fromStdString(d["count"].get<std::string>())
+                                               : QString::fromStdString(d["count"].dump());
+            return translate(k, {{QStringLiteral("count"), count}});
+        };
+    };
+    HistoryEntryStyles s;
+    s.insert(QStringLiteral("created"),
+             {QStringLiteral("add_circle_outline"), Palette::success(), fixed("expenses.history_created")});
+    s.insert(QStringLiteral("updated"),
+             {QStringLiteral("edit"), Palette::primary(), fixed("expenses.history_updated")});
+    s.insert(QStringLiteral("from_recurring"),
+             {QStringLiteral("autorenew"), ExpensePalette::fromRecurring(), fixed("expenses.history_from_recurring")});
+    s.insert(QStringLiteral("payment_status_change"),
+             {QStringLiteral("payment"), Palette::warning(), [](const Json& d) {
+                  const bool paid =
+                      d.is_object() && d.contains("is_paid") && d["is_paid"].is_boolean() && d["is_paid"].get<bool>();
+                  return translate(paid ? QStringLiteral("expenses.history_marked_paid")
+                                        : QStringLiteral("expenses.history_marked_unpaid"));
+              }});
+    s.insert(QStringLiteral("recurring_stopped"),
+             {QStringLiteral("stop_circle"), Palette::danger(), fixed("expenses.history_recurring_stopped")});
+    s.insert(QStringLiteral("photo_added"),
+             {QStringLiteral("add_photo_alternate"), Palette::success(), counted("attachments.photo_added")});
+    s.insert(QStringLiteral("photo_removed"),
+             {QStringLiteral("remove_circle_outline"), Palette::danger(), counted("attachments.photo_removed")});
+    s.insert(QStringLiteral("pdf_added"),
+             {QStringLiteral("picture_as_pdf"), Palette::success(), counted("attachments.pdf_added")});
+    s.insert(QStringLiteral("pdf_removed"),
+             {QStringLiteral("picture_as_pdf"), Palette::danger(), counted("attachments.pdf_removed")});
+    return s;
+}
+
+ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("expenses.details"), new QWidget, parent),
+      expenseId_(std::move(expenseId)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("expenseDetailScreen"));
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("expenses.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("expenses"), expenseId_),
+                                   detailPageRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return e.title; });
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
+    showPage();
+    QPointer<ExpenseDetailScreen> self(this);
+    watch_->start(deps_.repo.watchExpense(expenseId_), [self](const std::optional<Expense>& shown) {
+        if (!self || self->closed_) return;
+        self->loading_ = false;
+        const bool changed = self->expense_ != shown;
+        self->expense_ = shown;
+        if (self->banner_ && shown) self->banner_->setRecordName(shown->title);
+        if (changed || !self->contentPage_) self->showPage();
+        if (changed && shown) self->refreshNextPayment();
+    });
+}
+
+ExpenseDetailScreen::~ExpenseDetailScreen() {
+    closed_ = true;
+    historyStream_.cancel();
+    watch_.reset();
+}
+
+void ExpenseDetailScreen::refreshNextPayment() {
+    if (!expense_) return;
+    const quint64 asked = ++nextAsked_;
+    QPointer<ExpenseDetailScreen> self(this);
+    auto run = [](QPointer<ExpenseDetailScreen> self, quint64 asked, Expense e,
+                  std::function<QCoro::Task<std::optional<Instant>>(Expense)> next) -> QCoro::Task<void> {
+        std::optional<Instant> date;
+        if (next) {
+            QCoro::Task<std::optional<Instant>> t = next(std::move(e));
+            date = co_await std::move(t);
+        } else {
+            QCoro::Task<std::optional<Instant>> t = RecurringExpenseService::instance().nextPaymentDate(std::move(e));
+            date = co_await std::move(t);
+        }
+        // Only the latest question's answer counts, and only when it differs.
+        if (!self || self->closed_ || asked != self->nextAsked_ || date == self->nextPayment_) co_return;
+        self->nextPayment_ = date;
+        self->rebuildCards();
+    };
+    detach(run(self, asked, *expense_, deps_.nextPaymentDate), this, QStringLiteral("ExpenseDetail"));
+}
+
+void ExpenseDetailScreen::showPage() {
+    if (loading_ || !expense_) {
+        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    if (!edit_ && deps_.edit) {
+        edit_ = new AppButton(
+            tx("common.edit"),
+            [this] {
+                auto open = deps_.edit;
+                detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
+            },
+            ButtonVariant::outline, ButtonSize::medium);
+        edit_->setIcon(QStringLiteral("edit"));
+        setActions({edit_});
+    }
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+}
+
+void ExpenseDetailScreen::buildContent() {
+    auto* column = new QWidget;
+    auto* v = vcolumn(column);
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("expenses"), expenseId_, expense_ ? expense_->title : QString(),
+        [this](const QString& location) {
+            if (deps_.go) deps_.go(location);
+        },
+        deps_.todos, column);
+    v->addWidget(banner_);
+    auto* cardsHost = new QWidget(column);
+    cardsLayout_ = vcolumn(cardsHost);
+    v->addWidget(cardsHost);
+    v->addSpacing(EM::sectionGap);
+
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("expenses.history");
+    ho.emptyKey = QStringLiteral("expenses.no_history");
+    ho.sheetTitleKey = QStringLiteral("expenses.full_history");
+    ho.describe = [](const QString& note) { return formatExpenseHistoryNote(note.trimmed()); };
+    ho.styles = expenseHistoryStyles();
+    history_ = new RecentHistorySection(ho, column);
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(expenseId_);
+    followHistoryStream(history_, historyStream_, QStringLiteral("[ExpenseDetail] history: "));
+
+    v->addSpacing(EM::cardGap);
+    delete_ = new AppButton(
+        tx("expenses.delete_expense"), [this] { detach(confirmDelete(), this, QStringLiteral("ExpenseDetail")); },
+        ButtonVariant::outline, ButtonSize::medium, column);
+    delete_->setIcon(QStringLiteral("delete"));
+    delete_->setFullWidth(true);
+    v->addWidget(delete_);
+    v->addSpacing(EM::sectionGap);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(EM::pagePadding, EM::pagePadding, EM::pagePadding, EM::pagePadding);
+    so.maxWidth = EM::pageMaxWidth;
+    contentPage_ = new CenteredScrollBody({column}, so, body());
+    stack_->addWidget(contentPage_);
+}
+
+void ExpenseDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !expense_) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    amount_ = category_ = nullptr;
+    paid_ = unpaid_ = stop_ = nullptr;
+    taxCard_ = attachments_ = nextRow_ = nullptr;
+    const Expense& e = *expense_;
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(EM::columnGap);
+    auto* left = new QWidget(group);
+    auto* lv = vcolumn(left, EM::cardGap);
+    lv->addWidget(headerCard());
+    lv->addWidget(detailsCard());
+    if (!e.description.trimmed().isEmpty()) {
+        auto* text = new AppText(e.description, AppTextStyles::bodyMediumSecondary(), 0);
+        auto* inner = new CardFrame(Palette::raised, Palette::border, Radius::card);
+        auto* il = new QVBoxLayout(inner);
+        il->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+        il->addWidget(text);
+        lv->addWidget(new DetailSectionCard(tx("common_actions.description"), QStringLiteral("note"), {padded(inner)}));
+    }
+    lv->addStretch(1);
+    auto* right = new QWidget(group);
+    auto* rv = vcolumn(right, EM::cardGap);
+    if (e.isTaxDeductible) {
+        const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
+        auto* tiles = new QWidget;
+        auto* th = new QHBoxLayout(tiles);
+        th->setContentsMargins(0, 0, 0, 0);
+        th->setSpacing(Spacing::md);
+        th->addWidget(new SummaryStatCard(QStringLiteral("percent"), tx("expenses.deductible_rate"),
+                                          SettingsService::instance().formatTaxRate(e.taxDeductiblePercentage),
+                                          Palette::success));
+        th->addWidget(new SummaryStatCard(QStringLiteral("payments"), tx("expenses.deductible_amount"),
+                                          settings.formatMoney(e.taxDeductibleAmount), Palette::success));
+        taxCard_ = new DetailSectionCard(tx("expenses.tax_advantage"), QStringLiteral("trending_up"), {padded(tiles)});
+        rv->addWidget(taxCard_);
+    }
+    rv->addWidget(paymentCard());
+    if (e.isRecurring) rv->addWidget(recurringCard());
+    if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) {
+        attachments_ = new QWAttachmentSection(e.imageUrls, e.pdfUrls, e.title, right);
+        rv->addWidget(attachments_);
+    }
+    rv->addStretch(1);
+    row->addWidget(left, 1);
+    row->addWidget(right, 1);
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* ExpenseDetailScreen::headerCard() {
+    const Expense& e = *expense_;
+    const QString key = categoryKeyOf(e);
+    const QColor colour = expenseCategoryColor(key);
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(QStringLiteral("expenseHeaderCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    v->setSpacing(Spacing::lg);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(Spacing::md);
+    top->addWidget(tintedIcon(expenseCategoryIcon(key), colour, EM::detailHeaderIconBox, card), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(Spacing::xs);
+    // The custom name stands for "other" only; any other key shows its own label.
+    const QString label = expenseCategoryLabel(key, e.customCategory);
+    auto* pill = new StatusPill(label, colour, {}, card);
+    category_ = pill->label();
+    texts->addWidget(pill, 0, Qt::AlignLeft);
+    texts->addWidget(
+        new AppText(e.title.isEmpty() ? tx("common.unknown") : e.title, AppTextStyles::titleLarge(), 4, card));
+    top->addLayout(texts, 1);
+    v->addLayout(top);
+    const ColorRole amountFill{"expenseAmountFill", withAlpha(Palette::danger.dark, EM::detailTint),
+                               withAlpha(Palette::danger.light, EM::detailTint)};
+    auto* box = new CardFrame(amountFill, amountFill, Radius::card, card);
+    auto* bh = new QHBoxLayout(box);
+    bh->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
+    TextStyle big = AppTextStyles::displaySmall().withWeight(700).withColor(Palette::danger());
+    amount_ = new AppText(QStringLiteral("-") + settings.formatMoney(e.amount), big, 2, box);
+    bh->addWidget(amount_, 1);
+    if (e.isRecurring)
+        bh->addWidget(new StatusPill(expenseFrequencyLabel(e.recurringFrequency), Palette::primary(),
+                                     QStringLiteral("autorenew"), box),
+                      0, Qt::AlignVCenter);
+    v->addWidget(box);
+    return card;
+}
+
+QWidget* ExpenseDetailScreen::detailsCard() {
+    const Expense& e = *expense_;
+    QList<QWidget*> rows;
+    auto* dates = new QWidget;
+    auto* dh = new QHBoxLayout(dates);
+    dh->setContentsMargins(0, 0, 0, 0);
+    dh->addWidget(
+        new DetailInfoRow(QStringLiteral("calendar_today"), tx("common.date"), formatShortDate(e.effectiveDate())), 1);
+    if (e.isRecurring && nextPayment_) {
+        auto* next =
+            new DetailInfoRow(QStringLiteral("schedule"), tx("expenses.next_payment"), formatShortDate(*nextPayment_));
+        nextRow_ = next;
+        dh->addWidget(next, 1);
+    }
+    rows << dates;
+    if (!e.vendor.trimmed().isEmpty())
+        rows << new DetailInfoRow(QStringLiteral("business"), tx("common_actions.vendor"), e.vendor);
+    return new DetailSectionCard(tx("common_actions.details"), QStringLiteral("info"), rows);
+}
+
+QWidget* ExpenseDetailScreen::paymentCard() {
+    const Expense& e = *expense_;
+    const QColor colour = e.isPaid ? Palette::success() : Palette::warning();
+    auto* inner = new QWidget;
+    auto* v = vcolumn(inner, Spacing::md);
+    v->addWidget(statusRow(e.isPaid ? QStringLiteral("check_circle") : QStringLiteral("pending"), colour,
+                           tx(e.isPaid ? "expenses.payment_status_paid" : "expenses.payment_status_unpaid"),
+                           tx(e.isPaid ? "expenses.payment_status_paid_desc" : "expenses.payment_status_unpaid_desc"),
+                           inner));
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(Spacing::md);
+    auto button = [this](bool paid, bool current) {
+        auto* b = new AppButton(
+            tx(paid ? "expenses.payment_status_paid" : "expenses.payment_status_unpaid"),
+            current ? std::function<void()>()
+                    : [this, paid] { detach(setPaid(paid), this, QStringLiteral("ExpenseDetail")); },
+            current ? ButtonVariant::primary : ButtonVariant::outline, ButtonSize::medium);
+        b->setIcon(paid ? QStringLiteral("check_circle") : QStringLiteral("pending"));
+        b->setFullWidth(true);
+        return b;
+    };
+    unpaid_ = button(false, !e.isPaid);
+    paid_ = button(true, e.isPaid);
+    buttons->addWidget(unpaid_, 1);
+    buttons->addWidget(paid_, 1);
+    v->addLayout(buttons);
+    return new DetailSectionCard(tx("expenses.payment_status_title"), QStringLiteral("payment"), {padded(inner)});
+}
+
+QWidget* ExpenseDetailScreen::recurringCard() {
+    auto* inner = new QWidget;
+    auto* v = vcolumn(inner, Spacing::md);
+    v->addWidget(statusRow(QStringLiteral("stop_circle"), Palette::danger(), tx("expenses.stop_recurring_title"),
+                           tx("expenses.stop_recurring_desc"), inner));
+    stop_ = new AppButton(
+        tx("expenses.stop_recurring_button"), [this] { detach(stopSeries(), this, QStringLiteral("ExpenseDetail")); },
+        ButtonVariant::outline, ButtonSize::medium, inner);
+    stop_->setIcon(QStringLiteral("stop_circle"));
+    stop_->setFullWidth(true);
+    v->addWidget(stop_);
+    return new DetailSectionCard(tx("expenses.recurring_expense"), QStringLiteral("autorenew"), {padded(inner)});
+}
+
+QCoro::Task<void> ExpenseDetailScreen::setPaid(bool paid) {
+    if (!expense_) co_return;
+    QPointer<ExpenseDetailScreen> self(this);
+    const ExpenseRepo repo = deps_.repo;
+    const QString id = expenseId_;
+    const QString title = expense_->title;
+    try {
+        QCoro::Task<void> update = repo.updateExpense(id, Json{{"is_paid", paid}});
+        co_await std::move(update);
+        QCoro::Task<void> history = repo.addHistory(Json{{"is_paid", paid}, {"title", title.toStdString()}}, id,
+                                                    QStringLiteral("payment_status_change"));
+        co_await std::move(history);
+        if (self && !self->closed_) showSuccessToast(self, tx("expenses.update_success"));
+    } catch (...) {
+        debugLog(QStringLiteral("Update expense error: ") + errorText(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> ExpenseDetailScreen::stopSeries() {
+    if (!expense_) co_return;
+    QPointer<ExpenseDetailScreen> self(this);
+    bool confirmed = false;
+    if (deps_.confirmStop) {
+        QCoro::Task<bool> ask = deps_.confirmStop(this);
+        confirmed = co_await std::move(ask);
+    } else {
+        QCoro::Task<bool> ask = askStop(this);
+        confirmed = co_await std::move(ask);
+    }
+    if (!confirmed || !self || self->closed_ || !self->expense_) co_return;
+    const ExpenseRepo repo = deps_.repo;
+    const QString id = expenseId_;
+    const QString title = expense_->title;
+    try {
+        QCoro::Task<void> stop = repo.stopRecurringSeries(id);
+        co_await std::move(stop);
+        QCoro::Task<void> history =
+            repo.addHistory(Json{{"title", title.toStdString()}}, id, QStringLiteral("recurring_stopped"));
+        co_await std::move(history);
+        if (self && !self->closed_) showSuccessToast(self, tx("expenses.stop_recurring_success"));
+    } catch (...) {
+        debugLog(QStringLiteral("Stop recurring error: ") + errorText(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+void ExpenseDetailScreen::closePage() {
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+QCoro::Task<void> ExpenseDetailScreen::confirmDelete() {
+    if (!expense_) co_return;
+    QPointer<ExpenseDetailScreen> self(this);
+    const QString title = expense_->title.isEmpty() ? tx("common.unknown") : expense_->title;
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
+        confirmed = co_await std::move(ask);
+    } else {
+        QCoro::Task<bool> ask = askDelete(this, title);
+        confirmed = co_await std::move(ask);
+    }
+    if (!confirmed || !self || self->closed_) co_return;
+    guard_->markDeleteStarted();
+    try {
+        QCoro::Task<void> remove = deps_.repo.deleteExpense(expenseId_);
+        co_await std::move(remove);
+        if (!self || self->closed_) co_return;
+        showSuccessToast(self, tx("expenses.delete_success"));
+        self->closePage();
+    } catch (...) {
+        debugLog(QStringLiteral("Delete expense error: ") + errorText(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+}  // namespace qw

@@ -1,0 +1,121 @@
+#pragma once
+// One expense on a page (/expenses/<id>): its category, title and amount,
+// the date with the series' next payment, the vendor, the description, the tax
+// advantage, the payment state with its two buttons, the recurring series with
+// its stop button, the attachments and the history; the delete at the foot.
+#include "data/queries/list_stream.h"
+#include "features/expenses/expense.h"
+#include "features/expenses/expense_repo.h"
+#include "features/todos/todo_repo.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/history/history_entry.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class DetailRecordGuard;
+class LinkedTasksBanner;
+class RecentHistorySection;
+template <class T> class DetailRecordWatch;
+
+// How each expense history type looks (icon, colour, title from its details).
+HistoryEntryStyles expenseHistoryStyles();
+
+struct ExpenseDetailDeps {
+    ExpenseRepo repo = ExpenseRepo::instance();
+    TodoRepo todos = TodoRepo::instance();
+    AppRouter* router = nullptr;
+    std::function<void(const QString& location)> go;
+    std::function<void()> leave;
+    // The edit form as a page; without it there is no edit button.
+    std::function<QCoro::Task<void>(QString expenseId)> edit;
+    // When the series is next due; the recurring service's when unset.
+    std::function<QCoro::Task<std::optional<Instant>>(Expense)> nextPaymentDate;
+    // The confirmation sheets; the shared questions when unset.
+    std::function<QCoro::Task<bool>(QWidget* screen, QString title)> confirmDelete;
+    std::function<QCoro::Task<bool>(QWidget* screen)> confirmStop;
+};
+
+class ExpenseDetailScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent = nullptr);
+    ~ExpenseDetailScreen() override;
+
+    const std::optional<Expense>& expense() const { return expense_; }
+    bool loading() const { return loading_; }
+    const std::optional<Instant>& nextPayment() const { return nextPayment_; }
+
+    QCoro::Task<void> setPaid(bool paid);
+    QCoro::Task<void> stopSeries();
+    QCoro::Task<void> confirmDelete();
+
+    AppText* notFoundText() const { return notFound_; }
+    AppText* amountText() const { return amount_; }
+    AppText* categoryText() const { return category_; }
+    AppButton* paidButton() const { return paid_; }
+    AppButton* unpaidButton() const { return unpaid_; }
+    AppButton* stopButton() const { return stop_; }
+    AppButton* deleteButton() const { return delete_; }
+    QWidget* taxCard() const { return taxCard_; }
+    QWidget* attachments() const { return attachments_; }
+    QWidget* nextPaymentRow() const { return nextRow_; }
+    RecentHistorySection* history() const { return history_; }
+    DetailRecordGuard* recordGuard() const { return guard_; }
+
+private:
+    void showPage();
+    void buildContent();
+    void rebuildCards();
+    void refreshNextPayment();
+    QWidget* headerCard();
+    QWidget* detailsCard();
+    QWidget* paymentCard();
+    QWidget* recurringCard();
+    void closePage();
+
+    QString expenseId_;
+    ExpenseDetailDeps deps_;
+    std::optional<Expense> expense_;
+    std::optional<Instant> nextPayment_;
+    bool loading_ = true;
+    bool closed_ = false;
+    quint64 nextAsked_ = 0;
+
+    DetailRecordGuard* guard_;
+    std::unique_ptr<DetailRecordWatch<Expense>> watch_;
+    ListStream<HistoryEntry> historyStream_;
+
+    QStackedLayout* stack_;
+    QWidget* spinnerPage_;
+    QWidget* notFoundPage_;
+    AppText* notFound_ = nullptr;
+    QWidget* contentPage_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QPointer<QWidget> cards_;
+    AppText* amount_ = nullptr;
+    AppText* category_ = nullptr;
+    AppButton* paid_ = nullptr;
+    AppButton* unpaid_ = nullptr;
+    AppButton* stop_ = nullptr;
+    AppButton* delete_ = nullptr;
+    AppButton* edit_ = nullptr;
+    QWidget* taxCard_ = nullptr;
+    QWidget* attachments_ = nullptr;
+    QWidget* nextRow_ = nullptr;
+    RecentHistorySection* history_ = nullptr;
+    LinkedTasksBanner* banner_ = nullptr;
+};
+
+}  // namespace qw

@@ -1,0 +1,429 @@
+#include "features/expenses/expenses_screen.h"
+
+#include "core/async.h"
+#include "core/startup_pieces.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/lists/list_actions.h"
+#include "features/lists/module_lists.h"
+#include "features/lists/record_list_view.h"
+#include "settings/settings_service.h"
+#include "ui/confirm_sheet.h"
+#include "ui/date_helpers.h"
+#include "ui/date_range_sheet.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/list_status_views.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/style/expense_metrics.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/list_palette.h"
+#include "ui/style/palette.h"
+#include "ui/toast.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace EM = ExpenseMetrics;
+namespace LM = ListMetrics;
+
+namespace {
+
+// Tells the screen whenever its search input gains or loses the focus.
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QObject* parent, std::function<void(bool)> onChange) : QObject(parent), onChange_(std::move(onChange)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) onChange_(true);
+        if (event->type() == QEvent::FocusOut) onChange_(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> onChange_;
+};
+
+QCoro::Task<void> runOpener(std::function<QCoro::Task<void>()> open) {
+    if (!open) co_return;
+    QCoro::Task<void> page = open();
+    co_await std::move(page);
+}
+
+QCoro::Task<std::optional<bool>> askPaidQuestion(QWidget* context, QString title, QString dueText) {
+    ConfirmOptions options;
+    options.confirmLabel = translate(QStringLiteral("expenses.paid_yes"));
+    options.showCancel = true;
+    options.cancelLabel = translate(QStringLiteral("expenses.not_paid"));
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(context, translateArgs(QStringLiteral("expenses.payment_question_message"), {title, dueText}),
+                         translate(QStringLiteral("expenses.payment_question_title")), options);
+    co_return co_await std::move(sheet);
+}
+
+bool sameExpenseRow(const Expense& a, const Expense& b) { return a == b; }
+
+}  // namespace
+
+const QList<ExpenseSortChoice>& expenseSortChoices() {
+    static const QList<ExpenseSortChoice> choices = {
+        {ExpenseSort::nameAz, "common.sort_name_az"},
+        {ExpenseSort::nameZa, "common.sort_name_za"},
+        {ExpenseSort::recent, "common.sort_recent"},
+        {ExpenseSort::amountHigh, "expenses.sort_amount_high_low"},
+    };
+    return choices;
+}
+
+ExpenseListFilter initialExpenseFilter(const std::optional<QString>& q, const Instant& now) {
+    ExpenseListFilter f;
+    if (q && !q->trimmed().isEmpty()) {
+        f.searchText = *q;
+        return f;
+    }
+    const auto [start, end] = monthRangeOf(now);
+    f.start = start;
+    f.end = end;
+    return f;
+}
+
+lists::ExpenseListQuery expenseListQueryOf(const ExpenseListFilter& f) {
+    return {f.searchText, f.category, f.unpaidOnly, f.start, f.end, f.sort};
+}
+
+// ---------------------------------------------------------------- body
+
+ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget* parent)
+    : QWidget(parent), state_(state), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("expensesListBody"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    totals_ = new ExpenseTotalsBar(deps_.repo, deps_.settings);
+    auto* totalsBox = new QWidget;
+    auto* tl = new QVBoxLayout(totalsBox);
+    tl->setContentsMargins(LM::listHeaderPadH, Spacing::sm, LM::listHeaderPadH, 0);
+    tl->addWidget(totals_);
+    totalsSection_ = new CollapsibleSection(totalsBox, false, this);
+    totalsSection_->setObjectName(QStringLiteral("expensesTotals"));
+    column->addWidget(totalsSection_);
+
+    view_ = new RecordListView<Expense>(
+        QStringLiteral("expenses"), [](const Expense& e) { return e.id; },
+        [this](const Expense& e, int) -> QWidget* {
+            const InvoiceSettings settings =
+                deps_.settings ? deps_.settings() : SettingsService::instance().invoiceSettings();
+            QPointer<ExpensesListBody> self(this);
+            const QString id = e.id;
+            return new ExpenseTile(
+                e, settings,
+                [self, id] {
+                    if (self && self->deps_.openDetail) self->deps_.openDetail(id);
+                },
+                [self, e] {
+                    if (self) detach(self->requestDelete(e), self, QStringLiteral("ExpensesList"));
+                });
+        },
+        this);
+    if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
+    view_->setCreatedAtOf([](const Expense& e) { return std::optional<Instant>(e.createdAt); });
+    view_->setSameContent(&sameExpenseRow);
+    const ListBodyConfig& config = listBodyConfig(ModuleList::expenses);
+    view_->setGrid(true, RecordGridSettings{EM::listTileHeight, config.maxTileWidth, config.columnLimit});
+    view_->setGridPadding(config.padding);
+    view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
+        if (!filter_.searchText.trimmed().isEmpty() || filter_.category || filter_.unpaidOnly)
+            return new ListEmptyView(ListEmptySpec::noResults());
+        if (filter_.start || filter_.end)
+            return new ListEmptyView(ListEmptySpec::noResults(QStringLiteral("expenses.no_results_period")));
+        return new ListEmptyView(ListEmptySpec::emptyState(
+            QStringLiteral("account_balance_wallet"), ListEmptySpec::Badge::circle,
+            QStringLiteral("expenses.empty_title"), QStringLiteral("expenses.empty_subtitle")));
+    });
+    view_->setErrorBuilder([](std::exception_ptr, std::function<void()> retry, QWidget*) -> QWidget* {
+        return new ListLoadErrorView(std::move(retry));
+    });
+    view_->setOnRetry([this] {
+        if (controller_) controller_->retry();
+    });
+    column->addWidget(view_, 1);
+    connect(state_, &ListStateBase::changed, this, [this] { followFilter(); });
+    // Amounts and dates follow the money and date settings.
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+        followed_ = false;
+        followFilter();
+    });
+    followFilter();
+}
+
+void ExpensesListBody::followFilter() {
+    const ExpenseListFilter next = state_->value();
+    if (followed_ && next == filter_) return;
+    followed_ = true;
+    filter_ = next;
+    totals_->setFilter(filter_);
+    const ExpenseRepo repo = deps_.repo;
+    auto controller = std::make_unique<PagedListController<Expense>>(
+        [repo, filter = filter_](qint64 limit) { return repo.watchExpenses(limit, filter); });
+    // The old list's late answers are dropped with it.
+    controller_ = std::move(controller);
+    const QString key = filter_.searchText + QLatin1Char('\n') + filter_.category.value_or(QString()) +
+                        QLatin1Char('\n') + QString::number(int(filter_.unpaidOnly)) + QLatin1Char('\n') +
+                        (filter_.start ? filter_.start->toString() : QString()) + QLatin1Char('\n') +
+                        (filter_.end ? filter_.end->toString() : QString()) + QLatin1Char('\n') +
+                        memberName(filter_.sort);
+    view_->follow(controller_.get(), QVariant::fromValue(key));
+}
+
+QCoro::Task<void> ExpensesListBody::requestDelete(Expense expense) {
+    const LifeGuard alive(this);
+    const QString title =
+        expense.title.trimmed().isEmpty() ? translate(QStringLiteral("common.unknown")) : expense.title;
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
+        confirmed = co_await std::move(ask);
+    } else {
+        QCoro::Task<bool> ask = askDeleteConfirmation(this, expenseDeleteConfirmation(expense));
+        confirmed = co_await std::move(ask);
+    }
+    if (!alive || !confirmed) co_return;
+    const ExpenseRepo repo = deps_.repo;
+    QCoro::Task<void> remove = ExpensesList::deleteConfirmed(
+        QPointer<QWidget>(this), [repo](QString id) { return repo.deleteExpense(std::move(id)); }, expense.id);
+    co_await std::move(remove);
+}
+
+// ---------------------------------------------------------------- screen
+
+ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                               QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("menu.expenses")), new QWidget, parent),
+      action_(std::move(action)),
+      deps_(std::move(deps)),
+      state_(initialExpenseFilter(initialSearch, deps_.now ? deps_.now() : Clock::now())) {
+    setObjectName(QStringLiteral("expensesScreen"));
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchTimer_ = timers.create();
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(body());
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
+    headerColumn->setSpacing(0);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(LM::listHeaderGap);
+    SearchInput::Options searchOptions;
+    searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
+    searchOptions.onClear = [this] { clearSearch(); };
+    search_ = new SearchInput(std::move(searchOptions), header);
+    search_->setObjectName(QStringLiteral("expensesSearch"));
+    search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
+    top->addWidget(search_, 1);
+    QList<ListSortEntry> sorts;
+    for (const ExpenseSortChoice& c : expenseSortChoices())
+        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    sort_ = new ListSortMenu(
+        sorts, QVariant::fromValue(int(state_.value().sort)),
+        [this](const QVariant& v) { state_.update([&](ExpenseListFilter& f) { f.sort = ExpenseSort(v.toInt()); }); },
+        header);
+    sort_->setObjectName(QStringLiteral("expensesSort"));
+    sort_->setFixedWidth(LM::listSortMenuWidth);
+    top->addWidget(sort_, 0, Qt::AlignVCenter);
+    date_ = new IconButtonBox(
+        QStringLiteral("date_range"), EM::dateButtonIcon, Palette::textSecondary, ListPalette::smallIconButtonFill,
+        Radius::control, (EM::dateButtonSide - EM::dateButtonIcon) / 2,
+        [this] { detach(pickDateRange(), this, QStringLiteral("ExpensesScreen")); }, header);
+    date_->setObjectName(QStringLiteral("expensesDateFilter"));
+    date_->setAccessibleName(translate(QStringLiteral("expenses.date_filter")));
+    top->addWidget(date_, 0, Qt::AlignVCenter);
+    headerColumn->addLayout(top);
+
+    auto* chipsBox = new QWidget;
+    auto* cl = new QVBoxLayout(chipsBox);
+    cl->setContentsMargins(0, Spacing::md, 0, 0);
+    chips_ = new ExpenseCategoryChips(
+        [this](std::optional<QString> category) {
+            state_.update([&](ExpenseListFilter& f) { f.category = category; });
+        },
+        [this] { state_.update([](ExpenseListFilter& f) { f.unpaidOnly = !f.unpaidOnly; }); });
+    cl->addWidget(chips_);
+    chipsSection_ = new CollapsibleSection(chipsBox, false, header);
+    headerColumn->addWidget(chipsSection_);
+    column->addWidget(header);
+
+    banner_ = new RecurringPaymentBanner(
+        [this](const RecurringReminder& r) { detach(createPayment(r), this, QStringLiteral("ExpensesScreen")); });
+    auto* bannerBox = new QWidget;
+    auto* bl = new QVBoxLayout(bannerBox);
+    bl->setContentsMargins(LM::listHeaderPadH, Spacing::sm, LM::listHeaderPadH, 0);
+    bl->addWidget(banner_);
+    bannerSection_ = new CollapsibleSection(bannerBox, false, body());
+    column->addWidget(bannerSection_);
+
+    list_ = new ExpensesListBody(&state_, deps_.body, body());
+    column->addWidget(list_, 1);
+
+    if (deps_.openAddForm) {
+        SpeedDialFab::Options fab;
+        fab.mainAction = [this] { detach(runOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen")); };
+        fab.mainButtonKey = QStringLiteral("expensesAdd");
+        fab.tagPrefix = QStringLiteral("fab_expenses");
+        fab_ = new SpeedDialFab(std::move(fab));
+        setFloatingAction(fab_);
+    }
+
+    setFieldText(state_.value().searchText);
+    connect(&state_, &ListStateBase::changed, this, [this] { refreshControls(); });
+    refreshControls();
+    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+}
+
+ExpensesScreen::~ExpensesScreen() { close(); }
+
+Instant ExpensesScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
+
+void ExpensesScreen::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (searchTimer_) searchTimer_->stop();
+    reminderStream_.cancel();
+    searchFocused(ModuleList::expenses).set(false);
+}
+
+void ExpensesScreen::refreshControls() {
+    const ExpenseListFilter& f = state_.value();
+    sort_->setCurrent(QVariant::fromValue(int(f.sort)));
+    chips_->setState(f.category, f.unpaidOnly);
+    const bool ranged = f.start || f.end;
+    date_->setIcon(QStringLiteral("date_range"), ranged ? Palette::primary : Palette::textSecondary);
+}
+
+void ExpensesScreen::setFieldText(const QString& text) {
+    settingField_ = true;
+    search_->setText(text);
+    settingField_ = false;
+}
+
+void ExpensesScreen::onTextChanged(const QString& text) {
+    if (settingField_) return;
+    searchTimer_->start(std::chrono::milliseconds(EM::searchDebounceMs), [this, text] {
+        if (closed_) return;
+        state_.update([&](ExpenseListFilter& f) { f.searchText = text; });
+    });
+}
+
+void ExpensesScreen::clearSearch() {
+    searchTimer_->stop();
+    setFieldText(QString());
+    state_.update([](ExpenseListFilter& f) { f.searchText.clear(); });
+}
+
+void ExpensesScreen::setSearchFocused(bool focused) {
+    if (closed_) return;
+    searchFocused(ModuleList::expenses).set(focused);
+    chipsSection_->setCollapsed(focused);
+    bannerSection_->setCollapsed(focused);
+    list_->totalsSection()->setCollapsed(focused);
+}
+
+void ExpensesScreen::afterFirstFrame() {
+    if (closed_) return;
+    reminderStream_ =
+        deps_.reminders ? deps_.reminders() : RecurringExpenseService::instance().watchRecurringReminders();
+    reminderStream_.listen([this](const std::vector<RecurringReminder>& items) {
+        if (closed_) return;
+        reminders_ = QList<RecurringReminder>(items.begin(), items.end());
+        banner_->setReminders(reminders_, creating_);
+    });
+    if (action_ == QLatin1String("create") && deps_.openAddForm)
+        detach(runOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen"));
+}
+
+QCoro::Task<void> ExpensesScreen::pickDateRange() {
+    const LifeGuard alive(this);
+    const ExpenseListFilter f = state_.value();
+    std::optional<DateRange> initial;
+    if (f.start && f.end) initial = DateRange{f.start->toLocal().date(), f.end->toLocal().date()};
+    QPointer<ExpensesScreen> self(this);
+    std::function<void()> onClear;
+    if (f.start || f.end)
+        onClear = [self] {
+            if (self) self->state_.update([](ExpenseListFilter& v) { v.start.reset(), v.end.reset(); });
+        };
+    std::optional<DateRange> picked;
+    if (deps_.pickRange) {
+        QCoro::Task<std::optional<DateRange>> pick = deps_.pickRange(this, initial, onClear);
+        picked = co_await std::move(pick);
+    } else {
+        const QDate today = now().toLocal().date();
+        QCoro::Task<std::optional<DateRange>> pick =
+            showDateRangeSheet(this, QDate(2000, 1, 1), initial, today.addDays(365), onClear);
+        picked = co_await std::move(pick);
+    }
+    if (!alive || closed_ || !picked) co_return;
+    state_.update([&](ExpenseListFilter& v) {
+        v.start = Instant::local(picked->start.year(), picked->start.month(), picked->start.day());
+        v.end = lastMomentOfDay(picked->end);
+    });
+}
+
+QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
+    const LifeGuard alive(this);
+    const QString id = reminder.expense.id;
+    if (creating_.contains(id)) co_return;
+    std::optional<bool> paid;
+    const QString dueText = formatShortDate(reminder.nextPaymentDate);
+    if (deps_.askPaid) {
+        QCoro::Task<std::optional<bool>> ask = deps_.askPaid(this, reminder.expense.title, dueText);
+        paid = co_await std::move(ask);
+    } else {
+        QCoro::Task<std::optional<bool>> ask = askPaidQuestion(this, reminder.expense.title, dueText);
+        paid = co_await std::move(ask);
+    }
+    if (!alive || closed_ || !paid) co_return;
+    if (creating_.contains(id)) co_return;
+    creating_.insert(id);
+    banner_->setReminders(reminders_, creating_);
+    QString failure;
+    try {
+        if (deps_.createPayment) {
+            QCoro::Task<QString> make = deps_.createPayment(id, *paid, reminder.nextPaymentDate);
+            co_await std::move(make);
+        } else {
+            QCoro::Task<QString> make =
+                RecurringExpenseService::instance().createNextPayment(id, *paid, reminder.nextPaymentDate);
+            co_await std::move(make);
+        }
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+        if (failure.isEmpty()) failure = QStringLiteral("?");
+    }
+    if (!alive) co_return;
+    creating_.remove(id);
+    if (!closed_) banner_->setReminders(reminders_, creating_);
+    if (failure.isEmpty()) {
+        showSuccessToast(this, translate(QStringLiteral("expenses.next_payment_created")));
+    } else if (failure.contains(QLatin1String("not recurring"))) {
+        showWarningToast(this, translate(QStringLiteral("expenses.recurring_stopped_already")));
+    } else if (failure.contains(QLatin1String("23505")) || failure.contains(QLatin1String("already exists"))) {
+        showErrorToast(this, translate(QStringLiteral("expenses.expense_already_exists")));
+    } else {
+        showErrorToast(this, translate(QStringLiteral("common.error")));
+    }
+}
+
+}  // namespace qw

@@ -1,0 +1,210 @@
+// The expense details page offscreen over the real tables and the in-process stand-in: what
+// it shows for what the expense has, the payment buttons with their history entry, stopping a
+// series from a later payment, the delete, and the notes of the history as the user reads them.
+#include "core/translations.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/vehicle_ui_fixture.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/display/app_text.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::optional<QString> shownToast() {
+    if (ToastCard* t = currentToastEntry()) return t->message();
+    return std::nullopt;
+}
+
+TEST(ExpenseHistoryNote, NotesReadAsTheUserExpects) {
+    const QString arrow = QStringLiteral(" \u2192 ");
+    const QString edit =
+        QStringLiteral(R"({"key":"expenses.history_fields_updated","namedArgs":{"fields":"expenses.field_vendor, ,)"
+                       R"(expenses.field_category","details":"expenses.field_vendor: BP \u2192 Shell\\n\\n)"
+                       R"(expenses.field_category: expenses.cat_food \u2192 expenses.cat_fuel\\nno colon here )"
+                       R"(expenses.field_title"}})");
+    struct Case {
+        const char* name;
+        QString note;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"an edit: fields, then one line per change, values in words", edit,
+         translate("expenses.history_fields_updated",
+                   {{"fields", en("expenses.field_vendor") + ", " + en("expenses.field_category")}}) +
+             "\n" + en("expenses.field_vendor") + ": BP" + arrow + "Shell\n" + en("expenses.field_category") + ": " +
+             en("expenses.cat_food") + arrow + en("expenses.cat_fuel") + "\nno colon here " +
+             en("expenses.field_title")},
+        {"another key", R"({"key":"expenses.history_created"})", en("expenses.history_created")},
+        {"a dotted key", "expenses.history_marked_paid", en("expenses.history_marked_paid")},
+        {"free text", "Paid in cash", "Paid in cash"},
+        {"unreadable JSON stays", R"({"key": oops)", R"({"key": oops)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatExpenseHistoryNote(c.note), c.shown) << c.name;
+}
+
+class ExpenseDetailTest : public test::VehicleUiTest {
+protected:
+    ExpenseRepo expenses() {
+        ExpenseRepo r(repoDeps());
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    void addExpense(const QString& id, const QString& columns = {}, const SqlParams& values = {}) {
+        SqlParams params{id, userId};
+        QString marks;
+        for (const SqlValue& v : values) {
+            params.push_back(v);
+            marks += QStringLiteral(", ?");
+        }
+        exec(QStringLiteral("INSERT INTO expenses (id, user_id, title, amount, date, created_at, updated_at") +
+                 columns +
+                 QStringLiteral(") VALUES (?, ?, 'Rent', 950, '2025-03-01T08:00:00.000Z', "
+                                "'2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z'") +
+                 marks + QStringLiteral(")"),
+             params);
+    }
+    ExpenseDetailScreen* open(const QString& id) {
+        ExpenseDetailDeps deps;
+        deps.repo = expenses();
+        deps.todos = TodoRepo(repoDeps());
+        deps.go = [this](const QString& location) { went << location; };
+        deps.leave = [this] { ++left; };
+        deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.confirmStop = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        auto* screen = new ExpenseDetailScreen(id, deps);
+        window->layout()->addWidget(screen);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !screen->loading(); }));
+        settle();
+        return screen;
+    }
+    QString cell(const QString& sql, const SqlParams& params = {}) { return firstCell(sql, params); }
+
+    QStringList went;
+    int left = 0;
+};
+
+TEST_F(ExpenseDetailTest, TheCardsShowOnlyWhatTheExpenseHas) {
+    struct Case {
+        const char* name;
+        QString columns;
+        SqlParams values;
+        QString category;
+        bool tax;
+        bool recurring;
+        bool nextPayment;
+        bool attachments;
+    };
+    const Case cases[] = {
+        {"no category: food", ", category", {QStringLiteral("")}, en("expenses.cat_food"), false, false, false, false},
+        {"other with a custom name",
+         ", category, custom_category",
+         {QStringLiteral("expenses.cat_other"), QStringLiteral("Parking")},
+         "Parking",
+         false,
+         false,
+         false,
+         false},
+        {"other without one",
+         ", category, custom_category",
+         {QStringLiteral("expenses.cat_other"), QStringLiteral("")},
+         en("expenses.cat_other"),
+         false,
+         false,
+         false,
+         false},
+        {"monthly with a photo and tax",
+         ", category, is_recurring, recurring_frequency, is_tax_deductible, tax_deductible_percentage, image_urls",
+         {QStringLiteral("expenses.cat_rent"), true, QStringLiteral("monthly"), true, 20.0,
+          QStringLiteral(R"(["https://x/a.jpg"])")},
+         en("expenses.cat_rent"),
+         true,
+         true,
+         true,
+         true},
+        {"recurring without a frequency: no next payment",
+         ", is_recurring",
+         {true},
+         en("expenses.cat_other"),
+         false,
+         true,
+         false,
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("x%1").arg(++n);
+        addExpense(id, c.columns, c.values);
+        ExpenseDetailScreen* s = open(id);
+        ASSERT_TRUE(s->expense());
+        EXPECT_TRUE(waitUntil([&] { return s->nextPayment().has_value() == c.nextPayment; }));
+        settle();
+        EXPECT_EQ(s->categoryText()->text(), c.category);
+        EXPECT_EQ(s->amountText()->text(), "-" + SettingsService::instance().invoiceSettings().formatMoney(950));
+        EXPECT_EQ(s->taxCard() != nullptr, c.tax);
+        EXPECT_EQ(s->stopButton() != nullptr, c.recurring);
+        EXPECT_EQ(s->nextPaymentRow() != nullptr, c.nextPayment);
+        EXPECT_EQ(s->attachments() != nullptr, c.attachments);
+        delete s;
+    }
+    ExpenseDetailScreen* missing = open("nobody");
+    EXPECT_FALSE(missing->expense());
+    EXPECT_TRUE(missing->notFoundText()->isVisible());
+}
+
+TEST_F(ExpenseDetailTest, MarkingUnpaidWritesTheRowAndOneEntry) {
+    addExpense("e1", ", is_paid", {true});
+    ExpenseDetailScreen* s = open("e1");
+    EXPECT_FALSE(s->paidButton()->isActive());  // the current state
+    ASSERT_TRUE(s->unpaidButton()->isActive());
+    await(s->setPaid(false));
+    EXPECT_EQ(shownToast(), en("expenses.update_success"));
+    EXPECT_TRUE(waitUntil([&] { return s->expense() && !s->expense()->isPaid; }));
+    settle();
+    EXPECT_FALSE(s->unpaidButton()->isActive());
+    EXPECT_TRUE(s->paidButton()->isActive());
+    EXPECT_EQ(cell("SELECT is_paid FROM expenses WHERE id = 'e1'"), "0");
+    EXPECT_EQ(cell("SELECT type || ' ' || details FROM expense_history WHERE expense_id = 'e1'"),
+              R"(payment_status_change {"is_paid":false,"title":"Rent"})");
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM expense_history"), "1");
+}
+
+TEST_F(ExpenseDetailTest, StoppingFromALaterPaymentStopsTheWholeSeries) {
+    addExpense("root", ", is_recurring, recurring_frequency", {true, QStringLiteral("monthly")});
+    addExpense("second", ", is_recurring, recurring_frequency, parent_recurring_id",
+               {true, QStringLiteral("monthly"), QStringLiteral("root")});
+    addExpense("third", ", is_recurring, recurring_frequency, parent_recurring_id",
+               {true, QStringLiteral("monthly"), QStringLiteral("root")});
+    addExpense("alone", ", is_recurring, recurring_frequency", {true, QStringLiteral("weekly")});
+    ExpenseDetailScreen* s = open("third");
+    await(s->stopSeries());
+    EXPECT_EQ(shownToast(), en("expenses.stop_recurring_success"));
+    EXPECT_EQ(cell("SELECT group_concat(id || '=' || is_recurring, ' ') FROM (SELECT * FROM expenses ORDER BY id)"),
+              "alone=1 root=0 second=0 third=0");
+    EXPECT_EQ(cell("SELECT type FROM expense_history WHERE expense_id = 'third'"), "recurring_stopped");
+    EXPECT_TRUE(waitUntil([&] { return s->expense() && !s->expense()->isRecurring; }));
+    settle();
+    EXPECT_EQ(s->stopButton(), nullptr);
+}
+
+TEST_F(ExpenseDetailTest, DeletingClosesThePageWithoutTheDeletedNotice) {
+    addExpense("e1");
+    ExpenseDetailScreen* s = open("e1");
+    await(s->confirmDelete());
+    EXPECT_EQ(shownToast(), en("expenses.delete_success"));
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(cell("SELECT deleted_at FROM expenses WHERE id = 'e1'").isEmpty());
+    delete s;
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,524 @@
+// The expenses list screen offscreen over the real tables: what a tile shows, the opening
+// range, the chips, the unpaid toggle and the date range narrowing the rows and the totals
+// together, the search debounce and the folding while the search has focus, and the banner
+// of the next recurring payment with its create action and its failures.
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/expenses/expenses_screen.h"
+#include "features/lists/module_lists.h"
+#include "features/lists/record_list_view.h"
+#include "features/sync/stuck_banner.h"
+#include "settings/settings_service.h"
+#include "support/time_zone_scope.h"
+#include "sync/sync_fixture.h"
+#include "ui/app_button.h"
+#include "ui/date_helpers.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
+#include "ui/lists/search_input.h"
+#include "ui/marquee_text.h"
+#include "ui/overlay_host.h"
+#include "ui/tappable_surface.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QCoroSignal>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::optional<QString> shownToast() {
+    if (ToastCard* t = currentToastEntry()) return t->message();
+    return std::nullopt;
+}
+
+// ---- tiles and the opening range ----
+
+TEST(ExpenseTile, WhatATileShows) {
+    struct Case {
+        const char* name;
+        QString title;
+        QString category;
+        std::optional<QString> custom;
+        QString vendor;
+        bool paid;
+        bool recurring;
+        std::optional<Instant> date;
+        QString shownTitle;
+        QStringList pills;
+        bool vendorLine;
+        QString dateText;
+    };
+    const Instant created = Instant::local(2025, 2, 1, 9);
+    const Instant dated = Instant::local(2025, 3, 15, 10);
+    const Case cases[] = {
+        {"unpaid recurring fuel",
+         "Diesel",
+         "expenses.cat_fuel",
+         std::nullopt,
+         "Shell",
+         false,
+         true,
+         dated,
+         "Diesel",
+         {enText("expenses.unpaid"), enText("expenses.cat_fuel"), enText("expenses.recurring")},
+         true,
+         formatShortDate(dated)},
+        {"paid, no vendor, no date: the creation day",
+         "Rent",
+         "expenses.cat_rent",
+         std::nullopt,
+         "",
+         true,
+         false,
+         std::nullopt,
+         "Rent",
+         {enText("expenses.paid"), enText("expenses.cat_rent")},
+         false,
+         formatShortDate(created)},
+        {"a custom category shows as it is",
+         "",
+         "expenses.cat_other",
+         QStringLiteral("Parking"),
+         " ",
+         false,
+         false,
+         dated,
+         enText("common.unknown"),
+         {enText("expenses.unpaid"), "Parking"},
+         false,
+         formatShortDate(dated)},
+        {"a text that is no key shows as it is",
+         "Ticket",
+         "Parking",
+         std::nullopt,
+         "",
+         false,
+         false,
+         dated,
+         "Ticket",
+         {enText("expenses.unpaid"), "Parking"},
+         false,
+         formatShortDate(dated)},
+    };
+    InvoiceSettings settings;
+    for (const Case& c : cases) {
+        Expense e;
+        e.id = "e";
+        e.title = c.title;
+        e.amount = 12.5;
+        e.category = c.category;
+        e.customCategory = c.custom;
+        e.vendor = c.vendor;
+        e.isPaid = c.paid;
+        e.isRecurring = c.recurring;
+        e.date = c.date;
+        e.createdAt = created;
+        ExpenseTile tile(e, settings, {}, {});
+        EXPECT_EQ(tile.titleText()->engine()->text(), c.shownTitle) << c.name;
+        EXPECT_EQ(tile.pillTexts(), c.pills) << c.name;
+        EXPECT_EQ(tile.vendorLine() != nullptr, c.vendorLine) << c.name;
+        EXPECT_EQ(tile.dateText()->text(), c.dateText) << c.name;
+        // A cost: the amount carries the minus sign.
+        EXPECT_EQ(tile.amountText()->text(), settings.formatMoney(-12.5)) << c.name;
+    }
+}
+
+TEST(ExpenseListFilterTest, TheScreenOpensOnTheMonthUnlessItSearches) {
+    const test::TimeZoneScope zone("Europe/Berlin");
+    struct Case {
+        const char* name;
+        Instant now;
+        std::optional<QString> q;
+        std::optional<Instant> start, end;
+        QString search;
+    };
+    const Case cases[] = {
+        {"15 March", Instant::local(2025, 3, 15, 12), std::nullopt, Instant::local(2025, 3, 1),
+         Instant::local(2025, 3, 31, 23, 59, 59, 999000), ""},
+        {"February of a leap year", Instant::local(2024, 2, 10), std::nullopt, Instant::local(2024, 2, 1),
+         Instant::local(2024, 2, 29, 23, 59, 59, 999000), ""},
+        {"late on the last day, given in UTC", Instant::utc(2025, 4, 30, 22, 30), std::nullopt,
+         Instant::local(2025, 5, 1), Instant::local(2025, 5, 31, 23, 59, 59, 999000), ""},
+        {"a search covers every date", Instant::local(2025, 3, 15), QStringLiteral("Diesel"), std::nullopt,
+         std::nullopt, "Diesel"},
+        {"a blank search keeps the month", Instant::local(2025, 3, 15), QStringLiteral("   "),
+         Instant::local(2025, 3, 1), Instant::local(2025, 3, 31, 23, 59, 59, 999000), ""},
+    };
+    for (const Case& c : cases) {
+        const ExpenseListFilter f = initialExpenseFilter(c.q, c.now);
+        EXPECT_EQ(f.start.has_value(), c.start.has_value()) << c.name;
+        if (f.start && c.start) {
+            EXPECT_TRUE(f.start->isAtSameMomentAs(*c.start)) << c.name;
+        }
+        if (f.end && c.end) {
+            EXPECT_TRUE(f.end->isAtSameMomentAs(*c.end)) << c.name;
+        }
+        EXPECT_EQ(f.searchText, c.search) << c.name;
+        EXPECT_EQ(f.category, std::nullopt);
+        EXPECT_FALSE(f.unpaidOnly);
+        EXPECT_EQ(f.sort, ExpenseSort::recent);
+    }
+}
+
+// ---- the screen ----
+
+class ExpensesScreenTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        ThemeService::resetInstance();
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+    }
+    void TearDown() override {
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        SyncFixture::TearDown();
+    }
+    ExpenseRepo repo() {
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        ExpenseRepo r(d);
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    ExpensesScreen::Deps deps() {
+        ExpensesScreen::Deps d;
+        d.body.repo = repo();
+        d.body.openDetail = [this](const QString& id) { opened << id; };
+        d.body.stuck = &stuck;
+        d.go = [this](const QString& location) { went << location; };
+        d.reminders = [this] { return ListStream<RecurringReminder>::just(reminders); };
+        d.askPaid = [this](QWidget*, QString title, QString due) -> QCoro::Task<std::optional<bool>> {
+            asked << title + " " + due;
+            co_return paidAnswer;
+        };
+        d.createPayment = [this](QString id, bool paid, Instant due) -> QCoro::Task<QString> {
+            created << QStringLiteral("%1 %2 %3").arg(id, paid ? "paid" : "unpaid", formatShortDate(due));
+            if (holdCreate) {
+                QObject* g = gate.get();
+                co_await qCoro(g, &QObject::objectNameChanged);
+            }
+            if (!createFailure.isEmpty()) throw std::runtime_error(createFailure.toStdString());
+            co_return QStringLiteral("new");
+        };
+        d.pickRange = [this](QWidget*, std::optional<DateRange> initial,
+                             std::function<void()> onClear) -> QCoro::Task<std::optional<DateRange>> {
+            rangeOffered = initial;
+            clearOffered = bool(onClear);
+            if (clearRange && onClear) onClear();
+            co_return pickedRange;
+        };
+        d.now = [] { return Instant::local(2025, 3, 15, 12); };
+        d.timers = &timers;
+        return d;
+    }
+    ExpensesScreen* open(std::optional<QString> q = {}) {
+        auto* screen = new ExpensesScreen(std::nullopt, q, deps());
+        window->layout()->addWidget(screen);
+        screen->show();
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            pumpEvents(2);
+            clock->advance(150);
+        }
+    }
+    void waitLoaded(ExpensesScreen* s) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto* c = s->listBody()->controller();
+            return c && !c->state().loading;
+        }));
+        settle();
+    }
+    QString shownIds(ExpensesScreen* s) {
+        waitLoaded(s);
+        return s->listBody()->view()->shownIds().join(' ');
+    }
+    // The bar's figures once they match the list's rows.
+    ExpenseTotalsBar::Figures figures(ExpensesScreen* s, qint64 count) {
+        EXPECT_TRUE(waitUntil([&] { return s->listBody()->totals()->figures().count == count; }));
+        settle();
+        return s->listBody()->totals()->figures();
+    }
+    void addExpense(const char* id, const char* title, double amount, const char* category, const char* date,
+                    std::optional<bool> paid, bool stock = false) {
+        exec("INSERT INTO expenses (id, user_id, title, amount, category, date, is_paid, exclude_from_reports, "
+             "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {id, userId, title, amount, category,
+              Instant::fromQDateTime(QDateTime::fromString(date, Qt::ISODate))->toUtc().toString(),
+              paid ? SqlValue(*paid) : SqlValue(), stock, date});
+        db->notifyTablesUpdated({QStringLiteral("expenses")});
+    }
+    void addMarch() {
+        addExpense("a", "Diesel", 40, "expenses.cat_fuel", "2025-03-04T10:00:00", true);
+        addExpense("b", "Lunch", 12.5, "expenses.cat_food", "2025-03-10T23:59:58", std::nullopt);
+        addExpense("c", "Blanks", 100, "expenses.cat_inventory", "2025-03-11T09:00:00", false, true);
+        addExpense("d", "Petrol", 30, "expenses.cat_fuel", "2025-03-20T09:00:00", false);
+        addExpense("feb", "Rent", 500, "expenses.cat_rent", "2025-02-27T09:00:00", true);
+    }
+    RecurringReminder reminder(const char* id, const char* title, qint64 days) {
+        RecurringReminder r;
+        r.expense.id = id;
+        r.expense.title = title;
+        r.expense.category = "expenses.cat_rent";
+        r.expense.isRecurring = true;
+        r.nextPaymentDate = Instant::local(2025, 3, 15).addSeconds(days * 86400);
+        r.daysUntilPayment = days;
+        return r;
+    }
+
+    const test::TimeZoneScope zone{"Europe/Berlin"};
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    StuckRecordsProvider stuck;
+    ManualTimerSource timers;
+    std::vector<RecurringReminder> reminders;
+    std::optional<bool> paidAnswer = true;
+    QString createFailure;
+    std::optional<DateRange> pickedRange;
+    std::optional<DateRange> rangeOffered;
+    bool clearOffered = false;
+    bool clearRange = false;
+    QStringList opened, went, asked, created;
+    bool holdCreate = false;
+    std::unique_ptr<QObject> gate = std::make_unique<QObject>();
+    void release() { gate->setObjectName(gate->objectName() + "x"); }
+};
+
+TEST_F(ExpensesScreenTest, ChipsToggleAndRangeNarrowTheRowsAndTheTotalsTogether) {
+    addMarch();
+    ExpensesScreen* s = open();
+    // The month of today: February's rent is out; the stock purchase is counted but not in the total.
+    EXPECT_EQ(shownIds(s), "d c b a");
+    ExpenseTotalsBar::Figures f = figures(s, 4);
+    EXPECT_EQ(f.unpaid, 3);
+    EXPECT_DOUBLE_EQ(f.total, 82.5);
+    EXPECT_DOUBLE_EQ(f.purchases, 100);
+    InvoiceSettings settings = SettingsService::instance().invoiceSettings();
+    EXPECT_TRUE(s->listBody()->totals()->texts().contains(enText("expenses.total_expenses") + ": " +
+                                                          settings.formatMoney(82.5)));
+
+    test::mouseClick(s->chips()->categoryChips()[2]);  // after "All" and food: fuel
+    EXPECT_EQ(s->state().value().category, QStringLiteral("expenses.cat_fuel"));
+    EXPECT_EQ(shownIds(s), "d a");
+    f = figures(s, 2);
+    EXPECT_EQ(f.unpaid, 1);
+    EXPECT_DOUBLE_EQ(f.total, 70);
+    EXPECT_DOUBLE_EQ(f.purchases, 0);
+    EXPECT_TRUE(s->chips()->categoryChips()[2]->selected());
+    EXPECT_FALSE(s->chips()->categoryChips()[0]->selected());
+
+    test::mouseClick(s->chips()->categoryChips()[0]);  // "All"
+    test::mouseClick(s->chips()->unpaidChip());
+    EXPECT_TRUE(s->chips()->unpaidChip()->selected());
+    EXPECT_EQ(shownIds(s), "d c b");
+    f = figures(s, 3);
+    EXPECT_EQ(f.unpaid, f.count);
+    EXPECT_DOUBLE_EQ(f.total, 42.5);
+
+    // The 1st to the 10th takes the 10th up to its last moment.
+    test::mouseClick(s->chips()->unpaidChip());
+    pickedRange = DateRange{QDate(2025, 3, 1), QDate(2025, 3, 10)};
+    await(s->pickDateRange());
+    ASSERT_TRUE(rangeOffered);
+    EXPECT_EQ(*rangeOffered, (DateRange{QDate(2025, 3, 1), QDate(2025, 3, 31)}));
+    EXPECT_TRUE(clearOffered);
+    EXPECT_EQ(shownIds(s), "b a");
+    EXPECT_TRUE(s->state().value().end->isAtSameMomentAs(Instant::local(2025, 3, 10, 23, 59, 59, 999000)));
+
+    // Clearing the range covers every date.
+    pickedRange.reset();
+    clearRange = true;
+    await(s->pickDateRange());
+    EXPECT_EQ(s->state().value().start, std::nullopt);
+    EXPECT_EQ(shownIds(s), "d c b a feb");
+    figures(s, 5);
+    clearRange = false;
+    await(s->pickDateRange());
+    EXPECT_FALSE(rangeOffered);
+    EXPECT_FALSE(clearOffered);  // nothing to clear without a range
+}
+
+TEST_F(ExpensesScreenTest, EmptyViewsAndTheHiddenTotals) {
+    ExpensesScreen* s = open();
+    EXPECT_EQ(shownIds(s), "");
+    // A range and nothing in it: the period's text; the bar shows nothing.
+    auto* empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->spec().titleKey, "expenses.no_results_period");
+    EXPECT_TRUE(s->listBody()->totals()->texts().isEmpty());
+    EXPECT_EQ(s->listBody()->totals()->sizeHint().height(), 0);
+
+    test::mouseClick(s->chips()->unpaidChip());
+    shownIds(s);
+    empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->spec().titleKey, "common.no_results");
+
+    test::mouseClick(s->chips()->unpaidChip());
+    clearRange = true;
+    await(s->pickDateRange());
+    shownIds(s);
+    empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->spec().titleKey, "expenses.empty_title");
+
+    // A row opens its expense.
+    addExpense("a", "Diesel", 40, "expenses.cat_fuel", "2025-03-04T10:00:00", true);
+    EXPECT_TRUE(waitUntil([&] { return shownIds(s) == "a"; }));
+    EXPECT_GT(figures(s, 1).total, 0);
+    settle();
+    EXPECT_GT(s->listBody()->totals()->sizeHint().height(), 0);
+    auto* tile = s->listBody()->view()->rowWidget("a")->findChild<ExpenseTile*>();
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile->card()->surface(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"a"});
+    s->goBack();
+    EXPECT_EQ(went, QStringList{"/dashboard"});
+}
+
+TEST_F(ExpensesScreenTest, TheSearchWaits300msCoversEveryDateAndFoldsThePiecesWhileFocused) {
+    addMarch();
+    ExpensesScreen* s = open(QStringLiteral("Rent"));
+    EXPECT_EQ(s->searchField()->text(), "Rent");
+    EXPECT_EQ(shownIds(s), "feb");
+
+    s->searchField()->input()->setText("Diesel");
+    timers.advance(std::chrono::milliseconds(299));
+    EXPECT_EQ(s->state().value().searchText, "Rent");
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(shownIds(s), "a");
+    s->searchField()->input()->setText("Diese");
+    s->searchField()->clearButton()->clear();
+    EXPECT_EQ(s->state().value().searchText, "");
+    timers.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(s->state().value().searchText, "");
+
+    s->searchField()->input()->setFocus();
+    settle();
+    EXPECT_TRUE(searchFocused(ModuleList::expenses).value());
+    EXPECT_TRUE(s->chipsSection()->collapsed());
+    EXPECT_TRUE(s->bannerSection()->collapsed());
+    EXPECT_TRUE(s->listBody()->totalsSection()->collapsed());
+    EXPECT_EQ(s->chipsSection()->shownHeight(), 0);
+    s->searchField()->input()->clearFocus();
+    settle();
+    EXPECT_FALSE(searchFocused(ModuleList::expenses).value());
+    EXPECT_FALSE(s->chipsSection()->collapsed());
+    EXPECT_GT(s->chipsSection()->shownHeight(), 0);
+}
+
+TEST_F(ExpensesScreenTest, TheBannerShowsTheFirstUpcomingPayment) {
+    struct Case {
+        const char* name;
+        std::vector<RecurringReminder> items;
+        bool visible;
+        QString button;
+        bool badge;
+        std::optional<QString> more;
+    };
+    const Case cases[] = {
+        {"none", {}, false, "", false, std::nullopt},
+        {"due in 3 days", {reminder("r1", "Rent", 3)}, true, enText("expenses.create"), true, std::nullopt},
+        {"due today", {reminder("r1", "Rent", 0)}, true, enText("expenses.create_now"), false, std::nullopt},
+        {"overdue, and two more",
+         {reminder("r1", "Rent", -2), reminder("r2", "Phone", 1), reminder("r3", "Van", 5)},
+         true,
+         enText("expenses.create_now"),
+         false,
+         QStringLiteral("+2")},
+    };
+    for (const Case& c : cases) {
+        reminders = c.items;
+        ExpensesScreen* s = open();
+        RecurringPaymentBanner* b = s->banner();
+        EXPECT_EQ(b->isVisible(), c.visible) << c.name;
+        if (c.visible) {
+            ASSERT_TRUE(b->createButton()) << c.name;
+            EXPECT_EQ(b->createButton()->label(), c.button) << c.name;
+            const QStringList texts = b->texts();
+            EXPECT_TRUE(texts.contains("Rent")) << c.name;
+            EXPECT_EQ(texts.contains(translatePlural("expenses.days_left", 3)), c.badge) << c.name;
+            EXPECT_EQ(texts.contains(c.more.value_or("-")), c.more.has_value()) << c.name;
+        }
+        delete s;
+    }
+}
+
+TEST_F(ExpensesScreenTest, TheBannerCreatesThePaymentOnceAndNamesItsFailures) {
+    reminders = {reminder("r1", "Rent", 3)};
+    struct Case {
+        const char* name;
+        std::optional<bool> answer;
+        QString failure;
+        QStringList created;
+        std::optional<QString> toast;
+    };
+    const QString due = formatShortDate(Instant::local(2025, 3, 18));
+    const Case cases[] = {
+        {"dismissed: nothing", std::nullopt, "", {}, std::nullopt},
+        {"paid", true, "", {"r1 paid " + due}, enText("expenses.next_payment_created")},
+        {"not paid", false, "", {"r1 unpaid " + due}, enText("expenses.next_payment_created")},
+        {"stopped meanwhile",
+         true,
+         "Expense is not recurring",
+         {"r1 paid " + due},
+         enText("expenses.recurring_stopped_already")},
+        {"made on another device",
+         true,
+         "duplicate key (23505) uq_expenses_recurring_child",
+         {"r1 paid " + due},
+         enText("expenses.expense_already_exists")},
+        {"anything else", true, "Network down", {"r1 paid " + due}, enText("common.error")},
+    };
+    for (const Case& c : cases) {
+        created.clear();
+        asked.clear();
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        settle();
+        paidAnswer = c.answer;
+        createFailure = c.failure;
+        ExpensesScreen* s = open();
+        // A tap while the payment is being made makes no second one; the button shows it busy.
+        holdCreate = true;
+        auto first = s->createPayment(reminders.front());
+        settle();
+        if (c.answer) {
+            EXPECT_TRUE(s->creating().contains("r1")) << c.name;
+            EXPECT_TRUE(s->banner()->createButton()->loading()) << c.name;
+        }
+        await(s->createPayment(reminders.front()));
+        release();
+        await(std::move(first));
+        holdCreate = false;
+        EXPECT_EQ(asked.value(0), "Rent " + due) << c.name;
+        EXPECT_EQ(created, c.created) << c.name;
+        EXPECT_TRUE(s->creating().isEmpty()) << c.name;
+        EXPECT_FALSE(s->banner()->createButton()->loading()) << c.name;
+        EXPECT_EQ(shownToast(), c.toast) << c.name;
+        delete s;
+    }
+}
+
+}  // namespace
+}  // namespace qw
