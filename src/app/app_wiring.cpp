@@ -30,6 +30,7 @@
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
+#include "features/todos/todo_repo.h"
 #include "features/updates/update_banner.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "platform/app_intents.h"
@@ -211,6 +212,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     JobRepo::registerConflictUpdate(JobRepo::instance());
     InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
     ExpenseRepo::registerConflictUpdate(ExpenseRepo::instance());
+    TodoRepo::registerConflictUpdate(TodoRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

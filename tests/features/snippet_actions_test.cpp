@@ -3,6 +3,7 @@
 #include "features/intents/snippet_actions.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/todos/todo_repo.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
@@ -43,10 +44,10 @@ protected:
         d.jobs = jobs.get();
         d.invoices = invoices.get();
         d.nowIso = [] { return QString::fromLatin1(kNow); };
-        d.enqueueUpdate = [this](Json payload, QString id, QString table, QString user) -> QCoro::Task<void> {
-            queued.push_back(Queued{table, id, user, payload});
-            co_return;
-        };
+        todos = std::make_unique<TodoRepo>(deps());
+        todos->setSyncEngine(&jobEngine);
+        todos->setOfflineQueue(&jobQueue);
+        d.todos = todos.get();
         writer = std::make_unique<SnippetActionWriter>(d);
         // Documents go through their repository the same way. The queue's wake
         // reaches the process-wide engine: offline on this database too.
@@ -105,11 +106,12 @@ protected:
         FeaturesTest::TearDown();
     }
 
-    // The recorded writes, then the documents' queued updates.
+    // The queued updates of documents and todos.
     std::vector<Queued> allQueued() {
-        std::vector<Queued> all = queued;
-        const SqlResult rows = db().selectBlocking(QStringLiteral(
-            "SELECT table_name, record_id, user_id, payload FROM sync_queue WHERE table_name = 'invoices' ORDER BY id"));
+        std::vector<Queued> all;
+        const SqlResult rows = db().selectBlocking(
+            QStringLiteral("SELECT table_name, record_id, user_id, payload FROM sync_queue WHERE table_name IN "
+                           "('invoices', 'todos') ORDER BY id"));
         for (int i = 0; i < rows.rowCount(); ++i)
             all.push_back(Queued{rows.at(i, 0).toText(), rows.at(i, 1).toText(), rows.at(i, 2).toText(),
                                  Json::parse(rows.at(i, 3).toText().toStdString())});
@@ -134,8 +136,8 @@ protected:
     OfflineQueue jobQueue;
     std::unique_ptr<JobRepo> jobs;
     std::unique_ptr<InvoiceRepo> invoices;
+    std::unique_ptr<TodoRepo> todos;
     std::unique_ptr<SnippetActionWriter> writer;
-    std::vector<Queued> queued;
 };
 
 struct ActionCase {
@@ -170,12 +172,8 @@ TEST_P(SnippetActionTableTest, OutcomeStoredValueAndQueuedWrite) {
         EXPECT_EQ(writes[0].table.toStdString(), c.table);
         EXPECT_EQ(writes[0].recordId.toStdString(), c.id);
         EXPECT_EQ(writes[0].userId, me);
-        // A document's stamp is its repository's own clock.
-        if (writes[0].table != QLatin1String("invoices")) {
-            EXPECT_EQ(writes[0].payload.value("updated_at", ""), kNow);
-        } else {
-            EXPECT_TRUE(writes[0].payload.contains("__taban"));
-        }
+        // Both repositories send the base copy with the change.
+        EXPECT_TRUE(writes[0].payload.contains("__taban"));
         EXPECT_EQ(writes[0].payload.value("expected_updated_at", ""), kOld);
         EXPECT_EQ(cell(c.table, c.id, "is_synced"), "0") << "a local write waits for the sync engine";
     }
@@ -233,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                    act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "archived"}}),
                    O::skipped, "INVALID_ARGS", "invoices", "inv-draft", "status", "draft", 0},
         ActionCase{"ToggleTodo", act({{"action", "toggle_todo_complete"}, {"todoId", "todo-open"}}), O::applied, "",
-                   "todos", "todo-open", "completed_at", kNow, 1},
+                   "todos", "todo-open", "is_completed", "1", 1},
         ActionCase{"ToggleAnotherUsersTodo", act({{"action", "toggle_todo_complete"}, {"todoId", "todo-theirs"}}),
                    O::failed, "execution_error", "todos", "todo-theirs", "is_completed", "0", 0},
         ActionCase{"UnknownAction", act({{"action", "delete_everything"}, {"jobId", "job-open"}}), O::skipped,
@@ -256,9 +254,11 @@ TEST_F(SnippetActionsTest, AFailingActionDoesNotStopTheNextOnes) {
     // Toggled twice: open again, and the completion time cleared with it.
     EXPECT_EQ(cell("todos", "todo-open", "is_completed"), "0");
     EXPECT_EQ(cell("todos", "todo-open", "completed_at"), "<null>");
-    ASSERT_EQ(queued.size(), 2u);
-    EXPECT_EQ(queued[1].payload.at("is_completed"), false);
-    EXPECT_TRUE(queued[1].payload.at("completed_at").is_null());
+    // Two updates of one todo wait as one operation, the later values kept.
+    const std::vector<Queued> writes = allQueued();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].payload.at("is_completed"), false);
+    EXPECT_TRUE(writes[0].payload.at("completed_at").is_null());
 }
 
 TEST_F(SnippetActionsTest, JobActionsGoThroughTheRepositoryWithHistory) {
@@ -275,7 +275,7 @@ TEST_F(SnippetActionsTest, JobActionsGoThroughTheRepositoryWithHistory) {
     EXPECT_EQ(history.at(0, 0).toText() + ">" + history.at(0, 1).toText(), "PENDING>ACTIVE");
     EXPECT_EQ(history.at(1, 0).toText() + ">" + history.at(1, 1).toText(), "ACTIVE>DONE");
     EXPECT_NE(cell("jobs", "job-open", "completed_date"), "<null>");
-    EXPECT_TRUE(queued.empty()) << "the generic update path is not used for jobs";
+    EXPECT_TRUE(allQueued().empty()) << "jobs queue only their own operations";
 }
 
 TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {
@@ -289,21 +289,15 @@ TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {
     EXPECT_EQ(results[1].code, "execution_error");
     EXPECT_EQ(cell("jobs", "job-open", "status"), "PENDING");
     EXPECT_EQ(cell("todos", "todo-open", "is_completed"), "0");
-    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(allQueued().empty());
 }
 
 TEST_F(SnippetActionsTest, WritesReachTheChangeQueueAndMerge) {
-    // The default queue step, pointed at this database, without waking the push.
+    // A second writer on the same repositories: the invoice queue merges its updates.
     SnippetActionWriter::Deps d;
     d.repo = deps();
     d.jobs = jobs.get();
     d.invoices = invoices.get();
-    d.enqueueUpdate = [this](Json payload, QString id, QString table, QString user) -> QCoro::Task<void> {
-        OfflineQueue q;
-        q.setDatabase(&db());
-        auto t = q.enqueue(QStringLiteral("UPDATE"), std::move(payload), id, table, user, false);
-        co_await std::move(t);
-    };
     SnippetActionWriter realQueue(d);
     const auto results = await(
         runSnippetActions({act({{"action", "set_invoice_status"}, {"invoiceId", "inv-draft"}, {"status", "sent"}}),

@@ -50,6 +50,12 @@ QCoro::Task<std::optional<TodosTableData>> TodosDao::getById(QString id) {
                                          {std::move(id)});
 }
 
+QCoro::Task<std::optional<TodosTableData>> TodosDao::getByIdForUser(QString id, QString userId) {
+    return selectFirstOrNull<TodosTable>(
+        QStringLiteral("SELECT * FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
+}
+
 QCoro::Task<qint64> TodosDao::insertOrReplace(TodosTableCompanion row) {
     QCoro::Task<qint64> write = insertRow<TodosTable>(row, InsertMode::InsertOrReplace);
     co_return co_await std::move(write);
@@ -58,7 +64,7 @@ QCoro::Task<qint64> TodosDao::insertOrReplace(TodosTableCompanion row) {
 QCoro::Task<int> TodosDao::softDelete(QString id, QString userId, QString now) {
     return executor().execute(
         QStringLiteral("UPDATE todos SET local_updated_at = ?, is_synced = 0, deleted_at = ? WHERE id = ? AND "
-                       "user_id = ?"),
+                       "user_id = ? AND deleted_at IS NULL"),
         {now, now, std::move(id), std::move(userId)});
 }
 

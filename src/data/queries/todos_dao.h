@@ -27,9 +27,12 @@ public:
 
     // The row with this id unless it is deleted, of any user.
     QCoro::Task<std::optional<TodosTableData>> getById(QString id);
+    // The row with this id of this user unless it is deleted.
+    QCoro::Task<std::optional<TodosTableData>> getByIdForUser(QString id, QString userId);
     // Writes the row whole, replacing a stored row of the same id.
     QCoro::Task<qint64> insertOrReplace(TodosTableCompanion row);
-    // Marks the user's row deleted and unsynced at `now`; every other column stays.
+    // Marks the user's live row deleted and unsynced at `now`; every other
+    // column stays. Returns the rows changed (0: not the user's, or gone).
     QCoro::Task<int> softDelete(QString id, QString userId, QString now);
 };
 

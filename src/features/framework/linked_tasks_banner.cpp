@@ -39,7 +39,7 @@ LinkedTasksBanner::LinkedTasksBanner(QString linkedType, QString recordId, QStri
     row->addWidget(button_);
     setVisible(false);
 
-    stream_ = repo.watchLinkedTasks(std::move(linkedType), std::move(recordId));
+    stream_ = repo.watchOpenTodosForLink(std::move(linkedType), std::move(recordId));
     QPointer<LinkedTasksBanner> self(this);
     stream_.listen(
         [self](const std::vector<Todo>& tasks) {

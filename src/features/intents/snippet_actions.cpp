@@ -6,6 +6,7 @@
 #include "data/app_database.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/todos/todo_repo.h"
 #include "sync/offline_queue.h"
 #include "sync/sql_call.h"
 
@@ -22,20 +23,9 @@ const QString kSnippetTag = QStringLiteral("[SnippetActions] ");
 const QSet<QString>& writableColumns(const QString& table) {
     static const QSet<QString> invoices = {QStringLiteral("status"), QStringLiteral("sent_date"),
                                            QStringLiteral("paid_date")};
-    static const QSet<QString> todos = {QStringLiteral("is_completed"), QStringLiteral("completed_at")};
     static const QSet<QString> none;
     if (table == QLatin1String("invoices")) return invoices;
-    if (table == QLatin1String("todos")) return todos;
     return none;
-}
-
-SqlValue sqlValueOf(const Json& v) {
-    if (v.is_null()) return SqlValue();
-    if (v.is_boolean()) return SqlValue(qint64(v.get<bool>() ? 1 : 0));
-    if (v.is_number_integer()) return SqlValue(qint64(v.get<int64_t>()));
-    if (v.is_number()) return SqlValue(v.get<double>());
-    if (v.is_string()) return SqlValue(QString::fromStdString(v.get<std::string>()));
-    return SqlValue(QString::fromStdString(v.dump()));
 }
 
 // A required text field of an action; none when absent, empty or not text.
@@ -86,14 +76,12 @@ QCoro::Task<std::optional<QString>> SnippetActionWriter::invoiceStatus(QString i
     co_return status;
 }
 
+TodoRepo& SnippetActionWriter::todos() const { return deps_.todos ? *deps_.todos : TodoRepo::instance(); }
+
 QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId) {
-    const std::optional<QString> user = repo_.currentUserId();
-    if (!user) co_return false;
-    auto task = sqlcall::select(
-        repo_.database(), QStringLiteral("SELECT id FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-        todoId, *user);
-    const SqlResult r = co_await std::move(task);
-    co_return !r.isEmpty();
+    auto task = todos().getTodo(std::move(todoId));
+    const std::optional<Todo> todo = co_await std::move(task);
+    co_return todo.has_value();
 }
 
 QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status) {
@@ -127,68 +115,12 @@ QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json cha
 }
 
 QCoro::Task<void> SnippetActionWriter::toggleTodoComplete(QString todoId) {
-    const std::optional<QString> user = repo_.currentUserId();
-    if (!user) throw std::runtime_error("Not authenticated");
-    auto reading = sqlcall::select(
-        repo_.database(),
-        QStringLiteral("SELECT is_completed FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"), todoId,
-        *user);
-    const SqlResult r = co_await std::move(reading);
-    if (r.isEmpty()) throw std::runtime_error(("todo not found: " + todoId).toStdString());
-    const bool completed = r.at(0, 0).toInteger() != 0;
-    Json changes = Json::object();
-    changes["is_completed"] = !completed;
-    changes["completed_at"] = completed ? Json(nullptr) : Json(now().toStdString());
-    auto writing = updateRow(QStringLiteral("todos"), todoId, std::move(changes));
+    if (!repo_.currentUserId()) throw std::runtime_error("Not authenticated");
+    auto reading = todoExists(todoId);
+    if (!co_await std::move(reading)) throw std::runtime_error(("todo not found: " + todoId).toStdString());
+    // The repository's road: the base copy, the backend or the queue.
+    auto writing = todos().toggleComplete(std::move(todoId));
     co_await std::move(writing);
-}
-
-QCoro::Task<void> SnippetActionWriter::updateRow(QString table, QString id, Json changes) {
-    const std::optional<QString> user = repo_.currentUserId();
-    if (!user) throw std::runtime_error("Not authenticated");
-    const QSet<QString>& allowed = writableColumns(table);
-    if (allowed.isEmpty()) throw std::invalid_argument(("no writable columns for table " + table).toStdString());
-
-    AppDatabase& db = repo_.database();
-    auto before = sqlcall::select(db,
-                                  QStringLiteral("SELECT updated_at FROM ") + table +
-                                      QStringLiteral(" WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                                  id, *user);
-    const SqlResult previous = co_await std::move(before);
-    if (previous.isEmpty()) throw std::runtime_error(("record not found: " + table + "/" + id).toStdString());
-    const SqlValue previousUpdatedAt = previous.at(0, 0);
-
-    const QString stamp = now();
-    QStringList sets;
-    SqlParams params;
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const QString column = QString::fromStdString(it.key());
-        if (!allowed.contains(column))
-            throw std::invalid_argument(("column not writable here: " + column).toStdString());
-        sets << column + QStringLiteral(" = ?");
-        params.push_back(sqlValueOf(it.value()));
-    }
-    sets << QStringLiteral("updated_at = ?") << QStringLiteral("is_synced = 0");
-    params.push_back(SqlValue(stamp));
-    params.push_back(SqlValue(id));
-    params.push_back(SqlValue(*user));
-    auto update =
-        db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                   std::move(params));
-    const int rows = co_await std::move(update);
-    if (rows != 1) throw std::runtime_error(("record not written: " + table + "/" + id).toStdString());
-
-    Json payload = changes;
-    payload["updated_at"] = stamp.toStdString();
-    if (!previousUpdatedAt.isNull()) payload["expected_updated_at"] = previousUpdatedAt.toText().toStdString();
-    if (deps_.enqueueUpdate) {
-        auto queued = deps_.enqueueUpdate(std::move(payload), id, table, *user);
-        co_await std::move(queued);
-    } else {
-        auto queued = OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), std::move(payload), id, table, *user);
-        co_await std::move(queued);
-    }
 }
 
 namespace {

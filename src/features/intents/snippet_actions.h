@@ -17,6 +17,7 @@ namespace qw {
 
 class JobRepo;
 class InvoiceRepo;
+class TodoRepo;
 
 enum class SnippetActionOutcome {
     applied,    // a record was written
@@ -37,16 +38,15 @@ struct SnippetActionResult {
 
 // The reads and writes the actions need. Jobs change status through the job
 // repository (stock, history and the backend or the queue), documents through
-// the invoice repository (status moves with their history entry); todos get
-// their local row written (unsynced) plus one queued update.
+// the invoice repository (status moves with their history entry), todos
+// through the todo repository (the backend, or the queue with the base copy).
 class SnippetActionWriter {
 public:
     struct Deps {
         FeatureRepo::Deps repo;           // database, signed-in user
         JobRepo* jobs = nullptr;          // JobRepo::instance() when unset
         InvoiceRepo* invoices = nullptr;  // InvoiceRepo::instance() when unset
-        // Queues one update (payload, record id, table, user id); OfflineQueue when unset.
-        std::function<QCoro::Task<void>(Json, QString, QString, QString)> enqueueUpdate;
+        TodoRepo* todos = nullptr;        // TodoRepo::instance() when unset
         // UTC ISO-8601 "now"; the clock when unset.
         std::function<QString()> nowIso;
     };
@@ -72,7 +72,7 @@ public:
     static bool isKnownJobStatus(const QString& status);
 
 private:
-    QCoro::Task<void> updateRow(QString table, QString id, Json changes);
+    TodoRepo& todos() const;
 
     Deps deps_;
     FeatureRepo repo_;

@@ -7,6 +7,27 @@ namespace qw {
 
 bool Todo::hasLink() const { return linkedType && !linkedType->isEmpty() && linkedId && !linkedId->isEmpty(); }
 
+Json Todo::toJson() const {
+    auto text = [](const QString& v) { return Json(v.toStdString()); };
+    auto orNull = [](const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); };
+    Json m = Json::object();
+    m["id"] = text(id);
+    m["user_id"] = text(userId);
+    m["user_email"] = text(userEmail);
+    m["task"] = text(task);
+    m["notes"] = text(notes);
+    m["due_date"] = orNull(toUtcIsoOrNull(dueDate));
+    m["priority"] = priority;
+    m["is_completed"] = isCompleted;
+    m["completed_at"] = orNull(toUtcIsoOrNull(completedAt));
+    m["created_at"] = text(toUtcIso(createdAt));
+    m["updated_at"] = orNull(toUtcIsoOrNull(updatedAt));
+    m["linked_type"] = orNull(linkedType);
+    m["linked_id"] = orNull(linkedId);
+    m["linked_name"] = orNull(linkedName);
+    return m;
+}
+
 Todo Todo::fromRow(const TodosTableData& r) {
     Todo t;
     t.id = r.id;

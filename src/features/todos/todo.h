@@ -1,5 +1,6 @@
 #pragma once
 // A todo as the screens read it.
+#include "core/json.h"
 #include "core/timestamps.h"
 #include "data/tables/todos_table.h"
 
@@ -28,6 +29,9 @@ struct Todo {
     std::optional<QString> linkedName;
 
     bool hasLink() const;
+    // The backend row map, keys in the backend's column order; a missing due
+    // date, completion or update time is null.
+    Json toJson() const;
     // Never fails on bad date text.
     static Todo fromRow(const TodosTableData& row);
 };

@@ -1,15 +1,23 @@
 #include "features/todos/todo_repo.h"
 
+#include "backend/supabase_call.h"
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/job.h"
+#include "core/log.h"
 #include "core/state_error.h"
 #include "core/timestamps.h"
 #include "data/queries/todos_dao.h"
+#include "features/sync/apply_conflict_changes.h"
 #include "features/todos/todo_list_query.h"
 #include "search/relevance.h"
+#include "sync/backend_calls.h"
+#include "sync/conflicts/conflict_baseline.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_values.h"
 
+#include <QUuid>
 #include <memory>
 
 namespace qw {
@@ -54,7 +62,7 @@ ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optiona
     return watchTodoList(database(), q).map(&Todo::fromRow);
 }
 
-ListStream<Todo> TodoRepo::watchLinkedTasks(QString linkedType, QString linkedId) const {
+ListStream<Todo> TodoRepo::watchOpenTodosForLink(QString linkedType, QString linkedId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Todo>::just({});
     std::function<std::vector<TodosTableData>(SqlConnection&)> reader =
@@ -68,6 +76,25 @@ ListStream<Todo> TodoRepo::watchLinkedTasks(QString linkedType, QString linkedId
     return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
                                     std::chrono::milliseconds(0))
         .map(&Todo::fromRow);
+}
+
+ListStream<Todo> TodoRepo::watchAll() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Todo>::just({});
+    std::function<std::vector<TodosTableData>(SqlConnection&)> reader = [userId = *userId](SqlConnection& c) {
+        return TodosTable::query(c, QStringLiteral("SELECT * FROM todos WHERE user_id = ? AND deleted_at IS NULL"),
+                                 {userId});
+    };
+    return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
+                                    std::chrono::milliseconds(0))
+        .map(&Todo::fromRow);
+}
+
+QCoro::Task<std::optional<Todo>> TodoRepo::getTodo(QString id) const {
+    QCoro::Task<std::optional<TodosTableData>> read = storedRow(std::move(id));
+    const std::optional<TodosTableData> row = co_await std::move(read);
+    if (!row) co_return std::nullopt;
+    co_return Todo::fromRow(*row);
 }
 
 ListStream<Todo> TodoRepo::watchTodo(QString id) const {
@@ -131,8 +158,109 @@ void normalizeTodoLink(Json& changes) {
 }
 
 QCoro::Task<std::optional<TodosTableData>> TodoRepo::storedRow(QString id) const {
-    QCoro::Task<std::optional<TodosTableData>> read = database().dao<TodosDao>().getById(std::move(id));
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::nullopt;
+    QCoro::Task<std::optional<TodosTableData>> read = database().dao<TodosDao>().getByIdForUser(std::move(id), *userId);
     co_return co_await std::move(read);
+}
+
+SyncEngine& TodoRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
+
+OfflineQueue& TodoRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
+
+QCoro::Task<void> TodoRepo::enqueueSync(QString operation, QString id, Json payload, bool wake) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) throw StateError(QStringLiteral("Not authenticated"));
+    QCoro::Task<void> queued =
+        offlineQueue().enqueue(operation, std::move(payload), id, QStringLiteral("todos"), *userId, wake);
+    co_await std::move(queued);
+}
+
+namespace {
+QCoro::Task<void> updateFromConflict(TodoRepo repo, QString id, Json changes) {
+    QCoro::Task<void> update = repo.updateTodo(id, changes);
+    co_await std::move(update);
+}
+}  // namespace
+
+void TodoRepo::registerConflictUpdate(TodoRepo repo) {
+    setConflictUpdateOperation(QStringLiteral("todos"), [repo](QString id, Json changes) {
+        return updateFromConflict(repo, std::move(id), std::move(changes));
+    });
+}
+
+TodosTableCompanion TodoRepo::companionForInsert(const Json& values, bool synced) {
+    TodosTableCompanion c;
+    c.id = textAt(values, "id");
+    c.userId = textAt(values, "user_id");
+    c.task = textAt(values, "task");
+    c.notes = textAt(values, "notes");
+    c.dueDate = textAt(values, "due_date");
+    const Json* priority = valueAt(values, "priority");
+    c.priority = priority && priority->is_number() ? wholeNumberOf(*priority) : 1;
+    const Json* completed = valueAt(values, "is_completed");
+    c.isCompleted = completed ? boolOf(*completed) : false;
+    auto nullable = [&](const char* key) {
+        const Json* v = valueAt(values, key);
+        return !v || v->is_null() ? Value<QString>::null() : Value<QString>(textFormOf(*v));
+    };
+    c.userEmail = nullable("user_email");
+    c.completedAt = nullable("completed_at");
+    c.createdAt = nullable("created_at");
+    c.updatedAt = nullable("updated_at");
+    c.searchTask = textAt(values, "task").toLower();
+    const QString type = textAt(values, "linked_type").trimmed();
+    const QString linkId = textAt(values, "linked_id").trimmed();
+    const bool linked = !type.isEmpty() && !linkId.isEmpty();
+    const QString name = textAt(values, "linked_name").trimmed();
+    c.linkedType = linked ? Value<QString>(type) : Value<QString>::null();
+    c.linkedId = linked ? Value<QString>(linkId) : Value<QString>::null();
+    c.linkedName = linked && !name.isEmpty() ? Value<QString>(name) : Value<QString>::null();
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+QCoro::Task<QString> TodoRepo::insertTodo(Json values) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) throw StateError(QStringLiteral("Not authenticated"));
+    if (!values.is_object()) values = Json::object();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString now = nowUtcIso();
+    values["id"] = id.toStdString();
+    values["user_id"] = userId->toStdString();
+    values["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
+    values["created_at"] = now.toStdString();
+    values["updated_at"] = now.toStdString();
+    normalizeTodoLink(values);
+
+    TodosDao& dao = database().dao<TodosDao>();
+    // Unsynced until the backend has taken it, so a process that ends in
+    // between leaves a row the sync engine still knows to send.
+    QCoro::Task<qint64> local = dao.insertOrReplace(companionForInsert(values, false));
+    co_await std::move(local);
+    bool sent = false;
+    if (syncEngine().connectivity() == ConnectivityState::online) {
+        try {
+            QCoro::Task<Json> remote =
+                supabaseCall<Json>(backendcall::insert(client(), QStringLiteral("todos"), values, true));
+            const Json stored = co_await std::move(remote);
+            // The backend's own stamp: the next edit's expected one must match it.
+            if (const std::optional<QString> stamp = firstRowUpdatedAt(stored))
+                values["updated_at"] = stamp->toStdString();
+            QCoro::Task<qint64> synced = dao.insertOrReplace(companionForInsert(values, true));
+            co_await std::move(synced);
+            sent = true;
+        } catch (...) {
+            debugLog(QStringLiteral("[TodoRepo] Remote insert failed (or timed out), enqueuing: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+    if (!sent) {
+        QCoro::Task<void> queued = enqueueSync(QStringLiteral("INSERT"), id, values);
+        co_await std::move(queued);
+    }
+    co_return id;
 }
 
 TodosTableCompanion TodoRepo::companionForUpdate(const TodosTableData& stored, const Json& changes, bool synced) {
@@ -171,20 +299,55 @@ TodosTableCompanion TodoRepo::companionForUpdate(const TodosTableData& stored, c
     return c;
 }
 
-QCoro::Task<void> TodoRepo::updateTodo(QString id, Json& changes) const {
+QCoro::Task<void> TodoRepo::updateTodo(QString id, Json& changes, std::optional<Json> formBaseline) const {
+    if (!changes.is_object()) changes = Json::object();
     changes["updated_at"] = nowUtcIso().toStdString();
     normalizeTodoLink(changes);
     QCoro::Task<std::optional<TodosTableData>> read = storedRow(id);
     const std::optional<TodosTableData> stored = co_await std::move(read);
     if (!stored) co_return;
+
+    const Json current = Todo::fromRow(*stored).toJson();
+    const ConflictBaseline conflict =
+        buildFormConflictBaseline(QStringLiteral("todos"), formBaseline, current, changes);
+    const std::optional<Json> base =
+        conflict.baseline ? conflict.baseline : buildConflictBaseline(QStringLiteral("todos"), current, changes);
     // The backend refuses the update when its row changed since this copy was read.
-    changes["expected_updated_at"] = stored->updatedAt ? Json(stored->updatedAt->toStdString()) : Json();
-    QCoro::Task<qint64> local = database().dao<TodosDao>().insertOrReplace(companionForUpdate(*stored, changes, false));
+    if (conflict.expectedUpdatedAt)
+        changes["expected_updated_at"] = conflict.expectedUpdatedAt->toStdString();
+    else
+        changes["expected_updated_at"] = stored->updatedAt ? Json(stored->updatedAt->toStdString()) : Json();
+
+    TodosDao& dao = database().dao<TodosDao>();
+    // Unsynced until the backend has taken it: a call that never answers must
+    // not leave an edit marked sent that nothing will send.
+    QCoro::Task<qint64> local = dao.insertOrReplace(companionForUpdate(*stored, changes, false));
     co_await std::move(local);
-    OfflineQueue& queue = queue_ ? *queue_ : OfflineQueue::instance();
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = queue.enqueue(QStringLiteral("UPDATE"), changes, id, QStringLiteral("todos"), user);
-    co_await std::move(queued);
+
+    bool accepted = false;
+    if (syncEngine().connectivity() == ConnectivityState::online) {
+        try {
+            QCoro::Task<Json> remote = supabaseCall<Json>(
+                backendcall::update(client(), QStringLiteral("todos"), changes, QStringLiteral("id"), id));
+            const Json answer = co_await std::move(remote);
+            // No row back: the backend has none to change yet (its insert is
+            // still queued) or cannot see it; the queued update follows it.
+            if (const std::optional<QString> stamp = firstRowUpdatedAt(answer)) {
+                accepted = true;
+                Json adopted = changes;
+                adopted["updated_at"] = stamp->toStdString();
+                QCoro::Task<qint64> synced = dao.insertOrReplace(companionForUpdate(*stored, adopted, true));
+                co_await std::move(synced);
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("[TodoRepo] Remote update failed (or timed out), enqueuing: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+    if (!accepted) {
+        QCoro::Task<void> queued = enqueueSync(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+        co_await std::move(queued);
+    }
 }
 
 QCoro::Task<void> TodoRepo::toggleComplete(QString id) const {
@@ -204,18 +367,24 @@ QCoro::Task<void> TodoRepo::deleteTodo(QString id) const {
     const QString userId = *signedIn;
     const QString todoId = id;
     const QString now = nowUtcIso();
-    QCoro::Task<void> local = database().transaction([todoId, userId, now](Transaction& tx) -> QCoro::Task<void> {
-        return [](Transaction& tx, QString todoId, QString userId, QString now) -> QCoro::Task<void> {
-            QCoro::Task<int> mark = TodosDao(tx.database(), &tx).softDelete(todoId, userId, now);
-            co_await std::move(mark);
-            QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), Json::object(), todoId,
-                                                               QStringLiteral("todos"), userId);
-            co_await std::move(queued);
-        }(tx, todoId, userId, now);
-    });
+    auto deleted = std::make_shared<bool>(false);
+    QCoro::Task<void> local =
+        database().transaction([todoId, userId, now, deleted](Transaction& tx) -> QCoro::Task<void> {
+            return [](Transaction& tx, QString todoId, QString userId, QString now,
+                      std::shared_ptr<bool> deleted) -> QCoro::Task<void> {
+                QCoro::Task<int> mark = TodosDao(tx.database(), &tx).softDelete(todoId, userId, now);
+                // Another account's id, or one already gone: no DELETE to send.
+                if (co_await std::move(mark) == 0) co_return;
+                *deleted = true;
+                // Kept or undone with the soft delete; the push is started after the commit.
+                QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), Json::object(), todoId,
+                                                                   QStringLiteral("todos"), userId);
+                co_await std::move(queued);
+            }(tx, todoId, userId, now, deleted);
+        });
     co_await std::move(local);
-    SyncEngine& engine = syncEngine_ ? *syncEngine_ : SyncEngine::instance();
-    detach(engine.pushPending(), nullptr, QStringLiteral("TodoRepo"));
+    if (!*deleted) co_return;
+    detach(syncEngine().pushPending(), nullptr, QStringLiteral("TodoRepo"));
 }
 
 }  // namespace qw

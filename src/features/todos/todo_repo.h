@@ -41,34 +41,61 @@ public:
     // The todo with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Todo> watchTodo(QString id) const;
 
-    // The stored row of this id unless it is deleted, of any user.
+    // All the signed-in user's todos that are not deleted, in no particular
+    // order, live. Nobody signed in: one empty list, no query.
+    ListStream<Todo> watchAll() const;
+    // The signed-in user's todo unless it is deleted; none when nobody is
+    // signed in (rows of an earlier account stay on disk and are not theirs).
+    QCoro::Task<std::optional<Todo>> getTodo(QString id) const;
+
+    // The signed-in user's stored row of this id unless it is deleted.
     QCoro::Task<std::optional<TodosTableData>> storedRow(QString id) const;
     // The whole replacement row of an update: the changed columns from the map, the rest
     // from the stored row, stamped now.
     static TodosTableCompanion companionForUpdate(const TodosTableData& stored, const Json& changes, bool synced);
-    // Applies a map of changed snake_case columns: the local row first (unsynced), then an
-    // UPDATE in the offline queue carrying "updated_at" and "expected_updated_at", which the
-    // sync engine sends. The map gains those keys and the normalised link keys. An unknown
-    // or deleted todo: nothing is written or queued.
-    QCoro::Task<void> updateTodo(QString id, Json& changes) const;
+    // The new row of an insert from the map (already holding id, owner and stamps).
+    static TodosTableCompanion companionForInsert(const Json& values, bool synced);
+
+    // Creates the signed-in user's todo from a map of snake_case columns and
+    // returns its id: the local row first (unsynced), then the backend, or the
+    // queue when offline or refused. Nobody signed in: "Not authenticated".
+    QCoro::Task<QString> insertTodo(Json values) const;
+    // Applies a map of changed snake_case columns to the signed-in user's todo: the local
+    // row first (unsynced), then the backend when online, marked synced only once it gave
+    // the row back with its stamp; otherwise an UPDATE in the offline queue carrying
+    // "updated_at", "expected_updated_at" and the base copy "__taban". `formBaseline` is
+    // the toJson of the todo as an edit form loaded it. The map gains those keys and the
+    // normalised link keys. An unknown, deleted or another user's todo, or nobody signed
+    // in: nothing is written or queued.
+    QCoro::Task<void> updateTodo(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt) const;
     // Done becomes open and open becomes done through updateTodo: "completed_at" is now when
     // the todo becomes done, null when it is reopened. An unknown or deleted todo: nothing.
     QCoro::Task<void> toggleComplete(QString id) const;
     // Soft-deletes the signed-in user's todo and queues its DELETE in one transaction, then
     // starts the push. Nobody signed in: "Not authenticated".
     QCoro::Task<void> deleteTodo(QString id) const;
+    // One operation on a todos row into the offline queue under the signed-in user;
+    // `wake` asks the engine to push right after. Nobody signed in: "Not
+    // authenticated" (an operation without an owner would never be sent).
+    QCoro::Task<void> enqueueSync(QString operation, QString id, Json payload, bool wake = true) const;
 
-    // The engine whose push a delete starts and the queue the writes go to; the
-    // process-wide ones when unset.
+    // A kept conflict's answer is written through updateTodo.
+    static void registerConflictUpdate(TodoRepo repo);
+
+    // The engine whose push a delete starts, whose connectivity decides the
+    // backend call, and the queue the writes go to; the process-wide ones when unset.
     void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
     void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
 
     // The signed-in user's open todos that are not deleted and are linked to
     // the record (its table name and id), by due date then id, live. Nobody
     // signed in: one empty list, no query.
-    ListStream<Todo> watchLinkedTasks(QString linkedType, QString linkedId) const;
+    ListStream<Todo> watchOpenTodosForLink(QString linkedType, QString linkedId) const;
 
 private:
+    SyncEngine& syncEngine() const;
+    OfflineQueue& offlineQueue() const;
+
     SyncEngine* syncEngine_ = nullptr;
     OfflineQueue* queue_ = nullptr;
 };
