@@ -48,9 +48,8 @@ protected:
     }
     QString addOnBoth(const QString& task = "Call Ann") {
         state = ConnectivityState::offline;
-        const QString id = await(repo->insertTodo(Json{{"task", task.toStdString()},
-                                                       {"due_date", "2026-02-01T09:00:00.000Z"},
-                                                       {"priority", 3}}));
+        const QString id = await(repo->insertTodo(
+            Json{{"task", task.toStdString()}, {"due_date", "2026-02-01T09:00:00.000Z"}, {"priority", 3}}));
         state = ConnectivityState::online;
         drain();
         EXPECT_TRUE(queue().empty());
@@ -124,8 +123,8 @@ TEST(TodoRecord, RowMappingDueDatesAndBackendMap) {
     const Json m = t.toJson();
     for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "user_id", "user_email", "task", "notes", "due_date", "priority",
-                                              "is_completed", "completed_at", "created_at", "updated_at",
-                                              "linked_type", "linked_id", "linked_name"}));
+                                              "is_completed", "completed_at", "created_at", "updated_at", "linked_type",
+                                              "linked_id", "linked_name"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -147,8 +146,13 @@ TEST_F(TodoRepoFixture, UpdatesNormaliseTheLinkAndKeepWhatTheyDoNotName) {
          {},
          "Call Ann",
          "call ann"},
-        {"a blank name is none", Json{{"linked_type", "jobs"}, {"linked_id", "j9"}, {"linked_name", "   "}}, "jobs",
-         "j9", {}, "Call Ann", "call ann"},
+        {"a blank name is none",
+         Json{{"linked_type", "jobs"}, {"linked_id", "j9"}, {"linked_name", "   "}},
+         "jobs",
+         "j9",
+         {},
+         "Call Ann",
+         "call ann"},
         {"a name is trimmed", Json{{"linked_type", "jobs"}, {"linked_id", "j9"}, {"linked_name", " Door · Ann "}},
          "jobs", "j9", "Door · Ann", "Call Ann", "call ann"},
         {"an id alone clears the link", Json{{"linked_id", "c7"}}, {}, {}, {}, "Call Ann", "call ann"},
