@@ -328,8 +328,8 @@ ClientRowsQuery clientQuery(const Case& c) {
     return q;
 }
 
-VaultListQuery vaultQuery(const Case& c) {
-    VaultListQuery q;
+VaultRowsQuery vaultQuery(const Case& c) {
+    VaultRowsQuery q;
     q.userId = QStringLiteral("u1");
     q.limit = c.limit;
     q.descending = c.descending;

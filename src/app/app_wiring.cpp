@@ -32,6 +32,7 @@
 #include "features/sync/sync_status_indicator.h"
 #include "features/todos/todo_repo.h"
 #include "features/updates/update_banner.h"
+#include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "platform/app_intents.h"
 #include "platform/auto_update_service.h"
@@ -213,6 +214,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
     ExpenseRepo::registerConflictUpdate(ExpenseRepo::instance());
     TodoRepo::registerConflictUpdate(TodoRepo::instance());
+    VaultRepo::registerConflictUpdate(VaultRepo::instance());
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.

@@ -36,4 +36,13 @@ FunctionError::FunctionError(int status, QByteArray body)
       status_(status),
       body_(std::move(body)) {}
 
+QString errorTextWithoutDetails(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const RestError& e) {
+        return QStringLiteral("RestError(code: %1, status: %2): %3").arg(e.code()).arg(e.httpStatus()).arg(e.message());
+    } catch (...) {}
+    return errorText(error);
+}
+
 }  // namespace qw

@@ -74,6 +74,11 @@ private:
     QByteArray body_;
 };
 
+// An error as a log line may carry it when the call sent a secret: a REST error
+// by its code and message only (a row-level answer's details and hint may echo
+// the sent row); any other error as errorText gives it.
+QString errorTextWithoutDetails(const std::exception_ptr& error);
+
 // The backend configuration is missing or unreadable.
 class BackendConfigError : public AppException {
 public:

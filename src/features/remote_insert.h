@@ -1,6 +1,7 @@
 #pragma once
 // The online half of a repository insert: the row goes to the backend and the
 // local copy is stored again as sent.
+#include "backend/backend_errors.h"
 #include "backend/supabase_call.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -16,10 +17,11 @@ namespace qw {
 // backend's own time stamp (the next edit's expected stamp must be the one the
 // backend holds, or it is refused as stale); false when offline or when the
 // insert failed (logged as `failureLog` followed by the error), and the caller
-// queues it instead.
+// queues it instead. Rows with secrets log the error without the backend's
+// details (withDetails false), which may echo the row.
 template <class Companion, class Dao>
 QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, Dao& dao, QString table, Json row,
-                                            QString failureLog) {
+                                            QString failureLog, bool withDetails = true) {
     if (!online) co_return false;
     try {
         QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row, true));
@@ -29,7 +31,8 @@ QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, 
         co_await std::move(synced);
         co_return true;
     } catch (...) {
-        debugLog(failureLog + errorText(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(failureLog + (withDetails ? errorText(error) : errorTextWithoutDetails(error)));
     }
     co_return false;
 }

@@ -37,7 +37,7 @@ void LocalAttachmentCache::setInstance(LocalAttachmentCache* cache) { g_cache = 
 
 LocalAttachmentCache::LocalAttachmentCache(QString folder)
     : folder_(std::move(folder)),
-      get_(&plainHttpGet),
+      get_(&attachmentHttpGet),
       sleep_([](std::chrono::milliseconds d) { return QCoro::sleepFor(d); }) {}
 
 QString LocalAttachmentCache::attachmentsDirectory() {

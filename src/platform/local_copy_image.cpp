@@ -17,7 +17,7 @@ LocalCopyImage::FallbackFetch g_fetch;
 
 QCoro::Task<QString> downloadToTemp(QString url) {
     static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    auto getting = plainHttpGet(url, std::chrono::milliseconds(20'000));
+    auto getting = attachmentHttpGet(url, std::chrono::milliseconds(20'000));
     const HttpGetResult r = co_await std::move(getting);
     if (r.status != 200 || r.body.isEmpty())
         throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));

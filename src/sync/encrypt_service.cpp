@@ -59,21 +59,27 @@ EncryptService& EncryptService::instance() {
 void EncryptService::resetInstance() { encryptSlot().reset(); }
 
 bool EncryptService::init(EncryptKeyStore& store) {
+    if (isInitialised()) return true;
     key_.clear();
     initialised_ = false;
-    if (std::optional<QByteArray> stored = store.read(kKeyName)) {
-        const QByteArray key = QByteArray::fromBase64(*stored);
-        if (key.size() == kKeyBytes) {
-            setKey(key);
+    const std::optional<QByteArray> stored = store.read(kKeyName);
+    if (stored && !stored->isEmpty()) {
+        const auto key = QByteArray::fromBase64Encoding(*stored, QByteArray::AbortOnBase64DecodingErrors);
+        if (key && key.decoded.size() == kKeyBytes) {
+            setKey(key.decoded);
             return true;
         }
-        debugLog(QStringLiteral("[EncryptService] stored key has the wrong size, not used"));
+        // The entry stays: a new key would make every stored secret unreadable for good.
+        debugLog(QStringLiteral("[EncryptService] init error: the stored key is not a 32-byte Base64 text"));
         return false;
     }
     QByteArray key(kKeyBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1) return false;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1) {
+        debugLog(QStringLiteral("[EncryptService] init error: secure random unavailable"));
+        return false;
+    }
     if (!store.write(kKeyName, key.toBase64())) {
-        debugLog(QStringLiteral("[EncryptService] key could not be stored"));
+        debugLog(QStringLiteral("[EncryptService] init error: the key could not be stored"));
         return false;
     }
     setKey(key);
@@ -150,6 +156,61 @@ Json encryptVaultSecrets(const Json& row, bool* heldBack) {
             if (heldBack) *heldBack = true;
         }
     }
+    return out;
+}
+
+namespace {
+
+const char* const kQueuedSecretKeys[] = {"password", "pin"};
+// Sealed queue values carry this mark inside the cipher: CBC without a tag lets about one
+// wrong key in 256 end on valid padding, and such garbage must never reach the backend as
+// the user's password.
+const QString kQueueMark = QStringLiteral("\x01qw-queue\x01");
+
+// Applies `f` to each non-empty text secret of the map and of its "__taban"
+// baseline; false as soon as `f` fails.
+template <class F> bool eachQueuedSecret(Json& payload, F&& f) {
+    auto visit = [&f](Json& map) {
+        if (!map.is_object()) return true;
+        for (const char* key : kQueuedSecretKeys) {
+            const auto it = map.find(key);
+            if (it == map.end() || !it->is_string() || it->get<std::string>().empty()) continue;
+            if (!f(*it)) return false;
+        }
+        return true;
+    };
+    if (!visit(payload)) return false;
+    if (payload.is_object() && payload.contains("__taban")) return visit(payload["__taban"]);
+    return true;
+}
+
+}  // namespace
+
+Json sealQueuedVaultSecrets(const Json& payload) {
+    Json out = payload;
+    const EncryptService& service = EncryptService::instance();
+    eachQueuedSecret(out, [&service](Json& value) {
+        const std::optional<QString> cipher =
+            service.encrypt(kQueueMark + QString::fromStdString(value.get<std::string>()));
+        if (!cipher) throw std::runtime_error("Encryption failed — refusing to store plaintext");
+        value = cipher->toStdString();
+        return true;
+    });
+    return out;
+}
+
+std::optional<Json> openQueuedVaultSecrets(const Json& payload) {
+    Json out = payload;
+    const EncryptService& service = EncryptService::instance();
+    const bool opened = eachQueuedSecret(out, [&service](Json& value) {
+        const QString stored = QString::fromStdString(value.get<std::string>());
+        if (!EncryptService::isEncrypted(stored)) return true;
+        const std::optional<QString> plain = service.decrypt(stored);
+        if (!plain || !plain->startsWith(kQueueMark)) return false;
+        value = plain->mid(kQueueMark.size()).toStdString();
+        return true;
+    });
+    if (!opened) return std::nullopt;
     return out;
 }
 

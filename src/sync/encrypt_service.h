@@ -49,7 +49,9 @@ public:
     static void resetInstance();
 
     // Loads the device key from the store, creating and storing a new one when
-    // there is none. False (and no key) when the store cannot keep it.
+    // there is none (an empty entry counts as none). False (and no key) when the
+    // store cannot keep it or holds a key that is not a 32-byte Base64 text; that
+    // entry is left as it is. Once a key is loaded, further calls change nothing.
     bool init(EncryptKeyStore& store);
     // Uses this key (32 bytes) directly.
     void setKey(const QByteArray& key);
@@ -72,5 +74,15 @@ private:
 // `heldBack` is set when a plain secret is present but cannot be encrypted
 // (no key, or the cipher failed): such a row must not be stored.
 Json encryptVaultSecrets(const Json& row, bool* heldBack = nullptr);
+
+// A queued "vault" payload as the change queue keeps it: every non-empty
+// "password" and "pin", also inside the "__taban" baseline, in this device's
+// cipher form (whatever its shape, so the push gives back exactly what was
+// typed). Throws when a secret cannot be encrypted: nothing is queued in plain text.
+Json sealQueuedVaultSecrets(const Json& payload);
+// The payload with those secrets decrypted again, as the backend takes them.
+// A value without the cipher shape is an older queue's plain text and passes
+// as it is; none when a cipher-shaped secret cannot be decrypted here.
+std::optional<Json> openQueuedVaultSecrets(const Json& payload);
 
 }  // namespace qw

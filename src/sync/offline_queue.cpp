@@ -4,6 +4,7 @@
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "sync/encrypt_service.h"
 #include "sync/sync_engine.h"
 
 #include <QUuid>
@@ -29,12 +30,14 @@ QCoro::Task<void> wakePush() {
 SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload, const QString& recordId,
                                    const QString& tableName, const QString& userId, const QString& opId) {
     if (!payload.is_object()) throw std::invalid_argument("queued payload must be a JSON object");
+    // Vault secrets are never at rest in plain text, the queue included; the push opens them.
+    const Json stored = tableName == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
     return SyncQueueTableCompanion{
         .userId = userId,
         .tableName_ = tableName,
         .recordId = recordId,
         .operation = operation,
-        .payload = QString::fromStdString(payload.dump()),
+        .payload = QString::fromStdString(stored.dump()),
         .operationCustomType = std::nullopt,
         .opId = opId,
         .priority = qint64(OfflineQueue::kPriority),

@@ -22,9 +22,12 @@ public:
     // Tests and tools point the queue at another database (nullptr: the engine's).
     void setDatabase(AppDatabase* db) { db_ = db; }
 
-    // Stores one pending change. `payload` must be a JSON object. Pass an
-    // empty user id when nobody is signed in, `pushNow` false inside a local
-    // transaction, and the id of an earlier direct attempt as `opId`.
+    // Stores one pending change. `payload` must be a JSON object. The "password"
+    // and "pin" of a "vault" payload are stored in this device's cipher form
+    // (sealQueuedVaultSecrets; it throws without a key), so a payload read back
+    // from the queue is never enqueued again as it is. Pass an empty user id when
+    // nobody is signed in, `pushNow` false inside a local transaction, and the id
+    // of an earlier direct attempt as `opId`.
     QCoro::Task<void> enqueue(QString operation, Json payload, QString recordId, QString tableName, QString userId,
                               bool pushNow = true, std::optional<QString> opId = std::nullopt);
     // The same inside a caller's transaction: the operation is kept or undone

@@ -9,6 +9,7 @@
 #include "data/database_accessor.h"
 #include "data/sync_dao.h"
 #include "sync/backend_calls.h"
+#include "sync/encrypt_service.h"
 #include "sync/offline_queue.h"
 #include "sync/remote_row_mapping.h"
 #include "sync/sql_call.h"
@@ -129,6 +130,17 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
                  QStringLiteral(", rebuilt from the local row"));
     }
     Json payload = std::move(*decoded);
+    if (table == QLatin1String("vault")) {
+        // The queue keeps vault secrets sealed; the backend takes them as typed. One this
+        // device cannot open is sent neither as cipher nor as a placeholder.
+        std::optional<Json> opened = openQueuedVaultSecrets(payload);
+        if (!opened) {
+            debugLog(kApplyTag + QStringLiteral("a secret of ") + op + QLatin1Char(' ') + key +
+                     QStringLiteral(" cannot be decrypted on this device, kept as a stuck record"));
+            throw UnreadableQueuedChange("a vault secret of the queued change cannot be decrypted on this device");
+        }
+        payload = std::move(*opened);
+    }
     if (payload.empty() && op != QLatin1String("DELETE") && op != QLatin1String("DELETE_HISTORY")) {
         debugLog(kApplyTag + QStringLiteral("empty payload for ") + op + QLatin1Char(' ') + key +
                  QStringLiteral(", skipping"));
@@ -195,8 +207,20 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         co_await hardDeleteLocal(row.tableName_, row.recordId);
         co_return;
     }
-    co_await markSynced(row.tableName_, row.recordId, firstRowUpdatedAt(rows));
+    const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
+    co_await markSynced(row.tableName_, row.recordId, serverUpdatedAt);
     co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
+    // Edits queued after an offline create expect the create's own stamp; the backend
+    // gave the row its time, so they would be refused as stale without it.
+    const std::optional<QString> pushed = textOf(payload, "updated_at");
+    if (serverUpdatedAt && pushed && *pushed != *serverUpdatedAt) {
+        try {
+            co_await database().dao<SyncDao>().carryExpectedUpdatedAt(*pushed, row.recordId, *serverUpdatedAt,
+                                                                      row.tableName_);
+        } catch (...) {
+            debugLog(kApplyTag + QStringLiteral("zincir damgası taşınamadı: ") + errorText(std::current_exception()));
+        }
+    }
 }
 
 QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base) {
@@ -226,7 +250,9 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         co_return;
     }
     if (!rows.is_array() || rows.empty()) {
-        const QString text = QString::fromStdString(payload.dump());
+        // Back into the queue: sealed again like every queued vault payload.
+        const Json kept = table == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
+        const QString text = QString::fromStdString(kept.dump());
         const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
         if (!folded) {
             debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table +
@@ -574,6 +600,15 @@ QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {
     if (!row.is_object()) throw std::invalid_argument("remote row is not an object");
     TableBase* local = database().tableBySqlName(table);
     if (!local) throw std::invalid_argument(("no local table: " + table).toStdString());
+    if (table == QLatin1String("vault")) {
+        // Secrets are stored in this device's cipher form; without a key the local ones stay.
+        bool held = false;
+        row = encryptVaultSecrets(row, &held);
+        if (held) {
+            row.erase("password");
+            row.erase("pin");
+        }
+    }
     ColumnMap cols;
     bool hasSyncedFlag = false;
     for (const TableColumn& c : local->columns()) {

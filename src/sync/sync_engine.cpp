@@ -1,5 +1,7 @@
 #include "sync/sync_engine.h"
 
+#include "backend/backend_errors.h"
+
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
@@ -556,7 +558,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 readAhead.reset();
             }
             if (error) {
-                const QString text = errorText(error);
+                // A refusal of a vault row may echo the row, secrets and all: never logged or kept.
+                const bool vaultRow = row->tableName_.startsWith(QLatin1String("vault"));
+                const QString text = vaultRow ? errorTextWithoutDetails(error) : errorText(error);
                 std::exception_ptr bookkeepingError;
                 try {
                     debugLog(kTag + QStringLiteral("op failed: ") + row->operation + QLatin1Char(' ') + key +

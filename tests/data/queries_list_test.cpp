@@ -157,7 +157,7 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     const auto invoiceOrder = invoiceSortOrder(InvoiceSort::recent);
     invoiceQuery.sortColumn = invoiceOrder.column;
     invoiceQuery.descending = invoiceOrder.descending;
-    VaultListQuery vaultQuery;
+    VaultRowsQuery vaultQuery;
     vaultQuery.userId = QStringLiteral("u1");
     auto stockQuery = [&](InventorySort sort) {
         InventoryListQuery q;

@@ -13,8 +13,8 @@ protected:
         insert("vault", {{"id", id}, {"user_id", "u1"}, {"title", title}, {"category", category}});
     }
 
-    VaultListQuery query(const QStringList& categories, std::optional<QString> text) {
-        VaultListQuery q;
+    VaultRowsQuery query(const QStringList& categories, std::optional<QString> text) {
+        VaultRowsQuery q;
         q.userId = QStringLiteral("u1");
         q.limit = 50;
         q.sortColumn = VaultSortColumn::title;
@@ -52,7 +52,7 @@ TEST_F(VaultCategoriesTest, HostileCategoryNamesAreBoundNeverSpliced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const VaultListQuery q = query(categories, c.search);
+        const VaultRowsQuery q = query(categories, c.search);
         const SelectStatement s = VaultDao::listStatement(q);
         for (const QString& cat : categories) EXPECT_FALSE(s.sql().contains(cat.left(8)));
         EXPECT_EQ(joined(firstIds(db().dao<VaultDao>().watchForList(q))), joined(c.expected));
@@ -61,11 +61,11 @@ TEST_F(VaultCategoriesTest, HostileCategoryNamesAreBoundNeverSpliced) {
     // The exact filter takes the stored entry, byte for byte.
     for (const auto& [cat, id] :
          std::vector<std::pair<QString, const char*>>{{quotes, "q"}, {percent, "p"}, {withNul, "n"}, {longName, "l"}}) {
-        VaultListQuery q = query(categories, std::nullopt);
+        VaultRowsQuery q = query(categories, std::nullopt);
         q.category = cat;
         EXPECT_EQ(joined(firstIds(db().dao<VaultDao>().watchForList(q))), id);
     }
-    VaultListQuery truncated = query(categories, std::nullopt);
+    VaultRowsQuery truncated = query(categories, std::nullopt);
     truncated.category = QStringLiteral("nul");
     EXPECT_EQ(joined(firstIds(db().dao<VaultDao>().watchForList(truncated))), "");
 }

@@ -466,7 +466,11 @@ TEST_F(ClientListsTest, VaultSecretsReadAsDecryptedOrAsEncryptedElsewhere) {
     mine.setKey(QByteArray(32, 'a'));
     theirs.setKey(QByteArray(32, 'b'));
     const QString sealedHere = mine.encrypt(QStringLiteral("1234")).value();
-    const QString sealedThere = theirs.encrypt(QStringLiteral("1234")).value();
+    // CBC without a tag lets about one wrong key in 256 end on valid padding: a value this key
+    // happens to open is no value of another device.
+    QString sealedThere;
+    do sealedThere = theirs.encrypt(QStringLiteral("1234")).value();
+    while (mine.decrypt(sealedThere));
     struct Row {
         const char* name;
         std::optional<QString> stored;

@@ -2,98 +2,24 @@
 // online: the second device is asked once, and each answer ends with the same
 // row on the backend and on both devices.
 #include "features/clients/client_repo.h"
-#include "features/sync/apply_conflict_changes.h"
-#include "features/sync/sync_question_host.h"
-#include "sync/conflicts/conflict_engine_hooks.h"
-#include "sync/conflicts/job_conflict_lock.h"
+#include "features/two_device_fixture.h"
 #include "sync/encrypt_service.h"
-#include "sync/initial_sync.h"
-#include "sync/stuck_records.h"
-#include "sync/sync_fixture.h"
-
-#include <QSettings>
-#include <deque>
 
 namespace qw {
 namespace {
 
 using namespace synctest;
 
-// One device: its database, its engine, its kept conflicts and its pull.
-struct Device {
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<QSettings> prefs;
-    SyncEngine* engine = nullptr;
-    std::unique_ptr<SyncEngine> ownEngine;
-    std::unique_ptr<SyncConflictStore> store;
-    std::unique_ptr<InitialSync> pull;
-    OfflineQueue queue;
-
-    // Kept conflicts in this device's own preference file.
-    void keepConflictsIn(const QString& file) {
-        prefs = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        QSettings* s = prefs.get();
-        store = std::make_unique<SyncConflictStore>(std::make_shared<SettingsConflictPreferences>([s] { return s; }));
-    }
-
-    ConflictWriteTarget target(const QString& userId) {
-        ConflictWriteTarget t;
-        t.database = db.get();
-        t.userId = userId;
-        OfflineQueue* q = &queue;
-        // Pushed by the test's drain, not at once.
-        t.enqueue = [q](QString op, Json payload, QString id, QString table, QString user) {
-            return q->enqueue(std::move(op), std::move(payload), std::move(id), std::move(table), std::move(user),
-                              false);
-        };
-        return t;
-    }
-};
-
-class TwoClientConflictTest : public SyncFixture {
+class TwoClientConflictTest : public TwoDeviceFixture {
 protected:
     void SetUp() override {
-        SyncFixture::SetUp();
-        // Device A uses the fixture's database and the process-wide engine.
-        a.db.reset();
-        a.engine = &engine();
-        a.keepConflictsIn(dir.path() + "/deviceA-prefs.ini");
-        a.pull = std::make_unique<InitialSync>(db.get(), client.get());
-        a.queue.setDatabase(db.get());
-        installConflictHooks(*a.engine, *a.store);
-
-        b.db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/deviceB"});
-        b.ownEngine = std::make_unique<SyncEngine>();
-        b.engine = b.ownEngine.get();
-        b.engine->setDatabase(b.db.get());
-        b.engine->setBackend(client.get());
-        b.engine->setConnectivity([this] { return state; });
-        b.engine->setTimerSource(&timers);
-        b.engine->hooks().readFlag = [this](QString k) { return flags[k]; };
-        b.engine->hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
-        b.keepConflictsIn(dir.path() + "/deviceB-prefs.ini");
-        b.pull = std::make_unique<InitialSync>(b.db.get(), client.get());
-        b.queue.setDatabase(b.db.get());
-        installConflictHooks(*b.engine, *b.store);
-
+        TwoDeviceFixture::SetUp();
         serverInsert(
             "clients",
             Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ann"}, {"phone", "111"}, {"notes", "n0"}});
         await(a.pull->pullTable("clients", userId));
         await(b.pull->pullTable("clients", userId));
     }
-
-    void TearDown() override {
-        host.reset();
-        waitUntil([this] { return !b.engine->busy(); }, 20000);
-        b.pull.reset();
-        b.ownEngine.reset();
-        b.db.reset();
-        a.pull.reset();
-        SyncFixture::TearDown();
-    }
-
-    AppDatabase& dbOf(Device& d) { return d.db ? *d.db : *db; }
 
     void editOffline(Device& d, Json changes) {
         await(updateLocalRecordAndQueue("clients", "c1", std::move(changes), d.target(userId)));
@@ -114,56 +40,6 @@ protected:
         if (!row) return nullptr;
         return Json{{"name", (*row)["name"]}, {"phone", (*row)["phone"]}, {"notes", (*row)["notes"]}, {"synced", true}};
     }
-
-    // Device B's question host, answering the sheet with `choice`.
-    void makeHost(bool choice) {
-        SyncQuestionDeps deps;
-        deps.store = b.store.get();
-        deps.userId = [this] { return std::optional<QString>(userId); };
-        deps.isOnline = [this] { return state == ConnectivityState::online; };
-        deps.fetchRemoteRow = [this](QString table, QString id) { return b.engine->fetchRemoteRow(table, id); };
-        deps.hasPendingOp = [this](QString table, QString id) { return hasPendingOperation(*b.db, table, id); };
-        deps.duplicateGroups = [this](QString user) { return readDuplicateJobGroups(*b.db, user); };
-        deps.stuckRecords = [this](QString user) { return stuckRecords(*b.db, user); };
-        const ConflictWriteTarget target = b.target(userId);
-        deps.applyChanges = [target](QString table, QString id, Json changes) {
-            return applyConflictChanges(std::move(table), std::move(id), std::move(changes), target);
-        };
-        deps.showConflictDialog = [this, choice](SyncConflict c, QWidget*, std::vector<ConflictFieldDiff> shown,
-                                                 ConflictAnswerAction answer, int position, int count,
-                                                 bool partial) -> QCoro::Task<void> {
-            sheets.push_back({c.key(), position, count, partial, shown});
-            QCoro::Task<void> run = answer(choice);
-            co_await std::move(run);
-        };
-        deps.isCovered = [] { return false; };
-        deps.toast = [this](ToastType kind, QString) { toasts.push_back(kind); };
-        deps.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
-        host = std::make_unique<SyncQuestionHost>(deps);
-        host->attach();
-    }
-
-    void settleHost() {
-        for (int i = 0; i < 50; ++i) {
-            waitUntil([this] { return !host->flowRunning(); }, 10000);
-            pumpEvents();
-            if (frames.empty() && !host->flowRunning()) return;
-            if (!frames.empty()) {
-                auto fn = std::move(frames.front());
-                frames.pop_front();
-                fn();
-            }
-        }
-        FAIL() << "the question host never went quiet";
-    }
-
-    struct Sheet {
-        QString key;
-        int position = 0;
-        int count = 0;
-        bool partial = false;
-        std::vector<ConflictFieldDiff> shown;
-    };
 
     // Both devices edited offline; A is online first, then B.
     void bothComeOnline() {
@@ -200,12 +76,6 @@ protected:
         EXPECT_TRUE(b.store->conflicts().empty());
         EXPECT_EQ(b.db->selectBlocking("SELECT COUNT(*) FROM sync_queue").at(0, 0).toInteger(), 0);
     }
-
-    Device a, b;
-    std::unique_ptr<SyncQuestionHost> host;
-    std::vector<Sheet> sheets;
-    std::vector<ToastType> toasts;
-    std::deque<std::function<void()>> frames;
 };
 
 TEST_F(TwoClientConflictTest, TheSecondDeviceKeepsExactlyOneConflict) {
@@ -416,8 +286,11 @@ TEST_F(ConflictUpdatePathTest, AVaultSecretIsNeverWrittenInPlainText) {
     EXPECT_TRUE(EncryptService::isEncrypted(stored));
     EXPECT_EQ(EncryptService::instance().decrypt(stored), std::optional<QString>("4711"));
     ASSERT_EQ(queue().size(), 1u);
-    const Json payload = payloadOf(queue()[0]);
-    EXPECT_EQ(QString::fromStdString(payload["pin"].get<std::string>()), stored);
+    // Queued sealed, it goes to the backend as typed.
+    EXPECT_FALSE(queue()[0].payload.contains("4711"));
+    const std::optional<Json> payload = openQueuedVaultSecrets(payloadOf(queue()[0]));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ((*payload)["pin"], "4711");
     EncryptService::resetInstance();
 }
 

@@ -216,6 +216,19 @@ TEST_F(ApplyTest, ExpectedStampIsSentAndChainedEditsFollowTheServerStamp) {
     EXPECT_EQ((*serverRow("clients", "c1"))["name"], "v2");
 }
 
+TEST_F(ApplyTest, AnEditQueuedAfterAnOfflineCreateFollowsTheCreatesServerStamp) {
+    // Both made offline: the edit expects the create's own stamp, the backend stamps the row anew.
+    const std::string created = "2026-01-01T10:00:00.000Z";
+    insertLocalClient("c1", "A");
+    enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}, {"updated_at", created}},
+            "c1", "clients");
+    enqueue("UPDATE", Json{{"name", "B"}, {"updated_at", "2026-01-01T10:05:00.000Z"}, {"expected_updated_at", created}},
+            "c1", "clients");
+    drain();
+    EXPECT_TRUE(queue().empty()) << "not refused as stale";
+    EXPECT_EQ((*serverRow("clients", "c1"))["name"], "B");
+}
+
 TEST_F(ApplyTest, StaleExpectationIsRefusedByTheServer) {
     serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "v0"}});
     insertLocalClient("c1", "mine");

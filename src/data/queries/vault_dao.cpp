@@ -45,7 +45,7 @@ std::optional<SearchFilter> VaultDao::searchFilter(const std::optional<QString>&
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement VaultDao::listStatement(const VaultListQuery& q) {
+SelectStatement VaultDao::listStatement(const VaultRowsQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("vault");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
@@ -62,7 +62,41 @@ SelectStatement VaultDao::listStatement(const VaultListQuery& q) {
     return s;
 }
 
-ListStream<VaultTableData> VaultDao::watchForList(const VaultListQuery& query) {
+QCoro::Task<std::optional<VaultTableData>> VaultDao::getById(QString userId, QString id) {
+    return selectFirstOrNull<VaultTable>(
+        QStringLiteral("SELECT * FROM vault WHERE user_id = ? AND id = ? AND deleted_at IS NULL"),
+        {std::move(userId), std::move(id)});
+}
+
+QCoro::Task<void> VaultDao::upsert(VaultTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<VaultTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+QCoro::Task<int> VaultDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral("UPDATE vault SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND "
+                       "user_id = ?"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> VaultHistoryDao::upsert(VaultHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<VaultHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+ListStream<VaultHistoryTableData> VaultHistoryDao::watchForEntry(const QString& userId, const QString& entryId) {
+    std::function<std::vector<VaultHistoryTableData>(SqlConnection&)> reader = [userId, entryId](SqlConnection& c) {
+        return VaultHistoryTable::query(c,
+                                        QStringLiteral("SELECT * FROM vault_history WHERE entry_id = ? AND user_id = ? "
+                                                       "ORDER BY created_at DESC, id DESC"),
+                                        {entryId, userId});
+    };
+    return liveList<VaultHistoryTableData>(attachedDatabase(), {QStringLiteral("vault_history")}, std::move(reader),
+                                           std::chrono::milliseconds(0));
+}
+
+ListStream<VaultTableData> VaultDao::watchForList(const VaultRowsQuery& query) {
     const SelectStatement s = listStatement(query);
     return liveList<VaultTableData>(
         attachedDatabase(), {QStringLiteral("vault")},

@@ -5,6 +5,7 @@
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
+#include "data/tables/vault_history_table.h"
 #include "data/tables/vault_table.h"
 
 #include <QMap>
@@ -13,7 +14,7 @@ namespace qw {
 
 SortOrder<VaultSortColumn> vaultSortOrder(VaultSort sort);
 
-struct VaultListQuery {
+struct VaultRowsQuery {
     QString userId;
     qint64 limit = 30;
     bool descending = true;
@@ -39,11 +40,28 @@ class VaultDao : public TableDao<VaultTable> {
 public:
     using TableDao::TableDao;
 
-    static SelectStatement listStatement(const VaultListQuery& query);
-    ListStream<VaultTableData> watchForList(const VaultListQuery& query);
+    static SelectStatement listStatement(const VaultRowsQuery& query);
+    ListStream<VaultTableData> watchForList(const VaultRowsQuery& query);
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& categoryMatches,
                                                     const SearchSettings& settings = {});
+
+    // The user's entry with this id unless it is deleted: rows another account
+    // left on the device stay out of reach.
+    QCoro::Task<std::optional<VaultTableData>> getById(QString userId, QString id);
+    // Full-row write (INSERT OR REPLACE).
+    QCoro::Task<void> upsert(VaultTableCompanion row);
+    // Marks the user's entry deleted at `time`, not synced; no other column changes.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString time);
+};
+
+class VaultHistoryDao : public TableDao<VaultHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(VaultHistoryTableCompanion row);
+    // The entry's history rows written under the user, newest first, live.
+    ListStream<VaultHistoryTableData> watchForEntry(const QString& userId, const QString& entryId);
 };
 
 }  // namespace qw

@@ -340,7 +340,7 @@ QCoro::Task<std::optional<QByteArray>> PhotoViewerDialog::bytesForSource(QString
             debugLog(QStringLiteral("[PhotoViewer] local copy read failed: ") + QString::fromUtf8(e.what()));
         }
         try {
-            auto getting = plainHttpGet(source, kSaveDownloadTimeout);
+            auto getting = attachmentHttpGet(source, kSaveDownloadTimeout);
             const HttpGetResult r = co_await std::move(getting);
             if (r.status == 200 && !r.body.isEmpty()) co_return r.body;
         } catch (const std::exception& e) {

@@ -103,8 +103,11 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     TableBase* local = db.tableBySqlName(table);
     if (!local) throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
 
-    if (table == u"vault") {
-        // Secrets are stored and sent only in the device's encrypted form.
+    const bool vault = table == u"vault";
+    const Json typed = changes;
+    if (vault) {
+        // Secrets are stored in this device's encrypted form; the backend gets them as typed
+        // (the queue keeps them sealed until the push).
         const Json encrypted = vaultSecretsTransformed(changes, true);
         for (const char* k : {"password", "pin"})
             if (changes.contains(k) && !encrypted.contains(k))
@@ -130,7 +133,8 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
                   SqlParams{recordId, *user});
     const SqlResult current = co_await std::move(read);
     if (current.isEmpty()) throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
-    const Json currentRow = toJsonRow(table, current);
+    const Json stored = toJsonRow(table, current);
+    const Json currentRow = vault ? vaultSecretsTransformed(stored, false) : stored;
 
     const std::optional<Json> baseline = buildConflictBaseline(table, currentRow, update);
     const QString now = nowUtcIso();
@@ -145,6 +149,9 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     if (written == 0) throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
 
     Json payload = update;
+    if (vault)
+        for (const char* k : {"password", "pin"})
+            if (payload.contains(k)) payload[k] = typed[k];
     payload["updated_at"] = now.toStdString();
     const Json stamp = mapValue(currentRow, QStringLiteral("updated_at"));
     if (stamp.is_string() && !stamp.get<std::string>().empty()) payload["expected_updated_at"] = stamp;

@@ -1,8 +1,12 @@
 #pragma once
 // A vault entry as the screens read it: secrets decrypted for display.
+#include "core/json.h"
 #include "core/timestamps.h"
+#include "data/tables/vault_history_table.h"
 #include "data/tables/vault_table.h"
+#include "ui/history/history_entry.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,7 +40,24 @@ struct VaultEntry {
     // Password and PIN through the service (EncryptService::instance() when
     // none is given); the JSON lists read as lists (unreadable: empty).
     static VaultEntry fromRow(const VaultTableData& row, const EncryptService* encrypt = nullptr);
+
+    // The cloud row map: the backend's columns in its order, the secrets in
+    // their readable form, the times as UTC texts. The edit form's conflict
+    // baseline and the "before" side of an edit's history.
+    Json toJson() const;
 };
+
+// The record key the screens and the deleted-record guard share.
+QString vaultRecordKey(const QString& entryId);
+
+// The icon and the accent of a category: the built-in ones by exact text, any
+// other text (a user-made category, an empty one) the shield and its violet.
+QString vaultCategoryIcon(const QString& category);
+QColor vaultCategoryColor(const QString& category);
+
+// A vault_history row as the history pieces show it: the note, the details
+// when they decode to an object, created_at in local time (now when unreadable).
+HistoryEntry historyEntryFromVaultRow(const VaultHistoryTableData& row);
 
 // A stored secret for display: decrypted, the "another device" text when it
 // has the encrypted shape but cannot be read here, else as stored.

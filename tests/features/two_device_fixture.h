@@ -1,0 +1,146 @@
+#pragma once
+// Two devices of one user over one stand-in backend: device A on the fixture's
+// database and the process-wide engine, device B with a database, an engine,
+// kept conflicts and a pull of its own; and device B's question host, which
+// answers each conflict sheet with a fixed choice.
+#include "features/sync/apply_conflict_changes.h"
+#include "features/sync/sync_question_host.h"
+#include "sync/conflicts/conflict_engine_hooks.h"
+#include "sync/conflicts/job_conflict_lock.h"
+#include "sync/initial_sync.h"
+#include "sync/stuck_records.h"
+#include "sync/sync_fixture.h"
+
+#include <QSettings>
+#include <deque>
+
+namespace qw::synctest {
+
+// One device: its database, its engine, its kept conflicts and its pull.
+struct Device {
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<QSettings> prefs;
+    SyncEngine* engine = nullptr;
+    std::unique_ptr<SyncEngine> ownEngine;
+    std::unique_ptr<SyncConflictStore> store;
+    std::unique_ptr<InitialSync> pull;
+    OfflineQueue queue;
+
+    // Kept conflicts in this device's own preference file.
+    void keepConflictsIn(const QString& file) {
+        prefs = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        QSettings* s = prefs.get();
+        store = std::make_unique<SyncConflictStore>(std::make_shared<SettingsConflictPreferences>([s] { return s; }));
+    }
+
+    ConflictWriteTarget target(const QString& userId) {
+        ConflictWriteTarget t;
+        t.database = db.get();
+        t.userId = userId;
+        OfflineQueue* q = &queue;
+        // Pushed by the test's drain, not at once.
+        t.enqueue = [q](QString op, Json payload, QString id, QString table, QString user) {
+            return q->enqueue(std::move(op), std::move(payload), std::move(id), std::move(table), std::move(user),
+                              false);
+        };
+        return t;
+    }
+};
+
+class TwoDeviceFixture : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        // Device A uses the fixture's database and the process-wide engine.
+        a.db.reset();
+        a.engine = &engine();
+        a.keepConflictsIn(dir.path() + "/deviceA-prefs.ini");
+        a.pull = std::make_unique<InitialSync>(db.get(), client.get());
+        a.queue.setDatabase(db.get());
+        installConflictHooks(*a.engine, *a.store);
+
+        b.db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/deviceB"});
+        b.ownEngine = std::make_unique<SyncEngine>();
+        b.engine = b.ownEngine.get();
+        b.engine->setDatabase(b.db.get());
+        b.engine->setBackend(client.get());
+        b.engine->setConnectivity([this] { return state; });
+        b.engine->setTimerSource(&timers);
+        b.engine->hooks().readFlag = [this](QString k) { return flags[k]; };
+        b.engine->hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
+        b.keepConflictsIn(dir.path() + "/deviceB-prefs.ini");
+        b.pull = std::make_unique<InitialSync>(b.db.get(), client.get());
+        b.queue.setDatabase(b.db.get());
+        installConflictHooks(*b.engine, *b.store);
+    }
+
+    void TearDown() override {
+        host.reset();
+        waitUntil([this] { return !b.engine->busy(); }, 20000);
+        b.pull.reset();
+        b.ownEngine.reset();
+        b.db.reset();
+        a.pull.reset();
+        SyncFixture::TearDown();
+    }
+
+    AppDatabase& dbOf(Device& d) { return d.db ? *d.db : *db; }
+
+    // Device B's question host, answering the sheet with `choice`.
+    void makeHost(bool choice) {
+        SyncQuestionDeps deps;
+        deps.store = b.store.get();
+        deps.userId = [this] { return std::optional<QString>(userId); };
+        deps.isOnline = [this] { return state == ConnectivityState::online; };
+        deps.fetchRemoteRow = [this](QString table, QString id) { return b.engine->fetchRemoteRow(table, id); };
+        deps.hasPendingOp = [this](QString table, QString id) { return hasPendingOperation(*b.db, table, id); };
+        deps.duplicateGroups = [this](QString user) { return readDuplicateJobGroups(*b.db, user); };
+        deps.stuckRecords = [this](QString user) { return stuckRecords(*b.db, user); };
+        const ConflictWriteTarget target = b.target(userId);
+        deps.applyChanges = [target](QString table, QString id, Json changes) {
+            return applyConflictChanges(std::move(table), std::move(id), std::move(changes), target);
+        };
+        deps.showConflictDialog = [this, choice](SyncConflict c, QWidget*, std::vector<ConflictFieldDiff> shown,
+                                                 ConflictAnswerAction answer, int position, int count,
+                                                 bool partial) -> QCoro::Task<void> {
+            sheets.push_back({c.key(), position, count, partial, shown});
+            QCoro::Task<void> run = answer(choice);
+            co_await std::move(run);
+        };
+        deps.isCovered = [] { return false; };
+        deps.toast = [this](ToastType kind, QString) { toasts.push_back(kind); };
+        deps.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
+        host = std::make_unique<SyncQuestionHost>(deps);
+        host->attach();
+    }
+
+    void settleHost() {
+        for (int i = 0; i < 50; ++i) {
+            waitUntil([this] { return !host->flowRunning(); }, 10000);
+            pumpEvents();
+            if (frames.empty() && !host->flowRunning()) return;
+            if (!frames.empty()) {
+                auto fn = std::move(frames.front());
+                frames.pop_front();
+                fn();
+            }
+        }
+        FAIL() << "the question host never went quiet";
+    }
+
+    struct Sheet {
+        QString key;
+        int position = 0;
+        int count = 0;
+        bool partial = false;
+        std::vector<ConflictFieldDiff> shown;
+    };
+
+    Device a, b;
+    std::unique_ptr<SyncQuestionHost> host;
+    std::vector<Sheet> sheets;
+    std::vector<ToastType> toasts;
+    std::deque<std::function<void()>> frames;
+};
+
+}  // namespace qw::synctest
