@@ -38,6 +38,9 @@
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
+#include "features/vault/add_vault_entry_screen.h"
+#include "features/vault/vault_entry_detail_screen.h"
+#include "features/vault/vault_screen.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicles_screen.h"
@@ -260,6 +263,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                 detach(std::move(open), router, QStringLiteral("Dashboard"));
                 return;
             }
+            if (action.labelKey == QLatin1String("vault.add_entry") && router) {
+                auto open = AddVaultEntryScreen::open(*router, std::nullopt);
+                detach(std::move(open), router, QStringLiteral("Dashboard"));
+                return;
+            }
             nav->go(action.route);
         };
         // The job and task screens are not built yet: their rows open the lists.
@@ -292,6 +300,21 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/expenses/") + id); };
         return new ExpensesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/vault")) {
+        VaultScreenDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        // An entry's page opens above the list, so back returns to it.
+        deps.openDetails = [nav](const QString& id) { nav->push(QStringLiteral("/vault/") + id); };
+        return new VaultScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/vault/:id")) {
+        VaultDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/vault")); };
+        return new VaultEntryDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/clients/:id")) {
         ClientDetailDeps deps;

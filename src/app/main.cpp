@@ -22,6 +22,7 @@
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
+#include "sync/encrypt_service.h"
 #include "sync/sync_engine.h"
 #include "ui/app_text_styles.h"
 #include "ui/printing/print_to_sheet.h"
@@ -78,6 +79,26 @@ void fail(const QString& message) {
     std::fprintf(stderr, "quillworth: %s\n", message.toLocal8Bit().constData());
     QCoreApplication::exit(1);
 }
+
+// Screenshot runs get a fresh data folder and often no keyring: their vault key is a
+// file in that folder, so the runs of one set of pictures read each other's secrets.
+class ScreenshotVaultKeyStore : public qw::EncryptKeyStore {
+public:
+    std::optional<QByteArray> read(const QString&) override {
+        QFile f(path());
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        return f.readAll();
+    }
+    bool write(const QString&, const QByteArray& value) override {
+        QFile f(path());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return f.write(value) == value.size();
+    }
+
+private:
+    static QString path() { return qw::appDataPath(QStringLiteral("screenshot-vault-key")); }
+};
 
 QCoro::Task<void> signInForScreenshot(qw::BackendClient* client, QString email) {
     // The password comes from the environment only; it is never logged or stored by us.
@@ -141,6 +162,8 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
             co_await std::move(hook);
         }
         if (!options.signInEmail.isEmpty()) {
+            static ScreenshotVaultKeyStore screenshotKeys;
+            EncryptService::instance().init(screenshotKeys);
             auto signIn = signInForScreenshot(client, options.signInEmail);
             co_await std::move(signIn);
         }

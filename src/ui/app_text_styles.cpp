@@ -43,6 +43,7 @@ QFont TextStyle::font() const {
     f.setPointSizeF(size * 72.0 / dpi);
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setItalic(italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }

@@ -28,6 +28,7 @@ struct TextStyle {
     std::optional<QColor> color;
     // A fixed-width face for codes (VINs, plates, record numbers).
     bool monospace = false;
+    bool italic = false;
 
     QFont font() const;
     double lineHeightPx() const { return size * lineHeight; }
@@ -40,6 +41,11 @@ struct TextStyle {
     TextStyle withWeight(int w) const {
         TextStyle s = *this;
         s.weight = w;
+        return s;
+    }
+    TextStyle withItalic() const {
+        TextStyle s = *this;
+        s.italic = true;
         return s;
     }
 };

@@ -23,6 +23,7 @@ constexpr int categoryFadeMs = 200;
 constexpr int credentialsIconBox = 36;
 constexpr int credentialsIconRadius = Radius::control;
 constexpr int notesLines = 4;
+constexpr int pickedImageWidth = 1920;
 constexpr int attachmentTile = 80;
 constexpr int attachmentGap = Spacing::md;
 constexpr int attachmentRadius = Radius::card;
@@ -32,8 +33,6 @@ constexpr int attachmentFileIcon = 32;
 constexpr double attachmentNameSize = 9;
 constexpr int noAttachmentsIcon = 40;
 constexpr int noAttachmentsPadding = Spacing::xl;
-constexpr int scrollToErrorMs = 350;
-constexpr double scrollTargetFromTop = 0.15;
 
 // The list.
 constexpr int gridPadding = Spacing::xxxl;

@@ -1,0 +1,1071 @@
+#include "features/vault/add_vault_entry_screen.h"
+
+#include "backend/backend_errors.h"
+#include "core/app_paths.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/stored_file_name.h"
+#include "core/translations.h"
+#include "data/queries/vault_dao.h"
+#include "features/attachments/attachment_section.h"
+#include "features/attachments/attachment_tile.h"
+#include "features/attachments/dropped_files.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/onboarding/tour_service.h"
+#include "features/vault/vault_form_logic.h"
+#include "platform/file_export.h"
+#include "platform/file_picker.h"
+#include "platform/safe_file_name.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/attachment_picking.h"
+#include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/form_text_field.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/motion.h"
+#include "ui/paint_util.h"
+#include "ui/photos/photo_compressor.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vault_style.h"
+#include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace qw {
+
+namespace VM = VaultMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString withOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
+
+const ColorRole kNoFill{"vaultNoFill", Qt::transparent, Qt::transparent};
+
+// An upload that gave an empty answer: the save stops and says the files were not sent.
+class StuckFileError : public AppException {
+public:
+    StuckFileError() : AppException(std::string("an attachment could not be stored")) {}
+};
+
+QWidget* column(const QList<QWidget*>& children, int spacing) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget* c : children) v->addWidget(c);
+    v->addStretch(1);
+    return w;
+}
+
+QString trimmedText(const FormTextField* f) { return f ? f->text().trimmed() : QString(); }
+
+// One category tile: the icon over the translated label, tinted while chosen.
+class CategoryTile : public PaintedControl {
+public:
+    CategoryTile(QString category, bool selected, std::function<void()> onTap, QWidget* parent)
+        : PaintedControl(parent), category_(std::move(category)), selected_(selected ? 1.0 : 0.0) {
+        setObjectName(QStringLiteral("vaultCategoryTile"));
+        setProperty("category", category_);
+        setAccessibleName(vaultCategoryLabel(category_));
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(VM::categoryFadeMs);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            selected_ = v.toDouble();
+            update();
+        });
+        setOnTap(std::move(onTap));
+        followTheme(this);
+    }
+    void setSelected(bool on) {
+        const double target = on ? 1.0 : 0.0;
+        if (Motion::reduced()) {
+            selected_ = target;
+            update();
+            return;
+        }
+        fade_->stop();
+        fade_->setStartValue(selected_);
+        fade_->setEndValue(target);
+        fade_->start();
+    }
+    bool isSelected() const { return selected_ > 0.5; }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(VM::categoryRadius); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = vaultCategoryColor(category_);
+        const QColor fill = mix(Palette::background(), withAlpha(accent, 0.15), selected_);
+        const QColor border = mix(Palette::border(), accent, selected_);
+        const double width = Layout::hairline + (VM::categoryBorderSelected - Layout::hairline) * selected_;
+        p.setPen(QPen(border, width));
+        p.setBrush(fill);
+        const QRectF inner = box.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        p.drawRoundedRect(inner, VM::categoryRadius, VM::categoryRadius);
+        const QColor content = mix(Palette::textSecondary(), accent, selected_);
+        TextStyle label = AppTextStyles::labelMedium().withWeight(selected_ > 0.5 ? 600 : 500);
+        const TextBlock text{vaultCategoryLabel(category_), label, 2};
+        const double textWidth = inner.width() - 2 * Spacing::xs;
+        const double textHeight = text.height(textWidth);
+        const double total = VM::categoryIcon + Spacing::xs + textHeight;
+        const double top = inner.center().y() - total / 2;
+        const QRectF icon(inner.center().x() - VM::categoryIcon / 2.0, top, VM::categoryIcon, VM::categoryIcon);
+        AppIcons::paint(p, icon, vaultCategoryIcon(category_), content);
+        text.paint(p, QRectF(inner.left() + Spacing::xs, top + VM::categoryIcon + Spacing::xs, textWidth, textHeight),
+                   content, Qt::AlignHCenter);
+    }
+
+private:
+    static QColor mix(const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(
+            float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    }
+    QString category_;
+    double selected_;
+    QVariantAnimation* fade_;
+};
+
+// One 80 px tile of the form's strip with its round remove button.
+class StripTile : public QWidget {
+public:
+    StripTile(QWidget* face, std::function<void()> onOpen, std::function<void()> onRemove, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("vaultAttachmentTile"));
+        setFixedSize(VM::attachmentTile, VM::attachmentTile);
+        auto* surface = new TappableSurface(face, std::move(onOpen), {}, VM::attachmentRadius, this);
+        surface->setGeometry(rect());
+        remove_ = new IconButtonBox(QStringLiteral("close"), IconSize::sm, Palette::danger, Palette::photoControl,
+                                    VM::attachmentRemove / 2.0, (VM::attachmentRemove - IconSize::sm) / 2,
+                                    std::move(onRemove), this);
+        remove_->setObjectName(QStringLiteral("vaultAttachmentRemove"));
+        remove_->setAccessibleName(tx("common.delete"));
+        remove_->setFixedSize(VM::attachmentRemove, VM::attachmentRemove);
+        remove_->move(width() - VM::attachmentRemove - VM::attachmentRemoveInset, VM::attachmentRemoveInset);
+        remove_->raise();
+    }
+    IconButtonBox* removeButton() const { return remove_; }
+
+private:
+    IconButtonBox* remove_;
+};
+
+// The face of a tile: a photo covering it, or the file's icon with its name along the bottom.
+class StripFace : public QWidget {
+public:
+    StripFace(bool pdf, QString name, QWidget* parent)
+        : QWidget(parent), color_(pdf ? Palette::danger : Palette::primary), pdf_(pdf), name_(std::move(name)) {
+        followTheme(this);
+    }
+    StripFace(AttachmentTile* photo, QWidget* parent) : QWidget(parent), color_(Palette::primary), photo_(photo) {
+        photo->setParent(this);
+        photo->setFit(AttachmentFit::cover);
+        // The photo keeps the tile's rounded corners.
+        setGraphicsEffect(new RoundedClipEffect(VM::attachmentRadius, {}, this));
+        followTheme(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (photo_) photo_->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), VM::attachmentRadius, VM::attachmentRadius);
+        p.setClipPath(clip);
+        p.fillRect(rect(), withAlpha(color_(), 0.10));
+        if (photo_) return;
+        const double s = VM::attachmentFileIcon;
+        AppIcons::paint(p, QRectF((width() - s) / 2, (height() - s) / 2 - Spacing::sm, s, s),
+                        pdf_ ? QStringLiteral("picture_as_pdf") : QStringLiteral("insert_drive_file"), color_());
+        TextStyle style = AppTextStyles::caption();
+        style.size = VM::attachmentNameSize;
+        const TextBlock label{name_, style, 2};
+        const double textWidth = width() - 2 * Spacing::xs;
+        const double h = label.height(textWidth) + 2 * Spacing::xxs;
+        const QRectF band(0, height() - h, width(), h);
+        // The name sits on a dark band whatever the theme, so it stays white.
+        p.fillRect(band, withAlpha(Palette::photoGlyph(), 0.55));
+        label.paint(p, band.adjusted(Spacing::xs, Spacing::xxs, -Spacing::xs, 0), Palette::onAccent(),
+                    Qt::AlignHCenter);
+    }
+
+private:
+    ColorRole color_;
+    bool pdf_ = false;
+    QString name_;
+    AttachmentTile* photo_ = nullptr;
+};
+
+}  // namespace
+
+// ---- VaultCategoryGrid ----
+
+VaultCategoryGrid::VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent)
+    : QWidget(parent), onSelect_(std::move(onSelect)) {
+    setObjectName(QStringLiteral("vaultCategoryGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void VaultCategoryGrid::setCategories(const QStringList& categories, const QString& selected) {
+    if (categories == categories_) {
+        selected_ = selected;
+        for (QWidget* w : tiles_) {
+            auto* tile = static_cast<CategoryTile*>(w);
+            tile->setSelected(tile->property("category").toString() == selected);
+        }
+        return;
+    }
+    qDeleteAll(tiles_);
+    tiles_.clear();
+    categories_ = categories;
+    selected_ = selected;
+    for (const QString& c : categories) {
+        auto* tile = new CategoryTile(
+            c, c == selected,
+            [this, c] {
+                if (onSelect_) onSelect_(c);
+            },
+            this);
+        tile->show();
+        tiles_ << tile;
+    }
+    updateGeometry();
+    place();
+}
+
+int VaultCategoryGrid::heightForWidth(int width) const {
+    if (tiles_.isEmpty()) return 0;
+    const int cols = VM::categoryColumns;
+    const double tileW = (width - (cols - 1) * VM::categoryGap) / double(cols);
+    const int tileH = int(std::round(tileW / VM::categoryTileAspect));
+    const int rows = int((tiles_.size() + cols - 1) / cols);
+    return rows * tileH + (rows - 1) * VM::categoryGap;
+}
+
+QSize VaultCategoryGrid::sizeHint() const {
+    const int w = 3 * 150;
+    return QSize(w, heightForWidth(w));
+}
+
+void VaultCategoryGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void VaultCategoryGrid::place() {
+    const int cols = VM::categoryColumns;
+    const double tileW = (width() - (cols - 1) * VM::categoryGap) / double(cols);
+    const int tileH = int(std::round(tileW / VM::categoryTileAspect));
+    for (int i = 0; i < tiles_.size(); ++i) {
+        const int row = i / cols, col = i % cols;
+        const int x = int(std::round(col * (tileW + VM::categoryGap)));
+        tiles_[i]->setGeometry(x, row * (tileH + VM::categoryGap), int(std::round(tileW)), tileH);
+    }
+}
+
+// ---- VaultAttachmentStrip ----
+
+VaultAttachmentStrip::VaultAttachmentStrip(std::function<void(Item)> onOpen, std::function<void(Item)> onRemove,
+                                           QWidget* parent)
+    : QWidget(parent), onOpen_(std::move(onOpen)), onRemove_(std::move(onRemove)) {
+    setObjectName(QStringLiteral("vaultAttachmentStrip"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+}
+
+void VaultAttachmentStrip::show(const FormAttachments& a) {
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    tiles_.clear();
+    empty_ = nullptr;
+    const bool none = a.photoUrls.isEmpty() && a.newPhotos.isEmpty() && a.fileUrls.isEmpty() && a.newFiles.isEmpty();
+    if (none) {
+        auto* box = new CardFrame(Palette::background, Palette::border, VM::attachmentRadius, this);
+        box->setObjectName(QStringLiteral("vaultNoAttachments"));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(VM::noAttachmentsPadding, VM::noAttachmentsPadding, VM::noAttachmentsPadding,
+                              VM::noAttachmentsPadding);
+        v->setSpacing(Spacing::sm);
+        const ColorRole faint{"vaultNoAttachmentsIcon", withAlpha(Palette::textSecondary.dark, 0.5),
+                              withAlpha(Palette::textSecondary.light, 0.5)};
+        v->addWidget(new IconView(QStringLiteral("attach_file"), VM::noAttachmentsIcon, faint, box), 0,
+                     Qt::AlignHCenter);
+        auto* text = new AppText(tx("vault.no_attachments"), AppTextStyles::hint(), 0, box);
+        text->setAlignment(Qt::AlignHCenter);
+        v->addWidget(text);
+        empty_ = box;
+        content_ = box;
+        layout()->addWidget(box);
+        return;
+    }
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(VM::attachmentGap);
+    auto add = [this, h, row](QWidget* face, Item item) {
+        auto* tile = new StripTile(
+            face,
+            [this, item] {
+                if (onOpen_) onOpen_(item);
+            },
+            [this, item] {
+                if (onRemove_) onRemove_(item);
+            },
+            row);
+        tile->setProperty("kind", int(item.kind));
+        tiles_ << tile;
+        h->addWidget(tile);
+    };
+    using K = Item::Kind;
+    for (int i = 0; i < a.photoUrls.size(); ++i)
+        add(new StripFace(new AttachmentTile(a.photoUrls[i]), nullptr), Item{K::storedPhoto, i});
+    for (int i = 0; i < a.newPhotos.size(); ++i) {
+        auto* photo = new AttachmentTile();
+        photo->setImageBytes(a.newPhotos[i]);
+        add(new StripFace(photo, nullptr), Item{K::newPhoto, i});
+    }
+    for (int i = 0; i < a.fileUrls.size(); ++i)
+        add(new StripFace(isVaultPdf(a.fileUrls[i]), fileNameFromStorageUrl(a.fileUrls[i]), nullptr),
+            Item{K::storedFile, i});
+    for (int i = 0; i < a.newFiles.size(); ++i)
+        add(new StripFace(isVaultPdf(a.newFiles[i].name), a.newFiles[i].name, nullptr), Item{K::newFile, i});
+    h->addStretch(1);
+    auto* scroll = new AppScrollArea(row, Qt::Horizontal, this);
+    scroll->setFixedHeight(VM::attachmentTile);
+    content_ = scroll;
+    layout()->addWidget(scroll);
+}
+
+// ---- VaultFormState ----
+
+VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router, QWidget* parent)
+    : QWidget(parent),
+      entryId_(std::move(entryId)),
+      deps_(std::move(deps)),
+      router_(router),
+      isEdit_(entryId_.has_value()) {
+    setObjectName(QStringLiteral("vaultForm"));
+    loader_ = new RecordFormLoader(this);
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    center->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
+                      Qt::AlignCenter);
+    stack_->addWidget(waiting);
+    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
+
+    if (isEdit_ && router_) {
+        EditFormHooks hooks;
+        hooks.busy = [this] { return loader_->isLoading() || saving_; };
+        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+        QPointer<VaultFormState> self(this);
+        hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
+        guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
+                                              [](const VaultEntry& e) { return e.title; });
+    }
+    if (!isEdit_) buildForm();
+    // The user's categories, followed while the form is open.
+    QPointer<VaultFormState> self(this);
+    categoriesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vault_categories"),
+                                                                   [self](const QStringList& list) {
+                                                                       if (self) self->applyCategories(list);
+                                                                   });
+    if (isEdit_) {
+        QTimer::singleShot(0, this, [this] { detach(loadEntry(), this, QStringLiteral("[add_vault]")); });
+    } else {
+        QTimer::singleShot(0, this, [this] { startTourIfDue(); });
+    }
+}
+
+VaultFormState::~VaultFormState() {
+    categoriesFeed_.reset();
+    if (guard_) guard_->release();
+}
+
+QString VaultFormState::recordKey() const { return vaultRecordKey(entryId_.value_or(QString())); }
+
+const std::optional<Json>& VaultFormState::formBaseline() const { return loader_->baseline(); }
+
+FilePicker& VaultFormState::picker() const { return deps_.picker ? *deps_.picker : FilePicker::instance(); }
+
+qint64 VaultFormState::nowMs() const { return deps_.nowMs ? deps_.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
+
+void VaultFormState::applyCategories(const QStringList& categories) {
+    categories_ = categories;
+    if (category_.isEmpty() && !categories_.isEmpty()) category_ = categories_.first();
+    if (!grid_) return;
+    QStringList shown = categories_;
+    // An entry's own category stays choosable after it left the settings list.
+    if (!category_.isEmpty() && !shown.contains(category_)) shown.prepend(category_);
+    grid_->setCategories(shown, category_);
+}
+
+void VaultFormState::selectCategory(const QString& category) {
+    category_ = category;
+    if (grid_) grid_->setCategories(grid_->categories(), category_);
+}
+
+QCoro::Task<void> VaultFormState::loadEntry() {
+    if (!entryId_) co_return;
+    QPointer<VaultFormState> self(this);
+    VaultRepo repo = deps_.repo;
+    const QString id = *entryId_;
+    QCoro::Task<void> load = loader_->load<VaultEntry>(
+        [repo, id]() -> QCoro::Task<std::optional<VaultEntry>> {
+            QCoro::Task<std::optional<VaultEntry>> read = repo.getEntry(id);
+            std::optional<VaultEntry> e = co_await std::move(read);
+            co_return e;
+        },
+        [](const VaultEntry& e) { return e.toJson(); },
+        [this](const VaultEntry& e) {
+            loaded_ = e;
+            category_ = e.category;
+            favorite_ = e.isFavorite;
+            attachments_.photoUrls = e.imageUrls;
+            attachments_.fileUrls = e.pdfUrls;
+            emit favoriteChanged(favorite_);
+        },
+        QStringLiteral("[add_vault] load error: "), QStringLiteral("VaultFormState::loadEntry"));
+    co_await std::move(load);
+    if (!self) co_return;
+    if (!built_) buildForm();
+    if (loaded_) fill(*loaded_);
+    showBody();
+}
+
+void VaultFormState::fill(const VaultEntry& e) {
+    title_->setText(e.title);
+    username_->setText(e.username.value_or(QString()));
+    password_->setText(e.password.value_or(QString()));
+    pin_->setText(e.pin.value_or(QString()));
+    url_->setText(e.url.value_or(QString()));
+    notes_->setText(e.notes.value_or(QString()));
+    applyCategories(categories_);
+    refreshStrip();
+}
+
+void VaultFormState::buildForm() {
+    built_ = true;
+    grid_ = new VaultCategoryGrid([this](const QString& c) { selectCategory(c); });
+    auto* categoryCard = new DetailSection(tx("common.category"), QStringLiteral("sell"), {grid_});
+    categoryCard->setObjectName(QStringLiteral("vaultCategoryCard"));
+
+    {
+        FormTextFieldOptions o;
+        o.label = tx("common.title");
+        o.hint = tx("vault.title_hint");
+        o.validator = [this](const QString& text) -> std::optional<QString> {
+            if (!text.trimmed().isEmpty()) return std::nullopt;
+            titleError_ = true;
+            return tx("vault.title_required");
+        };
+        title_ = new FormTextField(o);
+        title_->setObjectName(QStringLiteral("vaultTitleField"));
+    }
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(tx("vault.url"));
+        o.hint = tx("vault.url_hint");
+        o.keyboard = FieldKeyboard::url;
+        o.prefixIcon = QStringLiteral("link");
+        url_ = new FormTextField(o);
+        url_->setObjectName(QStringLiteral("vaultUrlField"));
+    }
+    auto* basicCard = new DetailSection(tx("vault.basic_info"), QStringLiteral("info"), {title_, url_});
+
+    // Credentials: a card of its own, folded away at first.
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(tx("vault.username"));
+        o.hint = tx("vault.username_hint");
+        o.prefixIcon = QStringLiteral("person_outline");
+        username_ = new FormTextField(o);
+    }
+    auto secretField = [this](const QString& label, const QString& hint, FieldKeyboard keyboard, bool* shown,
+                              IconButtonBox** eye) {
+        auto* button = new IconButtonBox(QStringLiteral("visibility"), IconSize::lg, Palette::textSecondary, kNoFill,
+                                         Radius::control, Spacing::xs, {});
+        button->setAccessibleName(tx("vault.reveal"));
+        FormTextFieldOptions o;
+        o.label = label;
+        o.hint = hint;
+        o.keyboard = keyboard;
+        o.obscure = true;
+        o.suffix = button;
+        auto* field = new FormTextField(o);
+        button->setOnTap([field, button, shown] {
+            *shown = !*shown;
+            if (QLineEdit* input = field->input()) input->setEchoMode(*shown ? QLineEdit::Normal : QLineEdit::Password);
+            button->setIcon(*shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                            Palette::textSecondary);
+            button->setAccessibleName(tx(*shown ? "vault.hide" : "vault.reveal"));
+        });
+        *eye = button;
+        return field;
+    };
+    password_ = secretField(withOptional(tx("common.password")), tx("vault.password_hint"), FieldKeyboard::text,
+                            &passwordShown_, &passwordEye_);
+    password_->setObjectName(QStringLiteral("vaultPasswordField"));
+    pin_ =
+        secretField(withOptional(tx("vault.pin")), tx("vault.pin_hint"), FieldKeyboard::number, &pinShown_, &pinEye_);
+    pin_->setObjectName(QStringLiteral("vaultPinField"));
+
+    auto* credentials = new CardFrame(Palette::surface, Palette::border, VM::cardRadius);
+    credentials->setObjectName(QStringLiteral("vaultCredentialsCard"));
+    credentials->setShadow(true);
+    auto* cv = new QVBoxLayout(credentials);
+    cv->setContentsMargins(credentials->shadowRoom());
+    cv->setSpacing(0);
+    auto* headerRow = new QWidget;
+    auto* hr = new QHBoxLayout(headerRow);
+    hr->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::lg);
+    hr->setSpacing(Spacing::md);
+    auto* key = new IconView(QStringLiteral("key"), IconSize::lg, Palette::primary, headerRow);
+    key->setBox(
+        VM::credentialsIconBox,
+        ColorRole{"vaultKeyTint", withAlpha(Palette::primary.dark, 0.10), withAlpha(Palette::primary.light, 0.10)},
+        VM::credentialsIconRadius);
+    hr->addWidget(key);
+    hr->addWidget(new AppText(tx("vault.credentials"), AppTextStyles::titleMedium(), 1, headerRow), 1);
+    auto* arrow = new RotatingChevron(QStringLiteral("expand_more"), IconSize::xl, Palette::textSecondary(), headerRow);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    credentialsArrow_ = arrow;
+    hr->addWidget(arrow);
+    auto* header = new TappableSurface(
+        headerRow, [this] { setCredentialsExpanded(!credentialsExpanded_); }, {}, VM::cardRadius);
+    header->setObjectName(QStringLiteral("vaultCredentialsHeader"));
+    credentialsHeader_ = header;
+    cv->addWidget(header);
+    auto* inner = new QWidget;
+    auto* iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(0);
+    const ColorRole dividerRole{"vaultCredentialsDivider", withAlpha(QColor(Qt::white), 0.10),
+                                withAlpha(QColor(Qt::black), 0.08)};
+    auto* divider = new CardFrame(dividerRole, dividerRole, 0);
+    divider->setFixedHeight(Layout::hairline);
+    iv->addWidget(divider);
+    auto* fields = new QWidget;
+    auto* fv = new QVBoxLayout(fields);
+    fv->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+    fv->setSpacing(Spacing::md);
+    fv->addWidget(username_);
+    fv->addWidget(password_);
+    fv->addWidget(pin_);
+    iv->addWidget(fields);
+    credentialsBody_ = new CollapsibleSection(inner, true);
+    cv->addWidget(credentialsBody_);
+
+    {
+        FormTextFieldOptions o;
+        o.label = optionalMark();
+        o.hint = tx("vault.notes_hint");
+        o.maxLines = VM::notesLines;
+        notes_ = new FormTextField(o);
+        notes_->setObjectName(QStringLiteral("vaultNotesField"));
+    }
+    auto* notesCard = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
+
+    AttachmentPickerBar::Options po;
+    po.imageLabel = tx("vault.add_image");
+    po.fileLabel = tx("vault.add_file");
+    po.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("[add_vault]")); };
+    po.onAddFile = [this] { detach(pickFiles(), this, QStringLiteral("[add_vault]")); };
+    pickerBar_ = new AttachmentPickerBar(po);
+    pickerBar_->setObjectName(QStringLiteral("vaultAttachmentBar"));
+    strip_ = new VaultAttachmentStrip([this](VaultAttachmentStrip::Item i) { openAttachment(i); },
+                                      [this](VaultAttachmentStrip::Item i) { removeAttachment(i); });
+    auto* stripGap = new QWidget;
+    stripGap->setFixedHeight(Spacing::lg);
+    auto* attachmentsCard = new DetailSection(tx("vault.attachments"), QStringLiteral("attach_file"),
+                                              {makeOptionalSectionMarker(), pickerBar_, stripGap, strip_});
+
+    auto* columns = new QWidget;
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(VM::columnGap);
+    row->addWidget(column({categoryCard, basicCard, credentials}, VM::cardGap), 1);
+    row->addWidget(column({notesCard, attachmentsCard}, VM::cardGap), 1);
+
+    saveButton_ = new AppButton(
+        isEdit_ ? tx("common.save") : tx("vault.add_entry"),
+        [this] { detach(save(), this, QStringLiteral("[add_vault]")); }, ButtonVariant::primary, ButtonSize::large);
+    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("add"));
+    saveButton_->setFullWidth(true);
+    saveButton_->setObjectName(QStringLiteral("vaultSaveButton"));
+
+    auto* gap = new QWidget;
+    gap->setFixedHeight(VM::sectionGap);
+    auto* tail = new QWidget;
+    tail->setFixedHeight(VM::sectionGap);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(VM::pagePadding, VM::pagePadding, VM::pagePadding, VM::pagePadding);
+    so.maxWidth = VM::maxWidth;
+    auto* body = new CenteredScrollBody({columns, gap, saveButton_, tail}, so);
+    scroll_ = body;
+    stack_->addWidget(body);
+    applyCategories(categories_);
+    refreshStrip();
+    showBody();
+}
+
+void VaultFormState::setCredentialsExpanded(bool expanded) {
+    credentialsExpanded_ = expanded;
+    if (credentialsBody_) credentialsBody_->setCollapsed(!expanded);
+    if (auto* arrow = static_cast<RotatingChevron*>(credentialsArrow_)) arrow->setTurns(expanded ? 1.0 : 0.0);
+}
+
+void VaultFormState::showBody() {
+    if (!built_) return;
+    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+}
+
+void VaultFormState::setBusy(bool on) {
+    if (busy_ == on) return;
+    busy_ = on;
+    if (saveButton_) saveButton_->setLoading(on);
+    showBody();
+    emit busyChanged(on);
+}
+
+void VaultFormState::refreshStrip() {
+    if (strip_) strip_->show(attachments_);
+}
+
+void VaultFormState::removeAttachment(VaultAttachmentStrip::Item item) {
+    using K = VaultAttachmentStrip::Item::Kind;
+    auto drop = [&item](auto& list) {
+        if (item.index >= 0 && item.index < list.size()) list.removeAt(item.index);
+    };
+    switch (item.kind) {
+    case K::storedPhoto: drop(attachments_.photoUrls); break;
+    case K::newPhoto: drop(attachments_.newPhotos); break;
+    case K::storedFile: drop(attachments_.fileUrls); break;
+    case K::newFile: drop(attachments_.newFiles); break;
+    }
+    refreshStrip();
+}
+
+void VaultFormState::addAttachments(const QList<QByteArray>& photos, const QList<NamedFile>& files) {
+    attachments_.newPhotos << photos;
+    attachments_.newFiles << files;
+    refreshStrip();
+}
+
+void VaultFormState::openAttachment(VaultAttachmentStrip::Item item) {
+    using K = VaultAttachmentStrip::Item::Kind;
+    if (item.kind == K::storedPhoto && item.index < attachments_.photoUrls.size()) {
+        PhotoViewerDialog::Params p;
+        p.sources = {attachments_.photoUrls[item.index]};
+        p.fileName = QStringLiteral("vault_photo");
+        PhotoViewerDialog::open(this, p);
+    } else if (item.kind == K::newPhoto && item.index < attachments_.newPhotos.size()) {
+        PhotoViewerDialog::Params p;
+        p.bytes = attachments_.newPhotos[item.index];
+        p.fileName = QStringLiteral("vault_photo");
+        PhotoViewerDialog::open(this, p);
+    } else {
+        detach(openFile(item), this, QStringLiteral("[add_vault]"));
+    }
+}
+
+QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
+    using K = VaultAttachmentStrip::Item::Kind;
+    QPointer<VaultFormState> self(this);
+    const bool stored = item.kind == K::storedFile;
+    const QString logText = stored ? QStringLiteral("[add_vault] open existing file error: ")
+                                   : QStringLiteral("[add_vault] open new file error: ");
+    try {
+        bool opened = false;
+        if (stored) {
+            if (item.index >= attachments_.fileUrls.size()) co_return;
+            const QString url = attachments_.fileUrls[item.index];
+            QCoro::Task<bool> open = openAttachmentFile(url, QPointer<QWidget>(this), fileNameFromStorageUrl(url));
+            opened = co_await std::move(open);
+        } else {
+            if (item.index >= attachments_.newFiles.size()) co_return;
+            const NamedFile file = attachments_.newFiles[item.index];
+            // Written where only this user can read it, under one safe name component.
+            QString name = safeFileName(file.name);
+            if (name.isEmpty()) name = QStringLiteral("vault_file.") + fileExtensionOf(file.name);
+            const QString path = appTempDir() + QLatin1Char('/') + name;
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.bytes) != file.bytes.size())
+                throw std::runtime_error("the file could not be written for opening");
+            out.close();
+            QCoro::Task<bool> open = openAttachmentFile(path, QPointer<QWidget>(this), name);
+            opened = co_await std::move(open);
+        }
+        if (!opened && self) showErrorToast(self, tx("common.error"));
+    } catch (...) {
+        debugLog(logText + errorText(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> VaultFormState::pickImages() {
+    QPointer<VaultFormState> self(this);
+    try {
+        QList<PickedFile> picked;
+        if (deps_.picker) {
+            QCoro::Task<QList<PickedFile>> picking = deps_.picker->pickImages(true, VM::pickedImageWidth);
+            picked = co_await std::move(picking);
+        } else {
+            QCoro::Task<QList<PickedFile>> picking = pickGalleryImages();
+            picked = co_await std::move(picking);
+        }
+        if (!self || picked.isEmpty()) co_return;
+        int tooLarge = 0;
+        QList<QByteArray> accepted;
+        for (const PickedFile& f : picked) {
+            if (f.size > VaultLimits::maxImageBytes) {
+                ++tooLarge;
+                continue;
+            }
+            accepted << f.bytes;
+        }
+        QCoro::Task<PhotoCompression> compressing = PhotoCompressor::compressWithProgress(this, accepted);
+        const PhotoCompression result = co_await std::move(compressing);
+        if (!self) co_return;
+        addAttachments(result.images, {});
+        if (tooLarge + result.skipped > 0) showErrorToast(this, tx("vault.image_too_large"));
+        if (!attachments_.newPhotos.isEmpty()) showSuccessToast(this, tx("vault.images_added"));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("Image picker error: ") + errorText(error));
+        if (self) showPickError(self, error);
+    }
+}
+
+QCoro::Task<void> VaultFormState::pickFiles() {
+    QPointer<VaultFormState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> picking = picker().pickFiles(true);
+        const QList<PickedFile> picked = co_await std::move(picking);
+        if (!self || picked.isEmpty()) co_return;
+        int skipped = 0;
+        for (const PickedFile& f : picked) {
+            if (isVaultImageFileName(f.name)) {
+                ++skipped;
+                continue;
+            }
+            if (f.bytes.isEmpty()) continue;
+            if (f.size > VaultLimits::maxFileBytes || f.bytes.size() > VaultLimits::maxFileBytes) {
+                ToastOptions longer;
+                longer.durationMs = Durations::toastError;
+                showToast(this, tx("vault.file_too_large"), ToastType::error, longer);
+                continue;
+            }
+            addAttachments({}, {NamedFile{f.bytes, f.name}});
+        }
+        if (!attachments_.newFiles.isEmpty()) showSuccessToast(this, tx("vault.files_added"));
+        if (skipped > 0) showErrorToast(this, tx("common.documents_only"));
+    } catch (...) {
+        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+void VaultFormState::scrollToTitle() { scrollFormTo(scroll_, titleError_ ? title_ : nullptr); }
+
+QCoro::Task<void> VaultFormState::save() {
+    if (busy_ || !built_) co_return;
+    QPointer<VaultFormState> self(this);
+    titleError_ = false;
+    if (title_->validate()) {
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->scrollToTitle();
+        });
+        co_return;
+    }
+    saving_ = true;
+    setBusy(true);
+    const VaultRepo repo = deps_.repo;
+    const QString userId = repo.currentUserId().value_or(QString());
+    const qint64 ms = nowMs();
+    const QString title = trimmedText(title_);
+    const bool edit = isEdit_ && entryId_.has_value();
+    const std::optional<QString> id = edit ? entryId_ : std::nullopt;
+    const FormAttachments picked = attachments_;
+    const std::optional<Json> baseline = loader_->baseline();
+    bool close = false;
+    try {
+        // Photos, then files; an attachment whose upload gave nothing is left out.
+        QStringList photos = picked.photoUrls;
+        for (int i = 0; i < picked.newPhotos.size(); ++i) {
+            const QString path = vaultUploadPath(userId, QStringLiteral("vault_img"), ms, i, title,
+                                                 i + int(picked.photoUrls.size()), QStringLiteral("jpg"));
+            QCoro::Task<std::optional<QString>> upload = repo.uploadFile(
+                path, picked.newPhotos[i], QStringLiteral("image_urls"), id, QStringLiteral("image/jpeg"));
+            const std::optional<QString> url = co_await std::move(upload);
+            if (!url) continue;
+            if (url->isEmpty()) throw StuckFileError();
+            photos << *url;
+        }
+        QStringList files = picked.fileUrls;
+        for (int i = 0; i < picked.newFiles.size(); ++i) {
+            const NamedFile& f = picked.newFiles[i];
+            const QString path = vaultUploadPath(userId, QStringLiteral("vault_file"), ms, i, title,
+                                                 i + int(picked.fileUrls.size()), fileExtensionOf(f.name));
+            QCoro::Task<std::optional<QString>> upload =
+                repo.uploadFile(path, f.bytes, QStringLiteral("pdf_urls"), id, vaultAttachmentContentType(f.name));
+            const std::optional<QString> url = co_await std::move(upload);
+            if (!url) continue;
+            if (url->isEmpty()) throw StuckFileError();
+            files << *url;
+        }
+        if (!self) co_return;
+
+        Json fields = Json::object();
+        fields["title"] = title.toStdString();
+        fields["search_title"] = title.toLower().toStdString();
+        fields["category"] = category_.toStdString();
+        fields["username"] = trimmedText(username_).toStdString();
+        fields["password"] = trimmedText(password_).toStdString();
+        fields["pin"] = trimmedText(pin_).toStdString();
+        fields["url"] = trimmedText(url_).toStdString();
+        fields["notes"] = trimmedText(notes_).toStdString();
+        Json photoList = Json::array(), fileList = Json::array();
+        for (const QString& u : photos) photoList.push_back(u.toStdString());
+        for (const QString& u : files) fileList.push_back(u.toStdString());
+        fields["image_urls"] = photoList;
+        fields["pdf_urls"] = fileList;
+
+        if (edit) {
+            QCoro::Task<std::optional<VaultEntry>> readBefore = repo.getEntry(*id);
+            const std::optional<VaultEntry> before = co_await std::move(readBefore);
+            QCoro::Task<void> update = repo.updateEntry(*id, fields, baseline);
+            co_await std::move(update);
+            if (before) {
+                QCoro::Task<void> removed =
+                    forEachDroppedUrl([repo](QString url) { return repo.deleteStorageFile(std::move(url)); },
+                                      photos + files, before->imageUrls + before->pdfUrls);
+                co_await std::move(removed);
+                const QList<VaultHistoryStep> steps =
+                    vaultEditHistory(before->toJson(), fields, before->imageUrls, before->pdfUrls, photos, files);
+                for (const VaultHistoryStep& step : steps) {
+                    QCoro::Task<void> history = repo.addHistory(*id, step.type, step.note, step.details);
+                    co_await std::move(history);
+                }
+            }
+            if (self) showSuccessToast(self, tx("vault.update_success"));
+        } else {
+            fields["is_favorite"] = false;
+            QCoro::Task<QString> insert = repo.insertEntry(fields);
+            const QString newId = co_await std::move(insert);
+            for (const QStringList* list : {&photos, &files})
+                for (const QString& u : *list) {
+                    if (u.startsWith(QLatin1String("http"))) continue;
+                    QCoro::Task<void> fix = repo.fixUploadQueueParentId(u, newId);
+                    co_await std::move(fix);
+                }
+            Json details = Json::object();
+            details["title"] = title.toStdString();
+            details["category"] = fields["category"];
+            QCoro::Task<void> history = repo.addHistory(newId, QStringLiteral("created"), std::nullopt, details);
+            co_await std::move(history);
+            if (self) showSuccessToast(self, tx("vault.add_success"));
+        }
+        close = true;
+    } catch (const StuckFileError&) {
+        if (self) showErrorToast(self, tx("sync.stuck_file_title"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_vault] save error: ") + errorTextWithoutDetails(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+    if (!self) co_return;
+    saving_ = false;
+    setBusy(loader_->isLoading());
+    if (close) closeForm();
+}
+
+QCoro::Task<void> VaultFormState::confirmDelete() {
+    if (!isEdit_ || !entryId_) co_return;
+    QPointer<VaultFormState> self(this);
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        QCoro::Task<bool> ask = deps_.confirmDelete(this, trimmedText(title_));
+        confirmed = co_await std::move(ask);
+    } else {
+        ConfirmOptions o;
+        o.confirmLabel = tx("common.delete");
+        o.showCancel = true;
+        QCoro::Task<std::optional<bool>> ask =
+            showConfirmSheet(this, translateArgs(QStringLiteral("vault.delete_confirm"), {trimmedText(title_)}),
+                             tx("vault.delete_title"), o);
+        const std::optional<bool> answer = co_await std::move(ask);
+        confirmed = answer.value_or(false);
+    }
+    if (!self || !confirmed) co_return;
+    const QString id = *entryId_;
+    if (guard_) guard_->markOwnDelete();
+    DeletedRecordGuard::instance().markOwnDeletion(recordKey());
+    try {
+        QCoro::Task<void> remove = deps_.repo.deleteEntry(id);
+        co_await std::move(remove);
+        if (!self) co_return;
+        closeForm();
+        showSuccessToast(self, tx("vault.delete_success"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_vault] delete error: ") + errorTextWithoutDetails(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> VaultFormState::toggleFavorite() {
+    if (!isEdit_ || !entryId_) co_return;
+    QPointer<VaultFormState> self(this);
+    try {
+        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(*entryId_, favorite_);
+        co_await std::move(toggle);
+        if (!self) co_return;
+        favorite_ = !favorite_;
+        emit favoriteChanged(favorite_);
+        showSuccessToast(this, tx(favorite_ ? "vault.added_to_favorites" : "vault.removed_from_favorites"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_vault] favourite error: ") + errorTextWithoutDetails(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+}
+
+int VaultFormState::switchToAddMode() {
+    const int lost = recreateAttachments(attachments_, RecreateRule::vaultEntry());
+    isEdit_ = false;
+    entryId_.reset();
+    favorite_ = false;
+    if (saveButton_) {
+        saveButton_->setLabel(tx("vault.add_entry"));
+        saveButton_->setIcon(QStringLiteral("add"));
+    }
+    refreshStrip();
+    showBody();
+    emit modeChanged(false);
+    return lost;
+}
+
+void VaultFormState::closeForm() {
+    if (deps_.close) deps_.close();
+}
+
+void VaultFormState::startTourIfDue() {
+    if (tourChecked_ || isEdit_) return;
+    tourChecked_ = true;
+    const QString tour = QStringLiteral("vault_add");
+    if (!isTourActive(tour)) return;
+    const QList<TourStepRow> rows = {
+        {QStringLiteral("category"), QStringLiteral("vaultCategoryCard")},
+        {QStringLiteral("title"), QStringLiteral("vaultTitleField")},
+        {QStringLiteral("url"), QStringLiteral("vaultUrlField")},
+        {QStringLiteral("credentials"), QStringLiteral("vaultCredentialsCard")},
+        {QStringLiteral("notes"), QStringLiteral("vaultNotesField")},
+        {QStringLiteral("attachments"), QStringLiteral("vaultAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
+        {QStringLiteral("save"), QStringLiteral("vaultSaveButton"), TourShape::RoundedRect, TourSide::Top},
+    };
+    runScreenTour(this, tour, buildTourSteps(tour, rows), true);
+}
+
+// ---- AddVaultEntryScreen ----
+
+AddVaultEntryScreen::AddVaultEntryScreen(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router,
+                                         QWidget* parent)
+    : AppScaffold(tx(entryId ? "vault.edit_entry" : "vault.add_entry"), nullptr, parent) {
+    setObjectName(QStringLiteral("addVaultEntryScreen"));
+    if (!deps.close && router) {
+        QPointer<AppRouter> r(router);
+        QPointer<AddVaultEntryScreen> self(this);
+        deps.close = [r, self] {
+            if (r && self && r->currentPage() == self) r->popWithoutValue();
+        };
+    }
+    const bool edit = entryId.has_value();
+    form_ = new VaultFormState(std::move(entryId), std::move(deps), router, this);
+    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("[add_vault]")); });
+    saveAction_->setToolTip(tx("common.save"));
+    if (edit) {
+        favoriteAction_ = new IconButtonBox(
+            QStringLiteral("star_border"), VM::favouriteBoxIcon, Palette::textSecondary, kNoFill, Radius::control,
+            Spacing::smPlus, [this] { detach(form_->toggleFavorite(), form_, QStringLiteral("[add_vault]")); });
+        favoriteAction_->setObjectName(QStringLiteral("vaultFavoriteAction"));
+        favoriteAction_->setAccessibleName(tx("vault.favorite"));
+        deleteAction_ = new IconButtonBox(
+            QStringLiteral("delete"), VM::favouriteBoxIcon, Palette::danger, kNoFill, Radius::control, Spacing::smPlus,
+            [this] { detach(form_->confirmDelete(), form_, QStringLiteral("[add_vault]")); });
+        deleteAction_->setObjectName(QStringLiteral("vaultDeleteAction"));
+        deleteAction_->setAccessibleName(tx("common.delete"));
+    }
+    refreshActions();
+    connect(form_, &VaultFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
+    connect(form_, &VaultFormState::favoriteChanged, this, [this] { refreshActions(); });
+    connect(form_, &VaultFormState::modeChanged, this, [this](bool editing) {
+        if (editing) return;
+        setTitle(tx("vault.add_entry"));
+        if (favoriteAction_) favoriteAction_->hide();
+        if (deleteAction_) deleteAction_->hide();
+        favoriteAction_ = nullptr;
+        deleteAction_ = nullptr;
+        refreshActions();
+    });
+    auto* box = new QVBoxLayout(body());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(form_);
+}
+
+void AddVaultEntryScreen::refreshActions() {
+    QList<QWidget*> actions;
+    if (favoriteAction_) {
+        const bool on = form_->favorite();
+        favoriteAction_->setIcon(on ? QStringLiteral("star") : QStringLiteral("star_border"),
+                                 on ? VaultPalette::favourite : Palette::textSecondary);
+        actions << favoriteAction_;
+    }
+    if (deleteAction_) actions << deleteAction_;
+    actions << saveAction_;
+    setActions(actions);
+}
+
+QWidget* AddVaultEntryScreen::build(AppRouter& router, std::optional<QString> entryId) {
+    return new AddVaultEntryScreen(std::move(entryId), VaultFormDeps{}, &router);
+}
+
+QCoro::Task<void> AddVaultEntryScreen::open(AppRouter& router, std::optional<QString> entryId) {
+    QCoro::Task<std::optional<QVariant>> pushed = router.pushRoute(
+        appPageRoute([entryId](AppRouter& r) -> QWidget* { return AddVaultEntryScreen::build(r, entryId); }));
+    co_await std::move(pushed);
+}
+
+}  // namespace qw

@@ -1,0 +1,240 @@
+#pragma once
+// The vault entry form for a new entry or an edit: category, title and web
+// address, the credentials (collapsed at first), notes, photos and files. It
+// checks the title, uploads new attachments, saves through the vault
+// repository, writes the history of an edit, and closes after a save or a
+// delete. Favourite and delete of an edited entry act at once.
+#include "core/quick_form_memory.h"
+#include "features/framework/record_form_loading.h"
+#include "features/vault/vault_repo.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QStackedLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AttachmentPickerBar;
+class CollapsibleSection;
+class EditFormRecordGuard;
+class FilePicker;
+class FormSaveAction;
+class FormTextField;
+class IconButtonBox;
+class RecordFormLoader;
+class SettingFeed;
+class VaultAttachmentStrip;
+class VaultCategoryGrid;
+
+struct VaultFormDeps {
+    VaultRepo repo = VaultRepo::instance();
+    // Closes the form's page.
+    std::function<void()> close;
+    // The desktop's file dialogs when unset.
+    FilePicker* picker = nullptr;
+    // The milliseconds of upload names; the clock when unset.
+    std::function<qint64()> nowMs;
+    // The delete's confirmation (the title shown); the confirm sheet when unset.
+    std::function<QCoro::Task<bool>(QWidget* form, QString title)> confirmDelete;
+};
+
+// The categories of the form: a grid of tiles, three to a row, each 2.4 times as
+// wide as high, the chosen one in its category's colour.
+class VaultCategoryGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
+    void setCategories(const QStringList& categories, const QString& selected);
+    QStringList categories() const { return categories_; }
+    QString selected() const { return selected_; }
+    QList<QWidget*> tiles() const { return tiles_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void place();
+    std::function<void(const QString&)> onSelect_;
+    QStringList categories_;
+    QString selected_;
+    QList<QWidget*> tiles_;
+};
+
+// The form's photos and files in one sideways strip: existing photos, new photos,
+// existing files, new files, each with its remove button; a hint box while
+// there is none.
+class VaultAttachmentStrip : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        enum class Kind { storedPhoto, newPhoto, storedFile, newFile } kind;
+        int index = 0;  // in its own list
+    };
+    VaultAttachmentStrip(std::function<void(Item)> onOpen, std::function<void(Item)> onRemove,
+                         QWidget* parent = nullptr);
+    void show(const FormAttachments& attachments);
+    QList<QWidget*> tiles() const { return tiles_; }
+    QWidget* emptyBox() const { return empty_; }
+
+private:
+    std::function<void(Item)> onOpen_;
+    std::function<void(Item)> onRemove_;
+    QWidget* content_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QList<QWidget*> tiles_;
+};
+
+class VaultFormState : public QWidget {
+    Q_OBJECT
+public:
+    // Without an entry id the form adds an entry; with one it loads and edits it.
+    // A router lets the form follow its entry's deletion elsewhere.
+    VaultFormState(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router = nullptr,
+                   QWidget* parent = nullptr);
+    ~VaultFormState() override;
+
+    bool isEdit() const { return isEdit_; }
+    bool busy() const { return busy_; }
+    const std::optional<QString>& entryId() const { return entryId_; }
+    QString recordKey() const;
+    const std::optional<Json>& formBaseline() const;
+
+    QCoro::Task<void> loadEntry();
+    QCoro::Task<void> save();
+    QCoro::Task<void> pickImages();
+    QCoro::Task<void> pickFiles();
+    QCoro::Task<void> confirmDelete();
+    QCoro::Task<void> toggleFavorite();
+    void selectCategory(const QString& category);
+    void setCredentialsExpanded(bool expanded);
+    void removeAttachment(VaultAttachmentStrip::Item item);
+    // New photos and files taken into the form (the picks, the gallery).
+    void addAttachments(const QList<QByteArray>& photos, const QList<NamedFile>& files);
+    // The deleted-elsewhere guard kept the input: the form now adds a new entry.
+    int switchToAddMode();
+
+    // What the form holds now.
+    QString category() const { return category_; }
+    bool favorite() const { return favorite_; }
+    bool credentialsExpanded() const { return credentialsExpanded_; }
+    const FormAttachments& attachments() const { return attachments_; }
+    bool titleError() const { return titleError_; }
+
+    // The form's parts (null while an edit's entry loads).
+    FormTextField* titleField() const { return title_; }
+    FormTextField* urlField() const { return url_; }
+    FormTextField* usernameField() const { return username_; }
+    FormTextField* passwordField() const { return password_; }
+    FormTextField* pinField() const { return pin_; }
+    FormTextField* notesField() const { return notes_; }
+    VaultCategoryGrid* categoryGrid() const { return grid_; }
+    CollapsibleSection* credentialsBody() const { return credentialsBody_; }
+    QWidget* credentialsHeader() const { return credentialsHeader_; }
+    AttachmentPickerBar* pickerBar() const { return pickerBar_; }
+    VaultAttachmentStrip* attachmentStrip() const { return strip_; }
+    AppButton* saveButton() const { return saveButton_; }
+    QScrollArea* scroll() const { return scroll_; }
+    EditFormRecordGuard* recordGuard() const { return guard_; }
+
+    // Tests and the gallery: opens an attachment as a tap would.
+    void openAttachment(VaultAttachmentStrip::Item item);
+
+signals:
+    void busyChanged(bool busy);
+    void favoriteChanged(bool favorite);
+    // Edit mode ended (the entry was kept as a new one).
+    void modeChanged(bool edit);
+
+private:
+    void buildForm();
+    void fill(const VaultEntry& entry);
+    void setBusy(bool on);
+    void showBody();
+    void refreshStrip();
+    void scrollToTitle();
+    void applyCategories(const QStringList& categories);
+    void closeForm();
+    void startTourIfDue();
+    QCoro::Task<void> openFile(VaultAttachmentStrip::Item item);
+    FilePicker& picker() const;
+    qint64 nowMs() const;
+
+    std::optional<QString> entryId_;
+    VaultFormDeps deps_;
+    QPointer<AppRouter> router_;
+    bool isEdit_;
+    bool busy_ = false;
+    bool saving_ = false;
+    bool built_ = false;
+    bool titleError_ = false;
+    bool favorite_ = false;
+    bool credentialsExpanded_ = false;
+    bool passwordShown_ = false;
+    bool pinShown_ = false;
+    bool tourChecked_ = false;
+    QString category_;
+    QStringList categories_;
+    FormAttachments attachments_;
+    std::optional<VaultEntry> loaded_;
+
+    RecordFormLoader* loader_;
+    EditFormRecordGuard* guard_ = nullptr;
+    std::unique_ptr<SettingFeed> categoriesFeed_;
+    QStackedLayout* stack_;
+    QScrollArea* scroll_ = nullptr;
+    VaultCategoryGrid* grid_ = nullptr;
+    FormTextField* title_ = nullptr;
+    FormTextField* url_ = nullptr;
+    FormTextField* username_ = nullptr;
+    FormTextField* password_ = nullptr;
+    FormTextField* pin_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    IconButtonBox* passwordEye_ = nullptr;
+    IconButtonBox* pinEye_ = nullptr;
+    QWidget* credentialsHeader_ = nullptr;
+    QWidget* credentialsArrow_ = nullptr;
+    CollapsibleSection* credentialsBody_ = nullptr;
+    AttachmentPickerBar* pickerBar_ = nullptr;
+    VaultAttachmentStrip* strip_ = nullptr;
+    AppButton* saveButton_ = nullptr;
+};
+
+// The form's page: the title, favourite and delete of an edit, the save action, the form.
+class AddVaultEntryScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    AddVaultEntryScreen(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router = nullptr,
+                        QWidget* parent = nullptr);
+    VaultFormState* form() const { return form_; }
+    FormSaveAction* saveAction() const { return saveAction_; }
+    IconButtonBox* favoriteAction() const { return favoriteAction_; }
+    IconButtonBox* deleteAction() const { return deleteAction_; }
+
+    // Pushes the form on the router and completes when it closes.
+    static QCoro::Task<void> open(AppRouter& router, std::optional<QString> entryId);
+    // The page of a new entry (the tour flow opens it by itself).
+    static QWidget* build(AppRouter& router, std::optional<QString> entryId);
+
+private:
+    void refreshActions();
+
+    VaultFormState* form_;
+    FormSaveAction* saveAction_;
+    IconButtonBox* favoriteAction_ = nullptr;
+    IconButtonBox* deleteAction_ = nullptr;
+};
+
+}  // namespace qw

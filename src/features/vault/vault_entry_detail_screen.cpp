@@ -1,0 +1,515 @@
+#include "features/vault/vault_entry_detail_screen.h"
+
+#include "backend/backend_errors.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/queries/vault_dao.h"
+#include "features/attachments/attachment_section.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "features/vault/add_vault_entry_screen.h"
+#include "features/vault/vault_pieces.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_text_styles.h"
+#include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/copyable_secret_field.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/history/history_tile.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/display_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/vault_style.h"
+#include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QClipboard>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace VM = VaultMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vbox(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+ColorRole tintOf(const char* name, const QColor& color, double alpha) {
+    return ColorRole{name, withAlpha(color, alpha), withAlpha(color, alpha)};
+}
+
+// A card heading: the icon in the accent, the title, and the hairline below.
+QWidget* cardHeading(const QString& icon, const QString& title, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* v = vbox(holder, Spacing::md);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(DisplayMetrics::cardIconGap);
+    row->addWidget(new IconView(icon, IconSize::lg, Palette::primary, holder));
+    row->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, holder), 1);
+    v->addLayout(row);
+    const ColorRole dividerRole{"vaultCardDivider", withAlpha(QColor(Qt::white), 0x1A / 255.0),
+                                withAlpha(QColor(Qt::black), 0x14 / 255.0)};
+    auto* line = new CardFrame(dividerRole, dividerRole, 0, holder);
+    line->setFixedHeight(Layout::hairline);
+    v->addWidget(line);
+    return holder;
+}
+
+// The details page's category tile: the icon on a tinted square with a soft shadow of its colour.
+QWidget* categoryTile(const QString& category, QWidget* parent) {
+    const QColor color = vaultCategoryColor(category);
+    auto* tile = new IconView(vaultCategoryIcon(category), VM::categoryTileIcon,
+                              ColorRole{"vaultTileIcon", color, color}, parent);
+    tile->setBox(VM::categoryTile, tintOf("vaultTileFill", color, 0.15), VM::categoryTileRadius);
+    auto* shadow = new QGraphicsDropShadowEffect(tile);
+    shadow->setBlurRadius(VM::categoryShadowBlur);
+    shadow->setOffset(0, VM::categoryShadowOffset);
+    shadow->setColor(withAlpha(color, 0.20));
+    tile->setGraphicsEffect(shadow);
+    return tile;
+}
+
+// A small chip: optional icon and a text on a tint.
+QWidget* chip(const QString& icon, const QString& text, const TextStyle& style, const ColorRole& fill,
+              const ColorRole& iconColor, AppText** label, QWidget* parent) {
+    auto* box =
+        new CardFrame(fill, ColorRole{"vaultChipBorder", Qt::transparent, Qt::transparent}, VM::chipRadius, parent);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(DisplayMetrics::badgePadH, DisplayMetrics::badgePadV, DisplayMetrics::badgePadH,
+                          DisplayMetrics::badgePadV);
+    h->setSpacing(Spacing::xs);
+    if (!icon.isEmpty()) h->addWidget(new IconView(icon, IconSize::xs, iconColor, box));
+    auto* t = new AppText(text, style, 1, box);
+    h->addWidget(t);
+    if (label) *label = t;
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return box;
+}
+
+}  // namespace
+
+QString vaultUrlToOpen(const QString& stored) {
+    const QString url = stored.trimmed();
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return url;
+    return QStringLiteral("https://") + url;
+}
+
+VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("vault.details"), new QWidget, parent), entryId_(std::move(entryId)), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("vaultEntryDetailScreen"));
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    passwordTimer_ = timers.create();
+    pinTimer_ = timers.create();
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("vault.not_found"), AppTextStyles::bodyMediumSecondary(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+
+    guard_ = new DetailRecordGuard(this, vaultRecordKey(entryId_), detailPageRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return e.title; });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+
+    showPage();
+    QPointer<VaultEntryDetailScreen> self(this);
+    watch_->start(deps_.repo.watchEntry(entryId_), [self](const std::optional<VaultEntry>& shown) {
+        if (!self || self->closed_) return;
+        self->loading_ = false;
+        self->setEntry(shown);
+    });
+}
+
+VaultEntryDetailScreen::~VaultEntryDetailScreen() {
+    closed_ = true;
+    passwordTimer_->stop();
+    pinTimer_->stop();
+    historyStream_.cancel();
+    watch_.reset();
+}
+
+DesktopOpener& VaultEntryDetailScreen::opener() const {
+    return deps_.opener ? *deps_.opener : DesktopOpener::instance();
+}
+
+void VaultEntryDetailScreen::setEntry(const std::optional<VaultEntry>& entry) {
+    entry_ = entry;
+    if (banner_ && entry_) banner_->setRecordName(entry_->title);
+    showPage();
+}
+
+void VaultEntryDetailScreen::showPage() {
+    if (loading_) {
+        stack_->setCurrentWidget(spinnerPage_);
+        return;
+    }
+    if (!entry_) {
+        stack_->setCurrentWidget(notFoundPage_);
+        setActions({});
+        favorite_ = nullptr;
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    if (!edit_) {
+        favorite_ = new VaultFavouriteToggle(VM::favouriteBox, VM::favouriteBoxIcon, Radius::control,
+                                             [this] { detach(toggleFavorite(), this, QStringLiteral("[Vault]")); });
+        edit_ = new AppButton(
+            tx("common.edit"), [this] { detach(openEditor(), this, QStringLiteral("[Vault]")); },
+            ButtonVariant::outline, ButtonSize::medium);
+        edit_->setIcon(QStringLiteral("edit"));
+        auto* actions = new QWidget;
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Spacing::sm);
+        row->addWidget(favorite_);
+        row->addWidget(edit_);
+        setActions({actions});
+    }
+    favorite_->setOn(entry_->isFavorite);
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+}
+
+void VaultEntryDetailScreen::buildContent() {
+    auto* content = new QWidget;
+    auto* v = vbox(content);
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("vault"), entryId_, entry_ ? entry_->title : QString(),
+        [this](const QString& location) {
+            if (deps_.go) deps_.go(location);
+        },
+        deps_.todos, content);
+    v->addWidget(banner_);
+
+    auto* cardsHost = new QWidget(content);
+    cardsLayout_ = vbox(cardsHost);
+    v->addWidget(cardsHost);
+
+    v->addSpacing(VM::cardGap);
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("vault.history");
+    ho.emptyKey = QStringLiteral("vault.no_history");
+    ho.sheetTitleKey = QStringLiteral("vault.full_history");
+    ho.describe = [](const QString& note) { return vaultHistoryNoteText(note); };
+    auto style = [](const char* icon, const ColorRole& color, const char* key, bool counted) {
+        return HistoryEntryStyle{
+            QString::fromLatin1(icon), color(), [key, counted](const Json& details) {
+                if (!counted) return tx(key);
+                qint64 count = 1;
+                if (details.is_object() && details.contains("count") && details["count"].is_number())
+                    count = details["count"].get<qint64>();
+                return translate(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
+            }};
+    };
+    ho.styles.insert(QStringLiteral("created"),
+                     style("add_circle_outline", VaultPalette::historyAdded, "vault.history_created", false));
+    ho.styles.insert(QStringLiteral("updated"),
+                     style("edit_note", VaultPalette::historyUpdated, "vault.history_updated", false));
+    ho.styles.insert(QStringLiteral("favorite_toggled"),
+                     style("star", VaultPalette::favourite, "vault.history_favorite", false));
+    ho.styles.insert(QStringLiteral("photo_added"),
+                     style("add_photo_alternate", VaultPalette::historyAdded, "attachments.photo_added", true));
+    ho.styles.insert(QStringLiteral("photo_removed"),
+                     style("hide_image", VaultPalette::historyRemoved, "attachments.photo_removed", true));
+    ho.styles.insert(QStringLiteral("pdf_added"),
+                     style("picture_as_pdf", VaultPalette::historyAdded, "attachments.pdf_added", true));
+    ho.styles.insert(QStringLiteral("pdf_removed"),
+                     style("picture_as_pdf", VaultPalette::historyRemoved, "attachments.pdf_removed", true));
+    ho.styles.insert(QStringLiteral("file_added"),
+                     style("insert_drive_file", VaultPalette::historyAdded, "attachments.file_added", true));
+    ho.styles.insert(QStringLiteral("file_removed"),
+                     style("insert_drive_file", VaultPalette::historyRemoved, "attachments.file_removed", true));
+    history_ = new RecentHistorySection(ho, content);
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(entryId_);
+    followHistoryStream(history_, historyStream_, QStringLiteral("[Vault] history: "));
+
+    v->addSpacing(VM::sectionGap);
+    delete_ = new AppButton(
+        tx("vault.delete_entry"), [this] { detach(confirmDelete(), this, QStringLiteral("[Vault]")); },
+        ButtonVariant::outline, ButtonSize::medium, content);
+    delete_->setIcon(QStringLiteral("delete"));
+    delete_->setFullWidth(true);
+    v->addWidget(delete_);
+    v->addSpacing(VM::sectionGap);
+
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(VM::pagePadding, VM::pagePadding, VM::pagePadding, VM::pagePadding);
+    so.maxWidth = VM::maxWidth;
+    contentPage_ = new CenteredScrollBody({content}, so, body());
+    stack_->addWidget(contentPage_);
+}
+
+void VaultEntryDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !entry_) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    secretRows_.clear();
+    headerCard_ = credentialsCard_ = notesCard_ = urlRow_ = nullptr;
+    attachmentCount_ = categoryChip_ = nullptr;
+    attachments_ = nullptr;
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    auto* v = vbox(group);
+    auto* columns = new QHBoxLayout();
+    columns->setSpacing(VM::columnGap);
+    headerCard_ = buildHeaderCard();
+    columns->addWidget(headerCard_, 1, Qt::AlignTop);
+    const VaultEntry& e = *entry_;
+    const bool credentials = !e.username.value_or(QString()).isEmpty() || !e.password.value_or(QString()).isEmpty() ||
+                             !e.pin.value_or(QString()).isEmpty();
+    if (credentials) {
+        credentialsCard_ = buildCredentialsCard();
+        columns->addWidget(credentialsCard_, 1, Qt::AlignTop);
+    }
+    v->addLayout(columns);
+    if (!e.notes.value_or(QString()).isEmpty()) {
+        v->addSpacing(VM::cardGap);
+        notesCard_ = buildNotesCard();
+        v->addWidget(notesCard_);
+    }
+    if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) {
+        v->addSpacing(VM::cardGap);
+        attachments_ = new QWAttachmentSection(e.imageUrls, e.pdfUrls, e.title, group);
+        v->addWidget(attachments_);
+    }
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* VaultEntryDetailScreen::buildHeaderCard() {
+    const VaultEntry& e = *entry_;
+    const QString category = e.category.trimmed();
+    const QColor color = vaultCategoryColor(category);
+    auto* card = new CardFrame(Palette::surface, Palette::border, VM::headerRadius);
+    card->setObjectName(QStringLiteral("vaultHeaderCard"));
+    card->setShadow(true);
+    auto* v = new QVBoxLayout(card);
+    const QMargins room = card->shadowRoom();
+    v->setContentsMargins(room.left() + Spacing::xxl, room.top() + Spacing::xxl, room.right() + Spacing::xxl,
+                          room.bottom() + Spacing::xxl);
+    v->setSpacing(0);
+    v->addWidget(categoryTile(category, card), 0, Qt::AlignHCenter);
+    v->addSpacing(Spacing::lg);
+    auto* title = new AppText(e.title, AppTextStyles::headlineSmall(), 0, card);
+    title->setAlignment(Qt::AlignHCenter);
+    v->addWidget(title);
+    v->addSpacing(Spacing::sm);
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(Spacing::sm);
+    chips->addStretch(1);
+    const QString label = category.isEmpty() ? QStringLiteral("-") : translate(category);
+    chips->addWidget(chip({}, label, AppTextStyles::overline().withWeight(600).withColor(color),
+                          tintOf("vaultCategoryChip", color, 0.10), Palette::textSecondary, &categoryChip_, card));
+    const qsizetype attached = e.imageUrls.size() + e.pdfUrls.size();
+    if (attached > 0)
+        chips->addWidget(chip(QStringLiteral("attach_file"), QString::number(attached),
+                              AppTextStyles::hint().withWeight(600), Palette::raised, Palette::textSecondary,
+                              &attachmentCount_, card));
+    chips->addStretch(1);
+    v->addLayout(chips);
+    const QString url = e.url.value_or(QString());
+    if (!url.isEmpty()) {
+        v->addSpacing(Spacing::lg);
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+        h->setSpacing(Spacing::sm);
+        h->addWidget(new IconView(QStringLiteral("open_in_new"), VM::urlIcon, Palette::primary, row));
+        auto* text = new AppText(url, AppTextStyles::overline().withColor(Palette::primary()), 1, row);
+        h->addWidget(text, 1);
+        auto* surface = new TappableSurface(
+            row, [this] { openUrl(); }, {}, VM::urlRadius, card);
+        surface->setBackground(withAlpha(Palette::primary(), 0.10));
+        surface->setObjectName(QStringLiteral("vaultUrlRow"));
+        urlRow_ = surface;
+        v->addWidget(surface);
+    }
+    return card;
+}
+
+QWidget* VaultEntryDetailScreen::buildCredentialsCard() {
+    const VaultEntry& e = *entry_;
+    auto* card = new CardFrame(Palette::surface, Palette::border, VM::cardRadius);
+    card->setObjectName(QStringLiteral("vaultCredentialsDetail"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::lg);
+    v->setSpacing(Spacing::sm);
+    v->addWidget(cardHeading(QStringLiteral("key"), tx("vault.credentials"), card));
+    auto add = [this, v, card](CopyableSecretFieldOptions o) {
+        auto* field = new CopyableSecretField(std::move(o), card);
+        secretRows_ << field;
+        v->addWidget(field);
+    };
+    const QString username = e.username.value_or(QString());
+    if (!username.isEmpty()) {
+        CopyableSecretFieldOptions o;
+        o.icon = QStringLiteral("person_outline");
+        o.label = tx("vault.username");
+        o.value = username;
+        o.onCopy = [this, username] { copySecret(username, tx("vault.username")); };
+        add(o);
+    }
+    const QString password = e.password.value_or(QString());
+    if (!password.isEmpty()) {
+        CopyableSecretFieldOptions o;
+        o.icon = QStringLiteral("password");
+        o.label = tx("common.password");
+        o.value = showPassword_ ? password : QString(8, QChar(0x2022));
+        o.secret = true;
+        o.revealed = showPassword_;
+        o.autoHideMs = int(kRevealTime.count());
+        o.onToggleReveal = [this] { togglePasswordReveal(); };
+        o.onCopy = [this, password] { copySecret(password, tx("common.password")); };
+        add(o);
+    }
+    const QString pin = e.pin.value_or(QString());
+    if (!pin.isEmpty()) {
+        CopyableSecretFieldOptions o;
+        o.icon = QStringLiteral("pin");
+        o.label = tx("vault.pin");
+        o.value = showPin_ ? pin : QString(4, QChar(0x2022));
+        o.secret = true;
+        o.revealed = showPin_;
+        o.autoHideMs = int(kRevealTime.count());
+        o.onToggleReveal = [this] { togglePinReveal(); };
+        o.onCopy = [this, pin] { copySecret(pin, tx("vault.pin")); };
+        add(o);
+    }
+    return card;
+}
+
+QWidget* VaultEntryDetailScreen::buildNotesCard() {
+    auto* card = new CardFrame(Palette::surface, Palette::border, VM::cardRadius);
+    card->setObjectName(QStringLiteral("vaultNotesCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    v->setSpacing(Spacing::md);
+    v->addWidget(cardHeading(QStringLiteral("note"), tx("common.notes"), card));
+    auto* notes = new AppText(entry_->notes.value_or(QString()), AppTextStyles::bodyMedium(), 0, card);
+    notes->setObjectName(QStringLiteral("vaultNotesText"));
+    v->addWidget(notes);
+    return card;
+}
+
+void VaultEntryDetailScreen::toggleReveal(bool& shown, std::unique_ptr<Timer>& timer) {
+    timer->stop();
+    shown = !shown;
+    rebuildCards();
+    if (!shown) return;
+    QPointer<VaultEntryDetailScreen> self(this);
+    timer->start(kRevealTime, [self, &shown] {
+        if (!self || self->closed_) return;
+        shown = false;
+        self->rebuildCards();
+    });
+}
+
+void VaultEntryDetailScreen::togglePasswordReveal() { toggleReveal(showPassword_, passwordTimer_); }
+
+void VaultEntryDetailScreen::togglePinReveal() { toggleReveal(showPin_, pinTimer_); }
+
+void VaultEntryDetailScreen::copySecret(const QString& value, const QString& label) {
+    if (value.isEmpty()) return;
+    copyWithNotice(this, value, label);
+}
+
+QCoro::Task<void> VaultEntryDetailScreen::toggleFavorite() {
+    QPointer<VaultEntryDetailScreen> self(this);
+    const bool current = entry_ ? entry_->isFavorite : false;
+    try {
+        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(entryId_, current);
+        co_await std::move(toggle);
+    } catch (...) {
+        debugLog(QStringLiteral("[Vault] favourite error: ") + errorTextWithoutDetails(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> VaultEntryDetailScreen::openEditor() {
+    if (deps_.edit) {
+        QCoro::Task<void> edit = deps_.edit(entryId_);
+        co_await std::move(edit);
+    } else if (deps_.router) {
+        QCoro::Task<void> edit = AddVaultEntryScreen::open(*deps_.router, entryId_);
+        co_await std::move(edit);
+    }
+}
+
+void VaultEntryDetailScreen::closePage() {
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+QCoro::Task<void> VaultEntryDetailScreen::confirmDelete() {
+    QPointer<VaultEntryDetailScreen> self(this);
+    const QString title = entry_ ? entry_->title : QString();
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
+        confirmed = co_await std::move(ask);
+    } else {
+        ConfirmOptions o;
+        o.confirmLabel = tx("common.delete");
+        o.showCancel = true;
+        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
+            this, translateArgs(QStringLiteral("vault.delete_confirm"), {title}), tx("vault.delete_title"), o);
+        const std::optional<bool> answer = co_await std::move(ask);
+        confirmed = answer.value_or(false);
+    }
+    if (!confirmed || !self || self->closed_) co_return;
+    self->guard_->markDeleteStarted();
+    try {
+        QCoro::Task<void> remove = self->deps_.repo.deleteEntry(self->entryId_);
+        co_await std::move(remove);
+        if (!self || self->closed_) co_return;
+        showSuccessToast(self, tx("vault.delete_success"));
+        self->closePage();
+    } catch (...) {
+        debugLog(QStringLiteral("[Vault] delete error: ") + errorTextWithoutDetails(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+void VaultEntryDetailScreen::openUrl() {
+    if (!entry_) return;
+    const QString stored = entry_->url.value_or(QString());
+    if (stored.trimmed().isEmpty()) return;
+    const QUrl url(vaultUrlToOpen(stored), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !opener().canOpenUrl(url) ||
+        !opener().openUrlIn(url, UrlLaunchMode::externalApplication))
+        showErrorToast(this, tx("vault.url_error"));
+}
+
+}  // namespace qw
