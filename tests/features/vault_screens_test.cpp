@@ -110,6 +110,14 @@ protected:
             asked << title;
             co_return true;
         };
+        deps.isTourActive = [this](const QString& tour) {
+            toursAsked << tour;
+            return true;
+        };
+        deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
+            tourSteps << steps;
+            tourClose = std::move(closeForm);
+        };
         auto* form = new VaultFormState(id, deps);
         window->layout()->addWidget(form);
         form->show();
@@ -167,10 +175,34 @@ protected:
     RecordingUrlOpener opener;
     int closed = 0;
     int left = 0;
+    QStringList toursAsked;
+    QList<QList<TourStep>> tourSteps;
+    std::function<void()> tourClose;
     QStringList asked, went, edited;
 };
 
 // ---- the form ----
+
+TEST_F(VaultScreensTest, TheAddTourRunsOnceOverTheFormAndItsEndClosesTheForm) {
+    VaultFormState* form = openForm();
+    settle();
+    ASSERT_EQ(tourSteps.size(), 1);
+    QStringList keys;
+    for (const TourStep& step : tourSteps.first()) {
+        keys << step.key;
+        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
+    }
+    EXPECT_EQ(keys, (QStringList{"_intro", "category", "title", "url", "credentials", "notes", "attachments", "save"}));
+    tourClose();
+    EXPECT_EQ(closed, 1) << "the tour's end closes the form";
+
+    openForm(addEntry("Gate"));
+    settle();
+    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(toursAsked, QStringList{"vault_add"});
+}
 
 TEST_F(VaultScreensTest, ATitleOfSpacesIsRefusedAndATitleIsSavedTrimmed) {
     VaultFormState* form = openForm();

@@ -986,7 +986,7 @@ void VaultFormState::startTourIfDue() {
     if (tourChecked_ || isEdit_) return;
     tourChecked_ = true;
     const QString tour = QStringLiteral("vault_add");
-    if (!isTourActive(tour)) return;
+    if (!(deps_.isTourActive ? deps_.isTourActive(tour) : isTourActive(tour))) return;
     const QList<TourStepRow> rows = {
         {QStringLiteral("category"), QStringLiteral("vaultCategoryCard")},
         {QStringLiteral("title"), QStringLiteral("vaultTitleField")},
@@ -996,7 +996,16 @@ void VaultFormState::startTourIfDue() {
         {QStringLiteral("attachments"), QStringLiteral("vaultAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
         {QStringLiteral("save"), QStringLiteral("vaultSaveButton"), TourShape::RoundedRect, TourSide::Top},
     };
-    runScreenTour(this, tour, buildTourSteps(tour, rows), true);
+    // The tour's end, skip or exit-all is recorded, then the form closes.
+    QPointer<VaultFormState> self(this);
+    auto closeForm = [self] {
+        if (self) self->closeForm();
+    };
+    if (deps_.runTour) {
+        deps_.runTour(this, buildTourSteps(tour, rows), closeForm);
+        return;
+    }
+    runAddScreenTour(this, tour, rows, closeForm);
 }
 
 // ---- AddVaultEntryScreen ----

@@ -6,6 +6,7 @@
 // delete. Favourite and delete of an edited entry act at once.
 #include "core/quick_form_memory.h"
 #include "features/framework/record_form_loading.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/vault/vault_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -45,6 +46,9 @@ struct VaultFormDeps {
     std::function<qint64()> nowMs;
     // The delete's confirmation (the title shown); the confirm sheet when unset.
     std::function<QCoro::Task<bool>(QWidget* form, QString title)> confirmDelete;
+    // The tour settings and the tour overlay when unset; the runner gets what closes the form.
+    std::function<bool(const QString& tourId)> isTourActive;
+    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
 };
 
 // The categories of the form: a grid of tiles, three to a row, each 2.4 times as
