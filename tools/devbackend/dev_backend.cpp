@@ -1,6 +1,7 @@
 #include "dev_backend.h"
 
 #include "dev_error_reports.h"
+#include "dev_form_links.h"
 #include "dev_payments.h"
 #include "dev_realtime.h"
 #include "dev_sync_procedures.h"
@@ -1058,6 +1059,7 @@ void DevBackend::registerDefaults() {
         // the same payment offline meet here when the second one is pushed.
         if (t == "expenses")
             s.uniques.append(UniqueSpec{"uq_expenses_recurring_child", {"parent_recurring_id", "date"}, {"date"}});
+        if (t == "form_links") configureFormLinksTable(*this, s);
         store_->registerTable(s);
     }
     TableSpec settings;
@@ -1141,6 +1143,7 @@ void DevBackend::registerDefaults() {
     registerSyncProcedures(*this);
     registerErrorReportProcedures(*this);
     registerPaymentFunctions(*this);
+    registerFormLinkProcedures(*this);
 }
 
 }  // namespace qw::dev

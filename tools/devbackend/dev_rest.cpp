@@ -786,6 +786,13 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         }
     }
 
+    if (t.spec.beforeInsert) {
+        std::vector<const Json*> fresh;
+        for (const Plan& p : plans)
+            if (p.isNew) fresh.push_back(&p.row);
+        if (!fresh.empty()) t.spec.beforeInsert(caller, fresh);
+    }
+
     std::vector<Json> out;
     std::vector<RowChange> changes;
     {

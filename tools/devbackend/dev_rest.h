@@ -29,6 +29,13 @@ struct RestFailure : std::runtime_error {
     QByteArray body() const;
 };
 
+struct Caller {
+    QString role;  // "anon", "authenticated" or "service_role"
+    QString userId;
+    bool isService() const { return role == QLatin1String("service_role"); }
+    bool isUser() const { return role == QLatin1String("authenticated") && !userId.isEmpty(); }
+};
+
 struct UniqueSpec {
     QString name;
     QStringList columns;
@@ -48,13 +55,9 @@ struct TableSpec {
     bool stampCreatedAt = true;
     bool recordNo = false;  // per-owner running number in `record_no` on insert
     QList<UniqueSpec> uniques;
-};
-
-struct Caller {
-    QString role;  // "anon", "authenticated" or "service_role"
-    QString userId;
-    bool isService() const { return role == QLatin1String("service_role"); }
-    bool isUser() const { return role == QLatin1String("authenticated") && !userId.isEmpty(); }
+    // Runs once every other check of an insert has passed, with the rows it is about to add
+    // (not those it updates); a RestFailure refuses the whole insert, as a trigger would.
+    std::function<void(const Caller& caller, const std::vector<const Json*>& newRows)> beforeInsert;
 };
 
 struct RowChange {
