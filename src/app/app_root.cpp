@@ -26,8 +26,9 @@
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_detail_screen.h"
 #include "features/clients/client_list.h"
-#include "features/clients/client_pick_page.h"
+#include "features/clients/client_selection_screen.h"
 #include "features/clients/clients_screen.h"
+#include "features/clients/form_links_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/expenses/expense_detail_screen.h"
@@ -36,6 +37,7 @@
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
 #include "features/payments/terminal/terminal_settings.h"
+#include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
 #include "features/vault/add_vault_entry_screen.h"
@@ -225,10 +227,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
     applyTheme();
     registerRoutes();
-    // The vehicle form's owner comes from the client pick page of this window.
+    // The vehicle form's owner comes from the client picker of this window.
     setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
         if (!router) co_return std::nullopt;
-        QCoro::Task<std::optional<QVariantMap>> pick = ClientPickPage::open(*router);
+        QCoro::Task<std::optional<QVariantMap>> pick = ClientSelectionScreen::open(*router);
         co_return co_await std::move(pick);
     });
 }
@@ -247,6 +249,13 @@ std::optional<QString> queryValue(const RouteMatch& match, const char* key) {
     const auto it = match.query.constFind(QString::fromLatin1(key));
     if (it == match.query.constEnd()) return std::nullopt;
     return *it;
+}
+
+// The customer form links above the page on top; completes when they close.
+QCoro::Task<void> openFormLinksPage(QPointer<AppRouter> router) {
+    if (!router) co_return;
+    QCoro::Task<std::optional<QVariant>> shown = router->push(QStringLiteral("/clients/form-links"));
+    co_await std::move(shown);
 }
 
 // The screen a shell route shows inside the layout; routes whose screens are not built yet
@@ -293,6 +302,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.addClientScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
         };
+        // The link button and the "form-links" action open the customer form links above the list.
+        deps.openFormLinks = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            return openFormLinksPage(router);
+        };
+        deps.formLinksScreen = []() -> QWidget* { return new FormLinksScreen(); };
         return new ClientsScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/expenses")) {
@@ -316,6 +330,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.leave = [nav] { nav->go(QStringLiteral("/vault")); };
         return new VaultEntryDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
+    if (pattern == QLatin1String("/clients/form-links")) return new FormLinksScreen();
     if (pattern == QLatin1String("/clients/:id")) {
         ClientDetailDeps deps;
         deps.router = router;
@@ -408,6 +423,10 @@ void AppRoot::registerRoutes() {
     // Client rows and client chips open the client above the page they are on.
     setClientDetailOpener(
         [nav](QWidget*, const QString& clientId) { nav->push(QStringLiteral("/clients/") + clientId); });
+    // A search target with "action=create" opens the add form of its kind.
+    SparkTarget::registerCreateForm(TodoLinkType::client, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
+    });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
             auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);

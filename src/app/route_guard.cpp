@@ -57,6 +57,7 @@ const QStringList& shellRoutePatterns() {
                                   "/inbound",
                                   "/inbound/:id",
                                   "/clients",
+                                  "/clients/form-links",
                                   "/clients/:id",
                                   "/vehicles",
                                   "/vehicles/:id",

@@ -34,6 +34,10 @@ BackendConfig BackendConfig::fromEnv(const QMap<QString, QString>& env) {
     c.url = env.value(QStringLiteral("SUPABASE_URL")).trimmed();
     while (c.url.endsWith('/')) c.url.chop(1);
     c.anonKey = env.value(QStringLiteral("SUPABASE_ANON_KEY")).trimmed();
+    // Customers open this address from outside: only an HTTPS origin is handed to them.
+    QString site = env.value(QStringLiteral("FORM_SITE_URL")).trimmed();
+    while (site.endsWith('/')) site.chop(1);
+    if (site.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) c.formSiteUrl = site;
     if (c.url.isEmpty()) throw BackendConfigError(QStringLiteral("SUPABASE_URL is empty in .env"));
     if (c.anonKey.isEmpty()) throw BackendConfigError(QStringLiteral("SUPABASE_ANON_KEY is empty in .env"));
     return c;

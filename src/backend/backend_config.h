@@ -6,8 +6,14 @@
 namespace qw {
 
 struct BackendConfig {
+    BackendConfig(QString url = {}, QString anonKey = {}, QString formSiteUrl = {})
+        : url(std::move(url)), anonKey(std::move(anonKey)), formSiteUrl(std::move(formSiteUrl)) {}
+
     QString url;      // SUPABASE_URL, without a trailing slash
     QString anonKey;  // SUPABASE_ANON_KEY (public)
+    // FORM_SITE_URL: the HTTPS origin of the public customer form site (optional; empty
+    // when not set, and a site that is not HTTPS is not taken).
+    QString formSiteUrl;
 
     // Parses KEY=VALUE lines (comments with #, optional quotes, "export ").
     static QMap<QString, QString> parseEnv(const QByteArray& text);

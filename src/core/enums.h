@@ -104,6 +104,8 @@ QW_ENUM(PosOutcomeApplied, finalized, partial, stillOpen, linkSaved, retry, drop
 QW_ENUM(QuickFlowEntity, client, vehicle, property, job)
 QW_ENUM_NAMED(AssetKind, "_AssetKind", vehicle, property)
 QW_ENUM(SparkModule, client, job, invoice, vehicle, property, inventory, expense, inbound, vault, todo)
+// The kind of record a task links to, and a search target's kind.
+QW_ENUM(TodoLinkType, client, job, invoice, vehicle, property, inventory, expense, inbound, vault, todo)
 QW_ENUM(SparkKind, kayit, ayar, hesap, dahaFazla, komut)
 QW_ENUM_NAMED(Tur, "_Tur", sayi, islec, solParantez)
 QW_ENUM(VkFieldType, text, textList, tokenList, keyList, enumToken, catalogText, catalogTextList, intNum, boolean, tri,

@@ -50,6 +50,14 @@ TEST_F(NavigatorTest, DeepLinkDetailOpensAboveItsList) {
     EXPECT_EQ(router.locations(), (QStringList{"/jobs", "/jobs/J7"}));
 }
 
+TEST_F(NavigatorTest, TheFormLinksPageIsNoClientRecord) {
+    base.signedIn = true;
+    nav.go("/clients/form-links");
+    EXPECT_EQ(router.match("/clients/form-links")->path, "/clients/form-links");
+    EXPECT_TRUE(router.match("/clients/form-links")->params.isEmpty()) << "not read as a client id";
+    EXPECT_EQ(router.match("/clients/c1")->params.value("id"), "c1");
+}
+
 TEST_F(NavigatorTest, SchemeLinkHandedToTheRouterIsMapped) {
     base.signedIn = true;
     nav.go("quillworth://show-client?id=C1");

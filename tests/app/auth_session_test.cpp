@@ -175,7 +175,7 @@ TEST(RecordRouteGuard, RecognisesRecordPages) {
         {"/todo/t1", "todos"},   {"/inbound/o1", "inbound_orders"},
         {"/vault/v1", "vault"},  {"/jobs", nullptr},
         {"/jobs/new", nullptr},  {"/settings/profile", nullptr},
-        {"/dashboard", nullptr},
+        {"/dashboard", nullptr}, {"/clients/form-links", nullptr},
     };
     for (const Case& c : cases) {
         const auto r = recordRouteFor(c.location);

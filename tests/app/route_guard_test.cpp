@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Guard, RouteRedirectTable, ::testing::ValuesIn(kCases),
 TEST(RouteTable, ShellAndTopLevelPathsDoNotOverlap) {
     for (const QString& p : shellRoutePatterns()) EXPECT_FALSE(topLevelRoutePatterns().contains(p)) << p.toStdString();
     EXPECT_EQ(topLevelRoutePatterns().size(), 11);
-    EXPECT_EQ(shellRoutePatterns().size(), 29);
+    EXPECT_EQ(shellRoutePatterns().size(), 30);
 }
 
 }  // namespace

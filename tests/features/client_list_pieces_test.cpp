@@ -155,7 +155,7 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     submission("s4", "gone", false);  // its link is no longer listed
     drainEvents();
     Instant now = Instant::utc(2025, 3, 10, 12);
-    FormLinksSummaryCard card(FeatureRepo(deps()), [&now] { return now; });
+    FormLinksSummaryBar card(FormLinkRepo(deps()), [&now] { return now; });
     ASSERT_TRUE(waitUntil([&] { return card.summary().total == 3 && card.summary().pending == 2; }));
     EXPECT_EQ(card.summary(), (FormLinksSummary{1, 2, 3}));
     EXPECT_EQ(card.activeText(), translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": 1"));
@@ -185,14 +185,14 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     EXPECT_EQ(card.height(), 0);
 }
 
-TEST_F(ClientListPiecesTest, LinkedClientChipTurnsGreyWhenTheClientIsDeleted) {
+TEST_F(ClientListPiecesTest, BoundClientChipTurnsGreyWhenTheClientIsDeleted) {
     const ClientRepo repo(deps());
-    FormLinkRow bound;
+    FormLink bound;
     bound.id = QStringLiteral("l1");
     bound.clientId = QStringLiteral("c1");
-    LinkedClientChip chip(bound, repo);
-    EXPECT_EQ(chip.shown(), LinkedClientChip::Shown::nothing) << "nothing before the client has loaded";
-    ASSERT_TRUE(waitUntil([&] { return chip.shown() == LinkedClientChip::Shown::client; }));
+    BoundClientChip chip(bound, repo);
+    EXPECT_EQ(chip.shown(), BoundClientChip::Shown::nothing) << "nothing before the client has loaded";
+    ASSERT_TRUE(waitUntil([&] { return chip.shown() == BoundClientChip::Shown::client; }));
     EXPECT_EQ(chip.text(), QStringLiteral("Ann Lee"));
     QString opened;
     setClientDetailOpener([&opened](QWidget*, const QString& id) { opened = id; });
@@ -202,18 +202,18 @@ TEST_F(ClientListPiecesTest, LinkedClientChipTurnsGreyWhenTheClientIsDeleted) {
     db().executeBlocking(QStringLiteral("UPDATE clients SET deleted_at = '2025-01-01T00:00:00Z' WHERE id = 'c1'"));
     drainEvents();
     timers_.advance(400);
-    ASSERT_TRUE(waitUntil([&] { return chip.shown() == LinkedClientChip::Shown::deleted; }));
+    ASSERT_TRUE(waitUntil([&] { return chip.shown() == BoundClientChip::Shown::deleted; }));
     EXPECT_EQ(chip.text(), translate(QStringLiteral("form_link.client_deleted")));
     opened.clear();
     chip.tap();
     EXPECT_TRUE(opened.isEmpty()) << "a deleted client's chip ignores taps";
     setClientDetailOpener({});
 
-    FormLinkRow unbound;
+    FormLink unbound;
     unbound.id = QStringLiteral("l2");
-    LinkedClientChip none(unbound, repo);
+    BoundClientChip none(unbound, repo);
     drainEvents();
-    EXPECT_EQ(none.shown(), LinkedClientChip::Shown::nothing);
+    EXPECT_EQ(none.shown(), BoundClientChip::Shown::nothing);
     EXPECT_EQ(none.size(), QSize(0, 0));
 }
 

@@ -31,30 +31,9 @@ QString authErrorKeyFor(const AuthError& error) {
     return authErrorKeyFor(error.message());
 }
 
-QString cleanPhoneNumber(const QString& phone) {
-    static const QRegularExpression junk(QStringLiteral("[\\s\\-\\.\\(\\)]"));
-    QString cleaned = phone;
-    cleaned.remove(junk);
-    if (!cleaned.startsWith(QLatin1Char('+'))) cleaned.prepend(QLatin1Char('+'));
-    return cleaned;
-}
-
-static bool isInternationalNumber(const QString& cleaned) {
-    static const QRegularExpression form(QStringLiteral("^\\+\\d{7,15}$"));
-    // \d would also take other scripts' digits; the backend wants ASCII ones.
-    for (QChar c : cleaned.mid(1))
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return form.match(cleaned).hasMatch();
-}
-
-bool isValidPhoneNumber(const std::optional<QString>& phone) {
-    if (!phone) return false;
-    return isInternationalNumber(cleanPhoneNumber(*phone));
-}
-
 QString normalizePhone(const QString& phone) {
     const QString cleaned = cleanPhoneNumber(phone);
-    if (isInternationalNumber(cleaned)) return cleaned;
+    if (isValidPhoneNumber(cleaned)) return cleaned;
     debugLog(QStringLiteral("[AuthController] _normalizePhone: invalid format after cleanup: ") + cleaned);
     throw PhoneFormatError(cleaned);
 }

@@ -2,6 +2,7 @@
 // Auth failures as translation keys, and the phone number rules of the auth screens.
 #include "backend/backend_errors.h"
 #include "core/errors.h"
+#include "ui/inputs/phone_text.h"
 
 #include <QString>
 #include <optional>
@@ -21,9 +22,6 @@ public:
         : AppException(QStringLiteral("Invalid phone number format: ") + cleaned) {}
 };
 
-// Spaces, dashes, dots and brackets removed, "+" put in front.
-QString cleanPhoneNumber(const QString& phone);
-bool isValidPhoneNumber(const std::optional<QString>& phone);
 // The international form the backend expects; throws PhoneFormatError.
 QString normalizePhone(const QString& phone);
 // All but the last 4 characters as stars; 4 or fewer shown unchanged.

@@ -41,6 +41,7 @@ std::optional<RecordRoute> recordRouteFor(const QString& location) {
     if (it == recordTables().constEnd()) return std::nullopt;
     // "/jobs/new" and similar pages are not records.
     if (parts[1] == QLatin1String("new") || parts[1] == QLatin1String("create")) return std::nullopt;
+    if (parts[0] == QLatin1String("clients") && parts[1] == QLatin1String("form-links")) return std::nullopt;
     return RecordRoute{*it, parts[1]};
 }
 

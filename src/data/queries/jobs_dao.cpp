@@ -105,6 +105,26 @@ QCoro::Task<std::vector<JobsTableData>> JobsDao::forClient(QString userId, QStri
     return liveRowsOfClient<JobsTable>(executor(), std::move(userId), std::move(clientId));
 }
 
+int activeOrPendingJobCount(const std::vector<JobsTableData>& jobs) {
+    int count = 0;
+    for (const JobsTableData& job : jobs) {
+        const QString status = job.status.toUpper();
+        if (status == QLatin1String("ACTIVE") || status == QLatin1String("PENDING")) ++count;
+    }
+    return count;
+}
+
+QCoro::Task<std::vector<JobsTableData>> JobsDao::forProperty(QString userId, QString propertyId) {
+    return liveRowsOfUserWhere<JobsTable>(executor(), std::move(userId), "property_id", std::move(propertyId));
+}
+
+QCoro::Task<int> JobsDao::stampPropertyInfo(QString userId, QString propertyId, QString info, QString updatedAt) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET property_info = ?, updated_at = ?, local_updated_at = ?, is_synced = 0 WHERE "
+                       "user_id = ? AND property_id = ? AND deleted_at IS NULL"),
+        {std::move(info), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(propertyId)});
+}
+
 QCoro::Task<int> JobsDao::setClientName(QString userId, QString clientId, QString name, QString updatedAt) {
     return executor().execute(
         QStringLiteral("UPDATE jobs SET client_name = ?, updated_at = ?, local_updated_at = ? "

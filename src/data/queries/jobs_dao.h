@@ -34,6 +34,10 @@ struct JobListQuery {
     SearchSettings settings;
 };
 
+// How many of the jobs are in progress or waiting (ACTIVE or PENDING in any letter case):
+// the ones that keep a vehicle or a property from being deleted.
+int activeOrPendingJobCount(const std::vector<JobsTableData>& jobs);
+
 class JobsDao : public TableDao<JobsTable> {
 public:
     using TableDao::TableDao;
@@ -89,6 +93,11 @@ public:
     QCoro::Task<QMap<QString, qint64>> pendingReservations(QString userId, QString excludeId);
     // deleted_at = local_updated_at = `time`, unsynced; returns the rows changed.
     QCoro::Task<int> softDelete(QString id, QString userId, QString time);
+    // The user's live jobs of a property, in stored order.
+    QCoro::Task<std::vector<JobsTableData>> forProperty(QString userId, QString propertyId);
+    // The property's info text with the stamp on the user's live jobs of it, changed locally
+    // now and unsynced. Returns the rows changed.
+    QCoro::Task<int> stampPropertyInfo(QString userId, QString propertyId, QString info, QString updatedAt);
 };
 
 }  // namespace qw

@@ -100,4 +100,18 @@ QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::latestPropertyRow
     return latestLiveRow<PropertiesTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<void> PropertiesDao::upsert(PropertiesTableCompanion row) { return replaceKeepingRecordNo(std::move(row)); }
+
+QCoro::Task<int> PropertiesDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(
+        QStringLiteral("UPDATE properties SET deleted_at = ?, local_updated_at = ?, is_synced = 0 WHERE id = ? AND "
+                       "user_id = ?"),
+        {time, time, std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> PropertyHistoryDao::upsert(PropertyHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<PropertyHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
 }  // namespace qw

@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 #include "data/tables/properties_table.h"
+#include "data/tables/property_history_table.h"
 
 #include <QMap>
 
@@ -58,6 +59,17 @@ public:
     QCoro::Task<int> setClientName(QString userId, QString clientId, QString name);
     QCoro::Task<int> adoptServerStamp(QString id, QString name, QString newUpdatedAt, QString oldUpdatedAt);
     QCoro::Task<std::optional<PropertiesTableData>> latestPropertyRow(QString userId);
+    // Insert-or-replace of the whole row, keeping its record number.
+    QCoro::Task<void> upsert(PropertiesTableCompanion row);
+    // deleted_at and local_updated_at = time, unsynced; updated_at stays.
+    QCoro::Task<int> softDelete(QString id, QString userId, QString time);
+};
+
+class PropertyHistoryDao : public TableDao<PropertyHistoryTable> {
+public:
+    using TableDao::TableDao;
+    // INSERT OR REPLACE of one entry.
+    QCoro::Task<void> upsert(PropertyHistoryTableCompanion row);
 };
 
 }  // namespace qw

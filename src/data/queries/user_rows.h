@@ -41,6 +41,16 @@ QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClient(SqlExecutor& exe
         });
 }
 
+// The same rows whose `column` (a name of our own fixed code) holds the value.
+template <class Table>
+QCoro::Task<std::vector<typename Table::Data>> liveRowsOfUserWhere(SqlExecutor& executor, QString userId,
+                                                                   const char* column, QString value) {
+    QString sql = detail::liveRowsSql<Table>(QString::fromLatin1(column) + QStringLiteral(" = ?"));
+    return executor.run([sql = std::move(sql), userId = std::move(userId), value = std::move(value)](SqlConnection& c) {
+        return Table::query(c, sql, {userId, value});
+    });
+}
+
 // The user's newest live row: by creation time, a row without one by its
 // update time, rows with neither last (NULL sorts last descending).
 template <class Table>

@@ -108,7 +108,39 @@ ClientFormState::ClientFormState(std::optional<QString> clientId, ClientFormDeps
     QTimer::singleShot(0, this, [this] { detach(loadClient(), this, QStringLiteral("ClientFormState")); });
 }
 
-ClientFormState::~ClientFormState() = default;
+ClientFormState::~ClientFormState() { captureMemory(); }
+
+Json ClientFormState::memorySnapshot() const {
+    Json m = Json::object();
+    auto put = [&m](const char* key, const FormTextField* field) {
+        m[key] = field ? field->text().toStdString() : std::string();
+    };
+    put("name", name_);
+    put("email", email_);
+    m["phone"] = currentPhone_.toStdString();
+    m["country_code"] = currentCountry_.toStdString();
+    put("company", company_);
+    put("address", address_);
+    put("city", city_);
+    put("state", state_);
+    put("zip_code", zip_);
+    put("tax_number", taxNumber_);
+    put("notes", notes_);
+    return m;
+}
+
+void ClientFormState::captureMemory() {
+    // A new client's form only, once: closing and the tear-down both come here.
+    if (isEdit_ || memoryCaptured_ || !built_) return;
+    memoryCaptured_ = true;
+    if (!deps_.memory) return;
+    try {
+        deps_.memory->absorb(memorySnapshot());
+        deps_.memory->setOrRemoveList(QStringLiteral("extra_phones"), extraPhonesToJson(extraPhones_));
+    } catch (...) {
+        debugLog(QStringLiteral("Client form memory capture failed: ") + errorText(std::current_exception()));
+    }
+}
 
 const std::optional<Json>& ClientFormState::formBaseline() const { return loader_->baseline(); }
 
@@ -134,12 +166,35 @@ QCoro::Task<void> ClientFormState::loadClient() {
 
 void ClientFormState::buildForm(const std::optional<Client>& client) {
     built_ = true;
-    const Client c = client.value_or(Client{});
+    Client c = client.value_or(Client{});
     if (client) {
         currentPhone_ = c.phone;
         currentCountry_ = c.countryCode;
         extraPhones_ = c.extraPhones;
         loadedExtraPhones_ = c.extraPhones;
+    } else if (deps_.memory && !deps_.memory->isEmpty()) {
+        // A new client opened from the quick add starts with what was typed there.
+        const QuickFormMemory& m = *deps_.memory;
+        auto text = [&m](const char* key) { return m.textOf(QString::fromLatin1(key)).trimmed(); };
+        c.name = text("name");
+        c.email = text("email");
+        c.company = text("company");
+        c.notes = text("notes");
+        c.address = text("address");
+        c.city = text("city");
+        c.state = text("state");
+        c.zipCode = text("zip_code");
+        c.taxNumber = text("tax_number");
+        c.phone = text("phone");
+        c.countryCode = text("country_code");
+        currentPhone_ = c.phone;
+        currentCountry_ = c.countryCode;
+        if (const std::optional<std::vector<Json>> extra = m.readMapList(QStringLiteral("extra_phones"))) {
+            Json list = Json::array();
+            for (const Json& e : *extra) list.push_back(e);
+            extraPhones_ = parseExtraPhones(list);
+            loadedExtraPhones_ = extraPhones_;
+        }
     }
 
     company_ = textField(withOptional(translate("common.company")), translate("clients.company_hint"),
@@ -197,7 +252,7 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
         mo.isRequired = true;
         mo.leading = addButton;
         mo.initialCountryCode = c.countryCode.isEmpty() ? deps_.defaultCountryCode() : c.countryCode;
-        if (client && !c.phone.isEmpty()) mo.initialPhone = c.phone;
+        if (!c.phone.isEmpty()) mo.initialPhone = c.phone;
         mo.onChanged = [this](const QString& number) { currentPhone_ = number; };
         mo.onCountryChanged = [this](const QString& iso) { currentCountry_ = iso; };
         mainPhone_ = new PhoneNumberField(mo);
@@ -388,6 +443,7 @@ QCoro::Task<void> ClientFormState::save() {
 }
 
 void ClientFormState::closeWith(std::optional<QVariantMap> result) {
+    captureMemory();
     if (deps_.close) deps_.close(std::move(result));
 }
 
@@ -409,6 +465,11 @@ AddClientScreen::AddClientScreen(std::optional<QString> clientId, ClientFormDeps
         };
     }
     form_ = new ClientFormState(std::move(clientId), std::move(deps), router, this);
+    // Going back pops the page before it is torn down, and the opener reads the memory at once.
+    if (router)
+        connect(router, &AppRouter::pageSwitching, this, [this](QWidget* from, bool back) {
+            if (back && from == this) form_->captureMemory();
+        });
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddClientScreen")); });
     setActions({saveAction_});
     connect(form_, &ClientFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);

@@ -65,6 +65,12 @@ public:
 
     // The save's input as the form holds it now.
     ClientFormInput input() const;
+    // The form's values for the quick-add memory: name, email, phone, country_code, company,
+    // address, city, state, zip_code, tax_number and notes as typed.
+    Json memorySnapshot() const;
+    // A new client's form puts its input into the memory it was given, once (when it closes
+    // and when it is torn down).
+    void captureMemory();
 
     // The form's parts (null while an edit's client loads).
     FormTextField* nameField() const { return name_; }
@@ -101,6 +107,7 @@ private:
     bool saving_ = false;
     bool built_ = false;
     bool nameError_ = false;
+    bool memoryCaptured_ = false;
     bool emailError_ = false;
     QString currentPhone_;
     QString currentCountry_;

@@ -205,6 +205,10 @@ ClientRepo& ClientRepo::instance() {
 
 void ClientRepo::resetInstance() { clientRepoSlot().reset(); }
 
+ListStream<Client> ClientRepo::watchClientsWithStats() const {
+    return watchClients(kAllRowsLimit, std::nullopt, ClientSort::recent);
+}
+
 ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString> searchText, ClientSort sort) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Client>::just({});

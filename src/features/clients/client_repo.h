@@ -129,6 +129,9 @@ public:
     // payments. Nobody signed in: one empty map, then finished.
     std::unique_ptr<ClientStatsWatch> watchAllClientStats() const;
 
+    // Every live client of the signed-in user, read again on every change of the table; one
+    // empty list when nobody is signed in.
+    ListStream<Client> watchClientsWithStats() const;
     // Each list holds the live number of matching clients; 0 when nobody is signed in.
     ListStream<qint64> watchCount(std::optional<QString> searchText) const;
     // The client with this id unless deleted, live (a list of 0 or 1).

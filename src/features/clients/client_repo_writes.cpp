@@ -12,6 +12,7 @@
 #include "data/queries/properties_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "features/clients/client_repo.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "settings/settings_service.h"
@@ -355,17 +356,8 @@ QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::op
                                          Json details) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    Json entry = Json::object();
-    const QString entryId = newUuid();
-    entry["id"] = entryId.toStdString();
-    entry["client_id"] = clientId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = type.toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
-    entry["details"] = details;
-    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
+    const Json entry = historyEntryMap(client(), "client_id", clientId, *user, type, note, details);
+    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
 
     ClientHistoryDao& dao = database().dao<ClientHistoryDao>();
     QCoro::Task<void> local = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, false));

@@ -21,74 +21,21 @@ namespace {
 constexpr int kClockMs = 30000;
 }
 
-FormLinkRow FormLinkRow::fromRow(const FormLinksTableData& r) {
-    FormLinkRow l;
-    l.id = r.id;
-    l.code = r.code;
-    l.language = r.language;
-    l.scope = r.scope;
-    l.clientId = r.clientId.value_or(QString());
-    l.expiresAt = storedTime(r.expiresAt);
-    l.isUsed = r.isUsed;
-    l.createdAt = storedTime(r.createdAt);
-    return l;
-}
-
-bool FormLinkRow::isExpired(const Instant& now) const { return !expiresAt || *expiresAt < now; }
-
-FormSubmissionRow FormSubmissionRow::fromRow(const FormSubmissionsTableData& r) {
-    FormSubmissionRow s;
-    s.id = r.id;
-    s.formLinkId = r.formLinkId;
-    s.isProcessed = r.isProcessed;
-    s.submittedAt = storedTime(r.submittedAt);
-    return s;
-}
-
-ListStream<FormLinkRow> watchFormLinks(const FeatureRepo& repo) {
-    const std::optional<QString> userId = repo.currentUserId();
-    if (!userId) return ListStream<FormLinkRow>::just({});
-    return liveList<FormLinksTableData>(repo.database(), {QStringLiteral("form_links")},
-                                        [userId = *userId](SqlConnection& c) {
-                                            return FormLinksTable::query(
-                                                c,
-                                                QStringLiteral("SELECT * FROM form_links WHERE user_id = ? AND "
-                                                               "deleted_at IS NULL ORDER BY created_at DESC, id"),
-                                                {userId});
-                                        })
-        .map(&FormLinkRow::fromRow);
-}
-
-ListStream<FormSubmissionRow> watchFormSubmissions(const FeatureRepo& repo) {
-    const std::optional<QString> userId = repo.currentUserId();
-    if (!userId) return ListStream<FormSubmissionRow>::just({});
-    return liveList<FormSubmissionsTableData>(
-               repo.database(), {QStringLiteral("form_submissions")},
-               [userId = *userId](SqlConnection& c) {
-                   return FormSubmissionsTable::query(
-                       c,
-                       QStringLiteral("SELECT * FROM form_submissions WHERE user_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY submitted_at DESC, id"),
-                       {userId});
-               })
-        .map(&FormSubmissionRow::fromRow);
-}
-
-FormLinksSummary summarizeFormLinks(const std::vector<FormLinkRow>& links,
-                                    const std::vector<FormSubmissionRow>& submissions, const Instant& now) {
+FormLinksSummary summarizeFormLinks(const std::vector<FormLink>& links, const std::vector<FormSubmission>& submissions,
+                                    const Instant& now) {
     FormLinksSummary s;
     s.total = int(links.size());
     QSet<QString> ids;
-    for (const FormLinkRow& l : links) {
+    for (const FormLink& l : links) {
         ids.insert(l.id);
         if (!l.isUsed && !l.isExpired(now)) ++s.active;
     }
-    for (const FormSubmissionRow& sub : submissions)
+    for (const FormSubmission& sub : submissions)
         if (!sub.isProcessed && ids.contains(sub.formLinkId)) ++s.pending;
     return s;
 }
 
-FormLinksSummaryCard::FormLinksSummaryCard(const FeatureRepo& repo, std::function<Instant()> clock, QWidget* parent)
+FormLinksSummaryBar::FormLinksSummaryBar(const FormLinkRepo& repo, std::function<Instant()> clock, QWidget* parent)
     : QWidget(parent), clock_(std::move(clock)), timer_(new QTimer(this)) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -109,37 +56,37 @@ FormLinksSummaryCard::FormLinksSummaryCard(const FeatureRepo& repo, std::functio
     box->addWidget(badge_);
     row->addWidget(badgeBox_, 0, Qt::AlignVCenter);
 
-    linksStream_ = watchFormLinks(repo);
-    linksStream_.listen([this](const std::vector<FormLinkRow>& rows) {
+    linksStream_ = repo.watchLinks();
+    linksStream_.listen([this](const std::vector<FormLink>& rows) {
         links_ = rows;
         refresh();
     });
-    submissionsStream_ = watchFormSubmissions(repo);
-    submissionsStream_.listen([this](const std::vector<FormSubmissionRow>& rows) {
+    submissionsStream_ = repo.watchSubmissions();
+    submissionsStream_.listen([this](const std::vector<FormSubmission>& rows) {
         submissions_ = rows;
         refresh();
     });
     timer_->setInterval(kClockMs);
-    connect(timer_, &QTimer::timeout, this, &FormLinksSummaryCard::refresh);
+    connect(timer_, &QTimer::timeout, this, &FormLinksSummaryBar::refresh);
     timer_->start();
     refresh();
 }
 
-QString FormLinksSummaryCard::activeText() const {
+QString FormLinksSummaryBar::activeText() const {
     return translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": ") +
            QString::number(summary_.active);
 }
 
-QString FormLinksSummaryCard::pendingText() const {
+QString FormLinksSummaryBar::pendingText() const {
     if (summary_.pending <= 0) return {};
     return translate(QStringLiteral("form_link.sub_pending")) + QLatin1Char(' ') + QString::number(summary_.pending);
 }
 
-QString FormLinksSummaryCard::badgeText() const {
+QString FormLinksSummaryBar::badgeText() const {
     return QString::number(summary_.total) + QLatin1Char(' ') + translate(QStringLiteral("common.items"));
 }
 
-void FormLinksSummaryCard::refresh() {
+void FormLinksSummaryBar::refresh() {
     summary_ = summarizeFormLinks(links_, submissions_, clock_ ? clock_() : Clock::now());
     const bool shown = summary_.total > 0;
     row_->setVisible(shown);
@@ -158,7 +105,7 @@ void FormLinksSummaryCard::refresh() {
     update();
 }
 
-void FormLinksSummaryCard::paintEvent(QPaintEvent*) {
+void FormLinksSummaryBar::paintEvent(QPaintEvent*) {
     if (summary_.total == 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -175,8 +122,8 @@ void FormLinksSummaryCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(b), ListMetrics::summaryBadgeRadius, ListMetrics::summaryBadgeRadius);
 }
 
-LinkedClientChip::LinkedClientChip(const FormLinkRow& link, const ClientRepo& repo, QWidget* parent)
-    : QWidget(parent), clientId_(link.clientId) {
+BoundClientChip::BoundClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent)
+    : QWidget(parent), clientId_(link.clientId.value_or(QString())) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedSize(0, 0);
@@ -187,7 +134,7 @@ LinkedClientChip::LinkedClientChip(const FormLinkRow& link, const ClientRepo& re
     });
 }
 
-void LinkedClientChip::showClient(const std::optional<Client>& client) {
+void BoundClientChip::showClient(const std::optional<Client>& client) {
     delete content_;
     content_ = nullptr;
     const bool gone = !client || client->name.isEmpty();
@@ -208,7 +155,7 @@ void LinkedClientChip::showClient(const std::optional<Client>& client) {
     content_->show();
 }
 
-void LinkedClientChip::tap() {
+void BoundClientChip::tap() {
     if (shown_ != Shown::client) return;
     openClientDetail(this, clientId_);
 }

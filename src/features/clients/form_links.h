@@ -4,9 +4,8 @@
 // client a link is bound to.
 #include "core/timestamps.h"
 #include "data/queries/list_stream.h"
-#include "data/tables/form_links_table.h"
-#include "data/tables/form_submissions_table.h"
 #include "features/clients/client_repo.h"
+#include "features/clients/form_link_repo.h"
 
 #include <QWidget>
 #include <functional>
@@ -20,52 +19,24 @@ namespace qw {
 class AppText;
 class StatusPill;
 
-struct FormLinkRow {
-    QString id;
-    QString code;
-    QString language;
-    QString scope;
-    QString clientId;  // empty when the link is bound to no client
-    std::optional<Instant> expiresAt;
-    bool isUsed = false;
-    std::optional<Instant> createdAt;
-
-    static FormLinkRow fromRow(const FormLinksTableData& row);
-    // Expired once its expiry time is before now; a link without a readable expiry has expired.
-    bool isExpired(const Instant& now) const;
-};
-
-struct FormSubmissionRow {
-    QString id;
-    QString formLinkId;
-    bool isProcessed = false;
-    std::optional<Instant> submittedAt;
-
-    static FormSubmissionRow fromRow(const FormSubmissionsTableData& row);
-};
-
-// The signed-in user's links and submissions that are not deleted, live.
-ListStream<FormLinkRow> watchFormLinks(const FeatureRepo& repo);
-ListStream<FormSubmissionRow> watchFormSubmissions(const FeatureRepo& repo);
-
 struct FormLinksSummary {
     int active = 0;   // not used and not expired
     int pending = 0;  // unprocessed submissions of a listed link
     int total = 0;
     bool operator==(const FormLinksSummary&) const = default;
 };
-FormLinksSummary summarizeFormLinks(const std::vector<FormLinkRow>& links,
-                                    const std::vector<FormSubmissionRow>& submissions, const Instant& now);
+FormLinksSummary summarizeFormLinks(const std::vector<FormLink>& links, const std::vector<FormSubmission>& submissions,
+                                    const Instant& now);
 
 // Nothing while there are no links; otherwise the active count, a pending
 // pill when submissions wait, and a badge with the number of links. Rebuilt
 // on every change of either list and every 30 s, so a link that expires
 // meanwhile stops counting.
-class FormLinksSummaryCard : public QWidget {
+class FormLinksSummaryBar : public QWidget {
     Q_OBJECT
 public:
-    explicit FormLinksSummaryCard(const FeatureRepo& repo, std::function<Instant()> clock = {},
-                                  QWidget* parent = nullptr);
+    explicit FormLinksSummaryBar(const FormLinkRepo& repo, std::function<Instant()> clock = {},
+                                 QWidget* parent = nullptr);
     const FormLinksSummary& summary() const { return summary_; }
     QString activeText() const;
     QString pendingText() const;  // empty while nothing waits
@@ -78,10 +49,10 @@ protected:
 
 private:
     std::function<Instant()> clock_;
-    ListStream<FormLinkRow> linksStream_;
-    ListStream<FormSubmissionRow> submissionsStream_;
-    std::vector<FormLinkRow> links_;
-    std::vector<FormSubmissionRow> submissions_;
+    ListStream<FormLink> linksStream_;
+    ListStream<FormSubmission> submissionsStream_;
+    std::vector<FormLink> links_;
+    std::vector<FormSubmission> submissions_;
     FormLinksSummary summary_;
     QTimer* timer_;
     AppText* active_;
@@ -94,12 +65,12 @@ private:
 // The client a link is bound to, followed live: nothing without a client or
 // before it has loaded; a grey "deleted" pill once it is gone; else a blue
 // pill with its name that opens the client.
-class LinkedClientChip : public QWidget {
+class BoundClientChip : public QWidget {
     Q_OBJECT
 public:
     enum class Shown { nothing, deleted, client };
 
-    LinkedClientChip(const FormLinkRow& link, const ClientRepo& repo, QWidget* parent = nullptr);
+    BoundClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent = nullptr);
     Shown shown() const { return shown_; }
     QString text() const { return text_; }
     // What a tap does (opens the client detail); nothing unless a client is shown.

@@ -7,6 +7,7 @@
 #include "core/timestamps.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -147,18 +148,10 @@ QCoro::Task<void> VehicleRepo::addHistory(QString type, QString vehicleId, std::
                                           Json details) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    Json entry = Json::object();
-    const QString entryId = newVehicleUuid();
-    entry["id"] = entryId.toStdString();
-    entry["vehicle_id"] = vehicleId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = type.toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
     // A map or a text; anything else is not kept.
-    entry["details"] = details.is_object() || details.is_string() ? details : Json();
-    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
+    const Json kept = details.is_object() || details.is_string() ? details : Json();
+    const Json entry = historyEntryMap(client(), "vehicle_id", vehicleId, *user, type, note, kept);
+    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
 
     VehicleHistoryDao& dao = database().dao<VehicleHistoryDao>();
     QCoro::Task<void> local = dao.upsert(VehicleHistoryTableCompanion::fromMap(entry, false));
@@ -267,12 +260,7 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
 
     QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forVehicle(userId, id);
     const std::vector<JobsTableData> jobs = co_await std::move(readJobs);
-    int blocking = 0;
-    for (const JobsTableData& job : jobs) {
-        const QString status = job.status.toUpper();
-        if (status == QLatin1String("ACTIVE") || status == QLatin1String("PENDING")) ++blocking;
-    }
-    if (blocking > 0) throw VehicleHasJobsException(blocking);
+    if (const int blocking = activeOrPendingJobCount(jobs); blocking > 0) throw VehicleHasJobsException(blocking);
 
     QCoro::Task<std::optional<Vehicle>> readVehicle = getVehicle(id);
     const std::optional<Vehicle> vehicle = co_await std::move(readVehicle);

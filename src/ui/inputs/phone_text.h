@@ -1,6 +1,7 @@
 #pragma once
 // Text rules of the phone inputs: country search, dial codes and comparing numbers.
 #include <QString>
+#include <optional>
 
 #include "settings/phone_countries.h"
 
@@ -17,6 +18,11 @@ bool countryMatchesQuery(const PhoneCountry& country, const QString& foldedQuery
 
 // The number without a leading plus and the country's dial code, trimmed.
 QString stripDialCode(const QString& number, const PhoneCountry& country);
+
+// Spaces, dashes, dots and brackets removed, "+" put in front.
+QString cleanPhoneNumber(const QString& phone);
+// After clean-up, "+" and 7 to 15 ASCII digits.
+bool isValidPhoneNumber(const std::optional<QString>& phone);
 
 bool hasNoDigits(const QString& text);
 int digitCount(const QString& text);

@@ -12,10 +12,6 @@
 
 namespace qw {
 
-namespace {
-constexpr int kSpacing = ListMetrics::gridSpacing;
-}
-
 RowListView::RowListView(Options options, QWidget* parent)
     : QScrollArea(parent), options_(std::move(options)), content_(new QWidget) {
     setFrameShape(QFrame::NoFrame);
@@ -27,9 +23,9 @@ RowListView::RowListView(Options options, QWidget* parent)
     relayout();
 }
 
-int RowListView::columnsFor(double width, int left, int right, double minTileWidth, int maxColumns) {
+int RowListView::columnsFor(double width, int left, int right, double minTileWidth, int maxColumns, int spacing) {
     const double usable = width - left - right;
-    const int fit = int(std::floor(usable / (minTileWidth + kSpacing)));
+    const int fit = int(std::floor(usable / (minTileWidth + spacing)));
     return std::clamp(fit, 1, std::max(maxColumns, 1));
 }
 
@@ -42,7 +38,7 @@ void RowListView::setItemCount(int count) {
 
 int RowListView::columns() const {
     return columnsFor(viewport()->width(), options_.padding.left(), options_.padding.right(), options_.minTileWidth,
-                      options_.maxColumns);
+                      options_.maxColumns, options_.spacing);
 }
 
 int RowListView::rowCount() const {
@@ -53,14 +49,14 @@ int RowListView::rowCount() const {
 QRect RowListView::tileRect(int index) const {
     const int cols = columns();
     const int usable = viewport()->width() - options_.padding.left() - options_.padding.right();
-    const double width = std::max(0.0, double(usable - (cols - 1) * kSpacing) / cols);
+    const double width = std::max(0.0, double(usable - (cols - 1) * options_.spacing) / cols);
     const int row = index / cols;
     const int col = index % cols;
-    int x = options_.padding.left() + int(std::round(col * (width + kSpacing)));
-    const int w =
-        int(std::round((col + 1) * (width + kSpacing) - kSpacing)) - int(std::round(col * (width + kSpacing)));
+    int x = options_.padding.left() + int(std::round(col * (width + options_.spacing)));
+    const int w = int(std::round((col + 1) * (width + options_.spacing) - options_.spacing)) -
+                  int(std::round(col * (width + options_.spacing)));
     if (layoutDirection() == Qt::RightToLeft) x = viewport()->width() - x - w;
-    const int y = options_.padding.top() + row * (options_.tileHeight + kSpacing);
+    const int y = options_.padding.top() + row * (options_.tileHeight + options_.spacing);
     return {x, y, w, options_.tileHeight};
 }
 
@@ -82,7 +78,7 @@ void RowListView::scrollContentsBy(int dx, int dy) {
 void RowListView::relayout() {
     const int rows = rowCount();
     const int height = options_.padding.top() + options_.padding.bottom() +
-                       std::max(0, rows * (options_.tileHeight + kSpacing) - kSpacing);
+                       std::max(0, rows * (options_.tileHeight + options_.spacing) - options_.spacing);
     content_->resize(viewport()->width(), height);
     for (auto& [index, tile] : tiles_) tile->setGeometry(tileRect(index));
     refreshTiles();
@@ -91,7 +87,7 @@ void RowListView::relayout() {
 void RowListView::refreshTiles() {
     if (!options_.itemBuilder || options_.itemCount == 0) return;
     const int cols = columns();
-    const int pitch = options_.tileHeight + kSpacing;
+    const int pitch = options_.tileHeight + options_.spacing;
     const int top = verticalScrollBar()->value() - options_.padding.top();
     const int firstRow = std::max(0, top / std::max(pitch, 1) - 1);
     const int lastRow = std::min(rowCount() - 1, (top + viewport()->height()) / std::max(pitch, 1) + 1);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "ui/style/list_metrics.h"
+
 namespace qw {
 
 // A grid of equally high tiles whose column count follows the width. Tiles are built by the
@@ -20,11 +22,13 @@ public:
         double minTileWidth = 0;
         int maxColumns = 1;  // below 1 counts as 1
         QMargins padding;
+        int spacing = ListMetrics::gridSpacing;  // between tiles, across and down
     };
     explicit RowListView(Options options, QWidget* parent = nullptr);
 
     // floor((width - left - right) / (minTileWidth + spacing)), at least 1, at most max(maxColumns, 1).
-    static int columnsFor(double width, int left, int right, double minTileWidth, int maxColumns);
+    static int columnsFor(double width, int left, int right, double minTileWidth, int maxColumns,
+                          int spacing = ListMetrics::gridSpacing);
 
     void setItemCount(int count);
     int itemCount() const { return options_.itemCount; }

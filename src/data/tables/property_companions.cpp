@@ -1,0 +1,110 @@
+// The partial rows that the property repository writes for a new property and for a history
+// entry, from their snake_case field maps.
+#include "core/job.h"
+#include "core/timestamps.h"
+#include "data/tables/history_details.h"
+#include "data/tables/properties_table.h"
+#include "data/tables/property_history_table.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qw {
+
+namespace {
+
+const Json* fieldAt(const Json& map, const char* key) {
+    if (!map.is_object()) return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+bool missingAt(const Json& map, const char* key) {
+    const Json* v = fieldAt(map, key);
+    return !v || v->is_null();
+}
+
+QString textOr(const Json& map, const char* key, const QString& fallback) {
+    return missingAt(map, key) ? fallback : textFormOf(*fieldAt(map, key));
+}
+
+Value<QString> textOrNullAt(const Json& map, const char* key) {
+    if (missingAt(map, key)) return Value<QString>::null();
+    return Value<QString>(textFormOf(*fieldAt(map, key)));
+}
+
+// A whole number, or null for anything else (a real is cut towards zero).
+Value<qint64> wholeOrNull(const Json& map, const char* key) {
+    const Json* v = fieldAt(map, key);
+    if (!v || !v->is_number()) return Value<qint64>::null();
+    if (v->is_number_integer()) return Value<qint64>(v->get<qint64>());
+    return Value<qint64>(qint64(std::trunc(v->get<double>())));
+}
+
+// A list column: a list encoded, a text taken as JSON already, anything else "[]".
+QString listColumn(const Json& map, const char* key) {
+    const Json* v = fieldAt(map, key);
+    if (v && v->is_array()) return QString::fromStdString(v->dump());
+    if (v && v->is_string()) return QString::fromStdString(v->get<std::string>());
+    return QStringLiteral("[]");
+}
+
+QString searchNameOf(const QString& name) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return QString(name).replace(blanks, QStringLiteral("_")).toLower();
+}
+
+}  // namespace
+
+PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool synced) {
+    PropertiesTableCompanion c;
+    c.id = textOrNullAt(map, "id");
+    c.userId = textOr(map, "user_id", QString());
+    const QString name = textOr(map, "name", QString());
+    c.name = name;
+    c.address = textOr(map, "address", QString());
+    c.city = textOrNullAt(map, "city");
+    c.state = textOrNullAt(map, "state");
+    c.zipCode = textOrNullAt(map, "zip_code");
+    c.propertyType = textOr(map, "property_type", QStringLiteral("properties.type_residential"));
+    c.clientId = textOrNullAt(map, "client_id");
+    c.clientName = textOrNullAt(map, "client_name");
+    c.notes = textOrNullAt(map, "notes");
+    c.unitCount = wholeOrNull(map, "unit_count");
+    c.units = listColumn(map, "units");
+    c.images = listColumn(map, "images");
+    c.pdfs = listColumn(map, "pdfs");
+    c.userEmail = textOrNullAt(map, "user_email");
+    c.searchName = missingAt(map, "search_name") ? searchNameOf(name) : textFormOf(*fieldAt(map, "search_name"));
+    c.createdAt = textOrNullAt(map, "created_at");
+    c.updatedAt = textOrNullAt(map, "updated_at");
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+PropertiesTableCompanion PropertiesTableCompanion::withRecordNo(const PropertiesTableCompanion& companion,
+                                                                qint64 recordNo) {
+    PropertiesTableCompanion c = companion;
+    c.recordNo = recordNo;
+    c.rowid = Value<qint64>::absent();
+    return c;
+}
+
+PropertyHistoryTableCompanion PropertyHistoryTableCompanion::fromMap(const Json& map, bool synced) {
+    PropertyHistoryTableCompanion c;
+    c.id = textOrNullAt(map, "id");
+    c.propertyId = textOr(map, "property_id", QString());
+    c.userId = textOr(map, "user_id", QString());
+    c.type = textOr(map, "type", QStringLiteral("updated"));
+    c.note = textOrNullAt(map, "note");
+    c.details = historyDetailsColumn(fieldAt(map, "details"));
+    c.userName = textOrNullAt(map, "user_name");
+    c.userEmail = textOrNullAt(map, "user_email");
+    c.createdAt = textOrNullAt(map, "created_at");
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+}  // namespace qw

@@ -1,0 +1,33 @@
+#include "features/record_writes.h"
+
+#include "backend/supabase_call.h"
+#include "core/timestamps.h"
+#include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
+
+#include <QUuid>
+
+namespace qw {
+
+SyncEngine& WriteRoad::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
+
+OfflineQueue& WriteRoad::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
+
+bool WriteRoad::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
+
+Json historyEntryMap(const BackendClient* client, const char* parentKey, const QString& parentId, const QString& userId,
+                     const QString& type, const std::optional<QString>& note, const Json& details) {
+    Json entry = Json::object();
+    entry["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    entry[parentKey] = parentId.toStdString();
+    entry["user_id"] = userId.toStdString();
+    entry["type"] = type.toStdString();
+    entry["note"] = note ? Json(note->toStdString()) : Json();
+    entry["details"] = details;
+    entry["user_name"] = currentUserDisplayNameOf(client).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_email"] = currentUserEmailOf(client).value_or(QString()).toStdString();
+    entry["created_at"] = nowUtcIso().toStdString();
+    return entry;
+}
+
+}  // namespace qw

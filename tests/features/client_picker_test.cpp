@@ -1,0 +1,278 @@
+// The client picker and the quick-add client sheet over live tables: the three orders, the
+// search through vehicles, the picked client's map, the checks of the sheet, one client per
+// sheet, and values typed in the full client form coming back into the sheet.
+#include "features_fixture.h"
+
+#include "core/translations.h"
+#include "features/clients/add_client_screen.h"
+#include "features/clients/client_selection_screen.h"
+#include "features/clients/quick_add_client_sheet.h"
+#include "features/properties/property_repo.h"
+#include "features/spark_target.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "sync/sync_engine.h"
+#include "ui/app_router.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
+
+namespace qw::test {
+namespace {
+
+Client clientNamed(const char* id, const char* name, Instant created, std::optional<Instant> updated = std::nullopt) {
+    Client c;
+    c.id = QString::fromLatin1(id);
+    c.name = QString::fromUtf8(name);
+    c.createdAt = created;
+    c.updatedAt = updated;
+    return c;
+}
+
+QStringList idsOf(const std::vector<Client>& clients) {
+    QStringList out;
+    for (const Client& c : clients) out << c.id;
+    return out;
+}
+
+TEST(ClientPickerOrder, NamesInCodeUnitOrderAndTheLastChangeFirst) {
+    const Instant now = Instant::utc(2026, 6, 1, 12);
+    // Created last year but changed today, against created yesterday and never changed.
+    const std::vector<Client> clients = {
+        clientNamed("adam", "adam", now.addSeconds(-86400)),
+        clientNamed("zed", "Zed", now.addSeconds(-365 * 86400), now.addSeconds(-60)),
+        clientNamed("emil", "Émil", now.addSeconds(-2 * 86400)),
+    };
+    const struct {
+        const char* sort;
+        QStringList order;
+    } cases[] = {
+        {"az", {"zed", "adam", "emil"}},
+        {"za", {"emil", "adam", "zed"}},
+        {"recent", {"zed", "adam", "emil"}},
+        {"unknown", {"zed", "adam", "emil"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(idsOf(sortClientsForPicker(clients, c.sort)), c.order) << c.sort;
+}
+
+TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
+    int built = 0;
+    SparkTarget::registerCreateForm(TodoLinkType::client, [&built]() -> QWidget* {
+        ++built;
+        return new QWidget;
+    });
+    const struct {
+        TodoLinkType kind;
+        std::optional<QString> target;
+        bool opens;
+    } cases[] = {
+        {TodoLinkType::client, QString("/clients?action=create"), true},
+        {TodoLinkType::client, QString("/clients?action=edit"), false},
+        {TodoLinkType::client, std::nullopt, false},
+        {TodoLinkType::vault, QString("/vault?action=create"), false},  // no form put in yet
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> screen(SparkTarget::createFormScreen(SparkTarget{c.kind, {}, c.target}));
+        EXPECT_EQ(screen != nullptr, c.opens) << c.target.value_or("<none>").toStdString();
+    }
+    EXPECT_EQ(built, 1);
+    SparkTarget::registerCreateForm(TodoLinkType::client, {});
+    EXPECT_FALSE(SparkTarget::createFormScreen(SparkTarget{TodoLinkType::client, {}, QString("action=create")}));
+}
+
+class ClientPickerTest : public FeaturesTest {
+protected:
+    void SetUp() override {
+        FeaturesTest::SetUp();
+        me_ = signIn();
+        engine_.setDatabase(&db());
+        engine_.setBackend(client.get());
+        engine_.setConnectivity([] { return ConnectivityState::offline; });
+        clients_ = std::make_unique<ClientRepo>(deps());
+        clients_->setSyncEngine(&engine_);
+        vehicles_ = std::make_unique<VehicleRepo>(deps());
+        properties_ = std::make_unique<PropertyRepo>(deps());
+    }
+    void TearDown() override {
+        clients_.reset();
+        FeaturesTest::TearDown();
+    }
+
+    ClientSelectionScreen::Deps pickerDeps() {
+        ClientSelectionScreen::Deps d;
+        d.repo = *clients_;
+        PickerSearchScope scope;
+        scope.clients = clients_.get();
+        scope.vehicles = vehicles_.get();
+        scope.properties = properties_.get();
+        scope.moduleEnabled = [this](const QString& m) { return modules_.value(m, true); };
+        d.scope = scope;
+        d.close = [this](std::optional<QVariantMap> result) {
+            ++closes_;
+            closedWith_ = result;
+        };
+        return d;
+    }
+    void settle() {
+        drainEvents();
+        timers_.advance(400);
+        drainEvents();
+    }
+
+    std::shared_ptr<ClientQuickAddState> sheetState() {
+        auto state = std::make_shared<ClientQuickAddState>();
+        state->deps.repo = *clients_;
+        state->deps.defaultCountryCode = [] { return QStringLiteral("DE"); };
+        state->onSaved = [this](QVariantMap result) { saved_.push_back(result); };
+        return state;
+    }
+    static void typePhone(ClientQuickForm& form, const QString& text) { form.phoneField()->input()->setText(text); }
+    qint64 clientCount() { return db().selectBlocking("SELECT COUNT(*) FROM clients").at(0, 0).toInteger(); }
+
+    QString me_;
+    SyncEngine engine_;
+    std::unique_ptr<ClientRepo> clients_;
+    std::unique_ptr<VehicleRepo> vehicles_;
+    std::unique_ptr<PropertyRepo> properties_;
+    QHash<QString, bool> modules_;
+    int closes_ = 0;
+    std::optional<QVariantMap> closedWith_;
+    std::vector<QVariantMap> saved_;
+};
+
+TEST_F(ClientPickerTest, AVehiclePlateFindsItsOwnerOnlyWhileVehiclesAreOn) {
+    insert("clients", {{"id", "c1"}, {"user_id", me_}, {"name", "Ann Lee"}, {"phone", "+4930111"}});
+    insert("clients", {{"id", "c2"}, {"user_id", me_}, {"name", "Bob Stone"}});
+    insert("vehicles", {{"id", "v1"},
+                        {"user_id", me_},
+                        {"make", "VW"},
+                        {"model", "Golf"},
+                        {"license_plate", "HB-Q 77"},
+                        {"client_id", "c2"}});
+    drainEvents();
+    ClientSelectionScreen picker(pickerDeps());
+    picker.resize(800, 700);
+    ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::list; }));
+    EXPECT_EQ(picker.shownIds().size(), 2);
+
+    picker.setSearchText("HB-Q 77");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIds() == QStringList{"c2"}; }));
+
+    modules_["vehicles"] = false;
+    picker.setSearchText("");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIds().size() == 2; }));
+    picker.setSearchText("HB-Q 77");
+    ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::noResults; }));
+    EXPECT_TRUE(picker.shownIds().isEmpty());
+
+    // Bob has no phone: his map says "" for it, 200 ms after the tap.
+    picker.setSearchText("Bob");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIds() == QStringList{"c2"}; }));
+    Client bob;
+    bob.id = "c2";
+    bob.name = "Bob Stone";
+    picker.pick(bob);
+    EXPECT_EQ(closes_, 0) << "not before the pause";
+    ASSERT_TRUE(waitUntil([&] { return closes_ == 1; }));
+    ASSERT_TRUE(closedWith_);
+    EXPECT_EQ(closedWith_->value("id").toString(), "c2");
+    EXPECT_EQ(closedWith_->value("phone").toString(), "");
+    EXPECT_TRUE(closedWith_->contains("phone"));
+    EXPECT_EQ(closedWith_->keys().size(), 7);
+}
+
+TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {
+    ClientSelectionScreen picker(pickerDeps());
+    ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::noClients; }));
+    picker.setSearchText("anything");
+    settle();
+    EXPECT_EQ(picker.shown(), ClientSelectionScreen::Shown::noClients);
+}
+
+TEST_F(ClientPickerTest, TheQuickSheetChecksNameAndPhone) {
+    auto state = sheetState();
+    ClientQuickForm form(state);
+    const struct {
+        const char* name;
+        const char* phone;
+        const char* nameError;   // nullptr: none
+        const char* phoneError;  // nullptr: none
+    } cases[] = {
+        {"   ", "+49 30 1234567", "clients.name_required", nullptr},
+        {"Nora", "", nullptr, "common.required"},
+        {"Nora", "+123 456 789", nullptr, "auth.phone_invalid"},
+        {"Nora", "+1234 5678 9012 3456", nullptr, "quick_add.phone_required"},
+        {"Nora", "+49 30 1234567", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        form.nameField()->setText(c.name);
+        typePhone(form, c.phone);
+        const bool ok = form.validate();
+        EXPECT_EQ(ok, !c.nameError && !c.phoneError) << c.name << " / " << c.phone;
+        EXPECT_EQ(form.nameField()->validate().value_or(""), c.nameError ? translate(c.nameError) : QString())
+            << c.phone;
+        EXPECT_EQ(form.phoneField()->error().value_or(""), c.phoneError ? translate(c.phoneError) : QString())
+            << c.phone;
+    }
+    EXPECT_EQ(clientCount(), 0);
+}
+
+TEST_F(ClientPickerTest, ASheetCreatesOneClientHoweverOftenItIsSaved) {
+    auto state = sheetState();
+    ClientQuickForm form(state);
+    form.nameField()->setText("  Nora Quill ");
+    typePhone(form, "30 1234567");
+    const Json values = form.collectValues();
+    EXPECT_EQ(values["name"], "Nora Quill");
+    EXPECT_EQ(values["phone"], "+4930 1234567");
+    EXPECT_EQ(values["country_code"], "DE") << "no country chosen: the default";
+    EXPECT_TRUE(values["email"].is_null());
+
+    auto first = form.save();
+    auto second = form.save();  // pressed again while the first runs
+    await(std::move(first));
+    await(std::move(second));
+    await(form.save());  // and once more after it finished
+    EXPECT_EQ(clientCount(), 1);
+    ASSERT_EQ(saved_.size(), 2u) << "the same client is handed over again";
+    EXPECT_EQ(saved_[0], saved_[1]);
+    EXPECT_EQ(saved_[0].value("name").toString(), "Nora Quill");
+    EXPECT_TRUE(saved_[0].value("email").isNull());
+    EXPECT_EQ(db().selectBlocking("SELECT COUNT(*) FROM client_history WHERE type = 'created'").at(0, 0).toInteger(),
+              1);
+}
+
+TEST_F(ClientPickerTest, WhatIsTypedInTheFullFormComesBackIntoTheSheet) {
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute("/", [](const RouteMatch&) { return new QWidget; });
+    router.go("/");
+    auto state = sheetState();
+    state->deps.openFullForm = [&router](QuickFormMemory* memory) {
+        return AddClientScreen::open(router, std::nullopt, memory);
+    };
+    ClientQuickForm form(state);
+    form.nameField()->setText("Nora Quill");
+    typePhone(form, "+49 30 1234567");
+
+    auto full = form.openAllFields();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AddClientScreen*>(router.currentPage()) != nullptr; }));
+    auto* screen = static_cast<AddClientScreen*>(router.currentPage());
+    ASSERT_TRUE(waitUntil([&] { return screen->form()->nameField() != nullptr; }));
+    EXPECT_EQ(screen->form()->nameField()->text(), "Nora Quill") << "the full form starts with the quick values";
+    screen->form()->addressField()->setText("Elm St 4");
+    screen->form()->cityField()->setText("Bremen");
+    router.popWithoutValue();  // back without saving there
+    await(std::move(full));
+
+    await(form.save());
+    const SqlResult row = db().selectBlocking("SELECT name, address, city, phone FROM clients");
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.at(0, 0).toText(), "Nora Quill");
+    EXPECT_EQ(row.at(0, 1).toText(), "Elm St 4");
+    EXPECT_EQ(row.at(0, 2).toText(), "Bremen");
+}
+
+}  // namespace
+}  // namespace qw::test
