@@ -427,6 +427,9 @@ void AppRoot::registerRoutes() {
     SparkTarget::registerCreateForm(TodoLinkType::client, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
     });
+    SparkTarget::registerCreateForm(TodoLinkType::vehicle, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
+    });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
             auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
 #include "features/onboarding/legal_pages.h"
+#include "features/spark_target.h"
 #include "platform/notification_center.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
@@ -102,6 +103,24 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
     EXPECT_EQ(QString(root.router()->currentPage()->metaObject()->className()), "qw::SplashScreen");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
+}
+
+TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
+    AppRoot root;
+    const struct {
+        TodoLinkType kind;
+        const char* screen;  // nullptr: no add form of that kind yet
+    } cases[] = {
+        {TodoLinkType::client, "qw::AddClientScreen"},
+        {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
+        {TodoLinkType::todo, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> form(
+            SparkTarget::createFormScreen(SparkTarget{c.kind, {}, QStringLiteral("/x?action=create")}));
+        EXPECT_EQ(form ? QString(form->metaObject()->className()) : QString(), QString::fromLatin1(c.screen))
+            << memberName(c.kind).toStdString();
+    }
 }
 
 TEST(AppRootWindow, CtrlQClosesTheWindow) {
