@@ -11,7 +11,10 @@ endif()
 # reported and skipped, so a finding fails the test that hit it.
 option(QW_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QW_SANITIZE)
-  set(qw_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # The null check stays recoverable only so tools/ubsan.supp can skip the one finding inside Qt's
+  # headers; UBSAN_OPTIONS=halt_on_error=1 (test.sh) still stops at every other one.
+  set(qw_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=null
+                        -fno-omit-frame-pointer)
   add_compile_options(${qw_sanitize_flags})
   add_link_options(${qw_sanitize_flags})
 endif()
@@ -24,7 +27,7 @@ function(qw_compiled_only target)
   endif()
 endfunction()
 
-# A unity build (the asan preset) compiles .cpp files included into one another, and GCC then
+# A unity build (-DCMAKE_UNITY_BUILD=ON) compiles .cpp files included into one another, and GCC then
 # takes each .cpp's own anonymous-namespace types for types used in a header.
 if(CMAKE_UNITY_BUILD)
   add_compile_options(-Wno-subobject-linkage)

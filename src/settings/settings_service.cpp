@@ -548,6 +548,9 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
     const auto uid = userId();
     if (!uid || uid->isEmpty()) co_return;
     const std::string k = key.toStdString();
+    // The service can be replaced (sign-out, reset) while a write waits: nothing of it is
+    // touched after that.
+    const LifeGuard alive(this);
     writing_ = true;
     if (!settings_) setRow(Json::object(), false);
     const Json previous = settings_->value(k, Json(nullptr));
@@ -559,15 +562,18 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
     try {
         if (deps_.cache) {
             const auto before = co_await deps_.cache->rowForUser(*uid);
+            if (!alive) co_return;
             wasSynced = !before || isSyncedRow(*before);
         }
         co_await saveToCache(false);
+        if (!alive) co_return;
         if (!online() || !repo_) {
             if (const OfflineEnqueue& enqueue = enqueuer()) {
                 Json payload = Json::object();
                 payload[k] = value;
                 QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"), *uid, *uid, payload};
                 co_await enqueue(std::move(op));
+                if (!alive) co_return;
             }
             QStringList keys = unsentKeys(*uid);
             if (!keys.contains(key)) setUnsentKeys(*uid, keys << key);
@@ -576,6 +582,7 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
                 co_await repo_->updateColumn(*uid, key, value);
             } else {
                 const auto merged = co_await repo_->updateListStaleSafe(*uid, key, addedItem, removedItem);
+                if (!alive) co_return;
                 if (!merged) {
                     co_await repo_->updateColumn(*uid, key, settings_->value(k, Json(nullptr)));
                 } else {
@@ -583,13 +590,16 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
                     emit changed();
                 }
             }
+            if (!alive) co_return;
             co_await saveToCache(true);
+            if (!alive) co_return;
             QStringList keys = unsentKeys(*uid);
             if (keys.removeAll(key)) setUnsentKeys(*uid, keys);
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive && failure) std::rethrow_exception(failure);
     if (!failure) {
         writing_ = false;
         co_return;
@@ -602,10 +612,11 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
     try {
         co_await saveToCache(wasSynced);
     } catch (const std::exception& e) {
+        if (!alive) std::rethrow_exception(failure);
         debugLog(QStringLiteral("[SettingsService] ❌ Error restoring the settings cache after a failed update: %1")
                      .arg(QString::fromUtf8(e.what())));
     }
-    writing_ = false;
+    if (alive) writing_ = false;
     std::rethrow_exception(failure);
 }
 

@@ -49,8 +49,12 @@ void BlurredDialogRoute::setPage(QWidget* page) {
     page->setParent(this);
     page->hide();
     // A page that closes itself ends the dialog with nothing.
-    connect(page, &QObject::destroyed, this, [this] { finish(std::nullopt); });
+    disconnect(pageGone_);
+    pageGone_ = connect(page, &QObject::destroyed, this, [this] { finish(std::nullopt); });
 }
+
+// The page is our child, so QWidget's destructor deletes it after this part of us is gone.
+BlurredDialogRoute::~BlurredDialogRoute() { disconnect(pageGone_); }
 
 double BlurredDialogRoute::value() const { return anim_->currentValue().toDouble(); }
 

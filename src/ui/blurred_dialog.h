@@ -32,6 +32,7 @@ class BlurredDialogRoute : public OverlayEntry {
 public:
     BlurredDialogRoute(DialogTransition transition, QColor barrier, const QString& barrierLabel,
                        QWidget* parent = nullptr);
+    ~BlurredDialogRoute() override;
     void setPage(QWidget* page);
     QWidget* page() const { return page_; }
     // Runs the way in.
@@ -58,6 +59,7 @@ private:
     DialogTransition transition_;
     QColor barrier_;
     QPointer<QWidget> page_;
+    QMetaObject::Connection pageGone_;
     QPixmap picture_;
     QVariantAnimation* anim_;
     bool finishing_ = false;

@@ -16,14 +16,17 @@ TEST(CutoutWorkerProtocol, RepliesAnsweredOutOfOrderReachTheirOwnCallers) {
     CutoutWorker worker(peer.launcher());
     std::optional<QVariant> first;
     std::optional<QVariant> second;
-    auto a = [&]() -> QCoro::Task<void> {
+    // Named closures: a coroutine reads its captures through the closure, which must outlive it.
+    const auto aBody = [&]() -> QCoro::Task<void> {
         auto asked = worker.request(QStringLiteral("samOku"));
         first = co_await std::move(asked);
-    }();
-    auto b = [&]() -> QCoro::Task<void> {
+    };
+    auto a = aBody();
+    const auto bBody = [&]() -> QCoro::Task<void> {
         auto asked = worker.request(QStringLiteral("durum"));
         second = co_await std::move(asked);
-    }();
+    };
+    auto b = bBody();
     ASSERT_TRUE(waitUntil([&] { return peer.received.size() == 2; }));
     const qint64 idA = peer.received[0][0].toLongLong();
     const qint64 idB = peer.received[1][0].toLongLong();
@@ -55,12 +58,13 @@ TEST(CutoutWorkerProtocol, StatusIsAskedOnceAndANullReplyMeansNothingAvailable) 
     CutoutWorker worker(peer.launcher());
     bool cut = true;
     bool sam = true;
-    auto asking = [&]() -> QCoro::Task<void> {
+    const auto askingBody = [&]() -> QCoro::Task<void> {
         auto c = worker.cutAvailable();
         cut = co_await std::move(c);
         auto s = worker.samAvailable();
         sam = co_await std::move(s);
-    }();
+    };
+    auto asking = askingBody();
     ASSERT_TRUE(waitUntil([&] { return peer.received.size() == 1; }));
     peer.reply(peer.received[0][0], QVariant());
     ASSERT_TRUE(waitUntil([&] { return !sam; }));

@@ -63,10 +63,11 @@ TEST(SubjectCutoutService, SegmentingWithoutPointsSendsNothingAndAWrongSizedMask
     EXPECT_EQ(peer.launches, 0);
 
     std::optional<std::optional<QByteArray>> answer;
-    auto asking = [&]() -> QCoro::Task<void> {
+    const auto askingBody = [&]() -> QCoro::Task<void> {
         auto task = cutout.samSegment({QPointF(1.5, 2)}, {1}, 4, 3);
         answer = co_await std::move(task);
-    }();
+    };
+    auto asking = askingBody();
     ASSERT_TRUE(test::waitUntil([&] { return peer.received.size() == 1; }));
     const QVariantList args = peer.received[0][2].toList();
     EXPECT_EQ(args.value(0).value<QList<double>>(), (QList<double>{1.5, 2}));
