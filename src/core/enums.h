@@ -63,8 +63,10 @@ QW_ENUM(UpdatePlatform, linux)
 QW_ENUM(TerminalYuzey, isEkrani, pos)
 QW_ENUM(ZvtSonucTuru, basarili, reddedildi, teknik, iptal, paraBirimi)
 QW_ENUM(ZvtFieldKind, sabit, llvar, lllvar, tlv)
-QW_ENUM(ZvtAraDurum, bekleniyor, kartBekleniyor, kartCikar, onayBekleniyor, pinPad, sorun)
+QW_ENUM(ZvtAraDurum, bekleniyor, kartBekleniyor, kartCikar, onayBekleniyor, pinPad, sorun, limitYetersiz, reddedildi)
 QW_ENUM(ZvtHataTuru, baglanamadi, baglantiKesildi, protokol, reddedildi, zamanAsimi)
+// How a terminal writes its texts: its default 8-bit set (code page 437), or ISO-8859-1.
+QW_ENUM(TerminalCharset, cp437, latin1)
 
 QW_ENUM(PhotoCompressStatus, decodeFailed, tooLarge)
 QW_ENUM(TaxMode, exclusive, inclusive)

@@ -83,6 +83,12 @@ TEST(TerminalConfigForm, StoredWithoutThePasswordInKeyOrder) {
     ASSERT_TRUE(back);
     back->password = c.password;
     EXPECT_EQ(*back, c);
+    // A terminal on ISO-8859-1 keeps its set; an unknown set reads as the default.
+    c.charset = TerminalCharset::latin1;
+    EXPECT_TRUE(c.toJson().endsWith(R"("vi":true,"cs":"latin1"})")) << c.toJson().toStdString();
+    EXPECT_EQ(TerminalConfig::parse(c.toJson())->charset, TerminalCharset::latin1);
+    EXPECT_EQ(TerminalConfig::parse(QStringLiteral(R"({"p":"zvt","h":"x","port":1,"cs":"ebcdic"})"))->charset,
+              TerminalCharset::cp437);
 }
 
 TEST(TerminalConfigForm, DefaultForASurfaceOnlyWhenUsable) {
@@ -105,8 +111,10 @@ TEST(TerminalConfigForm, DefaultForASurfaceOnlyWhenUsable) {
     }
     TerminalConfig c;
     EXPECT_EQ(c.configByte(), 0x18);
+    // Print lines are asked for with the print-type bit on top of the other settings.
     c.receiptOnDevice = false;
-    EXPECT_EQ(c.configByte(), 0x1A);
+    EXPECT_EQ(c.configByte(), 0x9A);
+    EXPECT_EQ(c.configByte() & 0x7F, 0x1A);
 }
 
 TEST(TerminalMinorUnits, HalvesAwayFromZero) {

@@ -79,7 +79,7 @@ TEST_F(TerminalPayment, PrintLinesAreAskedForWhenTheTerminalDoesNotPrint) {
     sim.setScript(s);
     const PaymentReturnMap m = pay(config(false), request());
     EXPECT_EQ(m.value("zvt-kind"), "basarili");
-    EXPECT_EQ(sim.configByte(), 0x1A);
+    EXPECT_EQ(sim.configByte(), 0x9A);
     // Three print lines and the block, each acknowledged, on top of the approval's five.
     EXPECT_EQ(sim.acknowledged(), 1 + 5 + 3 + 1);
     expectCleanDialogue();
@@ -107,7 +107,9 @@ TEST_F(TerminalPayment, DeclinesEndFailedWithTheirKey) {
     } rows[] = {{Outcome::declineStatus, 0x71, "terminal.fail_insufficient"},
                 {Outcome::declineStatus, 0x05, "terminal.fail_declined"},
                 {Outcome::declineAbort, 0x05, "terminal.fail_declined"},
-                {Outcome::declineAbort, 0x78, "terminal.fail_expired"}};
+                {Outcome::declineAbort, 0x78, "terminal.fail_expired"},
+                // A blocked card is a decline, not a technical failure.
+                {Outcome::declineStatus, 0x6E, "terminal.fail_card_blocked"}};
     int n = 0;
     for (const Row& r : rows) {
         zvtsim::Script s;
@@ -329,6 +331,72 @@ TEST_F(TerminalPayment, AForeignCurrencyInTheResultIsATechnicalFailure) {
     EXPECT_EQ(lines.filter(QString::fromUtf8("[Terminal] para birimi uyuşmuyor: 840 ≠ 978")).size(), 1);
     EXPECT_EQ(await(TerminalProvider(config()).checkStatus(request().ourRef, std::nullopt)),
               CardTransactionStatus::notFoundRetryable());
+}
+
+TEST_F(TerminalPayment, CardNamesReadInTheTerminalsCharacterSet) {
+    struct Row {
+        TerminalCharset charset;
+        QByteArray name;
+    } rows[] = {{TerminalCharset::cp437, "K\x84se f\x81r Gro\xE1"
+                                         "e"},
+                {TerminalCharset::latin1, "K\xE4se f\xFCr Gro\xDF"
+                                          "e"}};
+    int n = 0;
+    for (const Row& r : rows) {
+        zvtsim::Script s;
+        s.cardName = r.name;
+        s.additionalText = r.name;
+        sim.setScript(s);
+        TerminalConfig c = config();
+        c.charset = r.charset;
+        const PaymentReturnMap m = pay(c, request(5, QStringLiteral("charset-%1").arg(++n)));
+        EXPECT_EQ(m.value("zvt-card"), QString::fromUtf8("Käse für Große")) << memberName(r.charset).toStdString();
+        EXPECT_EQ(m.value("zvt-text"), QString::fromUtf8("Käse für Große"));
+        ASSERT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
+    }
+}
+
+TEST_F(TerminalPayment, PleaseWaitBeforeEachAcknowledgementStillPays) {
+    zvtsim::Script s;
+    s.pleaseWaits = 2;
+    sim.setScript(s);
+    const PaymentReturnMap m = pay(config(), request());
+    EXPECT_EQ(m.value("zvt-kind"), "basarili");
+    EXPECT_EQ(sim.framesOf(0x06, 0x01).size(), 1);
+    expectCleanDialogue();
+}
+
+TEST_F(TerminalPayment, AFieldBeforeTheCurrencyKeepsReceiptAndCard) {
+    zvtsim::Script s;
+    s.fieldsBeforeCurrency = QByteArray::fromHex("AA260304");  // the date, 04.03.2026
+    sim.setScript(s);
+    const PaymentReturnMap m = pay(config(), request());
+    EXPECT_EQ(m.value("zvt-kind"), "basarili");
+    EXPECT_EQ(m.value("zvt-receipt"), "42");
+    EXPECT_EQ(m.value("zvt-card"), "Debit Mastercard");
+}
+
+TEST_F(TerminalPayment, TheReceiptComesAsLinesWithoutTheirTlvAndFromTextBlocks) {
+    zvtsim::Script s;
+    s.printLineTlv = true;
+    s.receiptLines = {"  ** H\x8ENDLERBELEG **", "Summe EUR 12,50"};
+    s.textBlockLines = {"  KUNDENBELEG", "  f\x81r Sie"};
+    sim.setScript(s);
+    std::unique_ptr<ZvtClient> session = zvtSessionTo(sim.port());
+    await(session->registerTerminal(TerminalConfig::kConfigPrintLines, 0, 978));
+    const ZvtTurSonucu r = await(session->authorize({}, 978, 1250));
+    EXPECT_EQ(r.result.kind, ZvtSonucTuru::basarili);
+    EXPECT_EQ(session->receiptLines(), (QStringList{QString::fromUtf8("  ** HÄNDLERBELEG **"), "Summe EUR 12,50",
+                                                    "  KUNDENBELEG", QString::fromUtf8("  für Sie")}));
+    await(session->close());
+    ASSERT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
+    // A terminal that is not asked with the print-type bit sends no lines at all.
+    std::unique_ptr<ZvtClient> plain = zvtSessionTo(sim.port());
+    await(plain->registerTerminal(0x1A, 0, 978));
+    await(plain->authorize({}, 978, 1250));
+    EXPECT_EQ(plain->receiptLines(), (QStringList{"  KUNDENBELEG", QString::fromUtf8("  für Sie")}));
+    await(plain->close());
+    expectCleanDialogue();
 }
 
 TEST_F(TerminalPayment, StartRefusesWhatCannotBeCharged) {

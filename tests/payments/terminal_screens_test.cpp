@@ -86,13 +86,23 @@ TEST_F(TerminalScreens, TheProgressSheetOpensOnceAndFollowsTheStatus) {
                  {ZvtAraDurum::sorun, "terminal.status_problem", "error_outline", true},
                  {ZvtAraDurum::pinPad, "terminal.status_pin", "dialpad", false},
                  {ZvtAraDurum::onayBekleniyor, "terminal.status_confirm", "price_check", false},
-                 {ZvtAraDurum::kartCikar, "terminal.status_remove", "eject", false}};
+                 {ZvtAraDurum::kartCikar, "terminal.status_remove", "eject", false},
+                 {ZvtAraDurum::limitYetersiz, "terminal.status_limit", "money_off", true},
+                 {ZvtAraDurum::reddedildi, "terminal.status_declined", "cancel", true}};
     for (const Step& s : steps) {
         TerminalState::instance().setStatus(s.status);
         EXPECT_EQ(sheet->statusText()->text(), translate(QString::fromLatin1(s.key)));
         EXPECT_EQ(sheet->emblem()->look().icon, QString::fromLatin1(s.icon));
         EXPECT_EQ(sheet->emblem()->look().problem, s.amber) << s.key;
     }
+    // The terminal also wants the card out: a second line says so, once.
+    TerminalState::instance().setStatus(ZvtAraDurum::kartBekleniyor, true);
+    EXPECT_TRUE(sheet->removeCardLine()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->removeCardLine()->text(), translate("terminal.status_remove"));
+    TerminalState::instance().setStatus(ZvtAraDurum::kartCikar, true);
+    EXPECT_FALSE(sheet->removeCardLine()->isVisibleTo(sheet));
+    TerminalState::instance().setStatus(ZvtAraDurum::bekleniyor);
+    EXPECT_FALSE(sheet->removeCardLine()->isVisibleTo(sheet));
     // Neither a tap beside it nor Escape takes it away.
     BottomSheet* bottom = topSheet(window.get());
     bottom->dismissByUser();

@@ -58,7 +58,7 @@ TEST(ZvtSession, PrintLinesBecomeTheReceiptAndProgressIsReported) {
                              zvtHex(QStringLiteral("06 0F 00"))});
     std::unique_ptr<ZvtClient> session = zvtSessionTo(terminal.port());
     QList<ZvtAraDurum> seen;
-    await(session->runTransaction([&](ZvtAraDurum s) { seen << s; }));
+    await(session->runTransaction([&](ZvtIntermediate s) { seen << s.state; }));
     EXPECT_EQ(seen, (QList<ZvtAraDurum>{ZvtAraDurum::kartBekleniyor, ZvtAraDurum::bekleniyor}));
     // A line that holds only its attribute adds nothing.
     EXPECT_EQ(session->receiptLines(), (QStringList{"TOTAL", "A"}));

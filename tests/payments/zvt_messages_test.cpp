@@ -169,7 +169,11 @@ TEST(ZvtResultCodes, RulesAndTable) {
         {108, 108, ZvtSonucTuru::iptal, "abort via timeout or abort-key"},
         {111, 111, ZvtSonucTuru::paraBirimi, "wrong currency"},
         {113, 113, ZvtSonucTuru::reddedildi, "credit not sufficient"},
-        {156, 156, ZvtSonucTuru::teknik, "unknown (156)"},
+        {156, 156, ZvtSonucTuru::teknik, "please wait"},
+        {110, 110, ZvtSonucTuru::reddedildi, "card in blocked-list"},
+        {205, 205, ZvtSonucTuru::reddedildi, "cashback not possible"},
+        {227, 227, ZvtSonucTuru::teknik, "shutter closed"},
+        {109, 109, ZvtSonucTuru::teknik, "unknown (109)"},
         {198, 198, ZvtSonucTuru::paraBirimi, "currency not applicable"},
         {203, 203, ZvtSonucTuru::paraBirimi, "function only allowed in EUR"},
         {240, 240, ZvtSonucTuru::teknik, "open end-of-day batch present"},
@@ -185,16 +189,24 @@ TEST(ZvtResultCodes, RulesAndTable) {
 
 TEST(ZvtIntermediate, EveryCodeHasItsState) {
     const std::map<int, ZvtAraDurum> named = {
-        {0, ZvtAraDurum::onayBekleniyor}, {1, ZvtAraDurum::pinPad},  {2, ZvtAraDurum::pinPad},
-        {21, ZvtAraDurum::pinPad},        {24, ZvtAraDurum::pinPad}, {10, ZvtAraDurum::kartBekleniyor},
-        {11, ZvtAraDurum::kartCikar},
+        {0, ZvtAraDurum::onayBekleniyor}, {1, ZvtAraDurum::pinPad},         {2, ZvtAraDurum::pinPad},
+        {21, ZvtAraDurum::pinPad},        {24, ZvtAraDurum::pinPad},        {10, ZvtAraDurum::kartBekleniyor},
+        {11, ZvtAraDurum::kartCikar},     {22, ZvtAraDurum::limitYetersiz}, {29, ZvtAraDurum::reddedildi},
     };
     const std::set<int> problems = {3, 7, 8, 9, 12, 13, 16, 18, 19, 20, 25};
-    for (int code = 0; code < 256; ++code) {
+    auto base = [&](int code) {
         ZvtAraDurum want = ZvtAraDurum::bekleniyor;
         if (named.count(code)) want = named.at(code);
         if (problems.count(code)) want = ZvtAraDurum::sorun;
-        EXPECT_EQ(zvtIntermediateStatus(code), want) << code;
+        return want;
+    };
+    for (int code = 0; code < 256; ++code) {
+        const ZvtIntermediate info = zvtIntermediateInfo(code);
+        // 0x41 to 0x5D repeat 0x01 to 0x1D with the card to be removed.
+        const bool again = code >= 0x41 && code <= 0x5D;
+        EXPECT_EQ(info.state, base(again ? code - 0x40 : code)) << code;
+        EXPECT_EQ(info.removeCard, again || code == 11) << code;
+        EXPECT_EQ(zvtIntermediateStatus(code), info.state) << code;
     }
     EXPECT_EQ(zvtIntermediateCode(ZvtApdu{0x04, 0xFF, {}}), 0x0E);
     EXPECT_EQ(zvtIntermediateCode(ZvtApdu{0x04, 0xFF, zvtHex(QStringLiteral("0A 01"))}), 0x0A);

@@ -288,6 +288,7 @@ void Terminal::onRegistration(Link& link, const Frame& f) {
         write(link, simFrame(0x84, quint8(s.refuseCode)));
         return;
     }
+    for (int i = 0; i < s.pleaseWaits; ++i) write(link, simFrame(0x84, 0x9C));
     write(link, simAck());
     link.registered = true;
     // The completion of a registration carries the terminal's status, id and currency.
@@ -316,6 +317,7 @@ void Terminal::onAuthorization(Link& link, const Frame& f) {
         write(link, simFrame(0x84, quint8(script_.refuseCode)));
         return;
     }
+    for (int i = 0; i < script_.pleaseWaits; ++i) write(link, simFrame(0x84, 0x9C));
     write(link, simAck());
     link.transaction = true;
     queueTransaction(link);
@@ -332,6 +334,7 @@ QByteArray Terminal::statusInformation(int resultCode, bool withCharge) const {
     }
     d += char(0x29) + s.terminalId;
     if (withCharge) {
+        d += s.fieldsBeforeCurrency;
         d += char(0x49) + simBcd(quint64(s.reportedCurrency.value_or(requestedCurrency_.value_or(978))), 2);
         d += char(0x87) + simBcd(s.receiptNumber, 2);
         // Terminals close the card name with a 00 byte.
@@ -352,9 +355,20 @@ void Terminal::queueTransaction(Link& link) {
         if (s.holdAtCard) link.outbox << Link::Step{{}, false, false, true};
         link.outbox << intermediate(0x01) << intermediate(0x0E);
         link.outbox << message(statusInformation(0x00, true));
-        if (link.config == 0x1A)
-            for (const QByteArray& line : s.receiptLines)
-                link.outbox << message(simFrame(0x06, 0xD1, QByteArray(1, '\0') + line));
+        // Print lines only for a register that asks for them with the print-type bit; otherwise
+        // the register makes its receipt from the status information.
+        if (link.config & 0x80)
+            for (const QByteArray& line : s.receiptLines) {
+                QByteArray data = QByteArray(1, '\0') + line;
+                if (s.printLineTlv) data += QByteArray::fromHex("06041F070101");
+                link.outbox << message(simFrame(0x06, 0xD1, data));
+            }
+        if (!s.textBlockLines.isEmpty()) {
+            QByteArray lines;
+            for (const QByteArray& line : s.textBlockLines) lines += char(0x07) + simBerLength(line.size()) + line;
+            QByteArray body = QByteArray::fromHex("1F070102") + char(0x25) + simBerLength(lines.size()) + lines;
+            link.outbox << message(simFrame(0x06, 0xD3, char(0x06) + simBerLength(body.size()) + body));
+        }
         if (s.printBlockBytes > 0) {
             QByteArray lines;
             while (lines.size() + 8 < s.printBlockBytes) lines += QByteArray::fromHex("0720") + QByteArray(32, '-');

@@ -55,10 +55,19 @@ struct Script {
     QByteArray cardName = "Debit Mastercard";
     QByteArray additionalText;            // BMP 3C when not empty
     std::optional<int> reportedCurrency;  // BMP 49; none: the currency asked for
-    // Receipt lines sent as 06 D1 when the register asks for them (config byte 1A).
+    // Receipt lines sent as 06 D1 when the register asks for them: the config byte's print-type
+    // bit (80) set. Bytes as the terminal sends them (its character set).
     QList<QByteArray> receiptLines = {"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"};
+    // Each print line followed by a TLV container (the receipt type), as terminals with TLV do.
+    bool printLineTlv = false;
     // A 06 D3 print block of this many bytes after the status (0: none).
     int printBlockBytes = 0;
+    // A 06 D3 print block holding these text lines (none: no such block).
+    QList<QByteArray> textBlockLines;
+    // Fields put into the status information before the currency (BMP 49), raw.
+    QByteArray fieldsBeforeCurrency;
+    // Answers to each command: this many "please wait" (84 9C 00) before the acknowledgement.
+    int pleaseWaits = 0;
     // An approval waits after "insert card" until release() lets it go on.
     bool holdAtCard = false;
     // The password the terminal accepts; another is refused with 84 `refuseCode`.

@@ -1,6 +1,7 @@
-// The card terminal: its settings row, the settings dialog new, saved and without a default
-// screen, and the progress sheet while the terminal waits for a card and after a cancel, over
-// preferences and a keyring of the gallery's own (nothing is connected).
+// The card terminal: its settings row, the settings dialog new, saved, on ISO-8859-1 and without
+// a default screen, and the progress sheet while the terminal waits for a card, after a cancel
+// and after a decline with the card still in, over preferences and a keyring of the gallery's
+// own (nothing is connected).
 #include "gallery_shots.h"
 
 #include "backend/session_store.h"
@@ -12,6 +13,7 @@
 #include "ui/bottom_sheet.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -104,10 +106,10 @@ gallery::GalleryShotRegistration rows(QStringLiteral("terminal-settings-row"), [
     return w;
 });
 
-QWidget* openProgress(QWidget* host, ZvtAraDurum status, bool cancel) {
+QWidget* openProgress(QWidget* host, ZvtAraDurum status, bool cancel, bool removeCard = false) {
     useGalleryTerminal(true);
     TerminalState::instance().setRunning(true);
-    TerminalState::instance().setStatus(status);
+    TerminalState::instance().setStatus(status, removeCard);
     openTerminalProgressSheet(host);
     QTimer::singleShot(50, host, [cancel] {
         if (TerminalProgressSheet* sheet = openTerminalProgress(); sheet && cancel) sheet->cancel();
@@ -123,5 +125,17 @@ gallery::GalleryShotRegistration progressProblem(QStringLiteral("terminal-progre
                                                  [](QWidget* host) {
                                                      return openProgress(host, ZvtAraDurum::sorun, true);
                                                  });
+
+gallery::GalleryShotRegistration progressDeclined(QStringLiteral("terminal-progress-declined-remove-card"),
+                                                  [](QWidget* host) {
+                                                      return openProgress(host, ZvtAraDurum::reddedildi, false, true);
+                                                  });
+
+gallery::GalleryShotRegistration latin1Terminal(QStringLiteral("terminal-settings-latin1"), [](QWidget* host) {
+    return openDialog(host, true, [](TerminalSettingsDialog* d) {
+        d->latin1Switch()->toggle();
+        if (auto* scroll = d->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(d->latin1Switch());
+    });
+});
 
 }  // namespace

@@ -87,6 +87,10 @@ std::optional<TerminalConfig> TerminalConfig::parse(const std::optional<QString>
         c.receiptOnDevice = flag("fis");
         c.defaultForPos = flag("vp");
         c.defaultForJobs = flag("vi");
+        // A missing or unknown set is the terminals' default.
+        if (obj.contains("cs") && obj["cs"].is_string())
+            c.charset = enumFromName<TerminalCharset>(QString::fromStdString(obj["cs"].get<std::string>()))
+                            .value_or(TerminalCharset::cp437);
         return c;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -102,6 +106,8 @@ QString TerminalConfig::toJson() const {
     obj["fis"] = receiptOnDevice;
     obj["vp"] = defaultForPos;
     obj["vi"] = defaultForJobs;
+    // Only a terminal set otherwise than its default adds the key, so older slots stay as they are.
+    if (charset != TerminalCharset::cp437) obj["cs"] = memberName(charset).toStdString();
     return QString::fromStdString(obj.dump());
 }
 
@@ -236,9 +242,10 @@ void TerminalState::setRunning(bool running) {
     emit runningChanged(running);
 }
 
-void TerminalState::setStatus(std::optional<ZvtAraDurum> status) {
-    if (status_ == status) return;
+void TerminalState::setStatus(std::optional<ZvtAraDurum> status, bool removeCard) {
+    if (status_ == status && removeCard_ == removeCard) return;
     status_ = status;
+    removeCard_ = removeCard;
     emit statusChanged(status);
 }
 

@@ -29,9 +29,11 @@ QW_ENUM(TerminalProtocol, zvt)
 struct TerminalConfig {
     static constexpr int kDefaultPort = 20007;
     // Config bytes of the registration: the terminal prints its receipt, or it sends it as
-    // print lines.
+    // print lines. The cash register takes over the receipt of payments (02) and asks for its
+    // lines with the print-type bit (80): without that bit a terminal sends no lines and
+    // leaves the receipt to be made from the status information, so nothing would print.
     static constexpr int kConfigTerminalPrints = 0x18;
-    static constexpr int kConfigPrintLines = 0x1A;
+    static constexpr int kConfigPrintLines = 0x9A;
 
     TerminalProtocol protocol = TerminalProtocol::zvt;
     QString host;  // as stored, untrimmed
@@ -41,12 +43,15 @@ struct TerminalConfig {
     bool receiptOnDevice = true;  // "fis"
     bool defaultForPos = true;    // "vp"
     bool defaultForJobs = true;   // "vi"
+    // How the terminal writes its texts ("cs"): ZVT's code page 437 unless it is set otherwise.
+    TerminalCharset charset = TerminalCharset::cp437;
 
     // None for a missing, blank or unreadable text; never throws. A password ("s") of an older
     // stored form is read too, so it can move to the keyring.
     static std::optional<TerminalConfig> parse(const std::optional<QString>& text);
-    // The stored form: "p", "h", "port", "n", "fis", "vp", "vi" in this order. The password is
-    // not part of it; it lives in the keyring.
+    // The stored form: "p", "h", "port", "n", "fis", "vp", "vi" in this order, then "cs" for a
+    // terminal not on its default character set. The password is not part of it; it lives in
+    // the keyring.
     QString toJson() const;
     bool isUsable() const;
     bool isDefaultFor(TerminalYuzey surface) const;
@@ -95,6 +100,8 @@ public:
     bool busy() const { return busy_; }
     bool running() const { return running_; }
     std::optional<ZvtAraDurum> status() const { return status_; }
+    // The terminal also asks for the card to be taken out.
+    bool removeCard() const { return removeCard_; }
     ZvtClient* activeSession() const { return activeSession_; }
     // False while no keyring answered: a saved password then lasts until the program ends.
     bool passwordKeptInKeyring() const { return keyringAnswered_; }
@@ -110,7 +117,7 @@ public:
 
     void setBusy(bool busy) { busy_ = busy; }
     void setRunning(bool running);
-    void setStatus(std::optional<ZvtAraDurum> status);
+    void setStatus(std::optional<ZvtAraDurum> status, bool removeCard = false);
     void setActiveSession(ZvtClient* session) { activeSession_ = session; }
 
     // Keeps at most eight results; the oldest goes first, the same reference is replaced in place.
@@ -138,6 +145,7 @@ private:
     bool busy_ = false;
     bool running_ = false;
     std::optional<ZvtAraDurum> status_;
+    bool removeCard_ = false;
     QPointer<ZvtClient> activeSession_;
     std::vector<std::pair<QString, RememberedTerminalResult>> results_;
     std::optional<int> password_;  // known for this run

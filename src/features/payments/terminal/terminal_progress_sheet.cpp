@@ -40,6 +40,9 @@ TerminalStatusLook terminalStatusLook(std::optional<ZvtAraDurum> status) {
     case ZvtAraDurum::kartCikar: return {QStringLiteral("terminal.status_remove"), QStringLiteral("eject")};
     case ZvtAraDurum::pinPad: return {QStringLiteral("terminal.status_pin"), QStringLiteral("dialpad")};
     case ZvtAraDurum::sorun: return {QStringLiteral("terminal.status_problem"), QStringLiteral("error_outline"), true};
+    case ZvtAraDurum::limitYetersiz:
+        return {QStringLiteral("terminal.status_limit"), QStringLiteral("money_off"), true};
+    case ZvtAraDurum::reddedildi: return {QStringLiteral("terminal.status_declined"), QStringLiteral("cancel"), true};
     case ZvtAraDurum::bekleniyor: break;
     }
     return {QStringLiteral("terminal.status_wait"), QStringLiteral("hourglass_empty")};
@@ -90,6 +93,11 @@ TerminalProgressSheet::TerminalProgressSheet(QWidget* parent) : QWidget(parent) 
     status_->setObjectName(QStringLiteral("terminalStatusText"));
     status_->setAlignment(Qt::AlignHCenter);
     col->addWidget(status_);
+    removeCard_ = new AppText(translate(QStringLiteral("terminal.status_remove")),
+                              AppTextStyles::bodyMediumStrong().withColor(Palette::warning()), 1, this);
+    removeCard_->setObjectName(QStringLiteral("terminalRemoveCard"));
+    removeCard_->setAlignment(Qt::AlignHCenter);
+    col->addWidget(removeCard_);
     auto* hint = new AppText(translate(QStringLiteral("terminal.progress_hint")),
                              AppTextStyles::bodyMedium().withColor(Palette::textSecondary()),
                              TerminalMetrics::hintTextLines, this);
@@ -131,6 +139,10 @@ void TerminalProgressSheet::refresh() {
     emblem_->setLook(look);
     status_->setText(translate(look.key));
     status_->setStyle(AppTextStyles::titleMedium().withWeight(600).withColor(statusColor(look)));
+    // The terminal wants the card out as well (its own "remove card" state says so already).
+    const TerminalState& state = TerminalState::instance();
+    removeCard_->setStyle(AppTextStyles::bodyMediumStrong().withColor(Palette::warning()));
+    removeCard_->setVisible(state.removeCard() && state.status() != ZvtAraDurum::kartCikar);
     cancelHint_->setStyle(AppTextStyles::caption().withColor(Palette::textMuted()));
     cancelHint_->setText(translate(cancelSent_ ? QStringLiteral("terminal.cancel_sent")
                                                : QStringLiteral("terminal.progress_cancel_hint")));

@@ -56,6 +56,7 @@ public:
 
     TerminalStatusEmblem* emblem() const { return emblem_; }
     AppText* statusText() const { return status_; }
+    AppText* removeCardLine() const { return removeCard_; }
     AppText* cancelHint() const { return cancelHint_; }
     AppButton* cancelButton() const { return cancelButton_; }
 
@@ -65,6 +66,7 @@ private:
     bool cancelSent_ = false;
     TerminalStatusEmblem* emblem_;
     AppText* status_;
+    AppText* removeCard_;
     AppText* cancelHint_;
     AppButton* cancelButton_;
 };

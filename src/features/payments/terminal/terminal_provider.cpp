@@ -96,11 +96,13 @@ QCoro::Task<void> TerminalProvider::runPayment(TerminalConfig config, CardReader
         auto connecting = connect(config);
         std::unique_ptr<TerminalConnection> connection = co_await std::move(connecting);
         session = std::make_unique<ZvtClient>(std::move(connection), ZvtClient::kDefaultReplyTimeout, &state.timers());
+        session->setCharset(config.charset);
         state.setActiveSession(session.get());
         auto registering = session->registerTerminal(config.configByte(), config.password, numeric);
         co_await std::move(registering);
         registered = true;
-        auto paying = session->authorize([](ZvtAraDurum s) { TerminalState::instance().setStatus(s); }, numeric, minor);
+        auto paying = session->authorize(
+            [](ZvtIntermediate s) { TerminalState::instance().setStatus(s.state, s.removeCard); }, numeric, minor);
         ZvtTurSonucu result = co_await std::move(paying);
         if (result.currency && *result.currency != numeric) {
             debugLog(QStringLiteral("[Terminal] para birimi uyuşmuyor: ") + QString::number(*result.currency) +

@@ -77,6 +77,7 @@ TerminalSettingsDialogState TerminalSettingsDialogState::from(const TerminalConf
     s.receiptOnDevice = config.receiptOnDevice;
     s.defaultPos = config.defaultForPos;
     s.defaultJob = config.defaultForJobs;
+    s.latin1 = config.charset == TerminalCharset::latin1;
     s.saved = config;
     return s;
 }
@@ -99,6 +100,7 @@ std::optional<TerminalConfig> TerminalSettingsDialogState::formConfig() const {
     c.receiptOnDevice = receiptOnDevice;
     c.defaultForPos = defaultPos;
     c.defaultForJobs = defaultJob;
+    c.charset = latin1 ? TerminalCharset::latin1 : TerminalCharset::cp437;
     return c;
 }
 
@@ -221,8 +223,12 @@ void TerminalSettingsDialog::build() {
     };
     receipt_ = new AppSwitch(true, onSwitch, body);
     receipt_->setObjectName(QStringLiteral("terminalReceiptSwitch"));
+    latin1_ = new AppSwitch(false, onSwitch, body);
+    latin1_->setObjectName(QStringLiteral("terminalLatin1Switch"));
     col->addWidget(terminalCard({terminalSwitchRow(QStringLiteral("receipt_long"), "terminal.receipt_on_device",
-                                                   "terminal.receipt_on_device_desc", receipt_, body)},
+                                                   "terminal.receipt_on_device_desc", receipt_, body),
+                                 terminalSwitchRow(QStringLiteral("edit_note"), "terminal.charset_latin1",
+                                                   "terminal.charset_latin1_desc", latin1_, body)},
                                 body));
     pos_ = new AppSwitch(true, onSwitch, body);
     pos_->setObjectName(QStringLiteral("terminalPosSwitch"));
@@ -267,6 +273,7 @@ void TerminalSettingsDialog::fillFields() {
     password_->setText(state_.password);
     name_->setText(state_.name);
     receipt_->setOn(state_.receiptOnDevice);
+    latin1_->setOn(state_.latin1);
     pos_->setOn(state_.defaultPos);
     job_->setOn(state_.defaultJob);
     filling_ = false;
@@ -278,6 +285,7 @@ void TerminalSettingsDialog::readFields() {
     state_.password = password_->text();
     state_.name = name_->text();
     state_.receiptOnDevice = receipt_->isOn();
+    state_.latin1 = latin1_->isOn();
     state_.defaultPos = pos_->isOn();
     state_.defaultJob = job_->isOn();
 }

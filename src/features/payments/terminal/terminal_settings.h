@@ -28,6 +28,7 @@ struct TerminalSettingsDialogState {
     bool receiptOnDevice = true;
     bool defaultPos = true;
     bool defaultJob = true;
+    bool latin1 = false;  // the terminal writes ISO-8859-1 instead of its default set
     std::optional<TerminalConfig> saved;
     bool testing = false;
 
@@ -54,6 +55,7 @@ public:
     FormTextField* passwordField() const { return password_; }
     FormTextField* nameField() const { return name_; }
     AppSwitch* receiptSwitch() const { return receipt_; }
+    AppSwitch* latin1Switch() const { return latin1_; }
     AppSwitch* posSwitch() const { return pos_; }
     AppSwitch* jobSwitch() const { return job_; }
     AppButton* testButton() const { return testButton_; }
@@ -87,6 +89,7 @@ private:
     FormTextField* name_ = nullptr;
     AppText* keyringNote_ = nullptr;
     AppSwitch* receipt_ = nullptr;
+    AppSwitch* latin1_ = nullptr;
     AppSwitch* pos_ = nullptr;
     AppSwitch* job_ = nullptr;
     AppText* noDefault_ = nullptr;

@@ -30,7 +30,24 @@ std::optional<QString> terminalFailureKey(const PaymentReturnMap& map) {
         case 237: return QStringLiteral("terminal.fail_pinpad");
         case 183:
         case 195:
-        case 200: return QStringLiteral("terminal.fail_limit");
+        case 200:
+        case 201: return QStringLiteral("terminal.fail_limit");
+        // Codes from the published tables beyond the terminal's own list.
+        case 110: return QStringLiteral("terminal.fail_card_blocked");
+        case 118:
+        case 210:
+        case 233:
+        case 234: return QStringLiteral("terminal.fail_card_unknown");
+        case 123:
+        case 124:
+        case 126: return QStringLiteral("terminal.fail_card_read");
+        case 160:
+        case 191:
+        case 192:
+        case 196:
+        case 227: return QStringLiteral("terminal.fail_not_ready");
+        case 205: return QStringLiteral("terminal.fail_cashback");
+        case 220: return QStringLiteral("terminal.fail_card_inserted");
         default: break;
         }
     }

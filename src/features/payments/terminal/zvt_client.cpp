@@ -269,14 +269,18 @@ void ZvtClient::send(const ZvtApdu& apdu) {
 
 QCoro::Task<ZvtApdu> ZvtClient::sendAndAwaitAck(ZvtApdu apdu) {
     send(apdu);
-    auto receiving = receive(replyTimeout_);
-    ZvtApdu reply = co_await std::move(receiving);
-    if (reply.classByte == 0x80) co_return reply;
-    if (reply.classByte == 0x84) {
-        if (reply.instructionByte == 0x00) co_return reply;
-        throw ZvtHata(ZvtHataTuru::reddedildi, zvtResultCode(reply.instructionByte).text);
+    for (;;) {
+        auto receiving = receive(replyTimeout_);
+        ZvtApdu reply = co_await std::move(receiving);
+        if (reply.classByte == 0x80) co_return reply;
+        if (reply.classByte == 0x84) {
+            if (reply.instructionByte == 0x00) co_return reply;
+            // "Please wait": the terminal needs more time; its real answer follows.
+            if (reply.instructionByte == 0x9C) continue;
+            throw ZvtHata(ZvtHataTuru::reddedildi, zvtResultCode(reply.instructionByte).text);
+        }
+        throw ZvtHata(ZvtHataTuru::protokol, QStringLiteral("yanıt yerine ") + reply.toString());
     }
-    throw ZvtHata(ZvtHataTuru::protokol, QStringLiteral("yanıt yerine ") + reply.toString());
 }
 
 QCoro::Task<void> ZvtClient::registerTerminal(int configByte, qint64 password, std::optional<int> currency) {
@@ -322,11 +326,13 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
         if (m.classByte == 0x80 || m.classByte == 0x84) continue;
         send(zvtAckApdu());
         if (m.is(0x04, 0x0F)) {
-            last = parseStatusInformation(m.data);
+            last = parseStatusInformation(m.data, charset_);
         } else if (m.is(0x04, 0xFF)) {
-            if (progress) progress(zvtIntermediateStatus(zvtIntermediateCode(m)));
+            if (progress) progress(zvtIntermediateInfo(zvtIntermediateCode(m)));
         } else if (m.is(0x06, 0xD1)) {
-            if (m.data.size() >= 2) receiptLines_ << QString::fromLatin1(m.data.constData() + 1, m.data.size() - 1);
+            if (const std::optional<QString> line = zvtPrintLineText(m.data, charset_)) receiptLines_ << *line;
+        } else if (m.is(0x06, 0xD3)) {
+            receiptLines_ << zvtTextBlockLines(m.data, charset_);
         } else if (m.is(0x06, 0x0F)) {
             if (last) co_return *last;
             ZvtTurSonucu none;

@@ -70,7 +70,7 @@ QCoro::Task<void> terminalPause(TimerSource& timers, std::chrono::milliseconds d
 class ZvtClient : public QObject {
     Q_OBJECT
 public:
-    using Progress = std::function<void(ZvtAraDurum)>;
+    using Progress = std::function<void(ZvtIntermediate)>;
 
     static constexpr std::chrono::milliseconds kDefaultReplyTimeout{8000};
     static constexpr std::chrono::milliseconds kCompletionWait{20000};
@@ -89,8 +89,8 @@ public:
     // The next message: one already queued at once, else the next to arrive within `limit`.
     QCoro::Task<ZvtApdu> receive(std::chrono::milliseconds limit);
     void send(const ZvtApdu& apdu);
-    // Sends and waits for the reply: 80 xx and 84 00 are returned, 84 xx is a refusal and
-    // anything else a protocol error.
+    // Sends and waits for the reply: 80 xx and 84 00 are returned, 84 9C ("please wait") waits
+    // on for the real answer, any other 84 xx is a refusal and anything else a protocol error.
     QCoro::Task<ZvtApdu> sendAndAwaitAck(ZvtApdu apdu);
     // Registration (06 00) and its completion. (The protocol's "register".)
     QCoro::Task<void> registerTerminal(int configByte, qint64 password, std::optional<int> currency);
@@ -103,7 +103,11 @@ public:
     void abort();
 
     bool isClosed() const { return closed_; }
-    // The print lines (06 D1) received, in order.
+    // How the terminal writes its texts (code page 437 unless set otherwise).
+    void setCharset(TerminalCharset charset) { charset_ = charset; }
+    TerminalCharset charset() const { return charset_; }
+    // The receipt as the terminal sent it: its print lines (06 D1) and the lines of its print
+    // text blocks (06 D3), in order.
     const QStringList& receiptLines() const { return receiptLines_; }
     std::chrono::milliseconds replyTimeout() const { return replyTimeout_; }
 
@@ -122,6 +126,7 @@ private:
     std::shared_ptr<Waiter> waiter_;
     bool closed_ = false;
     bool listening_ = false;
+    TerminalCharset charset_ = TerminalCharset::cp437;
     QStringList receiptLines_;
 };
 

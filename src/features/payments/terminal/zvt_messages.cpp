@@ -56,6 +56,44 @@ constexpr ZvtResultEntry kZvtResults[] = {
     {236, ZvtSonucTuru::teknik, "PIN-processing not possible"},
     {240, ZvtSonucTuru::teknik, "open end-of-day batch present"},
     {255, ZvtSonucTuru::teknik, "system error"},
+    // Further codes the terminals send, from the published result-code tables.
+    {110, ZvtSonucTuru::reddedildi, "card in blocked-list"},
+    {116, ZvtSonucTuru::teknik, "DUKPT engine exhausted"},
+    {117, ZvtSonucTuru::teknik, "text not authentic"},
+    {118, ZvtSonucTuru::reddedildi, "PAN not in white list"},
+    {119, ZvtSonucTuru::teknik, "end-of-day batch not possible"},
+    {123, ZvtSonucTuru::reddedildi, "fallback to magnetic stripe for girocard not possible"},
+    {124, ZvtSonucTuru::reddedildi, "fallback to magnetic stripe not possible"},
+    {126, ZvtSonucTuru::reddedildi, "fallback to magnetic stripe not possible, debit advice possible"},
+    {156, ZvtSonucTuru::teknik, "please wait"},
+    {160, ZvtSonucTuru::teknik, "receiver not ready"},
+    {164, ZvtSonucTuru::reddedildi, "submission of Geldkarte not possible"},
+    {184, ZvtSonucTuru::reddedildi, "error pre-authorization"},
+    {191, ZvtSonucTuru::teknik, "voltage supply too low"},
+    {192, ZvtSonucTuru::teknik, "card locking mechanism defective"},
+    {196, ZvtSonucTuru::teknik, "card-profile invalid"},
+    {201, ZvtSonucTuru::reddedildi, "max. transaction-amount too small"},
+    {205, ZvtSonucTuru::reddedildi, "cashback not possible"},
+    {210, ZvtSonucTuru::reddedildi, "function not permitted for service-cards/bank-customer-cards"},
+    {220, ZvtSonucTuru::teknik, "card inserted"},
+    {221, ZvtSonucTuru::teknik, "error during card-eject"},
+    {222, ZvtSonucTuru::teknik, "error during card-insertion"},
+    {224, ZvtSonucTuru::teknik, "remote-maintenance activated"},
+    {227, ZvtSonucTuru::teknik, "shutter closed"},
+    {231, ZvtSonucTuru::reddedildi, "min. one goods-group not found"},
+    {232, ZvtSonucTuru::teknik, "no goods-groups-table loaded"},
+    {233, ZvtSonucTuru::reddedildi, "restriction-code not permitted"},
+    {234, ZvtSonucTuru::reddedildi, "card-code not permitted"},
+    {235, ZvtSonucTuru::teknik, "function not executable (PIN-algorithm unknown)"},
+    {237, ZvtSonucTuru::teknik, "PIN-pad defective"},
+    {241, ZvtSonucTuru::teknik, "offline error"},
+    {245, ZvtSonucTuru::teknik, "OPT-error"},
+    {246, ZvtSonucTuru::teknik, "OPT-data not available"},
+    {250, ZvtSonucTuru::teknik, "error transmitting offline-transactions"},
+    {251, ZvtSonucTuru::teknik, "turnover data-set defective"},
+    {252, ZvtSonucTuru::teknik, "necessary device not present or defective"},
+    {253, ZvtSonucTuru::teknik, "baudrate not supported"},
+    {254, ZvtSonucTuru::teknik, "register unknown"},
 };
 
 // BMP number to its spec; none for a number the table does not know.
@@ -77,12 +115,51 @@ struct ZvtFieldTable {
             var(bmp, ZvtFieldKind::llvar);
         for (int bmp : {0x24, 0x2E, 0x3C, 0x60, 0x9A}) var(bmp, ZvtFieldKind::lllvar);
         var(0x06, ZvtFieldKind::tlv);
+        // Further fields the terminals send; without their lengths the reading would stop there
+        // and lose what follows (currency, receipt number, card name).
+        for (int bmp : {0x72, 0x73, 0x74, 0x75, 0xD0, 0xD2, 0xE0, 0xE9, 0xEA}) fixed(bmp, 1);
+        fixed(0xAA, 3);
+        for (int bmp : {0x70, 0x71}) fixed(bmp, 4);
+        fixed(0xEB, 8);
+        for (int bmp : {0xA7, 0xD1, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8}) var(bmp, ZvtFieldKind::llvar);
+        for (int bmp : {0x92, 0xAF}) var(bmp, ZvtFieldKind::lllvar);
     }
 };
 
 const ZvtFieldTable& zvtFieldTable() {
     static const ZvtFieldTable table;
     return table;
+}
+
+// The upper half of code page 437, ZVT's default 8-bit character set; the lower half is ASCII.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The length of a BER length at `at` and the number of bytes it takes; none when malformed or
+// cut off.
+std::optional<std::pair<qsizetype, qsizetype>> zvtBer(const quint8* b, qsizetype at, qsizetype end) {
+    if (at >= end) return std::nullopt;
+    const quint8 first = b[at];
+    if (first < 0x80) return std::make_pair(qsizetype(first), qsizetype(1));
+    if (first == 0x81) {
+        if (at + 2 > end) return std::nullopt;
+        return std::make_pair(qsizetype(b[at + 1]), qsizetype(2));
+    }
+    if (first == 0x82) {
+        if (at + 3 > end) return std::nullopt;
+        return std::make_pair(qsizetype(b[at + 1]) * 256 + b[at + 2], qsizetype(3));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -215,11 +292,15 @@ std::optional<ZvtFieldSpec> zvtFieldSpec(int bmp) {
     return zvtFieldTable().specs[bmp];
 }
 
-ZvtFields parseBmpFields(const QByteArray& data) {
+ZvtFields parseBmpFields(const QByteArray& data, ZvtFieldOrder* order) {
     ZvtFields fields;
     const auto* b = reinterpret_cast<const quint8*>(data.constData());
     const qsizetype end = data.size();
     qsizetype p = 0;
+    auto stop = [&] {
+        if (order) order->end = p;
+        return fields;
+    };
     while (p < end) {
         const int bmp = b[p];
         const std::optional<ZvtFieldSpec> spec = zvtFieldSpec(bmp);
@@ -231,36 +312,60 @@ ZvtFields parseBmpFields(const QByteArray& data) {
         case ZvtFieldKind::llvar:
         case ZvtFieldKind::lllvar: {
             const int digits = spec->kind == ZvtFieldKind::llvar ? 2 : 3;
-            if (at + digits > end) return fields;
+            if (at + digits > end) return stop();
             for (int i = 0; i < digits; ++i) length = length * 10 + (b[at + i] & 0x0F);
             at += digits;
             break;
         }
         case ZvtFieldKind::tlv: {
-            if (at >= end) return fields;
-            const quint8 first = b[at];
-            if (first < 0x80) {
-                length = first;
-                at += 1;
-            } else if (first == 0x81) {
-                if (at + 2 > end) return fields;
-                length = b[at + 1];
-                at += 2;
-            } else if (first == 0x82) {
-                if (at + 3 > end) return fields;
-                length = qsizetype(b[at + 1]) * 256 + b[at + 2];
-                at += 3;
-            } else {
-                return fields;
-            }
+            const auto ber = zvtBer(b, at, end);
+            if (!ber) return stop();
+            length = ber->first;
+            at += ber->second;
             break;
         }
         }
         if (at + length > end) break;
         fields[bmp] = data.mid(at, length);
+        if (order) order->bmps.push_back(bmp);
         p = at + length;
     }
-    return fields;
+    return stop();
+}
+
+std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body) {
+    std::vector<ZvtTlvEntry> out;
+    const auto* b = reinterpret_cast<const quint8*>(body.constData());
+    const qsizetype end = body.size();
+    qsizetype p = 0;
+    while (p < end) {
+        ZvtTlvEntry e;
+        e.constructed = (b[p] & 0x20) != 0;
+        quint32 tag = b[p];
+        qsizetype q = p + 1;
+        // A tag whose low five bits are all set goes on while bit 8 of the next bytes is set.
+        if ((b[p] & 0x1F) == 0x1F) {
+            do {
+                if (q >= end || tag > 0xFFFFFF) return out;
+                tag = (tag << 8) | b[q];
+            } while (b[q++] & 0x80);
+        }
+        const auto ber = zvtBer(b, q, end);
+        if (!ber || q + ber->second + ber->first > end) return out;
+        e.tag = tag;
+        e.value = body.mid(q + ber->second, ber->first);
+        out.push_back(std::move(e));
+        p = q + ber->second + ber->first;
+    }
+    return out;
+}
+
+std::optional<QByteArray> zvtTlvContainerAt(const QByteArray& data, qsizetype at) {
+    if (at < 0 || at >= data.size() || quint8(data.at(at)) != 0x06) return std::nullopt;
+    const auto* b = reinterpret_cast<const quint8*>(data.constData());
+    const auto ber = zvtBer(b, at + 1, data.size());
+    if (!ber || at + 1 + ber->second + ber->first != data.size()) return std::nullopt;
+    return data.mid(at + 1 + ber->second);
 }
 
 std::optional<qint64> zvtBcdNumber(const QByteArray& bytes) {
@@ -278,13 +383,49 @@ std::optional<qint64> zvtBcdNumber(const QByteArray& bytes) {
     return value;
 }
 
-QString zvtText(const QByteArray& bytes) {
-    qsizetype n = bytes.size();
-    while (n > 0 && (bytes.at(n - 1) == '\0' || bytes.at(n - 1) == ' ')) --n;
-    return QString::fromLatin1(bytes.constData(), n);
+QString zvtDecode(const QByteArray& bytes, TerminalCharset charset) {
+    if (charset == TerminalCharset::latin1) return QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const quint8 u = quint8(c);
+        out.append(u < 0x80 ? QChar(u) : QChar(kCp437High[u - 0x80]));
+    }
+    return out;
 }
 
-ZvtTurSonucu parseStatusInformation(const QByteArray& data) {
+QString zvtText(const QByteArray& bytes, TerminalCharset charset) {
+    qsizetype n = bytes.size();
+    while (n > 0 && (bytes.at(n - 1) == '\0' || bytes.at(n - 1) == ' ')) --n;
+    return zvtDecode(bytes.left(n), charset);
+}
+
+std::optional<QString> zvtPrintLineText(const QByteArray& data, TerminalCharset charset) {
+    if (data.size() < 2) return std::nullopt;
+    QByteArray text = data.mid(1);
+    // A terminal with TLV on puts a container after the text (the receipt type, say).
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (quint8(text.at(i)) == 0x06 && zvtTlvContainerAt(text, i)) {
+            text.truncate(i);
+            break;
+        }
+    }
+    return zvtDecode(text, charset);
+}
+
+QStringList zvtTextBlockLines(const QByteArray& data, TerminalCharset charset) {
+    QStringList lines;
+    const std::optional<QByteArray> body = zvtTlvContainerAt(data, 0);
+    if (!body) return lines;
+    for (const ZvtTlvEntry& e : zvtTlvEntries(*body)) {
+        if (e.tag != 0x25) continue;
+        for (const ZvtTlvEntry& line : zvtTlvEntries(e.value))
+            if (line.tag == 0x07) lines << zvtDecode(line.value, charset);
+    }
+    return lines;
+}
+
+ZvtTurSonucu parseStatusInformation(const QByteArray& data, TerminalCharset charset) {
     const ZvtFields fields = parseBmpFields(data);
     auto field = [&fields](int bmp) -> const QByteArray* {
         const auto it = fields.find(bmp);
@@ -300,9 +441,9 @@ ZvtTurSonucu parseStatusInformation(const QByteArray& data) {
     if (const QByteArray* f = field(0x0B)) r.traceNumber = zvtBcdNumber(*f);
     if (const QByteArray* f = field(0x87)) r.receiptNumber = zvtBcdNumber(*f);
     if (const QByteArray* f = field(0x29)) r.terminalId = QString::fromLatin1(f->toHex().toUpper());
-    if (const QByteArray* f = field(0x8B)) r.cardName = zvtText(*f);
+    if (const QByteArray* f = field(0x8B)) r.cardName = zvtText(*f, charset);
     if (const QByteArray* f = field(0x3C)) {
-        const QString text = zvtText(*f).trimmed();
+        const QString text = zvtText(*f, charset).trimmed();
         if (!text.isEmpty()) r.additionalText = text;
     }
     return r;
@@ -310,13 +451,18 @@ ZvtTurSonucu parseStatusInformation(const QByteArray& data) {
 
 // ---------------------------------------------------------------- intermediate states
 
-ZvtAraDurum zvtIntermediateStatus(int code) {
+ZvtIntermediate zvtIntermediateInfo(int code) {
+    if (code >= 0x41 && code <= 0x5D) {
+        ZvtIntermediate base = zvtIntermediateInfo(code - 0x40);
+        base.removeCard = true;
+        return base;
+    }
     switch (code) {
-    case 0: return ZvtAraDurum::onayBekleniyor;
+    case 0: return {ZvtAraDurum::onayBekleniyor};
     case 1:
     case 2:
     case 21:
-    case 24: return ZvtAraDurum::pinPad;
+    case 24: return {ZvtAraDurum::pinPad};
     case 3:
     case 7:
     case 8:
@@ -327,12 +473,16 @@ ZvtAraDurum zvtIntermediateStatus(int code) {
     case 18:
     case 19:
     case 20:
-    case 25: return ZvtAraDurum::sorun;
-    case 10: return ZvtAraDurum::kartBekleniyor;
-    case 11: return ZvtAraDurum::kartCikar;
-    default: return ZvtAraDurum::bekleniyor;
+    case 25: return {ZvtAraDurum::sorun};
+    case 10: return {ZvtAraDurum::kartBekleniyor};
+    case 11: return {ZvtAraDurum::kartCikar, true};
+    case 22: return {ZvtAraDurum::limitYetersiz};
+    case 29: return {ZvtAraDurum::reddedildi};
+    default: return {ZvtAraDurum::bekleniyor};
     }
 }
+
+ZvtAraDurum zvtIntermediateStatus(int code) { return zvtIntermediateInfo(code).state; }
 
 int zvtIntermediateCode(const ZvtApdu& apdu) { return apdu.data.isEmpty() ? 0x0E : quint8(apdu.data.at(0)); }
 

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -80,19 +82,54 @@ std::optional<ZvtFieldSpec> zvtFieldSpec(int bmp);
 // The fields of one status information: BMP number to the raw value (no BMP byte, no
 // length digits).
 using ZvtFields = std::map<int, QByteArray>;
+// Where a reading of BMP fields went: the fields in the order read, and where it stopped (the
+// data's size when it read everything).
+struct ZvtFieldOrder {
+    std::vector<int> bmps;
+    qsizetype end = 0;
+};
 // Reads BMP fields from the start of the data. Never fails: an unknown BMP or a field that
 // runs past the end stops the reading, and what was read before is kept.
-ZvtFields parseBmpFields(const QByteArray& data);
+ZvtFields parseBmpFields(const QByteArray& data, ZvtFieldOrder* order = nullptr);
+
+// One entry of a TLV container's body: its tag (one or more bytes, as a number), whether it
+// holds further entries, and its value.
+struct ZvtTlvEntry {
+    quint32 tag = 0;
+    bool constructed = false;
+    QByteArray value;
+};
+// The entries of a TLV body in order; a malformed entry ends the reading. Never fails.
+std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body);
+// The body of a TLV container (06, BER length, body) that stands at `at` and ends exactly at
+// the end of `data`, or none.
+std::optional<QByteArray> zvtTlvContainerAt(const QByteArray& data, qsizetype at);
 
 // The fields of a status information (04 0F) read into a result.
-ZvtTurSonucu parseStatusInformation(const QByteArray& data);
+ZvtTurSonucu parseStatusInformation(const QByteArray& data, TerminalCharset charset = TerminalCharset::cp437);
 
 // Packed decimal digits as a number (nibbles A to F are skipped); none without digits.
 std::optional<qint64> zvtBcdNumber(const QByteArray& bytes);
-// A terminal text: trailing 00 and 20 bytes dropped, every byte the character of its code.
-QString zvtText(const QByteArray& bytes);
+// A terminal text: trailing 00 and 20 bytes dropped, then read in the terminal's character set
+// (code page 437 unless the terminal is set to ISO-8859-1).
+QString zvtText(const QByteArray& bytes, TerminalCharset charset = TerminalCharset::cp437);
+// Bytes in the character set, as they are (nothing dropped).
+QString zvtDecode(const QByteArray& bytes, TerminalCharset charset);
 
-// What the first data byte of an intermediate status (04 FF) means.
+// The text of a print line (06 D1): the bytes after the attribute byte, without a TLV container
+// that a terminal may put after the text; none for a line that holds only its attribute.
+std::optional<QString> zvtPrintLineText(const QByteArray& data, TerminalCharset charset = TerminalCharset::cp437);
+// The lines of a print text block (06 D3): the text lines (tag 07) of its print texts (tag 25).
+QStringList zvtTextBlockLines(const QByteArray& data, TerminalCharset charset = TerminalCharset::cp437);
+
+// What the first data byte of an intermediate status (04 FF) means. Codes 0x41 to 0x5D are
+// those of 0x01 to 0x1D while the card must also be removed.
+struct ZvtIntermediate {
+    ZvtAraDurum state = ZvtAraDurum::bekleniyor;
+    bool removeCard = false;
+    bool operator==(const ZvtIntermediate&) const = default;
+};
+ZvtIntermediate zvtIntermediateInfo(int code);
 ZvtAraDurum zvtIntermediateStatus(int code);
 // The code of an intermediate status message: its first data byte, 0x0E without data.
 int zvtIntermediateCode(const ZvtApdu& apdu);
