@@ -175,10 +175,12 @@ TEST_F(ExpenseRepoTest, WhileTheBackendHasNotAnsweredTheEditIsNotMarkedSent) {
     server->injectFault(slow);
     QCoro::Task<void> update = repo->updateExpense("e1", Json{{"amount", 12}});
     bool done = false;
-    auto finish = [&done](QCoro::Task<void> t) -> QCoro::Task<void> {
+    // A named closure: the coroutine reads its capture through it, so it must outlive the coroutine.
+    const auto finishing = [&done](QCoro::Task<void> t) -> QCoro::Task<void> {
         co_await std::move(t);
         done = true;
-    }(std::move(update));
+    };
+    auto finish = finishing(std::move(update));
     waitUntil([&] { return text("SELECT amount FROM expenses").toDouble() == 12; }, 20000);
     // The new amount is stored and waits for the answer unsent: a crash now
     // leaves an edit the next start sends again.
