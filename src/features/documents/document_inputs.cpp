@@ -9,6 +9,7 @@
 #include "features/documents/document_payments.h"
 #include "platform/local_attachment_cache.h"
 #include "settings/settings_service.h"
+#include "ui/style/document_palette.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,8 +23,6 @@
 namespace qw {
 
 namespace {
-
-const QColor kDefaultColour = QColor(0x21, 0x96, 0xF3);
 
 // The snapshot as an object; none when there is none or it is not one.
 std::optional<Json> snapshotOf(const Json& document, bool logFailure) {
@@ -189,6 +188,8 @@ std::vector<std::pair<double, double>> documentTaxByRate(const Json& lines, int 
 }
 
 QColor parseDocumentColour(const QString& text) {
+    // A page is paper in both theme modes, so either side of the role will do.
+    const QColor kDefaultColour = DocumentPalette::accent.light;
     QString hex = text.trimmed();
     if (hex.isEmpty()) return kDefaultColour;
     if (hex.startsWith(QLatin1Char('#'))) hex.remove(0, 1);

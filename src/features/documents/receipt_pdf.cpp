@@ -113,7 +113,7 @@ private:
     }
 
     double measure(const QString& text, const QFont& f, double w, int maxLines) const {
-        return layOut(text, f, Qt::AlignLeft, w, maxLines, nullptr, QPointF(), QColor());
+        return layOut(text, f, Qt::AlignLeft, w, maxLines, nullptr, QPointF(), QColor());  // measured only: no colour
     }
 
     double paragraph(const QString& text, const QFont& f, const QColor& colour, Qt::Alignment align, double x, double w,

@@ -575,9 +575,7 @@ void VaultFormState::buildForm() {
     auto* iv = new QVBoxLayout(inner);
     iv->setContentsMargins(0, 0, 0, 0);
     iv->setSpacing(0);
-    const ColorRole dividerRole{"vaultCredentialsDivider", withAlpha(QColor(Qt::white), 0.10),
-                                withAlpha(QColor(Qt::black), 0.08)};
-    auto* divider = new CardFrame(dividerRole, dividerRole, 0);
+    auto* divider = new CardFrame(VaultPalette::divider, VaultPalette::divider, 0);
     divider->setFixedHeight(Layout::hairline);
     iv->addWidget(divider);
     auto* fields = new QWidget;

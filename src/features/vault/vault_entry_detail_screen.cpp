@@ -65,9 +65,7 @@ QWidget* cardHeading(const QString& icon, const QString& title, QWidget* parent)
     row->addWidget(new IconView(icon, IconSize::lg, Palette::primary, holder));
     row->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, holder), 1);
     v->addLayout(row);
-    const ColorRole dividerRole{"vaultCardDivider", withAlpha(QColor(Qt::white), 0x1A / 255.0),
-                                withAlpha(QColor(Qt::black), 0x14 / 255.0)};
-    auto* line = new CardFrame(dividerRole, dividerRole, 0, holder);
+    auto* line = new CardFrame(VaultPalette::divider, VaultPalette::divider, 0, holder);
     line->setFixedHeight(Layout::hairline);
     v->addWidget(line);
     return holder;

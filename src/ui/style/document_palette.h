@@ -9,4 +9,5 @@ extern const ColorRole ink;         // signature strokes, on screen and exported
 extern const ColorRole signLine;    // the line a customer signs on while the pad is empty
 extern const ColorRole signHint;    // the text under that line
 extern const ColorRole pageShadow;  // under a page sheet
+extern const ColorRole accent;      // a document's colour when its settings name none or an unreadable one
 }  // namespace qw::DocumentPalette

@@ -16,4 +16,5 @@ const ColorRole historyAdded{"vaultHistoryAdded", rgb(0x66BB6A), rgb(0x66BB6A)};
 const ColorRole historyUpdated{"vaultHistoryUpdated", rgb(0x42A5F5), rgb(0x42A5F5)};
 const ColorRole historyRemoved{"vaultHistoryRemoved", rgb(0xEF5350), rgb(0xEF5350)};
 const ColorRole countIcon{"vaultCountIcon", rgb(0xE2E8F0), rgb(0x334155)};
+const ColorRole divider{"vaultDivider", QColor::fromRgba(0x1AFFFFFF), QColor::fromRgba(0x14000000)};
 }  // namespace qw::VaultPalette

@@ -101,4 +101,6 @@ extern const ColorRole historyUpdated;
 extern const ColorRole historyRemoved;
 // The card's attachment count icons.
 extern const ColorRole countIcon;
+// The hairline between a card's rows: white at 10 % on dark, black at 8 % on light.
+extern const ColorRole divider;
 }  // namespace qw::VaultPalette
