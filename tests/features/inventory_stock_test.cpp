@@ -16,6 +16,9 @@ namespace {
 using synctest::await;
 using test::failureOf;
 
+// The rule's answer dropped, for callers that look only at what it wrote.
+QCoro::Task<void> settled(QCoro::Task<StockChange> change) { co_await std::move(change); }
+
 class InventoryStockTest : public synctest::SyncFixture {
 protected:
     void SetUp() override {
@@ -212,7 +215,7 @@ TEST_F(InventoryStockTest, TheRuleOnEveryRoad) {
          3,
          4.0,
          5,
-         [](InventoryRepo& r) { return r.applyStockChange("i", 0, "add", std::nullopt, true, 9.0); },
+         [](InventoryRepo& r) { return settled(r.applyStockChange("i", 0, "add", std::nullopt, true, 9.0)); },
          "",
          3,
          4.0,
@@ -223,7 +226,7 @@ TEST_F(InventoryStockTest, TheRuleOnEveryRoad) {
          3,
          4.0,
          5,
-         [](InventoryRepo& r) { return r.applyStockChange("i", -5, "remove"); },
+         [](InventoryRepo& r) { return settled(r.applyStockChange("i", -5, "remove")); },
          "",
          0,
          4.0,
@@ -235,7 +238,7 @@ TEST_F(InventoryStockTest, TheRuleOnEveryRoad) {
          4.0,
          5,
          [](InventoryRepo& r) {
-             return r.applyStockChange("i", -1, "remove", std::nullopt, true, std::nullopt, 2.345);
+             return settled(r.applyStockChange("i", -1, "remove", std::nullopt, true, std::nullopt, 2.345));
          },
          "",
          2,
@@ -363,7 +366,7 @@ TEST_F(InventoryStockTest, TheCallersTransactionKeepsOrDropsTheChangeWithItsOwnW
     item("i", 3, 4.0);
     InventoryRepo* r = repo.get();
     const QString failure = failureOf(db->transaction([r](Transaction& tx) -> QCoro::Task<void> {
-        QCoro::Task<void> change =
+        QCoro::Task<StockChange> change =
             r->applyStockChange("i", -2, "remove", std::nullopt, false, std::nullopt, std::nullopt, &tx);
         co_await std::move(change);
         throw std::runtime_error("the caller changed its mind");
@@ -374,10 +377,42 @@ TEST_F(InventoryStockTest, TheCallersTransactionKeepsOrDropsTheChangeWithItsOwnW
     EXPECT_TRUE(queue().empty());
 
     await(db->transaction([r](Transaction& tx) {
-        return r->applyStockChange("i", -2, "remove", std::nullopt, false, std::nullopt, std::nullopt, &tx);
+        return settled(r->applyStockChange("i", -2, "remove", std::nullopt, false, std::nullopt, std::nullopt, &tx));
     }));
     EXPECT_EQ(itemRow("i").value(0, u"quantity").toInteger(), 1);
     EXPECT_EQ(queue().size(), 1u);
+}
+
+// Callers that move several items in one transaction announce low stock from
+// what the rule says it did.
+TEST_F(InventoryStockTest, TheRuleSaysWhatItDidToTheStock) {
+    struct Case {
+        const char* name;
+        qint64 quantity, critical, delta;
+        qint64 after;
+        bool written, fellToLow;
+    };
+    const Case cases[] = {
+        {"a removal to the threshold", 7, 5, -2, 5, true, true},
+        {"a removal below it from it", 5, 5, -1, 4, true, false},
+        {"a removal past the stock clamps at 0", 8, 5, -10, 0, true, true},
+        {"the notice switched off", 7, 0, -7, 0, true, false},
+        {"an addition never falls", 2, 5, 1, 3, true, false},
+        {"delta 0 writes nothing", 5, 5, 0, 5, false, false},
+    };
+    state = ConnectivityState::offline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM inventory");
+        item("i", c.quantity, 4.0, c.critical, false);
+        const StockChange done = await(repo->applyStockChange("i", c.delta, c.delta > 0 ? "add" : "remove"));
+        EXPECT_EQ(done.name, "Item i");
+        EXPECT_EQ(done.before, c.quantity);
+        EXPECT_EQ(done.after, c.after);
+        EXPECT_EQ(itemRow("i").value(0, u"quantity").toInteger(), c.after);
+        EXPECT_EQ(done.written, c.written);
+        EXPECT_EQ(done.fellToLowStock(), c.fellToLow);
+    }
 }
 
 TEST_F(InventoryStockTest, RacingRemovalsNeverGoBelowZeroAndTheBackendAgrees) {

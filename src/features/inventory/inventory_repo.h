@@ -1,8 +1,21 @@
 #pragma once
-// The inventory repository: one stock item live, and the one rule by which
-// every caller (counter sales, jobs, inbound orders, imports, the item
-// screens) moves stock: the item row with its running average cost, a history
-// row and a queued stock-delta operation, written together.
+// The inventory repository: stock items live, their writes, the stock list,
+// and the one rule by which every caller moves stock.
+//
+// How a caller moves stock (counter sales, jobs, inbound orders, imports, the
+// item screens, document deletions):
+// - One item on its own: `restock` (additions, with the unit cost for the
+//   running average) or `deductStock` (removals that must not exceed the
+//   stock; shows the low-stock notice). Both take the item's lock themselves.
+// - Several items together with rows of the caller's own (a job and its used
+//   items, a deleted document and its lines): `withStockLocks` with the item
+//   ids, then inside it one `AppDatabase::transaction` in which each item goes
+//   through `applyStockChange(..., &tx)`. The returned `StockChange` says
+//   whether the stock fell to the low-stock threshold; show `notifyLowStock`
+//   after the commit, then start the push.
+// Never write `quantity` or `cost_price` of an item, its stock history or a
+// STOCK_* operation any other way: the backend's procedures and the sync
+// engine expect exactly what the rule writes.
 #include "core/enums.h"
 #include "core/json.h"
 #include "data/queries/list_stream.h"
@@ -13,6 +26,8 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +49,23 @@ QString inventoryLockKey(const QString& itemId);
 // Whether a fall from `before` to `after` crosses the low-stock threshold from
 // above: `critical` above 0, `before` above it, `after` at or below it.
 bool crossesLowStock(qint64 critical, qint64 before, qint64 after);
+// Runs `body` holding the stock locks of every item in `itemIds` (empty ids
+// skipped). They are taken in sorted order, each once, so two callers holding
+// several never wait on each other in a ring. Take them before a transaction
+// opens, never inside one: a holder may need the database.
+QCoro::Task<void> withStockLocks(QStringList itemIds, std::function<QCoro::Task<void>()> body);
+
+// What one change by the stock rule did to its item.
+struct StockChange {
+    QString name;
+    qint64 critical = 0;
+    qint64 before = 0;
+    qint64 after = 0;
+    // False for a delta of 0: nothing was written.
+    bool written = false;
+    // The stock fell to the low-stock threshold from above with this change.
+    bool fellToLowStock() const { return written && crossesLowStock(critical, before, after); }
+};
 
 // What one stock list shows: the list controller and the three counts are
 // kept per distinct filter.
@@ -139,11 +171,13 @@ public:
     // transaction: the caller's `tx` when given (the caller then starts the
     // push after its commit), else one of its own. Never call it with a
     // transaction open while waiting for the item's lock. A missing or
-    // deleted item: "Item not found".
-    QCoro::Task<void> applyStockChange(QString itemId, qint64 delta, QString type,
-                                       std::optional<Json> extra = std::nullopt, bool kick = true,
-                                       std::optional<double> unitCost = std::nullopt,
-                                       std::optional<double> newCost = std::nullopt, Transaction* tx = nullptr) const;
+    // deleted item: "Item not found". Gives what the change did; the caller
+    // decides whether a fall to the threshold is announced.
+    QCoro::Task<StockChange> applyStockChange(QString itemId, qint64 delta, QString type,
+                                              std::optional<Json> extra = std::nullopt, bool kick = true,
+                                              std::optional<double> unitCost = std::nullopt,
+                                              std::optional<double> newCost = std::nullopt,
+                                              Transaction* tx = nullptr) const;
     // Adds `quantity` units under the item's lock. Quantity below 1:
     // std::invalid_argument "quantity must be positive"; nobody signed in:
     // "Not authenticated".
@@ -171,14 +205,8 @@ public:
 
 private:
     ListStream<qint64> count(const InventoryListFilter& filter, int kind) const;
-    // What a removal under the lock leaves for the low-stock check after it.
-    struct StockRemoval {
-        QString name;
-        qint64 critical = 0;
-        qint64 before = 0;
-    };
-    QCoro::Task<StockRemoval> removeUnderLock(QString itemId, QString userId, qint64 quantity,
-                                              std::optional<Json> extra, bool kick) const;
+    QCoro::Task<StockChange> removeUnderLock(QString itemId, QString userId, qint64 quantity, std::optional<Json> extra,
+                                             bool kick) const;
     bool isOnline() const;
 
     SyncEngine* syncEngine_ = nullptr;

@@ -40,12 +40,16 @@ struct StockWrite {
     Json history;
 };
 
-QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_ptr<bool> written) {
+QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_ptr<StockChange> done) {
     AppDatabase& db = tx.database();
     InventoryDao items(db, &tx);
     QCoro::Task<std::optional<InventoryTableData>> read = items.findById(w.userId, w.itemId);
     const std::optional<InventoryTableData> row = co_await std::move(read);
     if (!row) throw std::runtime_error("Item not found");
+    done->name = row->name;
+    done->critical = row->criticalQuantity;
+    done->before = row->quantity;
+    done->after = row->quantity;
     if (w.delta == 0) co_return;
 
     const bool addition = w.delta > 0;
@@ -85,12 +89,21 @@ QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_pt
     QCoro::Task<void> queued =
         OfflineQueue::enqueueIn(tx, operation, payload, w.itemId, QStringLiteral("inventory"), w.userId);
     co_await std::move(queued);
-    *written = true;
+    done->after = after;
+    done->written = true;
 }
 
 }  // namespace
 
 QString inventoryLockKey(const QString& itemId) { return QStringLiteral("inventory:") + itemId; }
+
+QCoro::Task<void> withStockLocks(QStringList itemIds, std::function<QCoro::Task<void>()> body) {
+    QStringList keys;
+    for (const QString& id : itemIds)
+        if (!id.isEmpty()) keys << inventoryLockKey(id);
+    QCoro::Task<void> held = KeyedLock::instance().runAll(keys, std::move(body));
+    co_await std::move(held);
+}
 
 bool crossesLowStock(qint64 critical, qint64 before, qint64 after) {
     return critical > 0 && critical < before && critical >= after;
@@ -109,9 +122,10 @@ Json InventoryRepo::newHistoryMap(QString entryId, QString itemId, QString type,
     return m;
 }
 
-QCoro::Task<void> InventoryRepo::applyStockChange(QString itemId, qint64 delta, QString type, std::optional<Json> extra,
-                                                  bool kick, std::optional<double> unitCost,
-                                                  std::optional<double> newCost, Transaction* tx) const {
+QCoro::Task<StockChange> InventoryRepo::applyStockChange(QString itemId, qint64 delta, QString type,
+                                                         std::optional<Json> extra, bool kick,
+                                                         std::optional<double> unitCost, std::optional<double> newCost,
+                                                         Transaction* tx) const {
     StockWrite w;
     w.userId = currentUserId().value_or(QString());
     w.itemId = itemId;
@@ -123,18 +137,20 @@ QCoro::Task<void> InventoryRepo::applyStockChange(QString itemId, qint64 delta, 
     if (extra && extra->is_object())
         for (auto it = extra->begin(); it != extra->end(); ++it) w.history[it.key()] = it.value();
 
-    const auto written = std::make_shared<bool>(false);
+    const auto done = std::make_shared<StockChange>();
     if (tx) {
-        QCoro::Task<void> joined = writeStockChange(*tx, w, written);
+        QCoro::Task<void> joined = writeStockChange(*tx, w, done);
         co_await std::move(joined);
     } else {
         QCoro::Task<void> own =
-            database().transaction([w, written](Transaction& t) { return writeStockChange(t, w, written); });
+            database().transaction([w, done](Transaction& t) { return writeStockChange(t, w, done); });
         co_await std::move(own);
     }
     // With the caller's transaction the push waits for its commit: the
     // database serves nothing else meanwhile.
-    if (*written && kick) detach(syncEngine().pushPending(), nullptr, QStringLiteral("InventoryRepo"));
+    if (done->written && kick) detach(syncEngine().pushPending(), nullptr, QStringLiteral("InventoryRepo"));
+    const StockChange result = *done;
+    co_return result;
 }
 
 QCoro::Task<void> InventoryRepo::restock(QString itemId, qint64 quantity, std::optional<double> unitCost,
@@ -148,8 +164,8 @@ QCoro::Task<void> InventoryRepo::restock(QString itemId, qint64 quantity, std::o
     }
     const QString id = itemId;
     const InventoryRepo* self = this;
-    QCoro::Task<void> locked =
-        KeyedLock::instance().run<void>(inventoryLockKey(id), [self, id, quantity, unitCost, extra, kick]() {
+    QCoro::Task<StockChange> locked =
+        KeyedLock::instance().run<StockChange>(inventoryLockKey(id), [self, id, quantity, unitCost, extra, kick]() {
             return self->applyStockChange(id, quantity, QStringLiteral("add"), extra, kick, unitCost);
         });
     co_await std::move(locked);
@@ -169,31 +185,25 @@ QCoro::Task<void> InventoryRepo::deductStock(qint64 available, QString itemId, q
     const QString id = itemId;
     const QString userId = *user;
     const InventoryRepo* self = this;
-    auto removeLocked = [self, id, userId, quantity, extra, kick]() -> QCoro::Task<InventoryRepo::StockRemoval> {
+    auto removeLocked = [self, id, userId, quantity, extra, kick]() -> QCoro::Task<StockChange> {
         return self->removeUnderLock(id, userId, quantity, extra, kick);
     };
-    QCoro::Task<InventoryRepo::StockRemoval> locked =
-        KeyedLock::instance().run<InventoryRepo::StockRemoval>(inventoryLockKey(id), removeLocked);
-    const StockRemoval removal = co_await std::move(locked);
-    if (crossesLowStock(removal.critical, removal.before, removal.before - quantity)) {
-        QCoro::Task<void> notice = notifyLowStock(removal.name, removal.before - quantity);
+    QCoro::Task<StockChange> locked = KeyedLock::instance().run<StockChange>(inventoryLockKey(id), removeLocked);
+    const StockChange removal = co_await std::move(locked);
+    if (removal.fellToLowStock()) {
+        QCoro::Task<void> notice = notifyLowStock(removal.name, removal.after);
         co_await std::move(notice);
     }
 }
 
-QCoro::Task<InventoryRepo::StockRemoval> InventoryRepo::removeUnderLock(QString itemId, QString userId, qint64 quantity,
-                                                                        std::optional<Json> extra, bool kick) const {
+QCoro::Task<StockChange> InventoryRepo::removeUnderLock(QString itemId, QString userId, qint64 quantity,
+                                                        std::optional<Json> extra, bool kick) const {
     QCoro::Task<std::optional<InventoryTableData>> read = database().dao<InventoryDao>().findById(userId, itemId);
     const std::optional<InventoryTableData> row = co_await std::move(read);
     if (!row) throw std::runtime_error("Item not found");
     if (row->quantity < quantity) throw InsufficientStockException();
-    QCoro::Task<void> change = applyStockChange(itemId, -quantity, QStringLiteral("remove"), extra, kick);
-    co_await std::move(change);
-    StockRemoval removal;
-    removal.name = row->name;
-    removal.critical = row->criticalQuantity;
-    removal.before = row->quantity;
-    co_return removal;
+    QCoro::Task<StockChange> change = applyStockChange(itemId, -quantity, QStringLiteral("remove"), extra, kick);
+    co_return co_await std::move(change);
 }
 
 QCoro::Task<void> InventoryRepo::notifyLowStock(QString name, qint64 quantity) const {

@@ -7,7 +7,6 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/job.h"
-#include "core/keyed_lock.h"
 #include "core/log.h"
 #include "core/money.h"
 #include "core/state_error.h"
@@ -116,12 +115,12 @@ QCoro::Task<void> deleteInTransaction(Transaction& tx, DeletePlan plan) {
             Json extra = Json::object();
             extra["note"] = m.note.toStdString();
             if (m.restock) {
-                QCoro::Task<void> back = plan.stock->applyStockChange(m.itemId, m.quantity, QStringLiteral("add"),
-                                                                      extra, false, m.unitCost, std::nullopt, &tx);
+                QCoro::Task<StockChange> back = plan.stock->applyStockChange(
+                    m.itemId, m.quantity, QStringLiteral("add"), extra, false, m.unitCost, std::nullopt, &tx);
                 co_await std::move(back);
             } else {
-                QCoro::Task<void> out = plan.stock->applyStockChange(m.itemId, -m.quantity, QStringLiteral("remove"),
-                                                                     extra, false, std::nullopt, std::nullopt, &tx);
+                QCoro::Task<StockChange> out = plan.stock->applyStockChange(
+                    m.itemId, -m.quantity, QStringLiteral("remove"), extra, false, std::nullopt, std::nullopt, &tx);
                 co_await std::move(out);
             }
         } catch (...) {
@@ -376,10 +375,10 @@ QCoro::Task<void> InvoiceRepo::deleteInvoice(QString id, bool restoreStock) cons
         QCoro::Task<std::vector<StockReversal>> planned = stockReversalOf(*this, *document);
         plan.moves = co_await std::move(planned);
     }
-    QStringList keys;
-    for (const StockReversal& m : plan.moves) keys << inventoryLockKey(m.itemId);
+    QStringList itemIds;
+    for (const StockReversal& m : plan.moves) itemIds << m.itemId;
     // The locks are taken before the transaction opens: a holder may need the database.
-    QCoro::Task<void> locked = KeyedLock::instance().runAll(keys, [plan]() { return deleteUnderLocks(plan); });
+    QCoro::Task<void> locked = withStockLocks(itemIds, [plan]() { return deleteUnderLocks(plan); });
     co_await std::move(locked);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("InvoiceRepo"));
 }

@@ -86,7 +86,9 @@ QCoro::Task<JobCaps> JobCaps::forJob(Job job, const JobRepo* repo) {
     const int decimals = r.settings().decimalPlaces();
     JobPaymentSummary summary = summarizePayments(decimals, {}, job.price);
     try {
-        QCoro::Task<JobPaymentSummary> read = r.payments().summaryForJob(decimals, job.id, job.price);
+        // The repository outlives the call: the coroutine keeps a pointer to it.
+        const PaymentRepo payments = r.payments();
+        QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(decimals, job.id, job.price);
         summary = co_await std::move(read);
     } catch (...) {
         debugLog(QStringLiteral("[JobCaps] tahsilat okunamadı: ") + errorText(std::current_exception()));
@@ -238,7 +240,9 @@ QCoro::Task<void> JobRepo::deleteJob(QString id) const {
     const bool hasPayment = co_await std::move(open);
     if (hasPayment) throw JobHasPaymentException();
     try {
-        QCoro::Task<int> clearing = payments().clearJobPayments(id);
+        // Kept for the whole call: the coroutine works through a pointer to it.
+        const PaymentRepo paymentRepo = payments();
+        QCoro::Task<int> clearing = paymentRepo.clearJobPayments(id);
         co_await std::move(clearing);
     } catch (...) {
         debugLog(jobparts::kTag + QStringLiteral("öksüz ödeme satırları temizlenemedi: ") +
@@ -262,8 +266,8 @@ QCoro::Task<void> JobRepo::deleteJob(QString id) const {
     auto body = [self, deleted, started, userId, time, payload, moves](Transaction& tx) -> QCoro::Task<void> {
         return self->deleteIn(tx, deleted, started, userId, time, payload, moves);
     };
-    const QStringList keys = started ? jobparts::itemLockKeys({}, job->deductedAmounts) : QStringList();
-    QCoro::Task<void> run = jobparts::underLocks(keys, [&db, body]() { return db.transaction(body); });
+    const QStringList itemIds = started ? jobparts::stockItemIds({}, job->deductedAmounts) : QStringList();
+    QCoro::Task<void> run = jobparts::stockTransaction(db, itemIds, body);
     co_await std::move(run);
     if (moves->restoreRan)
         debugLog(QStringLiteral("✅ Restored %1/%2 items to inventory").arg(moves->restored).arg(moves->recorded));

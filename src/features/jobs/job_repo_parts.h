@@ -15,6 +15,9 @@
 
 namespace qw {
 
+class AppDatabase;
+class Transaction;
+
 // What one transaction of a cascade did to stock; read after the commit.
 struct JobRepo::StockMoves {
     struct LowStock {
@@ -36,11 +39,12 @@ inline const QString kTag = QStringLiteral("[JobRepo] ");
 
 QString newUuid();
 
-// The lock keys of the stock items a job touches, sorted and without
-// repeats: taken in one order, two cascades never wait on each other in a ring.
-QStringList itemLockKeys(const QList<JobUsedItem>& items, const QMap<QString, qint64>& deducted = {});
-// Runs `body` holding every key, taken one after the other in list order.
-QCoro::Task<void> underLocks(QStringList keys, std::function<QCoro::Task<void>()> body);
+// The stock items a job touches (its used items and what it recorded as
+// taken), for `withStockLocks`.
+QStringList stockItemIds(const QList<JobUsedItem>& items, const QMap<QString, qint64>& deducted = {});
+// Runs `body` in one transaction holding the locks of `itemIds`.
+QCoro::Task<void> stockTransaction(AppDatabase& db, QStringList itemIds,
+                                   std::function<QCoro::Task<void>(Transaction&)> body);
 
 // The text of a key of an object; none when it is missing or null.
 std::optional<QString> textAt(const Json& map, const char* key);

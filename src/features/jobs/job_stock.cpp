@@ -10,7 +10,6 @@
 #include "backend/supabase_call.h"
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/keyed_lock.h"
 #include "core/log.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/job_payments_dao.h"
@@ -25,7 +24,6 @@
 #include "sync/sync_engine.h"
 #include "sync/sync_values.h"
 
-#include <QSet>
 #include <algorithm>
 #include <stdexcept>
 
@@ -73,28 +71,19 @@ void logRestore(const JobRepo::StockMoves& moves) {
 
 namespace jobparts {
 
-QStringList itemLockKeys(const QList<JobUsedItem>& items, const QMap<QString, qint64>& deducted) {
-    QSet<QString> ids;
-    for (const JobUsedItem& i : items)
-        if (!i.id.isEmpty()) ids.insert(i.id);
-    for (auto it = deducted.cbegin(); it != deducted.cend(); ++it)
-        if (!it.key().isEmpty()) ids.insert(it.key());
-    QStringList keys;
-    for (const QString& id : ids) keys << inventoryLockKey(id);
-    keys.sort();
-    return keys;
+QStringList stockItemIds(const QList<JobUsedItem>& items, const QMap<QString, qint64>& deducted) {
+    QStringList ids;
+    for (const JobUsedItem& i : items) ids << i.id;
+    for (auto it = deducted.cbegin(); it != deducted.cend(); ++it) ids << it.key();
+    return ids;
 }
 
-QCoro::Task<void> underLocks(QStringList keys, std::function<QCoro::Task<void>()> body) {
-    if (keys.isEmpty()) {
-        QCoro::Task<void> run = body();
-        co_await std::move(run);
-        co_return;
-    }
-    const QString first = keys.takeFirst();
-    std::function<QCoro::Task<void>()> rest = [keys, body]() { return underLocks(keys, body); };
-    QCoro::Task<void> locked = KeyedLock::instance().run<void>(first, rest);
-    co_await std::move(locked);
+QCoro::Task<void> stockTransaction(AppDatabase& db, QStringList itemIds,
+                                   std::function<QCoro::Task<void>(Transaction&)> body) {
+    AppDatabase* database = &db;
+    QCoro::Task<void> run =
+        withStockLocks(std::move(itemIds), [database, body]() { return database->transaction(body); });
+    co_await std::move(run);
 }
 
 }  // namespace jobparts
@@ -144,13 +133,12 @@ QCoro::Task<void> JobRepo::deductIn(Transaction& tx, Job job, std::shared_ptr<St
         const qint64 before = item->quantity;
         const qint64 take = std::max<qint64>(0, std::min(used.quantity, before));
         if (take > 0) {
-            QCoro::Task<void> change = stock.applyStockChange(used.id, -take, QStringLiteral("remove"),
-                                                              jobStockFields(kUsedInJobStarted, job.id, job.title),
-                                                              false, std::nullopt, std::nullopt, &tx);
-            co_await std::move(change);
+            QCoro::Task<StockChange> change = stock.applyStockChange(
+                used.id, -take, QStringLiteral("remove"), jobStockFields(kUsedInJobStarted, job.id, job.title), false,
+                std::nullopt, std::nullopt, &tx);
+            const StockChange done = co_await std::move(change);
+            if (done.fellToLowStock()) moves->lowStock.append({done.name, done.after});
         }
-        if (crossesLowStock(item->criticalQuantity, before, before - take))
-            moves->lowStock.append({item->name, before - take});
         const auto at = std::find_if(taken.begin(), taken.end(), [&](const auto& e) { return e.first == used.id; });
         if (at == taken.end())
             taken.append({used.id, take});
@@ -195,7 +183,7 @@ QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
                      QStringLiteral(" not found (deleted?), cannot restore"));
             continue;
         }
-        QCoro::Task<void> change = stock.applyStockChange(
+        QCoro::Task<StockChange> change = stock.applyStockChange(
             it.key(), it.value(), QStringLiteral("add"),
             jobStockFields(QStringLiteral("jobs.") + reason, job.id, title), false, std::nullopt, std::nullopt, &tx);
         co_await std::move(change);
@@ -209,9 +197,10 @@ QCoro::Task<void> JobRepo::deductStock(Job job) const {
     const auto moves = std::make_shared<StockMoves>();
     AppDatabase& db = database();
     const JobRepo* self = this;
-    QCoro::Task<void> run = jobparts::underLocks(jobparts::itemLockKeys(job.usedItems), [&db, self, job, moves]() {
-        return db.transaction([self, job, moves](Transaction& tx) { return self->deductAndRecordIn(tx, job, moves); });
-    });
+    QCoro::Task<void> run =
+        jobparts::stockTransaction(db, jobparts::stockItemIds(job.usedItems), [self, job, moves](Transaction& tx) {
+            return self->deductAndRecordIn(tx, job, moves);
+        });
     co_await std::move(run);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));
     QCoro::Task<void> notices = announce(moves);
@@ -226,11 +215,9 @@ QCoro::Task<void> JobRepo::restoreStock(Job job, QString reason) const {
     const auto moves = std::make_shared<StockMoves>();
     AppDatabase& db = database();
     const JobRepo* self = this;
-    QCoro::Task<void> run =
-        jobparts::underLocks(jobparts::itemLockKeys({}, recorded), [&db, self, job, reason, moves]() {
-            return db.transaction([self, job, reason, moves](Transaction& tx) -> QCoro::Task<void> {
-                return self->restoreAndClearIn(tx, job, reason, moves);
-            });
+    QCoro::Task<void> run = jobparts::stockTransaction(
+        db, jobparts::stockItemIds({}, recorded), [self, job, reason, moves](Transaction& tx) -> QCoro::Task<void> {
+            return self->restoreAndClearIn(tx, job, reason, moves);
         });
     co_await std::move(run);
     logRestore(*moves);
@@ -375,13 +362,13 @@ QCoro::Task<void> JobRepo::changeStatusLocally(Job job, QString target, QString 
     const auto moves = std::make_shared<StockMoves>();
     AppDatabase& db = database();
     const JobRepo* self = this;
-    const QStringList keys = deduct    ? jobparts::itemLockKeys(job.usedItems)
-                             : restore ? jobparts::itemLockKeys({}, job.deductedAmounts)
-                                       : QStringList();
+    const QStringList itemIds = deduct    ? jobparts::stockItemIds(job.usedItems)
+                                : restore ? jobparts::stockItemIds({}, job.deductedAmounts)
+                                          : QStringList();
     auto body = [self, job, target, opId, changes, deduct, restore, moves](Transaction& tx) -> QCoro::Task<void> {
         return self->changeStatusIn(tx, job, target, opId, changes, deduct, restore, moves);
     };
-    QCoro::Task<void> run = jobparts::underLocks(keys, [&db, body]() { return db.transaction(body); });
+    QCoro::Task<void> run = jobparts::stockTransaction(db, itemIds, body);
     co_await std::move(run);
     logRestore(*moves);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));
@@ -516,8 +503,7 @@ QCoro::Task<void> JobRepo::adjustUsedItemsLocally(JobsTableData stored, Json cha
     auto body = [self, stored, changes, base, opId, moves](Transaction& tx) -> QCoro::Task<void> {
         return self->adjustUsedItemsIn(tx, stored, changes, base, opId, moves);
     };
-    QCoro::Task<void> run = jobparts::underLocks(jobparts::itemLockKeys(newItems, recorded),
-                                                 [&db, body]() { return db.transaction(body); });
+    QCoro::Task<void> run = jobparts::stockTransaction(db, jobparts::stockItemIds(newItems, recorded), body);
     co_await std::move(run);
     logRestore(*moves);
     if (wake) detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));

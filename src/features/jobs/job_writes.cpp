@@ -152,10 +152,10 @@ QCoro::Task<QString> JobRepo::insertJob(Json& map) const {
         const QList<JobUsedItem> items = usedItemsFromText(rowFromMap(map, false).usedItems.value());
         const JobRepo* self = this;
         const Json row = map;
-        QCoro::Task<void> stored = jobparts::underLocks(jobparts::itemLockKeys(items), [&db, self, row, moves]() {
-            return db.transaction(
-                [self, row, moves](Transaction& tx) { return self->insertStartedIn(tx, row, moves); });
-        });
+        QCoro::Task<void> stored =
+            jobparts::stockTransaction(db, jobparts::stockItemIds(items), [self, row, moves](Transaction& tx) {
+                return self->insertStartedIn(tx, row, moves);
+            });
         co_await std::move(stored);
         QCoro::Task<std::optional<JobsTableData>> reread = db.dao<JobsDao>().findById(*user, id);
         const std::optional<JobsTableData> after = co_await std::move(reread);
