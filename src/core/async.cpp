@@ -78,7 +78,10 @@ QCoro::Task<void> pauseOn(TimerSource& timers, std::chrono::milliseconds delay) 
         else
             waiting.resume();
     });
-    co_await PauseAwaiter{state};
+    // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice, which
+    // dropped one reference too many and freed the state while the timer still held it.
+    PauseAwaiter awaiter{state};
+    co_await awaiter;
 }
 
 }  // namespace qw

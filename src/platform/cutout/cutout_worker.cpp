@@ -169,6 +169,13 @@ CutoutWorker::CutoutWorker(Launcher launcher) : launcher_(std::move(launcher)), 
 
 CutoutWorker::~CutoutWorker() {
     if (stop_) stop_();
+    // Requests still waiting (one a time-out gave up on, one for a port that never came) end
+    // with no answer, so their coroutines finish instead of staying suspended for good. What
+    // resumes here touches only its own frame, never this worker.
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [id, slot] : pending) slot.complete(QVariant());
+    commandPort_.complete(nullptr);
 }
 
 void CutoutWorker::start() {
@@ -194,6 +201,7 @@ void CutoutWorker::onMessage(const QVariant& message) {
 QCoro::Task<QVariant> CutoutWorker::request(QString word, QVariant arguments) {
     if (!started_) start();
     CutoutPort* port = co_await commandPort_;
+    if (!port) co_return QVariant();  // the worker went away before its thread answered
     const qint64 id = nextId_++;
     Completion<QVariant> slot;
     pending_.emplace(id, slot);

@@ -45,6 +45,35 @@ TEST(CutoutWorkerProtocol, RepliesAnsweredOutOfOrderReachTheirOwnCallers) {
     EXPECT_EQ(worker.pendingCount(), 0);
 }
 
+TEST(CutoutWorkerProtocol, RequestsStillWaitingWhenTheWorkerGoesEndWithNoAnswer) {
+    // A launcher that never hands over its command port, and one that takes requests it never answers.
+    const CutoutWorker::Launcher silent = [](CutoutPort*) -> std::function<void()> { return [] {}; };
+    struct Case {
+        const char* name;
+        bool portArrives;
+    };
+    for (const Case c : {Case{"sent, never answered", true}, Case{"port never came", false}}) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPeer peer;
+        std::optional<QVariant> answer;
+        auto worker = std::make_unique<CutoutWorker>(c.portArrives ? peer.launcher() : silent);
+        // The closure outlives the worker: the coroutine resumes from the worker's destructor.
+        const auto body = [&]() -> QCoro::Task<void> {
+            auto asked = worker->request(QStringLiteral("kes"));
+            answer = co_await std::move(asked);
+        };
+        auto asking = body();
+        if (c.portArrives) {
+            ASSERT_TRUE(waitUntil([&] { return peer.received.size() == 1; }));
+            EXPECT_EQ(worker->pendingCount(), 1);
+        }
+        EXPECT_FALSE(answer);
+        worker.reset();
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->isValid());
+    }
+}
+
 TEST(CutoutWorkerProtocol, ReleaseBeforeAnyRequestStartsNoWorker) {
     test::ScriptedPeer peer;
     CutoutWorker worker(peer.launcher());
