@@ -191,7 +191,10 @@ TEST_F(InventoryRepoTest, AnUpdateIsMarkedSentOnlyByTheBackendsAnswer) {
     Json server = *serverRow("inventory", id);
     EXPECT_EQ(server["notes"], "drawer 3");
     EXPECT_EQ(row(id).value(0, u"is_synced").toInteger(), 1);
-    EXPECT_EQ(row(id).value(0, u"updated_at").toText().toStdString(), server["updated_at"].get<std::string>());
+    // The backend's stamp, in the device's own text form.
+    const std::optional<Instant> serverStamp = parseUtcDateTime(server["updated_at"]);
+    ASSERT_TRUE(serverStamp.has_value());
+    EXPECT_EQ(row(id).value(0, u"updated_at").toText(), toUtcIso(*serverStamp));
     EXPECT_TRUE(queue().empty());
 
     // Refused: it stays unsynced and waits in the queue until the backend takes it.
@@ -208,6 +211,24 @@ TEST_F(InventoryRepoTest, AnUpdateIsMarkedSentOnlyByTheBackendsAnswer) {
     EXPECT_EQ(server["location"], "van");
     EXPECT_EQ(server["notes"], "drawer 3");
     EXPECT_EQ(row(id).value(0, u"is_synced").toInteger(), 1);
+}
+
+TEST_F(InventoryRepoTest, AnUpdateTheBackendHasNoRowForWaitsInTheQueue) {
+    state = ConnectivityState::offline;
+    Json fields = Json::parse(R"({"name": "Padlock", "quantity": 2})");
+    const QString id = await(repo->insertItem(fields));
+    ASSERT_EQ(queued(), QStringList{"inventory INSERT"});
+
+    // Online again before the insert has gone up: the backend updates no row.
+    state = ConnectivityState::online;
+    Json changes = Json::parse(R"({"notes": "back shelf"})");
+    await(repo->updateItem(id, changes));
+    EXPECT_EQ(row(id).value(0, u"is_synced").toInteger(), 0);
+    EXPECT_EQ(queued(), (QStringList{"inventory INSERT", "inventory UPDATE"}));
+
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ((*serverRow("inventory", id))["notes"], "back shelf");
 }
 
 TEST_F(InventoryRepoTest, TwoDevicesEditingOneItem) {

@@ -17,6 +17,7 @@
 #include "sync/file_upload_service.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_values.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -177,11 +178,13 @@ QCoro::Task<void> InventoryRepo::updateItem(QString id, Json& changes, std::opti
             QCoro::Task<Json> remote = supabaseCall<Json>(
                 backendcall::update(client(), QStringLiteral("inventory"), changes, QStringLiteral("id"), id));
             const Json answer = co_await std::move(remote);
+            // No row back: the backend has not got the item yet (its insert
+            // still waits in the queue), so the edit waits behind it.
+            const std::optional<QString> serverStamp = firstRowUpdatedAt(answer);
+            if (!serverStamp) throw std::runtime_error("no inventory row came back");
             accepted = true;
-            const Json returned = answer.is_array() && !answer.empty() ? answer[0] : answer;
             Json adopted = changes;
-            if (const std::optional<QString> serverStamp = textAt(returned, "updated_at"))
-                adopted["updated_at"] = serverStamp->toStdString();
+            adopted["updated_at"] = serverStamp->toStdString();
             QCoro::Task<void> synced = dao.upsert(InventoryTableCompanion::fromRowWithChanges(*row, adopted, true));
             co_await std::move(synced);
         } catch (...) {
