@@ -2,8 +2,10 @@
 // move of the status table online (the backend's procedure) and offline (the
 // local cascade and its queue, then sent), the refusals that write nothing,
 // the low-stock notice, the fallback when the procedure gives no answer, and
-// the answered procedure that is never followed by a second deduction.
+// the answered procedure that is never followed by a second deduction, and
+// jobs starting while counter sales take the same item.
 #include "data/queries/job_payments_dao.h"
+#include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_status.h"
 #include "job_repo_fixture.h"
 
@@ -349,6 +351,71 @@ TEST_F(JobStatusStockTest, TheProceduresAnswerWritesStockHistoryWithItsNotes) {
         EXPECT_EQ(rows.value(1, u"type").toText(), "add");
         EXPECT_EQ(rows.value(1, u"change").toInteger(), 3);
     }
+}
+
+}  // namespace
+}  // namespace qw::jobtest
+
+namespace qw::jobtest {
+namespace {
+
+// Counter sales and starting jobs on one item, all at once: every taking waits
+// for the item's turn, so each history row says what was really taken, the
+// queued removals add up to the stock that went, and the backend ends where
+// the device does.
+TEST_F(JobStatusStockTest, JobsAndCounterSalesTakeTurnsOnOneItem) {
+    state = ConnectivityState::offline;
+    item("a", 6);
+    for (int i = 0; i < 5; ++i) job(QStringLiteral("j%1").arg(i), Json{{"used_items", usedItems({{"a", 2}})}});
+    FeatureRepo::Deps d;
+    d.client = client.get();
+    d.database = db.get();
+    InventoryRepo counter(d);
+    counter.setSyncEngine(&engine());
+
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < 5; ++i) {
+        running.push_back(repo->changeStatus(QStringLiteral("j%1").arg(i), "ACTIVE"));
+        // The counter believes the whole stock is there.
+        running.push_back(counter.deductStock(6, "a", 2, QStringLiteral("sale %1").arg(i)));
+    }
+    for (auto& task : running) {
+        const QString error = failureOf(std::move(task));
+        EXPECT_TRUE(error.isEmpty() || error.contains("insufficient_stock")) << error.toStdString();
+    }
+    EXPECT_EQ(KeyedLock::instance().activeKeys(), 0);
+
+    const qint64 left = stock("a");
+    EXPECT_GE(left, 0);
+    const SqlResult rows = stockHistory("a");
+    qint64 changed = 0;
+    qint64 expected = 6;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        changed += rows.value(r, u"change").toInteger();
+        expected += rows.value(r, u"change").toInteger();
+        EXPECT_EQ(rows.value(r, u"new_quantity").toInteger(), expected) << "row " << r;
+    }
+    EXPECT_EQ(6 + changed, left);
+    qint64 queuedOut = 0;
+    for (const SyncQueueTableData& op : queue())
+        if (op.operation == "STOCK_REMOVE_DELTA") queuedOut += payloadOf(op)["delta_qty"].get<qint64>();
+    EXPECT_EQ(queuedOut, 6 - left);
+    // What each started job recorded is what its rows took.
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("j%1").arg(i);
+        qint64 recorded = 0;
+        if (const QString text = deductedText(id); text != "<null>")
+            for (const Json& e : Json::parse(text.toStdString())) recorded += e["qty"].get<qint64>();
+        qint64 taken = 0;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.value(r, u"linked_job_id").toText() == id) taken -= rows.value(r, u"change").toInteger();
+        EXPECT_EQ(recorded, taken) << id.toStdString();
+    }
+
+    state = ConnectivityState::online;
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(serverStock("a"), left);
 }
 
 }  // namespace
