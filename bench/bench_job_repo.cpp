@@ -4,15 +4,10 @@
 // then status changes offline, each a local cascade (item locks, one
 // transaction of stock rows, their history and deltas, the job row and the
 // queued status change) plus its history entry, as changes per second.
-#include "backend/backend_client.h"
-#include "bench_support.h"
+#include "bench_device.h"
 #include "core/log.h"
 #include "features/jobs/job_repo.h"
-#include "support/stand_in_backend.h"
-#include "sync/offline_queue.h"
-#include "sync/sync_engine.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -24,26 +19,11 @@ using namespace qw;
 constexpr int kJobs = 100000;
 constexpr int kItems = 2000;
 
-struct World : test::StandInBackend {
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> db;
-    QString userId;
+struct World : bench::SignedInDevice {
     std::unique_ptr<JobRepo> repo;
 
     World() {
-        log::setPrinting(false);
-        startStandIn();
-        const AuthResponse r = bench::await(client->signUp("bench@example.test", "secret-pass-1"));
-        userId = r.session->user.id;
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        SyncEngine::instance().setDatabase(db.get());
-        SyncEngine::instance().setBackend(client.get());
-        SyncEngine::instance().setConnectivity([] { return ConnectivityState::offline; });
-        OfflineQueue::instance().setDatabase(db.get());
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        repo = std::make_unique<JobRepo>(d);
+        repo = std::make_unique<JobRepo>(deps());
         seed();
     }
 
@@ -101,6 +81,7 @@ struct World : test::StandInBackend {
 };
 
 World& world() {
+    log::setPrinting(false);
     static World* w = new World();  // kept to the end of the process: the stand-in serves every run
     return *w;
 }

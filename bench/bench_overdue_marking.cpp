@@ -1,14 +1,9 @@
 // The overdue run over 100k sent invoices of one user: the common run that
 // finds nothing due, and a run that marks 1,000 invoices due yesterday and
 // queues their updates (offline). Notifications are not shown here.
-#include "bench_support.h"
-#include "data/app_database.h"
+#include "bench_device.h"
 #include "features/invoices/invoice_repo.h"
-#include "support/stand_in_backend.h"
-#include "sync/offline_queue.h"
-#include "sync/sync_engine.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -19,25 +14,11 @@ using namespace qw;
 constexpr int kInvoices = 100000;
 constexpr int kDue = 1000;
 
-struct World : test::StandInBackend {
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> db;
-    QString userId;
+struct World : bench::SignedInDevice {
     std::unique_ptr<InvoiceRepo> repo;
 
     World() {
-        startStandIn();
-        const AuthResponse r = bench::await(client->signUp("bench@example.test", "secret-pass-1"));
-        userId = r.session->user.id;
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        SyncEngine::instance().setDatabase(db.get());
-        SyncEngine::instance().setBackend(client.get());
-        SyncEngine::instance().setConnectivity([] { return ConnectivityState::offline; });
-        OfflineQueue::instance().setDatabase(db.get());
-        FeatureRepo::Deps d;
-        d.client = client.get();
-        d.database = db.get();
-        repo = std::make_unique<InvoiceRepo>(d);
+        repo = std::make_unique<InvoiceRepo>(deps());
         repo->setOverdueNotifier({[]() -> QCoro::Task<void> { co_return; },
                                   [](NotificationType, QString, NotificationArgs) -> QCoro::Task<void> { co_return; }});
         db->executeBlocking(
