@@ -31,6 +31,7 @@
 #include "features/clients/form_links_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
+#include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "features/onboarding/legal_pages.h"
@@ -313,6 +314,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         ExpensesScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/expenses/") + id); };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddExpenseScreen::open(*router, ExpenseFormArgs{});
+            co_await std::move(open);
+        };
         return new ExpensesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/vault")) {
@@ -358,6 +364,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.router = router;
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/expenses")); };
+        deps.edit = [router = QPointer<AppRouter>(router)](QString expenseId) -> QCoro::Task<void> {
+            if (!router) co_return;
+            ExpenseFormArgs args;
+            args.expenseId = expenseId;
+            auto open = AddExpenseScreen::open(*router, args);
+            co_await std::move(open);
+        };
+        deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/vehicles/:id")) {

@@ -1,14 +1,21 @@
 // The expense details page offscreen over the real tables and the in-process stand-in: what
 // it shows for what the expense has, the payment buttons with their history entry, stopping a
 // series from a later payment, the delete, and the notes of the history as the user reads them.
+#include "core/async.h"
 #include "core/translations.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/vehicle_ui_fixture.h"
+#include "platform/file_export.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace qw {
 namespace {
@@ -203,6 +210,87 @@ TEST_F(ExpenseDetailTest, DeletingClosesThePageWithoutTheDeletedNotice) {
     EXPECT_EQ(shownToast(), en("expenses.delete_success"));
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(cell("SELECT deleted_at FROM expenses WHERE id = 'e1'").isEmpty());
+    delete s;
+}
+
+class RecordingSaveDialog : public FileSaveDialog {
+public:
+    std::optional<QString> answer;
+    QStringList asked;
+    std::optional<QString> chooseSavePath(const QString& title, const QString& name, const QString& ext) override {
+        asked << title + "|" + name + "|" + ext;
+        return answer;
+    }
+};
+
+TEST_F(ExpenseDetailTest, TheReportIsSavedOrPreviewedUnlessThePageClosedMeanwhile) {
+    addExpense("e1");
+    QTemporaryDir dir;
+    RecordingSaveDialog dialog;
+    dialog.answer = dir.path() + "/report.pdf";
+    FileSaveDialog::setInstance(&dialog);
+    QStringList previewed;
+    bool closeWhileBuilding = false;
+    ExpenseDetailScreen* s = nullptr;
+    ExpenseDetailDeps deps;
+    deps.repo = expenses();
+    deps.todos = TodoRepo(repoDeps());
+    deps.leave = [] {};
+    deps.buildPdf = [&](Expense e) -> QCoro::Task<QByteArray> {
+        if (closeWhileBuilding) {
+            QTimer::singleShot(0, [&s] { delete s; });
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        }
+        co_return ("%PDF " + e.title).toUtf8();
+    };
+    deps.previewPdf = [&](QByteArray bytes, QString name) -> QCoro::Task<void> {
+        previewed << QString::fromUtf8(bytes) + "|" + name;
+        co_return;
+    };
+    s = new ExpenseDetailScreen("e1", deps);
+    window->layout()->addWidget(s);
+    s->show();
+    ASSERT_TRUE(waitUntil([&] { return !s->loading(); }));
+    settle();
+    ASSERT_TRUE(s->shareAction() && s->printAction());
+    await(s->onPdfAction("print"));
+    const QString fileName = en("menu.expenses").replace(' ', '_') + "_Rent.pdf";
+    EXPECT_EQ(previewed, QStringList{"%PDF Rent|" + fileName});
+    await(s->onPdfAction("share"));
+    EXPECT_EQ(dialog.asked, QStringList{en("expenses.expense_details") + ": Rent|" + fileName + "|pdf"});
+    QFile saved(dir.path() + "/report.pdf");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "%PDF Rent");
+
+    closeWhileBuilding = true;
+    QPointer<ExpenseDetailScreen> alive(s);
+    detach(s->onPdfAction("print"), nullptr, "test");
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    settle();
+    EXPECT_EQ(previewed.size(), 1) << "a closed page opens nothing";
+    FileSaveDialog::setInstance(nullptr);
+}
+
+TEST_F(ExpenseDetailTest, TheEditLinkOpensTheFormOnceTheExpenseHasLoaded) {
+    addExpense("e1");
+    QStringList edited;
+    ExpenseDetailDeps deps;
+    deps.repo = expenses();
+    deps.todos = TodoRepo(repoDeps());
+    deps.leave = [] {};
+    deps.editOnOpen = true;
+    deps.edit = [&](QString id) -> QCoro::Task<void> {
+        edited << id;
+        co_return;
+    };
+    auto* s = new ExpenseDetailScreen("e1", deps);
+    window->layout()->addWidget(s);
+    s->show();
+    ASSERT_TRUE(waitUntil([&] { return !edited.isEmpty(); }));
+    await(expenses().updateExpense("e1", Json{{"title", "Rent March"}}));
+    ASSERT_TRUE(waitUntil([&] { return s->expense() && s->expense()->title == "Rent March"; }));
+    settle();
+    EXPECT_EQ(edited, QStringList{"e1"}) << "once, not on every change";
     delete s;
 }
 

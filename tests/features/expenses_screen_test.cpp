@@ -520,5 +520,50 @@ TEST_F(ExpensesScreenTest, TheBannerCreatesThePaymentOnceAndNamesItsFailures) {
     }
 }
 
+TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestion) {
+    addMarch();
+    QStringList exported;
+    int questions = 0;
+    std::optional<int> askedCount;
+    bool answer = true;
+    ExpensesScreen::Deps d = deps();
+    d.openAddForm = []() -> QCoro::Task<void> { co_return; };
+    d.confirmExport = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        ++questions;
+        askedCount = count;
+        co_return answer;
+    };
+    d.bulkExport = [&](QString baseName, std::vector<Expense> rows, ExportProgress progress) -> QCoro::Task<bool> {
+        EXPECT_TRUE(baseName.startsWith("Quillworth_")) << baseName.toStdString();
+        for (const Expense& e : rows) exported << e.id;
+        progress(int(rows.size()), int(rows.size()));
+        co_return true;
+    };
+    auto* s = new ExpensesScreen(std::nullopt, std::nullopt, d);
+    window->layout()->addWidget(s);
+    s->show();
+    settle();
+    ASSERT_TRUE(s->addButton()) << "the export sits under the add button's long press";
+    test::mouseClick(s->chips()->categoryChips()[2]);  // fuel
+    EXPECT_EQ(shownIds(s), "d a");
+    await(s->exportZip());
+    EXPECT_EQ(askedCount, 2);
+    EXPECT_EQ(exported.join(' '), "d a") << "the list's filter and order";
+    EXPECT_EQ(currentToastEntry() ? currentToastEntry()->message() : QString(), enText("expenses.bulk_export_success"));
+
+    answer = false;
+    exported.clear();
+    await(s->exportZip());
+    EXPECT_TRUE(exported.isEmpty()) << "declined: nothing is written";
+
+    test::mouseClick(s->chips()->categoryChips()[3]);  // tools: none
+    waitLoaded(s);
+    questions = 0;
+    await(s->exportZip());
+    EXPECT_EQ(questions, 0) << "nothing to export asks nothing";
+    EXPECT_EQ(currentToastEntry() ? currentToastEntry()->message() : QString(),
+              enText("expenses.bulk_export_no_records"));
+}
+
 }  // namespace
 }  // namespace qw

@@ -139,6 +139,19 @@ gallery::GalleryShotRegistration infoLast(QStringLiteral("info-sheet-last-page")
     return host;
 });
 
+gallery::GalleryShotRegistration
+infoSwitches(QStringLiteral("info-sheet-expense-switches"), [](QWidget* host) -> QWidget* {
+    auto* flow = new QuickAddFlow(host);
+    showAnimatedBottomSheet(host, infoSheetPageAt(InfoSheetKind::expenseSwitches, 1, flow), false, flow);
+    return host;
+});
+
+gallery::GalleryShotRegistration infoCreate(QStringLiteral("info-sheet-create-expense"), [](QWidget* host) -> QWidget* {
+    auto* flow = new QuickAddFlow(host);
+    showAnimatedBottomSheet(host, infoSheetPageAt(InfoSheetKind::createExpense, 1, flow), false, flow);
+    return host;
+});
+
 gallery::GalleryShotRegistration progress(QStringLiteral("progress-dialog"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(900, 420));
     auto* row = new QHBoxLayout(w);

@@ -5,9 +5,11 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
+#include "features/expenses/expense_pdf.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "platform/file_export.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -20,6 +22,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
+#include "ui/pdf_preview_screen.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/expense_metrics.h"
@@ -29,6 +32,7 @@
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -179,6 +183,11 @@ ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps de
         if (self->banner_ && shown) self->banner_->setRecordName(shown->title);
         if (changed || !self->contentPage_) self->showPage();
         if (changed && shown) self->refreshNextPayment();
+        if (shown && self->deps_.editOnOpen && self->deps_.edit) {
+            self->deps_.editOnOpen = false;
+            auto open = self->deps_.edit;
+            detach(open(self->expenseId_), self, QStringLiteral("ExpenseDetail"));
+        }
     });
 }
 
@@ -215,19 +224,40 @@ void ExpenseDetailScreen::showPage() {
         stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
         setActions({});
         edit_ = nullptr;
+        share_ = nullptr;
+        print_ = nullptr;
         return;
     }
     if (!contentPage_) buildContent();
-    if (!edit_ && deps_.edit) {
-        edit_ = new AppButton(
-            tx("common.edit"),
-            [this] {
-                auto open = deps_.edit;
-                detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
-            },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
+    if (!share_) {
+        const ColorRole none{"expenseActionNoFill", Qt::transparent, Qt::transparent};
+        const auto pdfAction = [this, &none](const char* icon, const char* label, const char* action) {
+            auto* button = new IconButtonBox(QString::fromLatin1(icon), IconSize::lg, Palette::textSecondary, none,
+                                             Radius::control, Spacing::smPlus, [this, action] {
+                                                 detach(onPdfAction(QString::fromLatin1(action)), this,
+                                                        QStringLiteral("ExpenseDetail"));
+                                             });
+            button->setAccessibleName(tx(label));
+            button->setToolTip(tx(label));
+            return button;
+        };
+        share_ = pdfAction("share", "expenses.pdf_share", "share");
+        share_->setObjectName(QStringLiteral("expensePdfShare"));
+        print_ = pdfAction("print", "expenses.pdf_print", "print");
+        print_->setObjectName(QStringLiteral("expensePdfPrint"));
+        QList<QWidget*> actions{share_, print_};
+        if (deps_.edit) {
+            edit_ = new AppButton(
+                tx("common.edit"),
+                [this] {
+                    auto open = deps_.edit;
+                    detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
+                },
+                ButtonVariant::outline, ButtonSize::medium);
+            edit_->setIcon(QStringLiteral("edit"));
+            actions << edit_;
+        }
+        setActions(actions);
     }
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
@@ -509,6 +539,35 @@ QCoro::Task<void> ExpenseDetailScreen::confirmDelete() {
     } catch (...) {
         debugLog(QStringLiteral("Delete expense error: ") + errorText(std::current_exception()));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {
+    if (!expense_) co_return;
+    QPointer<ExpenseDetailScreen> self(this);
+    const Expense shown = *expense_;
+    showInfoToast(this, tx("common.generating_pdf"));
+    try {
+        QCoro::Task<QByteArray> building = deps_.buildPdf ? deps_.buildPdf(shown) : ExpensePdf::build(shown);
+        const QByteArray bytes = co_await std::move(building);
+        if (!self || closed_ || bytes.isEmpty()) co_return;
+        if (action == QLatin1String("print")) {
+            QCoro::Task<void> preview = deps_.previewPdf ? deps_.previewPdf(bytes, expensePdfFileName(shown))
+                                                         : openPdfPreview(bytes, expensePdfFileName(shown));
+            co_await std::move(preview);
+            co_return;
+        }
+        const std::optional<QString> path = FileSaveDialog::instance().chooseSavePath(
+            tx("expenses.expense_details") + QStringLiteral(": ") + shown.title, expensePdfFileName(shown),
+            QStringLiteral("pdf"));
+        if (!path) co_return;
+        QFile out(*path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            throw std::runtime_error("the report could not be written");
+    } catch (...) {
+        debugLog(QStringLiteral("[ExpenseDetail] pdf ") + action + QStringLiteral(" error: ") +
+                 errorText(std::current_exception()));
+        if (self) showErrorToast(self, tx("common.error"));
     }
 }
 

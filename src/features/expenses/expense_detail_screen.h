@@ -40,11 +40,17 @@ struct ExpenseDetailDeps {
     std::function<void()> leave;
     // The edit form as a page; without it there is no edit button.
     std::function<QCoro::Task<void>(QString expenseId)> edit;
+    // Opens the edit form once the expense has loaded (the "action=edit" link).
+    bool editOnOpen = false;
     // When the series is next due; the recurring service's when unset.
     std::function<QCoro::Task<std::optional<Instant>>(Expense)> nextPaymentDate;
     // The confirmation sheets; the shared questions when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString title)> confirmDelete;
     std::function<QCoro::Task<bool>(QWidget* screen)> confirmStop;
+    // The expense report; ExpensePdf::build when unset.
+    std::function<QCoro::Task<QByteArray>(Expense)> buildPdf;
+    // Shows the report with the preview's actions (print among them); the preview screen when unset.
+    std::function<QCoro::Task<void>(QByteArray bytes, QString fileName)> previewPdf;
 };
 
 class ExpenseDetailScreen : public AppScaffold {
@@ -60,6 +66,8 @@ public:
     QCoro::Task<void> setPaid(bool paid);
     QCoro::Task<void> stopSeries();
     QCoro::Task<void> confirmDelete();
+    // "share" saves the report where the user chooses; "print" opens its preview.
+    QCoro::Task<void> onPdfAction(QString action);
 
     AppText* notFoundText() const { return notFound_; }
     AppText* amountText() const { return amount_; }
@@ -68,6 +76,8 @@ public:
     AppButton* unpaidButton() const { return unpaid_; }
     AppButton* stopButton() const { return stop_; }
     AppButton* deleteButton() const { return delete_; }
+    QWidget* shareAction() const { return share_; }
+    QWidget* printAction() const { return print_; }
     QWidget* taxCard() const { return taxCard_; }
     QWidget* attachments() const { return attachments_; }
     QWidget* nextPaymentRow() const { return nextRow_; }
@@ -111,6 +121,8 @@ private:
     AppButton* stop_ = nullptr;
     AppButton* delete_ = nullptr;
     AppButton* edit_ = nullptr;
+    QWidget* share_ = nullptr;
+    QWidget* print_ = nullptr;
     QWidget* taxCard_ = nullptr;
     QWidget* attachments_ = nullptr;
     QWidget* nextRow_ = nullptr;

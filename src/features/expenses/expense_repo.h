@@ -123,6 +123,11 @@ public:
     QCoro::Task<void> deleteStorageFile(QString url) const;
     // A queued upload of an expense not yet stored takes the new id. Never throws.
     QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString expenseId) const;
+    // Takes back an upload no expense names: the stored object of a URL, or a
+    // queued upload without a parent (its queue row and local copy). Never throws.
+    QCoro::Task<void> discardUpload(QString address) const;
+    // Whether the backend holds the expense as stored here (its row is marked sent).
+    QCoro::Task<bool> isExpenseSent(QString id) const;
 
     static HistoryEntry historyEntryFromRow(const ExpenseHistoryTableData& row);
 

@@ -293,4 +293,28 @@ QCoro::Task<void> ExpenseRepo::fixUploadQueueParentId(QString localPath, QString
     co_await std::move(link);
 }
 
+QCoro::Task<void> ExpenseRepo::discardUpload(QString address) const {
+    if (address.startsWith(QLatin1String("http"))) {
+        QCoro::Task<void> removed = deleteStorageFile(address);
+        co_await std::move(removed);
+        co_return;
+    }
+    try {
+        QCoro::Task<int> dropped = database().execute(
+            QStringLiteral("DELETE FROM file_upload_queue WHERE file_path_local = ? AND parent_id = ''"), {address});
+        const int rows = co_await std::move(dropped);
+        if (rows > 0) FileUploadService::deleteLocalFile(address);
+    } catch (...) {
+        debugLog(kExpenseTag + QStringLiteral("queued upload not discarded: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<bool> ExpenseRepo::isExpenseSent(QString id) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return false;
+    QCoro::Task<std::optional<ExpensesTableData>> read = database().dao<ExpensesDao>().getById(*user, id);
+    const std::optional<ExpensesTableData> row = co_await std::move(read);
+    co_return row && row->isSynced;
+}
+
 }  // namespace qw

@@ -1,6 +1,8 @@
 #include "features/expenses/expenses_screen.h"
 
 #include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/timer.h"
 #include "core/translations.h"
@@ -17,12 +19,14 @@
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
+#include "ui/sheets/progress_dialog.h"
 #include "ui/style/expense_metrics.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -280,6 +284,9 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     if (deps_.openAddForm) {
         SpeedDialFab::Options fab;
         fab.mainAction = [this] { detach(runOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen")); };
+        fab.actions = {SpeedDialAction{QStringLiteral("archive"),
+                                       [this] { detach(exportZip(), this, QStringLiteral("ExpensesScreen")); },
+                                       translate(QStringLiteral("expenses.bulk_export"))}};
         fab.mainButtonKey = QStringLiteral("expensesAdd");
         fab.tagPrefix = QStringLiteral("fab_expenses");
         fab_ = new SpeedDialFab(std::move(fab));
@@ -424,6 +431,60 @@ QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
     } else {
         showErrorToast(this, translate(QStringLiteral("common.error")));
     }
+}
+
+QCoro::Task<void> ExpensesScreen::exportZip() {
+    QPointer<ExpensesScreen> self(this);
+    std::vector<Expense> rows;
+    try {
+        QCoro::Task<std::vector<Expense>> reading = firstList(deps_.body.repo.watchExpenses(100000, state_.value()));
+        rows = co_await std::move(reading);
+    } catch (...) {
+        debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(std::current_exception()));
+        if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
+        co_return;
+    }
+    if (!self || closed_) co_return;
+    if (rows.empty()) {
+        showInfoToast(this, translate(QStringLiteral("expenses.bulk_export_no_records")));
+        co_return;
+    }
+    bool go = false;
+    const int count = int(rows.size());
+    if (deps_.confirmExport) {
+        QCoro::Task<bool> ask = deps_.confirmExport(this, count);
+        go = co_await std::move(ask);
+    } else {
+        ConfirmOptions o;
+        o.confirmLabel = translate(QStringLiteral("expenses.bulk_export"));
+        o.showCancel = true;
+        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
+            this, translateArgs(QStringLiteral("expenses.bulk_export_confirm"), {QString::number(count)}),
+            translate(QStringLiteral("expenses.bulk_export_title")), o);
+        go = (co_await std::move(ask)).value_or(false);
+    }
+    if (!self || closed_ || !go) co_return;
+    auto* progress = new ObservableNumber(0, this);
+    ProgressDialog* dialog =
+        showProgressDialog(this, translate(QStringLiteral("expenses.bulk_export_exporting")), progress);
+    QPointer<ObservableNumber> tracked(progress);
+    const ExportProgress report = [tracked](int done, int total) {
+        if (tracked) tracked->set(total < 1 ? 0 : double(done) / total);
+    };
+    const QString baseName = expenseExportBaseName(QDateTime::currentMSecsSinceEpoch());
+    try {
+        QCoro::Task<bool> exporting = deps_.bulkExport ? deps_.bulkExport(baseName, std::move(rows), report)
+                                                       : bulkExportExpenses(baseName, std::move(rows), report);
+        const bool saved = co_await std::move(exporting);
+        closeProgressDialog(dialog);
+        if (self && saved) showSuccessToast(self, translate(QStringLiteral("expenses.bulk_export_success")));
+    } catch (...) {
+        closeProgressDialog(dialog);
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("[BulkExport] export failed: ") + errorText(error));
+        if (self) showErrorToast(self, errorMessageFor(error, QStringLiteral("errors.export_failed")));
+    }
+    if (progress && self) progress->deleteLater();
 }
 
 }  // namespace qw

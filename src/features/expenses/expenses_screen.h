@@ -7,6 +7,7 @@
 #include "features/expenses/expense.h"
 #include "features/expenses/expense_list_pieces.h"
 #include "features/expenses/expense_repo.h"
+#include "features/expenses/expense_zip_export.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/lists/list_state.h"
 #include "ui/date_range_sheet.h"
@@ -106,6 +107,11 @@ public:
             pickRange;
         std::function<Instant()> now;  // the clock when unset
         TimerSource* timers = nullptr;
+        // The ZIP of the listed expenses; bulkExportExpenses when unset.
+        std::function<QCoro::Task<bool>(QString baseName, std::vector<Expense> expenses, ExportProgress progress)>
+            bulkExport;
+        // The question before an export of `count` expenses; the confirm sheet when unset.
+        std::function<QCoro::Task<bool>(QWidget* context, int count)> confirmExport;
     };
 
     ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
@@ -128,6 +134,8 @@ public:
     // The banner's create action for one reminder.
     QCoro::Task<void> createPayment(RecurringReminder reminder);
     QCoro::Task<void> pickDateRange();
+    // Every expense the list shows now, into one ZIP (the add button's long press).
+    QCoro::Task<void> exportZip();
 
 private:
     void onTextChanged(const QString& text);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qw {
 
@@ -225,8 +226,14 @@ std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& bef
         const QString key = QString::fromStdString(it.key());
         if (rules.skip && rules.skip(key)) continue;
         const std::string k = it.key();
-        const QString oldText = text(key, before.is_object() && before.contains(k) ? before[k] : Json(nullptr));
-        const QString newText = text(key, it.value());
+        const Json old = before.is_object() && before.contains(k) ? before[k] : Json(nullptr);
+        QString oldText, newText;
+        if (rules.texts) {
+            std::tie(oldText, newText) = rules.texts(key, old, it.value());
+        } else {
+            oldText = text(key, old);
+            newText = text(key, it.value());
+        }
         if (oldText == newText) continue;
         const QString label = rules.label ? rules.label(key) : key;
         if (!fields.contains(label)) fields << label;
@@ -237,7 +244,7 @@ std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& bef
     note["key"] = noteKey.toStdString();
     note["namedArgs"] = Json::object();
     note["namedArgs"]["fields"] = fields.join(QStringLiteral(", ")).toStdString();
-    note["namedArgs"]["details"] = lines.join(QLatin1Char('\n')).toStdString();
+    note["namedArgs"]["details"] = lines.join(rules.lineJoin).toStdString();
     return QString::fromStdString(note.dump());
 }
 

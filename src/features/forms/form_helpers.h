@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qw {
@@ -110,11 +111,15 @@ struct FieldChangeNoteRules {
     std::function<QString(const QString& key)> label;
     // A value as the note shows it; null as "", a text as it is, anything else as JSON when unset.
     std::function<QString(const QString& key, const Json& value)> text;
+    // Both sides of one field at once (a field whose texts depend on each other); wins over text.
+    std::function<std::pair<QString, QString>(const QString& key, const Json& before, const Json& after)> texts;
+    // What the change lines are joined with.
+    QString lineJoin = QStringLiteral("\n");
 };
 // The note of an edit: every key of the change map (in its order) whose text differs from the
 // stored one, its label listed once and one change line each, as the JSON text of
-// {"key": noteKey, "namedArgs": {"fields": labels joined by ", ", "details": lines joined by a
-// line break}}; none when nothing shown changed.
+// {"key": noteKey, "namedArgs": {"fields": labels joined by ", ", "details": lines joined by the
+// rules' lineJoin}}; none when nothing shown changed.
 std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& before, const Json& changes,
                                          const FieldChangeNoteRules& rules);
 

@@ -91,11 +91,12 @@ QString trimmedText(const FormTextField* f) { return f ? f->text().trimmed() : Q
 // One category tile: the icon over the translated label, tinted while chosen.
 class CategoryTile : public PaintedControl {
 public:
-    CategoryTile(QString category, bool selected, std::function<void()> onTap, QWidget* parent)
-        : PaintedControl(parent), category_(std::move(category)), selected_(selected ? 1.0 : 0.0) {
+    CategoryTile(QString category, const CategoryTileLook& look, bool selected, std::function<void()> onTap,
+                 QWidget* parent)
+        : PaintedControl(parent), category_(std::move(category)), look_(look), selected_(selected ? 1.0 : 0.0) {
         setObjectName(QStringLiteral("vaultCategoryTile"));
         setProperty("category", category_);
-        setAccessibleName(vaultCategoryLabel(category_));
+        setAccessibleName(look_.label(category_));
         fade_ = new QVariantAnimation(this);
         fade_->setDuration(VM::categoryFadeMs);
         connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -123,7 +124,7 @@ protected:
     CornerRadii boxRadius() const override { return CornerRadii::all(VM::categoryRadius); }
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = vaultCategoryColor(category_);
+        const QColor accent = look_.color(category_);
         const QColor fill = mix(Palette::background(), withAlpha(accent, 0.15), selected_);
         const QColor border = mix(Palette::border(), accent, selected_);
         const double width = Layout::hairline + (VM::categoryBorderSelected - Layout::hairline) * selected_;
@@ -133,13 +134,13 @@ protected:
         p.drawRoundedRect(inner, VM::categoryRadius, VM::categoryRadius);
         const QColor content = mix(Palette::textSecondary(), accent, selected_);
         TextStyle label = AppTextStyles::labelMedium().withWeight(selected_ > 0.5 ? 600 : 500);
-        const TextBlock text{vaultCategoryLabel(category_), label, 2};
+        const TextBlock text{look_.label(category_), label, 2};
         const double textWidth = inner.width() - 2 * Spacing::xs;
         const double textHeight = text.height(textWidth);
         const double total = VM::categoryIcon + Spacing::xs + textHeight;
         const double top = inner.center().y() - total / 2;
         const QRectF icon(inner.center().x() - VM::categoryIcon / 2.0, top, VM::categoryIcon, VM::categoryIcon);
-        AppIcons::paint(p, icon, vaultCategoryIcon(category_), content);
+        AppIcons::paint(p, icon, look_.icon(category_), content);
         text.paint(p, QRectF(inner.left() + Spacing::xs, top + VM::categoryIcon + Spacing::xs, textWidth, textHeight),
                    content, Qt::AlignHCenter);
     }
@@ -151,6 +152,7 @@ private:
             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     }
     QString category_;
+    CategoryTileLook look_;
     double selected_;
     QVariantAnimation* fade_;
 };
@@ -232,8 +234,13 @@ private:
 
 // ---- VaultCategoryGrid ----
 
-VaultCategoryGrid::VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent)
-    : QWidget(parent), onSelect_(std::move(onSelect)) {
+CategoryTileLook CategoryTileLook::vault() {
+    return {[](const QString& c) { return vaultCategoryLabel(c); }, &vaultCategoryIcon, &vaultCategoryColor};
+}
+
+VaultCategoryGrid::VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent,
+                                     CategoryTileLook look)
+    : QWidget(parent), onSelect_(std::move(onSelect)), look_(std::move(look)) {
     setObjectName(QStringLiteral("vaultCategoryGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -255,7 +262,7 @@ void VaultCategoryGrid::setCategories(const QStringList& categories, const QStri
     selected_ = selected;
     for (const QString& c : categories) {
         auto* tile = new CategoryTile(
-            c, c == selected,
+            c, look_, c == selected,
             [this, c] {
                 if (onSelect_) onSelect_(c);
             },
@@ -297,8 +304,8 @@ void VaultCategoryGrid::place() {
 // ---- VaultAttachmentStrip ----
 
 VaultAttachmentStrip::VaultAttachmentStrip(std::function<void(Item)> onOpen, std::function<void(Item)> onRemove,
-                                           QWidget* parent)
-    : QWidget(parent), onOpen_(std::move(onOpen)), onRemove_(std::move(onRemove)) {
+                                           QWidget* parent, QString emptyKey)
+    : QWidget(parent), onOpen_(std::move(onOpen)), onRemove_(std::move(onRemove)), emptyKey_(std::move(emptyKey)) {
     setObjectName(QStringLiteral("vaultAttachmentStrip"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -324,7 +331,7 @@ void VaultAttachmentStrip::show(const FormAttachments& a) {
                               withAlpha(Palette::textSecondary.light, 0.5)};
         v->addWidget(new IconView(QStringLiteral("attach_file"), VM::noAttachmentsIcon, faint, box), 0,
                      Qt::AlignHCenter);
-        auto* text = new AppText(tx("vault.no_attachments"), AppTextStyles::hint(), 0, box);
+        auto* text = new AppText(translate(emptyKey_), AppTextStyles::hint(), 0, box);
         text->setAlignment(Qt::AlignHCenter);
         v->addWidget(text);
         empty_ = box;
@@ -368,6 +375,73 @@ void VaultAttachmentStrip::show(const FormAttachments& a) {
     scroll->setFixedHeight(VM::attachmentTile);
     content_ = scroll;
     layout()->addWidget(scroll);
+}
+
+// ---- what the forms with a strip share ----
+
+void removeStripItem(FormAttachments& a, VaultAttachmentStrip::Item item) {
+    using K = VaultAttachmentStrip::Item::Kind;
+    auto drop = [&item](auto& list) {
+        if (item.index >= 0 && item.index < list.size()) list.removeAt(item.index);
+    };
+    switch (item.kind) {
+    case K::storedPhoto: drop(a.photoUrls); break;
+    case K::newPhoto: drop(a.newPhotos); break;
+    case K::storedFile: drop(a.fileUrls); break;
+    case K::newFile: drop(a.newFiles); break;
+    }
+}
+
+bool openStripPhoto(QWidget* form, const FormAttachments& a, VaultAttachmentStrip::Item item,
+                    const QString& downloadName) {
+    using K = VaultAttachmentStrip::Item::Kind;
+    PhotoViewerDialog::Params p;
+    p.fileName = downloadName;
+    if (item.kind == K::storedPhoto && item.index >= 0 && item.index < a.photoUrls.size()) {
+        p.sources = {a.photoUrls[item.index]};
+    } else if (item.kind == K::newPhoto && item.index >= 0 && item.index < a.newPhotos.size()) {
+        p.bytes = a.newPhotos[item.index];
+    } else {
+        return false;
+    }
+    PhotoViewerDialog::open(form, p);
+    return true;
+}
+
+QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidth, qint64 maxBytes,
+                                  std::function<void(const QList<QByteArray>&)> add,
+                                  std::function<bool()> holdsNewPhotos) {
+    QPointer<QWidget> self(form);
+    try {
+        QList<PickedFile> picked;
+        if (picker) {
+            QCoro::Task<QList<PickedFile>> picking = picker->pickImages(true, maxWidth);
+            picked = co_await std::move(picking);
+        } else {
+            QCoro::Task<QList<PickedFile>> picking = pickGalleryImages();
+            picked = co_await std::move(picking);
+        }
+        if (!self || picked.isEmpty()) co_return;
+        int tooLarge = 0;
+        QList<QByteArray> accepted;
+        for (const PickedFile& f : picked) {
+            if (f.size > maxBytes) {
+                ++tooLarge;
+                continue;
+            }
+            accepted << f.bytes;
+        }
+        QCoro::Task<PhotoCompression> compressing = PhotoCompressor::compressWithProgress(self, accepted);
+        const PhotoCompression result = co_await std::move(compressing);
+        if (!self) co_return;
+        add(result.images);
+        if (tooLarge + result.skipped > 0) showErrorToast(self, tx("vault.image_too_large"));
+        if (holdsNewPhotos()) showSuccessToast(self, tx("vault.images_added"));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("Image picker error: ") + errorText(error));
+        if (self) showPickError(self, error);
+    }
 }
 
 // ---- VaultFormState ----
@@ -666,16 +740,7 @@ void VaultFormState::refreshStrip() {
 }
 
 void VaultFormState::removeAttachment(VaultAttachmentStrip::Item item) {
-    using K = VaultAttachmentStrip::Item::Kind;
-    auto drop = [&item](auto& list) {
-        if (item.index >= 0 && item.index < list.size()) list.removeAt(item.index);
-    };
-    switch (item.kind) {
-    case K::storedPhoto: drop(attachments_.photoUrls); break;
-    case K::newPhoto: drop(attachments_.newPhotos); break;
-    case K::storedFile: drop(attachments_.fileUrls); break;
-    case K::newFile: drop(attachments_.newFiles); break;
-    }
+    removeStripItem(attachments_, item);
     refreshStrip();
 }
 
@@ -686,20 +751,8 @@ void VaultFormState::addAttachments(const QList<QByteArray>& photos, const QList
 }
 
 void VaultFormState::openAttachment(VaultAttachmentStrip::Item item) {
-    using K = VaultAttachmentStrip::Item::Kind;
-    if (item.kind == K::storedPhoto && item.index < attachments_.photoUrls.size()) {
-        PhotoViewerDialog::Params p;
-        p.sources = {attachments_.photoUrls[item.index]};
-        p.fileName = QStringLiteral("vault_photo");
-        PhotoViewerDialog::open(this, p);
-    } else if (item.kind == K::newPhoto && item.index < attachments_.newPhotos.size()) {
-        PhotoViewerDialog::Params p;
-        p.bytes = attachments_.newPhotos[item.index];
-        p.fileName = QStringLiteral("vault_photo");
-        PhotoViewerDialog::open(this, p);
-    } else {
-        detach(openFile(item), this, QStringLiteral("[add_vault]"));
-    }
+    if (openStripPhoto(this, attachments_, item, QStringLiteral("vault_photo"))) return;
+    detach(openFile(item), this, QStringLiteral("[add_vault]"));
 }
 
 QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
@@ -738,36 +791,13 @@ QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
 
 QCoro::Task<void> VaultFormState::pickImages() {
     QPointer<VaultFormState> self(this);
-    try {
-        QList<PickedFile> picked;
-        if (deps_.picker) {
-            QCoro::Task<QList<PickedFile>> picking = deps_.picker->pickImages(true, VM::pickedImageWidth);
-            picked = co_await std::move(picking);
-        } else {
-            QCoro::Task<QList<PickedFile>> picking = pickGalleryImages();
-            picked = co_await std::move(picking);
-        }
-        if (!self || picked.isEmpty()) co_return;
-        int tooLarge = 0;
-        QList<QByteArray> accepted;
-        for (const PickedFile& f : picked) {
-            if (f.size > VaultLimits::maxImageBytes) {
-                ++tooLarge;
-                continue;
-            }
-            accepted << f.bytes;
-        }
-        QCoro::Task<PhotoCompression> compressing = PhotoCompressor::compressWithProgress(this, accepted);
-        const PhotoCompression result = co_await std::move(compressing);
-        if (!self) co_return;
-        addAttachments(result.images, {});
-        if (tooLarge + result.skipped > 0) showErrorToast(this, tx("vault.image_too_large"));
-        if (!attachments_.newPhotos.isEmpty()) showSuccessToast(this, tx("vault.images_added"));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("Image picker error: ") + errorText(error));
-        if (self) showPickError(self, error);
-    }
+    QCoro::Task<void> pick = pickStripPhotos(
+        this, deps_.picker, VM::pickedImageWidth, VaultLimits::maxImageBytes,
+        [self](const QList<QByteArray>& photos) {
+            if (self) self->addAttachments(photos, {});
+        },
+        [self] { return self && !self->attachments_.newPhotos.isEmpty(); });
+    co_await std::move(pick);
 }
 
 QCoro::Task<void> VaultFormState::pickFiles() {

@@ -51,12 +51,22 @@ struct VaultFormDeps {
     std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
 };
 
-// The categories of the form: a grid of tiles, three to a row, each 2.4 times as
-// wide as high, the chosen one in its category's colour.
+// How a category tile shows its key: label, icon and colour.
+struct CategoryTileLook {
+    std::function<QString(const QString&)> label;
+    std::function<QString(const QString&)> icon;
+    std::function<QColor(const QString&)> color;
+    static CategoryTileLook vault();
+};
+
+// The categories of a form: a grid of tiles, three to a row, each 2.4 times as
+// wide as high, the chosen one in its category's colour (the vault's and the
+// expense form's).
 class VaultCategoryGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
+    explicit VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent = nullptr,
+                               CategoryTileLook look = CategoryTileLook::vault());
     void setCategories(const QStringList& categories, const QString& selected);
     QStringList categories() const { return categories_; }
     QString selected() const { return selected_; }
@@ -72,14 +82,15 @@ protected:
 private:
     void place();
     std::function<void(const QString&)> onSelect_;
+    CategoryTileLook look_;
     QStringList categories_;
     QString selected_;
     QList<QWidget*> tiles_;
 };
 
-// The form's photos and files in one sideways strip: existing photos, new photos,
-// existing files, new files, each with its remove button; a hint box while
-// there is none.
+// A form's photos and files in one sideways strip: existing photos, new photos,
+// existing files, new files, each with its remove button; a hint box (its text
+// the given key) while there is none.
 class VaultAttachmentStrip : public QWidget {
     Q_OBJECT
 public:
@@ -88,7 +99,7 @@ public:
         int index = 0;  // in its own list
     };
     VaultAttachmentStrip(std::function<void(Item)> onOpen, std::function<void(Item)> onRemove,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, QString emptyKey = QStringLiteral("vault.no_attachments"));
     void show(const FormAttachments& attachments);
     QList<QWidget*> tiles() const { return tiles_; }
     QWidget* emptyBox() const { return empty_; }
@@ -96,10 +107,24 @@ public:
 private:
     std::function<void(Item)> onOpen_;
     std::function<void(Item)> onRemove_;
+    QString emptyKey_;
     QWidget* content_ = nullptr;
     QWidget* empty_ = nullptr;
     QList<QWidget*> tiles_;
 };
+
+// What the forms with a strip share: dropping one of its items from the lists, showing one
+// of its photos, and the add-image action (the gallery pick, or `picker`, pictures of more
+// than `maxBytes` left out, the rest through the compressor and handed to `add`; then
+// "vault.image_too_large" for what was left out and "vault.images_added" while the form
+// holds new photos; a failure is logged and shown by showPickError).
+void removeStripItem(FormAttachments& attachments, VaultAttachmentStrip::Item item);
+// False for a file: the form opens those itself.
+bool openStripPhoto(QWidget* form, const FormAttachments& attachments, VaultAttachmentStrip::Item item,
+                    const QString& downloadName);
+QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidth, qint64 maxBytes,
+                                  std::function<void(const QList<QByteArray>&)> add,
+                                  std::function<bool()> holdsNewPhotos);
 
 class VaultFormState : public QWidget {
     Q_OBJECT

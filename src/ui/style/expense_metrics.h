@@ -56,4 +56,9 @@ constexpr int detailIcon = IconSize::xl;
 constexpr int detailIconBox = 44;
 constexpr int detailHeaderIconBox = 56;
 constexpr double detailTint = 0.12;
+// The form.
+constexpr int notesLines = 4;
+constexpr int pickedImageWidth = 1920;
+// The percentage field takes the focus this long after the switch turned on.
+constexpr int focusDelayMs = 300;
 }  // namespace qw::ExpenseMetrics

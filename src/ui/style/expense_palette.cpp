@@ -22,3 +22,23 @@ const ColorRole catMarketing{"expenseCatMarketing", rgb(0x8E24AA), rgb(0x8E24AA)
 const ColorRole catSoftware{"expenseCatSoftware", rgb(0x3949AB), rgb(0x3949AB)};
 const ColorRole fromRecurring{"expenseFromRecurring", rgb(0x06B6D4), rgb(0x06B6D4)};
 }  // namespace qw::ExpensePalette
+
+namespace qw::ExpensePdfPalette {
+namespace {
+QColor rgb(unsigned v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
+ColorRole paper(const char* name, unsigned v) { return ColorRole{name, rgb(v), rgb(v)}; }
+}  // namespace
+
+const ColorRole headerBand = paper("expensePdfHeaderBand", 0x1E40AF);
+const ColorRole headerSubtle = paper("expensePdfHeaderSubtle", 0xBFDBFE);
+const ColorRole onBand = paper("expensePdfOnBand", 0xFFFFFF);
+const ColorRole sectionStart = paper("expensePdfSectionStart", 0x1E40AF);
+const ColorRole sectionEnd = paper("expensePdfSectionEnd", 0x3B82F6);
+const ColorRole line = paper("expensePdfLine", 0xCBD5E1);
+const ColorRole labelFill = paper("expensePdfLabelFill", 0xF1F5F9);
+const ColorRole lightBox = paper("expensePdfLightBox", 0xF8FAFC);
+const ColorRole taxBox = paper("expensePdfTaxBox", 0xECFDF5);
+const ColorRole taxValue = paper("expensePdfTaxValue", 0x047857);
+const ColorRole text = paper("expensePdfText", 0x111827);
+const ColorRole muted = paper("expensePdfMuted", 0x6B7280);
+}  // namespace qw::ExpensePdfPalette

@@ -1,0 +1,507 @@
+#include "features/expenses/expense_pdf.h"
+
+#include "core/app_paths.h"
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/documents/local_pdf_cache.h"
+#include "platform/local_attachment_cache.h"
+#include "settings/settings_service.h"
+#include "ui/date_helpers.h"
+#include "ui/style/expense_palette.h"
+#include "ui/ui_assets.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <QUrl>
+#include <cmath>
+#include <stdexcept>
+
+namespace qw {
+
+namespace P = ExpensePdfPalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::runtime_error failure(const QString& text) { return std::runtime_error(text.toStdString()); }
+
+bool insideFolder(const QString& path, const QString& folder) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+QByteArray readCapped(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw failure(QStringLiteral("Cannot read ") + path);
+    if (f.size() > ExpenseExportLimits::maxAttachmentBytes)
+        throw failure(QStringLiteral("Attachment too large: %1 bytes").arg(f.size()));
+    return f.readAll();
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> downloadExportAttachment(QString address, AttachmentSources sources) {
+    const QString own = sources.ownFolder.isEmpty() ? appDataPath(QString()) : sources.ownFolder;
+    if (address.startsWith(QLatin1String("file://")) || address.startsWith(QLatin1Char('/'))) {
+        const QString path = address.startsWith(QLatin1String("file://")) ? QUrl(address).toLocalFile() : address;
+        if (!insideFolder(path, own)) throw failure(QStringLiteral("Not a file of this program: ") + address);
+        co_return readCapped(path);
+    }
+    LocalAttachmentCache& cache = sources.cache ? *sources.cache : LocalAttachmentCache::instance();
+    if (const std::optional<QString> local = cache.localFileFor(address)) co_return readCapped(*local);
+    QCoro::Task<HttpGetResult> get = sources.get ? sources.get(address, ExpenseExportLimits::downloadTimeout)
+                                                 : attachmentHttpGet(address, ExpenseExportLimits::downloadTimeout);
+    const HttpGetResult answer = co_await std::move(get);
+    if (answer.status != 200) throw failure(QStringLiteral("Download failed: %1").arg(answer.status));
+    if (answer.body.size() > ExpenseExportLimits::maxAttachmentBytes)
+        throw failure(QStringLiteral("Attachment too large: %1 bytes").arg(answer.body.size()));
+    co_return answer.body;
+}
+
+namespace {
+
+// Text sizes of the report, in points.
+namespace Size {
+constexpr double productName = 18, reportLabel = 11, amount = 20, category = 10, title = 14, section = 11, cell = 9,
+                 taxLabel = 8, taxValue = 12, description = 10, pdfLine = 9, footer = 7;
+}  // namespace Size
+
+// The page spacing of the report, in points.
+namespace Gap {
+constexpr double bandPadding = 16, bandTitle = 8, labelGap = 2, bodyTop = 12, afterBar = 8, afterSection = 16,
+                 between = 8, cell = 6, box = 10, barHeight = 22, barText = 8, footer = 30, logoHeight = 22, rule = 0.5;
+}  // namespace Gap
+
+// One multi-page flow: the header band and the footer on every page, the
+// body blocks placed below each other, a block that does not fit going to the next page.
+class ReportFlow {
+public:
+    ReportFlow(QPdfWriter& writer, QPainter& painter, const ExpensePdfInputs& in)
+        : writer_(writer), p_(painter), in_(in) {
+        headerHeight_ = header(false);
+    }
+
+    double width() const { return ExpensePdf::kPageWidth - 2 * ExpensePdf::kInset; }
+    double left() const { return ExpensePdf::kInset; }
+    double y() const { return y_; }
+    void gap(double h) { y_ += h; }
+    int pages() const { return page_; }
+
+    void start() { newPage(); }
+
+    // Moves to a new page unless `h` fits below (a block taller than a page starts at its top).
+    void room(double h) {
+        if (y_ + h <= bottom() || y_ <= top() + Gap::bodyTop) return;
+        newPage();
+    }
+
+    QFont font(double size, bool bold = false) const { return in_.fonts.font(size, bold); }
+
+    // Wrapped text in [x, x + w] from `top`; draws when `draw`, gives the height.
+    double text(const QString& s, const QFont& f, const QColor& colour, double x, double w, double top,
+                Qt::Alignment align = Qt::AlignLeft, bool draw = true) {
+        if (s.isEmpty()) return 0;
+        QString laid = s;
+        laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laid, f, &writer_);
+        QTextOption option(align);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double h = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(w);
+            line.setPosition(QPointF(0, h));
+            h += line.height();
+        }
+        layout.endLayout();
+        if (draw) {
+            p_.setPen(colour);
+            layout.draw(&p_, QPointF(x, top));
+        }
+        return h;
+    }
+
+    void sectionBar(const QString& title) {
+        QLinearGradient g(left(), 0, left() + width(), 0);
+        g.setColorAt(0, P::sectionStart());
+        g.setColorAt(1, P::sectionEnd());
+        const QRectF bar(left(), y_, width(), Gap::barHeight);
+        p_.fillRect(bar, g);
+        const QFont f = font(Size::section, true);
+        const double h = text(title, f, P::onBand(), 0, width(), 0, Qt::AlignLeft, false);
+        text(title, f, P::onBand(), left() + Gap::barText, width() - 2 * Gap::barText, y_ + (Gap::barHeight - h) / 2);
+        y_ += Gap::barHeight + Gap::afterBar;
+    }
+
+    // A framed box of the full width and `h` high with the image scaled to fit inside.
+    void imageBox(const QImage& image, double h) {
+        const QRectF box(left(), y_, width(), h);
+        p_.setPen(QPen(P::line(), Gap::rule));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawRect(box);
+        const QRectF inner = box.adjusted(Gap::cell, Gap::cell, -Gap::cell, -Gap::cell);
+        const double scale = std::min(inner.width() / image.width(), inner.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        p_.drawImage(
+            QRectF(QPointF(inner.center().x() - size.width() / 2, inner.center().y() - size.height() / 2), size),
+            image);
+        y_ += h;
+    }
+
+    QPainter& painter() { return p_; }
+
+private:
+    double top() const { return headerHeight_; }
+    double bottom() const { return ExpensePdf::kPageHeight - Gap::footer; }
+
+    void newPage() {
+        if (page_ > 0) writer_.newPage();
+        ++page_;
+        header(true);
+        footer();
+        y_ = top() + Gap::bodyTop;
+    }
+
+    // The band under the title, the amount and the report label; gives its height.
+    double header(bool draw) {
+        const double h = headerContents(false);
+        if (draw) {
+            p_.fillRect(QRectF(0, 0, ExpensePdf::kPageWidth, h), P::headerBand());
+            headerContents(true);
+        }
+        return h;
+    }
+
+    double headerContents(bool draw) {
+        const Expense& e = in_.expense;
+        const double innerTop = Gap::bandPadding;
+        const double half = width() / 2;
+        // Left: the logo or the product name, the report label under it.
+        double leftHeight = 0;
+        if (in_.logo && !in_.logo->isNull()) {
+            const double w = std::min(half, in_.logo->width() * Gap::logoHeight / in_.logo->height());
+            if (draw) p_.drawImage(QRectF(left(), innerTop, w, Gap::logoHeight), *in_.logo);
+            leftHeight = Gap::logoHeight;
+        } else {
+            leftHeight = text(QStringLiteral("Quillworth"), font(Size::productName, true), P::onBand(), left(), half,
+                              innerTop, Qt::AlignLeft, draw);
+        }
+        leftHeight += Gap::labelGap;
+        leftHeight += text(tx("expenses.expense_report"), font(Size::reportLabel), P::headerSubtle(), left(), half,
+                           innerTop + leftHeight, Qt::AlignLeft, draw);
+        // Right: the amount, the category under it.
+        double rightHeight = text(in_.settings.formatMoney(e.amount), font(Size::amount, true), P::onBand(),
+                                  left() + half, half, innerTop, Qt::AlignRight, draw);
+        if (!e.category.isEmpty())
+            rightHeight += text(expenseCategoryLabel(e.category, e.customCategory), font(Size::category), P::onBand(),
+                                left() + half, half, innerTop + rightHeight, Qt::AlignRight, draw);
+        const double titleTop = innerTop + std::max(leftHeight, rightHeight) + Gap::bandTitle;
+        const double titleHeight =
+            text(e.title, font(Size::title, true), P::onBand(), left(), width(), titleTop, Qt::AlignLeft, draw);
+        return titleTop + titleHeight + Gap::bandPadding;
+    }
+
+    void footer() {
+        const double lineY = bottom() + Gap::cell;
+        p_.fillRect(QRectF(left(), lineY, width(), Gap::rule), P::line());
+        const QFont f = font(Size::footer);
+        const double textTop = lineY + Gap::cell;
+        text(tx("invoice_doc.generated_with") + QStringLiteral(" · ") + shortDateTimeText(in_.renderedAt), f,
+             P::muted(), left(), width() * 0.7, textTop);
+        text(tx("common.page") + QLatin1Char(' ') + QString::number(page_), f, P::muted(), left() + width() * 0.7,
+             width() * 0.3, textTop, Qt::AlignRight);
+    }
+
+    QPdfWriter& writer_;
+    QPainter& p_;
+    const ExpensePdfInputs& in_;
+    double headerHeight_ = 0;
+    double y_ = 0;
+    int page_ = 0;
+};
+
+struct TableRow {
+    QString label;
+    QString value;
+};
+
+QList<TableRow> detailRows(const Expense& e, const InvoiceSettings& settings) {
+    QList<TableRow> rows;
+    rows << TableRow{tx("common.date"), e.date ? formatShortDate(e.date->toLocal()) : QStringLiteral("-")};
+    rows << TableRow{tx("expenses.field_amount"), settings.formatMoney(e.amount)};
+    rows << TableRow{tx("expenses.field_category"), e.category.isEmpty() ? QStringLiteral("-") : translate(e.category)};
+    if (e.customCategory && !e.customCategory->isEmpty())
+        rows << TableRow{tx("expenses.field_custom_category"), *e.customCategory};
+    if (!e.vendor.isEmpty()) rows << TableRow{tx("common_actions.vendor"), e.vendor};
+    rows << TableRow{tx("expenses.field_recurring"), tx(e.isRecurring ? "common.yes" : "common.no")};
+    if (e.isRecurring && e.recurringFrequency && !e.recurringFrequency->isEmpty()) {
+        const QString key = QStringLiteral("expenses.frequency_") + *e.recurringFrequency;
+        const QString label = translate(key);
+        rows << TableRow{tx("expenses.field_frequency"), label == key ? *e.recurringFrequency : label};
+    }
+    rows << TableRow{tx("expenses.payment_status"), tx(e.isPaid ? "expenses.paid" : "expenses.unpaid")};
+    return rows;
+}
+
+void detailsTable(ReportFlow& flow, const QList<TableRow>& rows) {
+    QPainter& p = flow.painter();
+    const double labelWidth = flow.width() * 2 / 5;
+    const double valueWidth = flow.width() - labelWidth;
+    const QFont bold = flow.font(Size::cell, true), regular = flow.font(Size::cell);
+    for (const TableRow& r : rows) {
+        const double inner = 2 * Gap::cell;
+        const double h =
+            std::max(flow.text(r.label, bold, P::text(), 0, labelWidth - inner, 0, Qt::AlignLeft, false),
+                     flow.text(r.value, regular, P::text(), 0, valueWidth - inner, 0, Qt::AlignLeft, false)) +
+            inner;
+        flow.room(h);
+        const double top = flow.y();
+        const QRectF labelCell(flow.left(), top, labelWidth, h),
+            valueCell(flow.left() + labelWidth, top, valueWidth, h);
+        p.fillRect(labelCell, P::labelFill());
+        p.setPen(QPen(P::line(), Gap::rule));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(labelCell);
+        p.drawRect(valueCell);
+        flow.text(r.label, bold, P::text(), labelCell.left() + Gap::cell, labelWidth - inner, top + Gap::cell);
+        flow.text(r.value, regular, P::text(), valueCell.left() + Gap::cell, valueWidth - inner, top + Gap::cell);
+        flow.gap(h);
+    }
+}
+
+void taxBox(ReportFlow& flow, const ExpensePdfInputs& in) {
+    QPainter& p = flow.painter();
+    const double half = flow.width() / 2;
+    const QFont label = flow.font(Size::taxLabel), value = flow.font(Size::taxValue, true);
+    const QString rate = SettingsService::instance().formatTaxRate(in.expense.taxDeductiblePercentage);
+    const QString amount = in.settings.formatMoney(in.expense.taxDeductibleAmount);
+    const double labelHeight =
+        flow.text(tx("expenses.deductible_rate"), label, P::text(), 0, half, 0, Qt::AlignLeft, false);
+    const double valueHeight = flow.text(amount, value, P::text(), 0, half, 0, Qt::AlignLeft, false);
+    const double h = 2 * Gap::box + labelHeight + Gap::labelGap + valueHeight;
+    flow.room(h);
+    const double top = flow.y();
+    const QRectF box(flow.left(), top, flow.width(), h);
+    p.fillRect(box, P::taxBox());
+    p.setPen(QPen(P::line(), Gap::rule));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    const double inner = half - 2 * Gap::box;
+    for (int column = 0; column < 2; ++column) {
+        const double x = flow.left() + column * half + Gap::box;
+        flow.text(tx(column == 0 ? "expenses.deductible_rate" : "expenses.deductible_amount"), label, P::text(), x,
+                  inner, top + Gap::box);
+        flow.text(column == 0 ? rate : amount, value, P::taxValue(), x, inner,
+                  top + Gap::box + labelHeight + Gap::labelGap);
+    }
+    flow.gap(h);
+}
+
+void descriptionBox(ReportFlow& flow, const QString& description) {
+    QPainter& p = flow.painter();
+    const QFont f = flow.font(Size::description);
+    const double inner = flow.width() - 2 * Gap::box;
+    const double h = flow.text(description, f, P::text(), 0, inner, 0, Qt::AlignLeft, false) + 2 * Gap::box;
+    flow.room(h);
+    const QRectF box(flow.left(), flow.y(), flow.width(), h);
+    p.fillRect(box, P::lightBox());
+    p.setPen(QPen(P::line(), Gap::rule));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    flow.text(description, f, P::text(), flow.left() + Gap::box, inner, flow.y() + Gap::box);
+    flow.gap(h);
+}
+
+QImage decoded(const QByteArray& bytes) {
+    QImage image;
+    if (!bytes.isEmpty()) image.loadFromData(bytes);
+    return image;
+}
+
+bool readableImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
+}
+
+// Draws each page of the attached PDFs, rendered one at a time; gives how many were drawn.
+int attachedPages(ReportFlow& flow, const QList<QByteArray>& files, bool* sectionShown,
+                  const std::function<void()>& showSection) {
+    int drawn = 0;
+    for (const QByteArray& bytes : files) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument doc;
+        doc.load(&buffer);
+        if (doc.status() != QPdfDocument::Status::Ready) continue;
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            const QSizeF points = doc.pagePointSize(i);
+            const QSize pixels(int(std::round(points.width() * ExpensePdf::kPdfDpi / 72.0)),
+                               int(std::round(points.height() * ExpensePdf::kPdfDpi / 72.0)));
+            const QImage page = doc.render(i, pixels);
+            if (page.isNull()) continue;
+            if (!*sectionShown) {
+                showSection();
+                *sectionShown = true;
+            } else {
+                flow.room(ExpensePdf::kPdfPageBox);
+            }
+            flow.imageBox(page, ExpensePdf::kPdfPageBox);
+            flow.gap(Gap::between);
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+}  // namespace
+
+QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);  // painter units are points
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setCreator(QStringLiteral("Quillworth"));
+    writer.setTitle(tx("expenses.expense_details") + QStringLiteral(": ") + in.expense.title);
+    QPainter painter(&writer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    ReportFlow flow(writer, painter, in);
+    flow.start();
+    const Expense& e = in.expense;
+
+    const auto section = [&flow](const QString& title, double firstBlock) {
+        flow.room(Gap::barHeight + Gap::afterBar + firstBlock);
+        flow.sectionBar(title);
+    };
+    section(tx("common_actions.details"), 3 * (Size::cell + 2 * Gap::cell));
+    detailsTable(flow, detailRows(e, in.settings));
+    flow.gap(Gap::afterSection);
+
+    if (e.isTaxDeductible) {
+        section(tx("expenses.tax_advantage"), 50);
+        taxBox(flow, in);
+        flow.gap(Gap::afterSection);
+    }
+    if (!e.description.isEmpty()) {
+        section(tx("common_actions.description"), 2 * Gap::box + Size::description * 2);
+        descriptionBox(flow, e.description);
+        flow.gap(Gap::afterSection);
+    }
+    QList<int> photos;
+    for (int i = 0; i < in.photos.size(); ++i)
+        if (readableImage(in.photos[i])) photos << i;
+    if (!photos.isEmpty()) {
+        section(tx("expenses.attached_photos") + QStringLiteral(" (%1)").arg(photos.size()), kPhotoBox);
+        for (int n = 0; n < photos.size(); ++n) {
+            if (n > 0) flow.room(kPhotoBox);
+            // Decoded one at a time, so a long list never holds every picture.
+            const QImage image = decoded(in.photos[photos[n]]);
+            if (!image.isNull()) flow.imageBox(image, kPhotoBox);
+            flow.gap(Gap::between);
+        }
+        flow.gap(Gap::afterSection);
+    }
+    if (!e.pdfUrls.isEmpty()) {
+        const QString title = tx("expenses.attached_pdfs") + QStringLiteral(" (%1)").arg(e.pdfUrls.size());
+        bool shown = false;
+        const int pages = attachedPages(flow, in.pdfFiles, &shown, [&] { section(title, kPdfPageBox); });
+        if (pages == 0) {
+            if (!shown) section(title, Size::pdfLine * 2);
+            const QFont f = flow.font(Size::pdfLine);
+            for (int n = 1; n <= e.pdfUrls.size(); ++n) {
+                const QString line = QStringLiteral("PDF %1").arg(n);
+                const double h = flow.text(line, f, P::muted(), 0, flow.width(), 0, Qt::AlignLeft, false);
+                flow.room(h);
+                flow.text(line, f, P::muted(), flow.left(), flow.width(), flow.y());
+                flow.gap(h + Gap::labelGap);
+            }
+        }
+        flow.gap(Gap::afterSection);
+    }
+    painter.end();
+    return bytes;
+}
+
+QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext context) {
+    PdfFontService& fontService = context.fonts ? *context.fonts : PdfFontService::instance();
+    ExpensePdfInputs in;
+    QCoro::Task<PdfFont> regular = fontService.assetFont(QStringLiteral("assets/fonts/NotoSans-Regular.ttf"));
+    in.fonts.regular = co_await std::move(regular);
+    QCoro::Task<PdfFont> bold = fontService.assetFont(QStringLiteral("assets/fonts/NotoSans-Bold.ttf"));
+    in.fonts.bold = co_await std::move(bold);
+    QCoro::Task<std::vector<PdfFont>> fallbacks = fontService.fallbackFonts();
+    in.fonts.fallbacks = co_await std::move(fallbacks);
+    // The first two fallbacks are the base faces themselves.
+    if (in.fonts.fallbacks.size() > 2)
+        in.fonts.fallbacks.erase(in.fonts.fallbacks.begin(), in.fonts.fallbacks.begin() + 2);
+    QImage logo(uiAssetPath(QStringLiteral("auth_logo.png")));
+    if (logo.isNull())
+        debugLog(QStringLiteral("[ExpensePdf] logo yüklenemedi, metne düşülüyor: ") +
+                 QStringLiteral("assets/auth_logo.png unreadable"));
+    else
+        in.logo = logo;
+    in.settings = SettingsService::instance().invoiceSettings();
+    in.renderedAt =
+        context.now ? context.now() : Instant::fromQDateTime(QDateTime::currentDateTime()).value_or(Instant());
+    for (const QString& address : expense.imageUrls) {
+        if (address.isEmpty()) continue;
+        try {
+            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QByteArray bytes = co_await std::move(read);
+            if (!bytes.isEmpty()) in.photos << bytes;
+        } catch (...) {
+            // A photo that cannot be had is left out without a message.
+        }
+    }
+    for (const QString& address : expense.pdfUrls) {
+        if (address.isEmpty()) continue;
+        try {
+            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QByteArray bytes = co_await std::move(read);
+            if (!bytes.isEmpty()) in.pdfFiles << bytes;
+        } catch (...) {
+            debugLog(QStringLiteral("[ExpensePdf] attached PDF raster failed for ") + address + QStringLiteral(": ") +
+                     errorText(std::current_exception()));
+        }
+    }
+    in.expense = expense;
+    const QByteArray bytes = layout(in);
+    if (!expense.id.isEmpty()) {
+        LocalPdfCache* cache = context.cache ? context.cache : &LocalPdfCache::instance();
+        const QString id = expense.id;
+        detach(
+            [](LocalPdfCache* c, QByteArray b, QString name) -> QCoro::Task<void> {
+                try {
+                    QCoro::Task<QString> write = c->write(b, name, QStringLiteral("expenses"));
+                    co_await std::move(write);
+                } catch (...) {
+                    debugLog(QStringLiteral("[ExpensePdf] cache write failed: ") + errorText(std::current_exception()));
+                }
+            }(cache, bytes, id),
+            nullptr, QStringLiteral("[ExpensePdf]"));
+    }
+    co_return bytes;
+}
+
+}  // namespace qw

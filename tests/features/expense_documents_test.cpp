@@ -1,0 +1,379 @@
+// The expense report PDF read back with pdftotext and pdfinfo (pages, the header and footer of
+// each, the rows), the reading of attachments with its folder and size limits, and the ZIP
+// export listed and read back (paths, byte-order marks, CSV lines, what is left out).
+#include "core/app_paths.h"
+#include "core/export_text.h"
+#include "core/translations.h"
+#include "features/documents/pdf_fonts.h"
+#include "features/expenses/expense_pdf.h"
+#include "features/expenses/expense_zip_export.h"
+#include "platform/file_export.h"
+#include "platform/local_attachment_cache.h"
+#include "settings/settings_service.h"
+#include "support/await_task.h"
+#include "support/photo_bytes.h"
+#include "support/qt_print.h"
+#include "support/sample_pdf.h"
+#include "sync/sync_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+// pdftotext or pdfinfo over the bytes.
+QString popplerRead(const char* tool, const QByteArray& pdf, const QStringList& extra = {}) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/r.pdf";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    QStringList args = extra;
+    args << path;
+    if (QString::fromLatin1(tool) == "pdftotext") args << "-";
+    p.start(QString::fromLatin1(tool), args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+int pageCount(const QByteArray& pdf) {
+    for (const QString& line : popplerRead("pdfinfo", pdf).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+QStringList pageTexts(const QByteArray& pdf) {
+    QStringList pages = popplerRead("pdftotext", pdf, {"-layout"}).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+QByteArray jpeg(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(0xff3060a0);
+    return test::encodeImage(image, "JPEG");
+}
+
+Expense fuel() {
+    Expense e;
+    e.id = "e1";
+    e.title = "Diesel van";
+    e.amount = 80;
+    e.category = "expenses.cat_fuel";
+    e.vendor = "Shell";
+    e.date = Instant::local(2025, 3, 3, 9, 30);
+    e.createdAt = *e.date;
+    return e;
+}
+
+class ExpensePdfTest : public ::testing::Test {
+protected:
+    ExpensePdfInputs inputs(Expense e) {
+        ExpensePdfInputs in;
+        in.expense = std::move(e);
+        in.settings = SettingsService::instance().invoiceSettings();
+        PdfFontService& fonts = PdfFontService::instance();
+        in.fonts.regular = await(fonts.assetFont("assets/fonts/NotoSans-Regular.ttf"));
+        in.fonts.bold = await(fonts.assetFont("assets/fonts/NotoSans-Bold.ttf"));
+        in.renderedAt = Instant::local(2025, 3, 10, 14, 45);
+        return in;
+    }
+};
+
+TEST_F(ExpensePdfTest, WhatTheReportShowsForWhatTheExpenseHas) {
+    struct Case {
+        const char* name;
+        std::function<void(ExpensePdfInputs&)> change;
+        QStringList shown;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"a plain expense: header, details and footer only",
+         [](ExpensePdfInputs&) {},
+         {"Quillworth", en("expenses.expense_report"), "Diesel van", en("common_actions.details"),
+          en("expenses.field_amount"), "Shell", en("expenses.payment_status"), en("expenses.unpaid"),
+          en("common.page") + " 1", en("invoice_doc.generated_with")},
+         {en("expenses.tax_advantage"), en("expenses.field_frequency"), en("common_actions.description"),
+          en("expenses.attached_pdfs")}},
+        {"recurring without a frequency has no frequency row",
+         [](ExpensePdfInputs& in) { in.expense.isRecurring = true; },
+         {en("expenses.field_recurring")},
+         {en("expenses.field_frequency")}},
+        {"recurring monthly, paid, tax deductible, with a description",
+         [](ExpensePdfInputs& in) {
+             in.expense.isRecurring = true;
+             in.expense.recurringFrequency = "monthly";
+             in.expense.isPaid = true;
+             in.expense.isTaxDeductible = true;
+             in.expense.taxDeductiblePercentage = 19;
+             in.expense.taxDeductibleAmount = 12.77;
+             in.expense.description = "Full tank before the Munich job";
+         },
+         {en("expenses.frequency_monthly"), en("expenses.paid"), en("expenses.tax_advantage"),
+          SettingsService::instance().invoiceSettings().formatMoney(12.77), "Full tank before the Munich job"},
+         {}},
+        {"two PDFs that could not be read: their lines",
+         [](ExpensePdfInputs& in) {
+             in.expense.pdfUrls = {"https://x/a.pdf", "https://x/b.pdf"};
+         },
+         {en("expenses.attached_pdfs") + " (2)", "PDF 1", "PDF 2"},
+         {}},
+        {"a category without a translation shows as the lookup gives it",
+         [](ExpensePdfInputs& in) { in.expense.category = "expenses.cat_nonesuch"; },
+         {translate("expenses.cat_nonesuch")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpensePdfInputs in = inputs(fuel());
+        c.change(in);
+        const QByteArray pdf = ExpensePdf::layout(in);
+        ASSERT_EQ(pageCount(pdf), 1);
+        const QString text = popplerRead("pdftotext", pdf);
+        for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << s.toStdString();
+        for (const QString& s : c.absent) EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
+TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNumber) {
+    ExpensePdfInputs in = inputs(fuel());
+    in.photos = {jpeg(400, 300), "not an image", jpeg(300, 400), jpeg(50, 50)};
+    in.expense.pdfUrls = {"https://x/a.pdf"};
+    in.pdfFiles = {test::samplePdf(2)};
+    const QByteArray pdf = ExpensePdf::layout(in);
+    // The details and the first photo, then one 380 pt photo or 620 pt attached page to a page.
+    const int pages = pageCount(pdf);
+    EXPECT_EQ(pages, 5);
+    const QStringList texts = pageTexts(pdf);
+    ASSERT_EQ(texts.size(), pages);
+    for (int i = 0; i < pages; ++i) {
+        EXPECT_TRUE(texts[i].contains("Diesel van")) << "the header on page " << i + 1;
+        EXPECT_TRUE(texts[i].contains(en("common.page") + " " + QString::number(i + 1))) << i + 1;
+    }
+    EXPECT_TRUE(texts[0].contains(en("expenses.attached_photos") + " (3)")) << "the unreadable one is not counted";
+    EXPECT_TRUE(popplerRead("pdftotext", pdf).contains(en("expenses.attached_pdfs") + " (1)"));
+    EXPECT_FALSE(popplerRead("pdftotext", pdf).contains("PDF 1")) << "pages were drawn, so no lines";
+    EXPECT_TRUE(popplerRead("pdfinfo", pdf).contains(en("expenses.expense_details") + ": Diesel van"));
+}
+
+// ---- attachments ----
+
+class FixedGetter {
+public:
+    int status = 200;
+    QByteArray body;
+    QStringList asked;
+    HttpGetter getter() {
+        return [this](QString url, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+            asked << url;
+            co_return HttpGetResult{status, body};
+        };
+    }
+};
+
+TEST(ExpenseAttachments, OnlyTheProgramsOwnFilesAndDownloadsUpTo25MiB) {
+    QTemporaryDir own, elsewhere, cacheDir;
+    const auto write = [](const QString& path, qint64 size) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.resize(size);
+        return path;
+    };
+    const QString inside = write(own.path() + "/queued.jpg", 100);
+    const QString big = write(own.path() + "/big.jpg", ExpenseExportLimits::maxAttachmentBytes + 1);
+    const QString outside = write(elsewhere.path() + "/secret.txt", 10);
+    QDir(own.path()).mkpath("sub");
+    LocalAttachmentCache cache(cacheDir.path());
+    FixedGetter get;
+    AttachmentSources sources{&cache, get.getter(), own.path()};
+    struct Case {
+        const char* name;
+        QString address;
+        int status;
+        qint64 bodySize;
+        std::optional<QString> error;  // the start of the failure text; none: read
+    };
+    const Case cases[] = {
+        {"a queued upload's copy", inside, 200, 0, {}},
+        {"the same as a file URL", "file://" + inside, 200, 0, {}},
+        {"a pulled row naming a file elsewhere", outside, 200, 0, "Not a file of this program: "},
+        {"a system file", "/etc/passwd", 200, 0, "Not a file of this program: "},
+        {"a way out of the folder", own.path() + "/sub/../../" + QFileInfo(elsewhere.path()).fileName() + "/secret.txt",
+         200, 0, "Not a file of this program: "},
+        {"an own file too large", big, 200, 0, "Attachment too large: 26214401 bytes"},
+        {"a download of exactly 25 MiB", "https://cdn.test/a.jpg", 200, 26214400, {}},
+        {"one byte more", "https://cdn.test/b.jpg", 200, 26214401, "Attachment too large: 26214401 bytes"},
+        {"a refused download", "https://cdn.test/c.jpg", 404, 3, "Download failed: 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        get.status = c.status;
+        get.body = QByteArray(int(c.bodySize), 'x');
+        try {
+            const QByteArray bytes = await(downloadExportAttachment(c.address, sources));
+            EXPECT_FALSE(c.error) << "read " << bytes.size() << " bytes";
+        } catch (const std::exception& e) {
+            ASSERT_TRUE(c.error) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(*c.error)) << e.what();
+        }
+    }
+    // A cached copy is read instead of downloading.
+    get.asked.clear();
+    cache.store("https://cdn.test/cached.jpg", "cached bytes");
+    EXPECT_EQ(await(downloadExportAttachment("https://cdn.test/cached.jpg", sources)), QByteArray("cached bytes"));
+    EXPECT_TRUE(get.asked.isEmpty());
+}
+
+// ---- the ZIP ----
+
+TEST(ExpenseZipPlan, FoldersAndNames) {
+    Expense rent = fuel();
+    rent.title = "Rent";
+    rent.vendor.clear();
+    Expense slash = fuel();
+    slash.title = "Keys 1/2: blanks";
+    Expense undated = fuel();
+    undated.title = "Parking";
+    undated.date.reset();
+    undated.createdAt = Instant::local(2024, 12, 31, 23, 0);
+    const QList<ExpenseExportPlace> places = planExpenseExport({rent, rent, slash, undated, rent});
+    const QStringList folders = {places[0].folder, places[1].folder, places[2].folder, places[3].folder,
+                                 places[4].folder};
+    EXPECT_EQ(folders, (QStringList{"2025/03/2025-03-03-Rent", "2025/03/2025-03-03-Rent-2",
+                                    "2025/03/2025-03-03-Keys 1-2- blanks-Shell", "2024/12/2024-12-31-Parking-Shell",
+                                    "2025/03/2025-03-03-Rent-3"}));
+    EXPECT_EQ(places[1].base, "2025-03-03-Rent") << "files keep the base name inside a numbered folder";
+}
+
+struct ZipEntries {
+    QStringList names;
+    QHash<QString, QByteArray> bytes;
+};
+ZipEntries readZip(const QString& path) {
+    ZipEntries out;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip)) return out;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile f(&zip);
+        f.open(QIODevice::ReadOnly);
+        const QString name = zip.getCurrentFileName();
+        out.names << name;
+        out.bytes.insert(name, f.readAll());
+    }
+    return out;
+}
+
+TEST(ExpenseZip, TheArchiveReadBack) {
+    QTemporaryDir dir, own;
+    InvoiceSettings settings;
+    settings.decimalSeparator = ",";
+    settings.decimalPlaces = 2;
+    Expense a = fuel();
+    a.imageUrls = {"https://cdn.test/a.jpg", "https://cdn.test/b.png", "https://cdn.test/huge.jpg"};
+    a.pdfUrls = {"https://cdn.test/invoice.pdf"};
+    Expense b = fuel();
+    b.id = "e2";
+    b.title = "Rent";
+    b.vendor.clear();
+    b.amount = 950.5;
+    b.date = Instant::local(2025, 2, 1, 8, 0);
+    b.imageUrls = {"/etc/passwd"};
+    b.pdfUrls = {"file:///home/someone/taxes.pdf"};
+    std::vector<std::pair<int, int>> progress;
+    ExpenseZipDeps deps;
+    deps.pdf = [](Expense e) -> QCoro::Task<QByteArray> { co_return ("%PDF report of " + e.title).toUtf8(); };
+    FixedGetter get;
+    get.body = "image";
+    deps.download = [&](QString address) -> QCoro::Task<QByteArray> {
+        FixedGetter* g = &get;
+        if (address.contains("huge"))
+            g->body = QByteArray(ExpenseExportLimits::maxAttachmentBytes + 1, 'x');
+        else
+            g->body = address.toUtf8();
+        AttachmentSources sources{nullptr, g->getter(), own.path()};
+        QCoro::Task<QByteArray> read = downloadExportAttachment(address, sources);
+        co_return co_await std::move(read);
+    };
+    deps.settings = [settings] { return settings; };
+    deps.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+    synctest::LogCapture log;
+    const QString path = dir.path() + "/out.zip";
+    await(writeExpenseZip(
+        path, {a, b},
+        [&](int done, int total) {
+            progress.push_back({done, total});
+        },
+        deps));
+
+    const ZipEntries zip = readZip(path);
+    const QString list = en("menu.expenses");
+    const QString report = sanitizeExportFileName(en("expenses.expense_report"));
+    EXPECT_EQ(zip.names, (QStringList{"2025/03/" + list + "_2025-03.csv", "2025/02/" + list + "_2025-02.csv",
+                                      "2025/03/2025-03-03-Diesel van-Shell/2025-03-03-Diesel van-Shell.pdf",
+                                      "2025/03/2025-03-03-Diesel van-Shell/2025-03-03-Diesel van-Shell-1.jpg",
+                                      "2025/03/2025-03-03-Diesel van-Shell/2025-03-03-Diesel van-Shell-2.png",
+                                      "2025/03/2025-03-03-Diesel van-Shell/2025-03-03-Diesel van-Shell-1.pdf",
+                                      "2025/02/2025-02-01-Rent/2025-02-01-Rent.pdf", report + ".txt"}));
+    EXPECT_EQ(zip.bytes.value("2025/03/2025-03-03-Diesel van-Shell/2025-03-03-Diesel van-Shell-2.png"),
+              "https://cdn.test/b.png");
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray march = zip.bytes.value("2025/03/" + list + "_2025-03.csv");
+    ASSERT_TRUE(march.startsWith(bom));
+    const QStringList lines = QString::fromUtf8(march.mid(3)).split('\n');
+    ASSERT_EQ(lines.size(), 3) << "header, one row, the final line feed";
+    EXPECT_TRUE(lines[0].startsWith(en("expenses.field_date") + ";" + en("expenses.field_title") + ";"));
+    EXPECT_TRUE(lines[1].startsWith("2025-03-03;Diesel van;Shell;80,00;")) << lines[1].toStdString();
+    EXPECT_TRUE(zip.bytes.value(report + ".txt").startsWith(bom));
+    EXPECT_TRUE(QString::fromUtf8(zip.bytes.value(report + ".txt")).contains(settings.formatMoney(1030.5)))
+        << "the total of both";
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+
+    // What was left out says why.
+    const QString logged = log.lines.join('\n');
+    EXPECT_TRUE(logged.contains("[BulkExport] image download failed for https://cdn.test/huge.jpg: Attachment too "
+                                "large: 26214401 bytes"));
+    EXPECT_TRUE(logged.contains("[BulkExport] image download failed for /etc/passwd: Not a file of this program"));
+    EXPECT_TRUE(logged.contains("[BulkExport] PDF download failed for file:///home/someone/taxes.pdf"));
+}
+
+// The save dialog answers with the path the test chose.
+class FixedSaveDialog : public FileSaveDialog {
+public:
+    std::optional<QString> answer;
+    QStringList asked;
+    std::optional<QString> chooseSavePath(const QString& title, const QString& name, const QString& ext) override {
+        asked << title + "|" + name + "|" + ext;
+        return answer;
+    }
+};
+
+TEST(ExpenseZip, SavedOrCancelledTheTemporaryArchiveGoes) {
+    QTemporaryDir dir;
+    FixedSaveDialog dialog;
+    FileSaveDialog::setInstance(&dialog);
+    ExpenseZipDeps deps;
+    deps.pdf = [](Expense) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
+    deps.download = [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("x"); };
+    EXPECT_FALSE(await(bulkExportExpenses("Quillworth_Expenses_1", {fuel()}, {}, deps))) << "cancelled";
+    EXPECT_TRUE(QDir(appTempDir()).entryList({"*.zip"}).isEmpty()) << "no archive is left behind";
+    dialog.answer = dir.path() + "/chosen.zip";
+    EXPECT_TRUE(await(bulkExportExpenses("Quillworth_Expenses_1", {fuel()}, {}, deps)));
+    EXPECT_EQ(readZip(dir.path() + "/chosen.zip").names.size(), 3) << "the month's table, the report and the summary";
+    EXPECT_EQ(dialog.asked.first(), en("common.save_export") + "|Quillworth_Expenses_1.zip|zip");
+    FileSaveDialog::setInstance(nullptr);
+    EXPECT_EQ(expenseExportBaseName(5), "Quillworth_" + QString(en("menu.expenses")).replace(' ', '_') + "_5");
+}
+
+}  // namespace
+}  // namespace qw
