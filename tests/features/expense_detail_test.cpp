@@ -9,6 +9,7 @@
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
@@ -82,6 +83,7 @@ protected:
         ExpenseDetailDeps deps;
         deps.repo = expenses();
         deps.todos = TodoRepo(repoDeps());
+        deps.inbound = InboundRepo(repoDeps());
         deps.go = [this](const QString& location) { went << location; };
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
@@ -292,6 +294,22 @@ TEST_F(ExpenseDetailTest, TheEditLinkOpensTheFormOnceTheExpenseHasLoaded) {
     settle();
     EXPECT_EQ(edited, QStringList{"e1"}) << "once, not on every change";
     delete s;
+}
+
+TEST_F(ExpenseDetailTest, AnExpenseFromAnInboundOrderShowsAndOpensTheOrder) {
+    exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, created_at, updated_at) VALUES "
+         "('o1', ?, 'INB-250301-001', 'Silca GmbH', '2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z')",
+         {userId});
+    addExpense("e1", ", linked_inbound_order_id", {QStringLiteral("o1")});
+    addExpense("e2");
+    ExpenseDetailScreen* s = open("e1");
+    ASSERT_TRUE(s->linkedOrderCard());
+    EXPECT_TRUE(waitUntil([&] { return s->linkedOrderCard()->orderText()->text() == "INB-250301-001 · Silca GmbH"; }));
+    auto* surface = s->linkedOrderCard()->findChild<TappableSurface*>();
+    ASSERT_TRUE(surface);
+    test::mouseClick(surface);
+    EXPECT_EQ(went, QStringList{"/inbound/o1"});
+    EXPECT_FALSE(open("e2")->linkedOrderCard()) << "only an expense booked from an order has the card";
 }
 
 }  // namespace

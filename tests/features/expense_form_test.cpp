@@ -10,6 +10,7 @@
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/vehicle_ui_fixture.h"
 #include "platform/file_picker.h"
 #include "settings/settings_service.h"
@@ -692,6 +693,50 @@ TEST_F(ExpenseFormTest, AScanOrAnOrderFillsTheNewForm) {
     fillNew(empty, "INB-250301-001", "10");
     await(empty->save());
     EXPECT_EQ(cell("SELECT linked_inbound_order_id FROM expenses"), "order-7");
+}
+
+TEST_F(ExpenseFormTest, TheAddTourRunsOnceOverANewFormAndItsEndClosesTheForm) {
+    QList<QList<TourStep>> runs;
+    std::function<void()> closeForm;
+    QStringList asked;
+    const auto make = [&](std::optional<QString> id) {
+        ExpenseFormDeps deps;
+        deps.repo = expenses();
+        deps.close = [this] { ++closed; };
+        deps.isTourActive = [&](const QString& tour) {
+            asked << tour;
+            return true;
+        };
+        deps.runTour = [&](QWidget*, QList<TourStep> steps, std::function<void()> end) {
+            runs << steps;
+            closeForm = std::move(end);
+        };
+        auto* form = new ExpenseFormState(ExpenseFormArgs{id, {}, {}, {}, {}}, deps);
+        window->layout()->addWidget(form);
+        form->show();
+        EXPECT_TRUE(waitUntil([&] { return form->titleField() && !form->busy(); }));
+        settle();
+        return form;
+    };
+    ExpenseFormState* form = make(std::nullopt);
+    ASSERT_EQ(runs.size(), 1);
+    QStringList keys;
+    for (const TourStep& step : runs.first()) {
+        keys << step.key;
+        // The stock-purchase card shows only for the stock category, so the runner passes over it then.
+        EXPECT_EQ(isTourStepShowable(form, step), step.key != "excludeReports") << step.key.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
+    }
+    EXPECT_EQ(keys, (QStringList{"_intro", "category", "title", "amount", "vendor", "date", "recurring",
+                                 "taxDeductible", "excludeReports", "notes", "attachments", "save"}));
+    closeForm();
+    EXPECT_EQ(closed, 1) << "the tour's end closes the form";
+
+    const QString id = await(expenses().insertExpense(Json{{"title", "Fuel"}, {"amount", 10}}));
+    make(id);
+    EXPECT_EQ(runs.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(asked, QStringList{"expenses_add"});
 }
 
 }  // namespace

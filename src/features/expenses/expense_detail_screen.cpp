@@ -29,6 +29,7 @@
 #include "ui/style/expense_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -151,6 +152,45 @@ HistoryEntryStyles expenseHistoryStyles() {
              {QStringLiteral("picture_as_pdf"), Palette::danger(), counted("attachments.pdf_removed")});
     return s;
 }
+
+LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo,
+                                               std::function<void(QString orderId)> onOpen, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("expenseLinkedOrder"));
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    h->setSpacing(Spacing::md);
+    h->addWidget(new IconView(QStringLiteral("local_shipping"), IconSize::lg, Palette::primary, row));
+    auto* texts = new QWidget(row);
+    auto* v = vcolumn(texts, Spacing::xxs);
+    v->addWidget(new AppText(tx("expenses.linked_inbound_order"), AppTextStyles::caption(), 1, texts));
+    order_ = new AppText(QString(), AppTextStyles::bodyLarge(), 2, texts);
+    v->addWidget(order_);
+    h->addWidget(texts, 1);
+    h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textSecondary, row));
+    auto* surface = new TappableSurface(
+        row,
+        [onOpen, orderId] {
+            if (onOpen) onOpen(orderId);
+        },
+        {}, Radius::control);
+    surface->setBackground(Palette::background(), Palette::border());
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(surface);
+    QPointer<LinkedInboundOrderCard> self(this);
+    stream_ = repo.watchOrder(orderId);
+    stream_.listen([self](const std::vector<InboundOrder>& orders) {
+        if (!self || orders.empty()) return;
+        const InboundOrder& o = orders.front();
+        QStringList parts{o.orderNumber};
+        if (!o.supplierName.trimmed().isEmpty()) parts << o.supplierName;
+        self->order_->setText(parts.join(QStringLiteral(" · ")));
+    });
+}
+
+LinkedInboundOrderCard::~LinkedInboundOrderCard() { stream_.cancel(); }
 
 ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent)
     : AppScaffold(tx("expenses.details"), new QWidget, parent),
@@ -418,6 +458,13 @@ QWidget* ExpenseDetailScreen::detailsCard() {
     rows << dates;
     if (!e.vendor.trimmed().isEmpty())
         rows << new DetailInfoRow(QStringLiteral("business"), tx("common_actions.vendor"), e.vendor);
+    linkedOrder_ = nullptr;
+    if (e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty()) {
+        linkedOrder_ = new LinkedInboundOrderCard(*e.linkedInboundOrderId, deps_.inbound, [this](QString orderId) {
+            if (deps_.go) deps_.go(QStringLiteral("/inbound/") + orderId);
+        });
+        rows << linkedOrder_;
+    }
     return new DetailSectionCard(tx("common_actions.details"), QStringLiteral("info"), rows);
 }
 

@@ -6,6 +6,7 @@
 #include "data/queries/list_stream.h"
 #include "features/expenses/expense.h"
 #include "features/expenses/expense_repo.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/history/history_entry.h"
@@ -29,12 +30,28 @@ class LinkedTasksBanner;
 class RecentHistorySection;
 template <class T> class DetailRecordWatch;
 
+// The inbound order an expense was booked from: "expenses.linked_inbound_order" over the
+// order's number and supplier (followed live), opening the order on a tap.
+class LinkedInboundOrderCard : public QWidget {
+    Q_OBJECT
+public:
+    LinkedInboundOrderCard(QString orderId, InboundRepo repo, std::function<void(QString orderId)> onOpen,
+                           QWidget* parent = nullptr);
+    ~LinkedInboundOrderCard() override;
+    AppText* orderText() const { return order_; }
+
+private:
+    AppText* order_;
+    ListStream<InboundOrder> stream_;
+};
+
 // How each expense history type looks (icon, colour, title from its details).
 HistoryEntryStyles expenseHistoryStyles();
 
 struct ExpenseDetailDeps {
     ExpenseRepo repo = ExpenseRepo::instance();
     TodoRepo todos = TodoRepo::instance();
+    InboundRepo inbound = InboundRepo::instance();
     AppRouter* router = nullptr;
     std::function<void(const QString& location)> go;
     std::function<void()> leave;
@@ -81,6 +98,7 @@ public:
     QWidget* taxCard() const { return taxCard_; }
     QWidget* attachments() const { return attachments_; }
     QWidget* nextPaymentRow() const { return nextRow_; }
+    LinkedInboundOrderCard* linkedOrderCard() const { return linkedOrder_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
 
@@ -126,6 +144,7 @@ private:
     QWidget* taxCard_ = nullptr;
     QWidget* attachments_ = nullptr;
     QWidget* nextRow_ = nullptr;
+    LinkedInboundOrderCard* linkedOrder_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     LinkedTasksBanner* banner_ = nullptr;
 };
