@@ -248,6 +248,10 @@ TEST_F(TvDisplayStartTest, EventsInOrder) {
         EXPECT_EQ(routes, c.routes);
         EXPECT_EQ(logged, c.logged);
         EXPECT_EQ(tv.feed->stopped, !c.subscribed);
+        // A load the case left waiting ends after the screen closed, as a real one does,
+        // instead of staying suspended past the fake source.
+        start.close();
+        tv.gate.release();
     }
 }
 
