@@ -1,9 +1,11 @@
 // Rendering a receipt on the roll: one with three lines and one with 200
-// (the roll grows, never breaks). The fonts are read once per process, so
+// (the roll grows, never breaks); an A4 invoice of one page (5 lines) and one
+// of 200 lines (eight pages), with its payment rows read from a database. The fonts are read once per process, so
 // the first rendering pays for them and the measured ones read no font file
 // (font_files_read stays at the first rendering's count); peak memory is the
 // process's after the runs.
 #include "bench_support.h"
+#include "data/app_database.h"
 #include "features/documents/invoice_pdf.h"
 #include "features/documents/local_pdf_cache.h"
 #include "features/documents/pdf_fonts.h"
@@ -41,6 +43,21 @@ Json receiptWith(int lines) {
     return d;
 }
 
+// The first rendering reads the fonts; the measured ones must not.
+template <class Render> void measureRenders(benchmark::State& state, const PdfFontService& fonts, Render render) {
+    bench::await(render());
+    const int readsBefore = fonts.filesRead();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = bench::await(render());
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.constData());
+    }
+    state.counters["pdf_kib"] = double(bytes) / 1024.0;
+    state.counters["font_files_read_while_measured"] = fonts.filesRead() - readsBefore;
+    state.counters["peak_rss_mib"] = bench::peakRssMiB();
+}
+
 void renderReceipt(benchmark::State& state) {
     static PdfFontService fonts;
     InvoicePdfContext context;
@@ -49,19 +66,34 @@ void renderReceipt(benchmark::State& state) {
     InvoiceSettings settings;
     settings.companyName = "Hartley Locks";
     const Json document = receiptWith(int(state.range(0)));
-    bench::await(InvoicePdf::buildReceipt(document, settings, true, context));  // the fonts come in here
-    const int readsBefore = fonts.filesRead();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        const QByteArray pdf = bench::await(InvoicePdf::buildReceipt(document, settings, true, context));
-        bytes = pdf.size();
-        benchmark::DoNotOptimize(pdf.constData());
-    }
-    state.counters["pdf_kib"] = double(bytes) / 1024.0;
-    state.counters["font_files_read_while_measured"] = fonts.filesRead() - readsBefore;
-    state.counters["peak_rss_mib"] = bench::peakRssMiB();
+    measureRenders(state, fonts, [&] { return InvoicePdf::buildReceipt(document, settings, true, context); });
 }
 BENCHMARK(renderReceipt)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void renderA4Invoice(benchmark::State& state) {
+    static PdfFontService fonts;
+    QTemporaryDir dir;
+    AppDatabase db(AppDatabaseOptions{dir.path() + "/local"});
+    db.executeBlocking("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+                       "VALUES ('p1', 'u1', 'j1', 20, 'EUR', 'card', 'confirmed')");
+    InvoicePdfContext context;
+    context.fonts = &fonts;
+    context.database = &db;
+    context.currentLanguage = "en";
+    context.dateFormat = "dd/MM/yyyy";
+    InvoiceSettings settings;
+    settings.companyName = "Hartley Locks";
+    settings.bankAccountNumber = "DE02 1203 0000 0000 2020 51";
+    settings.termsAndConditions = "Payment within 14 days of the invoice date.";
+    Json document = receiptWith(int(state.range(0)));
+    document["document_type"] = "invoice";
+    document["status"] = "sent";
+    document["user_id"] = "u1";
+    document["job_id"] = "j1";
+    document["client_name"] = "Ann Lee";
+    measureRenders(state, fonts, [&] { return InvoicePdf::buildDocument(document, settings, true, context); });
+}
+BENCHMARK(renderA4Invoice)->Arg(5)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <QRawFont>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qw {
 namespace {
@@ -75,6 +76,37 @@ TEST(PdfFonts, TheFallbacksCoverArabicJapaneseAndEmoji) {
         EXPECT_TRUE(raw.supportsCharacter(uint(c.character))) << fallbacks[c.face].family.toStdString();
     }
     EXPECT_THROW(await(service.assetFont("assets/fonts/NoSuchFace.ttf")), std::runtime_error);
+}
+
+TEST(PdfFonts, AFamilyWhoseFilesAreMissingPrintsInNotoSansAMissingJapaneseFaceFails) {
+    struct Case {
+        const char* missing;  // the one asset whose file is gone
+        QString family;
+        QString language;
+        std::optional<QString> regular;  // none: the fonts cannot be had
+    };
+    const Case cases[] = {
+        {"family:Lato:bold", "Lato", "en", "Noto Sans"},
+        {"family:Lato:italic", "Lato", "en", "Noto Sans"},
+        {"family:Roboto:regular", "Comic Sans", "en", "Noto Sans"},  // unknown families print in Roboto
+        {"family:Lato:bold", "Open Sans", "en", "Open Sans"},
+        {"assets/fonts/NotoSansJP-Bold.ttf", "Lato", "ja", std::nullopt},
+        {"assets/fonts/NotoSansArabic-Regular.ttf", "Lato", "en", std::nullopt},  // a fallback face
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const QString missing = QString::fromLatin1(c.missing);
+        PdfFontService service(
+            [missing](const QString& asset) { return asset == missing ? QString() : PdfFontService::fileFor(asset); });
+        if (!c.regular) {
+            EXPECT_THROW(await(service.fontsFor(c.family, c.language)), std::runtime_error);
+            continue;
+        }
+        const PdfFontSet set = await(service.fontsFor(c.family, c.language));
+        EXPECT_EQ(set.regular.family, *c.regular);
+        EXPECT_EQ(set.bold.family, *c.regular);
+        EXPECT_EQ(set.italic.has_value(), *c.regular != u"Noto Sans") << "Noto Sans has no italic here";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "features/documents/document_inputs.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace qw {
@@ -65,6 +66,54 @@ std::vector<std::pair<double, QString>> taxRows(const DocumentLabelResolver& lab
 bool hasOpenBalance(int decimals, bool isPaid, double paidAmount, double total) {
     if (isPaid || paidAmount <= 0) return false;
     return total - paidAmount > halfMoneyUnit(decimals);
+}
+
+double closingHeaderEstimate(bool logoLoaded, int companyLines, int clientLines) {
+    return (logoLoaded ? 44 : 0) + 96 + 34 + 14.0 * std::max(companyLines, clientLines);
+}
+
+double closingSpaceEstimate(bool footerNoteSet, bool vehicleBoxShown, int lineItemCount, bool thankYouSet,
+                            double headerEstimate) {
+    const double free = 690 - (thankYouSet ? 35 : 0) - (footerNoteSet ? 12 : 0) -
+                        (headerEstimate + (vehicleBoxShown ? 42 : 0) + 30 + 34.0 * lineItemCount);
+    return std::max(free, 0.0);
+}
+
+int closingTextLines(const QString& text) { return int((text.size() + 54) / 55); }
+
+std::vector<ClosingMove> balanceClosingColumns(std::vector<double> right, std::vector<double> left, double freeHeight) {
+    const auto total = [](const std::vector<double>& blocks) {
+        double sum = 0;
+        for (double e : blocks) sum += e + 8;
+        return sum;
+    };
+    std::vector<ClosingMove> moves;
+    for (int pass = 0; pass < 4; ++pass) {
+        const double leftTotal = total(left);
+        const double rightTotal = total(right);
+        if (rightTotal > freeHeight && !right.empty() && leftTotal + right.back() + 8 <= freeHeight) {
+            moves.push_back({int(right.size()) - 1, true});
+            left.push_back(right.back());
+            right.pop_back();
+            continue;
+        }
+        if (leftTotal <= freeHeight || left.empty() || rightTotal + left.back() + 8 > freeHeight) break;
+        moves.push_back({int(left.size()) - 1, false});
+        right.push_back(left.back());
+        left.pop_back();
+    }
+    return moves;
+}
+
+QByteArray withExactPageSize(QByteArray pdf, QSizeF size) {
+    const QByteArray rounded = "/MediaBox [0 0 " + QByteArray::number(std::round(size.width()), 'f', 6) + ' ' +
+                               QByteArray::number(std::round(size.height()), 'f', 6) + ']';
+    const QByteArray exact = "/MediaBox [0 0 " + QByteArray::number(size.width(), 'f', 6) + ' ' +
+                             QByteArray::number(size.height(), 'f', 6) + ']';
+    if (exact.size() != rounded.size()) return pdf;
+    for (qsizetype at = pdf.indexOf(rounded); at >= 0; at = pdf.indexOf(rounded, at + exact.size()))
+        pdf.replace(at, exact.size(), exact);
+    return pdf;
 }
 
 QByteArray withoutInformationDictionary(QByteArray pdf) {

@@ -5,6 +5,7 @@
 #include "core/invoice_settings.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -34,6 +35,29 @@ std::vector<std::pair<double, QString>> taxRows(const DocumentLabelResolver& lab
 // A part payment leaves a balance: not marked paid, something paid, and the
 // total above it by more than half a unit.
 bool hasOpenBalance(int decimals, bool isPaid, double paidAmount, double total);
+
+// How far the closing section of an A4 page may reach on the first page, by
+// estimate: the header from its company and client lines (and the logo), the
+// vehicle box, 34 pt a line item, the footer's thank-you and note; never below 0.
+double closingHeaderEstimate(bool logoLoaded, int companyLines, int clientLines);
+double closingSpaceEstimate(bool footerNoteSet, bool vehicleBoxShown, int lineItemCount, bool thankYouSet,
+                            double headerEstimate);
+// A text's estimated lines in a closing block: 55 characters a line.
+int closingTextLines(const QString& text);
+// Blocks moved between the closing columns so both fit the free height where
+// they can: at most four moves, each of the last block of one column to the
+// end of the other, in the order they are to be applied.
+struct ClosingMove {
+    int position = 0;    // in the column it leaves
+    bool toLeft = true;  // else to the right column
+    bool operator==(const ClosingMove&) const = default;
+};
+std::vector<ClosingMove> balanceClosingColumns(std::vector<double> right, std::vector<double> left, double freeHeight);
+
+// The PDF with each page's media box at exactly `size` in points: the PDF
+// writer rounds it to whole points. Offsets stay valid (the numbers keep
+// their length).
+QByteArray withExactPageSize(QByteArray pdf, QSizeF size);
 
 // The PDF with its trailer no longer naming an information dictionary (no
 // producer, creator or title is published); offsets stay valid.

@@ -300,6 +300,9 @@ QCoro::Task<DocumentPageInputs> documentPageInputs(Json document, InvoiceSetting
     in.taxAmount = documentNumberAt(document, "tax_amount");
     in.total = documentNumberAt(document, "total");
     in.notes = documentTextAt(document, "notes");
+    in.cardBrand = documentTextAt(document, "card_brand");
+    in.cardLast4 = documentTextAt(document, "card_last4");
+    in.providerRef = documentTextAt(document, "provider_ref");
     const Instant now = Clock::now();
     in.issueDate = parseLocalDateTime(documentTextAt(document, "invoice_date")).value_or(now);
     in.dueDate = parseLocalDateTime(documentTextAt(document, "due_date")).value_or(now.addSeconds(14LL * 24 * 3600));

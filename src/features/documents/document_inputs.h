@@ -137,6 +137,8 @@ struct DocumentPageInputs {
     Instant dueDate;
     Json lineItems = Json::array();
     std::vector<std::pair<double, double>> taxByRate;
+    // The first confirmed card payment's details the caller copied into the document map.
+    QString cardBrand, cardLast4, providerRef;
     // The stamp of the payment rows the page printed (none for quotes and credit notes).
     std::optional<QString> paymentsStamp;
 };

@@ -70,7 +70,9 @@ QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database
 
 QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document) {
     const QString type = documentTextAt(document, "document_type");
-    if (type == QLatin1String("quote") || type == QLatin1String("credit_note")) co_return std::nullopt;
+    // A receipt prints the document's own method and card details, not the rows.
+    if (type == QLatin1String("quote") || type == QLatin1String("credit_note") || type == QLatin1String("receipt"))
+        co_return std::nullopt;
     QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, std::move(document));
     const DocumentPaymentFigures figures = co_await std::move(read);
     co_return figures.stamp;

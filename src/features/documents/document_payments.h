@@ -32,7 +32,7 @@ struct DocumentPaymentFigures {
 // user; nothing without a user or either id.
 DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows);
 QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document);
-// The stamp a cached page of the document must carry; none for quotes and
+// The stamp a cached page of the document must carry; none for quotes, receipts and
 // credit notes, whose pages print no payment rows.
 QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document);
 

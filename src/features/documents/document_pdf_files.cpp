@@ -1,12 +1,16 @@
 #include "features/documents/document_pdf_files.h"
 
+#include "core/errors.h"
 #include "core/job.h"
+#include "core/log.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
+#include "data/app_database.h"
 #include "features/documents/document_inputs.h"
 #include "features/documents/document_payments.h"
 #include "features/documents/local_pdf_cache.h"
 #include "platform/file_export.h"
+#include "settings/settings_service.h"
 
 #include <QSaveFile>
 #include <stdexcept>
@@ -71,6 +75,45 @@ QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, A
     if (!cache.isCurrent(id, updatedAt, stamp)) co_return std::nullopt;
     QCoro::Task<std::optional<QByteArray>> read = cache.read(id);
     co_return co_await std::move(read);
+}
+
+QCoro::Task<QByteArray> loadDocumentPdf(bool forExport, Json document, InvoiceSettings settings,
+                                        InvoicePdfContext context) {
+    if (!forExport) {
+        AppDatabase& database = context.database ? *context.database : AppDatabase::instance();
+        const LocalPdfCache& cache = context.cache ? *context.cache : LocalPdfCache::instance();
+        QCoro::Task<std::optional<QByteArray>> cached = currentCachedDocumentPdf(document, database, cache);
+        if (std::optional<QByteArray> bytes = co_await std::move(cached)) co_return *bytes;
+    }
+    QCoro::Task<QByteArray> rendering =
+        InvoicePdf::buildDocument(std::move(document), std::move(settings), forExport, std::move(context));
+    co_return co_await std::move(rendering);
+}
+
+QCoro::Task<void> saveDocumentPdf(Json document, InvoiceSettings settings, InvoicePdfContext context) {
+    const QString language =
+        context.currentLanguage ? *context.currentLanguage : SettingsService::instance().invoiceLanguage();
+    QCoro::Task<QByteArray> rendering = InvoicePdf::buildDocument(document, std::move(settings), false, context);
+    const QByteArray bytes = co_await std::move(rendering);
+    const QString number = documentTextAt(document, "invoice_no");
+    const bool quote = (document.contains("document_type") ? documentTextAt(document, "document_type") : "invoice") ==
+                       QLatin1String("quote");
+    std::optional<QString> folder, title;
+    try {
+        if (quote) {
+            folder = title =
+                localizedDocumentText(language, QStringLiteral("quotes"), QStringLiteral("document_title"));
+        } else {
+            folder = localizedDocumentText(language, QStringLiteral("menu"), QStringLiteral("invoices"));
+            title = localizedDocumentText(language, QStringLiteral("invoices"), QStringLiteral("invoice"));
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[InvoicePdf] belge dili etiketi çözülemedi: ") + errorText(e));
+        folder = quote ? std::optional<QString>(translate(QStringLiteral("quotes.document_title"))) : std::nullopt;
+        title = std::nullopt;
+    }
+    QCoro::Task<void> saving = savePdfWithDialog(bytes, number, folder, title);
+    co_await std::move(saving);
 }
 
 }  // namespace qw

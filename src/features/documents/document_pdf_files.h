@@ -1,7 +1,9 @@
 #pragma once
 // The names document PDFs are previewed and saved under, the save dialog
 // flow, and the reader's side of the PDF cache.
+#include "core/invoice_settings.h"
 #include "core/json.h"
+#include "features/documents/invoice_pdf.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -34,5 +36,14 @@ QCoro::Task<void> savePdfWithDialog(QByteArray bytes, QString number, std::optio
 // payment figures the document's rows give now. None otherwise.
 QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, AppDatabase& database,
                                                                 const LocalPdfCache& cache);
+
+// The PDF of a document for reading: its cached copy while that is current
+// (never for `forExport`), else a fresh rendering, which refreshes the copy.
+QCoro::Task<QByteArray> loadDocumentPdf(bool forExport, Json document, InvoiceSettings settings,
+                                        InvoicePdfContext context = {});
+// Renders the document (its copy cached) and offers it in the save dialog:
+// a quote under the "quotes.document_title" text, others in "menu.invoices"
+// titled "invoices.invoice", in the current document language.
+QCoro::Task<void> saveDocumentPdf(Json document, InvoiceSettings settings, InvoicePdfContext context = {});
 
 }  // namespace qw

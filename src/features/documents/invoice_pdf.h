@@ -1,6 +1,6 @@
 #pragma once
-// The PDFs of documents. Receipts print on an 80 mm roll: one page as long
-// as its content.
+// The PDFs of documents: invoices, quotes and credit notes on A4 pages,
+// receipts on an 80 mm roll, one page as long as its content.
 #include "core/invoice_settings.h"
 #include "core/json.h"
 
@@ -11,6 +11,7 @@
 
 namespace qw {
 
+class AppDatabase;
 class LocalPdfCache;
 class PdfFontService;
 
@@ -21,10 +22,27 @@ struct InvoicePdfContext {
     PdfFontService* fonts = nullptr;
     // The document language when the snapshot names none; the settings service's when unset.
     std::optional<QString> currentLanguage;
+    // Where the payment rows are read; the process-wide database when unset.
+    AppDatabase* database = nullptr;
+    // The user's date pattern; the settings service's when unset.
+    std::optional<QString> dateFormat;
 };
 
 class InvoicePdf {
 public:
+    // A4 in points, and its margins.
+    static constexpr double kPageWidth = 595.2756;
+    static constexpr double kPageHeight = 841.8898;
+    static constexpr double kMarginLeft = 40, kMarginTop = 32, kMarginRight = 40, kMarginBottom = 32;
+
+    // The one entry for every document's PDF. `settings` are the current
+    // ones: the document's snapshot and its currency are applied here.
+    // Receipts go to the roll, all others to A4 pages. `forExport` prints the
+    // status frozen at issue and caches nothing; otherwise a document with an
+    // id leaves its copy in the PDF cache (not awaited; a failure is logged).
+    static QCoro::Task<QByteArray> buildDocument(Json document, InvoiceSettings settings, bool forExport = false,
+                                                 InvoicePdfContext context = {});
+
     // Roll width 80 mm and its 6 mm margins, in points.
     static constexpr double kRollWidth = 226.77;
     static constexpr double kRollMargin = 17.01;

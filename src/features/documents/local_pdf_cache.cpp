@@ -2,6 +2,7 @@
 
 #include "backend/supabase_call.h"
 #include "core/app_paths.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -169,6 +170,23 @@ QCoro::Task<void> LocalPdfCache::clear() const {
         }
     });
     co_await std::move(clearing);
+}
+
+namespace {
+QCoro::Task<void> writeCopy(const LocalPdfCache* cache, QByteArray bytes, QString id, std::optional<QString> stamp) {
+    try {
+        QCoro::Task<QString> written = cache->write(std::move(bytes), id, QStringLiteral("invoices"), std::move(stamp));
+        co_await std::move(written);
+    } catch (...) {
+        debugLog(QStringLiteral("[InvoicePdf] cache write failed: ") + errorText(std::current_exception()));
+    }
+}
+}  // namespace
+
+void writeDocumentCopy(const LocalPdfCache& cache, QByteArray bytes, QString documentId,
+                       std::optional<QString> paymentsStamp) {
+    detach(writeCopy(&cache, std::move(bytes), std::move(documentId), std::move(paymentsStamp)), nullptr,
+           QStringLiteral("InvoicePdf"));
 }
 
 }  // namespace qw

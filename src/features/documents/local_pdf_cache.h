@@ -59,4 +59,9 @@ private:
     UserIdSource userId_;
 };
 
+// Leaves a rendered document's copy in the cache without waiting for it; a
+// failure is logged ("[InvoicePdf] cache write failed: ") and changes nothing.
+void writeDocumentCopy(const LocalPdfCache& cache, QByteArray bytes, QString documentId,
+                       std::optional<QString> paymentsStamp = std::nullopt);
+
 }  // namespace qw

@@ -103,7 +103,7 @@ QString PdfFontService::fileFor(const QString& assetPath) {
 
 QCoro::Task<PdfFont> PdfFontService::assetFont(QString assetPath) {
     if (auto it = fonts_.constFind(assetPath); it != fonts_.constEnd()) co_return *it;
-    const QString file = fileFor(assetPath);
+    const QString file = locate_ ? locate_(assetPath) : fileFor(assetPath);
     if (file.isEmpty()) throw std::runtime_error("no font file for " + assetPath.toStdString());
     QFuture<QByteArray> reading = QtConcurrent::run([file] {
         QFile f(file);

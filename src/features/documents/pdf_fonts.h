@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,11 @@ struct PdfFontSet {
 
 class PdfFontService {
 public:
+    // Where the file of an asset path lies (empty: none); fileFor when unset.
+    using FileLocator = std::function<QString(const QString& assetPath)>;
+
     static PdfFontService& instance();
+    explicit PdfFontService(FileLocator locate = {}) : locate_(std::move(locate)) {}
 
     // The faces of a document: Japanese ("ja" exactly) the Noto Sans JP
     // faces; else the family (compared exactly) or Roboto, and Noto Sans when
@@ -54,6 +59,7 @@ public:
     int filesRead() const { return filesRead_; }
 
 private:
+    FileLocator locate_;
     QHash<QString, PdfFont> fonts_;
     int filesRead_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "features/documents/document_inputs.h"
 #include "features/documents/invoice_pdf.h"
 #include "features/documents/local_pdf_cache.h"
+#include "features/documents/pdf_flow.h"
 #include "features/documents/pdf_fonts.h"
 #include "sync/conflicts/renumber_pieces.h"
 
@@ -102,14 +103,7 @@ private:
 
     double naturalWidth(const QString& text, const QFont& f) const {
         QTextLayout layout(text, f, device_);
-        layout.beginLayout();
-        double w = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(1e6);
-            w = std::max(w, line.naturalTextWidth());
-        }
-        layout.endLayout();
-        return std::ceil(w + 0.5);
+        return pdf::naturalTextWidth(layout);
     }
 
     double measure(const QString& text, const QFont& f, double w, int maxLines) const {
@@ -312,15 +306,6 @@ QPdfWriter* newRoll(QBuffer& buffer, double height) {
     return writer;
 }
 
-QCoro::Task<void> writeToCache(LocalPdfCache* cache, QByteArray bytes, QString id) {
-    try {
-        QCoro::Task<QString> written = cache->write(std::move(bytes), id, QStringLiteral("invoices"));
-        co_await std::move(written);
-    } catch (...) {
-        debugLog(QStringLiteral("[InvoicePdf] receipt cache write failed: ") + errorText(std::current_exception()));
-    }
-}
-
 }  // namespace
 
 QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings settings, bool forExport,
@@ -360,12 +345,10 @@ QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings 
         receiptPage(stack, values, settings, labels, logo);
         painter.end();
     }
-    bytes = withoutInformationDictionary(std::move(bytes));
+    bytes = withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kRollWidth, height)));
     const QString id = documentTextAt(document, "id");
-    if (!forExport && !id.isEmpty()) {
-        LocalPdfCache* cache = context.cache ? context.cache : &LocalPdfCache::instance();
-        detach(writeToCache(cache, bytes, id), nullptr, QStringLiteral("InvoicePdf"));
-    }
+    if (!forExport && !id.isEmpty())
+        writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id);
     co_return bytes;
 }
 
