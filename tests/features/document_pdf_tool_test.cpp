@@ -2,11 +2,13 @@
 // (pdftotext, pdfinfo): the cases of fixtures/document_pdfs.json give a
 // document, settings over the shared ones, payment rows, and the texts the
 // page must show in their order (top to bottom, left to right on a line), texts it must not show, texts on every page
-// or on one page, the faces embedded, the page count and the page size.
+// or on one page, the faces embedded, the pictures drawn (a logo), the page
+// count and the page size.
 #include "core/json.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -53,7 +55,8 @@ struct Rendered {
     int pages = 0;
     double width = 0, height = 0;
     QString info;
-    QString fonts;  // pdffonts: the faces embedded
+    QString fonts;   // pdffonts: the faces embedded
+    int images = 0;  // pdfimages: the pictures drawn
 };
 
 QString runPoppler(const QString& program, const QStringList& args) {
@@ -71,6 +74,15 @@ Rendered render(const QTemporaryDir& dir, const QString& name, const Json& c, co
     Json settings = baseSettings;
     if (c.contains("settings"))
         for (auto it = c["settings"].begin(); it != c["settings"].end(); ++it) settings[it.key()] = it.value();
+    if (c.contains("logo")) {
+        // A small logo, inside the program's data folder (where the tool's data folder is) or outside it.
+        const QString where = c["logo"] == "outside" ? folder : folder + "/data/Quillworth";
+        QDir().mkpath(where);
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        logo.save(where + "/logo.png");
+        settings["logo_url"] = (where + "/logo.png").toStdString();
+    }
     writeJsonFile(folder + "/doc.json", c.value("document", Json::object()));
     writeJsonFile(folder + "/settings.json", settings);
     QStringList args = {"--document", folder + "/doc.json", "--settings", folder + "/settings.json",
@@ -117,6 +129,9 @@ Rendered render(const QTemporaryDir& dir, const QString& name, const Json& c, co
     run.text = normalised(runPoppler("pdftotext", {"-layout", "-enc", "UTF-8", folder + "/out.pdf", "-"}));
     run.info = runPoppler("pdfinfo", {folder + "/out.pdf"});
     run.fonts = runPoppler("pdffonts", {folder + "/out.pdf"});
+    // One line per picture, of type "image" (a transparency mask is a line of its own).
+    for (const QString& line : runPoppler("pdfimages", {"-list", folder + "/out.pdf"}).split('\n'))
+        if (line.simplified().section(' ', 2, 2) == u"image") ++run.images;
     static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
     static const QRegularExpression size(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts"),
                                          QRegularExpression::MultilineOption);
@@ -171,6 +186,9 @@ TEST_F(DocumentPdfTool, EachCasePrintsItsTextsInOrderOnItsPages) {
         // plane back to text, so an emoji is checked by its face.
         for (const Json& e : c.value("fonts", Json::array()))
             EXPECT_TRUE(run.fonts.contains(q(e))) << "not embedded: " << e.get<std::string>();
+        if (c.contains("images")) {
+            EXPECT_EQ(run.images, c["images"].get<int>()) << "pictures on the page";
+        }
         for (const Json& e : c.value("raw_contains", Json::array()))
             EXPECT_TRUE(run.pdf.contains(QByteArray::fromStdString(e.get<std::string>()))) << e.get<std::string>();
 
