@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QtConcurrent>
 #include <stdexcept>
 
@@ -27,14 +28,21 @@ QString stampPathOf(const QString& pdfPath) {
     return path + QStringLiteral(".payments");
 }
 
+// Written beside and renamed into place, so a reader (the list's preview, a second render) sees
+// the old copy or the whole new one, never a file still being written or cut short by a crash.
 void writeCacheFileFlushed(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
-    const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    const bool written = f.write(bytes) == bytes.size();
     const QString error = f.errorString();
-    f.close();
-    if (!ok) throw std::runtime_error("cannot write " + path.toStdString() + ": " + error.toStdString());
+    if (!written) {
+        f.cancelWriting();
+        f.commit();
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error.toStdString());
+    }
+    if (!f.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
 }
 
 bool isUuid(const QString& id) {
