@@ -115,8 +115,14 @@ TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
         return await(loadDocumentPdf(forExport, document, settings, context));
     };
     const auto settle = [&](const QByteArray& rendered) {
-        ASSERT_TRUE(test::waitUntil([&] { return QFile(copyOf("d1")).size() == rendered.size(); }));
-        QFile copy(copyOf("d1"));
+        // The copy is renamed into place whole; the payment figures it printed follow it.
+        const QString path = copyOf("d1");
+        const QString figures = path.left(path.size() - 4) + ".payments";
+        ASSERT_TRUE(test::waitUntil([&] {
+            QFile written(path);
+            return QFile::exists(figures) && written.open(QIODevice::ReadOnly) && written.readAll() == rendered;
+        }));
+        QFile copy(path);
         ASSERT_TRUE(copy.open(QIODevice::Append));
         copy.write("\n%marked");
     };
