@@ -34,9 +34,14 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/jobs/job_repo.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
+#include "features/payments/payment_collection.h"
+#include "features/payments/payment_inflight.h"
+#include "features/payments/payment_recovery.h"
+#include "features/payments/payment_return_channel.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
@@ -171,7 +176,15 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.subscribeForceLogout = [forceLogout] { forceLogout->subscribe(); };
     hooks.cancelForceLogout = [forceLogout] { forceLogout->cancel(); };
     hooks.refreshRealtimeOnResume = [] { appRealtimeFeed().refreshRealtimeOnResume(); };
+    // A card payment left for the card-reader app may have ended while the program was away.
+    hooks.refreshPaymentsOnResume = [] {
+        detach(PaymentRecovery::onResume(JobRepo::instance()), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+    };
     hooks.signOutResets = [this] {
+        jobFlowSubscription().cancel();
+        clearPaymentInflight();
+        PaymentReturnChannel::instance().clearConnectionResult();
+        PaymentRecovery::reset();
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
@@ -199,6 +212,14 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         nav->goWithExtra(location, extra);
     };
     lifecycle_ = new SessionLifecycle(makeSessionServices(wiring), this);
+    // Once the signed-in user's services run: the payments interrupted by leaving or
+    // restarting the program are settled after the next frame.
+    connect(lifecycle_, &SessionLifecycle::signInStartFinished, this, [this] {
+        state_->hooks().afterFrame([] {
+            if (!hasSession()) return;
+            detach(PaymentRecovery::run(JobRepo::instance()), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+        });
+    });
     if (hasSession()) state_->hooks().subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
 

@@ -150,6 +150,7 @@ QCoro::Task<void> SplashScreen::decideStartRoute() {
     }
     if (decision.outcome == SplashOutcome::none) co_return;
     decided_ = true;
+    setStartRouteDecided(true);
     DeepLinkState& state = deepLinkState();
     setSessionReady(true);
     if (decision.outcome == SplashOutcome::finishStartup) {

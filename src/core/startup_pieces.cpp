@@ -47,6 +47,13 @@ bool isSessionReady() { return sessionReadyFlag.load(); }
 
 void setSessionReady(bool ready) { sessionReadyFlag.store(ready); }
 
+namespace {
+std::atomic<bool> startRouteDecidedFlag{false};
+}  // namespace
+
+bool isStartRouteDecided() { return startRouteDecidedFlag.load(); }
+void setStartRouteDecided(bool decided) { startRouteDecidedFlag.store(decided); }
+
 void setPendingActionsHandler(PendingActionsHandler handler) {
     QMutexLocker lock(&handlerMutex);
     handlerSlot() = std::move(handler);

@@ -17,6 +17,9 @@ namespace qw {
 // Set once the splash decision has routed to the first screen; cleared on sign-out.
 bool isSessionReady();
 void setSessionReady(bool ready);
+// Set once the splash screen has chosen the first route; the payment recovery waits for it.
+bool isStartRouteDecided();
+void setStartRouteDecided(bool decided);
 
 // A pending shortcut action: an object with "action" and its ids
 // ("mark_job_complete" + "jobId", "send_invoice" + "invoiceId", ...).

@@ -6,9 +6,11 @@
 // settled payment gets its history entry.
 #include "core/enums.h"
 #include "features/jobs/job_repo.h"
+#include "features/payments/payment_outcome.h"
 #include "features/payments/payment_provider.h"
 #include "features/payments/payment_records.h"
 #include "features/payments/payment_repo.h"
+#include "features/payments/payment_return_channel.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,7 +18,29 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
+#include <QWidget>
+
 namespace qw {
+
+// A card attempt as started: its reference, its pending row and whether the provider took it.
+struct CardStartResult {
+    QString ourRef;
+    QString paymentId;
+    bool launched = false;
+};
+
+// What a collection road carries from the collect sheet to the card result.
+struct CollectRoad {
+    Json job;  // the job's column map
+    PaymentOrigin origin = PaymentOrigin::job;
+    int attempt = 0;
+    std::function<void()> onComplete;
+};
+
+// The one waiting return subscription of the job collection road; a new road cancels the
+// older one, whose result is then settled only by the recovery. Signing out cancels it.
+PaymentReturnSubscription& jobFlowSubscription();
 
 // The outcome of asking a provider about the user's pending rows.
 struct PendingResolution {
@@ -71,6 +95,50 @@ public:
     // A payment-link code: the row stays pending with the trimmed code as its
     // provider reference; a blank code does nothing.
     QCoro::Task<void> markPendingWithReference(QString paymentId, QString code);
+
+    // ---- the collection road ----
+
+    // The whole road of one collection for a job, from the invoice check to the card
+    // attempt; it returns when it stops or waits for the card result. `screen` is the
+    // screen that started it: up to the collect sheet's answer the road stops when it is
+    // gone; afterwards only what needs it is left out.
+    static QCoro::Task<void> collectForJob(QPointer<QWidget> screen, Json job, JobRepo jobs, PaymentOrigin origin,
+                                           std::optional<PaymentRepo> repository = std::nullopt, int attempt = 0,
+                                           std::function<void()> onComplete = {});
+    // False when the user declined to collect against an invoice whose total differs
+    // from the job amount (price plus refunded); every failure goes on.
+    static QCoro::Task<bool> checkInvoiceAmount(QPointer<QWidget> screen, Json job, QString jobId,
+                                                PaymentRepo repository);
+    // Writes the pending row and the marker and starts the provider; a refused start
+    // fails the row and removes the marker. Throws when the row cannot be written.
+    QCoro::Task<CardStartResult> startCardReaderPayment(int attempt, QString currency, PaymentOrigin origin,
+                                                        std::optional<QString> title, double amount,
+                                                        std::optional<QString> jobId = std::nullopt,
+                                                        std::optional<QString> invoiceId = std::nullopt,
+                                                        std::optional<QString> note = std::nullopt);
+    // The job road's card result: the progress sheet closes, the result is verified and
+    // its outcome shown over the root.
+    QCoro::Task<void> onCardReturn(PaymentReturnMap result, CardStartResult started, double attemptAmount,
+                                   CollectRoad road);
+    struct OutcomeDetails {
+        bool terminalUnreachable = false;
+        std::function<QCoro::Task<bool>()> probeAction;
+        std::optional<QString> errorText;
+        std::optional<QString> errorKey;
+        int attempt = 0;
+        std::function<void()> onComplete;
+    };
+    // Shows how the attempt ended over the root, applies what the user chose there, offers
+    // the invoice and carries out a retry or the invoice creation.
+    static QCoro::Task<void> presentOutcome(Json job, JobRepo jobs, PaymentOrigin origin, QString paymentId,
+                                            PaymentRepo repository, PaymentCollection collection, double attemptAmount,
+                                            bool succeeded, bool isTerminal, bool isPending, OutcomeDetails details);
+    // The settling steps of an outcome on the attempt's row and the job.
+    QCoro::Task<void> applyOutcome(QString currency, QString jobId, QString paymentId, PaymentOutcomeResult result);
+    // Asks to mark the job's invoice paid once the confirmed payments cover it; on yes the
+    // invoice becomes paid with a "status_change" history entry. Never throws.
+    static QCoro::Task<void> offerMarkInvoicePaid(QPointer<QWidget> screen, QString jobId, PaymentRepo repository,
+                                                  JobRepo jobs, std::optional<PaymentMethod> method, double jobTotal);
 
     // A collection for a stored provider key (blank: "sumup"), or none when its
     // provider cannot be made (no terminal settings, no affiliate key).

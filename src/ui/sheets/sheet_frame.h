@@ -155,6 +155,7 @@ public:
     void setPage(const QuickAddPage& page, int step, bool dismissible, std::function<void()> onBack);
 
     QuickAddSheetHeader* header() const;
+    const QuickAddPage& page() const { return page_; }
     StepSwitcher* headerSwitcher() const { return headerSwitch_; }
     StepSwitcher* bodySwitcher() const { return bodySwitch_; }
     StepSwitcher* footerSwitcher() const { return footerSwitch_; }

@@ -1,0 +1,61 @@
+#include "features/payments/payment_flow_ui.h"
+
+#include "core/translations.h"
+#include "features/payments/payment_rules.h"
+#include "features/payments/payment_sheets.h"
+#include "features/payments/terminal/terminal_progress_sheet.h"
+#include "settings/settings_service.h"
+#include "ui/app_router.h"
+#include "ui/confirm_sheet.h"
+#include "ui/toast.h"
+
+namespace qw {
+
+namespace {
+
+PaymentFlowUi withDefaults(PaymentFlowUi ui) {
+    if (!ui.root) ui.root = [] { return rootNavigatorKey().currentContext(); };
+    if (!ui.errorToast) ui.errorToast = [](QWidget* w, QString t) { showErrorToast(w, t); };
+    if (!ui.successToast) ui.successToast = [](QWidget* w, QString t) { showSuccessToast(w, t); };
+    if (!ui.ask)
+        ui.ask = [](QWidget* w, PaymentQuestion q) -> QCoro::Task<bool> {
+            ConfirmOptions o;
+            o.confirmLabel = q.confirmLabel;
+            o.showCancel = q.showCancel;
+            o.cancelLabel = q.cancelLabel;
+            QCoro::Task<std::optional<bool>> asking = showConfirmSheet(w, q.message, q.title, o);
+            const std::optional<bool> answer = co_await std::move(asking);
+            co_return answer.value_or(false);
+        };
+    if (!ui.invoiceAmountDiffers)
+        ui.invoiceAmountDiffers = [](QWidget* w, double invoiceTotal, double jobAmount) {
+            return askInvoiceAmountDiffers(w, invoiceTotal, jobAmount, SettingsService::instance().invoiceSettings());
+        };
+    if (!ui.collectSheet) ui.collectSheet = showCollectPaymentSheet;
+    if (!ui.outcomeSheet) ui.outcomeSheet = showPaymentOutcomeSheet;
+    if (!ui.showTerminalProgress) ui.showTerminalProgress = showTerminalProgressIfTerminal;
+    if (!ui.closeTerminalProgress) ui.closeTerminalProgress = closeTerminalProgressSheet;
+    if (!ui.openLocation)
+        ui.openLocation = [](QString location) {
+            if (AppRouter* router = rootNavigatorKey().router) openDeepLink(*router, location);
+        };
+    if (!ui.createInvoice)
+        // The invoice form opens with the job; it takes over the job's client and lines.
+        ui.createInvoice = [](QWidget*, QString jobId) -> QCoro::Task<void> {
+            if (AppRouter* router = rootNavigatorKey().router)
+                router->go(QStringLiteral("/invoices?action=create&job_id=") + jobId);
+            co_return;
+        };
+    return ui;
+}
+
+}  // namespace
+
+PaymentFlowUi& PaymentFlowUi::instance() {
+    static PaymentFlowUi ui = withDefaults({});
+    return ui;
+}
+
+void PaymentFlowUi::set(PaymentFlowUi ui) { instance() = withDefaults(std::move(ui)); }
+
+}  // namespace qw
