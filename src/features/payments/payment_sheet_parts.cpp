@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -501,16 +502,29 @@ DetachedPaymentNotice::DetachedPaymentNotice(QString amountText, QString timeTex
                         M::noticeBodyLines, this);
     col->addWidget(title_);
     col->addWidget(body_);
+    QPushButton* notReceived = nullptr;
     if (unverified && onNotReceived) {
-        auto* b = new AppButton(translate(QStringLiteral("payments.detached_not_received")), onNotReceived,
-                                ButtonVariant::ghost, ButtonSize::small, this);
-        b->setObjectName(QStringLiteral("detachedNotReceived"));
-        col->addWidget(b, 0, Qt::AlignLeft);
-        notReceived_ = b;
+        notReceived = new QPushButton(translate(QStringLiteral("payments.detached_not_received")), this);
+        notReceived->setObjectName(QStringLiteral("detachedNotReceived"));
+        notReceived->setFlat(true);
+        notReceived->setCursor(Qt::PointingHandCursor);
+        connect(notReceived, &QPushButton::clicked, this, [onNotReceived] { onNotReceived(); });
+        col->addWidget(notReceived, 0, Qt::AlignLeft);
+        notReceived_ = notReceived;
     }
-    auto restyle = [this] {
+    auto restyle = [this, notReceived] {
         title_->setStyle(AppTextStyles::bodyMediumStrong().withColor(statusColor()));
         body_->setStyle(AppTextStyles::bodySmall().withColor(Palette::textMuted()));
+        if (notReceived) {
+            // A small bold text button in the status colour.
+            notReceived->setFont(AppTextStyles::labelMedium().withWeight(700).font());
+            StyleSheets::TextButton look;
+            look.content = statusColor();
+            look.hoverFill = withAlpha(statusColor(), M::noticeFill);
+            look.paddingV = 0;
+            look.paddingH = 0;
+            StyleSheets::applyTextButton(notReceived, look);
+        }
         update();
     };
     restyle();

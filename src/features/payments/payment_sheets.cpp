@@ -50,20 +50,26 @@ AppText* text(const QString& t, const TextStyle& style, int lines, const char* n
     return a;
 }
 
+// A text in a colour of the palette, taken again when the theme changes.
+AppText* text(const QString& t, const TextStyle& style, const ColorRole& role, int lines, const char* name = nullptr,
+              Qt::Alignment align = Qt::AlignLeft) {
+    AppText* a = text(t, style.withColor(role()), lines, name, align);
+    followTheme(a, [a, style, &role] { a->setStyle(style.withColor(role())); });
+    return a;
+}
+
 // A line that shows a model's error key, translated, in the error colour while one is set.
 template <class Model>
 AppText* errorLine(Model* model, std::function<std::optional<QString>()> error, Qt::Alignment align) {
-    auto* line = text(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), M::errorLines,
-                      "paymentAmountError", align);
+    auto* line =
+        text(QString(), AppTextStyles::bodySmall(), Palette::danger, M::errorLines, "paymentAmountError", align);
     auto refresh = [line, error] {
         const std::optional<QString> key = error();
         line->setText(key ? translate(*key) : QString());
-        line->setStyle(AppTextStyles::bodySmall().withColor(Palette::danger()));
         line->setVisible(key.has_value());
     };
     refresh();
     QObject::connect(model, &Model::changed, line, refresh);
-    followTheme(line, refresh);
     return line;
 }
 
@@ -173,8 +179,8 @@ QuickAddPage collectAmountPage(CollectSheetModel* model) {
         parts << errorLine(
             m.data(), [m]() -> std::optional<QString> { return m ? m->amountError() : std::nullopt; }, Qt::AlignLeft);
         if (m->cardBlocked() && m->blockMessage() && !m->blockMessage()->isEmpty()) {
-            auto* info = text(*m->blockMessage(), AppTextStyles::bodySmall().withColor(Palette::textMuted()),
-                              M::blockLines, "collectBlockMessage");
+            auto* info = text(*m->blockMessage(), AppTextStyles::bodySmall(), Palette::textMuted, M::blockLines,
+                              "collectBlockMessage");
             parts << info;
         }
         PaymentChoiceOption manual;
@@ -303,7 +309,7 @@ QuickAddPage outcomeResultPage(OutcomeSheetModel* model, OutcomeSheetRequest req
                                    : request.errorKey                                 ? translate(*request.errorKey)
                                                                                       : QString();
             if (!detail.isEmpty()) {
-                auto* line = text(detail, AppTextStyles::bodySmall().withColor(Palette::warningText()), M::errorLines,
+                auto* line = text(detail, AppTextStyles::bodySmall(), Palette::warningText, M::errorLines,
                                   "outcomeErrorDetail", Qt::AlignHCenter);
                 parts << line;
             }
@@ -415,7 +421,7 @@ QuickAddPage outcomeSuccessPage(OutcomeSheetModel* model, bool isLinkCheck, bool
         parts << text(isLinkCheck ? tx("payments.link_check_paid") : tx("payments.outcome_success_body"),
                       AppTextStyles::bodyMedium(), 0, "outcomeBody", Qt::AlignHCenter);
         if (jobNotClosed)
-            parts << text(tx("payments.job_not_closed"), AppTextStyles::bodySmall().withColor(Palette::warningText()),
+            parts << text(tx("payments.job_not_closed"), AppTextStyles::bodySmall(), Palette::warningText,
                           M::errorLines, "outcomeJobNotClosed", Qt::AlignHCenter);
         if (!m->hideInvoiceOffer && !m->invoiceExists) {
             auto* create = new OutcomeActionButton(
@@ -425,14 +431,12 @@ QuickAddPage outcomeSuccessPage(OutcomeSheetModel* model, bool isLinkCheck, bool
             parts << create;
         }
         if (!m->hideInvoiceOffer && m->invoiceExists)
-            parts << text(tx("payments.invoice_already_exists"),
-                          AppTextStyles::bodySmall().withColor(Palette::textMuted()), 2, "outcomeInvoiceExists",
-                          Qt::AlignHCenter);
+            parts << text(tx("payments.invoice_already_exists"), AppTextStyles::bodySmall(), Palette::textMuted, 2,
+                          "outcomeInvoiceExists", Qt::AlignHCenter);
         const double open = m->openAfterSuccess(afterWentThrough);
         if ((m->hideInvoiceOffer || !m->invoiceExists) && open > 0)
             parts << text(translateArgs(QStringLiteral("payments.invoice_partial_note"), {money(m->settings(), open)}),
-                          AppTextStyles::bodySmall().withColor(Palette::textMuted()), 2, "outcomePartialNote",
-                          Qt::AlignHCenter);
+                          AppTextStyles::bodySmall(), Palette::textMuted, 2, "outcomePartialNote", Qt::AlignHCenter);
         return column(parts);
     };
     return page;
@@ -579,7 +583,7 @@ QuickAddPage paymentLinkPage(OutcomeSheetModel* model) {
             true);
         ok->setObjectName(QStringLiteral("paymentLinkOk"));
         return column({field, ok,
-                       text(tx("payments.link_note"), AppTextStyles::bodySmall().withColor(Palette::textMuted()), 4,
+                       text(tx("payments.link_note"), AppTextStyles::bodySmall(), Palette::textMuted, 4,
                             "paymentLinkNote", Qt::AlignHCenter)});
     };
     return page;
