@@ -8,6 +8,7 @@
 #include "settings/settings_service.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
 #include "ui/outcome_sheet_model.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/ui_test_support.h"
@@ -283,6 +284,9 @@ TEST_F(PaymentSheets, TheLinkPageTakesACodeFromALink) {
     edits.first()->setText(QStringLiteral("https://example.com/p/AB12CD34"));
     tap(button(translate("common.ok")));
     EXPECT_FALSE(out->done) << "another site's link is refused";
+    QList<FormTextField*> fields = shown<FormTextField>();
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields.first()->errorMessage(), translate("payments.link_invalid"));
     edits.first()->setText(QStringLiteral("https://pay.sumup.com/b2c/AB12CD34"));
     tap(button(translate("common.ok")));
     clock->advance(500);

@@ -566,6 +566,7 @@ QuickAddPage paymentLinkPage(OutcomeSheetModel* model) {
             field->setErrorText(m->linkError() ? translate(*m->linkError()) : QString());
         };
         QObject::connect(m.data(), &OutcomeSheetModel::changed, field, refresh);
+        refresh();  // the page may be built again (going back to it) with an error already set
         auto* ok = new OutcomeActionButton(
             QStringLiteral("check"), tx("common.ok"),
             [m] {
