@@ -4,6 +4,7 @@
 #include "dev_form_links.h"
 #include "dev_payments.h"
 #include "dev_realtime.h"
+#include "dev_receipt_scan.h"
 #include "dev_sync_procedures.h"
 
 #include <QAbstractHttpServer>
@@ -1143,6 +1144,7 @@ void DevBackend::registerDefaults() {
     registerSyncProcedures(*this);
     registerErrorReportProcedures(*this);
     registerPaymentFunctions(*this);
+    registerReceiptScanFunction(*this, receiptScan_);
     registerFormLinkProcedures(*this);
 }
 

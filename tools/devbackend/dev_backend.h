@@ -3,6 +3,7 @@
 // edge functions and realtime over loopback, speaking the hosted backend's
 // public wire protocols. Tests start it in-process on a free port; the
 // quillworth-devbackend program runs it for a local end-to-end run.
+#include "dev_receipt_scan.h"
 #include "dev_rest.h"
 
 #include <QHash>
@@ -75,6 +76,8 @@ public:
 
     // Tables, procedures, buckets and functions (later features add theirs).
     DevRestStore& store() { return *store_; }
+    // The receipt scan function's queued answers and kept requests.
+    ReceiptScanStandIn& receiptScan() { return receiptScan_; }
     void registerTable(const TableSpec& spec) { store_->registerTable(spec); }
     void registerRpc(const QString& name, RpcFunction fn, bool allowAnon = false);
     void registerBucket(const QString& name, bool isPublic);
@@ -102,6 +105,7 @@ public:
     void log(const QString& line) const;
 
 private:
+    ReceiptScanStandIn receiptScan_;
     friend class DevHttpFront;
     void accept(const QHttpServerRequest& request, QTcpSocket* socket);
     void process(const std::shared_ptr<PendingRequest>& req);

@@ -1,0 +1,92 @@
+#pragma once
+// Reading receipts with the hosted model: the prompt built here, the images as
+// Base64, the hosted function "parse-expense" that forwards both to the model
+// and returns its text, the JSON object found in that text, and one tax-only
+// retry when a receipt gave only half of its tax. Scans of one instance run one
+// after another.
+#include "core/async.h"
+#include "core/json.h"
+#include "features/expenses/expense_form.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+class BackendClient;
+
+// The name the prompt gives the user's language: 28 codes, "English" for any other.
+QString receiptScanLanguageName(const QString& languageCode);
+// The scan prompt for the language name and the currency symbol.
+QString buildReceiptScanPrompt(const QString& languageName, const QString& currencySymbol);
+// The fixed prompt of the tax-only retry.
+const QString& receiptTaxPrompt();
+
+// The JSON object text of a model answer: the first ```json fenced object, else
+// the first "{" through the last "}"; none when there is neither.
+std::optional<QString> extractJsonObject(const QString& text);
+
+// The reply object as a result. Texts must be text or null, numbers numbers or
+// null, the flag a boolean or null: any other type throws. An unreadable date
+// gives none; "HH:mm" gives the time (parts that are no number as 0), a text
+// without ":" none.
+ReceiptScanResult receiptScanResultFromJson(const Json& object);
+
+struct ReceiptScanTimeouts {
+    std::chrono::milliseconds health{8000};
+    std::chrono::milliseconds scan{45000};
+};
+
+class ReceiptScanService {
+public:
+    // One answer of the hosted function.
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+    };
+    // Posts a body to "parse-expense" within the time; a time-out throws TimeoutException.
+    using Transport = std::function<QCoro::Task<Reply>(Json body, std::chrono::milliseconds timeout)>;
+
+    static ReceiptScanService& instance();
+    // The backend client's function address when no transport is given.
+    explicit ReceiptScanService(BackendClient* client = nullptr, Transport transport = {},
+                                ReceiptScanTimeouts timeouts = {});
+
+    // Whether the function answers {"ok": true} within 8 s. Never throws.
+    QCoro::Task<bool> checkHealth();
+    // Queues a scan of the images; completes when it has run, with its result or its error.
+    QCoro::Task<ReceiptScanResult> enqueueScan(QList<QByteArray> images);
+    // Scans waiting behind the running one.
+    int pendingCount() const { return waiting_; }
+    bool isBusy() const { return turns_.busy(); }
+
+    // One scan: prompt, request, reply, tax retry. Fails with "rate_limited…",
+    // "Edge proxy error: <status>", "Edge proxy returned non-map", "Edge proxy
+    // returned empty content", "AI returned no valid JSON" or "AI server timeout
+    // — please try again", or the error as raised.
+    QCoro::Task<ReceiptScanResult> scanReceiptImages(QList<QByteArray> images);
+    // The tax-only retry: {"pct", "amt"}, or none on any failure. Never throws.
+    QCoro::Task<std::optional<std::pair<double, double>>> retryReceiptTax(QList<QByteArray> images);
+
+    // The language code and currency symbol a prompt uses; the settings' when unset (tests).
+    std::function<QString()> languageCode;
+    std::function<QString()> currencySymbol;
+
+private:
+    QCoro::Task<Reply> post(Json body, std::chrono::milliseconds timeout);
+
+    BackendClient* client_;
+    Transport transport_;
+    ReceiptScanTimeouts timeouts_;
+    // Scans take turns in the order they were asked for.
+    TurnQueue turns_;
+    int waiting_ = 0;
+};
+
+}  // namespace qw
