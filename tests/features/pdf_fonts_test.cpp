@@ -96,10 +96,17 @@ TEST(PdfFonts, AFamilyWhoseFilesAreMissingPrintsInNotoSansAMissingJapaneseFaceFa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.missing);
         const QString missing = QString::fromLatin1(c.missing);
-        PdfFontService service(
-            [missing](const QString& asset) { return asset == missing ? QString() : PdfFontService::fileFor(asset); });
+        int located = 0;
+        PdfFontService service([missing, &located](const QString& asset) {
+            if (asset == missing) return QString();
+            ++located;
+            return PdfFontService::fileFor(asset);
+        });
         if (!c.regular) {
             EXPECT_THROW(await(service.fontsFor(c.family, c.language)), std::runtime_error);
+            // A failure comes only once every file it started to read is read: none is left
+            // to write into the service after it is gone.
+            EXPECT_EQ(service.filesRead(), located);
             continue;
         }
         const PdfFontSet set = await(service.fontsFor(c.family, c.language));

@@ -128,8 +128,18 @@ QCoro::Task<PdfFont> PdfFontService::assetFont(QString assetPath) {
 QCoro::Task<std::vector<PdfFont>> PdfFontService::fallbackFonts() {
     std::vector<QCoro::Task<PdfFont>> loads;
     for (const QString& asset : fallbackAssets()) loads.push_back(assetFont(asset));
+    // Every load ends before a failure is passed on: one left running would write into this
+    // service after the caller has moved on (and, for a service of its own, destroyed it).
     std::vector<PdfFont> out;
-    for (QCoro::Task<PdfFont>& load : loads) out.push_back(co_await std::move(load));
+    std::exception_ptr failed;
+    for (QCoro::Task<PdfFont>& load : loads) {
+        try {
+            out.push_back(co_await std::move(load));
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
     co_return out;
 }
 
