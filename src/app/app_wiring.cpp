@@ -20,6 +20,7 @@
 #include "core/startup_pieces.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "features/calendar/calendar_repo.h"
 #include "features/clients/client_repo.h"
 #include "features/expenses/expense_repo.h"
 #include "features/inventory/inventory_repo.h"
@@ -291,8 +292,11 @@ SessionServices makeSessionServices(const SessionWiring& w) {
         repo.setTimeZoneName([] { return localTimeZoneName(); });
         detach(repo.registerForUser(std::move(userId)), nullptr, QStringLiteral("[AppRoot] device registration"));
     };
-    // Nothing starts the reminders yet (the calendar is not built); the stop still
-    // clears any timer a signed-out user would otherwise keep.
+    // The reminders follow the signed-in account's calendar; sign-out ends them, so the
+    // next account starts from its own feed.
+    ss.startReminders = [] {
+        RemindersSyncer::instance().ensureStarted(CalendarRepo().watchAllEvents().map(&reminderEntryOf));
+    };
     ss.stopReminders = [] { detach(RemindersSyncer::instance().stop(), nullptr, QStringLiteral("[Reminders] stop")); };
     ss.notificationsSignOut = [] {
         detach(NotificationCenter::instance().onSignOut(), nullptr, QStringLiteral("[NotificationCenter] sign-out"));

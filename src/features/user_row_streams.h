@@ -26,4 +26,18 @@ ListStream<typename Table::Data> watchUserRowsBy(const FeatureRepo& repo, const 
     return liveList<Row>(repo.database(), {table}, std::move(reader), std::chrono::milliseconds(0));
 }
 
+// Every row of Table of the signed-in user that is not deleted, in no set
+// order, read again after every change of the table. Nobody signed in: one
+// empty list, no query.
+template <class Table> ListStream<typename Table::Data> watchUserRows(const FeatureRepo& repo) {
+    using Row = typename Table::Data;
+    const std::optional<QString> userId = repo.currentUserId();
+    if (!userId) return ListStream<Row>::just({});
+    const QString table = Table::Schema::spec().sqlName;
+    std::function<std::vector<Row>(SqlConnection&)> reader =
+        [sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL"),
+         userId = *userId](SqlConnection& c) { return Table::query(c, sql, {userId}); };
+    return liveList<Row>(repo.database(), {table}, std::move(reader), std::chrono::milliseconds(0));
+}
+
 }  // namespace qw

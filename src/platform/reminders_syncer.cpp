@@ -1,5 +1,10 @@
 #include "platform/reminders_syncer.h"
 
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "settings/settings_service.h"
+
 namespace qw {
 
 namespace {
@@ -16,7 +21,7 @@ void RemindersSyncer::setInstance(RemindersSyncer* syncer) { g_syncer = syncer; 
 RemindersSyncer::RemindersSyncer(NotificationCenter* center, TimerSource* timers)
     : center_(center), timers_(timers ? timers : &TimerSource::real()) {}
 
-RemindersSyncer::~RemindersSyncer() = default;
+RemindersSyncer::~RemindersSyncer() { QObject::disconnect(settingsListener_); }
 
 NotificationCenter& RemindersSyncer::center() { return center_ ? *center_ : NotificationCenter::instance(); }
 
@@ -58,9 +63,56 @@ void RemindersSyncer::schedule(std::vector<ReminderEntry> list) {
         if (!pending_) return;
         std::vector<ReminderEntry> taken = std::move(*pending_);
         pending_.reset();
-        QCoro::Task<void> applying = apply(std::move(taken));
-        Q_UNUSED(applying);
+        startApplying(std::move(taken));
     });
+}
+
+RemindersSyncer::NotificationSwitch RemindersSyncer::settingsSwitch(SettingsService& settings) {
+    NotificationSwitch sw;
+    sw.enabled = [service = &settings] { return service->notificationsEnabled(); };
+    sw.onChange = [service = &settings](std::function<void()> callback) {
+        return QObject::connect(service, &SettingsService::changed, service, std::move(callback));
+    };
+    return sw;
+}
+
+void RemindersSyncer::ensureStarted(ListStream<ReminderEntry> feed, NotificationSwitch notifications) {
+    if (isStarted() || !feed.isValid()) return;
+    if (!notifications.enabled) notifications = settingsSwitch(SettingsService::instance());
+    feed_ = std::move(feed);
+    const quint64 generation = generation_;
+    // The first value is only recorded; a later change re-applies the last list.
+    resync(notifications.enabled());
+    if (notifications.onChange)
+        settingsListener_ = notifications.onChange([this, generation, enabled = notifications.enabled] {
+            if (generation == generation_) resync(enabled());
+        });
+    feed_.listen(
+        [this, generation](const std::vector<ReminderEntry>& list) {
+            if (generation == generation_) schedule(list);
+        },
+        [](std::exception_ptr error) {
+            debugLog(QStringLiteral("[RemindersSyncer] stream error: ") + errorText(error));
+        });
+}
+
+void RemindersSyncer::startApplying(std::vector<ReminderEntry> list) {
+    queued_ = std::move(list);
+    if (applying_) return;
+    detach(applyQueued(), nullptr, QStringLiteral("[RemindersSyncer]"));
+}
+
+QCoro::Task<void> RemindersSyncer::applyQueued() {
+    const quint64 generation = generation_;
+    applying_ = true;
+    while (queued_ && generation == generation_) {
+        std::vector<ReminderEntry> list = std::move(*queued_);
+        queued_.reset();
+        QCoro::Task<void> applying = apply(std::move(list));
+        co_await std::move(applying);
+    }
+    // A stop meanwhile has reset the flag for the next account's applications.
+    if (generation == generation_) applying_ = false;
 }
 
 void RemindersSyncer::resync(bool masterEnabled) {
@@ -108,9 +160,14 @@ QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
 
 QCoro::Task<void> RemindersSyncer::stop() {
     ++generation_;
+    feed_.cancel();
+    feed_ = ListStream<ReminderEntry>();
+    QObject::disconnect(settingsListener_);
     if (debounce_) debounce_->stop();
     last_.reset();
     pending_.reset();
+    queued_.reset();
+    applying_ = false;
     lastMaster_.reset();
     started_ = false;
     const QSet<QString> keys = keys_;

@@ -1,20 +1,27 @@
 #pragma once
 // Turns calendar entries into reminder notifications: every new list is
 // debounced for 500 ms and then reconciled with the reminders scheduled so far.
+// It follows one account's calendar feed from its start to the sign-out.
 #include "core/enum_names.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
+#include "data/queries/list_stream.h"
 #include "platform/notification_center.h"
 
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace qw {
 
+class SettingsService;
+
+// The kinds of agenda entries the calendar shows.
 QW_ENUM(CalendarEventType, job, todo, invoiceDue, expense, inboundExpected, recurringExpenseFuture)
 
 // The fields of a calendar entry that reminders read.
@@ -37,11 +44,30 @@ public:
     explicit RemindersSyncer(NotificationCenter* center = nullptr, TimerSource* timers = nullptr);
     ~RemindersSyncer();
 
+    // The master switch of notifications and a way to hear of its changes.
+    struct NotificationSwitch {
+        std::function<bool()> enabled;
+        // Calls the callback after every settings change; gives the connection to drop.
+        std::function<QMetaObject::Connection(std::function<void()>)> onChange;
+    };
+    // The switch of the settings service.
+    static NotificationSwitch settingsSwitch(SettingsService& settings);
+
+    // Follows the feed (every list goes to schedule) and the switch (the settings
+    // service's when empty) until stop(). While started, a second call does nothing and
+    // drops the given feed.
+    void ensureStarted(ListStream<ReminderEntry> feed, NotificationSwitch notifications = {});
+    bool isStarted() const { return feed_.isValid(); }
+
+    // Debounced: the list of a burst's last delivery is applied 500 ms after it. Applications
+    // run one at a time; lists that arrive meanwhile wait, and only the latest of them runs.
     void schedule(std::vector<ReminderEntry> list);
     // Called with the master switch whenever settings change; a change
     // re-applies the last list (the first value is only recorded).
     void resync(bool masterEnabled);
     QCoro::Task<void> apply(std::vector<ReminderEntry> list);
+    // Ends the feed and the settings listener and cancels every reminder (sign-out); the
+    // next ensureStarted begins afresh.
     QCoro::Task<void> stop();
 
     const QSet<QString>& scheduledKeys() const { return keys_; }
@@ -55,6 +81,12 @@ public:
 
 private:
     NotificationCenter& center();
+    void startApplying(std::vector<ReminderEntry> list);
+    QCoro::Task<void> applyQueued();
+    ListStream<ReminderEntry> feed_;
+    QMetaObject::Connection settingsListener_;
+    std::optional<std::vector<ReminderEntry>> queued_;
+    bool applying_ = false;
     NotificationCenter* center_;
     TimerSource* timers_;
     std::unique_ptr<Timer> debounce_;

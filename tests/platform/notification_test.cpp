@@ -71,6 +71,7 @@ public:
     std::map<QString, LocalPreferenceRow> local;
     std::map<QString, bool> remote;
     bool localFails = false;
+    bool slowLocal = false;  // each local read waits a moment: applications overlap
     bool remoteFails = false;
     int remoteReads = 0;
 
@@ -79,6 +80,7 @@ public:
     bool isOnline() override { return online; }
     QCoro::Task<std::optional<LocalPreferenceRow>> readLocal(QString, QString type) override {
         if (localFails) throw std::runtime_error("disk gone");
+        if (slowLocal) co_await QCoro::sleepFor(std::chrono::milliseconds(30));
         auto it = local.find(type);
         if (it == local.end()) co_return std::nullopt;
         co_return it->second;
@@ -349,6 +351,141 @@ TEST_F(DesktopNotificationTest, StopCancelsEverything) {
     EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
     advance(std::chrono::minutes(3 * 24 * 60));
     EXPECT_TRUE(fake.notifies.isEmpty());
+}
+
+// A calendar feed the test delivers lists into.
+struct PushedFeed {
+    struct Source : ListStream<ReminderEntry>::Source {
+        ListStream<ReminderEntry>::OnList onList;
+        bool started = false;
+        bool stopped = false;
+        void start(ListStream<ReminderEntry>::OnList l, ListStream<ReminderEntry>::OnError,
+                   ListStream<ReminderEntry>::OnDone) override {
+            started = true;
+            onList = std::move(l);
+        }
+        void stop() override {
+            stopped = true;
+            onList = {};
+        }
+    };
+    std::shared_ptr<Source> source = std::make_shared<Source>();
+    ListStream<ReminderEntry> stream() { return ListStream<ReminderEntry>(source); }
+    void push(const std::vector<ReminderEntry>& list) {
+        if (source->onList) source->onList(list);
+    }
+};
+
+class FeedRemindersTest : public DesktopNotificationTest {
+protected:
+    // The switch reads the fake preferences' master flag; changed() plays a settings change.
+    RemindersSyncer::NotificationSwitch notificationSwitch() {
+        RemindersSyncer::NotificationSwitch sw;
+        sw.enabled = [this] { return prefs.master; };
+        sw.onChange = [this](std::function<void()> callback) {
+            changed = std::move(callback);
+            return QMetaObject::Connection();
+        };
+        return sw;
+    }
+    void debounce() {
+        timers.advance(RemindersSyncer::kDebounce);
+        settle();
+    }
+    std::function<void()> changed;
+};
+
+TEST_F(FeedRemindersTest, SignOutEndsTheFeedAndTheNextAccountGetsOnlyItsOwnReminders) {
+    RemindersSyncer syncer(center.get(), &timers);
+    PushedFeed first, ignored, second;
+    syncer.ensureStarted(first.stream(), notificationSwitch());
+    syncer.ensureStarted(ignored.stream(), notificationSwitch());
+    EXPECT_TRUE(first.source->started);
+    EXPECT_FALSE(ignored.source->started) << "already started: the second feed is not followed";
+
+    first.push({job("a1", Instant::local(2026, 6, 11, 14, 30))});
+    debounce();
+    EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:a1"});
+
+    QCoro::waitFor(syncer.stop());
+    EXPECT_TRUE(first.source->stopped);
+    EXPECT_FALSE(syncer.isStarted());
+    EXPECT_EQ(reminders->count(), 0);
+
+    ReminderEntry theirs = job("b1", Instant::local(2026, 6, 11, 15, 0));
+    theirs.title = "Cut spare key";
+    syncer.ensureStarted(second.stream(), notificationSwitch());
+    ASSERT_TRUE(second.source->started);
+    second.push({theirs});
+    debounce();
+    EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:b1"});
+
+    advance(std::chrono::minutes(3 * 24 * 60));
+    ASSERT_EQ(fake.notifies.size(), 1) << "only the second account's reminder fires";
+    EXPECT_EQ(fake.notifies[0].body, "Job: Cut spare key");
+}
+
+TEST_F(FeedRemindersTest, ABurstOfDeliveriesGivesOneApplicationAndTheSwitchReapplies) {
+    RemindersSyncer syncer(center.get(), &timers);
+    PushedFeed feed;
+    syncer.ensureStarted(feed.stream(), notificationSwitch());
+    const std::vector<ReminderEntry> last = {job("1", Instant::local(2026, 6, 11, 14, 30)),
+                                             job("2", Instant::local(2026, 6, 12, 9, 0))};
+    feed.push({job("1", Instant::local(2026, 6, 11, 14, 30))});
+    timers.advance(std::chrono::milliseconds(200));
+    feed.push({job("3", Instant::local(2026, 6, 11, 16, 0))});
+    timers.advance(std::chrono::milliseconds(200));
+    feed.push(last);
+    timers.advance(std::chrono::milliseconds(499));
+    EXPECT_EQ(syncer.applyCount(), 0);
+    debounce();
+    EXPECT_EQ(syncer.applyCount(), 1);
+    EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:job:1", "reminder:job:2"}));
+
+    ASSERT_TRUE(changed);
+    changed();  // a change that leaves the switch as it was
+    debounce();
+    EXPECT_EQ(syncer.applyCount(), 1);
+
+    prefs.master = false;
+    changed();
+    debounce();
+    EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
+    EXPECT_EQ(reminders->count(), 0);
+
+    prefs.master = true;
+    changed();
+    debounce();
+    EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:job:1", "reminder:job:2"}))
+        << "back on without a new delivery";
+    EXPECT_EQ(reminders->count(), 2);
+
+    QCoro::waitFor(syncer.stop());
+    const int applied = syncer.applyCount();
+    prefs.master = false;
+    changed();
+    prefs.master = true;
+    changed();
+    debounce();
+    EXPECT_EQ(syncer.applyCount(), applied) << "after the stop the listener is gone";
+}
+
+TEST_F(FeedRemindersTest, ApplicationsRunOneAtATimeAndTheLatestListWins) {
+    RemindersSyncer syncer(center.get(), &timers);
+    PushedFeed feed;
+    syncer.ensureStarted(feed.stream(), notificationSwitch());
+    prefs.slowLocal = true;
+    feed.push({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 11, 15, 0))});
+    timers.advance(RemindersSyncer::kDebounce);  // the first application starts and waits on its read
+    feed.push({job("3", Instant::local(2026, 6, 11, 16, 0))});
+    timers.advance(RemindersSyncer::kDebounce);
+    feed.push({job("4", Instant::local(2026, 6, 11, 17, 0))});
+    timers.advance(RemindersSyncer::kDebounce);
+    EXPECT_EQ(syncer.applyCount(), 1) << "the later lists wait for the running application";
+    settle(400);
+    EXPECT_EQ(syncer.applyCount(), 2) << "of the waiting lists only the latest is applied";
+    EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:4"});
+    EXPECT_EQ(reminders->count(), 1);
 }
 
 // Reminder rules without a bus.

@@ -22,11 +22,6 @@ std::unique_ptr<RecurringExpenseService>& serviceSlot() {
     return slot;
 }
 
-// The key of one payment day of a series in the day set.
-QString paymentDayKey(const QString& seriesId, const Instant& day) {
-    return seriesId + QLatin1Char('|') + day.toLocal().date().toString(Qt::ISODate);
-}
-
 RecurringExpense seriesItemOf(const Expense& e) {
     return {e.amount, e.effectiveDate(), e.recurringFrequency.value_or(QString()), e.id,
             e.parentRecurringId.value_or(QString())};
@@ -78,7 +73,7 @@ struct ReminderSource : ListStream<RecurringReminder>::Source {
                 QCoro::Task<QSet<QString>> read = days();
                 const QSet<QString> paid = co_await std::move(read);
                 reminders = recurringReminders(rows, clock(), [&paid](const QString& series, const Instant& day) {
-                    return paid.contains(paymentDayKey(series, day));
+                    return paid.contains(recurringPaymentDayKey(series, day));
                 });
             } catch (...) {
                 debugLog(QString::fromUtf8("❌ watchRecurringReminders error: ") + errorText(std::current_exception()));
@@ -103,6 +98,23 @@ Json RecurringReminder::toJson() const {
     m["nextPaymentDate"] = toUtcIso(nextPaymentDate).toStdString();
     m["daysUntilPayment"] = daysUntilPayment;
     return m;
+}
+
+QString recurringPaymentDayKey(const QString& seriesId, const Instant& day) {
+    return seriesId + QLatin1Char('|') + day.toLocal().date().toString(Qt::ISODate);
+}
+
+QCoro::Task<QSet<QString>> recurringPaymentDays(ExpenseRepo repo) {
+    QSet<QString> out;
+    const std::optional<QString> user = repo.currentUserId();
+    if (!user) co_return out;
+    QCoro::Task<std::vector<std::pair<QString, QString>>> read =
+        repo.database().dao<ExpensesDao>().seriesPaymentDates(*user);
+    const std::vector<std::pair<QString, QString>> rows = co_await std::move(read);
+    out.reserve(qsizetype(rows.size()));
+    for (const auto& [series, dateText] : rows)
+        if (const std::optional<Instant> t = parseUtcDateTime(dateText)) out.insert(recurringPaymentDayKey(series, *t));
+    co_return out;
 }
 
 int daysInMonth(int year, int month) {
@@ -280,17 +292,7 @@ ListStream<RecurringReminder> RecurringExpenseService::watchRecurringReminders()
     const ExpenseRepo& r = repo();
     const std::optional<QString> user = r.currentUserId();
     if (!user) return ListStream<RecurringReminder>::just({});
-    AppDatabase* db = &r.database();
-    const QString userId = *user;
-    auto days = [db, userId]() -> QCoro::Task<QSet<QString>> {
-        QCoro::Task<std::vector<std::pair<QString, QString>>> read = db->dao<ExpensesDao>().seriesPaymentDates(userId);
-        const std::vector<std::pair<QString, QString>> rows = co_await std::move(read);
-        QSet<QString> out;
-        out.reserve(qsizetype(rows.size()));
-        for (const auto& [series, dateText] : rows)
-            if (const std::optional<Instant> t = parseUtcDateTime(dateText)) out.insert(paymentDayKey(series, *t));
-        co_return out;
-    };
+    auto days = [r]() { return recurringPaymentDays(r); };
     const Deps deps = deps_;
     auto clock = [deps] { return deps.now ? deps.now() : Clock::now(); };
     return ListStream<RecurringReminder>(std::make_shared<ReminderSource>(r.watchRecurring(), days, clock));

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -76,6 +77,12 @@ QList<RecurringSeriesHead> latestOfEachRecurringSeries(const std::vector<Expense
 // day (the date's own day when none) 1, 3 or 12 months on, clamped to the last
 // day of that month. Any other frequency gives the date unchanged.
 Instant nextRecurringDate(const Instant& date, const QString& frequency, std::optional<int> anchorDay);
+
+// The local days on which each series has a recorded payment (the expenses whose parent is
+// the series), for lookups with recurringPaymentDayKey. Read in one query.
+QCoro::Task<QSet<QString>> recurringPaymentDays(ExpenseRepo repo);
+// The key of one payment day of a series in that set.
+QString recurringPaymentDayKey(const QString& seriesId, const Instant& day);
 
 // The reminders of the given recurring expenses as of `now`: per series every
 // missed payment from the latest one on (at most 24 steps, none older than

@@ -1,6 +1,7 @@
 #include "features/inbound/inbound_repo.h"
 
 #include "data/queries/inbound_orders_dao.h"
+#include "features/user_row_streams.h"
 
 #include <memory>
 
@@ -41,6 +42,25 @@ ListStream<InboundOrder> InboundRepo::watchOrderList(qint64 limit, std::optional
 
 ListStream<InboundOrder> InboundRepo::watchOrder(QString id) const {
     return watchRecordById<InboundOrdersTable>(std::move(id), &InboundOrder::fromRow);
+}
+
+ListStream<InboundOrder> InboundRepo::watchOrders() const {
+    return watchUserRows<InboundOrdersTable>(*this).map(&InboundOrder::fromRow);
+}
+
+QCoro::Task<std::optional<InboundOrder>> InboundRepo::getOrder(QString id) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return std::nullopt;
+    QCoro::Task<std::vector<InboundOrdersTableData>> read =
+        database().run([id = std::move(id), user = *user](SqlConnection& c) {
+            return InboundOrdersTable::query(c,
+                                             QStringLiteral("SELECT * FROM inbound_orders WHERE id = ? AND user_id = ? "
+                                                            "AND deleted_at IS NULL LIMIT 1"),
+                                             {id, user});
+        });
+    const std::vector<InboundOrdersTableData> rows = co_await std::move(read);
+    if (rows.empty()) co_return std::nullopt;
+    co_return InboundOrder::fromRow(rows.front());
 }
 
 }  // namespace qw

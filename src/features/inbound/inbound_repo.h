@@ -5,6 +5,7 @@
 #include "features/feature_repo.h"
 #include "features/inbound/inbound_order.h"
 
+#include <QCoroTask>
 #include <optional>
 
 namespace qw {
@@ -21,6 +22,14 @@ public:
     // neither delivered nor cancelled. Nobody signed in: one empty list, no query.
     // The order with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<InboundOrder> watchOrder(QString id) const;
+
+    // The signed-in user's order with this id unless it is deleted; none when nobody is
+    // signed in (an earlier account's rows stay on disk and are not theirs).
+    QCoro::Task<std::optional<InboundOrder>> getOrder(QString id) const;
+
+    // All the signed-in user's orders that are not deleted, in no set order,
+    // live. Nobody signed in: one empty list.
+    ListStream<InboundOrder> watchOrders() const;
 
     ListStream<InboundOrder> watchOrderList(qint64 limit, std::optional<QString> searchText = {},
                                             std::optional<QString> status = {}, bool overdueOnly = false) const;

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "data/queries/invoices_dao.h"
+#include "features/user_row_streams.h"
 #include "settings/settings_service.h"
 
 #include <memory>
@@ -204,6 +205,10 @@ ListStream<Invoice> InvoiceRepo::watchJobInvoice(QString jobId) const {
     return liveList<InvoicesTableData>(database(), {QStringLiteral("invoices")}, std::move(reader),
                                        std::chrono::milliseconds(0))
         .map(&InvoiceRepo::fromRow);
+}
+
+ListStream<Invoice> InvoiceRepo::watchAll() const {
+    return watchUserRows<InvoicesTable>(*this).map(&InvoiceRepo::fromRow);
 }
 
 }  // namespace qw

@@ -90,6 +90,9 @@ public:
 
     // The document with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Invoice> watchInvoice(QString id) const;
+    // All the signed-in user's documents of every type that are not deleted, in
+    // no set order, live. Nobody signed in: one empty list.
+    ListStream<Invoice> watchAll() const;
     // The job's invoice live (a list of 0 or 1): of the user's invoice
     // documents of the job, the one chooseJobInvoice picks. Nobody signed in:
     // one empty list.

@@ -6,6 +6,7 @@
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
 #include "features/payments/payment_repo.h"
+#include "features/user_row_streams.h"
 #include "search/relevance.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
@@ -95,6 +96,8 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
 }
 
 ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<JobsTable>(std::move(id), &jobFromRow); }
+
+ListStream<Job> JobRepo::watchAll() const { return watchUserRows<JobsTable>(*this).map(&jobFromRow); }
 
 QCoro::Task<std::vector<Job>> JobRepo::listJobs(std::optional<QString> status) const {
     const std::optional<QString> userId = currentUserId();

@@ -110,6 +110,9 @@ public:
     QCoro::Task<std::optional<Job>> getJob(QString id) const;
     // The job with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Job> watchJob(QString id) const;
+    // All the signed-in user's jobs that are not deleted, in no set order, live.
+    // Nobody signed in: one empty list.
+    ListStream<Job> watchAll() const;
     // The signed-in user's live jobs in table order; with a non-empty status
     // only those of that status (any case). Signed out: none.
     QCoro::Task<std::vector<Job>> listJobs(std::optional<QString> status = std::nullopt) const;

@@ -10,6 +10,7 @@
 #include "data/queries/todos_dao.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/todos/todo_list_query.h"
+#include "features/user_row_streams.h"
 #include "search/relevance.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/conflict_baseline.h"
@@ -78,17 +79,7 @@ ListStream<Todo> TodoRepo::watchOpenTodosForLink(QString linkedType, QString lin
         .map(&Todo::fromRow);
 }
 
-ListStream<Todo> TodoRepo::watchAll() const {
-    const std::optional<QString> userId = currentUserId();
-    if (!userId) return ListStream<Todo>::just({});
-    std::function<std::vector<TodosTableData>(SqlConnection&)> reader = [userId = *userId](SqlConnection& c) {
-        return TodosTable::query(c, QStringLiteral("SELECT * FROM todos WHERE user_id = ? AND deleted_at IS NULL"),
-                                 {userId});
-    };
-    return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
-                                    std::chrono::milliseconds(0))
-        .map(&Todo::fromRow);
-}
+ListStream<Todo> TodoRepo::watchAll() const { return watchUserRows<TodosTable>(*this).map(&Todo::fromRow); }
 
 QCoro::Task<std::optional<Todo>> TodoRepo::getTodo(QString id) const {
     QCoro::Task<std::optional<TodosTableData>> read = storedRow(std::move(id));

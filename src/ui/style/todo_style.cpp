@@ -25,3 +25,17 @@ const ColorRole linkInbound{"todoLinkInbound", rgb(0xFB923C), rgb(0xFB923C)};
 const ColorRole linkVault{"todoLinkVault", rgb(0x94A3B8), rgb(0x94A3B8)};
 const ColorRole linkTodo{"todoLinkTodo", rgb(0x34D399), rgb(0x34D399)};
 }  // namespace qw::TodoPalette
+
+namespace qw::CalendarPalette {
+namespace {
+QColor rgb(unsigned v, int alpha = 255) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, alpha); }
+constexpr int kForecastAlpha = 191;  // 75 % of 255
+}  // namespace
+const ColorRole job{"calendarJob", rgb(0x2563EB), rgb(0x2563EB)};
+const ColorRole todo{"calendarTodo", rgb(0x10B981), rgb(0x10B981)};
+const ColorRole invoiceDue{"calendarInvoiceDue", rgb(0xF59E0B), rgb(0xF59E0B)};
+const ColorRole expense{"calendarExpense", rgb(0xEF4444), rgb(0xEF4444)};
+const ColorRole inboundExpected{"calendarInboundExpected", rgb(0x8B5CF6), rgb(0x8B5CF6)};
+const ColorRole recurringForecast{"calendarRecurringForecast", rgb(0xF59E0B, kForecastAlpha),
+                                  rgb(0xF59E0B, kForecastAlpha)};
+}  // namespace qw::CalendarPalette

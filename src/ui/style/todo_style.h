@@ -56,3 +56,13 @@ extern const ColorRole linkInbound;
 extern const ColorRole linkVault;
 extern const ColorRole linkTodo;
 }  // namespace qw::TodoPalette
+
+// The calendar's entry kinds, the same in both themes.
+namespace qw::CalendarPalette {
+extern const ColorRole job;
+extern const ColorRole todo;
+extern const ColorRole invoiceDue;
+extern const ColorRole expense;
+extern const ColorRole inboundExpected;
+extern const ColorRole recurringForecast;  // the invoice amber at 75 %: a payment not made yet
+}  // namespace qw::CalendarPalette
