@@ -465,6 +465,16 @@ void AppRoot::registerRoutes() {
     SparkTarget::registerCreateForm(TodoLinkType::vehicle, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
     });
+    // What search rows open beyond routes; the point-of-sale sheet and the document settings
+    // screen join once their modules put them in.
+    SparkOpeners openers = sparkOpeners();
+    openers.formLinksScreen = []() -> QWidget* { return new FormLinksScreen(); };
+    openers.clientBoundFormLink = [](QWidget* context, QString scope) {
+        detach(createClientBoundFormLink(context, FormLinkRepo::instance(), std::move(scope)), context,
+               QStringLiteral("[Spark] form link"));
+    };
+    openers.closeOverlay = [] { closeOpenSparkOverlay(); };
+    setSparkOpeners(std::move(openers));
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
             auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);

@@ -46,4 +46,8 @@ QWidget* showSparkOverlay(QWidget* window, const QString& initialText) {
     return overlay;
 }
 
+void closeOpenSparkOverlay() {
+    if (QWidget* overlay = openOverlay().data()) overlay->close();
+}
+
 }  // namespace qw

@@ -19,5 +19,7 @@ bool sparkOverlayOpen();
 // without a factory, nothing happens and none is returned; the guard is released
 // when the open overlay is gone.
 QWidget* showSparkOverlay(QWidget* window = nullptr, const QString& initialText = {});
+// Closes the open overlay, if any.
+void closeOpenSparkOverlay();
 
 }  // namespace qw

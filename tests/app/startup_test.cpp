@@ -116,8 +116,8 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
         {TodoLinkType::todo, nullptr},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QWidget> form(
-            SparkTarget::createFormScreen(SparkTarget{c.kind, {}, QStringLiteral("/x?action=create")}));
+        std::unique_ptr<QWidget> form(SparkTarget::createFormScreen(
+            SparkTarget::withTarget(SparkKind::komut, QStringLiteral("/x?action=create"), c.kind)));
         EXPECT_EQ(form ? QString(form->metaObject()->className()) : QString(), QString::fromLatin1(c.screen))
             << memberName(c.kind).toStdString();
     }

@@ -73,12 +73,15 @@ TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
         {TodoLinkType::vault, QString("/vault?action=create"), false},  // no form put in yet
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QWidget> screen(SparkTarget::createFormScreen(SparkTarget{c.kind, {}, c.target}));
+        std::unique_ptr<QWidget> screen(
+            SparkTarget::createFormScreen(c.target ? SparkTarget::withTarget(SparkKind::komut, *c.target, c.kind)
+                                                   : SparkTarget::forRecord(c.kind, {})));
         EXPECT_EQ(screen != nullptr, c.opens) << c.target.value_or("<none>").toStdString();
     }
     EXPECT_EQ(built, 1);
     SparkTarget::registerCreateForm(TodoLinkType::client, {});
-    EXPECT_FALSE(SparkTarget::createFormScreen(SparkTarget{TodoLinkType::client, {}, QString("action=create")}));
+    EXPECT_FALSE(SparkTarget::createFormScreen(
+        SparkTarget::withTarget(SparkKind::komut, QString("action=create"), TodoLinkType::client)));
 }
 
 class ClientPickerTest : public FeaturesTest {

@@ -2,14 +2,8 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/clients/client_repo.h"
-#include "features/framework/record_titles.h"
-#include "features/inventory/inventory_repo.h"
-#include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_repo.h"
-#include "features/properties/property_repo.h"
+#include "features/todos/linked_record.h"
 #include "features/todos/todo_completion.h"
-#include "features/vehicles/vehicle_repo.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
@@ -65,35 +59,12 @@ const TodoLinkKind* todoLinkKindOf(const QString& table) {
     return nullptr;
 }
 
-template <class Record> QCoro::Task<std::optional<QString>> todoLinkedTitleOf(QCoro::Task<std::optional<Record>> read) {
-    const std::optional<Record> record = co_await std::move(read);
-    std::optional<QString> title;
-    if (record) title = recordTitle(*record);
-    co_return title;
-}
-
+// The chip shows the summary's title, through the shared 45-second cache.
 QCoro::Task<std::optional<QString>> todoLocalRecordTitle(QString table, QString id) {
-    std::optional<QString> title;
-    if (table == u"clients") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(ClientRepo::instance().getClient(id));
-        title = co_await std::move(read);
-    } else if (table == u"jobs") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(JobRepo::instance().getJob(id));
-        title = co_await std::move(read);
-    } else if (table == u"invoices") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(InvoiceRepo::instance().getInvoice(id));
-        title = co_await std::move(read);
-    } else if (table == u"vehicles") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(VehicleRepo::instance().getVehicle(id));
-        title = co_await std::move(read);
-    } else if (table == u"properties") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(PropertyRepo::instance().getProperty(id));
-        title = co_await std::move(read);
-    } else if (table == u"inventory") {
-        QCoro::Task<std::optional<QString>> read = todoLinkedTitleOf(InventoryRepo::instance().getItemById(id));
-        title = co_await std::move(read);
-    }
-    co_return title;
+    QCoro::Task<std::optional<LinkedRecordSummary>> read = resolveLinkedRecordCached(std::move(table), std::move(id));
+    const std::optional<LinkedRecordSummary> found = co_await std::move(read);
+    if (!found) co_return std::nullopt;
+    co_return found->title;
 }
 
 LinkedRecordLookup& todoLookupSlot() {
