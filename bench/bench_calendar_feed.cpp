@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -66,6 +67,9 @@ struct Fixture {
             }
             c.executeScript(QStringLiteral("COMMIT"));
         });
+        // The change notices of these writes go before any pipeline listens: a source that
+        // saw them would read again and deliver twice.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 };
 
@@ -90,17 +94,21 @@ void waitFor(const int& deliveries, int count) {
 void BM_CalendarFirstCompleteList(benchmark::State& state) {
     const CalendarRepo repo = calendarRepo();
     size_t entries = 0;
+    size_t forecasts = 0;
     for (auto _ : state) {
         int deliveries = 0;
         ListStream<CalendarEntry> feed = repo.watchAllEvents();
         feed.listen([&](const std::vector<CalendarEntry>& l) {
             ++deliveries;
             entries = l.size();
+            forecasts = size_t(std::count_if(l.begin(), l.end(), [](const CalendarEntry& e) { return e.isForecast; }));
         });
         waitFor(deliveries, 6);  // every source has given its part
         feed.cancel();
+        state.counters["deliveries"] = double(deliveries);
     }
     state.counters["entries"] = double(entries);
+    state.counters["forecasts"] = double(forecasts);
 }
 
 void BM_CalendarAfterOneJobRename(benchmark::State& state) {
