@@ -5,6 +5,7 @@
 // over a test router.
 #include "features/spark_target.h"
 #include "features/todos/linked_record.h"
+#include "features/todos/todo_tile.h"
 #include "features_fixture.h"
 #include "ui/app_router.h"
 
@@ -180,6 +181,26 @@ TEST_F(LinkedRecordTest, AChipFollowsARenameOfItsRecord) {
     EXPECT_EQ(chip.requestCount(), requests) << "the same record: nothing starts again";
     chip.setRecord("clients", "gone");
     ASSERT_TRUE(test::waitUntil([&] { return !chip.summary().has_value(); }));
+}
+
+TEST_F(LinkedRecordTest, ATodoTilesChipShowsTheRenameAndHidesADeletedRecord) {
+    insert("clients", {{"id", "c1"}, {"user_id", me}, {"name", "Ann"}});
+    LinkedRecordResolver::setInstance(resolver.get());
+    {
+        LinkedRecordChip chip("clients", "c1");
+        ASSERT_TRUE(test::waitUntil([&] { return chip.name() == "Ann"; }));
+        db().executeBlocking("UPDATE clients SET name = 'Ann Lee' WHERE id = 'c1'");
+        test::drainEvents();
+        timers_.advance(400);
+        ASSERT_TRUE(test::waitUntil([&] { return chip.name() == "Ann Lee"; }));
+        db().executeBlocking("UPDATE clients SET deleted_at = '2026-03-10T12:00:00Z' WHERE id = 'c1'");
+        test::drainEvents();
+        timers_.advance(400);
+        ASSERT_TRUE(test::waitUntil([&] { return !chip.resolved(); }));
+        EXPECT_EQ(chip.sizeHint(), QSize(0, 0));
+    }
+    test::drainEvents();
+    LinkedRecordResolver::setInstance(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -150,7 +150,25 @@ LinkedRecordChip::LinkedRecordChip(QString table, QString id, LinkedRecordLookup
     : QWidget(parent), table_(std::move(table)), id_(std::move(id)) {
     setObjectName(QStringLiteral("linkedRecordChip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    detach(resolve(lookup ? std::move(lookup) : linkedRecordLookup()), this, QStringLiteral("TodoTile"));
+    if (lookup || todoLookupSlot()) {
+        detach(resolve(lookup ? std::move(lookup) : linkedRecordLookup()), this, QStringLiteral("TodoTile"));
+        return;
+    }
+    state_ = new LinkedRecordChipState(nullptr, this);
+    connect(state_, &LinkedRecordChipState::summaryChanged, this, [this] {
+        const std::optional<LinkedRecordSummary>& s = state_->summary();
+        setName(s ? std::optional<QString>(s->title) : std::nullopt);
+    });
+    state_->setRecord(table_, id_);
+}
+
+void LinkedRecordChip::setName(std::optional<QString> name) {
+    if (name && name->isEmpty()) name.reset();
+    if (name == name_) return;
+    name_ = std::move(name);
+    updateGeometry();
+    update();
+    emit resolvedChanged();
 }
 
 QCoro::Task<void> LinkedRecordChip::resolve(LinkedRecordLookup lookup) {
@@ -158,10 +176,7 @@ QCoro::Task<void> LinkedRecordChip::resolve(LinkedRecordLookup lookup) {
     QCoro::Task<std::optional<QString>> read = lookup(table_, id_);
     std::optional<QString> name = co_await std::move(read);
     if (!alive || !name || name->isEmpty()) co_return;
-    name_ = std::move(name);
-    updateGeometry();
-    update();
-    emit resolvedChanged();
+    setName(std::move(name));
 }
 
 QSize LinkedRecordChip::sizeHint() const {

@@ -42,12 +42,16 @@ TodoHeaderLook todoHeaderLook(double v, bool completed);
 
 // The display name of a linked record, or none while it cannot be resolved.
 using LinkedRecordLookup = std::function<QCoro::Task<std::optional<QString>>(QString table, QString id)>;
-// The look-up chips use unless given one; by default the local records of the kinds whose
-// readers exist here (clients, jobs, invoices, vehicles, properties, stock items).
+// The look-up chips use unless given one; by default the title of the record's cached
+// summary (the nine linked kinds, the signed-in user's records only).
 void setLinkedRecordLookup(LinkedRecordLookup lookup);
 LinkedRecordLookup linkedRecordLookup();
 
+class LinkedRecordChipState;
+
 // A linked record's kind icon and name in the kind's colour; no size until it is resolved.
+// Without a look-up of its own (and none set for all chips) it follows the record: a rename
+// shows once the record's table has settled, a deletion hides the chip.
 class LinkedRecordChip : public QWidget {
     Q_OBJECT
 public:
@@ -65,9 +69,11 @@ protected:
 
 private:
     QCoro::Task<void> resolve(LinkedRecordLookup lookup);
+    void setName(std::optional<QString> name);
     QString table_;
     QString id_;
     std::optional<QString> name_;
+    LinkedRecordChipState* state_ = nullptr;
 };
 
 // The badge, the title and the due line, drawn at one animation value.
