@@ -72,6 +72,8 @@ public:
 
     const QSet<QString>& scheduledKeys() const { return keys_; }
     int applyCount() const { return applyCount_; }
+    // Whether an application (with the lists waiting behind it) is still running.
+    bool applying() const { return applying_; }
 
     static QString reminderKey(const ReminderEntry& e);
     static NotificationType typeFor(CalendarEventType kind);

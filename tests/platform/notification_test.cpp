@@ -2,6 +2,7 @@
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "private_bus.h"
+#include "support/wait_until.h"
 
 #include <QCoroTimer>
 #include <QDBusConnectionInterface>
@@ -388,9 +389,11 @@ protected:
         };
         return sw;
     }
-    void debounce() {
+    // The debounce passes and the application it starts finishes (its cancellations go
+    // over the bus).
+    void debounce(const RemindersSyncer& syncer) {
         timers.advance(RemindersSyncer::kDebounce);
-        settle();
+        ASSERT_TRUE(qw::test::waitUntil([&] { return !syncer.applying(); }));
     }
     std::function<void()> changed;
 };
@@ -404,7 +407,7 @@ TEST_F(FeedRemindersTest, SignOutEndsTheFeedAndTheNextAccountGetsOnlyItsOwnRemin
     EXPECT_FALSE(ignored.source->started) << "already started: the second feed is not followed";
 
     first.push({job("a1", Instant::local(2026, 6, 11, 14, 30))});
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:a1"});
 
     QCoro::waitFor(syncer.stop());
@@ -417,10 +420,12 @@ TEST_F(FeedRemindersTest, SignOutEndsTheFeedAndTheNextAccountGetsOnlyItsOwnRemin
     syncer.ensureStarted(second.stream(), notificationSwitch());
     ASSERT_TRUE(second.source->started);
     second.push({theirs});
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:b1"});
 
     advance(std::chrono::minutes(3 * 24 * 60));
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !fake.notifies.isEmpty(); }));
+    settle();
     ASSERT_EQ(fake.notifies.size(), 1) << "only the second account's reminder fires";
     EXPECT_EQ(fake.notifies[0].body, "Job: Cut spare key");
 }
@@ -438,24 +443,24 @@ TEST_F(FeedRemindersTest, ABurstOfDeliveriesGivesOneApplicationAndTheSwitchReapp
     feed.push(last);
     timers.advance(std::chrono::milliseconds(499));
     EXPECT_EQ(syncer.applyCount(), 0);
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.applyCount(), 1);
     EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:job:1", "reminder:job:2"}));
 
     ASSERT_TRUE(changed);
     changed();  // a change that leaves the switch as it was
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.applyCount(), 1);
 
     prefs.master = false;
     changed();
-    debounce();
+    debounce(syncer);
     EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
     EXPECT_EQ(reminders->count(), 0);
 
     prefs.master = true;
     changed();
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:job:1", "reminder:job:2"}))
         << "back on without a new delivery";
     EXPECT_EQ(reminders->count(), 2);
@@ -466,7 +471,7 @@ TEST_F(FeedRemindersTest, ABurstOfDeliveriesGivesOneApplicationAndTheSwitchReapp
     changed();
     prefs.master = true;
     changed();
-    debounce();
+    debounce(syncer);
     EXPECT_EQ(syncer.applyCount(), applied) << "after the stop the listener is gone";
 }
 
@@ -482,7 +487,7 @@ TEST_F(FeedRemindersTest, ApplicationsRunOneAtATimeAndTheLatestListWins) {
     feed.push({job("4", Instant::local(2026, 6, 11, 17, 0))});
     timers.advance(RemindersSyncer::kDebounce);
     EXPECT_EQ(syncer.applyCount(), 1) << "the later lists wait for the running application";
-    settle(400);
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !syncer.applying(); }));
     EXPECT_EQ(syncer.applyCount(), 2) << "of the waiting lists only the latest is applied";
     EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:4"});
     EXPECT_EQ(reminders->count(), 1);
