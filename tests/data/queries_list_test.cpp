@@ -43,6 +43,14 @@ protected:
         db().insertBlocking(sqlgen::insertSql(QStringLiteral("jobs"), m), sqlgen::valuesOf(m));
     }
 
+    // SQLite's plan of a statement, its steps joined by " | ".
+    std::string planOf(const SelectStatement& s) {
+        const SqlResult plan = db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql(), s.params());
+        QStringList steps;
+        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
+        return steps.join(QStringLiteral(" | ")).toStdString();
+    }
+
     QStringList jobs(JobListQuery q) {
         q.userId = QStringLiteral("u1");
         q.settings = fixtureSettings();
@@ -200,6 +208,63 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
         const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
         EXPECT_NE(text.find(std::string("USING INDEX ") + c.index), std::string::npos) << text;
         EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+    }
+}
+
+// A search that wants every match reads the search index's rows and sorts
+// them, instead of walking all the user's rows in list order; a page of 30
+// keeps the ordered walk, which ends early. Both give the same rows in the
+// same order, ties by id.
+TEST_F(QueriesListTest, EveryMatchOfASearchIsReadOffTheSearchIndex) {
+    job("j1", {{"title", "Ali door"}, {"scheduled_date", "2024-05-03T10:00:00.000000Z"}});
+    job("j2", {{"client_name", "Halil Kaya"}, {"scheduled_date", "2024-05-05T10:00:00.000000Z"}});
+    job("j3", {{"title", "ALI safe"}, {"scheduled_date", "2024-05-03T10:00:00.000000Z"}});
+    job("j0", {{"notes", "ali called"}, {"scheduled_date", "2024-05-03T10:00:00.000000Z"}});
+    job("j4", {{"title", "Lock"}, {"scheduled_date", "2024-05-09T10:00:00.000000Z"}});
+    job("j5", {{"title", "Ali"}, {"user_id", "u2"}});
+    job("j6", {{"title", "Ali"}, {"deleted_at", "2024-05-02T10:00:00.000000Z"}});
+    struct Case {
+        qint64 limit;
+        bool descending;
+        const char* expected;
+        const char* leadingIndex;  // the index the plan walks, or none
+    };
+    const Case cases[] = {
+        {kAllRowsLimit, true, "j2,j0,j1,j3", nullptr},
+        {kAllRowsLimit, false, "j0,j1,j3,j2", nullptr},
+        {30, true, "j2,j0,j1,j3", "idx_jobs_user_scheduled"},
+        {2, true, "j2,j0", "idx_jobs_user_scheduled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + (c.descending ? " descending" : " ascending"));
+        JobListQuery q;
+        q.limit = c.limit;
+        q.descending = c.descending;
+        q.sortColumn = JobSortColumn::scheduledDate;
+        q.searchText = QStringLiteral("ali");
+        EXPECT_EQ(joined(jobs(q)), c.expected);
+
+        q.userId = QStringLiteral("u1");
+        q.settings = fixtureSettings();
+        const std::string text = planOf(JobsDao::listStatement(q));
+        if (c.leadingIndex) {
+            EXPECT_NE(text.find(std::string("USING INDEX ") + c.leadingIndex), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("idx_jobs_user"), std::string::npos) << text;
+            EXPECT_NE(text.find("SEARCH jobs USING INTEGER PRIMARY KEY"), std::string::npos) << text;
+        }
+    }
+
+    // The vehicles list alike.
+    VehicleListQuery v;
+    v.userId = QStringLiteral("u1");
+    v.settings = fixtureSettings();
+    v.searchText = QStringLiteral("gol");
+    for (const qint64 limit : {kAllRowsLimit, qint64(30)}) {
+        SCOPED_TRACE(limit);
+        v.limit = limit;
+        const std::string text = planOf(VehiclesDao::listStatement(v));
+        EXPECT_EQ(text.find("idx_vehicles_user_recent") != std::string::npos, limit == 30) << text;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "data/queries/jobs_dao.h"
+#include "data/queries/searched_list.h"
 #include "data/queries/user_rows.h"
 
 #include "core/job.h"
@@ -60,10 +61,11 @@ std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& 
 SelectStatement JobsDao::listStatement(const JobListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("jobs");
-    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
+    const std::optional<SearchFilter> search = searchFilter(q.searchText, q.quickTitleMatches, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
     if (q.refunded)
         s.addWhere(*q.refunded ? QStringLiteral("refunded_at IS NOT NULL") : QStringLiteral("refunded_at IS NULL"));
-    if (auto f = searchFilter(q.searchText, q.quickTitleMatches, q.settings, true)) s.addWhere(*f);
+    if (search) s.addWhere(*search);
     if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
     if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
     if (q.vehicleId) s.addWhere(QStringLiteral("vehicle_id = ?"), {*q.vehicleId});

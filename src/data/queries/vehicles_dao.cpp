@@ -1,5 +1,6 @@
 #include "data/queries/vehicles_dao.h"
 #include "data/queries/live_count.h"
+#include "data/queries/searched_list.h"
 #include "data/queries/user_rows.h"
 
 #include "search/search_normalizer.h"
@@ -63,8 +64,9 @@ std::optional<SearchFilter> VehiclesDao::searchFilter(const std::optional<QStrin
 SelectStatement VehiclesDao::listStatement(const VehicleListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("vehicles");
-    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.settings, true)) s.addWhere(*f);
+    const std::optional<SearchFilter> search = searchFilter(q.searchText, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
+    if (search) s.addWhere(*search);
     if (q.make) s.addWhere(QStringLiteral("LOWER(make) = ?"), {asciiLower(*q.make)});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
