@@ -40,6 +40,16 @@ function(qw_library name)
   target_include_directories(qw_${name} PUBLIC ${QW_INCLUDE_ROOT_${name}})
   target_link_libraries(qw_${name} PUBLIC ${A_DEPS})
   target_compile_definitions(qw_${name} PUBLIC QW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The include roots hold only what the compiler searches; an include through ".." it would
+  # find beside the file, so such includes are refused before the library compiles.
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/qw_${name}_includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${srcs} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Includes of qw_${name}" VERBATIM)
+  add_custom_target(qw_${name}_includes DEPENDS ${stamp})
+  add_dependencies(qw_${name} qw_${name}_includes)
 endfunction()
 
 # qw_tests(NAME DEPS ...): one GoogleTest program from every .cpp under tests/NAME. ctest runs
