@@ -489,7 +489,7 @@ void AppRoot::registerRoutes() {
                                            if (navGuard && navGuard->currentLocation() == location) navGuard->go(list);
                                        });
                                    });
-                Q_UNUSED(gate);
+                detach(std::move(gate), page, QStringLiteral("AppRoot"));
             }
             return page;
         });

@@ -139,16 +139,16 @@ QCoro::Task<void> ConnectivityMonitor::recheck() {
 }
 
 QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
-    QPointer<ConnectivityMonitor> self(this);
+    const LifeGuard alive(this);
     const bool anyInterface =
         std::any_of(kinds.begin(), kinds.end(), [](InterfaceKind k) { return k != InterfaceKind::none; });
     ConnectivityState next = ConnectivityState::offline;
     if (anyInterface) {
         const bool resolved = co_await resolvesAnyHost();
-        if (!self) co_return;
+        if (!alive) co_return;
         if (resolved) {
             const bool reachable = co_await probeBackend();
-            if (!self) co_return;
+            if (!alive) co_return;
             next = reachable ? ConnectivityState::online : ConnectivityState::limited;
         }
     }
@@ -217,9 +217,9 @@ QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
         co_return;
     }
     ++recheckAttempt_;
-    QPointer<ConnectivityMonitor> self(this);
+    const LifeGuard alive(this);
     co_await recheck();
-    if (!self) co_return;
+    if (!alive) co_return;
     if (state_ == ConnectivityState::online || !foreground_)
         cancelRecheck();
     else
@@ -279,10 +279,10 @@ void ConnectivityMonitor::onPlatformChange(QList<InterfaceKind> kinds) {
 
 // The follow-up probes count from the end of this evaluation, so the first cannot overlap it.
 QCoro::Task<void> ConnectivityMonitor::evaluateThenFollowUp(QList<InterfaceKind> kinds) {
-    QPointer<ConnectivityMonitor> self(this);
+    const LifeGuard alive(this);
     auto evaluating = evaluate(std::move(kinds));
     co_await std::move(evaluating);
-    if (self) scheduleBurstChecks();
+    if (alive) scheduleBurstChecks();
 }
 
 void ConnectivityMonitor::onStreamError(const QString& error) {

@@ -1,6 +1,7 @@
 #include "platform/auto_update_service.h"
 
 #include "backend/with_timeout.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "platform/background_task.h"
 #include "platform/safe_file_name.h"
@@ -202,8 +203,7 @@ void AutoUpdateService::start() {
             debugLog(QStringLiteral("[AutoUpdate] unavailable on this platform: ") + g_reason);
             return;
         }
-        QCoro::Task<void> pass = checkAndStage();
-        Q_UNUSED(pass);
+        detach(checkAndStage(), this, QStringLiteral("AutoUpdate"));
         if (!periodic_) schedulePeriodic();
     });
 }
@@ -212,8 +212,7 @@ void AutoUpdateService::schedulePeriodic() {
     if (!periodic_) periodic_ = deps_.timers->create();
     periodic_->start(deps_.period, [this] {
         schedulePeriodic();
-        QCoro::Task<void> pass = checkAndStage();
-        Q_UNUSED(pass);
+        detach(checkAndStage(), this, QStringLiteral("AutoUpdate"));
     });
 }
 

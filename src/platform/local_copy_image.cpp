@@ -1,5 +1,6 @@
 #include "platform/local_copy_image.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/http_get.h"
@@ -88,8 +89,7 @@ QCoro::Task<void> loadAttachmentLocalFile(QString url, QPointer<QObject> tile,
     if (!tile) co_return;
     if (redraw) redraw(file);
     if (!file) {
-        QCoro::Task<void> priming = cache.prime(url);  // in the background
-        Q_UNUSED(priming);
+        detach(cache.prime(url), nullptr, QStringLiteral("LocalCopyImage"));  // in the background
     }
 }
 

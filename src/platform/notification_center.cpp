@@ -3,6 +3,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -148,8 +149,7 @@ void ReminderTimers::schedule(NotificationArgs args, const QString& key, Notific
         // The firing timer is retired, not destroyed, while its callback runs.
         auto node = timers_.extract(id);
         if (node) retired_.push_back(std::move(node.mapped()));
-        QCoro::Task<void> showing = handler().show(t, a, k);
-        Q_UNUSED(showing);
+        detach(handler().show(t, a, k), nullptr, QStringLiteral("NotificationCenter"));
     });
     timers_.emplace(id, std::move(timer));
 }

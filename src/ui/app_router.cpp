@@ -1,5 +1,6 @@
 #include "ui/app_router.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "ui/hero_flights.h"
 
@@ -191,8 +192,7 @@ void openDeepLink(AppRouter& router, const QString& location) {
     if (segments.size() == 2 && !segments[1].isEmpty() && deepLinkModules().contains(segments[0])) {
         router.go(QStringLiteral("/") + segments[0]);
         // Nothing waits for the detail page's result.
-        auto detail = router.push(location);
-        Q_UNUSED(detail);
+        detach(router.push(location), &router, QStringLiteral("AppRouter"));
         return;
     }
     router.go(location);

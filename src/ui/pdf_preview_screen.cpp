@@ -228,10 +228,10 @@ QWidget* PdfPreviewScreen::makeActionBar() {
 }
 
 QCoro::Task<void> PdfPreviewScreen::download() {
-    QPointer<PdfPreviewScreen> self(this);
+    const LifeGuard alive(this);
     auto saving = FileExport::instance().savePdf(bytes_, fileName_);
     const FileExportResult result = co_await std::move(saving);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (result == FileExportResult::saved)
         showSuccessToast(this, uiText(QStringLiteral("common.saved_to_device")));
     else if (result == FileExportResult::failed)
@@ -271,7 +271,7 @@ void PdfPreviewScreen::printWithDialog() {
 
 QCoro::Task<void> PdfPreviewScreen::loadDocumentPrinter() {
     if (!g_printing.loadPrinter) co_return;
-    QPointer<PdfPreviewScreen> self(this);
+    const LifeGuard alive(this);
     std::optional<DocumentPrinter> printer;
     try {
         auto loading = g_printing.loadPrinter();
@@ -279,7 +279,7 @@ QCoro::Task<void> PdfPreviewScreen::loadDocumentPrinter() {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PdfPreview] document printer lookup failed: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     documentPrinter_ = printer;
     if (documentPrinter_) {
         printBar_ = new PrintNowBar(documentPrinter_->displayName,
@@ -291,11 +291,11 @@ QCoro::Task<void> PdfPreviewScreen::loadDocumentPrinter() {
 
 QCoro::Task<void> PdfPreviewScreen::printOnDocumentPrinter() {
     if (!g_printing.loadPrinter || !g_printing.printSheet) co_return;
-    QPointer<PdfPreviewScreen> self(this);
+    const LifeGuard alive(this);
     // Loaded again: a printer changed meanwhile is the one used.
     auto loading = g_printing.loadPrinter();
     const std::optional<DocumentPrinter> printer = co_await std::move(loading);
-    if (!printer || !self) co_return;
+    if (!printer || !alive) co_return;
     SheetOptions options;
     options.backgroundRole = Palette::surface;
     options.topRadius = Radius::sheet;

@@ -358,13 +358,13 @@ void SignaturePadDialog::save() {
 }
 
 QCoro::Task<void> SignaturePadDialog::exportAndClose() {
-    QPointer<SignaturePadDialog> self(this);
+    const LifeGuard alive(this);
     ++exports_;
     // Encoding runs off the UI thread; the button shows busy meanwhile.
     QFuture<std::optional<QByteArray>> encoding =
         QtConcurrent::run([points = controller_->points()] { return encodePng(points); });
     const std::optional<QByteArray> png = co_await std::move(encoding);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (png)
         finish(*png, true);
     else

@@ -1,6 +1,7 @@
 #include "app/auth/auth_layout.h"
 
 #include "backend/backend_client.h"
+#include "core/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
@@ -357,12 +358,12 @@ AuthLayout::~AuthLayout() = default;
 
 QCoro::Task<void> AuthLayout::authHeaderBack() {
     if (nav_.popOrFalse()) co_return;
-    QPointer<AuthLayout> self(this);
+    const LifeGuard alive(this);
     if (options_.onBack) {
         auto task_ = options_.onBack();
         co_await std::move(task_);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     nav_.goTo(options_.backRoute.value_or(QStringLiteral("/login")));
 }
 

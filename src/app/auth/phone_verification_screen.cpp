@@ -4,6 +4,7 @@
 #include "app/auth/auth_errors.h"
 #include "app/auth/auth_layout.h"
 #include "backend/backend_client.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -325,13 +326,13 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
         showErrorToast(this, translate(QStringLiteral("auth.offline")));
         co_return;
     }
-    QPointer<PhoneVerificationScreen> self(this);
+    const LifeGuard alive(this);
     try {
         {
             auto task_ = deps_.controller->updateUserPhone(phone_);
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         const AuthState& s = deps_.controller->state();
         if (s.isError()) {
             debugLog(QStringLiteral("[PhoneVerificationScreen] Send OTP state returned error: ") + s.errorKey);
@@ -347,18 +348,18 @@ QCoro::Task<void> PhoneVerificationScreen::sendCode() {
         debugLog(QStringLiteral("[PhoneVerificationScreen] Send OTP caught synchronous error: ") +
                  exceptionText(std::current_exception()));
         debugLog(QStringLiteral("[PhoneVerificationScreen] Stack trace: PhoneVerificationScreen::sendCode"));
-        if (self) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
+        if (alive) showErrorToast(this, translate(QStringLiteral("errors.unknown_error")));
     }
 }
 
 QCoro::Task<void> PhoneVerificationScreen::resendCode() {
     if (phone_.isEmpty()) co_return;
-    QPointer<PhoneVerificationScreen> self(this);
+    const LifeGuard alive(this);
     {
         auto task_ = deps_.controller->updateUserPhone(phone_);
         co_await std::move(task_);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     const AuthState& s = deps_.controller->state();
     if (s.isError()) {
         showErrorToast(this, translate(s.errorKey));
@@ -439,10 +440,10 @@ QCoro::Task<void> PhoneVerificationScreen::changePhone() {
         showErrorToast(this, translate(QStringLiteral("auth.offline")));
         co_return;
     }
-    QPointer<PhoneVerificationScreen> self(this);
+    const LifeGuard alive(this);
     auto pick = picker_ ? picker_(phone_) : ChangePhoneDialog::open(this, phone_, deps_.supportEmail);
     const std::optional<QString> chosen = co_await std::move(pick);
-    if (!self || !chosen) co_return;
+    if (!alive || !chosen) co_return;
     if (*chosen == phone_) {
         showErrorToast(this, translate(QStringLiteral("auth.change_phone_same")));
         co_return;
@@ -451,7 +452,7 @@ QCoro::Task<void> PhoneVerificationScreen::changePhone() {
         auto task_ = deps_.controller->updateUserPhone(*chosen, true);
         co_await std::move(task_);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     const AuthState& s = deps_.controller->state();
     if (s.isError()) {
         showErrorToast(this, translate(s.errorKey));

@@ -1,6 +1,7 @@
 #include "app/auth/session_lifecycle.h"
 
 #include "app/splash_screen.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 
@@ -23,7 +24,7 @@ bool SessionLifecycle::mounted() const { return !s_.mounted || s_.mounted(); }
 
 QCoro::Task<void> SessionLifecycle::runSignInStart() {
     if (!mounted()) co_return;
-    QPointer<SessionLifecycle> self(this);
+    const LifeGuard alive(this);
     signInRunning_ = true;
     try {
         if (s_.loadTheme) s_.loadTheme();
@@ -31,13 +32,13 @@ QCoro::Task<void> SessionLifecycle::runSignInStart() {
             auto task_ = s_.loadSettings();
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         if (s_.subscribeForceLogout) s_.subscribeForceLogout();
         if (s_.refreshAccountStatus) {
             auto task_ = s_.refreshAccountStatus();
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         const std::optional<QString> userId = s_.currentUserId ? s_.currentUserId() : std::nullopt;
         if (userId && s_.registerDeviceForUser) s_.registerDeviceForUser(*userId);
         if (s_.startReminders) s_.startReminders();
@@ -46,7 +47,7 @@ QCoro::Task<void> SessionLifecycle::runSignInStart() {
             auto task_ = runFirstSyncIfNeeded();
             co_await std::move(task_);
         }
-        if (!self) co_return;
+        if (!alive) co_return;
         if (mounted() && s_.appLanguage && s_.applyUserLanguage) {
             const std::optional<QString> code = s_.appLanguage();
             if (code && !code->isEmpty()) s_.applyUserLanguage(*code);
@@ -55,14 +56,14 @@ QCoro::Task<void> SessionLifecycle::runSignInStart() {
         if (s_.checkForUpdate) {
             auto infoTask = s_.checkForUpdate();
             const std::optional<UpdateInfo> info = co_await std::move(infoTask);
-            if (!self) co_return;
+            if (!alive) co_return;
             if (info && mounted() && s_.go) s_.go(QStringLiteral("/update-required"), QVariant::fromValue(*info));
         }
     } catch (...) {
         debugLog(QString::fromUtf8("[SessionLifecycle] ❌ Login init error: ") +
                  exceptionText(std::current_exception()));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     signInRunning_ = false;
     emit signInStartFinished();
 }

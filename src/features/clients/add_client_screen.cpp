@@ -146,7 +146,7 @@ const std::optional<Json>& ClientFormState::formBaseline() const { return loader
 
 QCoro::Task<void> ClientFormState::loadClient() {
     if (!clientId_) co_return;
-    QPointer<ClientFormState> self(this);
+    const LifeGuard alive(this);
     ClientRepo repo = deps_.repo;
     const QString id = *clientId_;
     std::optional<Client> loaded;
@@ -159,7 +159,7 @@ QCoro::Task<void> ClientFormState::loadClient() {
         [](const Client& c) { return c.toMap(); }, [&loaded](const Client& c) { loaded = c; },
         QStringLiteral("Load client error: "), QStringLiteral("ClientFormState::loadClient"));
     co_await std::move(load);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!built_) buildForm(loaded);
     showBody();
 }

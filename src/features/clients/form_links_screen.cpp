@@ -679,14 +679,14 @@ void FormLinkRow::copyAddress() {
 
 QCoro::Task<void> FormLinkRow::deleteLink() {
     if (busy_) co_return;
-    QPointer<FormLinkRow> self(this);
+    const LifeGuard alive(this);
     ConfirmOptions options;
     options.confirmLabel = tx("common.delete");
     options.showCancel = true;
     QCoro::Task<std::optional<bool>> ask =
         showConfirmSheet(this, tx("form_link.delete_confirm"), tx("common.delete"), options);
     const std::optional<bool> yes = co_await std::move(ask);
-    if (!self || yes != true) co_return;
+    if (!alive || yes != true) co_return;
     busy_ = true;
     const QString id = link_.id;
     const FormLinkRepo& repo = deps_.formLinks();
@@ -698,7 +698,7 @@ QCoro::Task<void> FormLinkRow::deleteLink() {
         debugLog(QStringLiteral("[FormLinkRow] delete failed: ") + errorText(std::current_exception()));
         failed = true;
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     busy_ = false;
     if (failed)
         showErrorToast(this, tx("common.error"));
@@ -710,14 +710,14 @@ QCoro::Task<void> FormLinkRow::runProcess() {
     if (processing_ || !submission_) co_return;
     // Taken at once, so a second press while the matches load (or their sheet is open) does nothing.
     processing_ = true;
-    QPointer<FormLinkRow> self(this);
+    const LifeGuard alive(this);
     const FormSubmission submission = *submission_;
     const FormLinkRepo& repo = deps_.formLinks();
     std::optional<QString> chosen;
     try {
         QCoro::Task<std::vector<Client>> match = repo.findMatchingClients(submission);
         const std::vector<Client> matches = co_await std::move(match);
-        if (!self) co_return;
+        if (!alive) co_return;
         if (!matches.empty()) {
             const QString phone = submittedText(submission.clientData, "phone");
             QCoro::Task<std::optional<QString>> choose = deps_.chooseExistingClient
@@ -729,7 +729,7 @@ QCoro::Task<void> FormLinkRow::runProcess() {
         debugLog(QStringLiteral("Eşleşen müşteri sorgusu başarısız: ") + errorText(std::current_exception()));
         chosen.reset();
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (panel_) panel_->setProcessing(true);
     bool ok = false;
     try {
@@ -739,7 +739,7 @@ QCoro::Task<void> FormLinkRow::runProcess() {
         debugLog(QStringLiteral("Process submission error: ") + errorText(std::current_exception()));
         ok = false;
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     processing_ = false;
     if (panel_) panel_->setProcessing(false);
     if (ok)

@@ -262,7 +262,7 @@ QCoro::Task<void> ClientQuickForm::save() {
 QCoro::Task<void> ClientQuickForm::openAllFields() {
     rememberValues();
     std::shared_ptr<ClientQuickAddState> state = state_;
-    QPointer<ClientQuickForm> self(this);
+    const LifeGuard alive(this);
     std::optional<QVariantMap> saved;
     if (state->deps.openFullForm) {
         QCoro::Task<std::optional<QVariantMap>> open = state->deps.openFullForm(&state->memory);
@@ -271,7 +271,7 @@ QCoro::Task<void> ClientQuickForm::openAllFields() {
         QCoro::Task<std::optional<QVariantMap>> open = AddClientScreen::open(*router, std::nullopt, &state->memory);
         saved = co_await std::move(open);
     }
-    if (!self || state->closed) co_return;
+    if (!alive || state->closed) co_return;
     // What was typed in the full form comes back here.
     fillFromMemory();
     if (saved && state->flow) state->flow->close(*saved);

@@ -237,20 +237,20 @@ void SetupWizardScreen::saveDraft() { detach(saveSetupDraft(state_.draft()), thi
 // ---------------------------------------------------------------- set-up loads
 
 QCoro::Task<void> SetupWizardScreen::loadCurrencies() {
-    QPointer<SetupWizardScreen> self(this);
+    const LifeGuard alive(this);
     auto load = qw::loadCurrencies();
     std::vector<CurrencyEntry> list = co_await std::move(load);
-    if (!self) co_return;
+    if (!alive) co_return;
     state_.currencies = std::move(list);
     rebuild();
 }
 
 QCoro::Task<void> SetupWizardScreen::loadLockedCurrency() {
     if (!deps_.paymentConnection) co_return;
-    QPointer<SetupWizardScreen> self(this);
+    const LifeGuard alive(this);
     auto read = lockedPaymentCurrency(deps_.paymentConnection);
     const std::optional<QString> code = co_await std::move(read);
-    if (!self || !code) co_return;
+    if (!alive || !code) co_return;
     state_.lockedCurrency = *code;
     state_.currency = *code;
     rebuild();
@@ -269,7 +269,7 @@ QCoro::Task<void> SetupWizardScreen::finish() {
     if (state_.busy) co_return;
     state_.busy = true;
     rebuild();
-    QPointer<SetupWizardScreen> self(this);
+    const LifeGuard alive(this);
     std::exception_ptr failure;
     try {
         auto complete = completeSetup(state_);
@@ -281,7 +281,7 @@ QCoro::Task<void> SetupWizardScreen::finish() {
         // The wizard stays open: nothing claims the setup finished, and the flags stay so
         // the redirect brings the user back here.
         debugLog(QStringLiteral("[Setup] kaydedilemedi: ") + errorText(failure));
-        if (!self) co_return;
+        if (!alive) co_return;
         state_.busy = false;
         rebuild();
         showErrorToast(this, tx("errors.setting_save_failed"));
@@ -289,7 +289,7 @@ QCoro::Task<void> SetupWizardScreen::finish() {
     }
     auto clear = clearSetupFlags();
     co_await std::move(clear);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (deps_.go)
         deps_.go(QStringLiteral("/dashboard"));
     else if (AppRouter* router = rootNavigatorKey().router)

@@ -177,7 +177,7 @@ void TourOverlay::placeInOverlay(const QRect& windowRect) {
 }
 
 QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
-    QPointer<TourOverlay> self(this);
+    const LifeGuard alive(this);
     if (step.tabIndex && callbacks_.onShowTab) {
         // The tab switch gets at most its time; the step goes on either way.
         StepWait settled;
@@ -185,7 +185,7 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
         limit->start(std::chrono::milliseconds(TourMetrics::tabWaitMs), settled.release());
         callbacks_.onShowTab(*step.tabIndex, settled.release());
         co_await settled;
-        if (!self || closed_) co_return;
+        if (!alive || closed_) co_return;
     }
     if (QWidget* target = findTourTarget(screen_, step.target); laidOut(target)) {
         for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
@@ -213,7 +213,7 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
             });
             anim->start(QAbstractAnimation::DeleteWhenStopped);
             co_await qCoro(anim, &QAbstractAnimation::finished);
-            if (!self || closed_) co_return;
+            if (!alive || closed_) co_return;
             break;
         }
     }
@@ -223,12 +223,12 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
         const std::unique_ptr<Timer> frame = tourTimers().create();
         frame->start(std::chrono::milliseconds(TourMetrics::frameMs), frameEnd.release());
         co_await frameEnd;
-        if (!self || closed_) co_return;
+        if (!alive || closed_) co_return;
     }
 }
 
 QCoro::Task<void> TourOverlay::showStep(int index) {
-    QPointer<TourOverlay> self(this);
+    const LifeGuard alive(this);
     index_ = index;
     preparing_ = true;
     if (card_) card_->deleteLater();
@@ -236,7 +236,7 @@ QCoro::Task<void> TourOverlay::showStep(int index) {
     const TourStep step = steps_.at(index);
     auto prepare = prepareTourStep(step);
     co_await std::move(prepare);
-    if (!self || closed_) co_return;
+    if (!alive || closed_) co_return;
     preparing_ = false;
     QWidget* target = findTourTarget(screen_, step.target);
     if (!laidOut(target)) {
@@ -418,12 +418,12 @@ public:
 
 private:
     QCoro::Task<void> ask(TourStep intro, std::function<void(bool)> answer) {
-        QPointer<OverlayTourEngine> self(this);
+        const LifeGuard alive(this);
         auto question = askTourQuestion(
             screen_, translate(intro.titleKey), translate(intro.bodyKey, textArgs(intro.bodyArguments)),
             translate(QStringLiteral("onboarding.next")), translate(QStringLiteral("onboarding.skip_module")));
         const bool yes = co_await std::move(question);
-        if (!self) co_return;
+        if (!alive) co_return;
         answer(yes);
         if (!overlayOpened_) deleteLater();
     }

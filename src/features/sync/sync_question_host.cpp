@@ -3,6 +3,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
@@ -181,7 +182,7 @@ void SyncQuestionHost::onConnectivityChanged() {
 }
 
 QCoro::Task<void> SyncQuestionHost::runQuestions() {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     flowRunning_ = true;
     do {
         rerunRequested_ = false;
@@ -196,19 +197,19 @@ QCoro::Task<void> SyncQuestionHost::runQuestions() {
             store().decryptPendingVaultConflicts();
             QCoro::Task<bool> kept = askKeptConflicts();
             const bool handled = co_await std::move(kept);
-            if (!self) co_return;
+            if (!alive) co_return;
             if (!handled && mounted_ && !dialogOpen_) {
                 QCoro::Task<bool> duplicates = warnDuplicateJobs();
                 const bool warned = co_await std::move(duplicates);
-                if (!self) co_return;
+                if (!alive) co_return;
                 if (!warned && mounted_ && !dialogOpen_) {
                     QCoro::Task<void> clash = askNumberClash();
                     co_await std::move(clash);
-                    if (!self) co_return;
+                    if (!alive) co_return;
                 }
             }
         } catch (...) {
-            if (!self) co_return;
+            if (!alive) co_return;
             debugLog(kConflictTag + QStringLiteral("soru akışı: ") + errorText(std::current_exception()));
             break;
         }
@@ -217,7 +218,7 @@ QCoro::Task<void> SyncQuestionHost::runQuestions() {
 }
 
 QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     const std::vector<SyncConflict> pending = store().snapshot();
     if (pending.empty()) {
         answeredCount_ = 0;
@@ -229,11 +230,11 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
         try {
             QCoro::Task<bool> check = deps_.hasPendingOp(c.table, c.recordId);
             const bool queued = co_await std::move(check);
-            if (!self) co_return true;
+            if (!alive) co_return true;
             // Its upload either goes through or brings a fresh conflict.
             if (queued) continue;
         } catch (...) {
-            if (!self) co_return true;
+            if (!alive) co_return true;
             debugLog(kConflictTag + QStringLiteral("kuyruk okunamadı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
             continue;
@@ -247,10 +248,10 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
         try {
             QCoro::Task<bool> ask = askConflict(c, answeredCount_ + 1, answeredCount_ + (n - j));
             const bool handled = co_await std::move(ask);
-            if (!self) co_return true;
+            if (!alive) co_return true;
             if (handled) co_return true;
         } catch (...) {
-            if (!self) co_return true;
+            if (!alive) co_return true;
             debugLog(kConflictTag + QStringLiteral("soru atlandı ") + c.key() + QStringLiteral(": ") +
                      errorText(std::current_exception()));
         }
@@ -321,7 +322,7 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
 
 QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
                                                         bool useThisDevice, bool silent) {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     const QString key = conflict.key();
     SyncConflictStore* kept = &store();  // outlives the host
     const Json changes = buildResolutionPatch(conflict.table, conflict.local, diffs, useThisDevice);
@@ -334,7 +335,7 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
         QCoro::Task<void> apply = deps_.applyChanges(conflict.table, conflict.recordId, changes);
         co_await std::move(apply);
     } catch (...) {
-        if (!self) co_return;
+        if (!alive) co_return;
         // The choice stays kept and is asked again once the connection returns.
         putOff_.insert(key);
         debugLog(kConflictTag + QStringLiteral("uygulanamadı ") + key + QStringLiteral(": ") +
@@ -344,13 +345,13 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
     }
     // Only now is the choice safe to forget. A newer version kept meanwhile stays.
     if (kept->containsConflict(conflict)) kept->removeByKey(key);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (useThisDevice && !silent) toast(ToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
 }
 
 QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
                                                      std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice) {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     const QString key = conflict.key();
     if (!store().containsConflict(conflict)) {
         if (store().findByKey(key)) toast(ToastType::info, QStringLiteral(QW_TR_KEY("sync.conflict_changed_again")));
@@ -358,7 +359,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     }
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, otherRowSeen);
     const std::optional<Json> fresh = co_await std::move(reading);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!fresh) {
         store().removeByKey(key);
         co_return;
@@ -367,7 +368,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     try {
         QCoro::Task<JobConflictLock> locking = deps_.jobLock(conflict.table, row);
         const JobConflictLock lock = co_await std::move(locking);
-        if (!self) co_return;
+        if (!alive) co_return;
         const std::vector<ConflictFieldDiff> fresh =
             buildConflictDiffs(conflict.table, conflict.local, row, conflict.base, lock.rights());
         if (!sameConflictDiffs(diffsSeen, fresh, otherRowSeen, row)) {
@@ -376,7 +377,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
             co_return;
         }
     } catch (...) {
-        if (!self) co_return;
+        if (!alive) co_return;
         debugLog(kConflictTag + QStringLiteral("seçim denetlenemedi ") + key + QStringLiteral(": ") +
                  errorText(std::current_exception()));
         co_return;
@@ -386,12 +387,12 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
 }
 
 QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     const std::optional<QString> user = currentUser();
     if (!user || !deps_.duplicateGroups || !deps_.showDuplicateJobDialog) co_return false;
     QCoro::Task<std::vector<DuplicateJobGroup>> read = deps_.duplicateGroups(*user);
     const std::vector<DuplicateJobGroup> groups = co_await std::move(read);
-    if (!self) co_return false;
+    if (!alive) co_return false;
     const DuplicateJobGroup* group = nullptr;
     for (const DuplicateJobGroup& g : groups) {
         if (!warnedDuplicateJobs_.contains(g.jobId)) {
@@ -407,27 +408,27 @@ QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
             deps_.showDuplicateJobDialog(this, group->invoices, group->jobTitle, group->clientName);
         co_await std::move(sheet);
     } catch (...) {
-        if (!self) co_return false;
+        if (!alive) co_return false;
         debugLog(kConflictTag + QStringLiteral("çift fatura uyarısı: ") + errorText(std::current_exception()));
     }
-    if (!self) co_return false;
+    if (!alive) co_return false;
     dialogOpen_ = false;
     wakeAfterFrame();
     co_return true;
 }
 
 QCoro::Task<void> SyncQuestionHost::askNumberClash() {
-    QPointer<SyncQuestionHost> self(this);
+    const LifeGuard alive(this);
     const std::optional<QString> user = currentUser();
     if (!deps_.isOnline() || !user || !deps_.askNumberClash) co_return;
     QCoro::Task<std::vector<TakiliKayit>> readStuck = deps_.stuckRecords(*user);
     const std::vector<TakiliKayit> stuck = co_await std::move(readStuck);
-    if (!self) co_return;
+    if (!alive) co_return;
     QSet<QString> inGroups;
     if (deps_.duplicateGroups) {
         QCoro::Task<std::vector<DuplicateJobGroup>> read = deps_.duplicateGroups(*user);
         const std::vector<DuplicateJobGroup> groups = co_await std::move(read);
-        if (!self) co_return;
+        if (!alive) co_return;
         for (const DuplicateJobGroup& g : groups)
             for (const DuplicateInvoiceSummary& d : g.invoices) inGroups.insert(d.id);
     }
@@ -447,11 +448,11 @@ QCoro::Task<void> SyncQuestionHost::askNumberClash() {
         QCoro::Task<bool> ask = deps_.askNumberClash(this, *invoiceId);
         askAgain = co_await std::move(ask);
     } catch (...) {
-        if (!self) co_return;
+        if (!alive) co_return;
         debugLog(kConflictTag + QStringLiteral("numara sorusu: ") + errorText(std::current_exception()));
         askAgain = false;
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     dialogOpen_ = false;
     if (askAgain) askedNumberClashes_.remove(*invoiceId);
     wakeAfterFrame();

@@ -1,5 +1,6 @@
 #include "features/updates/update_banner.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "platform/auto_update_service.h"
@@ -185,8 +186,8 @@ void UpdateReadyBanner::rebuild() {
 void UpdateReadyBanner::runAction() {
     if (!service_) return;
     if (state_ == UpdateBannerState::ready) {
-        auto applying = service_->applyIfReady();  // the banner follows the service's status
-        Q_UNUSED(applying);
+        // The banner follows the service's status.
+        detach(service_->applyIfReady(), service_, QStringLiteral("AutoUpdate"));
     } else if (state_ == UpdateBannerState::manualDownload) {
         const QUrl url(service_->manualDownloadUrl().value_or(QString()));
         if (!DesktopOpener::instance().openUrl(url))

@@ -516,7 +516,7 @@ void VaultFormState::selectCategory(const QString& category) {
 
 QCoro::Task<void> VaultFormState::loadEntry() {
     if (!entryId_) co_return;
-    QPointer<VaultFormState> self(this);
+    const LifeGuard alive(this);
     VaultRepo repo = deps_.repo;
     const QString id = *entryId_;
     QCoro::Task<void> load = loader_->load<VaultEntry>(
@@ -536,7 +536,7 @@ QCoro::Task<void> VaultFormState::loadEntry() {
         },
         QStringLiteral("[add_vault] load error: "), QStringLiteral("VaultFormState::loadEntry"));
     co_await std::move(load);
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!built_) buildForm();
     if (loaded_) fill(*loaded_);
     showBody();

@@ -336,7 +336,7 @@ const std::optional<Json>& VehicleFormState::formBaseline() const { return loade
 
 QCoro::Task<void> VehicleFormState::loadVehicle() {
     if (!vehicleId_) co_return;
-    QPointer<VehicleFormState> self(this);
+    const LifeGuard alive(this);
     VehicleRepo repo = deps_.repo;
     const QString id = *vehicleId_;
     QCoro::Task<void> load = loader_->load<Vehicle>(
@@ -348,7 +348,7 @@ QCoro::Task<void> VehicleFormState::loadVehicle() {
         [](const Vehicle& v) { return v.toJson(); }, [this](const Vehicle& v) { fillFrom(v); },
         QStringLiteral("Load vehicle error: "), QStringLiteral("VehicleFormState::loadVehicle"));
     co_await std::move(load);
-    if (!self) co_return;
+    if (!alive) co_return;
     showBody();
 }
 

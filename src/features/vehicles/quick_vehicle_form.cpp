@@ -154,7 +154,10 @@ void QuickVehicleFormState::setOwner(std::optional<VehicleOwner> owner) {
 
 QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
     if (saving_) co_return std::nullopt;
-    if (created_) co_return created_;
+    if (created_) {
+        auto created = created_;  // a local: never co_return a member
+        co_return created;
+    }
     if (!validate()) co_return std::nullopt;
     QPointer<QuickVehicleFormState> self(this);
     saving_ = true;

@@ -230,8 +230,7 @@ QCoro::Task<QMap<QString, bool>> CutoutWorker::fetchStatus(CutoutWorker* self, C
 QCoro::Task<QMap<QString, bool>> CutoutWorker::status() {
     if (!status_) {
         status_.emplace();
-        auto fetching = fetchStatus(this, *status_);
-        Q_UNUSED(fetching);
+        detach(fetchStatus(this, *status_), this, QStringLiteral("MasaustuKesim"));
     }
     Completion<QMap<QString, bool>> slot = *status_;
     QMap<QString, bool> status = co_await slot;
@@ -254,8 +253,7 @@ QCoro::Task<void> CutoutWorker::warmUp() {
     auto asked = cutAvailable();
     const bool available = co_await std::move(asked);
     if (!available) co_return;
-    auto sent = request(QStringLiteral("isit"));
-    Q_UNUSED(sent);
+    detach(request(QStringLiteral("isit")), this, QStringLiteral("MasaustuKesim"));
 }
 
 QCoro::Task<QVariant> CutoutWorker::cut(QByteArray photo) {

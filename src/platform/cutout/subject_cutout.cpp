@@ -1,6 +1,7 @@
 #include "platform/cutout/subject_cutout.h"
 
 #include "backend/with_timeout.h"
+#include "core/async.h"
 #include "core/log.h"
 
 #include <exception>
@@ -55,15 +56,15 @@ SubjectCutout::SubjectCutout(CutoutWorker& worker) : SubjectCutout(worker, Timeo
 SubjectCutout::SubjectCutout(CutoutWorker& worker, Timeouts timeouts) : worker_(worker), timeouts_(timeouts) {}
 
 void SubjectCutout::warmUp() {
-    auto task = [](CutoutWorker& worker) -> QCoro::Task<void> {
+    auto warming = [](CutoutWorker& worker) -> QCoro::Task<void> {
         try {
-            auto warming = worker.warmUp();
-            co_await std::move(warming);
+            auto asked = worker.warmUp();
+            co_await std::move(asked);
         } catch (...) {
             logFailure("warmUp", std::current_exception());
         }
     }(worker_);
-    Q_UNUSED(task);
+    detach(std::move(warming), &worker_, QStringLiteral("SubjectCutout"));
 }
 
 QCoro::Task<bool> SubjectCutout::isAvailable() {

@@ -1,5 +1,7 @@
 #include "ui/photos/cutout_mask_canvas.h"
 
+#include "core/async.h"
+
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QPainter>
@@ -328,7 +330,7 @@ QCoro::Task<void> CutoutMaskCanvas::applySmartMask(EraserBrush brush, QByteArray
                                                    std::optional<QList<QPointF>> path, double width) {
     const QSize size = source_.size();
     if (disposed_ || mask.size() != static_cast<qsizetype>(size.width()) * size.height()) co_return;
-    const QPointer<CutoutMaskCanvas> self(this);
+    const LifeGuard alive(this);
     QFuture<QByteArray> preparing = QtConcurrent::run([mask = std::move(mask), path, width, size] {
         QImage segment = whiteFromAlpha(mask, size);
         if (path && !path->isEmpty() && width > 0) {
@@ -345,7 +347,7 @@ QCoro::Task<void> CutoutMaskCanvas::applySmartMask(EraserBrush brush, QByteArray
         return qCompress(alphaOf(segment));
     });
     const QByteArray alpha = co_await std::move(preparing);
-    if (!self || disposed_) co_return;
+    if (!alive || disposed_) co_return;
     addStroke(MaskStroke{brush, false, alpha, 0, {}});
 }
 

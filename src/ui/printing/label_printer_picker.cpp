@@ -100,7 +100,7 @@ LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : 
 
 QCoro::Task<void> LabelPrinterPicker::scan() {
     if (scanning_) co_return;
-    QPointer<LabelPrinterPicker> self(this);
+    const LifeGuard alive(this);
     scanning_ = true;
     foundPrinters_.clear();
     refresh();
@@ -111,7 +111,7 @@ QCoro::Task<void> LabelPrinterPicker::scan() {
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral(" tarama düştü: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     BottomSheet* sheet = enclosingSheet(this);
     if (sheet && sheet->isClosing()) co_return;
     foundPrinters_ = result;
@@ -244,7 +244,7 @@ void LabelPrinterRow::refresh() {
 }
 
 QCoro::Task<void> LabelPrinterRow::reload() {
-    QPointer<LabelPrinterRow> self(this);
+    const LifeGuard alive(this);
     std::optional<PrinterConfig> stored;
     try {
         auto loading = PrinterService::instance().loadPrinter(PrinterRole::etiket);
@@ -252,7 +252,7 @@ QCoro::Task<void> LabelPrinterRow::reload() {
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral(" okunamadı: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     // The stored name, else the id; nothing for a missing or blank id.
     name_ = stored ? std::optional<QString>(stored->name) : std::nullopt;
     loading_ = false;
@@ -261,19 +261,19 @@ QCoro::Task<void> LabelPrinterRow::reload() {
 }
 
 QCoro::Task<void> LabelPrinterRow::change() {
-    QPointer<LabelPrinterRow> self(this);
+    const LifeGuard alive(this);
     auto choosing = chooseLabelPrinter(this, ble_);
     co_await std::move(choosing);
-    if (!self) co_return;
+    if (!alive) co_return;
     auto loading = reload();
     co_await std::move(loading);
 }
 
 QCoro::Task<void> LabelPrinterRow::remove() {
-    QPointer<LabelPrinterRow> self(this);
+    const LifeGuard alive(this);
     auto clearing = clearLabelPrinter();
     co_await std::move(clearing);
-    if (!self) co_return;
+    if (!alive) co_return;
     auto loading = reload();
     co_await std::move(loading);
 }

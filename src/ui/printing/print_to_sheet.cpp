@@ -78,7 +78,7 @@ void PrintToSheet::closeSheet() {
 
 QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
     if (busy_) co_return;
-    QPointer<PrintToSheet> self(this);
+    const LifeGuard alive(this);
     QPointer<QWidget> context(window());
     setBusy(true);
     bool accepted = false;
@@ -88,7 +88,7 @@ QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral(" yazdırılamadı: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     setBusy(false);
     closeSheet();
     if (!context) co_return;
@@ -100,10 +100,10 @@ QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
 
 QCoro::Task<void> PrintToSheet::chooseOtherPrinter() {
     if (busy_) co_return;
-    QPointer<PrintToSheet> self(this);
+    const LifeGuard alive(this);
     auto choosing = showPrinterSlotSheet(this, PrinterRole::belge);
     const std::optional<PrinterConfig> chosen = co_await std::move(choosing);
-    if (!self || !chosen) co_return;
+    if (!alive || !chosen) co_return;
     BottomSheet* sheet = enclosingSheet(this);
     if (sheet && sheet->isClosing()) co_return;
     printer_ = *chosen;

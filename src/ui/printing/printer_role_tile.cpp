@@ -71,7 +71,7 @@ void PrinterRoleTile::show() {
 }
 
 QCoro::Task<void> PrinterRoleTile::reload() {
-    QPointer<PrinterRoleTile> self(this);
+    const LifeGuard alive(this);
     ++loads_;
     show();
     try {
@@ -80,7 +80,7 @@ QCoro::Task<void> PrinterRoleTile::reload() {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PrinterRoleTile] yazıcı okunamadı: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     --loads_;
     show();
     emit reloaded();

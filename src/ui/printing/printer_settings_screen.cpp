@@ -108,7 +108,7 @@ int PrinterSettingsScreen::value(PrinterStep setting) const {
 }
 
 QCoro::Task<void> PrinterSettingsScreen::load() {
-    QPointer<PrinterSettingsScreen> self(this);
+    const LifeGuard alive(this);
     std::optional<PrinterConfig> config;
     try {
         auto loading = PrinterService::instance().loadPrinter(role_);
@@ -116,7 +116,7 @@ QCoro::Task<void> PrinterSettingsScreen::load() {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PrinterSettings] yazıcı okunamadı: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     current_ = config;
     const PrinterProfile& profile = config ? config->profile : PrinterProfile::defaults();
     paperWidth_ = config ? profile.paperWidth : 80;
@@ -162,14 +162,14 @@ QCoro::Task<QList<FoundPrinter>> PrinterSettingsScreen::discover(PrinterTranspor
 
 QCoro::Task<void> PrinterSettingsScreen::scan() {
     if (!transport_ || scanning_) co_return;
-    QPointer<PrinterSettingsScreen> self(this);
+    const LifeGuard alive(this);
     const PrinterTransport transport = *transport_;
     scanning_ = true;
     refresh();
     if (transport == PrinterTransport::ble) {
         auto checking = PrinterDiscovery::instance().checkBleReady();
         const std::optional<QString> problem = co_await std::move(checking);
-        if (!self) co_return;
+        if (!alive) co_return;
         if (problem && transport_ == transport) {
             found_.clear();
             scanning_ = false;
@@ -188,7 +188,7 @@ QCoro::Task<void> PrinterSettingsScreen::scan() {
         // Discovery answers an empty list itself; anything else counts the same.
         debugLog(QStringLiteral("[PrinterSettings] tarama düştü: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     scanning_ = false;
     if (transport_ != transport) {
         // The user picked another transport meanwhile: this list is not its devices.
@@ -323,7 +323,7 @@ QCoro::Task<void> PrinterSettingsScreen::remove() {
 QCoro::Task<void> PrinterSettingsScreen::runTest() {
     const std::optional<PrinterConfig> config = buildConfig();
     if (!config || busy_) co_return;
-    QPointer<PrinterSettingsScreen> self(this);
+    const LifeGuard alive(this);
     busy_ = true;
     refresh();
     PrintOutcome outcome = PrintOutcome::ulasilamadi;
@@ -338,7 +338,7 @@ QCoro::Task<void> PrinterSettingsScreen::runTest() {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PrinterSettings] test düştü: ") + errorText(e));
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     busy_ = false;
     refresh();
     showPrintOutcome(this, outcome);

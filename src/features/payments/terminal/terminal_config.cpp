@@ -167,15 +167,19 @@ void TerminalState::setCurrent(std::optional<TerminalConfig> config) {
 }
 
 QCoro::Task<int> TerminalState::storedPassword() {
-    if (password_) co_return *password_;
+    if (password_) {
+        const int known = *password_;
+        co_return known;
+    }
     auto reading = keyring().read();
     const KeyringEntry::Read read = co_await std::move(reading);
     keyringAnswered_ = read.answered;
     if (!read.answered) co_return 0;
     bool ok = false;
     const int value = read.data ? QString::fromLatin1(*read.data).toInt(&ok) : 0;
-    password_ = ok ? value : 0;
-    co_return *password_;
+    const int stored = ok ? value : 0;
+    password_ = stored;
+    co_return stored;
 }
 
 QCoro::Task<std::optional<TerminalConfig>> TerminalState::load() {
