@@ -60,13 +60,9 @@ QW_ENUM(RefundEligibility, alreadyRefunded, notPayable, posOrigin, posConverted,
 QW_ENUM(UpdatePlatform, linux)
 
 // Card terminal.
-QW_ENUM(TerminalYuzey, isEkrani, pos)
 QW_ENUM(ZvtSonucTuru, basarili, reddedildi, teknik, iptal, paraBirimi)
-QW_ENUM(ZvtFieldKind, sabit, llvar, lllvar, tlv)
 QW_ENUM(ZvtAraDurum, bekleniyor, kartBekleniyor, kartCikar, onayBekleniyor, pinPad, sorun, limitYetersiz, reddedildi)
 QW_ENUM(ZvtHataTuru, baglanamadi, baglantiKesildi, protokol, reddedildi, zamanAsimi)
-// How a terminal writes its texts: its default 8-bit set (code page 437), or ISO-8859-1.
-QW_ENUM(TerminalCharset, cp437, latin1)
 
 QW_ENUM(PhotoCompressStatus, decodeFailed, tooLarge)
 QW_ENUM(TaxMode, exclusive, inclusive)
@@ -80,22 +76,11 @@ QW_ENUM(HizliBicim, adet, para, yuzde)
 QW_ENUM_NAMED(Zemin, "_Zemin", dama, beyaz, siyah)
 QW_ENUM_NAMED(Arac, "_Arac", sil, getir, akilliSil, akilliGetir)
 QW_ENUM_NAMED(SamDurum, "_SamDurum", yok, hazirlaniyor, hazir, bekliyor)
-QW_ENUM(EraserBrush, erase, restore)
-
-// Onboarding tour.
-QW_ENUM(TurSecim, bitir, altEkran, sonraki)
 
 // Payments.
 QW_ENUM(PaymentMethod, cash, card, transfer)
 QW_ENUM(PaymentStatus, pending, confirmed, failed, refunded)
-QW_ENUM(PaymentBlockReason, disabledRemotely, notConnected, appNotInstalled, currencyMismatch, invalidAmount,
-        unsupportedPlatform)
-QW_ENUM(PaymentResult, success, failed, cancelled, unknown)
 QW_ENUM(AyrikKarar, geriBagla, sonraTekrarSor, birDahaSorma)
-QW_ENUM(PaymentOrigin, job, quick, pos)
-QW_ENUM(InvoiceBlockKind, partial, exceedsCollected)
-QW_ENUM(SettlementAction, confirm, fail, refunded, keepPending)
-QW_ENUM(UnlockSonrasi, durumDegisir, isKalir, isSilinir)
 QW_ENUM(SaglayiciTuru, yok, terminal, sumup)
 QW_ENUM(PaymentOutcomeAction, confirmedBySumUp, recordedManually, paymentLinkSent, markReceivedAnyway, createInvoice,
         retry)

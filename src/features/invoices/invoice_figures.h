@@ -2,6 +2,7 @@
 // A document's figures from its lines (discount, tax, subtotal, effective
 // rate) and its comparison with the payments collected for its job. Pure:
 // amounts are rounded to the money decimal places handed in.
+#include "core/enum_names.h"
 #include "core/enums.h"
 #include "features/invoices/invoice.h"
 #include "features/payments/job_payment_summary.h"
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(InvoiceBlockKind, partial, exceedsCollected)
 
 // What a figure needs of a document line.
 struct TaxLine {

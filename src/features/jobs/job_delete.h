@@ -3,6 +3,7 @@
 // capabilities are, the delete check with the payment unlock it may offer,
 // the unlock itself (clearing the job's payment rows after the user agreed),
 // and the delete action with its confirmation and messages.
+#include "core/enum_names.h"
 #include "core/enums.h"
 #include "core/job.h"
 #include "features/jobs/job_status.h"
@@ -15,6 +16,8 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(UnlockSonrasi, durumDegisir, isKalir, isSilinir)
 
 class JobRepo;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The progress of every guided tour, kept in the account's onboarding object, and the tour
 // flow that chains the module tours in menu order.
+#include "core/enum_names.h"
 #include "core/json.h"
 #include "features/onboarding/tour_progress.h"
 
@@ -15,6 +16,8 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(TurSecim, bitir, altEkran, sonraki)
 
 class TourService : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "data/queries/list_stream.h"
 #include "data/tables/payment_connections_table.h"
 #include "features/feature_repo.h"
+#include "features/payments/payment_provider.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,6 +2,7 @@
 // What both card routes offer the payment flows: the card-reader app and the shop's card
 // terminal take a request, report one result map on the return channel, and answer a status
 // look-up by our reference afterwards.
+#include "core/enum_names.h"
 #include "core/enums.h"
 
 #include <QCoroTask>
@@ -12,6 +13,11 @@
 #include <optional>
 
 namespace qw {
+
+QW_ENUM(PaymentBlockReason, disabledRemotely, notConnected, appNotInstalled, currencyMismatch, invalidAmount,
+        unsupportedPlatform)
+QW_ENUM(PaymentResult, success, failed, cancelled, unknown)
+QW_ENUM(PaymentOrigin, job, quick, pos)
 
 // What a provider is asked to charge.
 struct CardReaderRequest {

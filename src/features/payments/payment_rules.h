@@ -3,6 +3,7 @@
 // provider's status answer means for a pending payment row, which method a
 // job's payments were mostly made in, and the question asked when a job's
 // invoice and the job disagree on the amount.
+#include "core/enum_names.h"
 #include "core/enums.h"
 #include "core/invoice_settings.h"
 #include "features/payments/payment_provider.h"
@@ -14,6 +15,8 @@
 class QWidget;
 
 namespace qw {
+
+QW_ENUM(SettlementAction, confirm, fail, refunded, keepPending)
 
 // The two amounts, rounded to the decimals, are half a minor unit or more apart.
 bool amountsDiffer(int decimals, double a, double b);

@@ -5,6 +5,7 @@
 //
 // The mask layer is an image of the photo's size, white with the mask as alpha; the
 // photo is kept where the layer has alpha (destination-in). Coordinates are photo pixels.
+#include "core/enum_names.h"
 #include "core/enums.h"
 #include "platform/cutout/subject_cutout.h"
 
@@ -24,6 +25,9 @@
 class QPainter;
 
 namespace qw {
+
+// What a brush stroke does to the mask.
+QW_ENUM(EraserBrush, erase, restore)
 
 // One correction. A smart step keeps its mask as compressed 8-bit alpha and expands
 // it only to bake, so a long session does not hold a full RGBA image per smart step.

@@ -22,6 +22,9 @@ class QSettings;
 
 namespace qw {
 
+// Where the terminal is used: the job screen or the point of sale.
+QW_ENUM(TerminalYuzey, isEkrani, pos)
+
 class KeyringEntry;
 
 QW_ENUM(TerminalProtocol, zvt)

@@ -3,6 +3,7 @@
 // shop's card terminal over TCP: message framing, BCD, the TLV container, the messages we
 // send, the BMP fields of a status information and the meaning of result codes and
 // intermediate states. Pure computation on bytes; nothing here touches the network.
+#include "core/enum_names.h"
 #include "core/enums.h"
 #include "core/errors.h"
 
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace qw {
+
+QW_ENUM(ZvtFieldKind, sabit, llvar, lllvar, tlv)
+// How a terminal writes its texts: its default 8-bit set (code page 437), or ISO-8859-1.
+QW_ENUM(TerminalCharset, cp437, latin1)
 
 // The enumerations (ZvtSonucTuru, ZvtHataTuru, ZvtAraDurum, ZvtFieldKind), the message
 // ZvtApdu (with its encoding), ZvtResultCode, ZvtTurSonucu and the error ZvtHata are shared
