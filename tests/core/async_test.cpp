@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "support/await_task.h"
+#include "support/wait_until.h"
 
 using namespace qw;
 
@@ -44,14 +44,6 @@ QCoro::Task<int> valueAfter(int ms, int value) {
     co_return value;
 }
 
-bool spinUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
 }  // namespace
 
 TEST(Detach, FailureIsLoggedWithTheTagWhileTheOwnerLives) {
@@ -61,7 +53,7 @@ TEST(Detach, FailureIsLoggedWithTheTagWhileTheOwnerLives) {
     for (const QString& tag : {QStringLiteral("AppRoot"), QStringLiteral("[AppRoot] ")}) {
         detach(failAfter(1), &owner, tag);
         ++expected;
-        ASSERT_TRUE(spinUntil([&] { return log.lines().size() == expected; }));
+        ASSERT_TRUE(test::waitUntil([&] { return log.lines().size() == expected; }));
         EXPECT_EQ(log.lines().last(), QStringLiteral("[AppRoot] failed: boom"));
     }
 }
@@ -76,7 +68,7 @@ TEST(Detach, TaskRunsToItsEndWithoutAnAwaiter) {
     };
     detach(task(), &owner, QStringLiteral("Test"));
     EXPECT_FALSE(finished);  // suspended: detach did not block
-    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -91,7 +83,7 @@ TEST(Detach, FailureAfterTheOwnerIsGoneIsDropped) {
     };
     detach(task(), owner.get(), QStringLiteral("Screen"));
     owner.reset();
-    ASSERT_TRUE(spinUntil([&] { return failed; }));
+    ASSERT_TRUE(test::waitUntil([&] { return failed; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
 }

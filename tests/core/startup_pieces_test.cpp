@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/log.h"
+#include "support/wait_until.h"
 
 using namespace qw;
 
@@ -22,12 +23,6 @@ public:
     QStringList matching(const QString& part) const { return lines.filter(part); }
     QStringList lines;
 };
-
-// Runs queued events until the condition holds (bounded).
-template <typename Pred> bool pumpUntil(Pred done) {
-    for (int i = 0; i < 1000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // ---- splash sound ----
 
@@ -46,7 +41,7 @@ TEST(RunSoundSafely, FailureAfterStartIsLoggedOnceAndNotWaitedFor) {
     EXPECT_FALSE(finished);
     EXPECT_TRUE(capture.matching("Splash sfx").isEmpty());
     gate.start(0);
-    ASSERT_TRUE(pumpUntil([&] { return !capture.matching("Splash sfx").isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !capture.matching("Splash sfx").isEmpty(); }));
     EXPECT_TRUE(finished);
     const QStringList lines = capture.matching("Splash sfx");
     ASSERT_EQ(lines.size(), 1);
@@ -222,7 +217,7 @@ TEST_F(PendingActions, ReturnToForegroundRunsProcessing) {
     EXPECT_EQ(handled_, 0);
     ASSERT_TRUE(QMetaObject::invokeMethod(&store, "onApplicationStateChanged",
                                           Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)));
-    ASSERT_TRUE(pumpUntil([&] { return handled_ == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return handled_ == 1; }));
     EXPECT_EQ(store_->clears, 1);
 }
 

@@ -1,9 +1,9 @@
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
+#include "support/wait_until.h"
 #include "ui/notice_banner.h"
 #include "ui/running_border.h"
 #include "ui_test_support.h"
@@ -128,10 +128,7 @@ TEST_F(NoticeBannerTest, AcknowledgeHidesAtOnceBeforeTheActionCompletes) {
     EXPECT_FALSE(b->card()->isVisible());
     EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
     // Let the owner's action finish before the banner goes away.
-    QElapsedTimer waited;
-    waited.start();
-    while (!state->done && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(state->done);
+    EXPECT_TRUE(test::waitUntil([&] { return state->done; }, 2000));
 }
 
 }  // namespace
