@@ -138,7 +138,8 @@ void ClientFormState::captureMemory() {
         deps_.memory->absorb(memorySnapshot());
         deps_.memory->setOrRemoveList(QStringLiteral("extra_phones"), extraPhonesToJson(extraPhones_));
     } catch (...) {
-        debugLog(QStringLiteral("Client form memory capture failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddClient] Client form memory capture failed: ") +
+                 errorText(std::current_exception()));
     }
 }
 
@@ -432,8 +433,8 @@ QCoro::Task<void> ClientFormState::save() {
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("Save client error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: ClientFormState::save"));
+        debugLog(QStringLiteral("[AddClient] Save client error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddClient] Stack trace: ClientFormState::save"));
         if (self) showErrorToast(this, translate("common.error"));
     }
     if (!self) co_return;

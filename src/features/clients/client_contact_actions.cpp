@@ -101,7 +101,7 @@ void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener) 
         const QUrl url = telLink(number);
         if (opener.canOpenUrl(url) && opener.openUrlIn(url, UrlLaunchMode::platformDefault)) return;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Call client error: ") + errorText(e));
+        debugLog(QStringLiteral("[ClientContact] Call client error: ") + errorText(e));
     }
     showErrorToast(context, translate(QStringLiteral("common.cannot_call")));
 }
@@ -113,7 +113,7 @@ void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener
         if (opener.canOpenUrl(app) && opener.openUrlIn(app, UrlLaunchMode::platformDefault)) return;
         if (opener.canOpenUrl(web) && opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("WhatsApp open error: ") + errorText(e));
+        debugLog(QStringLiteral("[ClientContact] WhatsApp open error: ") + errorText(e));
         try {
             if (opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
         } catch (...) {}

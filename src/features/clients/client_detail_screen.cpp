@@ -219,7 +219,8 @@ RelatedRecordsSection::RelatedRecordsSection(const QString& title, const QString
             self->rebuild();
         },
         [self, kind = kind_](std::exception_ptr e) {
-            debugLog(QStringLiteral("Related section error (") + kind + QStringLiteral("): ") + errorText(e));
+            debugLog(QStringLiteral("[ClientDetail] Related section error (") + kind + QStringLiteral("): ") +
+                     errorText(e));
             if (!self) return;
             self->loading_ = false;
             self->rebuild();
@@ -400,8 +401,8 @@ QCoro::Task<void> ClientDetailScreen::loadClient() {
         }
     } catch (...) {
         const auto error = std::current_exception();
-        debugLog(QStringLiteral("Load client error: ") + errorText(error));
-        debugLog(QStringLiteral("Stack trace: ClientDetailScreen::loadClient"));
+        debugLog(QStringLiteral("[ClientDetail] Load client error: ") + errorText(error));
+        debugLog(QStringLiteral("[ClientDetail] Stack trace: ClientDetailScreen::loadClient"));
         if (!self || self->closed_) co_return;
         self->loading_ = false;
         self->showPage();

@@ -584,11 +584,11 @@ QCoro::Task<bool> FormLinkRepo::claimOnBackend(const FormSubmission& submission,
         }
         // The backend keeps a claim after a rolled-back run; this device's own one is no refusal.
         if (heldClaims(userId).contains(id)) co_return true;
-        debugLog(QStringLiteral("⚠️ Form submission ") + id +
+        debugLog(kTag + QStringLiteral("⚠️ Form submission ") + id +
                  QStringLiteral(" already claimed on server — skipping cascade"));
         co_return false;
     } catch (...) {
-        debugLog(QStringLiteral("claim_form_submission RPC failed, proceeding best-effort: ") +
+        debugLog(kTag + QStringLiteral("claim_form_submission RPC failed, proceeding best-effort: ") +
                  errorText(std::current_exception()));
     }
     co_return true;
@@ -606,8 +606,8 @@ QCoro::Task<FormSubmissionOutcome> FormLinkRepo::processSubmission(FormSubmissio
     if (link) {
         const std::optional<Instant> expires = parseLocalDateTime(link->expiresAt);
         if (expires && Clock::now() > *expires) {
-            debugLog(QStringLiteral("⚠️ Form link ") + link->id + QStringLiteral(" expired at ") + link->expiresAt +
-                     QStringLiteral(", rejecting submission"));
+            debugLog(kTag + QStringLiteral("⚠️ Form link ") + link->id + QStringLiteral(" expired at ") +
+                     link->expiresAt + QStringLiteral(", rejecting submission"));
             co_return FormSubmissionOutcome{false};
         }
     }
@@ -658,7 +658,7 @@ QCoro::Task<FormSubmissionOutcome> FormLinkRepo::processSubmission(FormSubmissio
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("FormLink processSubmission error: ") + errorText(failure) +
+        debugLog(kTag + QStringLiteral("FormLink processSubmission error: ") + errorText(failure) +
                  QStringLiteral(" — rolling back cascade"));
         QCoro::Task<void> undo = rollBack(submission, propertyIds, vehicleIds, createdClient);
         co_await std::move(undo);

@@ -726,7 +726,8 @@ QCoro::Task<void> FormLinkRow::runProcess() {
             chosen = co_await std::move(choose);
         }
     } catch (...) {
-        debugLog(QStringLiteral("Eşleşen müşteri sorgusu başarısız: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[FormLinks] Eşleşen müşteri sorgusu başarısız: ") +
+                 errorText(std::current_exception()));
         chosen.reset();
     }
     if (!alive) co_return;
@@ -736,7 +737,7 @@ QCoro::Task<void> FormLinkRow::runProcess() {
         QCoro::Task<FormSubmissionOutcome> run = repo.processSubmission(submission, chosen);
         ok = (co_await std::move(run)).success;
     } catch (...) {
-        debugLog(QStringLiteral("Process submission error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[FormLinks] Process submission error: ") + errorText(std::current_exception()));
         ok = false;
     }
     if (!alive) co_return;
@@ -1074,7 +1075,7 @@ QCoro::Task<void> FormLinksScreen::createAndCopyLink(QString scope) {
     }
     if (!*alive) co_return;
     if (failure) {
-        debugLog(QStringLiteral("Create link error: ") + errorText(failure));
+        debugLog(QStringLiteral("[FormLinks] Create link error: ") + errorText(failure));
         showFormLinkError(this, failure);
     }
     creating_ = false;
@@ -1206,7 +1207,7 @@ QCoro::Task<void> createClientBoundFormLink(QWidget* context, const FormLinkRepo
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("createClientBoundFormLink error: ") + errorText(failure));
+        debugLog(QStringLiteral("[FormLinks] createClientBoundFormLink error: ") + errorText(failure));
         if (screen) showFormLinkError(screen, failure);
     }
 }

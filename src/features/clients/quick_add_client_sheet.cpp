@@ -251,7 +251,7 @@ QCoro::Task<void> ClientQuickForm::save() {
             state->flow->close(result);
         }
     } catch (...) {
-        debugLog(QStringLiteral("Quick client create error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[QuickAddClient] Quick client create error: ") + errorText(std::current_exception()));
         if (!state->closed) {
             controller.setSaving(false);
             if (self) showErrorToast(self, tx("common.error"));

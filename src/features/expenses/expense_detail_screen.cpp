@@ -525,7 +525,7 @@ QCoro::Task<void> ExpenseDetailScreen::setPaid(bool paid) {
         co_await std::move(history);
         if (self && !self->closed_) showSuccessToast(self, tx("expenses.update_success"));
     } catch (...) {
-        debugLog(QStringLiteral("Update expense error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[ExpenseDetail] Update expense error: ") + errorText(std::current_exception()));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
     }
 }
@@ -553,7 +553,7 @@ QCoro::Task<void> ExpenseDetailScreen::stopSeries() {
         co_await std::move(history);
         if (self && !self->closed_) showSuccessToast(self, tx("expenses.stop_recurring_success"));
     } catch (...) {
-        debugLog(QStringLiteral("Stop recurring error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[ExpenseDetail] Stop recurring error: ") + errorText(std::current_exception()));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
     }
 }
@@ -584,7 +584,7 @@ QCoro::Task<void> ExpenseDetailScreen::confirmDelete() {
         showSuccessToast(self, tx("expenses.delete_success"));
         self->closePage();
     } catch (...) {
-        debugLog(QStringLiteral("Delete expense error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[ExpenseDetail] Delete expense error: ") + errorText(std::current_exception()));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
     }
 }

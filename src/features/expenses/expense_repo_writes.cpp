@@ -283,7 +283,8 @@ QCoro::Task<void> ExpenseRepo::deleteStorageFile(QString url) const {
             supabaseCall<Json>(backendcall::removeObjects(client(), kBucket, QStringList{*object}));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(QStringLiteral("ExpenseRepo storage delete error: ") + errorText(std::current_exception()));
+        debugLog(kExpenseTag + QStringLiteral("ExpenseRepo storage delete error: ") +
+                 errorText(std::current_exception()));
     }
 }
 

@@ -216,7 +216,7 @@ QCoro::Task<std::optional<QString>> InventoryRepo::uploadImage(QString path, QBy
         const QString url = co_await std::move(stored);
         co_return url;
     } catch (...) {
-        debugLog(QStringLiteral("Image upload error: ") + errorText(std::current_exception()));
+        debugLog(kTag + QStringLiteral("Image upload error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -235,7 +235,7 @@ QCoro::Task<void> InventoryRepo::deleteImage(QString url) const {
             supabaseCall<Json>(backendcall::removeObjects(client(), kImageBucket, QStringList{*object}));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(QStringLiteral("Image delete error: ") + errorText(std::current_exception()));
+        debugLog(kTag + QStringLiteral("Image delete error: ") + errorText(std::current_exception()));
     }
 }
 

@@ -270,7 +270,8 @@ QCoro::Task<void> JobRepo::deleteJob(QString id) const {
     QCoro::Task<void> run = jobparts::stockTransaction(db, itemIds, body);
     co_await std::move(run);
     if (moves->restoreRan)
-        debugLog(QStringLiteral("✅ Restored %1/%2 items to inventory").arg(moves->restored).arg(moves->recorded));
+        debugLog(jobparts::kTag +
+                 QStringLiteral("✅ Restored %1/%2 items to inventory").arg(moves->restored).arg(moves->recorded));
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));
 }
 
@@ -336,13 +337,13 @@ QCoro::Task<void> JobDetailState::deleteConfirmed() {
         QCoro::Task<void> removal = repoOf(deps).deleteJob(job.id);
         co_await std::move(removal);
     } catch (const JobHasInvoiceException& e) {
-        debugLog(QStringLiteral("Delete job error: ") + e.toString());
+        debugLog(jobparts::kTag + QStringLiteral("Delete job error: ") + e.toString());
         refusal = translateArgs(QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()});
     } catch (const JobHasPaymentException&) {
         refusal = translate(QStringLiteral("payments.cannot_delete"));
     } catch (...) {
-        debugLog(QStringLiteral("Delete job error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: JobRepo::deleteJob"));
+        debugLog(jobparts::kTag + QStringLiteral("Delete job error: ") + errorText(std::current_exception()));
+        debugLog(jobparts::kTag + QStringLiteral("Stack trace: JobRepo::deleteJob"));
         refusal = translate(QStringLiteral("common.error"));
     }
     if (!screen) co_return;

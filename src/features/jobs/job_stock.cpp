@@ -64,7 +64,7 @@ QCoro::Task<QStringList> shortItems(InventoryDao items, QString userId, QList<Jo
 
 void logRestore(const JobRepo::StockMoves& moves) {
     if (!moves.restoreRan) return;
-    debugLog(QStringLiteral("✅ Restored %1/%2 items to inventory").arg(moves.restored).arg(moves.recorded));
+    debugLog(kTag + QStringLiteral("✅ Restored %1/%2 items to inventory").arg(moves.restored).arg(moves.recorded));
 }
 
 }  // namespace
@@ -122,7 +122,8 @@ QCoro::Task<void> JobRepo::deductIn(Transaction& tx, Job job, std::shared_ptr<St
         QCoro::Task<std::optional<InventoryTableData>> read = items.findById(userId, used.id);
         const std::optional<InventoryTableData> item = co_await std::move(read);
         if (!item) {
-            debugLog(QStringLiteral("⚠️ Stock item ") + used.id + QStringLiteral(" not found, skipping deduction"));
+            debugLog(kTag + QStringLiteral("⚠️ Stock item ") + used.id +
+                     QStringLiteral(" not found, skipping deduction"));
             JobHistoryOptions warning;
             warning.note = QStringLiteral("jobs.stock_item_not_found");
             warning.details = Json{{"stockId", used.id.toStdString()}, {"requestedQty", used.quantity}};
@@ -179,7 +180,7 @@ QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
         QCoro::Task<std::optional<InventoryTableData>> readItem = items.findById(userId, it.key());
         const std::optional<InventoryTableData> item = co_await std::move(readItem);
         if (!item) {
-            debugLog(QStringLiteral("⚠️ Stock item ") + it.key() +
+            debugLog(kTag + QStringLiteral("⚠️ Stock item ") + it.key() +
                      QStringLiteral(" not found (deleted?), cannot restore"));
             continue;
         }
@@ -395,8 +396,8 @@ QCoro::Task<void> JobRepo::changeStatusIn(Transaction& tx, Job job, QString targ
             co_await std::move(step);
         }
     } catch (...) {
-        debugLog(QStringLiteral("❌ CRITICAL: Inventory update FAILED during ") + current + QStringLiteral(" → ") +
-                 target + QStringLiteral(": ") + errorText(std::current_exception()));
+        debugLog(kTag + QStringLiteral("❌ CRITICAL: Inventory update FAILED during ") + current +
+                 QStringLiteral(" → ") + target + QStringLiteral(": ") + errorText(std::current_exception()));
         throw;
     }
     if (moves->deducted) changes["deducted_amounts"] = *moves->deducted;

@@ -824,7 +824,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
         if (!attachments_.newFiles.isEmpty()) showSuccessToast(this, tx("vault.files_added"));
         if (skipped > 0) showErrorToast(this, tx("common.documents_only"));
     } catch (...) {
-        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddVaultEntry] PDF pick error: ") + errorText(std::current_exception()));
         if (self) showErrorToast(self, tx("common.error"));
     }
 }

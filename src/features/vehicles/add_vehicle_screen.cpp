@@ -1035,7 +1035,8 @@ void VehicleFormState::captureMemory() {
     try {
         if (deps_.memory) deps_.memory->absorb(memorySnapshot());
     } catch (...) {
-        debugLog(QStringLiteral("Vehicle form memory capture failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddVehicle] Vehicle form memory capture failed: ") +
+                 errorText(std::current_exception()));
     }
 }
 
@@ -1086,12 +1087,12 @@ QCoro::Task<void> VehicleFormState::save() {
             close = true;
         }
     } catch (const DosyaYuklenemediException& e) {
-        debugLog(QStringLiteral("Save vehicle error: ") + e.toString());
-        debugLog(QStringLiteral("Stack trace: VehicleFormState::save"));
+        debugLog(QStringLiteral("[AddVehicle] Save vehicle error: ") + e.toString());
+        debugLog(QStringLiteral("[AddVehicle] Stack trace: VehicleFormState::save"));
         if (self) showErrorToast(self, tx("sync.stuck_file_title"));
     } catch (...) {
-        debugLog(QStringLiteral("Save vehicle error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: VehicleFormState::save"));
+        debugLog(QStringLiteral("[AddVehicle] Save vehicle error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddVehicle] Stack trace: VehicleFormState::save"));
         if (self) showErrorToast(self, tx("common.error"));
     }
     if (!self) co_return;

@@ -396,7 +396,7 @@ QCoro::Task<std::optional<QVariant>> showQuickSheet(QWidget* context, QuickVehic
                             const std::optional<QVariantMap> result = co_await std::move(made);
                             if (result && f) f->close(QVariant(*result));
                         } catch (...) {
-                            debugLog(QStringLiteral("Quick vehicle create error: ") +
+                            debugLog(QStringLiteral("[QuickVehicle] Quick vehicle create error: ") +
                                      errorText(std::current_exception()));
                             if (ctx) showErrorToast(ctx, tx("common.error"));
                         }

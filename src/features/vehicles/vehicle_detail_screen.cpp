@@ -559,14 +559,14 @@ QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
         showSuccessToast(self, tx("vehicles.delete_success"));
         self->closePage();
     } catch (const VehicleHasJobsException& e) {
-        debugLog(QStringLiteral("Delete vehicle error: ") + e.toString());
-        debugLog(QStringLiteral("Stack trace: VehicleDetailScreen::deleteVehicle"));
+        debugLog(QStringLiteral("[VehicleDetail] Delete vehicle error: ") + e.toString());
+        debugLog(QStringLiteral("[VehicleDetail] Stack trace: VehicleDetailScreen::deleteVehicle"));
         if (self && !self->closed_)
             showErrorToast(
                 self, translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}));
     } catch (...) {
-        debugLog(QStringLiteral("Delete vehicle error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: VehicleDetailScreen::deleteVehicle"));
+        debugLog(QStringLiteral("[VehicleDetail] Delete vehicle error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleDetail] Stack trace: VehicleDetailScreen::deleteVehicle"));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
     }
 }

@@ -104,7 +104,7 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("VIN decode error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] VIN decode error: ") + errorText(std::current_exception()));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;
@@ -156,7 +156,7 @@ QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleFormFields> form) {
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("Plate search error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Plate search error: ") + errorText(std::current_exception()));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;
@@ -188,7 +188,7 @@ QCoro::Task<void> pickMainPhoto(std::shared_ptr<VehicleFormFields> form) {
         redraw(f);
         say(f, ToastType::success, QStringLiteral(QW_TR_KEY("vehicles.images_added")));
     } catch (...) {
-        debugLog(QStringLiteral("Pick main photo error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Pick main photo error: ") + errorText(std::current_exception()));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
 }

@@ -251,7 +251,8 @@ QCoro::Task<void> VehicleSelectionSheet::createVehicle() {
                 const std::optional<Client> c = co_await std::move(read);
                 if (c) owner = VehicleOwner{c->id, c->name};
             } catch (...) {
-                debugLog(QStringLiteral("Quick vehicle: müşteri okunamadı: ") + errorText(std::current_exception()));
+                debugLog(QStringLiteral("[VehicleSelection] Quick vehicle: müşteri okunamadı: ") +
+                         errorText(std::current_exception()));
             }
         }
         if (!self) co_return;

@@ -196,7 +196,7 @@ QCoro::Task<std::optional<Json>> VehicleService::decodeVinOnline(QString vin, st
     const Json& r = body["Results"][0];
     const QString code = rowText(r, "ErrorCode").value_or(QString());
     if (!code.isEmpty() && code != QLatin1String("0"))
-        debugLog(QStringLiteral("VIN decode warning: ") + rowText(r, "ErrorText").value_or(QString()));
+        debugLog(QStringLiteral("[VehicleService] VIN decode warning: ") + rowText(r, "ErrorText").value_or(QString()));
     Json out = Json::object();
     out["Make"] = textOrNull(r, "Make");
     out["Model"] = textOrNull(r, "Model");
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<Json>> VehicleService::lookupDutchPlate(QString plate,
             out[key] = rows[0].is_object() && rows[0].contains(key) ? rows[0][key] : Json();
         co_return out;
     } catch (...) {
-        debugLog(QStringLiteral("RDW fetch error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleService] RDW fetch error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }

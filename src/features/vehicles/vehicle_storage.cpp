@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QString>> VehicleRepo::uploadVehicleImage(QString file
         const QString url = co_await std::move(stored);
         co_return url;
     } catch (...) {
-        debugLog(QStringLiteral("Vehicle image upload error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleRepo] Vehicle image upload error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -59,7 +59,8 @@ QCoro::Task<void> VehicleRepo::deleteStorageFile(QString url) const {
             supabaseCall<Json>(backendcall::removeObjects(client(), kVehicleBucket, QStringList{*object}));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(QStringLiteral("VehicleRepo storage delete error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleRepo] VehicleRepo storage delete error: ") +
+                 errorText(std::current_exception()));
     }
 }
 
