@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "core/enums.h"
-#include "core/json.h"
 #include "core/translations.h"
 
 namespace qw {
