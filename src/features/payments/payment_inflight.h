@@ -3,6 +3,7 @@
 // ("payment_inflight"), so an interrupted payment can be found again. At most one
 // marker exists: a new attempt overwrites it.
 #include "core/enums.h"
+#include "features/payments/payment_provider.h"
 
 #include <QString>
 #include <QtGlobal>

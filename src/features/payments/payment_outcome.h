@@ -3,6 +3,7 @@
 // the outcome sheet's inputs, how a result page presents them, the outcome sheet's result
 // and the settling steps it asks for; and the reading of a payment-link code.
 #include "core/enums.h"
+#include "features/payments/payment_provider.h"
 
 #include <QCoroTask>
 #include <QList>
