@@ -23,6 +23,7 @@
 #include "features/calendar/calendar_repo.h"
 #include "features/clients/client_repo.h"
 #include "features/expenses/expense_repo.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -214,6 +215,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     JobRepo::registerConflictUpdate(JobRepo::instance());
     InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
     ExpenseRepo::registerConflictUpdate(ExpenseRepo::instance());
+    InboundRepo::registerConflictUpdate(InboundRepo::instance());
     TodoRepo::registerConflictUpdate(TodoRepo::instance());
     VaultRepo::registerConflictUpdate(VaultRepo::instance());
     SyncConflictStore::instance().setPreferences(

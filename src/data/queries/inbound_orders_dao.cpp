@@ -21,16 +21,21 @@ std::optional<SearchFilter> InboundOrdersDao::searchFilter(const std::optional<Q
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement InboundOrdersDao::listStatement(const InboundListQuery& q) {
-    SelectStatement s;
-    s.table = QStringLiteral("inbound_orders");
+void InboundOrdersDao::applyListFilters(SelectStatement& s, const InboundListQuery& q) {
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
     if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
+    // Exact words: a status spelt otherwise ("Delivered") is still overdue.
     if (q.overdueOnly)
         s.addWhere(QStringLiteral("expected_date IS NOT NULL AND expected_date < ? AND NOT (status = ?) "
                                   "AND NOT (status = ?)"),
                    {q.now, QStringLiteral("delivered"), QStringLiteral("cancelled")});
+}
+
+SelectStatement InboundOrdersDao::listStatement(const InboundListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("inbound_orders");
+    applyListFilters(s, q);
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
     case InboundSortColumn::updatedAt: s.orderBy << QStringLiteral("COALESCE(updated_at, created_at)") + dir; break;
@@ -50,6 +55,76 @@ ListStream<InboundOrdersTableData> InboundOrdersDao::watchForList(const InboundL
 QCoro::Task<std::vector<InboundOrdersTableData>> InboundOrdersDao::fetchForUser(QString userId) {
     return liveRowsOfUser<InboundOrdersTable>(executor(), std::move(userId),
                                               QStringLiteral("COALESCE(updated_at, created_at) DESC"));
+}
+
+ListStream<InboundOrdersTableData> InboundOrdersDao::watchForUser(QString userId) {
+    return liveList<InboundOrdersTableData>(
+        attachedDatabase(), {QStringLiteral("inbound_orders")}, [userId = std::move(userId)](SqlConnection& c) {
+            return InboundOrdersTable::query(c,
+                                             QStringLiteral("SELECT * FROM inbound_orders WHERE user_id = ? AND "
+                                                            "deleted_at IS NULL ORDER BY COALESCE(updated_at, "
+                                                            "created_at) DESC"),
+                                             {userId});
+        });
+}
+
+QCoro::Task<std::optional<InboundOrdersTableData>> InboundOrdersDao::getById(QString userId, QString id) {
+    return selectFirstOrNull<InboundOrdersTable>(
+        QStringLiteral("SELECT * FROM inbound_orders WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {std::move(id), std::move(userId)});
+}
+
+QCoro::Task<void> InboundOrdersDao::upsert(InboundOrdersTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<InboundOrdersTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+QCoro::Task<int> InboundOrdersDao::softDelete(QString id, QString userId, QString time) {
+    return executor().execute(QStringLiteral("UPDATE inbound_orders SET deleted_at = ?, local_updated_at = ?, "
+                                             "is_synced = 0 WHERE id = ? AND user_id = ?"),
+                              {time, time, std::move(id), std::move(userId)});
+}
+
+namespace {
+ListStream<qint64> liveCount(AppDatabase& db, const InboundListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("inbound_orders");
+    s.columns = QStringLiteral("COUNT(*)");
+    InboundOrdersDao::applyListFilters(s, q);
+    return liveList<qint64>(db, {QStringLiteral("inbound_orders")},
+                            [sql = s.sql(), params = s.params()](SqlConnection& c) {
+                                const SqlResult r = c.select(sql, params);
+                                if (r.isEmpty() || r.at(0, 0).isNull()) return std::vector<qint64>{0};
+                                return std::vector<qint64>{r.at(0, 0).toInteger()};
+                            });
+}
+}  // namespace
+
+ListStream<qint64> InboundOrdersDao::countOrders(const InboundListQuery& query) {
+    return liveCount(attachedDatabase(), query);
+}
+
+ListStream<qint64> InboundOrdersDao::countOverdue(const InboundListQuery& query) {
+    InboundListQuery q = query;
+    q.overdueOnly = true;
+    return liveCount(attachedDatabase(), q);
+}
+
+QCoro::Task<void> InboundOrderHistoryDao::upsert(InboundOrderHistoryTableCompanion row) {
+    QCoro::Task<qint64> task = insertRow<InboundOrderHistoryTable>(row, InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
+ListStream<InboundOrderHistoryTableData> InboundOrderHistoryDao::watchForOrder(QString orderId) {
+    return liveList<InboundOrderHistoryTableData>(
+        attachedDatabase(), {QStringLiteral("inbound_order_history")},
+        [orderId = std::move(orderId)](SqlConnection& c) {
+            return InboundOrderHistoryTable::query(c,
+                                                   QStringLiteral("SELECT * FROM inbound_order_history WHERE "
+                                                                  "order_id = ? ORDER BY created_at DESC, id DESC"),
+                                                   {orderId});
+        },
+        std::chrono::milliseconds(0));
 }
 
 }  // namespace qw

@@ -38,6 +38,10 @@ const char* eitherKey(const Json& map, const char* snake, const char* camel) {
     return field(map, snake) ? snake : camel;
 }
 
+Json textOrNull(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); }
+Json numberOrNull(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
+Json timeOrNull(const std::optional<Instant>& v) { return textOrNull(toUtcIsoOrNull(v)); }
+
 }  // namespace
 
 InboundItemDraft InboundItemDraft::fromItem(const Json& line) {
@@ -58,6 +62,45 @@ InboundItemDraft InboundItemDraft::fromItem(const Json& line) {
     d.purchaseBasis = jsonTextField(line, "purchase_basis", QStringLiteral("net"));
     d.purchaseTaxRate = optionalNumber(line, "purchase_tax_rate");
     return d;
+}
+
+Json InboundItemDraft::toMap() const {
+    Json m = Json::object();
+    m["inventory_id"] = textOrNull(inventoryId);
+    m["name"] = name.toStdString();
+    m["sku"] = sku.value_or(QString()).toStdString();
+    m["quantity"] = quantity;
+    m["unit_cost"] = unitCost;
+    m["total_cost"] = double(quantity) * unitCost;
+    m["price"] = price.value_or(0.0);
+    m["category"] = category.value_or(QString()).toStdString();
+    m["subcategory"] = subcategory.value_or(QString()).toStdString();
+    m["location"] = location.value_or(QString()).toStdString();
+    m["critical_quantity"] = criticalQuantity.value_or(5);
+    m["notes"] = notes.value_or(QString()).toStdString();
+    m["image_url"] = textOrNull(imageUrl);
+    m["purchase_basis"] = purchaseBasis.toStdString();
+    m["purchase_tax_rate"] = numberOrNull(purchaseTaxRate);
+    return m;
+}
+
+Json InboundOrderItem::toMap() const {
+    Json m = Json::object();
+    m["inventory_id"] = textOrNull(inventoryId);
+    m["name"] = name.toStdString();
+    m["sku"] = sku.toStdString();
+    m["quantity"] = quantity;
+    m["unit_cost"] = unitCost;
+    m["price"] = price;
+    m["category"] = category.toStdString();
+    m["subcategory"] = subcategory.toStdString();
+    m["location"] = location.toStdString();
+    m["critical_quantity"] = criticalQuantity;
+    m["notes"] = notes.toStdString();
+    m["image_url"] = textOrNull(imageUrl);
+    m["purchase_basis"] = purchaseBasis.toStdString();
+    m["purchase_tax_rate"] = numberOrNull(purchaseTaxRate);
+    return m;
 }
 
 InboundOrderItem InboundOrderItem::fromJson(const Json& map) {
@@ -110,6 +153,30 @@ InboundOrder InboundOrder::fromRow(const InboundOrdersTableData& r) {
     o.createdAt = storedTimeOrNow(r.createdAt);
     o.updatedAt = storedTime(r.updatedAt);
     return o;
+}
+
+Json InboundOrder::toMap() const {
+    Json lines = Json::array();
+    for (const InboundOrderItem& line : items) lines.push_back(line.toMap());
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["user_id"] = userId.toStdString();
+    m["user_email"] = userEmail.toStdString();
+    m["order_number"] = orderNumber.toStdString();
+    m["supplier_name"] = supplierName.toStdString();
+    m["tracking_number"] = trackingNumber.toStdString();
+    m["carrier"] = carrier.toStdString();
+    m["status"] = status.toStdString();
+    m["received_to_inventory"] = receivedToInventory;
+    m["received_at"] = timeOrNull(receivedAt);
+    m["expected_date"] = timeOrNull(expectedDate);
+    m["total_cost"] = totalCost;
+    m["total_items"] = totalItems;
+    m["notes"] = notes.toStdString();
+    m["items"] = lines;
+    m["created_at"] = toUtcIso(createdAt).toStdString();
+    m["updated_at"] = timeOrNull(updatedAt);
+    return m;
 }
 
 }  // namespace qw

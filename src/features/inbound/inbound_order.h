@@ -29,6 +29,8 @@ struct InboundOrderItem {
 
     // One line map; a value of the wrong kind throws std::invalid_argument.
     static InboundOrderItem fromJson(const Json& map);
+    // The stored line map, its 14 keys in their fixed order.
+    Json toMap() const;
 };
 
 // A line while the order form edits it.
@@ -52,6 +54,8 @@ struct InboundItemDraft {
     // A stored line's map; older lines spell some keys in camel case, the snake-case key wins.
     // A value of the wrong kind throws std::invalid_argument.
     static InboundItemDraft fromItem(const Json& line);
+    // The map the form stores: the line's keys and "total_cost" (quantity x unit cost).
+    Json toMap() const;
 };
 
 struct InboundOrder {
@@ -76,6 +80,8 @@ struct InboundOrder {
     // Items from the JSON list: unreadable JSON, a non-list or any bad line
     // gives no items. Null texts read as "", a null total cost as 0.
     static InboundOrder fromRow(const InboundOrdersTableData& row);
+    // The backend row map: times as UTC text, the lines as a JSON list.
+    Json toMap() const;
 };
 
 }  // namespace qw

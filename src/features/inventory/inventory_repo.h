@@ -157,8 +157,9 @@ public:
     QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString itemId) const;
     // Soft-deletes the item and queues its DELETE (with its photo and its
     // history) in one transaction, then starts the push. Nobody signed in:
-    // "Not authenticated".
-    QCoro::Task<void> deleteItem(QString id) const;
+    // "Not authenticated". With the caller's `tx` both are written in it and
+    // the caller starts the push after its commit.
+    QCoro::Task<void> deleteItem(QString id, Transaction* tx = nullptr) const;
 
     // ---- stock (inventory_stock.cpp) ----
 

@@ -245,18 +245,31 @@ QCoro::Task<void> InventoryRepo::fixUploadQueueParentId(QString localPath, QStri
     co_await std::move(link);
 }
 
-QCoro::Task<void> InventoryRepo::deleteItem(QString id) const {
+QCoro::Task<void> InventoryRepo::deleteItem(QString id, Transaction* tx) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
     const QString itemId = id;  // captured below: lambdas must not capture coroutine parameters
     const QString userId = *user;
-    QCoro::Task<std::optional<InventoryItem>> read = getItemById(id);
-    const std::optional<InventoryItem> item = co_await std::move(read);
+    std::optional<QString> photo;
+    if (tx) {
+        QCoro::Task<std::optional<InventoryTableData>> read = InventoryDao(tx->database(), tx).findById(userId, id);
+        const std::optional<InventoryTableData> row = co_await std::move(read);
+        if (row) photo = row->imageUrl;
+    } else {
+        QCoro::Task<std::optional<InventoryItem>> read = getItemById(id);
+        const std::optional<InventoryItem> item = co_await std::move(read);
+        if (item) photo = item->imageUrl;
+    }
     Json urls = Json::array();
-    if (item && item->imageUrl && !item->imageUrl->isEmpty()) urls.push_back(item->imageUrl->toStdString());
+    if (photo && !photo->isEmpty()) urls.push_back(photo->toStdString());
     const Json payload = deletePayload(urls, "inventory_history", "item_id");
 
     const QString time = nowUtcIso();
+    if (tx) {
+        QCoro::Task<void> joined = softDeleteAndQueue(*tx, itemId, userId, time, payload);
+        co_await std::move(joined);
+        co_return;
+    }
     QCoro::Task<void> local = database().transaction([itemId, userId, time, payload](Transaction& tx) {
         return softDeleteAndQueue(tx, itemId, userId, time, payload);
     });
