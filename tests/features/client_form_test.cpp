@@ -1,5 +1,6 @@
 // The client form offscreen over the real clients table: its checks and where it scrolls, what
-// a save writes (change map, history, result), an edit whose client went, and removing rows.
+// a save writes (change map, history, result), an edit whose client went, removing rows, the
+// form memory it gives back and its add tour.
 #include "core/translations.h"
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_form_logic.h"
@@ -51,8 +52,17 @@ protected:
         r.setSyncEngine(&engine());
         return r;
     }
-    ClientFormState* open(std::optional<QString> id = std::nullopt) {
+    ClientFormState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr) {
         ClientFormDeps deps;
+        deps.memory = memory;
+        deps.tour.isTourActive = [this](const QString& tour) {
+            toursAsked << tour;
+            return true;
+        };
+        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
+            tourSteps << steps;
+            tourClose = std::move(closeForm);
+        };
         deps.repo = repo();
         deps.defaultCountryCode = [] { return QStringLiteral("DE"); };
         deps.close = [this](std::optional<QVariantMap> result) {
@@ -94,6 +104,9 @@ protected:
     std::unique_ptr<QWidget> window;
     int closes = 0;
     std::optional<QVariantMap> closedWith;
+    QStringList toursAsked;
+    QList<QList<TourStep>> tourSteps;
+    std::function<void()> tourClose;
 };
 
 // Each row sets the form up, saves, and says which messages show, where the form scrolls and
@@ -355,6 +368,77 @@ TEST_F(ClientFormTest, RemovingARowOnceAtOnceWithoutAnimations) {
         Haptics::setSink({});
         delete form;
     }
+}
+
+// Leaving a new client's form without saving keeps what was typed (extra phones too) in the
+// quick add's memory, blanks left out; a form opened on that memory starts from it. An edit
+// leaves the memory as it was.
+TEST_F(ClientFormTest, ANewClientsInputStaysInTheFormMemory) {
+    exec("INSERT INTO clients (id, user_id, name, phone, country_code) VALUES ('c1', ?, 'Ann', '+491701234567', "
+         "'DE')",
+         {userId});
+    const struct {
+        const char* name;
+        std::optional<QString> id;
+        QString remembered;
+        int extraPhones;
+    } cases[] = {
+        {"new client", std::nullopt, "Nora Quill", 1},
+        {"edited client", QString("c1"), "Quick Name", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickFormMemory memory;
+        memory.absorb(Json{{"name", "Quick Name"}, {"city", "Bremen"}});
+        ClientFormState* form = open(c.id, &memory);
+        if (!c.id) {
+            EXPECT_EQ(form->cityField()->text(), "Bremen") << "starts from the memory";
+        }
+        form->nameField()->setText("Nora Quill");
+        form->cityField()->setText("");
+        form->mainPhoneField()->input()->setText("+49 170 1234567");
+        addRow(form, "+49 151 1234567");
+        delete form;
+        EXPECT_EQ(memory.textOf("name"), c.remembered);
+        EXPECT_EQ(memory.textOf("city"), "Bremen") << "a cleared field leaves the remembered value";
+        EXPECT_FALSE(memory.contains("notes"));
+        EXPECT_EQ(memory.readMapList("extra_phones").value_or(std::vector<Json>{}).size(), size_t(c.extraPhones));
+        if (c.id) continue;
+        ClientFormState* again = open(std::nullopt, &memory);
+        EXPECT_EQ(again->nameField()->text(), "Nora Quill");
+        ASSERT_EQ(again->phoneEditor()->entries().size(), size_t(1));
+        delete again;
+    }
+}
+
+// The add tour starts once, after the first frame of a new client's form, never for an edit;
+// every step points at a part of the form that is shown and has its texts, and its end closes
+// the form.
+TEST_F(ClientFormTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
+    ClientFormState* form = open();
+    settle();
+    ASSERT_EQ(tourSteps.size(), 1);
+    QStringList keys;
+    for (const TourStep& step : tourSteps.first()) {
+        keys << step.key;
+        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
+    }
+    EXPECT_EQ(keys,
+              (QStringList{"_intro", "name", "company", "tax_number", "phone", "email", "address", "notes", "save"}));
+    EXPECT_TRUE(tourSteps.first().at(6).pinned) << "the address block's explanation sits at the top";
+    tourClose();
+    EXPECT_EQ(closes, 1) << "the tour's end closes the form";
+    EXPECT_FALSE(closedWith.has_value());
+
+    exec("INSERT INTO clients (id, user_id, name, phone, country_code) VALUES ('c1', ?, 'Ann', '+491701234567', "
+         "'DE')",
+         {userId});
+    open(QStringLiteral("c1"));
+    settle();
+    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(toursAsked, QStringList{kClientAddTour});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The quick new-vehicle sheet over the real tables: what it requires, the vehicle it creates
 // once, the values the full form left in the shared memory, and the way from the quick form to
-// the full form and back with texts, owner, photos and files kept.
+// the full form and back with texts, owner, photos and files kept; the full form hands its
+// input back once.
 #include "core/async.h"
 #include "core/translations.h"
 #include "features/vehicles/quick_vehicle_form.h"
@@ -136,6 +137,41 @@ TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
     EXPECT_EQ(v.pdfs.size(), 1);
     EXPECT_EQ(router->currentPage()->objectName(), QString()) << "both forms are gone";
     EXPECT_EQ(shown<QuickVehicleForm>(), nullptr);
+}
+
+// A new vehicle's form gives its input back when it is popped, and the close that follows adds
+// nothing: what the quick form did with the memory in between stays. An edit never writes it.
+TEST_F(QuickVehicleTest, TheFullFormHandsItsInputBackOnceOnItsPop) {
+    addVehicle(QStringLiteral("v1"));
+    const struct {
+        const char* name;
+        std::optional<QString> id;
+        QString atPop;
+    } cases[] = {
+        {"new vehicle", std::nullopt, "AB-1"},
+        {"edited vehicle", QString("v1"), "quick"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickFormMemory memory;
+        memory.absorb(Json{{"license_plate", "quick"}, {"notes", "from the sheet"}});
+        auto open = AddVehicleScreen::open(*router, c.id, std::nullopt, &memory, repo());
+        settle();
+        QPointer<AddVehicleScreen> page = qobject_cast<AddVehicleScreen*>(router->currentPage());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return page->form()->plateField() && !page->form()->busy(); }));
+        page->form()->plateField()->setText("AB-1");
+        router->popWithoutValue();
+        EXPECT_EQ(memory.textOf("license_plate"), c.atPop);
+        EXPECT_EQ(memory.textOf("notes"), "from the sheet");
+        memory.remove("notes");  // the quick form moved on meanwhile
+        ASSERT_TRUE(page) << "the popped page is torn down later";
+        page->form()->notesField()->setText("typed after the pop");
+        test::AnimClock::flushDeletes();
+        EXPECT_FALSE(page);
+        EXPECT_FALSE(memory.contains("notes")) << "the close captured a second time";
+        EXPECT_EQ(await(std::move(open)), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace {
 // A small form: a name field, a log of its steps and its lifecycle declared last.
 class TestForm : public QWidget {
 public:
-    TestForm(std::optional<QString> id, std::shared_ptr<QuickFormMemory> memory, QStringList& log, bool tour = true)
+    TestForm(std::optional<QString> id, QuickFormMemory* memory, QStringList& log, bool tour = true)
         : name(new QLineEdit(this)),
           lifecycle(this, {[this] { opening->open(); }, {}}),
-          opening(new RecordForm(this, lifecycle, std::move(id), std::move(memory), steps(log, tour))) {}
+          opening(new RecordForm(this, lifecycle, std::move(id), memory, steps(log, tour))) {}
     ~TestForm() override { lifecycle.release(); }
 
     RecordForm::Steps steps(QStringList& log, bool tour) {
@@ -93,12 +93,14 @@ TEST(RecordFormTest, ANewRecordsInputGoesBackOnceAfterPopThenClose) {
         const char* name;
         std::optional<QString> id;
         bool pop;
+        bool inPage;  // the form sits inside the page the router pops
         QStringList captures;
         QString remembered;
     } cases[] = {
-        {"new record popped, then closed", std::nullopt, true, {"capture"}, "Ada Lovelace"},
-        {"new record closed", std::nullopt, false, {"capture"}, "Ada Lovelace"},
-        {"edited record popped and closed", QString("c1"), true, {}, "Quick name"},
+        {"new record popped, then closed", std::nullopt, true, false, {"capture"}, "Ada Lovelace"},
+        {"new record inside its page popped, then closed", std::nullopt, true, true, {"capture"}, "Ada Lovelace"},
+        {"new record closed", std::nullopt, false, false, {"capture"}, "Grace Hopper"},
+        {"edited record popped and closed", QString("c1"), true, true, {}, "Quick name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,17 +108,20 @@ TEST(RecordFormTest, ANewRecordsInputGoesBackOnceAfterPopThenClose) {
         memory->absorb(Json{{"name", "Quick name"}, {"phone", "+49 30 1234"}});
         QStringList log;
         QPointer<TestForm> form;
-        auto pushed = router.pushRoute(appPageRoute([&](AppRouter&) {
-            form = new TestForm(c.id, memory, log);
+        auto pushed = router.pushRoute(appPageRoute([&](AppRouter&) -> QWidget* {
+            QWidget* page = c.inPage ? new QWidget : nullptr;
+            form = new TestForm(c.id, memory.get(), log);
+            if (page) form->setParent(page);
             form->opening->followPop(&router);
             form->lifecycle.open();
-            return form.data();
+            return page ? page : form.data();
         }));
         Q_UNUSED(pushed);
         settle();
         ASSERT_TRUE(form);
         form->name->setText("Ada Lovelace");
         if (c.pop) router.popWithoutValue();
+        form->name->setText("Grace Hopper");  // typed after a pop: no second capture takes it
         settle();
         delete form.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -134,7 +139,7 @@ TEST(RecordFormTest, ARecreatedRecordCapturesLikeANewOne) {
     auto memory = std::make_shared<QuickFormMemory>();
     QStringList log;
     {
-        TestForm form(QString("v1"), memory, log);
+        TestForm form(QString("v1"), memory.get(), log);
         form.lifecycle.open();
         form.name->setText("Golf");
         form.opening->switchToNewRecord();

@@ -110,11 +110,11 @@ protected:
             asked << title;
             co_return true;
         };
-        deps.isTourActive = [this](const QString& tour) {
+        deps.tour.isTourActive = [this](const QString& tour) {
             toursAsked << tour;
             return true;
         };
-        deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
+        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
             tourSteps << steps;
             tourClose = std::move(closeForm);
         };

@@ -62,18 +62,6 @@ TEST(VehicleHistoryText, NotesAndEntryLabels) {
 
 class VehicleScreensTest : public test::VehicleUiTest {
 protected:
-    void addVehicle(const QString& id, const QString& columns = {}, const SqlParams& values = {}) {
-        SqlParams params{id, userId};
-        QString marks;
-        for (const SqlValue& v : values) {
-            params.push_back(v);
-            marks += QStringLiteral(", ?");
-        }
-        exec(QStringLiteral("INSERT INTO vehicles (id, user_id, make, model, updated_at") + columns +
-                 QStringLiteral(") VALUES (?, ?, 'Ford', 'Focus', '2026-01-01T00:00:00Z'") + marks +
-                 QStringLiteral(")"),
-             params);
-    }
     VehicleDetailScreen* openDetail(const QString& id) {
         VehicleDetailDeps deps;
         deps.repo = repo();
@@ -101,11 +89,11 @@ protected:
             openedNames << name;
             co_return true;
         };
-        deps.isTourActive = [this](const QString& tour) {
+        deps.tour.isTourActive = [this](const QString& tour) {
             toursAsked << tour;
             return true;
         };
-        deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
+        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
             tourSteps << steps;
             tourClose = std::move(closeForm);
         };

@@ -47,6 +47,19 @@ protected:
         r.setSyncEngine(&engine());
         return r;
     }
+    // A vehicle row of the signed-in user (Ford Focus), with further columns.
+    void addVehicle(const QString& id, const QString& columns = {}, const SqlParams& values = {}) {
+        SqlParams params{id, userId};
+        QString marks;
+        for (const SqlValue& v : values) {
+            params.push_back(v);
+            marks += QStringLiteral(", ?");
+        }
+        exec(QStringLiteral("INSERT INTO vehicles (id, user_id, make, model, updated_at") + columns +
+                 QStringLiteral(") VALUES (?, ?, 'Ford', 'Focus', '2026-01-01T00:00:00Z'") + marks +
+                 QStringLiteral(")"),
+             params);
+    }
     // A page stack in the window with a router whose first page is a plain "home".
     void withRouter() {
         stack = new QStackedWidget(window.get());

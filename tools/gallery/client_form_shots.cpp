@@ -1,11 +1,13 @@
-// Shots of the client form: empty, and after a save with a blank name, a short extra number and
-// an e-mail with a trailing blank.
+// Shots of the client form: empty, after a save with a blank name, a short extra number and an
+// e-mail with a trailing blank, and the add tour's address and save steps.
 #include "gallery_shots.h"
 
 #include "core/async.h"
 #include "features/clients/add_client_screen.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/overlay_host.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -18,6 +20,7 @@ using namespace qw;
 AddClientScreen* clientForm(QWidget* w) {
     ClientFormDeps deps;
     deps.defaultCountryCode = [] { return QStringLiteral("US"); };
+    deps.tour.isTourActive = [](const QString&) { return false; };
     auto* screen = new AddClientScreen(std::nullopt, deps);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -46,5 +49,25 @@ static gallery::GalleryShotRegistration errors(QStringLiteral("client-form-error
     QTimer::singleShot(50, form, [form] { detach(form->save(), form, QStringLiteral("gallery")); });
     return w;
 });
+
+// The tour over the form from the named step on, as the window's runner shows it.
+QWidget* tourShot(const QString& fromStep) {
+    QWidget* w = gallery::page(QSize(1200, 860));
+    OverlayHost::install(w);
+    clientForm(w);
+    w->show();
+    QList<TourStep> steps = buildTourSteps(kClientAddTour, clientAddTourRows());
+    steps.removeFirst();
+    while (!steps.isEmpty() && steps.first().key != fromStep) steps.removeFirst();
+    auto* overlay = new TourOverlay(w, steps, {}, w);
+    OverlayHost::of(w)->insert(overlay);
+    overlay->show();
+    return w;
+}
+
+static gallery::GalleryShotRegistration tourAddress(QStringLiteral("client-form-tour-address"),
+                                                    [](QWidget*) { return tourShot(QStringLiteral("address")); });
+static gallery::GalleryShotRegistration tourSave(QStringLiteral("client-form-tour-save"),
+                                                 [](QWidget*) { return tourShot(QStringLiteral("save")); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/record_titles.h"
 #include "settings/settings_service.h"
@@ -15,6 +16,7 @@
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"
 #include "ui/motion.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/display_metrics.h"
@@ -70,13 +72,29 @@ QString textOf(const Json& map, const char* key) {
 
 }  // namespace
 
+QList<TourStepRow> clientAddTourRows() {
+    namespace K = ClientFormTourKeys;
+    using S = TourShape;
+    using D = TourSide;
+    return {
+        {QStringLiteral("name"), K::name, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("company"), K::company, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("tax_number"), K::taxNumber, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("phone"), K::phone, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("email"), K::email, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("address"), K::address, S::RoundedRect, D::Bottom, true},
+        {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
+    };
+}
+
 ClientFormState::ClientFormState(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router,
                                  QWidget* parent)
     : QWidget(parent),
       clientId_(std::move(clientId)),
       deps_(std::move(deps)),
       router_(router),
-      isEdit_(clientId_.has_value()) {
+      tour_(kClientAddTour, clientAddTourRows(), deps_.tour) {
     if (!deps_.defaultCountryCode)
         deps_.defaultCountryCode = [] { return SettingsService::instance().defaultPhoneCountryCode(); };
     loader_ = new RecordFormLoader(this);
@@ -88,27 +106,51 @@ ClientFormState::ClientFormState(std::optional<QString> clientId, ClientFormDeps
     stack_->addWidget(waiting);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
-    if (!isEdit_) {
-        buildForm(std::nullopt);
-        return;
-    }
-    stack_->setCurrentIndex(0);
-    if (router_) {
-        EditFormHooks hooks;
-        hooks.busy = [this] { return loader_->isLoading() || saving_; };
-        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-        hooks.recreate = [this]() -> QCoro::Task<int> {
-            isEdit_ = false;
-            co_return 0;
-        };
-        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
-        guard_->watchEditedRecord<Client>(recordKey(QStringLiteral("clients"), *clientId_),
-                                          deps_.repo.watchClient(*clientId_), [](const Client& c) { return c.name; });
-    }
-    QTimer::singleShot(0, this, [this] { detach(loadClient(), this, QStringLiteral("ClientFormState")); });
+    lifecycle_ = std::make_unique<ScreenLifecycle>(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        stack_->setCurrentIndex(0);
+        lifecycle_->afterFirstFrame([this] { detach(loadClient(), this, QStringLiteral("ClientFormState")); });
+    };
+    // A new client opened from the quick add starts with what was typed there.
+    steps.prefill = [this] { buildForm(std::nullopt); };
+    steps.startTour = [this] { maybeStartTour(); };
+    steps.capture = [this](QuickFormMemory& memory) {
+        memory.absorb(memorySnapshot());
+        memory.setOrRemoveList(QStringLiteral("extra_phones"), extraPhonesToJson(extraPhones_));
+    };
+    steps.captureFailureLog = QStringLiteral("Client form memory capture failed: ");
+    recordForm_ = new RecordForm(this, *lifecycle_, clientId_, deps_.memory, std::move(steps));
+    recordForm_->followPop(router_);
+    lifecycle_->open();
 }
 
-ClientFormState::~ClientFormState() { captureMemory(); }
+ClientFormState::~ClientFormState() { lifecycle_->release(); }
+
+bool ClientFormState::isEdit() const { return recordForm_->isEditMode(); }
+
+void ClientFormState::armGuard(QWidget* page) {
+    if (!router_) return;
+    EditFormHooks hooks;
+    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.recreate = [this]() -> QCoro::Task<int> {
+        recordForm_->switchToNewRecord();
+        co_return 0;
+    };
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_->watchEditedRecord<Client>(recordKey(QStringLiteral("clients"), *clientId_),
+                                      deps_.repo.watchClient(*clientId_), [](const Client& c) { return c.name; });
+    recordForm_->attachGuard(guard_);
+}
+
+void ClientFormState::maybeStartTour() {
+    QPointer<ClientFormState> self(this);
+    tour_.maybeStart(this, isEdit(), [self] {
+        if (self && self->lifecycle_->isOpen() && self->deps_.close) self->deps_.close(std::nullopt);
+    });
+}
 
 Json ClientFormState::memorySnapshot() const {
     Json m = Json::object();
@@ -129,19 +171,7 @@ Json ClientFormState::memorySnapshot() const {
     return m;
 }
 
-void ClientFormState::captureMemory() {
-    // A new client's form only, once: closing and the tear-down both come here.
-    if (isEdit_ || memoryCaptured_ || !built_) return;
-    memoryCaptured_ = true;
-    if (!deps_.memory) return;
-    try {
-        deps_.memory->absorb(memorySnapshot());
-        deps_.memory->setOrRemoveList(QStringLiteral("extra_phones"), extraPhonesToJson(extraPhones_));
-    } catch (...) {
-        debugLog(QStringLiteral("[AddClient] Client form memory capture failed: ") +
-                 errorText(std::current_exception()));
-    }
-}
+void ClientFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
 
 const std::optional<Json>& ClientFormState::formBaseline() const { return loader_->baseline(); }
 
@@ -160,7 +190,7 @@ QCoro::Task<void> ClientFormState::loadClient() {
         [](const Client& c) { return c.toMap(); }, [&loaded](const Client& c) { loaded = c; },
         QStringLiteral("Load client error: "), QStringLiteral("ClientFormState::loadClient"));
     co_await std::move(load);
-    if (!alive) co_return;
+    if (!alive || !lifecycle_->isOpen()) co_return;
     if (!built_) buildForm(loaded);
     showBody();
 }
@@ -174,7 +204,6 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
         extraPhones_ = c.extraPhones;
         loadedExtraPhones_ = c.extraPhones;
     } else if (deps_.memory && !deps_.memory->isEmpty()) {
-        // A new client opened from the quick add starts with what was typed there.
         const QuickFormMemory& m = *deps_.memory;
         auto text = [&m](const char* key) { return m.textOf(QString::fromLatin1(key)).trimmed(); };
         c.name = text("name");
@@ -274,6 +303,16 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
     auto* address =
         new DetailSection(translate("common.address"), QStringLiteral("location_on"), {address_, city_, state_, zip_});
     auto* notes = new DetailSection(translate("common.notes"), QStringLiteral("note"), {notes_});
+    {
+        namespace K = ClientFormTourKeys;
+        name_->setObjectName(K::name);
+        company_->setObjectName(K::company);
+        taxNumber_->setObjectName(K::taxNumber);
+        if (mainPhone_) mainPhone_->setObjectName(K::phone);
+        email_->setObjectName(K::email);
+        address->setObjectName(K::address);
+        notes_->setObjectName(K::notes);
+    }
 
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);
@@ -283,9 +322,10 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
     row->addWidget(column({address, notes}, Spacing::lg), 1);
 
     saveButton_ = new AppButton(
-        isEdit_ ? translate("common.save") : translate("clients.add_client"),
+        isEdit() ? translate("common.save") : translate("clients.add_client"),
         [this] { detach(save(), this, QStringLiteral("ClientFormState")); }, ButtonVariant::primary, ButtonSize::large);
-    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("person_add"));
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("person_add"));
+    saveButton_->setObjectName(ClientFormTourKeys::save);
 
     auto* gap = new QWidget;
     gap->setFixedHeight(Spacing::xxxl);
@@ -301,7 +341,7 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
 void ClientFormState::showBody() {
     if (!built_) return;
     // An edit shows the spinner while its client loads or it saves.
-    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
 }
 
 void ClientFormState::setBusy(bool on) {
@@ -383,7 +423,7 @@ QCoro::Task<void> ClientFormState::save() {
     const ClientFormInput in = input();
     const QString defaultCountry = deps_.defaultCountryCode();
     ClientRepo repo = deps_.repo;
-    const bool isEdit = isEdit_ && clientId_.has_value();
+    const bool isEdit = this->isEdit() && clientId_.has_value();
     const std::optional<QString> id = clientId_;
     const std::optional<Json> baseline = loader_->baseline();
     std::optional<QVariantMap> result;
@@ -444,7 +484,7 @@ QCoro::Task<void> ClientFormState::save() {
 }
 
 void ClientFormState::closeWith(std::optional<QVariantMap> result) {
-    captureMemory();
+    captureFormMemory();
     if (deps_.close) deps_.close(std::move(result));
 }
 
@@ -466,11 +506,6 @@ AddClientScreen::AddClientScreen(std::optional<QString> clientId, ClientFormDeps
         };
     }
     form_ = new ClientFormState(std::move(clientId), std::move(deps), router, this);
-    // Going back pops the page before it is torn down, and the opener reads the memory at once.
-    if (router)
-        connect(router, &AppRouter::pageSwitching, this, [this](QWidget* from, bool back) {
-            if (back && from == this) form_->captureMemory();
-        });
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddClientScreen")); });
     setActions({saveAction_});
     connect(form_, &ClientFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);

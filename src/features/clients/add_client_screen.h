@@ -2,12 +2,15 @@
 // The client add and edit form: name, company, tax number, the main phone with up to two
 // further numbers, e-mail, postal address and notes; it checks them, saves through the client
 // repository, notes what an edit changed in the client's history and closes with the new
-// client's map (none after an edit or without saving).
+// client's map (none after an edit or without saving). A new client's form starts from the
+// quick-add flow's form memory, gives its input back into it when it is left and runs the add
+// tour once.
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_form_logic.h"
 #include "features/clients/client_repo.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/inputs/phone_list_editor.h"
 
@@ -15,6 +18,7 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoroTask>
@@ -31,7 +35,9 @@ class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
 class PhoneNumberField;
+class RecordForm;
 class RecordFormLoader;
+class ScreenLifecycle;
 class SpinnerView;
 
 struct ClientFormDeps {
@@ -42,7 +48,24 @@ struct ClientFormDeps {
     QuickFormMemory* memory = nullptr;
     // Closes the form's page with its result: the new client's map, or none.
     std::function<void(std::optional<QVariantMap>)> close;
+    AddFormTourDeps tour;
 };
+
+// Layout keys of the add tour's targets, set as the object names of the form's parts.
+namespace ClientFormTourKeys {
+inline const QString name = QStringLiteral("clientNameField");
+inline const QString company = QStringLiteral("clientCompanyField");
+inline const QString taxNumber = QStringLiteral("clientTaxNumberField");
+inline const QString phone = QStringLiteral("clientPhoneField");
+inline const QString email = QStringLiteral("clientEmailField");
+inline const QString address = QStringLiteral("clientAddressBlock");
+inline const QString notes = QStringLiteral("clientNotesField");
+inline const QString save = QStringLiteral("clientFormSave");
+}  // namespace ClientFormTourKeys
+
+inline const QString kClientAddTour = QStringLiteral("clients_add");
+// The add tour's steps after its intro, in order.
+QList<TourStepRow> clientAddTourRows();
 
 class ClientFormState : public QWidget {
     Q_OBJECT
@@ -53,7 +76,7 @@ public:
                     QWidget* parent = nullptr);
     ~ClientFormState() override;
 
-    bool isEdit() const { return isEdit_; }
+    bool isEdit() const;
     bool busy() const { return busy_; }
     const std::optional<Json>& formBaseline() const;
 
@@ -68,9 +91,9 @@ public:
     // The form's values for the quick-add memory: name, email, phone, country_code, company,
     // address, city, state, zip_code, tax_number and notes as typed.
     Json memorySnapshot() const;
-    // A new client's form puts its input into the memory it was given, once (when it closes
-    // and when it is torn down).
-    void captureMemory();
+    // A new client's form puts its input into the memory it was given, once: when its page is
+    // popped, when it closes after a save, or when it is torn down, whichever comes first.
+    void captureFormMemory();
 
     // The form's parts (null while an edit's client loads).
     FormTextField* nameField() const { return name_; }
@@ -98,22 +121,25 @@ private:
     void closeWith(std::optional<QVariantMap> result);
     bool validate();
     void scrollTo(QWidget* target);
+    void armGuard(QWidget* page);
+    void maybeStartTour();
 
     std::optional<QString> clientId_;
     ClientFormDeps deps_;
     QPointer<AppRouter> router_;
-    bool isEdit_;
     bool busy_ = false;
     bool saving_ = false;
     bool built_ = false;
     bool nameError_ = false;
-    bool memoryCaptured_ = false;
     bool emailError_ = false;
     QString currentPhone_;
     QString currentCountry_;
     QList<ExtraPhone> extraPhones_;
     QList<ExtraPhone> loadedExtraPhones_;
 
+    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    RecordForm* recordForm_;
+    AddFormTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

@@ -10,13 +10,13 @@
 namespace qw {
 
 RecordForm::RecordForm(QWidget* form, ScreenLifecycle& lifecycle, std::optional<QString> recordId,
-                       std::shared_ptr<QuickFormMemory> memory, Steps steps)
+                       QuickFormMemory* memory, Steps steps)
     : QObject(&lifecycle),
       form_(form),
       lifecycle_(lifecycle),
       recordId_(std::move(recordId)),
       editMode_(recordId_.has_value()),
-      memory_(std::move(memory)),
+      memory_(memory),
       steps_(std::move(steps)) {
     lifecycle_.captureOnRelease([this] { captureFormMemory(); });
 }
@@ -37,7 +37,7 @@ void RecordForm::open() {
 void RecordForm::followPop(AppRouter* router) {
     if (!router) return;
     lifecycle_.track(connect(router, &AppRouter::pagePopped, this, [this](QWidget* page) {
-        if (page && page == form_) captureFormMemory();
+        if (page && form_ && (page == form_ || page->isAncestorOf(form_))) captureFormMemory();
     }));
 }
 

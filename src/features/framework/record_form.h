@@ -4,6 +4,13 @@
 // prefilled instead, then the settings lists and field listeners, and the tour check after the
 // first frame. A new record's input goes back into the form memory it was given once, when
 // the form is popped or closed, whichever comes first; an edited record never writes it.
+//
+// A form screen uses it so: create a ScreenLifecycle whose open step calls RecordForm::open,
+// then the RecordForm with the steps below, followPop(router) and, in edit mode,
+// attachGuard(guard); open the lifecycle in the constructor and release it in the destructor
+// (or earlier when the form leaves), so the capture reads the inputs before they go. Deferred
+// work (the loader, a settings answer) goes through lifecycle.afterFirstFrame / whileOpen /
+// openCheck, so nothing of it touches a closed form.
 #include "core/quick_form_memory.h"
 #include "ui/screen_lifecycle.h"
 
@@ -11,7 +18,6 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -37,17 +43,19 @@ public:
         QString captureFailureLog = QStringLiteral("Form memory capture failed: ");
     };
 
-    // `recordId` set: edit mode. `memory` is the quick-add flow's, shared with it (may be null).
-    RecordForm(QWidget* form, ScreenLifecycle& lifecycle, std::optional<QString> recordId,
-               std::shared_ptr<QuickFormMemory> memory, Steps steps);
+    // `recordId` set: edit mode. `memory` is the quick-add flow's (may be null); that flow keeps
+    // it while the form is open.
+    RecordForm(QWidget* form, ScreenLifecycle& lifecycle, std::optional<QString> recordId, QuickFormMemory* memory,
+               Steps steps);
 
     bool isEditMode() const { return editMode_; }
     std::optional<QString> recordId() const { return recordId_; }
-    const std::shared_ptr<QuickFormMemory>& memory() const { return memory_; }
+    QuickFormMemory* memory() const { return memory_; }
 
     // Runs the opening steps once, in order (the lifecycle's open step calls it).
     void open();
-    // The form's page: leaving it captures the memory.
+    // The form's page (the form or the page that holds it): leaving it captures the memory,
+    // before the opener hears of the pop.
     void followPop(AppRouter* router);
     // The record guard releases after the form's own resources.
     void attachGuard(EditFormRecordGuard* guard);
@@ -62,7 +70,7 @@ private:
     ScreenLifecycle& lifecycle_;
     std::optional<QString> recordId_;
     bool editMode_ = false;
-    std::shared_ptr<QuickFormMemory> memory_;
+    QuickFormMemory* memory_;
     Steps steps_;
     bool opened_ = false;
     bool captured_ = false;

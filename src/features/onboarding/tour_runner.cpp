@@ -506,4 +506,18 @@ void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourSt
                   addScreenTourHooks(screen, tourId, std::move(closeScreen)));
 }
 
+AddFormTour::AddFormTour(QString tourId, QList<TourStepRow> rows, AddFormTourDeps deps)
+    : tourId_(std::move(tourId)), rows_(std::move(rows)), deps_(std::move(deps)) {}
+
+bool AddFormTour::maybeStart(QWidget* form, bool editMode, std::function<void()> closeForm) {
+    if (started_ || editMode || !form || !form->isVisible()) return false;
+    started_ = true;
+    if (!(deps_.isTourActive ? deps_.isTourActive(tourId_) : isTourActive(tourId_))) return false;
+    if (deps_.runTour)
+        deps_.runTour(form, buildTourSteps(tourId_, rows_), std::move(closeForm));
+    else
+        runAddScreenTour(form, tourId_, rows_, std::move(closeForm));
+    return true;
+}
+
 }  // namespace qw

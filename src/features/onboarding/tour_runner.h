@@ -71,6 +71,32 @@ void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, 
 // `closeScreen` runs when the screen is still shown.
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
                       std::function<void()> closeScreen);
+// How an add form runs its tour: the start check and the run over the window (the tour
+// service's and the window's runner when unset; tests pass recording ones). The runner gets
+// what closes the form, for the tour's ends.
+struct AddFormTourDeps {
+    std::function<bool(const QString& tourId)> isTourActive;
+    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
+};
+
+// An add form's tour start, checked after the form's first frame: once per opening, only while
+// the form is shown and only for a new record. Edit mode leaves the started flag unset, so a
+// form whose record was deleted and is kept as a new one may still start it.
+class AddFormTour {
+public:
+    AddFormTour(QString tourId, QList<TourStepRow> rows, AddFormTourDeps deps);
+    // True when the tour was run.
+    bool maybeStart(QWidget* form, bool editMode, std::function<void()> closeForm);
+    bool started() const { return started_; }
+    const QString& tourId() const { return tourId_; }
+
+private:
+    QString tourId_;
+    QList<TourStepRow> rows_;
+    AddFormTourDeps deps_;
+    bool started_ = false;
+};
+
 // The ends of that tour as hooks (for a screen that runs its tour through its own runner).
 ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::function<void()> closeScreen);
 

@@ -12,6 +12,7 @@
 #include "features/attachments/dropped_files.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vault/vault_form_logic.h"
@@ -36,6 +37,7 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/display_metrics.h"
@@ -444,6 +446,18 @@ QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidt
     }
 }
 
+QList<TourStepRow> vaultAddTourRows() {
+    return {
+        {QStringLiteral("category"), QStringLiteral("vaultCategoryCard")},
+        {QStringLiteral("title"), QStringLiteral("vaultTitleField")},
+        {QStringLiteral("url"), QStringLiteral("vaultUrlField")},
+        {QStringLiteral("credentials"), QStringLiteral("vaultCredentialsCard")},
+        {QStringLiteral("notes"), QStringLiteral("vaultNotesField")},
+        {QStringLiteral("attachments"), QStringLiteral("vaultAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
+        {QStringLiteral("save"), QStringLiteral("vaultSaveButton"), TourShape::RoundedRect, TourSide::Top},
+    };
+}
+
 // ---- VaultFormState ----
 
 VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router, QWidget* parent)
@@ -451,7 +465,7 @@ VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps dep
       entryId_(std::move(entryId)),
       deps_(std::move(deps)),
       router_(router),
-      isEdit_(entryId_.has_value()) {
+      tour_(QStringLiteral("vault_add"), vaultAddTourRows(), deps_.tour) {
     setObjectName(QStringLiteral("vaultForm"));
     loader_ = new RecordFormLoader(this);
     stack_ = new QStackedLayout(this);
@@ -462,33 +476,40 @@ VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps dep
     stack_->addWidget(waiting);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
-    if (isEdit_ && router_) {
-        EditFormHooks hooks;
-        hooks.busy = [this] { return loader_->isLoading() || saving_; };
-        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-        QPointer<VaultFormState> self(this);
-        hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
-        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
-        guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
-                                              [](const VaultEntry& e) { return e.title; });
-    }
-    if (!isEdit_) buildForm();
+    lifecycle_ = std::make_unique<ScreenLifecycle>(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        lifecycle_->afterFirstFrame([this] { detach(loadEntry(), this, QStringLiteral("[add_vault]")); });
+    };
+    steps.prefill = [this] { buildForm(); };
     // The user's categories, followed while the form is open.
-    QPointer<VaultFormState> self(this);
-    categoriesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vault_categories"),
-                                                                   [self](const QStringList& list) {
-                                                                       if (self) self->applyCategories(list);
-                                                                   });
-    if (isEdit_) {
-        QTimer::singleShot(0, this, [this] { detach(loadEntry(), this, QStringLiteral("[add_vault]")); });
-    } else {
-        QTimer::singleShot(0, this, [this] { startTourIfDue(); });
-    }
+    steps.subscribe = [this] {
+        categoriesFeed_ = SettingsService::instance().watchListSetting(
+            QStringLiteral("vault_categories"),
+            lifecycle_->whileOpen([this](const QStringList& list) { applyCategories(list); }));
+        lifecycle_->onRelease([this] { categoriesFeed_.reset(); });
+    };
+    steps.startTour = [this] { startTourIfDue(); };
+    recordForm_ = new RecordForm(this, *lifecycle_, entryId_, nullptr, std::move(steps));
+    lifecycle_->open();
 }
 
-VaultFormState::~VaultFormState() {
-    categoriesFeed_.reset();
-    if (guard_) guard_->release();
+VaultFormState::~VaultFormState() { lifecycle_->release(); }
+
+bool VaultFormState::isEdit() const { return recordForm_->isEditMode(); }
+
+void VaultFormState::armGuard(QWidget* page) {
+    if (!router_) return;
+    EditFormHooks hooks;
+    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    QPointer<VaultFormState> self(this);
+    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
+                                          [](const VaultEntry& e) { return e.title; });
+    recordForm_->attachGuard(guard_);
 }
 
 QString VaultFormState::recordKey() const { return vaultRecordKey(entryId_.value_or(QString())); }
@@ -695,9 +716,9 @@ void VaultFormState::buildForm() {
     row->addWidget(column({notesCard, attachmentsCard}, VM::cardGap), 1);
 
     saveButton_ = new AppButton(
-        isEdit_ ? tx("common.save") : tx("vault.add_entry"),
+        isEdit() ? tx("common.save") : tx("vault.add_entry"),
         [this] { detach(save(), this, QStringLiteral("[add_vault]")); }, ButtonVariant::primary, ButtonSize::large);
-    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("add"));
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("add"));
     saveButton_->setFullWidth(true);
     saveButton_->setObjectName(QStringLiteral("vaultSaveButton"));
 
@@ -724,7 +745,7 @@ void VaultFormState::setCredentialsExpanded(bool expanded) {
 
 void VaultFormState::showBody() {
     if (!built_) return;
-    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
 }
 
 void VaultFormState::setBusy(bool on) {
@@ -847,7 +868,7 @@ QCoro::Task<void> VaultFormState::save() {
     const QString userId = repo.currentUserId().value_or(QString());
     const qint64 ms = nowMs();
     const QString title = trimmedText(title_);
-    const bool edit = isEdit_ && entryId_.has_value();
+    const bool edit = isEdit() && entryId_.has_value();
     const std::optional<QString> id = edit ? entryId_ : std::nullopt;
     const FormAttachments picked = attachments_;
     const std::optional<Json> baseline = loader_->baseline();
@@ -943,7 +964,7 @@ QCoro::Task<void> VaultFormState::save() {
 }
 
 QCoro::Task<void> VaultFormState::confirmDelete() {
-    if (!isEdit_ || !entryId_) co_return;
+    if (!isEdit() || !entryId_) co_return;
     QPointer<VaultFormState> self(this);
     bool confirmed = false;
     if (deps_.confirmDelete) {
@@ -976,7 +997,7 @@ QCoro::Task<void> VaultFormState::confirmDelete() {
 }
 
 QCoro::Task<void> VaultFormState::toggleFavorite() {
-    if (!isEdit_ || !entryId_) co_return;
+    if (!isEdit() || !entryId_) co_return;
     QPointer<VaultFormState> self(this);
     try {
         QCoro::Task<void> toggle = deps_.repo.toggleFavorite(*entryId_, favorite_);
@@ -993,7 +1014,7 @@ QCoro::Task<void> VaultFormState::toggleFavorite() {
 
 int VaultFormState::switchToAddMode() {
     const int lost = recreateAttachments(attachments_, RecreateRule::vaultEntry());
-    isEdit_ = false;
+    recordForm_->switchToNewRecord();
     entryId_.reset();
     favorite_ = false;
     if (saveButton_) {
@@ -1011,29 +1032,11 @@ void VaultFormState::closeForm() {
 }
 
 void VaultFormState::startTourIfDue() {
-    if (tourChecked_ || isEdit_) return;
-    tourChecked_ = true;
-    const QString tour = QStringLiteral("vault_add");
-    if (!(deps_.isTourActive ? deps_.isTourActive(tour) : isTourActive(tour))) return;
-    const QList<TourStepRow> rows = {
-        {QStringLiteral("category"), QStringLiteral("vaultCategoryCard")},
-        {QStringLiteral("title"), QStringLiteral("vaultTitleField")},
-        {QStringLiteral("url"), QStringLiteral("vaultUrlField")},
-        {QStringLiteral("credentials"), QStringLiteral("vaultCredentialsCard")},
-        {QStringLiteral("notes"), QStringLiteral("vaultNotesField")},
-        {QStringLiteral("attachments"), QStringLiteral("vaultAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
-        {QStringLiteral("save"), QStringLiteral("vaultSaveButton"), TourShape::RoundedRect, TourSide::Top},
-    };
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<VaultFormState> self(this);
-    auto closeForm = [self] {
+    tour_.maybeStart(this, isEdit(), [self] {
         if (self) self->closeForm();
-    };
-    if (deps_.runTour) {
-        deps_.runTour(this, buildTourSteps(tour, rows), closeForm);
-        return;
-    }
-    runAddScreenTour(this, tour, rows, closeForm);
+    });
 }
 
 // ---- AddVaultEntryScreen ----

@@ -31,7 +31,9 @@ class FilePicker;
 class FormSaveAction;
 class FormTextField;
 class IconButtonBox;
+class RecordForm;
 class RecordFormLoader;
+class ScreenLifecycle;
 class SettingFeed;
 class VaultAttachmentStrip;
 class VaultCategoryGrid;
@@ -46,9 +48,7 @@ struct VaultFormDeps {
     std::function<qint64()> nowMs;
     // The delete's confirmation (the title shown); the confirm sheet when unset.
     std::function<QCoro::Task<bool>(QWidget* form, QString title)> confirmDelete;
-    // The tour settings and the tour overlay when unset; the runner gets what closes the form.
-    std::function<bool(const QString& tourId)> isTourActive;
-    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
+    AddFormTourDeps tour;
 };
 
 // How a category tile shows its key: label, icon and colour.
@@ -126,6 +126,9 @@ QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidt
                                   std::function<void(const QList<QByteArray>&)> add,
                                   std::function<bool()> holdsNewPhotos);
 
+// The add tour's steps after its intro, in order.
+QList<TourStepRow> vaultAddTourRows();
+
 class VaultFormState : public QWidget {
     Q_OBJECT
 public:
@@ -135,7 +138,7 @@ public:
                    QWidget* parent = nullptr);
     ~VaultFormState() override;
 
-    bool isEdit() const { return isEdit_; }
+    bool isEdit() const;
     bool busy() const { return busy_; }
     const std::optional<QString>& entryId() const { return entryId_; }
     QString recordKey() const;
@@ -197,6 +200,7 @@ private:
     void applyCategories(const QStringList& categories);
     void closeForm();
     void startTourIfDue();
+    void armGuard(QWidget* page);
     QCoro::Task<void> openFile(VaultAttachmentStrip::Item item);
     FilePicker& picker() const;
     qint64 nowMs() const;
@@ -204,7 +208,6 @@ private:
     std::optional<QString> entryId_;
     VaultFormDeps deps_;
     QPointer<AppRouter> router_;
-    bool isEdit_;
     bool busy_ = false;
     bool saving_ = false;
     bool built_ = false;
@@ -213,12 +216,14 @@ private:
     bool credentialsExpanded_ = false;
     bool passwordShown_ = false;
     bool pinShown_ = false;
-    bool tourChecked_ = false;
     QString category_;
     QStringList categories_;
     FormAttachments attachments_;
     std::optional<VaultEntry> loaded_;
 
+    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    RecordForm* recordForm_;
+    AddFormTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     std::unique_ptr<SettingFeed> categoriesFeed_;

@@ -9,6 +9,7 @@
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
 #include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicles/vehicle_service.h"
@@ -35,6 +36,7 @@
 #include "ui/painted_control.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/display_metrics.h"
@@ -239,18 +241,13 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
       vehicleId_(std::move(vehicleId)),
       deps_(std::move(deps)),
       router_(router),
-      isEdit_(vehicleId_.has_value()),
-      lookups_(std::make_shared<VehicleFormFields>()) {
+      lookups_(std::make_shared<VehicleFormFields>()),
+      tour_(kVehicleAddTour, vehicleAddTourRows(), deps_.tour) {
     setObjectName(QStringLiteral("vehicleForm"));
     if (owner) {
         clientId_ = owner->id;
         clientName_ = owner->name;
     }
-    makesFeed_ =
-        SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"), [this](const QStringList& makes) {
-            popularMakes_ = makes;
-            rebuildMakeChips();
-        });
     lookups_->screen = this;
     lookups_->toast = [this](ToastType kind, const QString& text) { showToast(this, text, kind); };
     lookups_->changed = [this] { fromLookups(); };
@@ -266,36 +263,60 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
     center->addWidget(spinner_, 0, Qt::AlignCenter);
     stack_->addWidget(waiting);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-    QTimer::singleShot(0, this, [] { VehicleService::instance().loadLocalData(); });
 
-    buildForm();
-    if (!isEdit_) {
-        restoreMemory();
-        QTimer::singleShot(0, this, [this] { maybeStartTour(); });
-        return;
-    }
-    stack_->setCurrentIndex(0);
-    if (router_) {
-        EditFormHooks hooks;
-        hooks.busy = [this] { return loader_->isLoading() || saving_; };
-        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-        hooks.recreate = [this]() -> QCoro::Task<int> {
-            QCoro::Task<bool> made = recreate();
-            co_await std::move(made);
-            co_return 0;
-        };
-        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
-        guard_->watchEditedRecord<Vehicle>(
-            recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
-            [](const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); });
-    }
-    QTimer::singleShot(0, this, [this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
+    ScreenLifecycle::Steps life;
+    life.open = [this] {
+        // Makes and models for the suggestions, in both modes.
+        lifecycle_->afterFirstFrame([] { VehicleService::instance().loadLocalData(); });
+        buildForm();
+        recordForm_->open();
+    };
+    lifecycle_ = std::make_unique<ScreenLifecycle>(this, std::move(life));
+    lifecycle_->onRelease([lookups = lookups_] { lookups->closed = true; });
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        stack_->setCurrentIndex(0);
+        lifecycle_->afterFirstFrame([this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
+    };
+    // A remembered client replaces the one the form was opened with.
+    steps.prefill = [this] { restoreMemory(); };
+    steps.subscribe = [this] {
+        makesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"),
+                                                                  [this](const QStringList& makes) {
+                                                                      popularMakes_ = makes;
+                                                                      rebuildMakeChips();
+                                                                  });
+        lifecycle_->onRelease([this] { makesFeed_.reset(); });
+    };
+    steps.startTour = [this] { maybeStartTour(); };
+    steps.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
+    steps.captureFailureLog = QStringLiteral("Vehicle form memory capture failed: ");
+    recordForm_ = new RecordForm(this, *lifecycle_, vehicleId_, deps_.memory, std::move(steps));
+    recordForm_->followPop(router_);
+    lifecycle_->open();
 }
 
-VehicleFormState::~VehicleFormState() {
-    closed_ = true;
-    lookups_->closed = true;
-    captureMemory();
+VehicleFormState::~VehicleFormState() { lifecycle_->release(); }
+
+bool VehicleFormState::isEdit() const { return recordForm_->isEditMode(); }
+bool VehicleFormState::closed() const { return lifecycle_->isClosed(); }
+
+void VehicleFormState::armGuard(QWidget* page) {
+    if (!router_) return;
+    EditFormHooks hooks;
+    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.recreate = [this]() -> QCoro::Task<int> {
+        QCoro::Task<bool> made = recreate();
+        co_await std::move(made);
+        co_return 0;
+    };
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_->watchEditedRecord<Vehicle>(
+        recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
+        [](const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); });
+    recordForm_->attachGuard(guard_);
 }
 
 QList<TourStepRow> vehicleAddTourRows() {
@@ -316,20 +337,10 @@ QList<TourStepRow> vehicleAddTourRows() {
 }
 
 void VehicleFormState::maybeStartTour() {
-    // Once per opening, for a new vehicle only.
-    if (tourStarted_ || closed_ || isEdit_ || !isVisible()) return;
-    tourStarted_ = true;
-    const bool active = deps_.isTourActive ? deps_.isTourActive(kVehicleAddTour) : isTourActive(kVehicleAddTour);
-    if (!active) return;
     QPointer<VehicleFormState> self(this);
-    auto closeForm = [self] {
-        if (self && !self->closed_ && self->deps_.close) self->deps_.close(std::nullopt);
-    };
-    if (deps_.runTour) {
-        deps_.runTour(this, buildTourSteps(kVehicleAddTour, vehicleAddTourRows()), closeForm);
-        return;
-    }
-    runAddScreenTour(this, kVehicleAddTour, vehicleAddTourRows(), closeForm);
+    tour_.maybeStart(this, isEdit(), [self] {
+        if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
+    });
 }
 
 const std::optional<Json>& VehicleFormState::formBaseline() const { return loader_->baseline(); }
@@ -354,7 +365,7 @@ QCoro::Task<void> VehicleFormState::loadVehicle() {
 
 QCoro::Task<bool> VehicleFormState::recreate() {
     // Kept as a new vehicle: the files come back from their local copies.
-    isEdit_ = false;
+    recordForm_->switchToNewRecord();
     recreateAttachments(files_, RecreateRule::vehicle());
     rebuildAttachments();
     rebuildMainPhoto();
@@ -539,10 +550,10 @@ void VehicleFormState::buildForm() {
     row->addWidget(stack({appearance, ownerSection, notesSection, attachmentsSection}, Spacing::lg), 1, Qt::AlignTop);
 
     saveButton_ = new AppButton(
-        isEdit_ ? tx("common.save") : tx("vehicles.add_vehicle"),
+        isEdit() ? tx("common.save") : tx("vehicles.add_vehicle"),
         [this] { detach(save(), this, QStringLiteral("VehicleFormState")); }, ButtonVariant::primary,
         ButtonSize::large);
-    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("directions_car"));
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("directions_car"));
     saveButton_->setFullWidth(true);
     saveButton_->setObjectName(VehicleFormTourKeys::save);
 
@@ -567,7 +578,7 @@ void VehicleFormState::buildForm() {
 void VehicleFormState::showBody() {
     if (!built_) return;
     // An edit shows the spinner while its vehicle loads or it saves.
-    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
+    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
 }
 
 void VehicleFormState::setBusy(bool on) {
@@ -883,7 +894,7 @@ QCoro::Task<void> VehicleFormState::pickOwner() {
     if (!picker) co_return;
     QCoro::Task<std::optional<QVariantMap>> pick = picker(this);
     const std::optional<QVariantMap> chosen = co_await std::move(pick);
-    if (!self || self->closed_ || !chosen) co_return;
+    if (!self || self->closed() || !chosen) co_return;
     const QVariant id = chosen->value(QStringLiteral("id"));
     self->setOwner(id.isNull() ? std::nullopt : std::optional<QString>(id.toString()),
                    chosen->value(QStringLiteral("name")).toString());
@@ -894,7 +905,7 @@ QCoro::Task<void> VehicleFormState::pickImages() {
     try {
         QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
         const QList<PickedFile> picked = co_await std::move(pick);
-        if (picked.isEmpty() || !self || self->closed_) co_return;
+        if (picked.isEmpty() || !self || self->closed()) co_return;
         QList<QByteArray> kept;
         int tooLarge = 0;
         for (const PickedFile& f : picked) {
@@ -905,14 +916,14 @@ QCoro::Task<void> VehicleFormState::pickImages() {
         }
         QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
         const PhotoCompression done = co_await std::move(compress);
-        if (!self || self->closed_) co_return;
+        if (!self || self->closed()) co_return;
         if (!done.images.isEmpty()) {
             self->addPhotos(done.images);
             showSuccessToast(self, tx("vehicles.images_added"));
         }
         if (tooLarge + done.skipped > 0) showErrorToast(self, tx("vehicles.image_too_large"));
     } catch (...) {
-        if (self && !self->closed_) showPickError(self, std::current_exception());
+        if (self && !self->closed()) showPickError(self, std::current_exception());
     }
 }
 
@@ -922,7 +933,7 @@ QCoro::Task<void> VehicleFormState::pickFiles() {
     try {
         QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
         const QList<PickedFile> picked = co_await std::move(pick);
-        if (picked.isEmpty() || !self || self->closed_) co_return;
+        if (picked.isEmpty() || !self || self->closed()) co_return;
         QList<NamedFile> added;
         for (const PickedFile& f : picked) {
             if (isPhotoExtension(fileExtensionOf(f.name)))
@@ -934,7 +945,7 @@ QCoro::Task<void> VehicleFormState::pickFiles() {
         if (!added.isEmpty()) showSuccessToast(self, tx("vehicles.files_added"));
         if (refused > 0) showErrorToast(self, tx("common.documents_only"));
     } catch (...) {
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
@@ -1029,16 +1040,7 @@ Json VehicleFormState::memorySnapshot() const {
     return m;
 }
 
-void VehicleFormState::captureMemory() {
-    if (isEdit_ || memoryCaptured_ || !built_) return;
-    memoryCaptured_ = true;
-    try {
-        if (deps_.memory) deps_.memory->absorb(memorySnapshot());
-    } catch (...) {
-        debugLog(QStringLiteral("[AddVehicle] Vehicle form memory capture failed: ") +
-                 errorText(std::current_exception()));
-    }
-}
+void VehicleFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
 
 bool VehicleFormState::validate() {
     bool ok = true;
@@ -1067,7 +1069,7 @@ QCoro::Task<void> VehicleFormState::save() {
     setBusy(true);
     VehicleSaveRequest request;
     request.input = input();
-    request.vehicleId = isEdit_ ? vehicleId_ : std::nullopt;
+    request.vehicleId = isEdit() ? vehicleId_ : std::nullopt;
     request.storedPhotos = files_.photoUrls;
     request.newPhotos = files_.newPhotos;
     request.storedFiles = files_.fileUrls;
@@ -1102,7 +1104,7 @@ QCoro::Task<void> VehicleFormState::save() {
 }
 
 void VehicleFormState::closeWith(std::optional<QVariantMap> result) {
-    captureMemory();
+    captureFormMemory();
     if (deps_.close) deps_.close(std::move(result));
 }
 
@@ -1142,19 +1144,15 @@ AddVehicleScreen::~AddVehicleScreen() = default;
 QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
                                                                std::optional<VehicleOwner> owner,
                                                                QuickFormMemory* memory, VehicleRepo repo) {
-    auto page = std::make_shared<QPointer<AddVehicleScreen>>();
     QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([vehicleId, owner, memory, page, repo](AppRouter& r) -> QWidget* {
+        router.pushRoute(appPageRoute([vehicleId, owner, memory, repo](AppRouter& r) -> QWidget* {
             VehicleFormDeps deps;
             deps.repo = repo;
             deps.memory = memory;
-            auto* screen = new AddVehicleScreen(vehicleId, owner, deps, &r);
-            *page = screen;
-            return screen;
+            return new AddVehicleScreen(vehicleId, owner, deps, &r);
         }));
+    // The form gave its input back into the memory when it was popped.
     const std::optional<QVariant> value = co_await std::move(pushed);
-    // Popped: what was typed goes into the memory now, before the page is torn down.
-    if (*page) (*page)->form()->captureMemory();
     if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
     co_return value->toMap();
 }

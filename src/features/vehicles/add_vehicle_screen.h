@@ -6,6 +6,7 @@
 #include "core/quick_form_memory.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "features/vehicles/vehicle_save.h"
@@ -31,7 +32,9 @@ class AppText;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
+class RecordForm;
 class RecordFormLoader;
+class ScreenLifecycle;
 class SpinnerView;
 class SettingFeed;
 class SuggestionTextField;
@@ -47,10 +50,7 @@ struct VehicleFormDeps {
     // Opens a file that is not stored yet (written to a private folder first); the desktop's
     // opener when unset.
     std::function<QCoro::Task<bool>(QString path, QString displayName)> openFile;
-    // The add tour's start check and its run over the window, with the close its end leads to;
-    // the tour service's and the window's runner when unset.
-    std::function<bool(const QString& tourId)> isTourActive;
-    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
+    AddFormTourDeps tour;
 };
 
 // Layout keys of the add tour's targets, set as the object names of the form's parts.
@@ -83,7 +83,7 @@ public:
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~VehicleFormState() override;
 
-    bool isEdit() const { return isEdit_; }
+    bool isEdit() const;
     bool busy() const { return busy_; }
     const std::optional<Json>& formBaseline() const;
     const std::shared_ptr<VehicleFormFields>& lookups() const { return lookups_; }
@@ -118,8 +118,9 @@ public:
     VehicleFormInput input() const;
     // What the quick form gets back when this form closes (keys in the form memory's order).
     Json memorySnapshot() const;
-    // Once, when an add form closes: the snapshot into the quick form's memory.
-    void captureMemory();
+    // Once for a new vehicle, when its page is popped, it closes after a save or it is torn
+    // down, whichever comes first: the snapshot into the quick form's memory.
+    void captureFormMemory();
 
     // The form's parts (null while an edit's vehicle loads).
     FormTextField* plateField() const { return plate_; }
@@ -159,19 +160,17 @@ private:
     void rebuildMainPhoto();
     void restoreMemory();
     void maybeStartTour();
+    void armGuard(QWidget* page);
+    bool closed() const;
     QCoro::Task<bool> recreate();
 
     std::optional<QString> vehicleId_;
     VehicleFormDeps deps_;
     QPointer<AppRouter> router_;
-    bool isEdit_;
     bool busy_ = false;
     bool saving_ = false;
     bool built_ = false;
     bool vinInvalid_ = false;
-    bool memoryCaptured_ = false;
-    bool closed_ = false;
-    bool tourStarted_ = false;
     std::optional<QString> clientId_;
     std::optional<QString> clientName_;
     QStringList popularMakes_;
@@ -179,6 +178,9 @@ private:
     FormAttachments files_;
     std::shared_ptr<VehicleFormFields> lookups_;
 
+    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    RecordForm* recordForm_;
+    AddFormTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;
@@ -214,6 +216,7 @@ public:
     ~AddVehicleScreen() override;
     VehicleFormState* form() const { return form_; }
     FormSaveAction* saveAction() const { return saveAction_; }
+    void captureFormMemory() { form_->captureFormMemory(); }
 
     // Pushes the form on the router; completes with the new vehicle's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
