@@ -46,6 +46,12 @@ ScreenLifecycle::ScreenLifecycle(QWidget* owner, Steps steps, TimerSource* timer
 
 ScreenLifecycle::~ScreenLifecycle() { release(); }
 
+ScreenLifecycle* ScreenLifecycle::attach(QWidget* owner, Steps steps, TimerSource* timers) {
+    auto* lifecycle = new ScreenLifecycle(owner, std::move(steps), timers);
+    if (owner) QObject::connect(owner, &QObject::destroyed, [lifecycle] { delete lifecycle; });
+    return lifecycle;
+}
+
 void ScreenLifecycle::followRoute(AppRouter* router) {
     if (!router || state_->closed) return;
     track(connect(router, &AppRouter::stackChanged, this, [this] { runDependencies(Change::Route); }));

@@ -9,6 +9,10 @@
 // unsubscribed), then the parts mixed into the owner (guards). The owner calls release() when
 // it leaves for good; the destructor releases as a last resort, so declare the lifecycle after
 // the members its captures read.
+//
+// A screen usually takes one through attach() and calls release() in its own destructor: the
+// lifecycle then outlives the screen's children, so a child torn down after the release (a
+// field giving up focus, a list dropping its rows) still finds it and hears "closed".
 #include "core/timer.h"
 
 #include <QList>
@@ -40,6 +44,9 @@ public:
     // `owner` is redrawn by requestRedraw; `timers` drives timers (the real clock by default).
     explicit ScreenLifecycle(QWidget* owner, Steps steps, TimerSource* timers = nullptr);
     ~ScreenLifecycle() override;
+    // A lifecycle deleted when the owner's QObject part goes, after the owner's children. The
+    // owner releases it in its destructor (its captures read the owner's members).
+    static ScreenLifecycle* attach(QWidget* owner, Steps steps = {}, TimerSource* timers = nullptr);
 
     // The dependencies step also runs whenever the router's page stack changes.
     void followRoute(AppRouter* router);

@@ -5,6 +5,7 @@
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_form_logic.h"
 #include "sync/sync_fixture.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
 #include "ui/haptics.h"
@@ -418,14 +419,7 @@ TEST_F(ClientFormTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
     ClientFormState* form = open();
     settle();
     ASSERT_EQ(tourSteps.size(), 1);
-    QStringList keys;
-    for (const TourStep& step : tourSteps.first()) {
-        keys << step.key;
-        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
-    }
-    EXPECT_EQ(keys,
+    EXPECT_EQ(test::checkedTourStepKeys(form, tourSteps.first()),
               (QStringList{"_intro", "name", "company", "tax_number", "phone", "email", "address", "notes", "save"}));
     EXPECT_TRUE(tourSteps.first().at(6).pinned) << "the address block's explanation sits at the top";
     tourClose();

@@ -18,6 +18,7 @@
 #include "platform/local_attachment_cache.h"
 #include "support/photo_bytes.h"
 #include "sync/initial_sync.h"
+#include "tour_step_checks.h"
 #include "ui/display/app_text.h"
 #include "ui/display/copyable_secret_field.h"
 #include "ui/form_text_field.h"
@@ -187,14 +188,8 @@ TEST_F(VaultScreensTest, TheAddTourRunsOnceOverTheFormAndItsEndClosesTheForm) {
     VaultFormState* form = openForm();
     settle();
     ASSERT_EQ(tourSteps.size(), 1);
-    QStringList keys;
-    for (const TourStep& step : tourSteps.first()) {
-        keys << step.key;
-        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
-    }
-    EXPECT_EQ(keys, (QStringList{"_intro", "category", "title", "url", "credentials", "notes", "attachments", "save"}));
+    EXPECT_EQ(test::checkedTourStepKeys(form, tourSteps.first()),
+              (QStringList{"_intro", "category", "title", "url", "credentials", "notes", "attachments", "save"}));
     tourClose();
     EXPECT_EQ(closed, 1) << "the tour's end closes the form";
 

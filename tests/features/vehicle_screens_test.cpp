@@ -8,6 +8,7 @@
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicle_tile.h"
 #include "platform/file_picker.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
@@ -294,15 +295,9 @@ TEST_F(VehicleScreensTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
     VehicleFormState* form = openForm();
     settle();
     ASSERT_EQ(tourSteps.size(), 1);
-    QStringList keys;
-    for (const TourStep& step : tourSteps.first()) {
-        keys << step.key;
-        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
-        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
-    }
-    EXPECT_EQ(keys, (QStringList{"_intro", "photo", "plate", "vin", "info", "keyImmo", "owner", "notes", "attachments",
-                                 "save"}));
+    EXPECT_EQ(
+        test::checkedTourStepKeys(form, tourSteps.first()),
+        (QStringList{"_intro", "photo", "plate", "vin", "info", "keyImmo", "owner", "notes", "attachments", "save"}));
     tourClose();
     EXPECT_TRUE(closed) << "the tour's end closes the form";
     EXPECT_FALSE(closedWith.has_value());

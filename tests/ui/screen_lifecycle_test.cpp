@@ -159,5 +159,30 @@ TEST_F(ScreenLifecycleTest, ReleaseReadsInputsFirstFreesOnlyWhatItMadeAndRunsOnc
     EXPECT_EQ(reactions, 0);
 }
 
+// A screen releases its attached lifecycle in its destructor; its children go after that and
+// may still ask whether it is closed.
+TEST_F(ScreenLifecycleTest, AnAttachedLifecycleAnswersWhileTheScreensChildrenGo) {
+    class Screen : public QWidget {
+    public:
+        explicit Screen(QStringList& log) : field(new QLineEdit(this)), lifecycle(ScreenLifecycle::attach(this)) {
+            lifecycle->captureOnRelease([this, &log] { log << "capture " + field->text(); });
+            connect(field, &QObject::destroyed, this, [this, &log] {
+                log << (lifecycle->isClosed() ? "child gone after close" : "child gone while open");
+            });
+            lifecycle->open();
+        }
+        ~Screen() override { lifecycle->release(); }
+        QLineEdit* field;
+        ScreenLifecycle* lifecycle;
+    };
+    QStringList log;
+    auto* s = new Screen(log);
+    QPointer<ScreenLifecycle> lifecycle(s->lifecycle);
+    s->field->setText("Ada");
+    delete s;
+    EXPECT_EQ(log, (QStringList{"capture Ada", "child gone after close"}));
+    EXPECT_TRUE(lifecycle.isNull()) << "it goes with its screen";
+}
+
 }  // namespace
 }  // namespace qw

@@ -1,5 +1,6 @@
 // Shots of the client form: empty, after a save with a blank name, a short extra number and an
-// e-mail with a trailing blank, and the add tour's address and save steps.
+// e-mail with a trailing blank, and the add tour's phone and address steps.
+#include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "core/async.h"
@@ -62,12 +63,14 @@ QWidget* tourShot(const QString& fromStep) {
     auto* overlay = new TourOverlay(w, steps, {}, w);
     OverlayHost::of(w)->insert(overlay);
     overlay->show();
+    // The step scrolls its control into view before it shows.
+    gallery::settleFor(1200);
     return w;
 }
 
 static gallery::GalleryShotRegistration tourAddress(QStringLiteral("client-form-tour-address"),
                                                     [](QWidget*) { return tourShot(QStringLiteral("address")); });
-static gallery::GalleryShotRegistration tourSave(QStringLiteral("client-form-tour-save"),
-                                                 [](QWidget*) { return tourShot(QStringLiteral("save")); });
+static gallery::GalleryShotRegistration tourPhone(QStringLiteral("client-form-tour-phone"),
+                                                  [](QWidget*) { return tourShot(QStringLiteral("phone")); });
 
 }  // namespace

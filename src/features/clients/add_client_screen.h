@@ -137,7 +137,7 @@ private:
     QList<ExtraPhone> extraPhones_;
     QList<ExtraPhone> loadedExtraPhones_;
 
-    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
     AddFormTour tour_;
     RecordFormLoader* loader_;

@@ -476,7 +476,7 @@ VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps dep
     stack_->addWidget(waiting);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
-    lifecycle_ = std::make_unique<ScreenLifecycle>(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
+    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
     RecordForm::Steps steps;
     steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
     steps.load = [this] {

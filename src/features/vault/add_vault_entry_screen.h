@@ -221,7 +221,7 @@ private:
     FormAttachments attachments_;
     std::optional<VaultEntry> loaded_;
 
-    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
     AddFormTour tour_;
     RecordFormLoader* loader_;

@@ -271,7 +271,7 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
         buildForm();
         recordForm_->open();
     };
-    lifecycle_ = std::make_unique<ScreenLifecycle>(this, std::move(life));
+    lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
     lifecycle_->onRelease([lookups = lookups_] { lookups->closed = true; });
     RecordForm::Steps steps;
     steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };

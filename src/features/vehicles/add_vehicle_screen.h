@@ -178,7 +178,7 @@ private:
     FormAttachments files_;
     std::shared_ptr<VehicleFormFields> lookups_;
 
-    std::unique_ptr<ScreenLifecycle> lifecycle_;
+    ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
     AddFormTour tour_;
     RecordFormLoader* loader_;

@@ -1,0 +1,23 @@
+#pragma once
+// A screen's tour as its runner got it: the step keys in order, each step checked to point at a
+// part of the screen that is shown and to have its title and body texts.
+#include "core/translations.h"
+#include "features/onboarding/tour_runner.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace qw::test {
+
+inline QStringList checkedTourStepKeys(QWidget* screen, const QList<TourStep>& steps) {
+    QStringList keys;
+    for (const TourStep& step : steps) {
+        keys << step.key;
+        EXPECT_TRUE(isTourStepShowable(screen, step)) << step.key.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
+        EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
+    }
+    return keys;
+}
+
+}  // namespace qw::test
