@@ -21,6 +21,7 @@
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
@@ -29,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -340,6 +340,10 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
       initialSearch_(std::move(initialSearch)),
       deps_(std::move(deps)) {
     setObjectName(QStringLiteral("clientsScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
+    lifecycle_->onRelease([this] {
+        if (searchText_) searchText_->stop();
+    });
     if (!deps_.markCompleted)
         deps_.markCompleted = [](QString tour) { return TourService::instance().markCompleted(std::move(tour)); };
     if (!deps_.markSkipped)
@@ -420,19 +424,19 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     searchText_->show(state().value().searchText);
     connect(&state(), &ListStateBase::changed, this,
             [this] { sort_->setCurrent(QVariant::fromValue(int(state().value().sort))); });
-    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 ClientsScreen::~ClientsScreen() { close(); }
+
+bool ClientsScreen::shown() const { return !lifecycle_->isClosed(); }
 
 ClientsListState& ClientsScreen::state() const {
     return deps_.body.state ? *deps_.body.state : ClientsListState::instance();
 }
 
-void ClientsScreen::close() {
-    closed_ = true;
-    if (searchText_) searchText_->stop();
-}
+void ClientsScreen::close() { lifecycle_->release(); }
 
 void ClientsScreen::afterFirstFrame() {
     if (!shown()) return;
@@ -484,11 +488,11 @@ QCoro::Task<void> ClientsScreen::finishTour() {
     const std::pair<const char*, std::function<QWidget*()>> chained[] = {{"clients_form", deps.formLinksScreen},
                                                                          {"clients_add", deps.addClientScreen}};
     for (const auto& [tour, build] : chained) {
-        if (!alive || closed_) co_return;
+        if (!alive || !shown()) co_return;
         QCoro::Task<bool> opened = deps.offerAddScreenTour(self, QString::fromLatin1(tour), build);
         co_await std::move(opened);
     }
-    if (!alive || closed_) co_return;
+    if (!alive || !shown()) co_return;
     QCoro::Task<void> next = deps.continueToNextModule(self, id);
     co_await std::move(next);
 }
@@ -500,7 +504,7 @@ QCoro::Task<void> ClientsScreen::skipTour() {
     const Deps deps = deps_;
     QCoro::Task<void> mark = deps.markSkipped(id);
     co_await std::move(mark);
-    if (!alive || closed_) co_return;
+    if (!alive || !shown()) co_return;
     QCoro::Task<void> next = deps.continueToNextModule(self, id);
     co_await std::move(next);
 }

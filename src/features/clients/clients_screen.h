@@ -21,6 +21,8 @@
 
 namespace qw {
 
+class ScreenLifecycle;
+
 class AppText;
 class IconButtonBox;
 class IconTextLine;
@@ -181,7 +183,7 @@ public:
     SpeedDialFab* addButton() const { return fab_; }
     ClientsListBody* listBody() const { return list_; }
     bool tourStarted() const { return tourStarted_; }
-    // Marks the screen closed: pending timers and late answers do nothing.
+    // Releases the screen: pending timers and late answers do nothing.
     void close();
 
     // The tour ends (the runner calls them).
@@ -192,13 +194,13 @@ private:
     void afterFirstFrame();
     void startTour();
     QCoro::Task<void> openThenTour(bool form);
-    bool shown() const { return !closed_; }
+    bool shown() const;
     ClientsListState& state() const;
 
     std::optional<QString> action_;
     std::optional<QString> initialSearch_;
     Deps deps_;
-    bool closed_ = false;
+    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;

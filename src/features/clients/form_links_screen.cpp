@@ -1004,20 +1004,9 @@ void FormLinksScreen::maybeStartTour() {
     tourStarted_ = true;
     QPointer<FormLinksScreen> self(this);
     // Finishing, skipping or leaving every tour records it and then closes the page.
-    auto end = [self, id](int how) {
-        QCoro::Task<void> record = how == 0   ? TourService::instance().markCompleted(id)
-                                   : how == 1 ? TourService::instance().markSkipped(id)
-                                              : skipAllTours();
-        auto close = [](QCoro::Task<void> record, QPointer<FormLinksScreen> self) -> QCoro::Task<void> {
-            co_await std::move(record);
-            if (self && self->isVisible()) self->goBack();
-        };
-        detach(close(std::move(record), self), nullptr, QStringLiteral("[TOUR] clients_form"));
-    };
-    ScreenTourHooks hooks;
-    hooks.onFinish = [end] { end(0); };
-    hooks.onSkipModule = [end] { end(1); };
-    hooks.onExitAll = [end] { end(2); };
+    const ScreenTourHooks hooks = addScreenTourHooks(this, id, [self] {
+        if (self) self->goBack();
+    });
     runScreenTour(this, id,
                   buildTourSteps(id, {TourStepRow{QStringLiteral("create"), QStringLiteral("form_links_create")}}),
                   true, hooks);

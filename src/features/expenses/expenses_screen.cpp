@@ -19,6 +19,7 @@
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/sheets/progress_dialog.h"
 #include "ui/style/expense_metrics.h"
 #include "ui/style/list_metrics.h"
@@ -30,7 +31,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -215,6 +215,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
       deps_(std::move(deps)),
       state_(initialExpenseFilter(initialSearch, deps_.now ? deps_.now() : Clock::now())) {
     setObjectName(QStringLiteral("expensesScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     searchTimer_ = timers.create();
     setOnBack([this] {
@@ -296,20 +297,22 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     setFieldText(state_.value().searchText);
     connect(&state_, &ListStateBase::changed, this, [this] { refreshControls(); });
     refreshControls();
-    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    lifecycle_->onRelease([this] {
+        if (searchTimer_) searchTimer_->stop();
+        reminderStream_.cancel();
+        searchFocused(ModuleList::expenses).set(false);
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 ExpensesScreen::~ExpensesScreen() { close(); }
 
+bool ExpensesScreen::closed() const { return lifecycle_->isClosed(); }
+
 Instant ExpensesScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
-void ExpensesScreen::close() {
-    if (closed_) return;
-    closed_ = true;
-    if (searchTimer_) searchTimer_->stop();
-    reminderStream_.cancel();
-    searchFocused(ModuleList::expenses).set(false);
-}
+void ExpensesScreen::close() { lifecycle_->release(); }
 
 void ExpensesScreen::refreshControls() {
     const ExpenseListFilter& f = state_.value();
@@ -328,7 +331,7 @@ void ExpensesScreen::setFieldText(const QString& text) {
 void ExpensesScreen::onTextChanged(const QString& text) {
     if (settingField_) return;
     searchTimer_->start(std::chrono::milliseconds(EM::searchDebounceMs), [this, text] {
-        if (closed_) return;
+        if (closed()) return;
         state_.update([&](ExpenseListFilter& f) { f.searchText = text; });
     });
 }
@@ -340,7 +343,7 @@ void ExpensesScreen::clearSearch() {
 }
 
 void ExpensesScreen::setSearchFocused(bool focused) {
-    if (closed_) return;
+    if (closed()) return;
     searchFocused(ModuleList::expenses).set(focused);
     chipsSection_->setCollapsed(focused);
     bannerSection_->setCollapsed(focused);
@@ -348,11 +351,11 @@ void ExpensesScreen::setSearchFocused(bool focused) {
 }
 
 void ExpensesScreen::afterFirstFrame() {
-    if (closed_) return;
+    if (closed()) return;
     reminderStream_ =
         deps_.reminders ? deps_.reminders() : RecurringExpenseService::instance().watchRecurringReminders();
     reminderStream_.listen([this](const std::vector<RecurringReminder>& items) {
-        if (closed_) return;
+        if (closed()) return;
         reminders_ = QList<RecurringReminder>(items.begin(), items.end());
         banner_->setReminders(reminders_, creating_);
     });
@@ -381,7 +384,7 @@ QCoro::Task<void> ExpensesScreen::pickDateRange() {
             showDateRangeSheet(this, QDate(2000, 1, 1), initial, today.addDays(365), onClear);
         picked = co_await std::move(pick);
     }
-    if (!alive || closed_ || !picked) co_return;
+    if (!alive || closed() || !picked) co_return;
     state_.update([&](ExpenseListFilter& v) {
         v.start = Instant::local(picked->start.year(), picked->start.month(), picked->start.day());
         v.end = lastMomentOfDay(picked->end);
@@ -401,7 +404,7 @@ QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
         QCoro::Task<std::optional<bool>> ask = askPaidQuestion(this, reminder.expense.title, dueText);
         paid = co_await std::move(ask);
     }
-    if (!alive || closed_ || !paid) co_return;
+    if (!alive || closed() || !paid) co_return;
     if (creating_.contains(id)) co_return;
     creating_.insert(id);
     banner_->setReminders(reminders_, creating_);
@@ -421,7 +424,7 @@ QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
     }
     if (!alive) co_return;
     creating_.remove(id);
-    if (!closed_) banner_->setReminders(reminders_, creating_);
+    if (!closed()) banner_->setReminders(reminders_, creating_);
     if (failure.isEmpty()) {
         showSuccessToast(this, translate(QStringLiteral("expenses.next_payment_created")));
     } else if (failure.contains(QLatin1String("not recurring"))) {
@@ -444,7 +447,7 @@ QCoro::Task<void> ExpensesScreen::exportZip() {
         if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
         co_return;
     }
-    if (!self || closed_) co_return;
+    if (!self || closed()) co_return;
     if (rows.empty()) {
         showInfoToast(this, translate(QStringLiteral("expenses.bulk_export_no_records")));
         co_return;
@@ -463,7 +466,7 @@ QCoro::Task<void> ExpensesScreen::exportZip() {
             translate(QStringLiteral("expenses.bulk_export_title")), o);
         go = (co_await std::move(ask)).value_or(false);
     }
-    if (!self || closed_ || !go) co_return;
+    if (!self || closed() || !go) co_return;
     auto* progress = new ObservableNumber(0, this);
     ProgressDialog* dialog =
         showProgressDialog(this, translate(QStringLiteral("expenses.bulk_export_exporting")), progress);

@@ -23,6 +23,8 @@
 
 namespace qw {
 
+class ScreenLifecycle;
+
 class CollapsibleSection;
 class IconButtonBox;
 class ListSortMenu;
@@ -129,6 +131,7 @@ public:
     CollapsibleSection* chipsSection() const { return chipsSection_; }
     CollapsibleSection* bannerSection() const { return bannerSection_; }
     const QSet<QString>& creating() const { return creating_; }
+    // Releases the screen: pending timers and late answers do nothing.
     void close();
 
     // The banner's create action for one reminder.
@@ -145,11 +148,12 @@ private:
     void afterFirstFrame();
     void refreshControls();
     Instant now() const;
+    bool closed() const;
 
     std::optional<QString> action_;
     Deps deps_;
     ExpensesListState state_;
-    bool closed_ = false;
+    ScreenLifecycle* lifecycle_;
     bool settingField_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;

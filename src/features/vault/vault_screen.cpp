@@ -27,6 +27,7 @@
 #include "ui/lists/row_list_view.h"
 #include "ui/lists/search_input.h"
 #include "ui/painted_control.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/vault_style.h"
@@ -37,7 +38,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -186,6 +186,7 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
                          QWidget* parent)
     : AppScaffold(tx("menu.vault"), new QWidget, parent), deps_(std::move(deps)), action_(std::move(action)) {
     setObjectName(QStringLiteral("vaultScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     debounce_ = (deps_.timers ? *deps_.timers : TimerSource::real()).create();
     if (deps_.go) setOnBack([go = deps_.go] { go(QStringLiteral("/dashboard")); });
 
@@ -229,8 +230,13 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
                                                                    });
     requery();
 
-    QTimer::singleShot(0, this, [this] {
-        if (closed_) return;
+    lifecycle_->onRelease([this] {
+        debounce_->stop();
+        categoriesFeed_.reset();
+        if (controller_) controller_->dispose();
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] {
         if (action_ == QLatin1String("create")) {
             detach(
                 [](QPointer<VaultScreen> self) -> QCoro::Task<void> {
@@ -245,12 +251,9 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
     });
 }
 
-VaultScreen::~VaultScreen() {
-    closed_ = true;
-    debounce_->stop();
-    categoriesFeed_.reset();
-    if (controller_) controller_->dispose();
-}
+VaultScreen::~VaultScreen() { lifecycle_->release(); }
+
+bool VaultScreen::closed() const { return lifecycle_->isClosed(); }
 
 QWidget* VaultScreen::buildHeader() {
     auto* band = new HeaderBand;
@@ -350,7 +353,7 @@ void VaultScreen::requery() {
 void VaultScreen::onSearchChanged(const QString& text) {
     QPointer<VaultScreen> self(this);
     debounce_->start(std::chrono::milliseconds(VM::searchDebounceMs), [self, text] {
-        if (!self || self->closed_) return;
+        if (!self || self->closed()) return;
         self->searchText_ = text;
         self->requery();
     });
@@ -382,7 +385,7 @@ void VaultScreen::setSort(VaultSort sort) {
 }
 
 void VaultScreen::applyCategories(const QStringList& categories) {
-    if (closed_) return;
+    if (closed()) return;
     chips_ = vaultCategoryChips(categories);
     category_ = vaultCategoryAfterChange(category_, chips_);
     rebuildChips();
@@ -429,19 +432,19 @@ QCoro::Task<void> VaultScreen::confirmDelete(VaultEntry entry) {
         const std::optional<bool> answer = co_await std::move(ask);
         confirmed = answer.value_or(false);
     }
-    if (!confirmed || !self || self->closed_) co_return;
+    if (!confirmed || !self || self->closed()) co_return;
     try {
         QCoro::Task<void> remove = self->deps_.repo.deleteEntry(entry.id);
         co_await std::move(remove);
-        if (self && !self->closed_) showSuccessToast(self, tx("vault.delete_success"));
+        if (self && !self->closed()) showSuccessToast(self, tx("vault.delete_success"));
     } catch (...) {
         debugLog(QStringLiteral("[Vault] delete error: ") + errorTextWithoutDetails(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
 void VaultScreen::startTourOnce() {
-    if (tourStarted_ || closed_) return;
+    if (tourStarted_ || closed()) return;
     tourStarted_ = true;
     const bool due = deps_.tourActive ? deps_.tourActive() : isTourActive(QStringLiteral("vault"));
     if (!due) return;

@@ -19,6 +19,8 @@ class QHBoxLayout;
 
 namespace qw {
 
+class ScreenLifecycle;
+
 class ListSortMenu;
 class AppRouter;
 class CollapsibleSection;
@@ -121,6 +123,7 @@ private:
     void rebuildChips();
     void requery();
     void runVaultTour();
+    bool closed() const;
 
     VaultScreenDeps deps_;
     std::optional<QString> action_;
@@ -131,7 +134,7 @@ private:
     QStringList chips_ = {kVaultAllCategories};
     bool searchFocused_ = false;
     bool tourStarted_ = false;
-    bool closed_ = false;
+    ScreenLifecycle* lifecycle_;
     std::unique_ptr<Timer> debounce_;
     std::unique_ptr<SettingFeed> categoriesFeed_;
     std::unique_ptr<PagedListController<VaultEntry>> controller_;

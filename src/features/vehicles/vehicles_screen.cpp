@@ -17,6 +17,7 @@
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
+#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -184,6 +184,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
       initialSearch_(std::move(initialSearch)),
       deps_(std::move(deps)) {
     setObjectName(QStringLiteral("vehiclesScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     searchText_ = std::make_unique<ListSearchDebounce>(
         timers, [this](const QString& text) { state().update([&](VehiclesListValues& s) { s.searchText = text; }); });
@@ -262,30 +263,33 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
         sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
         rebuildChips();
     });
-    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    lifecycle_->onRelease([this] {
+        if (search_->input()->hasFocus()) searchFocused(ModuleList::vehicles).set(false);
+        if (searchText_) searchText_->stop();
+        if (makesFeed_) makesFeed_->close();
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 VehiclesScreen::~VehiclesScreen() { close(); }
+
+bool VehiclesScreen::closed() const { return lifecycle_->isClosed(); }
 
 VehiclesListState& VehiclesScreen::state() const {
     return deps_.body.state ? *deps_.body.state : VehiclesListState::instance();
 }
 
-void VehiclesScreen::close() {
-    if (!closed_ && search_->input()->hasFocus()) searchFocused(ModuleList::vehicles).set(false);
-    closed_ = true;
-    if (searchText_) searchText_->stop();
-    if (makesFeed_) makesFeed_->close();
-}
+void VehiclesScreen::close() { lifecycle_->release(); }
 
 void VehiclesScreen::followFocus(bool focused) {
-    if (closed_) return;
+    if (closed()) return;
     chipsSection_->setCollapsed(focused);
     searchFocused(ModuleList::vehicles).set(focused);
 }
 
 void VehiclesScreen::setMakes(const QStringList& makes) {
-    if (closed_) return;
+    if (closed()) return;
     makes_ = makes;
     rebuildChips();
 }
@@ -312,7 +316,7 @@ void VehiclesScreen::rebuildChips() {
 }
 
 void VehiclesScreen::afterFirstFrame() {
-    if (closed_) return;
+    if (closed()) return;
     if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
         searchText_->show(*initialSearch_);
         state().update([&](VehiclesListValues& s) { s.searchText = *initialSearch_; });
@@ -334,7 +338,7 @@ QCoro::Task<void> VehiclesScreen::openThenTour() {
 
 void VehiclesScreen::startTour() {
     // Considered once per opening.
-    if (closed_ || tourStarted_) return;
+    if (closed() || tourStarted_) return;
     tourStarted_ = true;
     const QString id = QStringLiteral("vehicles");
     const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);

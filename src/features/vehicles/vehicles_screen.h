@@ -21,6 +21,8 @@
 
 namespace qw {
 
+class ScreenLifecycle;
+
 class CollapsibleSection;
 class ListCountCard;
 class ListSearchDebounce;
@@ -133,7 +135,7 @@ public:
     SpeedDialFab* addButton() const { return fab_; }
     VehiclesListBody* listBody() const { return list_; }
     bool tourStarted() const { return tourStarted_; }
-    // Marks the screen closed: pending timers and late answers do nothing.
+    // Releases the screen: pending timers and late answers do nothing.
     void close();
 
 private:
@@ -145,11 +147,12 @@ private:
     void endTour(bool completed);
     QCoro::Task<void> openThenTour();
     VehiclesListState& state() const;
+    bool closed() const;
 
     std::optional<QString> action_;
     std::optional<QString> initialSearch_;
     Deps deps_;
-    bool closed_ = false;
+    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     QStringList makes_;
     SearchInput* search_;
