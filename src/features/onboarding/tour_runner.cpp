@@ -205,14 +205,19 @@ QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
             connect(anim, &QVariantAnimation::valueChanged, bar, [barGuard](const QVariant& v) {
                 if (barGuard) barGuard->setValue(v.toInt());
             });
+            // The scroll gets at most its time: a stopped animation never says it finished, so the
+            // cap releases the step itself.
+            StepWait scrolled;
+            connect(anim, &QAbstractAnimation::finished, this, scrolled.release());
             const std::unique_ptr<Timer> limit = tourTimers().create();
             QPointer<QVariantAnimation> capped(anim);
-            limit->start(std::chrono::milliseconds(TourMetrics::scrollWaitMs), [capped] {
+            limit->start(std::chrono::milliseconds(TourMetrics::scrollWaitMs), [capped, done = scrolled.release()] {
                 const auto stop = [capped] { capped->stop(); };
                 if (capped) QMetaObject::invokeMethod(capped, stop, Qt::QueuedConnection);
+                done();
             });
             anim->start(QAbstractAnimation::DeleteWhenStopped);
-            co_await qCoro(anim, &QAbstractAnimation::finished);
+            co_await scrolled;
             if (!alive || closed_) co_return;
             break;
         }

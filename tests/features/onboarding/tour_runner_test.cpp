@@ -3,6 +3,9 @@
 
 #include "core/timer.h"
 #include "features/onboarding/tour_runner.h"
+#include "ui/ui_test_support.h"
+
+#include <QScrollArea>
 
 using namespace qw;
 using namespace qw::onboarding_testing;
@@ -254,6 +257,30 @@ TEST_F(TourStepWaitTest, AControlLaidOutLateIsWaitedForTwelveFrames) {
         }
         delete control.data();
     }
+}
+
+// A control below the fold is scrolled to first; a scroll that does not end (its frames do not
+// come) still shows the step once its 700 ms are up.
+TEST_F(TourStepWaitTest, AScrollThatNeverEndsHoldsTheStepFor700Ms) {
+    test::AnimClock frames;  // never advanced: the scroll animation stands still
+    startWith(R"({"scroll":{"opted_in":true}})");
+    auto* area = new QScrollArea(screen);
+    area->setGeometry(0, 0, 400, 300);
+    auto* content = new QWidget;
+    content->resize(380, 2000);
+    auto* below = new QWidget(content);
+    below->setObjectName("below");
+    below->setGeometry(20, 1500, 200, 40);
+    area->setWidget(content);
+    area->show();
+    runScreenTour(screen, "scroll", {step("a", "below")}, true, recordingHooks());
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() && timers.activeCount() == 1; }));
+    tick(699);
+    EXPECT_TRUE(overlay()->preparing());
+    tick(1);
+    EXPECT_TRUE(showing("a"));
+    overlay()->exitAll();
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return overlay() == nullptr; }));
 }
 
 TEST_F(TourRunnerTest, ExitAllSkipsThisTourAndEveryOther) {
