@@ -308,6 +308,7 @@ Ptr A4Page::lineTableRow(const Json& line, size_t index, size_t count, bool taxC
         cells.push_back({pdf::box(text(values[i].first, 10, false, Qt::black, values[i].second), cell), flex[i]});
     }
     BoxStyle style;
+    // Paper and stripe: print colours like the block above, as a printed page has no theme.
     style.fill = index % 2 == 0 ? QColor(Qt::white) : kStripe;
     const bool last = index + 1 == count;
     // The last row closes the table: its edge all round and its bottom corners rounded.

@@ -55,6 +55,7 @@ struct VaultFormDeps {
 struct CategoryTileLook {
     std::function<QString(const QString&)> label;
     std::function<QString(const QString&)> icon;
+    // A category's colour, looked up in the style layer's roles by the caller; no colour is set here.
     std::function<QColor(const QString&)> color;
     static CategoryTileLook vault();
 };
