@@ -17,6 +17,7 @@ PaymentFlowUi withDefaults(PaymentFlowUi ui) {
     if (!ui.root) ui.root = [] { return rootNavigatorKey().currentContext(); };
     if (!ui.errorToast) ui.errorToast = [](QWidget* w, QString t) { showErrorToast(w, t); };
     if (!ui.successToast) ui.successToast = [](QWidget* w, QString t) { showSuccessToast(w, t); };
+    if (!ui.warningToast) ui.warningToast = [](QWidget* w, QString t) { showWarningToast(w, t); };
     if (!ui.ask)
         ui.ask = [](QWidget* w, PaymentQuestion q) -> QCoro::Task<bool> {
             ConfirmOptions o;

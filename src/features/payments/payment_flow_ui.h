@@ -30,6 +30,7 @@ struct PaymentFlowUi {
     // Texts arrive translated.
     std::function<void(QWidget*, QString)> errorToast;
     std::function<void(QWidget*, QString)> successToast;
+    std::function<void(QWidget*, QString)> warningToast;
     // True only when the user confirmed.
     std::function<QCoro::Task<bool>(QWidget*, PaymentQuestion)> ask;
     std::function<QCoro::Task<bool>(QWidget*, double invoiceTotal, double jobAmount)> invoiceAmountDiffers;

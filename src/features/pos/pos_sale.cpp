@@ -1,6 +1,7 @@
 #include "features/pos/pos_sale.h"
 
 #include "core/errors.h"
+#include "core/keyed_lock.h"
 #include "core/log.h"
 #include "core/money.h"
 #include "core/timestamps.h"
@@ -25,7 +26,35 @@ QString soldNote(const QString& number) {
 
 }  // namespace
 
-bool isFreePosItemId(const QString& id) { return id.startsWith(QLatin1String("pos_free_")); }
+QString posSaleLockKey(const QString& documentId) { return QStringLiteral("pos_sale:") + documentId; }
+
+QList<JobUsedItem> refundStockCandidates(const QList<InvoiceLineItem>& lines,
+                                         const QMap<QString, qint64>& alreadyReturned) {
+    QList<JobUsedItem> candidates;
+    for (const InvoiceLineItem& line : lines) {
+        const qint64 sold = qint64(std::llround(line.quantity));
+        if (line.id.isEmpty() || sold <= 0) continue;
+        JobUsedItem item;
+        item.id = line.id;
+        item.name = line.description;
+        item.quantity = sold - alreadyReturned.value(line.id, 0);
+        item.costPerItem = line.costPerItem;
+        item.price = line.unitPrice;
+        item.taxRate = line.taxRate;
+        if (item.quantity > 0) candidates.append(item);
+    }
+    return candidates;
+}
+
+QList<JobUsedItem> refundRestockLines(const QList<JobUsedItem>& candidates, const QMap<QString, qint64>& chosen) {
+    QList<JobUsedItem> lines;
+    for (JobUsedItem item : candidates) {
+        if (isFreePosItemId(item.id)) continue;
+        item.quantity = chosen.value(item.id, 0);
+        if (item.quantity > 0) lines.append(item);
+    }
+    return lines;
+}
 
 PosSale::PosSale(Deps deps, InvoiceRepo* invoices, InventoryRepo* inventory)
     : FeatureRepo(std::move(deps)), invoices_(invoices), inventory_(inventory) {}
@@ -53,23 +82,28 @@ QCoro::Task<bool> PosSale::ledgerCoversTotal(Invoice document) const {
 }
 
 QCoro::Task<bool> PosSale::closePendingSale(QString id) const {
-    QCoro::Task<std::optional<Invoice>> read = invoices().getInvoice(id);
-    const std::optional<Invoice> document = co_await std::move(read);
-    if (!document || document->status.toLower() != QLatin1String("pending")) co_return false;
-    QCoro::Task<bool> covered = ledgerCoversTotal(*document);
-    const bool paid = co_await std::move(covered);
-    const QString status = paid ? QStringLiteral("paid") : QStringLiteral("sent");
-    Json changes = Json::object();
-    changes["status"] = status.toStdString();
-    if (paid) changes["paid_date"] = nowUtcIso().toStdString();
-    QCoro::Task<void> update = invoices().updateInvoice(id, changes);
-    co_await std::move(update);
-    QCoro::Task<void> history =
-        invoices().addHistory(id, QStringLiteral("status_change"), std::nullopt, QStringLiteral("pending"), status);
-    co_await std::move(history);
-    QCoro::Task<void> stock = takeStockOut(*document);
-    co_await std::move(stock);
-    co_return true;
+    // The status is read and moved in one turn, so overlapping runs close a sale once.
+    std::function<QCoro::Task<bool>()> closing = [this, id]() -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<Invoice>> read = invoices().getInvoice(id);
+        const std::optional<Invoice> document = co_await std::move(read);
+        if (!document || document->status.toLower() != QLatin1String("pending")) co_return false;
+        QCoro::Task<bool> covered = ledgerCoversTotal(*document);
+        const bool paid = co_await std::move(covered);
+        const QString status = paid ? QStringLiteral("paid") : QStringLiteral("sent");
+        Json changes = Json::object();
+        changes["status"] = status.toStdString();
+        if (paid) changes["paid_date"] = nowUtcIso().toStdString();
+        QCoro::Task<void> update = invoices().updateInvoice(id, changes);
+        co_await std::move(update);
+        QCoro::Task<void> history =
+            invoices().addHistory(id, QStringLiteral("status_change"), std::nullopt, QStringLiteral("pending"), status);
+        co_await std::move(history);
+        QCoro::Task<void> stock = takeStockOut(*document);
+        co_await std::move(stock);
+        co_return true;
+    };
+    QCoro::Task<bool> turn = KeyedLock::instance().run<bool>(posSaleLockKey(id), std::move(closing));
+    co_return co_await std::move(turn);
 }
 
 QCoro::Task<void> PosSale::takeStockOut(Invoice document, QMap<QString, qint64> alreadyTaken) const {
@@ -94,6 +128,28 @@ QCoro::Task<void> PosSale::takeStockOut(Invoice document, QMap<QString, qint64> 
     }
 }
 
+QCoro::Task<void> PosSale::takeStockOutForLines(QString documentId, QString documentNumber,
+                                                QList<PosCartLine> lines) const {
+    const QString note = soldNote(documentNumber);
+    for (const PosCartLine& line : lines) {
+        if (line.isFree()) continue;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<InventoryItem>> read = inventory().getItemById(line.item.id);
+            const std::optional<InventoryItem> item = co_await std::move(read);
+            const qint64 available = item ? item->quantity : line.item.quantity;
+            QCoro::Task<void> out = inventory().deductStock(available, line.item.id, line.quantity, note);
+            co_await std::move(out);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            QCoro::Task<void> reported = reportStockFailure(true, errorText(failure), documentId, line.item.id);
+            co_await std::move(reported);
+        }
+    }
+}
+
 QCoro::Task<void> PosSale::reportStockFailure(bool removal, QString error, QString documentId, QString itemId) const {
     debugLog(QStringLiteral("[PosSaleService] stok ") +
              (removal ? QStringLiteral("düşülemedi") : QStringLiteral("geri konulamadı")) + QStringLiteral(" (") +
@@ -110,6 +166,64 @@ QCoro::Task<void> PosSale::reportStockFailure(bool removal, QString error, QStri
     } catch (...) {
         // The sale stands; the log line above is the record.
     }
+}
+
+QCoro::Task<void> PosSale::recordLedgerPayment(QString currency, QString documentId, QString methodCode,
+                                               std::optional<double> tendered, double amount) const {
+    const std::optional<PaymentMethod> method = paymentMethodFromCode(methodCode.toUpper());
+    if (!method || !(amount > 0)) co_return;
+    std::exception_ptr failure;
+    try {
+        RecordPaymentOptions options;
+        options.invoiceId = documentId;
+        if (tendered) {
+            Json note = Json::object();
+            note["tendered"] = *tendered;
+            note["change"] = *tendered - amount;
+            options.note = QString::fromStdString(note.dump());
+        }
+        const PaymentRepo payments(deps());
+        QCoro::Task<QString> recording =
+            payments.recordPayment(currency, *method, PaymentStatus::confirmed, amount, std::move(options));
+        co_await std::move(recording);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    debugLog(QStringLiteral("[PosSaleService] defter satırı yazılamadı: ") + errorText(failure));
+    try {
+        QCoro::Task<void> noted =
+            invoices().addHistory(documentId, QStringLiteral("note"), QStringLiteral("payment_row_failed"));
+        co_await std::move(noted);
+    } catch (...) {
+        // The sale stands; the log line is the record.
+    }
+}
+
+QCoro::Task<void> PosSale::recordSplitLedger(QString currency, int decimals, QString documentId,
+                                             QList<SplitPart> parts) const {
+    for (const SplitPart& part : SplitPayment::nonProviderParts(parts)) {
+        QCoro::Task<void> recording =
+            recordLedgerPayment(currency, documentId, part.method, part.tendered, roundTo(part.amount, decimals));
+        co_await std::move(recording);
+    }
+}
+
+QCoro::Task<void> PosSale::recordConfirmedPayment(std::optional<double> amount, QString currency, QString documentId,
+                                                  std::optional<PaymentMethod> method, PaymentRepo repository) {
+    if (!amount || !(*amount > 0) || !method) co_return;
+    RecordPaymentOptions options;
+    options.invoiceId = documentId;
+    QCoro::Task<QString> recording =
+        repository.recordPayment(currency, *method, PaymentStatus::confirmed, *amount, std::move(options));
+    co_await std::move(recording);
+}
+
+QCoro::Task<double> PosSale::remainingToPay(int decimals, QString documentId, PaymentRepo repository, double total) {
+    QCoro::Task<double> reading = repository.confirmedPaidForInvoice(documentId);
+    const double paid = co_await std::move(reading);
+    const double open = roundTo(total - paid, decimals);
+    co_return open > 0 ? open : 0.0;
 }
 
 }  // namespace qw

@@ -1,21 +1,60 @@
 #pragma once
 // The counter-sale service: numbers of counter documents, a sale's stock
-// taken out, and the settling of a sale left pending while its card payment
-// was confirmed after the sale screen had gone.
+// taken out, its ledger rows (the confirmed payments of what was paid), the
+// outcome of a card payment applied to its pending document, and the settling
+// of a sale left pending while its card payment was confirmed elsewhere.
+//
+// A counter document's status moves only here and only from "pending" (or
+// "sent" on to "paid"); each move of one document takes its turn under the
+// document's own lock, so two runs that find it pending at once close it once.
+#include "core/enums.h"
+#include "core/job.h"
 #include "features/feature_repo.h"
 #include "features/invoices/invoice.h"
+#include "features/jobs/job_repo.h"
+#include "features/payments/payment_collection.h"
+#include "features/payments/payment_inflight.h"
+#include "features/payments/payment_records.h"
+#include "features/payments/payment_repo.h"
+#include "features/pos/pos_cart.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 namespace qw {
 
 class InventoryRepo;
 class InvoiceRepo;
+class PaymentProvider;
 
-// A counter line typed in by hand: it names no stock item.
-bool isFreePosItemId(const QString& id);
+// The lock key under which one counter document's status moves.
+QString posSaleLockKey(const QString& documentId);
+
+// The lines a refund may offer: each document line with an id and a rounded
+// quantity above 0, less what was already returned for its id; none left, dropped.
+QList<JobUsedItem> refundStockCandidates(const QList<InvoiceLineItem>& lines,
+                                         const QMap<QString, qint64>& alreadyReturned = {});
+// What a refund puts back into stock: the candidates that are not free lines,
+// each with the quantity chosen for its id, those above 0.
+QList<JobUsedItem> refundRestockLines(const QList<JobUsedItem>& candidates, const QMap<QString, qint64>& chosen);
+
+// The key of a failed card attempt: the terminal's, else the card-reader app's.
+std::optional<QString> paymentFailureMessage(const PaymentProvider* provider, const PaymentReturnMap& map);
+bool isFailedPaymentRow(const JobPaymentsTableData& row);
+// The outcome's toast over the root window, when one is shown.
+QCoro::Task<void> showPosOutcomeToast(PosOutcomeApplied outcome, Invoice document, int decimals,
+                                      std::optional<PaymentRepo> repository = std::nullopt);
+
+// What the outcome sheet of a counter card attempt is opened with besides the document.
+struct PosOutcomeOptions {
+    bool terminalUnreachable = false;
+    std::optional<QString> errorKey;
+    std::optional<QString> errorText;
+    QList<SplitPart> splitParts;
+};
 
 class PosSale : public FeatureRepo {
 public:
@@ -42,8 +81,67 @@ public:
     // on. Never throws.
     QCoro::Task<void> takeStockOut(Invoice document, QMap<QString, qint64> alreadyTaken = {}) const;
 
+    // Takes each stock cart line's quantity out (free lines skipped); the
+    // stock the rule checks is the item's as read now, or the line's own when
+    // the item is gone. A refused removal is reported and the next line goes
+    // on. Never throws.
+    QCoro::Task<void> takeStockOutForLines(QString documentId, QString documentNumber, QList<PosCartLine> lines) const;
+
     // The log line and the document's "note" entry of a stock move that failed.
     QCoro::Task<void> reportStockFailure(bool removal, QString error, QString documentId, QString itemId) const;
+
+    // ---- ledger rows ----
+
+    // One confirmed row of `amount` by the method of `methodCode` for the
+    // document; with `tendered` its note holds what was handed over and the
+    // change (the plain difference). Nothing for an unknown method or an
+    // amount not above 0. A failed write is logged and noted on the
+    // document ("payment_row_failed"). Never throws.
+    QCoro::Task<void> recordLedgerPayment(QString currency, QString documentId, QString methodCode,
+                                          std::optional<double> tendered, double amount) const;
+    // One ledger row per part not taken through the card provider (that part's
+    // row is the card payment itself), amounts rounded. Never throws.
+    QCoro::Task<void> recordSplitLedger(QString currency, int decimals, QString documentId,
+                                        QList<SplitPart> parts) const;
+    // One confirmed row without a note when the amount is above 0 and a method is given.
+    static QCoro::Task<void> recordConfirmedPayment(std::optional<double> amount, QString currency, QString documentId,
+                                                    std::optional<PaymentMethod> method, PaymentRepo repository);
+    // The total less the document's confirmed payments, rounded, never below 0.
+    static QCoro::Task<double> remainingToPay(int decimals, QString documentId, PaymentRepo repository, double total);
+
+    // ---- card payment outcomes (pos_outcome.cpp) ----
+
+    // A pending sale's document becomes "cancelled" with its history row. Only
+    // a document still "pending" changes: a sale closed meanwhile keeps its
+    // status, stock and payments. True when it was cancelled.
+    QCoro::Task<bool> cancelPendingSale(QString documentId) const;
+    // "pending" or "sent" -> "paid" (fully paid) or "sent", with paid_date, the
+    // method when given, and a status_change row; "sent" staying "sent" writes
+    // nothing. Stock goes out only when the document left "pending": from the
+    // cart lines when given, else from the document's lines.
+    QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
+                                    std::optional<QList<PosCartLine>> lines) const;
+    // Paid within half a unit: "paid" and finalized; else "sent" and partial.
+    QCoro::Task<PosOutcomeApplied> finishAfterPayment(int decimals, QString documentId,
+                                                      std::optional<QList<PosCartLine>> lines,
+                                                      std::optional<QString> methodCode, PaymentRepo repository,
+                                                      double total) const;
+    // The user's answer on the outcome sheet applied to the sale.
+    QCoro::Task<PosOutcomeApplied> applyOutcome(PaymentCollection collection, QString currency, int decimals,
+                                                QString documentId, std::optional<QList<PosCartLine>> lines,
+                                                std::optional<QString> paymentRowId, double total,
+                                                PaymentRepo repository, bool cancelWhenNoAnswer,
+                                                std::optional<PaymentOutcomeResult> result,
+                                                QList<SplitPart> splitParts = {}) const;
+    // Shows the outcome sheet of an unsettled card attempt over the root and
+    // applies the answer; stillOpen when no screen is shown.
+    QCoro::Task<PosOutcomeApplied> askOutcome(Invoice document, QString currency, int decimals, PaymentRepo repository,
+                                              std::optional<QString> paymentRowId, double attempt,
+                                              PaymentCollection collection, bool pending,
+                                              PosOutcomeOptions options = {}) const;
+    // The payment recovery's counter branch: the outcome of a card sale
+    // interrupted by leaving the program, shown over the root.
+    static QCoro::Task<void> resumeInflightSale(InflightPayment marker, JobRepo jobs);
 
 private:
     InvoiceRepo& invoices() const;

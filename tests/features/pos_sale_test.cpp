@@ -1,0 +1,455 @@
+// Counter sales over the in-process stand-in: stock taken out once under the
+// item's lock, the ledger rows of what was paid, and the outcome of a card
+// payment applied to its pending document.
+#include "core/keyed_lock.h"
+#include "data/queries/job_payments_dao.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoice_repo_fixture.h"
+#include "features/jobs/job_repo.h"
+#include "features/payments/payment_flow_ui.h"
+#include "features/pos/pos_sale.h"
+#include "support/qt_print.h"
+
+#include <QWidget>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+using synctest::LogCapture;
+
+class PosSaleTest : public InvoiceRepoFixture {
+protected:
+    void SetUp() override {
+        InvoiceRepoFixture::SetUp();
+        state = ConnectivityState::offline;
+        stock = std::make_unique<InventoryRepo>(repoDeps());
+        stock->setSyncEngine(&engine());
+        sale = std::make_unique<PosSale>(repoDeps(), repo.get(), stock.get());
+        payments = std::make_unique<PaymentRepo>(repoDeps());
+        window = std::make_unique<QWidget>();
+        PaymentFlowUi ui;
+        ui.root = [this] { return rootShown ? window.get() : nullptr; };
+        ui.successToast = [this](QWidget*, QString t) { toasts << QStringLiteral("ok: ") + t; };
+        ui.warningToast = [this](QWidget*, QString t) { toasts << QStringLiteral("warn: ") + t; };
+        ui.errorToast = [this](QWidget*, QString t) { toasts << QStringLiteral("error: ") + t; };
+        ui.outcomeSheet = [this](QWidget*, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
+            sheets.push_back(r);
+            co_return sheetAnswer;
+        };
+        PaymentFlowUi::set(ui);
+    }
+    void TearDown() override {
+        PaymentFlowUi::reset();
+        window.reset();
+        sale.reset();
+        stock.reset();
+        payments.reset();
+        InvoiceRepoFixture::TearDown();
+    }
+
+    // A stock item on the device (synced) and on the backend.
+    void item(const QString& id, qint64 quantity) {
+        exec("INSERT INTO inventory (id, user_id, name, quantity, cost_price, critical_quantity, updated_at, "
+             "is_synced) VALUES (?, ?, ?, ?, 1, 0, '2026-01-01T00:00:00.000000Z', 1)",
+             {id, userId, QStringLiteral("Item ") + id, quantity});
+        if (serverRow("inventory", id)) return;
+        serverInsert("inventory", Json{{"id", id.toStdString()},
+                                       {"user_id", userId.toStdString()},
+                                       {"name", ("Item " + id).toStdString()},
+                                       {"quantity", quantity},
+                                       {"cost_price", 1.0},
+                                       {"critical_quantity", 0}});
+    }
+    qint64 quantityOf(const QString& id) {
+        return query("SELECT quantity FROM inventory WHERE id = ?", {id}).at(0, 0).toInteger();
+    }
+    // A pending counter receipt of `total` selling `quantity` of `itemId`.
+    QString pendingSale(const QString& number, double total, const QString& itemId = QStringLiteral("k"),
+                        double quantity = 1) {
+        Json v = values(number, "pending", "receipt");
+        v["total"] = total;
+        v["currency_code"] = "GBP";
+        v["currency_symbol"] = "£";
+        v["line_items"] =
+            Json::array({Json{{"id", itemId.toStdString()}, {"description", "Key"}, {"quantity", quantity}}});
+        return create(v);
+    }
+    QString payment(const QString& documentId, double amount, PaymentStatus status,
+                    PaymentMethod method = PaymentMethod::card) {
+        RecordPaymentOptions o;
+        o.invoiceId = documentId;
+        return await(payments->recordPayment("GBP", method, status, amount, o));
+    }
+    std::vector<JobPaymentsTableData> rowsOf(const QString& documentId) {
+        return await(db->dao<JobPaymentsDao>().paymentsForInvoice(userId, documentId));
+    }
+    QStringList notesOf(const QString& documentId) {
+        QStringList out;
+        const SqlResult r = query(
+            "SELECT note FROM invoice_history WHERE invoice_id = ? AND type = 'note' ORDER BY rowid", {documentId});
+        for (int i = 0; i < r.rowCount(); ++i) out << r.at(i, 0).toText();
+        return out;
+    }
+    QList<PosCartLine> cartLines(const QString& itemId, qint64 quantity) {
+        InventoryItem i;
+        i.id = itemId;
+        i.name = QStringLiteral("Item ") + itemId;
+        i.price = 10;
+        i.quantity = quantityOf(itemId);
+        return {{i, quantity, 20, std::nullopt}};
+    }
+    PaymentCollection collection() { return PaymentCollection(nullptr, *payments, JobRepo(repoDeps())); }
+    QCoro::Task<PosOutcomeApplied> apply(const QString& id, std::optional<QString> rowId, double total,
+                                         std::optional<PaymentOutcomeResult> result, bool cancelWhenNoAnswer = false,
+                                         std::optional<QList<PosCartLine>> lines = std::nullopt,
+                                         QList<SplitPart> split = {}) {
+        return sale->applyOutcome(collection(), "GBP", 2, id, std::move(lines), std::move(rowId), total, *payments,
+                                  cancelWhenNoAnswer, std::move(result), std::move(split));
+    }
+
+    std::unique_ptr<InventoryRepo> stock;
+    std::unique_ptr<PosSale> sale;
+    std::unique_ptr<PaymentRepo> payments;
+    std::unique_ptr<QWidget> window;
+    bool rootShown = true;
+    QStringList toasts;
+    std::vector<OutcomeSheetRequest> sheets;
+    std::optional<PaymentOutcomeResult> sheetAnswer;
+};
+
+// ---------------------------------------------------------------------------
+// Stock
+
+TEST_F(PosSaleTest, TwoPendingSalesOfOneItemSettledTogetherTakeItsStockOnce) {
+    item("k", 5);
+    const QString first = pendingSale("RCP-0001", 30, "k", 3);
+    const QString second = pendingSale("RCP-0002", 30, "k", 3);
+    payment(first, 30, PaymentStatus::confirmed);
+    payment(second, 30, PaymentStatus::confirmed);
+    // Both started before either has taken its stock.
+    QCoro::Task<bool> a = sale->closePendingSale(first);
+    QCoro::Task<bool> b = sale->closePendingSale(second);
+    EXPECT_TRUE(await(std::move(a)));
+    EXPECT_TRUE(await(std::move(b)));
+    EXPECT_EQ(quantityOf("k"), 2);
+    EXPECT_EQ(stored(first).status, "paid");
+    EXPECT_EQ(stored(second).status, "paid");
+    // Exactly one of them was refused, and says so on its document.
+    const QStringList notes = notesOf(first) + notesOf(second);
+    EXPECT_EQ(notes, QStringList{"stock_deduct_failed"});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM inventory_history WHERE item_id = 'k'").at(0, 0).toInteger(), 1);
+    EXPECT_EQ(KeyedLock::instance().activeKeys(), 0);
+
+    state = ConnectivityState::online;
+    drain();
+    EXPECT_EQ((*serverRow("inventory", "k"))["quantity"], 2);
+    EXPECT_EQ(quantityOf("k"), 2);
+}
+
+TEST_F(PosSaleTest, OneSaleClosedByTwoRunsAtOnceTakesItsStockOnce) {
+    item("k", 5);
+    const QString id = pendingSale("RCP-0001", 10, "k", 2);
+    payment(id, 10, PaymentStatus::confirmed);
+    QCoro::Task<bool> a = sale->closePendingSale(id);
+    QCoro::Task<bool> b = sale->closePendingSale(id);
+    const bool closedA = await(std::move(a));
+    const bool closedB = await(std::move(b));
+    EXPECT_NE(closedA, closedB) << "closed and counted once";
+    EXPECT_EQ(quantityOf("k"), 3);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ? AND type = 'status_change'", {id})
+                  .at(0, 0)
+                  .toInteger(),
+              1);
+}
+
+TEST_F(PosSaleTest, CartLinesTakeTheirQuantityAndSkipFreeLines) {
+    item("k", 4);
+    QList<PosCartLine> lines = cartLines("k", 3);
+    lines.append({newFreePosItem(QStringLiteral("Labour"), 15, 0), 2, 0, std::nullopt});
+    // An item deleted meanwhile: its removal fails and is reported, the other lines still move.
+    InventoryItem gone;
+    gone.id = QStringLiteral("gone");
+    gone.name = QStringLiteral("Gone");
+    gone.quantity = 9;
+    lines.append({gone, 1, 0, std::nullopt});
+    const QString id = pendingSale("RCP-0001", 30);
+    LogCapture log;
+    await(sale->takeStockOutForLines(id, "RCP-0001", lines));
+    EXPECT_EQ(quantityOf("k"), 1);
+    EXPECT_EQ(notesOf(id), QStringList{"stock_deduct_failed"});
+    EXPECT_EQ(log.count("[PosSaleService] stok düşülemedi (gone): "), 1);
+    const Json note =
+        Json::parse(query("SELECT note FROM inventory_history WHERE item_id = 'k'").at(0, 0).toText().toStdString());
+    EXPECT_EQ(note.dump(), R"({"key":"pos.stock_sold","args":["RCP-0001"]})");
+}
+
+TEST(PosRefundLines, CandidatesAndWhatGoesBack) {
+    const QList<InvoiceLineItem> lines = {
+        {"a", "A", 3, "pcs", 10, 30, 20, 30, 4},
+        {"b", "B", 2.5, "pcs", 1, 2.5, 0, 2.5, 0},
+        {"", "Note", 1, "pcs", 0, 0, 0, 0, 0},
+        {"c", "C", 0.4, "pcs", 1, 0.4, 0, 0.4, 0},
+        {"pos_free_1_1", "Labour", 1, "pcs", 15, 15, 0, 15, 0},
+    };
+    const QList<JobUsedItem> candidates = refundStockCandidates(lines, {{"a", 1}, {"b", 3}});
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0].id, "a");
+    EXPECT_EQ(candidates[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(candidates[0].costPerItem, 4);
+    EXPECT_DOUBLE_EQ(candidates[0].price, 10);
+    EXPECT_EQ(candidates[0].taxRate, 20.0);
+    EXPECT_EQ(candidates[1].id, "pos_free_1_1");
+    const QList<JobUsedItem> back = refundRestockLines(candidates, {{"a", 1}, {"pos_free_1_1", 1}});
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].id, "a");
+    EXPECT_EQ(back[0].quantity, 1);
+    EXPECT_TRUE(refundRestockLines(candidates, {}).isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Ledger rows
+
+TEST_F(PosSaleTest, ASplitWritesARowForEachPartNotTakenByTheCardRoute) {
+    const QString id = pendingSale("RCP-0001", 35);
+    await(sale->recordSplitLedger(
+        "GBP", 2, id,
+        {{"CASH", 10, 20.0, false}, {"CARD", 20, std::nullopt, true}, {"TRANSFER", 5.004, std::nullopt, false}}));
+    const std::vector<JobPaymentsTableData> rows = rowsOf(id);
+    ASSERT_EQ(rows.size(), 2u);
+    QMap<QString, JobPaymentsTableData> byMethod;
+    for (const JobPaymentsTableData& r : rows) byMethod.insert(r.method, r);
+    ASSERT_TRUE(byMethod.contains("CASH") && byMethod.contains("TRANSFER"));
+    EXPECT_DOUBLE_EQ(byMethod["CASH"].amount, 10);
+    EXPECT_EQ(byMethod["CASH"].status, "confirmed");
+    EXPECT_EQ(byMethod["CASH"].note, QString(R"({"tendered":20.0,"change":10.0})"));
+    EXPECT_DOUBLE_EQ(byMethod["TRANSFER"].amount, 5);
+    EXPECT_EQ(byMethod["TRANSFER"].note, std::nullopt);
+    // Both wait in the queue for the backend.
+    int queued = 0;
+    for (const SyncQueueTableData& op : queue()) queued += op.tableName_ == "job_payments";
+    EXPECT_EQ(queued, 2);
+}
+
+TEST_F(PosSaleTest, TheCashNoteKeepsThePlainDifferenceAndBadRowsAreNotWritten) {
+    const QString id = pendingSale("RCP-0001", 37.4);
+    await(sale->recordLedgerPayment("GBP", id, "cash", 50.0, 37.4));
+    await(sale->recordLedgerPayment("GBP", id, "CHEQUE", std::nullopt, 10));
+    await(sale->recordLedgerPayment("GBP", id, "CARD", std::nullopt, 0));
+    const std::vector<JobPaymentsTableData> rows = rowsOf(id);
+    ASSERT_EQ(rows.size(), 1u);
+    const Json note = Json::parse(rows[0].note.value_or("{}").toStdString());
+    EXPECT_EQ(note["tendered"].get<double>(), 50.0);
+    EXPECT_EQ(note["change"].get<double>(), 50.0 - 37.4);  // not rounded
+    EXPECT_EQ(rows[0].method, "CASH");
+    EXPECT_DOUBLE_EQ(await(PosSale::remainingToPay(2, id, *payments, 40)), 2.6);
+    EXPECT_DOUBLE_EQ(await(PosSale::remainingToPay(2, id, *payments, 30)), 0);
+}
+
+TEST_F(PosSaleTest, ALedgerRowThatCannotBeWrittenIsNotedAndTheSaleStands) {
+    const QString id = pendingSale("RCP-0001", 10);
+    exec("DROP TABLE job_payments");
+    LogCapture log;
+    await(sale->recordLedgerPayment("GBP", id, "CASH", std::nullopt, 10));
+    EXPECT_EQ(log.count("[PosSaleService] defter satırı yazılamadı: "), 1);
+    EXPECT_EQ(notesOf(id), QStringList{"payment_row_failed"});
+    EXPECT_EQ(stored(id).status, "pending");
+}
+
+// ---------------------------------------------------------------------------
+// Card outcomes
+
+TEST_F(PosSaleTest, AnAttemptThatWentThroughAfterAllFinishesTheSale) {
+    item("k", 5);
+    const QString id = pendingSale("RCP-0007", 20);
+    const QString row = payment(id, 20, PaymentStatus::pending);
+    PaymentOutcomeResult went;
+    went.action = PaymentOutcomeAction::confirmedBySumUp;
+    const PosOutcomeApplied outcome = await(apply(id, row, 20, went, false, cartLines("k", 2)));
+    EXPECT_EQ(outcome, PosOutcomeApplied::finalized);
+    EXPECT_EQ(rowsOf(id).at(0).status, "confirmed");
+    EXPECT_EQ(stored(id).status, "paid");
+    EXPECT_TRUE(stored(id).paidDate.has_value());
+    EXPECT_EQ(quantityOf("k"), 3);
+    await(showPosOutcomeToast(outcome, InvoiceRepo::fromRow(stored(id)), 2, *payments));
+    EXPECT_EQ(toasts, QStringList{"ok: Sale RCP-0007 completed"});
+}
+
+TEST_F(PosSaleTest, OutcomesOfTheSheet) {
+    struct Case {
+        const char* name;
+        double confirmedBefore;  // a confirmed row already on the document
+        std::optional<PaymentOutcomeResult> answer;
+        bool withRow;  // the attempt's pending CARD row is known
+        bool cancelWhenNoAnswer;
+        PosOutcomeApplied outcome;
+        const char* status;
+        qint64 stockAfter;
+        const char* toast;
+    };
+    auto answer = [](PaymentOutcomeAction a, std::optional<double> amount = {}, std::optional<PaymentMethod> m = {},
+                     std::optional<double> rest = {}, std::optional<PaymentMethod> restMethod = {},
+                     std::optional<QString> code = {}) {
+        PaymentOutcomeResult r;
+        r.action = a;
+        r.amount = amount;
+        r.method = m;
+        r.restAmount = rest;
+        r.restMethod = restMethod;
+        r.linkCode = code;
+        return std::optional<PaymentOutcomeResult>(r);
+    };
+    using A = PaymentOutcomeAction;
+    const Case cases[] = {
+        {"99.99 of 100 is partly paid", 0, answer(A::recordedManually, 99.99, PaymentMethod::cash), false, false,
+         PosOutcomeApplied::partial, "sent", 3, "warn: Partly paid: £0,01 is still open"},
+        {"cash 60 and transfer 40 pay it", 0,
+         answer(A::recordedManually, 60, PaymentMethod::cash, 40, PaymentMethod::transfer), false, false,
+         PosOutcomeApplied::finalized, "paid", 3, "ok: Sale RCP-0001 completed"},
+        {"went through, no row known: the open rest as a card row", 30, answer(A::confirmedBySumUp), false, false,
+         PosOutcomeApplied::finalized, "paid", 3, "ok: Sale RCP-0001 completed"},
+        {"closed without an answer after a cancelled attempt", 0, std::nullopt, true, true, PosOutcomeApplied::dropped,
+         "cancelled", 5, "warn: No payment was taken, so sale RCP-0001 was cancelled"},
+        {"closed without an answer", 0, std::nullopt, true, false, PosOutcomeApplied::stillOpen, "pending", 5,
+         "warn: Sale RCP-0001 is still waiting for its payment"},
+        {"an invoice is not offered here", 0, answer(A::createInvoice), true, false, PosOutcomeApplied::stillOpen,
+         "pending", 5, "warn: Sale RCP-0001 is still waiting for its payment"},
+        {"retry", 0, answer(A::retry), true, false, PosOutcomeApplied::retry, "pending", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM inventory");
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        item("k", 5);
+        toasts.clear();
+        const QString id = pendingSale("RCP-0001", 100, "k", 2);
+        if (c.confirmedBefore > 0) payment(id, c.confirmedBefore, PaymentStatus::confirmed, PaymentMethod::cash);
+        std::optional<QString> row;
+        if (c.withRow) row = payment(id, 100, PaymentStatus::pending);
+        const PosOutcomeApplied outcome = await(apply(id, row, 100, c.answer, c.cancelWhenNoAnswer));
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(stored(id).status, c.status);
+        EXPECT_EQ(stored(id).paidDate.has_value(), QString(c.status) == "paid");
+        EXPECT_EQ(quantityOf("k"), c.stockAfter);
+        await(showPosOutcomeToast(outcome, InvoiceRepo::fromRow(stored(id)), 2, *payments));
+        EXPECT_EQ(toasts.join('|'), c.toast);
+    }
+}
+
+TEST_F(PosSaleTest, TheFirstManualMethodBecomesTheDocumentsMethod) {
+    const QString id = pendingSale("RCP-0001", 100);
+    PaymentOutcomeResult r;
+    r.action = PaymentOutcomeAction::recordedManually;
+    r.amount = 60;
+    r.method = PaymentMethod::cash;
+    r.restAmount = 40;
+    r.restMethod = PaymentMethod::transfer;
+    await(apply(id, std::nullopt, 100, r));
+    EXPECT_EQ(stored(id).paymentMethod, "CASH");
+    EXPECT_EQ(rowsOf(id).size(), 2u);
+}
+
+TEST_F(PosSaleTest, ALinkCodeWaitsOnAPendingRow) {
+    PaymentOutcomeResult link;
+    link.action = PaymentOutcomeAction::paymentLinkSent;
+    link.linkCode = QStringLiteral(" TX123456 ");
+    // With the attempt's row: the code goes onto it.
+    const QString id = pendingSale("RCP-0001", 50);
+    const QString row = payment(id, 50, PaymentStatus::pending);
+    EXPECT_EQ(await(apply(id, row, 50, link)), PosOutcomeApplied::linkSaved);
+    ASSERT_EQ(rowsOf(id).size(), 1u);
+    EXPECT_EQ(rowsOf(id)[0].status, "pending");
+    EXPECT_EQ(rowsOf(id)[0].providerRef, QString("TX123456"));
+    EXPECT_EQ(stored(id).status, "pending");
+    // Without one: a new pending card row of what is open, for the card-reader app.
+    const QString other = pendingSale("RCP-0002", 50);
+    payment(other, 20, PaymentStatus::confirmed, PaymentMethod::cash);
+    EXPECT_EQ(await(apply(other, std::nullopt, 50, link)), PosOutcomeApplied::linkSaved);
+    std::optional<JobPaymentsTableData> pending;
+    for (const JobPaymentsTableData& r : rowsOf(other))
+        if (r.status == "pending") pending = r;
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_DOUBLE_EQ(pending->amount, 30);
+    EXPECT_EQ(pending->method, "CARD");
+    EXPECT_EQ(pending->provider, QString("sumup"));
+    EXPECT_EQ(pending->providerRef, QString("TX123456"));
+    EXPECT_EQ(stored(other).status, "pending");
+}
+
+TEST_F(PosSaleTest, CancellingChangesOnlyASaleStillPending) {
+    item("k", 5);
+    const QString id = pendingSale("RCP-0001", 10, "k", 2);
+    payment(id, 10, PaymentStatus::confirmed);
+    // The reconciler closed it meanwhile: paid, stock out, payment confirmed.
+    ASSERT_TRUE(await(sale->closePendingSale(id)));
+    EXPECT_FALSE(await(sale->cancelPendingSale(id)));
+    EXPECT_EQ(stored(id).status, "paid");
+    EXPECT_EQ(quantityOf("k"), 3);
+    EXPECT_EQ(rowsOf(id).at(0).status, "confirmed");
+    // A sale still pending is cancelled, with its history row, and no stock moves.
+    const QString open = pendingSale("RCP-0002", 10, "k", 2);
+    EXPECT_TRUE(await(sale->cancelPendingSale(open)));
+    EXPECT_EQ(stored(open).status, "cancelled");
+    EXPECT_EQ(quantityOf("k"), 3);
+    const SqlResult h = query(
+        "SELECT old_status, new_status FROM invoice_history WHERE invoice_id = ? AND type = 'status_change'", {open});
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.at(0, 0).toText(), "pending");
+    EXPECT_EQ(h.at(0, 1).toText(), "cancelled");
+}
+
+TEST_F(PosSaleTest, ASentSaleMovesOnToPaidWithoutTakingStockAgain) {
+    item("k", 5);
+    const QString id = pendingSale("RCP-0001", 100, "k", 2);
+    payment(id, 50, PaymentStatus::confirmed, PaymentMethod::cash);
+    EXPECT_EQ(await(sale->finishAfterPayment(2, id, std::nullopt, std::nullopt, *payments, 100)),
+              PosOutcomeApplied::partial);
+    EXPECT_EQ(stored(id).status, "sent");
+    EXPECT_EQ(quantityOf("k"), 3);
+    // Still short: "sent" stays "sent" and nothing is written.
+    const qint64 historyBefore = query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger();
+    await(sale->setPaidStatus(false, id, std::nullopt, std::nullopt));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger(), historyBefore);
+    payment(id, 50, PaymentStatus::confirmed, PaymentMethod::cash);
+    EXPECT_EQ(await(sale->finishAfterPayment(2, id, std::nullopt, QStringLiteral("CASH"), *payments, 100)),
+              PosOutcomeApplied::finalized);
+    EXPECT_EQ(stored(id).status, "paid");
+    EXPECT_EQ(quantityOf("k"), 3);
+}
+
+TEST_F(PosSaleTest, TheSheetIsAskedOnlyWhileAScreenIsShown) {
+    const QString id = pendingSale("RCP-0001", 40);
+    const QString row = payment(id, 40, PaymentStatus::pending);
+    payment(id, 5, PaymentStatus::confirmed, PaymentMethod::cash);
+    PaymentOutcomeResult went;
+    went.action = PaymentOutcomeAction::confirmedBySumUp;
+    sheetAnswer = went;
+    rootShown = false;
+    const Invoice document = InvoiceRepo::fromRow(stored(id));
+    EXPECT_EQ(await(sale->askOutcome(document, "GBP", 2, *payments, row, 35, collection(), true)),
+              PosOutcomeApplied::stillOpen);
+    EXPECT_TRUE(sheets.empty());
+    rootShown = true;
+    EXPECT_EQ(await(sale->askOutcome(document, "GBP", 2, *payments, row, 35, collection(), true)),
+              PosOutcomeApplied::finalized);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(sheets[0].isPending);
+    EXPECT_TRUE(sheets[0].hideInvoiceOffer);
+    EXPECT_FALSE(sheets[0].succeeded);
+    EXPECT_DOUBLE_EQ(sheets[0].paid, 5);
+    EXPECT_DOUBLE_EQ(sheets[0].attempt, 35);
+    EXPECT_DOUBLE_EQ(sheets[0].total, 40);
+    EXPECT_EQ(stored(id).status, "paid");
+}
+
+TEST(PosFailedRows, OnlyAFailedRowIsFailed) {
+    JobPaymentsTableData row;
+    row.status = QStringLiteral("failed");
+    EXPECT_TRUE(isFailedPaymentRow(row));
+    row.status = QStringLiteral("pending");
+    EXPECT_FALSE(isFailedPaymentRow(row));
+}
+
+}  // namespace
+}  // namespace qw
