@@ -215,6 +215,8 @@ protected:
             asked << name;
             co_return confirmAnswer;
         };
+        deps.chooseDocument = chooseDocument;
+        deps.markSent = markSent;
         auto* screen = new ClientDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -252,6 +254,8 @@ protected:
     InvoiceSettings business;
     QStringList asked;
     bool confirmAnswer = true;
+    std::function<QCoro::Task<std::optional<EmailedDocument>>(Client, bool)> chooseDocument;
+    std::function<QCoro::Task<bool>(QString)> markSent;
 };
 
 TEST_F(ClientDetailTest, AnUnknownClientShowsNotFoundWithoutActions) {
@@ -603,6 +607,98 @@ TEST_F(ClientDetailTest, MapsAndSharingTheBusinessAddress) {
     auto call = test::track(s->callClient());
     ASSERT_TRUE(waitUntil([&] { return call->done; }));
     EXPECT_EQ(shownToast(), en("clients.no_phone_for_contact"));
+}
+
+TEST_F(ClientDetailTest, EmailingOffersInvoiceOrQuoteAndADraftAsksToBeMarkedSent) {
+    addClient(QStringLiteral("c1"), ", email", ", 'ann@example.test'");
+    addClient(QStringLiteral("c2"));
+    QList<bool> chosen;  // the quote flag of each chooser opened
+    std::optional<EmailedDocument> chooserResult;
+    chooseDocument = [&](Client client, bool isQuote) -> QCoro::Task<std::optional<EmailedDocument>> {
+        EXPECT_EQ(client.id, "c1");
+        chosen << isQuote;
+        co_return chooserResult;
+    };
+    enum class Mark { accepted, refused, fails };
+    Mark mark = Mark::accepted;
+    QStringList marked;
+    markSent = [&](QString id) -> QCoro::Task<bool> {
+        marked << id;
+        if (mark == Mark::fails) throw std::runtime_error("disk full");
+        co_return mark == Mark::accepted;
+    };
+
+    // No e-mail address: the warning, no sheet.
+    ClientDetailScreen* noMail = open(QStringLiteral("c2"));
+    noMail->showEmailOptions();
+    EXPECT_EQ(shownToast(), en("clients.no_email_for_contact"));
+    EXPECT_EQ(topSheet(window.get()), nullptr);
+    delete noMail;
+
+    // The sheet: invoice first, then quote.
+    ClientDetailScreen* s = open(QStringLiteral("c1"));
+    s->showEmailOptions();
+    clock->advance(300);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    QList<TappableSurface*> rows = sheet->findChildren<TappableSurface*>("actionRow");
+    ASSERT_EQ(rows.size(), 2);
+    test::mouseClick(rows[1]);
+    clock->advance(300);
+    ASSERT_TRUE(waitUntil([&] { return chosen.size() == 1; }));
+    EXPECT_TRUE(chosen[0]) << "the second entry sends a quote";
+
+    const EmailedDocument draft{QStringLiteral("i1"), QStringLiteral("draft")};
+    const struct {
+        const char* name;
+        std::optional<EmailedDocument> result;
+        std::optional<const char*> answer;  // the button pressed; none: no question expected
+        Mark mark;
+        const char* toast;  // nullptr: none
+        int marks;
+    } cases[] = {
+        {"a draft, yes: marked", draft, "common.yes", Mark::accepted, "invoices.sent", 1},
+        {"a draft, no: left as it is", draft, "common.no", Mark::accepted, nullptr, 0},
+        {"a sent invoice: no question", EmailedDocument{QStringLiteral("i1"), QStringLiteral("sent")}, std::nullopt,
+         Mark::accepted, nullptr, 0},
+        {"a quote or going back: no question", std::nullopt, std::nullopt, Mark::accepted, nullptr, 0},
+        {"the draft left draft meanwhile: no success", draft, "common.yes", Mark::refused,
+         "invoices.invalid_transition", 1},
+        {"the mark fails: the error", draft, "common.yes", Mark::fails, "common.error", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToast();
+        test::AnimClock::flushDeletes();
+        marked.clear();
+        chooserResult = c.result;
+        mark = c.mark;
+        auto flow = test::track(s->emailDocument(false));
+        clock->advance(300);
+        if (c.answer) {
+            BottomSheet* question = topSheet(window.get());
+            ASSERT_TRUE(question);
+            AppButton* button = nullptr;
+            for (AppButton* b : question->findChildren<AppButton*>())
+                if (b->label() == en(*c.answer)) button = b;
+            ASSERT_TRUE(button);
+            test::mouseClick(button);
+            clock->advance(300);
+        } else {
+            EXPECT_EQ(topSheet(window.get()), nullptr);
+        }
+        ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+        EXPECT_EQ(marked.size(), c.marks);
+        if (c.marks) {
+            EXPECT_EQ(marked[0], "i1");
+        }
+        if (c.toast) {
+            EXPECT_EQ(shownToast(), en(c.toast));
+        } else {
+            EXPECT_EQ(currentToastEntry(), nullptr);
+        }
+        clock->advance(300);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/dashboard_pieces.h"
 #include "ui/display/detail_cards.h"
@@ -787,15 +788,79 @@ void ClientDetailScreen::openClientInMaps() {
     if (!openInMaps(search, opener())) showErrorToast(this, tx("common.error"));
 }
 
+ClientEmailTools ClientDetailScreen::emailTools() const {
+    return deps_.emailTools.complete() ? deps_.emailTools : ClientEmailTools::shared();
+}
+
 void ClientDetailScreen::showEmailOptions() {
     if (!client_ || client_->email.isEmpty()) {
         showWarningToast(this, tx("clients.no_email_for_contact"));
         return;
     }
-    // Until the document chooser is plugged in, the e-mail program opens addressed to the client.
-    const QUrl mail = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client_->email, "@"), QUrl::StrictMode);
-    if (!opener().canOpenUrl(mail) || !opener().openUrlIn(mail, UrlLaunchMode::platformDefault))
-        showErrorToast(this, tx("common.error"));
+    if (!emailTools().complete() && !deps_.chooseDocument) {
+        // No document can be sent without the e-mail hand-off: the e-mail program opens
+        // addressed to the client instead.
+        const QUrl mail = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client_->email, "@"), QUrl::StrictMode);
+        if (!opener().canOpenUrl(mail) || !opener().openUrlIn(mail, UrlLaunchMode::platformDefault))
+            showErrorToast(this, tx("common.error"));
+        return;
+    }
+    QPointer<ClientDetailScreen> self(this);
+    auto item = [self](const char* icon, const char* label, const ColorRole& color, bool isQuote) {
+        ActionSheetItem entry;
+        entry.icon = QString::fromLatin1(icon);
+        entry.label = tx(label);
+        entry.color = color();
+        entry.onTap = [self, isQuote] {
+            if (self) detach(self->emailDocument(isQuote), self, QStringLiteral("ClientDetail"));
+        };
+        return entry;
+    };
+    const QList<ActionSheetItem> items = {item("receipt_long", "clients.email_send_invoice", CP::email, false),
+                                          item("format_quote", "clients.email_send_quote", CP::quote, true)};
+    detach(showActionSheet(items, this,
+                           ActionSheetHeader{QStringLiteral("email"), tx("clients.email_sheet_title"), client_->email}),
+           this, QStringLiteral("ClientDetail"));
+}
+
+QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
+    if (!client_) co_return;
+    QPointer<ClientDetailScreen> self(this);
+    std::optional<EmailedDocument> sent;
+    if (deps_.chooseDocument) {
+        QCoro::Task<std::optional<EmailedDocument>> choosing = deps_.chooseDocument(*client_, isQuote);
+        sent = co_await std::move(choosing);
+    } else if (deps_.router) {
+        ClientEmailDocSelection::Deps chooser{deps_.emailSources, emailTools()};
+        QCoro::Task<std::optional<EmailedDocument>> choosing =
+            ClientEmailDocSelection::open(*deps_.router, *client_, isQuote, chooser);
+        sent = co_await std::move(choosing);
+    }
+    if (!self || self->closed_ || !sent || sent->status != QLatin1String("draft")) co_return;
+    ConfirmOptions ask;
+    ask.dismissible = false;
+    ask.confirmLabel = tx("common.yes");
+    ask.showCancel = true;
+    ask.cancelLabel = tx("common.no");
+    QCoro::Task<std::optional<bool>> asking =
+        showConfirmSheet(self, tx("invoices.mark_sent_after_email"), tx("invoices.mark_as_sent"), ask);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!answer.value_or(false) || !self || self->closed_) co_return;
+    try {
+        const QString id = sent->documentId;
+        QCoro::Task<bool> marking =
+            self->deps_.markSent ? self->deps_.markSent(id) : InvoiceRepo::instance().markSent(id);
+        const bool marked = co_await std::move(marking);
+        if (!self || self->closed_) co_return;
+        // The document may have left draft meanwhile: a refused change is no success.
+        if (marked)
+            showSuccessToast(self, tx("invoices.sent"));
+        else
+            showErrorToast(self, tx("invoices.invalid_transition"));
+    } catch (...) {
+        debugLog(QStringLiteral("[ClientDetail] Mark invoice as sent error: ") + errorText(std::current_exception()));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
 }
 
 }  // namespace qw

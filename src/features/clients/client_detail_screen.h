@@ -5,6 +5,7 @@
 #include "core/invoice_settings.h"
 #include "data/queries/list_stream.h"
 #include "features/clients/client.h"
+#include "features/clients/client_email_doc_selection.h"
 #include "features/clients/client_repo.h"
 #include "features/todos/todo_repo.h"
 #include "platform/desktop_opener.h"
@@ -97,6 +98,14 @@ struct ClientDetailDeps {
     DesktopOpener* opener = nullptr;
     // The delete's confirmation; the shared client delete question when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
+    // E-mailing a document: the tools (ClientEmailTools::shared() when incomplete; with none
+    // registered the e-mail program opens addressed to the client) and where the chooser reads.
+    ClientEmailTools emailTools;
+    EmailDocSources emailSources;
+    // Opens the chooser and completes with its result; pushed on `router` when unset.
+    std::function<QCoro::Task<std::optional<EmailedDocument>>(Client client, bool isQuote)> chooseDocument;
+    // Marks the e-mailed draft as sent; the invoice repository's when unset.
+    std::function<QCoro::Task<bool>(QString invoiceId)> markSent;
 };
 
 class ClientDetailScreen : public AppScaffold {
@@ -117,6 +126,8 @@ public:
     QCoro::Task<void> shareBusinessAddress();
     void openClientInMaps();
     void showEmailOptions();
+    // The chooser for the client's invoices or quotes, then the mark-as-sent question after a draft.
+    QCoro::Task<void> emailDocument(bool isQuote);
 
     // What the page shows now (null when absent).
     AppButton* editButton() const { return edit_; }
@@ -148,6 +159,7 @@ private:
     bool moduleEnabled(const QString& module) const;
     InvoiceSettings settings() const;
     DesktopOpener& opener() const;
+    ClientEmailTools emailTools() const;
     void go(const QString& location) const;
     void closePage();
 

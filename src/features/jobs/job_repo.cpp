@@ -113,4 +113,15 @@ QCoro::Task<std::vector<Job>> JobRepo::listJobs(std::optional<QString> status) c
     co_return jobs;
 }
 
+QCoro::Task<std::vector<Job>> JobRepo::jobsForClient(QString clientId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<Job>{};
+    QCoro::Task<std::vector<JobsTableData>> read = database().dao<JobsDao>().forClient(*userId, std::move(clientId));
+    const std::vector<JobsTableData> rows = co_await std::move(read);
+    std::vector<Job> jobs;
+    jobs.reserve(rows.size());
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    co_return jobs;
+}
+
 }  // namespace qw

@@ -116,6 +116,8 @@ public:
     // The signed-in user's live jobs in table order; with a non-empty status
     // only those of that status (any case). Signed out: none.
     QCoro::Task<std::vector<Job>> listJobs(std::optional<QString> status = std::nullopt) const;
+    // The signed-in user's live jobs of the client, in no set order. Signed out: none.
+    QCoro::Task<std::vector<Job>> jobsForClient(QString clientId) const;
 
     // ---- writes (job_writes.cpp) ----
 
