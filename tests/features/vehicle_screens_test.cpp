@@ -3,13 +3,16 @@
 // colour choice, file picks and how it opens a file that is not stored yet.
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/sync/deleted_elsewhere.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicle_tile.h"
 #include "platform/file_picker.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
@@ -20,7 +23,9 @@
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -307,6 +312,93 @@ TEST_F(VehicleScreensTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
     settle();
     EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
     EXPECT_EQ(toursAsked, QStringList{kVehicleAddTour});
+}
+
+// A vehicle deleted elsewhere while its form is open: the input becomes a new vehicle only
+// while its owner is still there (asked before the question and again after the answer); its
+// photos come back from their local copies and the missing one is counted.
+TEST_F(VehicleScreensTest, ADeletedVehiclesInputIsKeptOnlyWhileItsOwnerIsThere) {
+    QTemporaryDir files;
+    const QString kept = files.filePath(QStringLiteral("front.jpg"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg bytes");
+    }
+    const QString images = QStringLiteral(R"(["%1", "%2"])").arg(kept, files.filePath(QStringLiteral("gone.jpg")));
+    const struct {
+        const char* name;
+        bool ownerGoesBeforeTheAnswer;
+    } cases[] = {
+        {"the owner stays: a new vehicle with one file lost", false},
+        {"the owner goes meanwhile: the notice and the form closes", true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletedRecordGuard::resetInstance();
+        const QString vehicleId = QStringLiteral("v%1").arg(++round);
+        const QString clientId = QStringLiteral("c%1").arg(round);
+        exec("INSERT INTO clients (id, user_id, name) VALUES (?, ?, 'Ann Baker')", {clientId, userId});
+        addVehicle(vehicleId, QStringLiteral(", client_id, client_name, images"),
+                   {clientId, QStringLiteral("Ann Baker"), images});
+        withRouter();
+        auto opened = test::track(AddVehicleScreen::open(*router, vehicleId, std::nullopt, nullptr, repo()));
+        settle();
+        auto* screen = qobject_cast<AddVehicleScreen*>(router->currentPage());
+        ASSERT_TRUE(screen);
+        QPointer<VehicleFormState> form = screen->form();
+        ASSERT_TRUE(waitUntil([&] { return form->clientId() == clientId; }));
+
+        exec("UPDATE vehicles SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {vehicleId});
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* s = topSheet(window.get());
+            return s && !s->isClosing();
+        }));
+        if (c.ownerGoesBeforeTheAnswer)
+            exec("UPDATE clients SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {clientId});
+        clock->advance(500);
+        settle();
+        BottomSheet* question = topSheet(window.get());
+        ASSERT_TRUE(question);
+        AppButton* keep = nullptr;
+        for (AppButton* b : question->findChildren<AppButton*>())
+            if (b->label() == en("sync.deleted_editing_recreate")) keep = b;
+        ASSERT_TRUE(keep);
+        test::mouseClick(keep);
+        clock->advance(500);
+        settle();
+
+        const QList<DeletedElsewhereOverlay*> cards = window->findChildren<DeletedElsewhereOverlay*>();
+        if (c.ownerGoesBeforeTheAnswer) {
+            EXPECT_EQ(cards.size(), 1) << "closed with the notice instead";
+            ASSERT_TRUE(form);
+            EXPECT_TRUE(form->isEdit());
+        } else {
+            EXPECT_TRUE(cards.isEmpty());
+            ASSERT_TRUE(form);
+            EXPECT_FALSE(form->isEdit());
+            EXPECT_TRUE(form->attachments().photoUrls.isEmpty());
+            ASSERT_EQ(form->attachments().newPhotos.size(), 1);
+            EXPECT_EQ(form->attachments().newPhotos[0], "jpeg bytes");
+            BottomSheet* moved = topSheet(window.get());
+            ASSERT_TRUE(moved);
+            QStringList texts;
+            for (AppText* t : moved->findChildren<AppText*>()) texts << t->text();
+            EXPECT_TRUE(texts.contains(deletedMovedBody(1))) << texts.join('|').toStdString();
+        }
+        for (DeletedElsewhereOverlay* card : cards) delete card;
+        for (int i = 0; i < 3 && topSheet(window.get()); ++i) {
+            topSheet(window.get())->closeWithoutValue();
+            clock->advance(500);
+            settle();
+        }
+        ASSERT_EQ(topSheet(window.get()), nullptr);
+        router.reset();
+        stack = nullptr;
+        test::AnimClock::flushDeletes();
+        settle();
+    }
 }
 
 }  // namespace

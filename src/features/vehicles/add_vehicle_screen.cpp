@@ -8,6 +8,7 @@
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
+#include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_titles.h"
@@ -306,12 +307,17 @@ void VehicleFormState::armGuard(QWidget* page) {
     if (!router_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-    hooks.recreate = [this]() -> QCoro::Task<int> {
-        QCoro::Task<bool> made = recreate();
-        co_await std::move(made);
-        co_return 0;
+    // Input of a vehicle whose owner went too has nobody to belong to: asked before the
+    // question and again after the answer, as the owner may go meanwhile.
+    hooks.mayRecreate = [this]() -> QCoro::Task<bool> {
+        const ClientRepo clients(deps_.repo.deps());
+        QCoro::Task<bool> may = canRecreateForLinkedClient(clientId_, [clients](QString id) -> QCoro::Task<bool> {
+            QCoro::Task<std::optional<Client>> found = clients.getClient(std::move(id));
+            co_return (co_await std::move(found)).has_value();
+        });
+        co_return co_await std::move(may);
     };
+    hooks.recreate = [this]() -> QCoro::Task<int> { return recreate(); };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Vehicle>(
         recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
@@ -363,14 +369,14 @@ QCoro::Task<void> VehicleFormState::loadVehicle() {
     showBody();
 }
 
-QCoro::Task<bool> VehicleFormState::recreate() {
+QCoro::Task<int> VehicleFormState::recreate() {
     // Kept as a new vehicle: the files come back from their local copies.
     recordForm_->switchToNewRecord();
-    recreateAttachments(files_, RecreateRule::vehicle());
+    const int lost = recreateAttachments(files_, RecreateRule::vehicle());
     rebuildAttachments();
     rebuildMainPhoto();
     showBody();
-    co_return true;
+    co_return lost;
 }
 
 void VehicleFormState::fillFrom(const Vehicle& v) {

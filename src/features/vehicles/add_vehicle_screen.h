@@ -162,7 +162,8 @@ private:
     void maybeStartTour();
     void armGuard(QWidget* page);
     bool closed() const;
-    QCoro::Task<bool> recreate();
+    // Returns how many stored files had no local copy.
+    QCoro::Task<int> recreate();
 
     std::optional<QString> vehicleId_;
     VehicleFormDeps deps_;
