@@ -4,6 +4,7 @@
 #include "features/clients/client_email_doc_selection.h"
 #include "support/await_task.h"
 #include "sync/sync_fixture.h"
+#include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/lists/row_list_view.h"
 #include "ui/toast.h"
@@ -11,6 +12,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QCoroTimer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -294,6 +296,37 @@ TEST_F(ClientEmailDocTest, QuoteSendsEndWithoutAnInvoiceAndADismissedLineQuestio
             EXPECT_FALSE(page->sendingCover()->isVisible());
         }
         delete page;
+    }
+}
+
+// Pushed on a router, the chooser leaves its page once a send went out and hands back the
+// invoice; going back instead gives nothing.
+TEST_F(ClientEmailDocTest, OpenedOnARouterItPopsAfterTheSendAndGivesTheInvoiceBack) {
+    invoice("i1", "INV-7", "sent", "2026-03-02");
+    auto* stack = new QStackedWidget;
+    window->layout()->addWidget(stack);
+    AppRouter router(stack);
+    router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QWidget; });
+    router.go(QStringLiteral("/"));
+    for (const bool goBack : {false, true}) {
+        SCOPED_TRACE(goBack ? "back" : "sent");
+        auto chosen = test::track(ClientEmailDocSelection::open(router, ann(), false, {sources(), mail.tools()}));
+        ClientEmailDocSelection* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = qobject_cast<ClientEmailDocSelection*>(router.currentPage());
+            return page && !page->loading();
+        }));
+        if (goBack)
+            router.popWithoutValue();
+        else
+            await(page->sendEntry(0));
+        ASSERT_TRUE(waitUntil([&] { return chosen->done; }));
+        EXPECT_EQ(qobject_cast<ClientEmailDocSelection*>(router.currentPage()), nullptr);
+        if (goBack) {
+            EXPECT_FALSE(chosen->value.has_value());
+        } else {
+            EXPECT_EQ(chosen->value, (EmailedDocument{QStringLiteral("i1"), QStringLiteral("sent")}));
+        }
     }
 }
 
