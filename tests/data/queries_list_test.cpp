@@ -165,6 +165,9 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     const auto invoiceOrder = invoiceSortOrder(InvoiceSort::recent);
     invoiceQuery.sortColumn = invoiceOrder.column;
     invoiceQuery.descending = invoiceOrder.descending;
+    InvoiceListQuery clientInvoiceQuery = invoiceQuery;
+    clientInvoiceQuery.clientId = QStringLiteral("c1");
+    clientInvoiceQuery.documentType = QStringLiteral("invoice");
     VaultRowsQuery vaultQuery;
     vaultQuery.userId = QStringLiteral("u1");
     auto stockQuery = [&](InventorySort sort) {
@@ -192,6 +195,7 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
         {"idx_jobs_user_scheduled", withoutSearch(JobsDao::listStatement(jobQuery))},
         {"idx_vehicles_user_recent", withoutSearch(VehiclesDao::listStatement(vehicleQuery))},
         {"idx_invoices_user_date", withoutSearch(InvoicesDao::listStatement(invoiceQuery))},
+        {"idx_invoices_user_client_date", withoutSearch(InvoicesDao::listStatement(clientInvoiceQuery))},
         {"idx_clients_user_recent", recentOf("clients")},
         {"idx_inventory_user_recent", stockQuery(InventorySort::recent)},
         {"idx_inventory_user_name", stockQuery(InventorySort::nameAz)},

@@ -191,6 +191,10 @@ const QStringList& lookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_scheduled ON jobs (user_id, scheduled_date DESC, id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_invoices_user_date ON invoices (user_id, invoice_date DESC, id)"),
+        // One client's documents in the list's default order (the e-mail document chooser, a
+        // client's documents), read off the index instead of walking every document of the user.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_client_date ON invoices "
+                       "(user_id, client_id, invoice_date DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_user_recent ON vehicles "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_recent ON clients "
