@@ -34,6 +34,9 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/inbound/inbound_order_detail_screen.h"
+#include "features/inbound/inbound_order_form_screen.h"
+#include "features/inbound/inbound_orders_screen.h"
 #include "features/jobs/job_repo.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
@@ -341,6 +344,45 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             co_await std::move(open);
         };
         return new ExpensesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/inbound")) {
+        InboundOrdersScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/inbound/") + id); };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = InboundOrderFormScreen::open(*router, std::nullopt);
+            co_await std::move(open);
+        };
+        deps.addOrderScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new InboundOrderFormScreen(std::nullopt, InboundFormDeps{}, router);
+        };
+        return new InboundOrdersScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/inbound/:id")) {
+        InboundDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/inbound")); };
+        deps.addExpense = [router = QPointer<AppRouter>(router)](InboundExpensePrefill prefill) -> QCoro::Task<void> {
+            if (!router) co_return;
+            ExpenseFormArgs args;
+            args.inbound = prefill;
+            auto open = AddExpenseScreen::open(*router, args);
+            co_await std::move(open);
+        };
+        deps.openExpense = [router = QPointer<AppRouter>(router)](QString expenseId) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto pushed = router->push(QStringLiteral("/expenses/") + expenseId);
+            co_await std::move(pushed);
+        };
+        deps.edit = [router = QPointer<AppRouter>(router)](QString orderId) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = InboundOrderFormScreen::open(*router, orderId);
+            co_await std::move(open);
+        };
+        deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
+        return new InboundOrderDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/vault")) {
         VaultScreenDeps deps;

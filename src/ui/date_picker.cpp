@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -338,10 +339,15 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
-        col->addWidget(makeSheetDragHandle(content));
         QLabel* value;
-        col->addWidget(dateRangeSheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content));
+        QWidget* now = dateRangeSheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content);
         value->setText(formatTime(QDateTime::currentDateTime()));
+        QPointer<BottomSheet> closing(&sheet);
+        auto* header = new TimeSheetHeader({makeSheetDragHandle(content), now}, [closing] {
+            if (closing) closing->closeWithoutValue();
+        });
+        header->setObjectName(QStringLiteral("timeSheetHeader"));
+        col->addWidget(header);
         col->addWidget(makeSheetDivider(content));
         auto* dial = new TimeDial(initial.isValid() ? initial : QTime(9, 0), use24, content);
         dial->setObjectName(QStringLiteral("timeDial"));
@@ -371,9 +377,62 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         col->addWidget(buttons);
         return content;
     };
-    const std::optional<QVariant> v = co_await showAppBottomSheet(builder, context);
+    // The header's own drag closes the sheet; the sheet itself does not follow drags.
+    SheetOptions options;
+    options.enableDrag = false;
+    options.avoidKeyboard = false;
+    const std::optional<QVariant> v = co_await showAppBottomSheet(builder, context, options);
     if (!v) co_return std::nullopt;
     co_return v->toTime();
+}
+
+bool timeSheetDragCloses(double distance, double speed) {
+    return distance > M::headerCloseDistance || speed > M::headerCloseSpeed;
+}
+
+TimeSheetHeader::TimeSheetHeader(QList<QWidget*> children, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), onClose_(std::move(onClose)) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (QWidget* child : children) {
+        col->addWidget(child);
+        // The whole area takes the drag, also over the header's own pieces.
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
+
+void TimeSheetHeader::mousePressEvent(QMouseEvent* e) {
+    dragging_ = true;
+    dragged_ = 0;
+    speed_ = 0;
+    lastY_ = e->globalPosition().y();
+    lastAt_ = e->timestamp();
+    e->accept();
+}
+
+void TimeSheetHeader::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return;
+    const double y = e->globalPosition().y();
+    const quint64 at = e->timestamp();
+    // Upward movement counts against the distance.
+    dragged_ += y - lastY_;
+    if (at > lastAt_) speed_ = (y - lastY_) * 1000.0 / double(at - lastAt_);
+    lastY_ = y;
+    lastAt_ = at;
+}
+
+void TimeSheetHeader::mouseReleaseEvent(QMouseEvent* e) {
+    if (!dragging_) return;
+    if (e->globalPosition().y() != lastY_) {
+        mouseMoveEvent(e);
+    } else if (e->timestamp() > lastAt_ + quint64(M::headerFlingWindowMs)) {
+        speed_ = 0;  // held still before letting go: no fling
+    }
+    dragging_ = false;
+    const bool close = timeSheetDragCloses(dragged_, speed_);
+    dragged_ = 0;
+    if (close && onClose_) onClose_();
 }
 
 TimeDial::TimeDial(QTime initial, bool use24h, QWidget* parent) : QWidget(parent), time_(initial), use24h_(use24h) {

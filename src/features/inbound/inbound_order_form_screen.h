@@ -1,0 +1,185 @@
+#pragma once
+// The inbound order form (a new order, or one to edit): order number and supplier, shipping
+// with the carrier chips and the expected date, the status chips, notes and the order lines
+// with steppers, totals and the order's purchase basis. An order stored as delivered opens
+// locked: only its status and the save stay usable. The save is the inbound save flow.
+#include "features/inbound/inbound_order_form.h"
+#include "features/inbound/inbound_order_save.h"
+#include "features/inbound/inbound_repo.h"
+#include "features/inventory/inventory_item.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class FormSaveAction;
+class FormTextField;
+class OptionChip;
+
+// The line a picked stock item gives: the item's basis and purchase rate (else the user's
+// default basis and first rate); its net cost shown gross on the gross basis.
+struct InboundStockDefaults {
+    QString basis;
+    double rate = 0;
+    double cost = 0;
+};
+InboundStockDefaults inboundStockDefaults(const std::optional<InventoryItem>& item, double pickedCost,
+                                          const QString& defaultBasis, const std::vector<double>& taxRates,
+                                          int decimalPlaces);
+// The quantity typed on the sheet: 1 when empty or unreadable, a typed 0 stays 0.
+qint64 inboundPickedQuantity(const QString& text);
+
+// The user's stock to pick a line from: a search over the items as tiles; a tap pops the page
+// with the item's id. Items without stock can be picked too.
+class InboundStockPicker : public AppScaffold {
+    Q_OBJECT
+public:
+    InboundStockPicker(InventoryRepo repo, AppRouter* router, QWidget* parent = nullptr);
+    ~InboundStockPicker() override;
+    // Opens the picker as a page; the picked item's id, or none when left.
+    static QCoro::Task<std::optional<QString>> open(AppRouter& router, InventoryRepo repo);
+    QWidget* tiles() const { return tiles_; }
+
+private:
+    void follow(const QString& search);
+    void show(const std::vector<InventoryItem>& items);
+    InventoryRepo repo_;
+    QPointer<AppRouter> router_;
+    QWidget* tiles_;
+    ListStream<InventoryItem> stream_;
+    std::unique_ptr<class Timer> searchTimer_;
+};
+
+struct InboundFormDeps {
+    InboundRepo repo = InboundRepo::instance();
+    // Pops the page; the router's when unset.
+    std::function<void()> close;
+    // A line typed by hand; the manual line sheet when unset.
+    std::function<QCoro::Task<std::optional<InboundItemDraft>>(QWidget* screen)> manualLine;
+    // The stock item a line is taken from (its id); the stock picker page when unset.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* screen)> pickStock;
+    // The quantity and cost sheet of a picked item: quantity and cost texts, or none; the sheet when unset.
+    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* screen, InventoryItem item,
+                                                                          QString costText)>
+        quantityCost;
+    // The date picker; showAppDatePicker when unset.
+    std::function<QCoro::Task<std::optional<QDateTime>>(QWidget*, QDateTime first, QDateTime initial, QDateTime last)>
+        pickDate;
+    // The confirmation sheets of the save (translated texts); the shared sheet when unset.
+    std::function<QCoro::Task<bool>(QWidget*, QString title, QString message, QString confirm)> confirm;
+    // The pause before the form closes after a save; a real timer when unset.
+    std::function<QCoro::Task<void>(std::chrono::milliseconds)> wait;
+    std::function<QDateTime()> now;  // the clock when unset
+    // The settings' purchase basis and decimal places when unset.
+    std::function<QString()> defaultBasis;
+    std::function<int()> decimalPlaces;
+};
+
+class InboundOrderFormScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    InboundOrderFormScreen(std::optional<QString> orderId, InboundFormDeps deps, AppRouter* router = nullptr,
+                           QWidget* parent = nullptr);
+    ~InboundOrderFormScreen() override;
+
+    // Opens the form as a page and completes when it closes.
+    static QCoro::Task<void> open(AppRouter& router, std::optional<QString> orderId);
+
+    InboundOrderForm& form() { return form_; }
+    bool ready() const { return ready_; }
+    bool busy() const { return state_.busy; }
+    QCoro::Task<void> save();
+    QCoro::Task<void> pickExpectedDate();
+    QCoro::Task<void> addManualLine();
+    QCoro::Task<void> addFromStock();
+    void addLine(InboundItemDraft line);
+    void changeQuantity(size_t index, qint64 quantity);
+    void removeLine(size_t index);
+    void switchOrderBasis();
+    void selectCarrier(const QString& name);
+    void selectStatus(const QString& status);
+
+    FormTextField* orderNumberField() const { return number_; }
+    FormTextField* supplierField() const { return supplier_; }
+    FormTextField* trackingField() const { return tracking_; }
+    FormTextField* customCarrierField() const { return customCarrier_; }
+    FormTextField* notesField() const { return notes_; }
+    QWidget* lockBanner() const { return lockBanner_; }
+    QWidget* manualButton() const { return manual_; }
+    QWidget* stockButton() const { return stock_; }
+    AppButton* saveButton() const { return saveButton_; }
+    const QList<OptionChip*>& statusChips() const { return statusChips_; }
+    const QList<OptionChip*>& carrierChips() const { return carrierChips_; }
+    QWidget* linesBox() const { return linesBox_; }
+    QWidget* basisRow() const { return basisRow_; }
+    AppText* totalText() const { return total_; }
+    QScrollArea* scrollArea() const;
+    // The scroll target after a failed check: the order number, else none (the top).
+    QWidget* lastScrollTarget() const { return scrollTarget_; }
+    // A typed line was refused as one stock already holds.
+    bool duplicateShown() const { return duplicateShown_; }
+
+private:
+    QCoro::Task<void> load();
+    void buildContent();
+    void refresh();
+    void rebuildLines();
+    void rebuildChips();
+    void rebuildHeader();
+    void applyLock();
+    void pullFields();
+    QString defaultBasis() const;
+    int decimalPlaces() const;
+    QDateTime now() const;
+    bool isOpen() const { return !closed_; }
+
+    std::optional<QString> orderId_;
+    InboundFormDeps deps_;
+    QPointer<AppRouter> router_;
+    InboundOrderForm form_;
+    InboundOrderFormState state_;
+    bool ready_ = false;
+    bool closed_ = false;
+    bool duplicateShown_ = false;
+    QPointer<QWidget> scrollTarget_;
+
+    QStackedLayout* stack_ = nullptr;
+    QWidget* spinner_ = nullptr;
+    QWidget* content_ = nullptr;
+    FormSaveAction* saveAction_ = nullptr;
+    FormTextField* number_ = nullptr;
+    FormTextField* supplier_ = nullptr;
+    FormTextField* tracking_ = nullptr;
+    FormTextField* customCarrier_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    QWidget* header_ = nullptr;
+    QWidget* lockBanner_ = nullptr;
+    QWidget* carrierRow_ = nullptr;
+    QWidget* statusRow_ = nullptr;
+    QWidget* dateTile_ = nullptr;
+    QWidget* linesBox_ = nullptr;
+    QWidget* basisRow_ = nullptr;
+    QWidget* manual_ = nullptr;
+    QWidget* stock_ = nullptr;
+    QWidget* lockedNote_ = nullptr;
+    AppText* total_ = nullptr;
+    AppButton* saveButton_ = nullptr;
+    QList<OptionChip*> statusChips_;
+    QList<OptionChip*> carrierChips_;
+};
+
+}  // namespace qw

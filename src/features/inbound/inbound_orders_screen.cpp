@@ -1,0 +1,331 @@
+#include "features/inbound/inbound_orders_screen.h"
+
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_status.h"
+#include "features/lists/list_actions.h"
+#include "features/lists/list_search.h"
+#include "features/lists/record_list_view.h"
+#include "features/onboarding/tour_service.h"
+#include "settings/settings_service.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/style/inbound_style.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/palette.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace IM = InboundMetrics;
+namespace LM = ListMetrics;
+
+namespace {
+
+// The toolbar's bar: the surface with a hairline under it.
+class InboundToolbarBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Palette::surface());
+        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::border());
+    }
+};
+
+class InboundSearchFocusWatch : public QObject {
+public:
+    InboundSearchFocusWatch(QObject* field, std::function<void(bool)> onFocus)
+        : QObject(field), onFocus_(std::move(onFocus)) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) onFocus_(true);
+        if (event->type() == QEvent::FocusOut) onFocus_(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> onFocus_;
+};
+
+QWidget* bannerHeader() {
+    auto* header = new QWidget;
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(LM::inboundPadH, 0, LM::inboundPadH, 0);
+    column->setSpacing(0);
+    return header;
+}
+
+}  // namespace
+
+InboundOrderFilter inboundOrderFilterOf(const InboundListValues& v) {
+    return {v.searchText, inboundStatusOfKey(v.statusKey), v.overdueOnly};
+}
+
+lists::InboundListQuery inboundListQueryOf(const InboundListValues& v) {
+    lists::InboundListQuery q;
+    q.searchText = v.searchText;
+    q.status = inboundStatusOfKey(v.statusKey);
+    q.overdueOnly = v.overdueOnly;
+    return q;
+}
+
+// ---------------------------------------------------------------- body
+
+InboundOrdersListBody::InboundOrdersListBody(Deps deps, QWidget* parent)
+    : ModuleListBody<InboundOrder>(
+          ModuleList::inboundOrders, bannerHeader(), [](const InboundOrder& o) { return o.id; },
+          [this](const InboundOrder& o, int) -> QWidget* {
+              QPointer<InboundOrdersListBody> self(this);
+              const QString id = o.id;
+              const InvoiceSettings settings =
+                  deps_.settings ? deps_.settings() : SettingsService::instance().invoiceSettings();
+              return new InboundOrderTile(
+                  o, settings,
+                  [self, id] {
+                      if (self && self->deps_.openDetail) self->deps_.openDetail(id);
+                  },
+                  [self, o] {
+                      if (self) detach(self->requestDelete(o), self, QStringLiteral("InboundOrdersList"));
+                  });
+          },
+          parent),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("inboundOrdersListBody"));
+    const InboundRepo repo = deps_.repo;
+    banner_ =
+        new InboundOrdersTotalsBanner([repo](const InboundOrderFilter& f) { return repo.watchInboundOrderCount(f); },
+                                      [repo](const InboundOrderFilter& f) { return repo.watchInboundOverdueCount(f); });
+    header()->layout()->addWidget(banner_);
+    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
+    view()->setCreatedAtOf([](const InboundOrder& o) { return std::optional<Instant>(o.createdAt); });
+    view()->setSameContent([](const InboundOrder& a, const InboundOrder& b) { return a.toMap() == b.toMap(); });
+    connect(&state(), &ListStateBase::changed, this, [this] { followState(); });
+    followState();
+}
+
+InboundOrdersListBody::~InboundOrdersListBody() = default;
+
+InboundListState& InboundOrdersListBody::state() const {
+    return deps_.state ? *deps_.state : InboundListState::instance();
+}
+
+void InboundOrdersListBody::followState() {
+    const InboundListValues& values = state().value();
+    if (grid_ != values.grid) {
+        grid_ = values.grid;
+        const ListBodyConfig& config = listBodyConfig(ModuleList::inboundOrders);
+        view()->setGrid(values.grid, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
+    }
+    const lists::InboundListQuery next = inboundListQueryOf(values);
+    if (followed_ && next == query_) return;
+    followed_ = true;
+    query_ = next;
+    banner_->setFilter(inboundOrderFilterOf(values));
+    auto& provider = deps_.provider ? *deps_.provider : inboundOrdersListProvider();
+    show(provider.watch(query_),
+         QVariant::fromValue(query_.searchText + QLatin1Char('\n') + query_.status.value_or(QString()) +
+                             QLatin1Char('\n') + QString::number(int(query_.overdueOnly))),
+         inboundOrdersEmptyView(query_));
+}
+
+QCoro::Task<void> InboundOrdersListBody::requestDelete(InboundOrder order) {
+    const LifeGuard alive(this);
+    const DeleteConfirmation confirmation = inboundDeleteConfirmation(order);
+    QCoro::Task<bool> ask =
+        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
+    const bool confirmed = co_await std::move(ask);
+    if (!alive || !confirmed) co_return;
+    const InboundRepo repo = deps_.repo;
+    QCoro::Task<void> run = InboundOrdersList::deleteConfirmed(
+        QPointer<QWidget>(this), [repo](QString id, bool reverse) { return repo.deleteOrder(std::move(id), reverse); },
+        order.id, order.receivedToInventory);
+    co_await std::move(run);
+}
+
+// ---------------------------------------------------------------- tour
+
+QList<TourStep> inboundTourSteps() {
+    namespace K = InboundTourKeys;
+    // The tour's "tracking" step has no control of this screen to point at; it is passed over.
+    return buildTourSteps(QStringLiteral("inbound"),
+                          {
+                              {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                              {QStringLiteral("status"), K::status, TourShape::RoundedRect},
+                              {QStringLiteral("overdue"), K::overdue, TourShape::RoundedRect},
+                              {QStringLiteral("view_toggle"), K::viewToggle, TourShape::RoundedRect},
+                              {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                          });
+}
+
+// ---------------------------------------------------------------- screen
+
+InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                                         QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("menu.inbound")), new QWidget, parent),
+      action_(std::move(action)),
+      initialSearch_(std::move(initialSearch)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("inboundOrdersScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchText_ = std::make_unique<ListSearchDebounce>(
+        timers, [this](const QString& text) { state().update([&](InboundListValues& s) { s.searchText = text; }); });
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new InboundToolbarBand(body());
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(IM::toolbarPadH, IM::toolbarPadV, IM::toolbarPadH, IM::toolbarPadV);
+    row->setSpacing(IM::toolbarGap);
+    SearchInput::Options searchOptions;
+    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
+    searchOptions.onClear = [this] { searchText_->cleared(); };
+    search_ = new SearchInput(std::move(searchOptions), bar);
+    searchText_->bind(search_);
+    search_->setObjectName(InboundTourKeys::search);
+    row->addWidget(search_, 1);
+
+    QList<ListSortEntry> statuses;
+    for (const QString& key : inboundStatusMenuKeys()) statuses << ListSortEntry{QVariant(key), key};
+    const QString current = state().value().statusKey;
+    status_ = new ListSortMenu(
+        statuses, QVariant(inboundStatusMenuKeys().contains(current) ? current : inboundStatusMenuKeys().first()),
+        [this](const QVariant& v) { state().update([&](InboundListValues& s) { s.statusKey = v.toString(); }); }, bar);
+    status_->setObjectName(InboundTourKeys::status);
+    status_->setMinimumWidth(IM::statusMenuMinWidth);
+    status_->setMaximumWidth(IM::statusMenuMaxWidth);
+    status_->setFixedHeight(IM::toolbarControlHeight);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
+
+    overdue_ = new InboundOverdueSwitch(
+        state().value().overdueOnly,
+        [this] { state().update([](InboundListValues& s) { s.overdueOnly = !s.overdueOnly; }); }, bar);
+    overdue_->setObjectName(InboundTourKeys::overdue);
+    row->addWidget(overdue_, 0, Qt::AlignVCenter);
+
+    toggle_ = new InboundViewToggle(
+        state().value().grid, [this](bool grid) { state().update([&](InboundListValues& s) { s.grid = grid; }); }, bar);
+    toggle_->setObjectName(InboundTourKeys::viewToggle);
+    row->addWidget(toggle_, 0, Qt::AlignVCenter);
+    column->addWidget(bar);
+
+    list_ = new InboundOrdersListBody(deps_.body, body());
+    column->addWidget(list_, 1);
+
+    if (deps_.openAddForm) {
+        SpeedDialFab::Options fab;
+        fab.mainAction = [this] {
+            detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("InboundOrdersScreen"));
+        };
+        fab.mainButtonKey = InboundTourKeys::add;
+        fab.tagPrefix = QStringLiteral("fab_inbound");
+        fab_ = new SpeedDialFab(std::move(fab));
+        setFloatingAction(fab_);
+    }
+
+    new InboundSearchFocusWatch(search_->input(), [this](bool focused) { followFocus(focused); });
+    searchText_->show(state().value().searchText);
+    connect(&state(), &ListStateBase::changed, this, [this] {
+        const InboundListValues& v = state().value();
+        status_->setCurrent(
+            QVariant(inboundStatusMenuKeys().contains(v.statusKey) ? v.statusKey : inboundStatusMenuKeys().first()));
+        overdue_->setOn(v.overdueOnly);
+        toggle_->setGrid(v.grid);
+    });
+    lifecycle_->onRelease([this] {
+        if (search_->input()->hasFocus()) searchFocused(ModuleList::inboundOrders).set(false);
+        if (searchText_) searchText_->stop();
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+}
+
+InboundOrdersScreen::~InboundOrdersScreen() { close(); }
+
+bool InboundOrdersScreen::closed() const { return lifecycle_->isClosed(); }
+
+InboundListState& InboundOrdersScreen::state() const {
+    return deps_.body.state ? *deps_.body.state : InboundListState::instance();
+}
+
+void InboundOrdersScreen::close() { lifecycle_->release(); }
+
+void InboundOrdersScreen::followFocus(bool focused) {
+    if (closed()) return;
+    searchFocused(ModuleList::inboundOrders).set(focused);
+}
+
+void InboundOrdersScreen::afterFirstFrame() {
+    if (closed()) return;
+    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
+        searchText_->show(*initialSearch_);
+        state().update([&](InboundListValues& s) { s.searchText = *initialSearch_; });
+    }
+    if (action_ == QLatin1String("create")) {
+        detach(onCreateAction(), this, QStringLiteral("InboundOrdersScreen"));
+        return;
+    }
+    startTour();
+}
+
+QCoro::Task<void> InboundOrdersScreen::onCreateAction() {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void InboundOrdersScreen::startTour() {
+    // Considered once per opening.
+    if (closed() || tourStarted_) return;
+    tourStarted_ = true;
+    const QString id = QStringLiteral("inbound");
+    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
+    if (!active) return;
+    QPointer<InboundOrdersScreen> self(this);
+    auto onFinish = [self] {
+        if (self) self->endTour(true);
+    };
+    auto onSkip = [self] {
+        if (self) self->endTour(false);
+    };
+    runListTour(this, id, inboundTourSteps(), deps_.runTour, onFinish, onSkip);
+}
+
+void InboundOrdersScreen::endTour(bool completed) {
+    QPointer<QWidget> self(this);
+    std::function<QWidget*()> addScreen = deps_.addOrderScreen;
+    if (deps_.finishTour) {
+        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] inbound"));
+        return;
+    }
+    ModuleTourEnd end;
+    if (addScreen) {
+        end.addTourId = kInboundAddTour;
+        end.addScreen = std::move(addScreen);
+    }
+    detach(finishModuleTour(self, QStringLiteral("inbound"), completed, std::move(end)), nullptr,
+           QStringLiteral("[TOUR] inbound"));
+}
+
+}  // namespace qw

@@ -1,0 +1,149 @@
+#pragma once
+// The inbound orders module's list screen on "/inbound": a toolbar with the search, the status
+// menu, the overdue-only switch and the grid/list toggle; the banner counting the matching and
+// the overdue orders; the orders as tiles, page by page; the add button; the "inbound" tour.
+#include "features/framework/screen_tour.h"
+#include "features/inbound/inbound_repo.h"
+#include "features/lists/list_state.h"
+#include "features/lists/module_list_body.h"
+#include "features/lists/module_lists.h"
+#include "features/onboarding/tour_runner.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qw {
+
+class InboundOrdersTotalsBanner;
+class InboundOverdueSwitch;
+class InboundViewToggle;
+class ListSearchDebounce;
+class ListSortMenu;
+class ScreenLifecycle;
+class SearchInput;
+class SpeedDialFab;
+class StuckRecordsProvider;
+class TimerSource;
+
+// What the screen keeps between openings: the search, the status option (its label key),
+// overdue only and the grid flag.
+struct InboundListValues {
+    QString searchText;
+    QString statusKey = QStringLiteral("inbound.all_statuses");
+    bool overdueOnly = false;
+    bool grid = true;
+    bool operator==(const InboundListValues&) const = default;
+};
+using InboundListState = ListState<InboundListValues>;
+
+// The filter of the values (the status word of the chosen option) and its list query.
+InboundOrderFilter inboundOrderFilterOf(const InboundListValues& values);
+lists::InboundListQuery inboundListQueryOf(const InboundListValues& values);
+
+// The banner (folded away while the search has focus) over the orders of the state's filter;
+// a tap opens an order, a long press asks to delete it.
+class InboundOrdersListBody : public ModuleListBody<InboundOrder> {
+public:
+    struct Deps {
+        InboundRepo repo = InboundRepo::instance();
+        InboundListState* state = nullptr;  // the process-wide one when unset
+        // The process-wide one when unset.
+        ListProvider<lists::InboundListQuery, InboundOrder>* provider = nullptr;
+        std::function<void(const QString& orderId)> openDetail;
+        // The shared delete sheet when unset.
+        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
+        std::function<InvoiceSettings()> settings;  // the settings service's when unset
+        StuckRecordsProvider* stuck = nullptr;
+    };
+    explicit InboundOrdersListBody(Deps deps, QWidget* parent = nullptr);
+    ~InboundOrdersListBody() override;
+
+    lists::InboundListQuery query() const { return query_; }
+    InboundOrdersTotalsBanner* banner() const { return banner_; }
+    QCoro::Task<void> requestDelete(InboundOrder order);
+
+private:
+    void followState();
+    InboundListState& state() const;
+
+    Deps deps_;
+    lists::InboundListQuery query_;
+    bool followed_ = false;
+    std::optional<bool> grid_;
+    InboundOrdersTotalsBanner* banner_;
+};
+
+// Layout keys of the "inbound" tour's targets.
+namespace InboundTourKeys {
+inline const QString search = QStringLiteral("inboundSearch");
+inline const QString status = QStringLiteral("inboundStatusMenu");
+inline const QString overdue = QStringLiteral("inboundOverdueSwitch");
+inline const QString viewToggle = QStringLiteral("inboundViewToggle");
+inline const QString add = QStringLiteral("inboundAdd");
+}  // namespace InboundTourKeys
+inline const QString kInboundAddTour = QStringLiteral("inbound_add");
+
+QList<TourStep> inboundTourSteps();
+
+class InboundOrdersScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    struct Deps {
+        InboundOrdersListBody::Deps body;
+        // Replaces the page stack (the leading button goes to "/dashboard").
+        std::function<void(const QString& location)> go;
+        // The new-order form as a page; completes when it closes. Without it there is no add button.
+        std::function<QCoro::Task<void>()> openAddForm;
+        // A new-order form for the add tour that follows the list tour; none leaves it out.
+        std::function<QWidget*()> addOrderScreen;
+        std::function<bool(const QString& tourId)> isTourActive;
+        ListTourRunner runTour;
+        std::function<QCoro::Task<void>(QPointer<QWidget> screen, bool completed, std::function<QWidget*()> addScreen)>
+            finishTour;
+        TimerSource* timers = nullptr;
+    };
+
+    // From the route's "action" ("create") and "q".
+    InboundOrdersScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+                        QWidget* parent = nullptr);
+    ~InboundOrdersScreen() override;
+
+    SearchInput* searchField() const { return search_; }
+    ListSortMenu* statusMenu() const { return status_; }
+    InboundOverdueSwitch* overdueSwitch() const { return overdue_; }
+    InboundViewToggle* viewToggle() const { return toggle_; }
+    SpeedDialFab* addButton() const { return fab_; }
+    InboundOrdersListBody* listBody() const { return list_; }
+    bool tourStarted() const { return tourStarted_; }
+    void close();
+
+    // "action=create": the form as a page, awaited; the tour is tried once it closes.
+    QCoro::Task<void> onCreateAction();
+
+private:
+    void followFocus(bool focused);
+    void afterFirstFrame();
+    void startTour();
+    void endTour(bool completed);
+    InboundListState& state() const;
+    bool closed() const;
+
+    std::optional<QString> action_;
+    std::optional<QString> initialSearch_;
+    Deps deps_;
+    ScreenLifecycle* lifecycle_;
+    bool tourStarted_ = false;
+    SearchInput* search_;
+    ListSortMenu* status_;
+    InboundOverdueSwitch* overdue_;
+    InboundViewToggle* toggle_;
+    SpeedDialFab* fab_ = nullptr;
+    InboundOrdersListBody* list_;
+    std::unique_ptr<ListSearchDebounce> searchText_;
+};
+
+}  // namespace qw

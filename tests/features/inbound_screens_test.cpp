@@ -1,0 +1,1013 @@
+// The inbound order screens offscreen over the real tables and the in-process stand-in: the
+// status rules and what an expense made from an order starts with, the list's banner, search
+// timer, tiles, "create" and tour, and the details screen steering an order through its
+// statuses with the receipt into stock, its reversal and the delete.
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_manual_line.h"
+#include "features/inbound/inbound_order_detail_screen.h"
+#include "features/inbound/inbound_order_form.h"
+#include "features/inbound/inbound_order_form_screen.h"
+#include "features/inbound/inbound_orders_screen.h"
+#include "features/inbound/inbound_status.h"
+#include "features/inbound/stock_item_tile.h"
+#include "features/lists/record_list_view.h"
+#include "tour_step_checks.h"
+#include "ui/app_button.h"
+#include "ui/date_choices.h"
+#include "ui/date_helpers.h"
+#include "ui/date_picker.h"
+#include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
+#include "ui/form_text_field.h"
+#include "ui/lists/search_input.h"
+#include "ui/style/inbound_style.h"
+#include "ui/tappable_surface.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "vehicle_ui_fixture.h"
+
+#include <QCoroSignal>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
+
+InboundOrderItem line(qint64 quantity, double unitCost, std::optional<double> rate, const char* basis = "net") {
+    InboundOrderItem l;
+    l.name = QStringLiteral("Blank key");
+    l.quantity = quantity;
+    l.unitCost = unitCost;
+    l.purchaseTaxRate = rate;
+    l.purchaseBasis = QString::fromLatin1(basis);
+    return l;
+}
+
+TEST(InboundStatusRules, ControlsPerStatus) {
+    struct Case {
+        const char* status;
+        bool edit;
+        bool cancelRow;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"pending", true, true, {"in_transit", "delivered"}},
+        {"", true, true, {"in_transit", "delivered"}},  // empty reads as pending
+        {"in_transit", true, true, {"pending", "delivered"}},
+        {"delivered", true, true, {"pending", "in_transit"}},
+        {"cancelled", false, false, {"pending"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const InboundStatusControls controls = inboundStatusControls(QString::fromLatin1(c.status));
+        EXPECT_EQ(controls.edit, c.edit);
+        EXPECT_EQ(controls.cancelRow, c.cancelRow);
+        EXPECT_EQ(controls.changeSteps, c.steps);
+    }
+}
+
+TEST(InboundStatusRules, LooksOverdueAndTheMenu) {
+    // The tile shows transit in the brand blue, the details screen in cyan.
+    EXPECT_EQ(inboundTileStatus("in_transit").color->dark, QColor(0x2563EB));
+    EXPECT_EQ(inboundStatusColor("in_transit").dark, QColor(0x06B6D4));
+    // A word the program does not know: a pending tile, but the word itself on the details.
+    EXPECT_EQ(inboundTileStatus("lost").labelKey, "inbound.status_pending");
+    EXPECT_EQ(inboundStatusLabel("lost"), "lost");
+    EXPECT_EQ(&inboundStatusColor("lost"), &InboundPalette::otherStatus);
+    EXPECT_EQ(inboundStatusLabel(""), enText("inbound.status_pending"));
+
+    const Instant now = Instant::utc(2026, 5, 1, 12, 0, 0);
+    struct Case {
+        const char* status;
+        std::optional<Instant> expected;
+        bool overdue;
+    };
+    const Case cases[] = {
+        {"in_transit", now.addSeconds(-60), true}, {"pending", now.addSeconds(-60), true},
+        {"delivered", now.addSeconds(-60), false}, {"cancelled", now.addSeconds(-60), false},
+        {"pending", now.addSeconds(60), false},    {"pending", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        InboundOrder o;
+        o.status = QString::fromLatin1(c.status);
+        o.expectedDate = c.expected;
+        EXPECT_EQ(isInboundOrderOverdue(o, now), c.overdue) << c.status;
+    }
+
+    EXPECT_EQ(inboundStatusOfKey("inbound.all_statuses"), std::nullopt);
+    EXPECT_EQ(inboundStatusOfKey("inbound.status_in_transit"), QStringLiteral("in_transit"));
+    EXPECT_EQ(inboundStatusOfKey("inbound.status_cancelled"), QStringLiteral("cancelled"));
+    EXPECT_EQ(inboundStatusOfKey("inbound.nonsense"), std::nullopt);
+}
+
+TEST(InboundStatusRules, ExpensePrefillFromAnOrder) {
+    struct Case {
+        const char* name;
+        std::vector<InboundOrderItem> lines;
+        double gross;
+        double tax;
+        double percentage;
+    };
+    // 100 net at 19 % and 50 net at 7 %: 119 + 53.5 gross, 22.5 tax, 22.5 / 150.
+    const Case cases[] = {
+        {"one rate", {line(2, 50, 19), line(1, 9.99, 19, "gross")}, 128.99, 20.6, 19},  // 19 + 1.595
+        {"two rates", {line(1, 100, 19), line(1, 50, 7)}, 172.5, 22.5, 15},
+        {"two rates, uneven", {line(3, 10, 19), line(1, 10, 7)}, 46.4, 6.4, 16},
+        {"no lines", {}, 0, 0, 0},
+        {"only empty lines", {line(0, 10, 19)}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InboundOrder o;
+        o.id = "o1";
+        o.orderNumber = "PO-9";
+        o.supplierName = "Acme Keys";
+        o.items = c.lines;
+        const InboundExpensePrefill p = inboundExpensePrefillFromOrder(o, 2);
+        EXPECT_NEAR(p.amount, c.gross, 1e-9);
+        EXPECT_NEAR(p.taxAmount, c.tax, 1e-9);
+        EXPECT_NEAR(p.taxPercentage, c.percentage, 1e-9);
+        EXPECT_EQ(p.orderId, "o1");
+        EXPECT_EQ(p.title, "PO-9");
+        EXPECT_EQ(p.vendor, "Acme Keys");
+    }
+    // Rounded to three places when the rates differ.
+    InboundOrder o;
+    o.items = {line(1, 10, 19), line(2, 10, 7)};
+    EXPECT_DOUBLE_EQ(inboundExpensePrefillFromOrder(o, 2).taxPercentage, 11.0);
+    o.items = {line(1, 10, 19), line(1, 3.33, 7)};
+    // tax 1.90 + 0.23 = 2.13 over 13.33 net: 15.979 %.
+    EXPECT_DOUBLE_EQ(inboundExpensePrefillFromOrder(o, 2).taxPercentage, 15.979);
+
+    // Without a number the supplier is the title; the received day wins over the created one.
+    o.supplierName = "Acme";
+    o.createdAt = Instant::local(2026, 3, 2);
+    EXPECT_EQ(inboundExpensePrefillFromOrder(o, 2).title, "Acme");
+    EXPECT_EQ(inboundExpensePrefillFromOrder(o, 2).date, QDate(2026, 3, 2));
+    o.receivedToInventory = true;
+    o.receivedAt = Instant::local(2026, 3, 9, 15, 0, 0);
+    EXPECT_EQ(inboundExpensePrefillFromOrder(o, 2).date, QDate(2026, 3, 9));
+    const InboundExpensePrefill blank = inboundExpensePrefillBlank(o, QDate(2026, 4, 1));
+    EXPECT_EQ(blank.orderId, o.id);
+    EXPECT_EQ(blank.amount, 0);
+    EXPECT_TRUE(blank.title.isEmpty());
+    EXPECT_EQ(blank.date, QDate(2026, 4, 1));
+}
+
+TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
+    const QString note = inboundHistoryNote("moved from pending to delivered at 2026-03-04T10:20:30.123Z");
+    EXPECT_TRUE(note.contains(enText("inbound.status_pending"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(enText("inbound.status_delivered"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(formatShortDate(parseUtcDateTime("2026-03-04T10:20:30.123Z").value())))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains("2026-03-04T")) << note.toStdString();
+    // Something shaped like a time that is none stays as it is.
+    EXPECT_TRUE(inboundHistoryNote("ref 2026-13-45T99:99:99").contains("2026-13-45T99:99:99"));
+    EXPECT_EQ(inboundHistoryNote("inbound.history_received"), enText("inbound.history_received"));
+    EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
+    EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
+}
+
+InboundItemDraft draft(double cost, std::optional<double> rate, const char* basis, qint64 quantity = 1) {
+    InboundItemDraft d;
+    d.name = QStringLiteral("Key blank");
+    d.unitCost = cost;
+    d.purchaseTaxRate = rate;
+    d.purchaseBasis = QString::fromLatin1(basis);
+    d.quantity = quantity;
+    return d;
+}
+
+QList<double> costs(const InboundOrderForm& f) {
+    QList<double> out;
+    for (const auto& l : f.lines()) out << l->unitCost;
+    return out;
+}
+
+TEST(InboundFormRules, SwitchingTheBasisBackRestoresTheExactCostUntilALineChanges) {
+    struct Step {
+        const char* action;  // "switch" or "quantity"
+        const char* basis;   // the order's basis after it
+        QList<double> costs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<InboundItemDraft> lines;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a gross 9.99 at 19 % goes to 8.39 and back to 9.99",
+         {draft(9.99, 19, "gross")},
+         {{"switch", "net", {8.39}},
+          {"switch", "gross", {9.99}},
+          {"switch", "net", {8.39}},
+          {"switch", "gross", {9.99}}}},
+        {"after a quantity change the way back converts anew",
+         {draft(9.99, 19, "gross")},
+         {{"switch", "net", {8.39}}, {"quantity", "net", {8.39}}, {"switch", "gross", {9.98}}}},
+        {"a line without a rate keeps its cost",
+         {draft(5.00, std::nullopt, "net"), draft(10.00, 20, "net")},
+         {{"switch", "gross", {5.00, 12.00}}, {"switch", "net", {5.00, 10.00}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InboundOrderForm f;
+        // The first line sets the order's basis.
+        for (const InboundItemDraft& l : c.lines) f.addLine(l, c.lines.front().purchaseBasis, 2);
+        for (const Step& step : c.steps) {
+            if (QLatin1String(step.action) == QLatin1String("switch"))
+                f.switchOrderBasis(QStringLiteral("net"), 2);  // the default counts only without lines
+            else
+                f.changeQuantity(0, f.lines()[0]->quantity + 1);
+            EXPECT_EQ(f.orderBasis(QStringLiteral("net")), QString::fromLatin1(step.basis)) << step.action;
+            const QList<double> got = costs(f);
+            ASSERT_EQ(got.size(), step.costs.size());
+            for (qsizetype i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], step.costs[i], 1e-9) << step.action;
+        }
+    }
+
+    // Added lines follow the order's basis: the first one the user's default.
+    InboundOrderForm f;
+    EXPECT_TRUE(f.addLine(draft(10.00, 20, "net"), QStringLiteral("gross"), 2));
+    EXPECT_NEAR(f.lines()[0]->unitCost, 12.00, 1e-9);
+    EXPECT_FALSE(f.addLine(draft(3.00, 20, "gross", 2), QStringLiteral("gross"), 2));
+    EXPECT_EQ(f.totalQuantity(), 3);
+    EXPECT_NEAR(f.totalCost(), 18.00, 1e-9);
+    f.changeQuantity(1, 0);  // the minus at 1: nothing
+    EXPECT_EQ(f.lines()[1]->quantity, 2);
+    f.removeLine(0);
+    EXPECT_EQ(f.lines().size(), 1u);
+}
+
+TEST(InboundFormRules, LockStatusChoicesAndCarriers) {
+    struct Case {
+        bool editing;
+        const char* stored;
+        bool editable;
+    };
+    const Case cases[] = {
+        {false, "pending", true}, {false, "delivered", true},  // a new order is never locked
+        {true, "pending", true},  {true, "in_transit", true}, {true, "cancelled", true}, {true, "delivered", false},
+    };
+    for (const Case& c : cases) {
+        InboundOrderForm f;
+        f.editing = c.editing;
+        f.storedStatus = QString::fromLatin1(c.stored);
+        f.selectedStatus = QStringLiteral("in_transit");  // the chip chosen now does not unlock
+        EXPECT_EQ(f.editable(), c.editable) << c.editing << c.stored;
+    }
+    InboundOrderForm f;
+    EXPECT_EQ(f.statusOptions(), QStringList({"pending", "in_transit"}));
+    f.editing = true;
+    EXPECT_EQ(f.statusOptions().size(), 4);
+
+    f.selectCarrier(kOtherCarrier);
+    EXPECT_TRUE(f.customCarrierMode);
+    f.customCarrier = QStringLiteral("Local courier");
+    f.selectCarrier(QStringLiteral("DHL"));
+    EXPECT_FALSE(f.customCarrierMode);
+    EXPECT_TRUE(f.customCarrier.isEmpty());
+    EXPECT_EQ(f.carrier, "DHL");
+
+    // A stored name that is no chip opens as "Other" with the name in its own input.
+    InboundOrder o;
+    o.id = "o1";
+    o.carrier = QStringLiteral("Bike messenger");
+    o.status = QString();
+    InboundOrderForm loaded;
+    loaded.load(o);
+    EXPECT_EQ(loaded.carrier, kOtherCarrier);
+    EXPECT_TRUE(loaded.customCarrierMode);
+    EXPECT_EQ(loaded.customCarrier, "Bike messenger");
+    EXPECT_EQ(loaded.storedStatus, "pending");
+    EXPECT_EQ(loaded.values().customCarrier, "Bike messenger");
+}
+
+// ---------------------------------------------------------------- screens
+
+class InboundScreensTest : public test::VehicleUiTest {
+protected:
+    void SetUp() override {
+        VehicleUiTest::SetUp();
+        state = std::make_unique<InboundListState>();
+        searchFocused(ModuleList::inboundOrders).set(false);
+    }
+    void TearDown() override {
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        VehicleUiTest::TearDown();
+    }
+    InboundRepo inbound() {
+        InboundRepo r(repoDeps());
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    ExpenseRepo expenses() {
+        ExpenseRepo r(repoDeps());
+        return r;
+    }
+    // An order row of the signed-in user.
+    void addOrder(const QString& id, const QString& number, const QString& status,
+                  std::optional<Instant> expected = std::nullopt, const QString& supplier = QStringLiteral("Acme")) {
+        exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, status, expected_date, items, "
+             "total_cost, total_items, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, '[]', 12.5, 3, ?, ?)",
+             {id, userId, number, supplier, status, expected ? SqlValue(toUtcIso(*expected)) : SqlValue(), nowUtcIso(),
+              nowUtcIso()});
+    }
+    InboundOrdersScreen::Deps listDeps() {
+        InboundOrdersScreen::Deps d;
+        d.body.repo = inbound();
+        d.body.state = state.get();
+        d.body.provider = &provider;
+        d.body.openDetail = [this](const QString& id) { events << "open " + id; };
+        d.go = [this](const QString& location) { events << "go " + location; };
+        d.openAddForm = [this]() -> QCoro::Task<void> {
+            events << "form opened";
+            QObject* page = openPage.get();
+            co_await qCoro(page, &QObject::objectNameChanged);
+            events << "form closed";
+        };
+        d.isTourActive = [this](const QString&) { return tourActive; };
+        d.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()>, std::function<void()>) {
+            events << QStringLiteral("tour with %1 steps").arg(steps.size());
+            tourSteps = steps;
+        };
+        d.finishTour = [](QPointer<QWidget>, bool, std::function<QWidget*()>) -> QCoro::Task<void> { co_return; };
+        d.timers = &timers;
+        return d;
+    }
+    InboundOrdersScreen* openList(std::optional<QString> action = {}, std::optional<QString> q = {}) {
+        auto* screen = new InboundOrdersScreen(action, q, listDeps());
+        layout->addWidget(screen);
+        screen->show();
+        settle();
+        return screen;
+    }
+    void waitLoaded(InboundOrdersScreen* s) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto* c = s->listBody()->member();
+            return c && !c->state().loading;
+        }));
+        settle();
+    }
+    QStringList shownIds(InboundOrdersScreen* s) {
+        QStringList ids = s->listBody()->view()->shownIds();
+        ids.sort();
+        return ids;
+    }
+    void closePage() { openPage->setObjectName(QString::number(++closings)); }
+
+    std::unique_ptr<InboundListState> state;
+    ListProvider<lists::InboundListQuery, InboundOrder> provider{
+        [this](const lists::InboundListQuery& q) { return inboundOrdersListController(q, inbound()); }};
+    ManualTimerSource timers;
+    std::unique_ptr<QObject> openPage = std::make_unique<QObject>();
+    int closings = 0;
+    QStringList events;
+    bool tourActive = true;
+    QList<TourStep> tourSteps;
+};
+
+TEST_F(InboundScreensTest, TheBannerCountsMatchesAndOverdueOrdersAndKeepsItsNumbersWhileAFilterLoads) {
+    const Instant past = Clock::now().addSeconds(-3600);
+    addOrder("o1", "PO-1", "in_transit", past);
+    addOrder("o2", "PO-2", "pending");
+    addOrder("o3", "PO-3", "delivered", past);  // delivered: never overdue
+    InboundOrdersScreen* s = openList();
+    waitLoaded(s);
+    EXPECT_EQ(shownIds(s), QStringList({"o1", "o2", "o3"}));
+    InboundOrdersTotalsBanner* banner = s->listBody()->banner();
+    ASSERT_TRUE(waitUntil([&] { return banner->showing() && banner->total() == 3; }));
+    EXPECT_EQ(banner->totalText(), enText("inbound.orders_total") + ": 3");
+    EXPECT_EQ(banner->overdueText(), enText("inbound.overdue_one"));
+
+    addOrder("o4", "PO-4", "pending", past);
+    addOrder("o5", "PO-5", "", past);
+    ASSERT_TRUE(waitUntil([&] { return banner->overdue() == 3; }));
+    EXPECT_EQ(banner->overdueText(), translateArgs("inbound.overdue_many", {"3"}));
+
+    // A status nobody has: no orders, no banner; back to all, it shows again.
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.status_cancelled"); });
+    waitLoaded(s);
+    EXPECT_TRUE(shownIds(s).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return banner->total() == 0; }));
+    EXPECT_FALSE(banner->showing());
+    EXPECT_EQ(banner->targetHeight(), 0);
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.all_statuses"); });
+    ASSERT_TRUE(waitUntil([&] { return banner->showing() && banner->total() == 5; }));
+
+    // Delivered orders only: three fewer, none overdue, only the total.
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.status_delivered"); });
+    ASSERT_TRUE(waitUntil([&] { return banner->total() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return banner->overdue() == 0; }));
+    EXPECT_TRUE(banner->overdueText().isEmpty());
+
+    // Overdue only, through the switch.
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.all_statuses"); });
+    test::mouseClick(s->overdueSwitch());
+    EXPECT_TRUE(state->value().overdueOnly);
+    EXPECT_TRUE(s->overdueSwitch()->isOn());
+    waitLoaded(s);
+    EXPECT_EQ(shownIds(s), QStringList({"o1", "o4", "o5"}));
+}
+
+TEST_F(InboundScreensTest, TypingSearchesOnce300msAfterTheLastKeyAndClearingAtOnce) {
+    addOrder("o1", "PO-100", "pending");
+    addOrder("o2", "ZX-200", "pending", std::nullopt, QStringLiteral("Keyline"));
+    InboundOrdersScreen* s = openList();
+    waitLoaded(s);
+    int changes = 0;
+    QObject::connect(state.get(), &ListStateBase::changed, [&] { ++changes; });
+    s->searchField()->input()->setText("key");
+    timers.advance(std::chrono::milliseconds(200));
+    s->searchField()->input()->setText("keyline");
+    timers.advance(std::chrono::milliseconds(299));
+    EXPECT_EQ(changes, 0);
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(s->listBody()->query().searchText, "keyline");
+    waitLoaded(s);
+    EXPECT_EQ(shownIds(s), QStringList({"o2"}));
+
+    s->searchField()->input()->setText("keylinex");
+    s->searchField()->clearButton()->clear();
+    EXPECT_EQ(state->value().searchText, "");
+    EXPECT_EQ(changes, 2);
+    timers.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(InboundScreensTest, TilesTheToggleAndTheEmptyStates) {
+    addOrder("o1", "", "in_transit", std::nullopt, QString());
+    InboundOrdersScreen* s = openList();
+    waitLoaded(s);
+    auto* tile = s->listBody()->findChild<InboundOrderTile*>();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->titleText(), "#" + enText("common.not_available"));
+    EXPECT_EQ(tile->supplierText(), enText("common.unknown_supplier"));
+    EXPECT_EQ(tile->statusColor(), QColor(0x2563EB));
+    EXPECT_EQ(tile->itemsText(), enText("inbound.field_total_items") + ": 3");
+
+    QTest::mouseClick(tile->findChild<SurfaceCard*>()->surface(), Qt::LeftButton);
+    EXPECT_TRUE(events.contains("open o1"));
+
+    test::mouseClick(s->viewToggle()->listButton());
+    EXPECT_FALSE(state->value().grid);
+    test::mouseClick(s->viewToggle()->gridButton());
+    EXPECT_TRUE(state->value().grid);
+
+    // A filter that finds nothing says so; an empty module has its own words.
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.status_delivered"); });
+    waitLoaded(s);
+    auto* empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->spec().titleKey, "common.no_results");
+    exec("DELETE FROM inbound_orders", {});
+    state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.all_statuses"); });
+    waitLoaded(s);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* e = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+        return e && e->spec().titleKey == QLatin1String("inbound.empty_title");
+    }));
+}
+
+TEST_F(InboundScreensTest, CreateOpensTheFormFirstAndTheTourOnlyAfterItCloses) {
+    InboundOrdersScreen* s = openList(QStringLiteral("create"));
+    EXPECT_EQ(events, QStringList({"form opened"}));
+    closePage();
+    settle();
+    EXPECT_EQ(events, QStringList({"form opened", "form closed", "tour with 6 steps"}));
+    EXPECT_EQ(test::checkedTourStepKeys(s, tourSteps),
+              QStringList({kTourIntroKey, "search", "status", "overdue", "view_toggle", "add"}));
+    delete s;
+
+    // Opened plainly the tour starts after the first frame, once.
+    events.clear();
+    InboundOrdersScreen* plain = openList();
+    EXPECT_EQ(events, QStringList({"tour with 6 steps"}));
+    delete plain;
+    tourActive = false;
+    events.clear();
+    delete openList(QStringLiteral("create"));
+    closePage();
+    settle();
+    EXPECT_EQ(events, QStringList({"form opened", "form closed"}));
+}
+
+// ---------------------------------------------------------------- details
+
+class InboundDetailTest : public InboundScreensTest {
+protected:
+    void stockItem(const QString& id, qint64 quantity) {
+        exec("INSERT INTO inventory (id, user_id, name, sku, quantity, cost_price, updated_at, created_at, is_synced) "
+             "VALUES (?, ?, 'Blank key', 'BK-1', ?, 2.0, 's0', '2026-01-01T00:00:00Z', 1)",
+             {id, userId, quantity});
+        serverInsert("inventory", Json{{"id", id.toStdString()},
+                                       {"user_id", userId.toStdString()},
+                                       {"name", "Blank key"},
+                                       {"sku", "BK-1"},
+                                       {"quantity", quantity},
+                                       {"cost_price", 2.0}});
+    }
+    qint64 stockOf(const QString& id) {
+        return firstCell("SELECT quantity FROM inventory WHERE id = ?", {id}).toLongLong();
+    }
+    // An order with one line of `quantity` from the stock item "s1".
+    QString orderWithLine(qint64 quantity, const char* status = "pending") {
+        InboundItemDraft d;
+        d.inventoryId = QStringLiteral("s1");
+        d.name = QStringLiteral("Blank key");
+        d.sku = QStringLiteral("BK-1");
+        d.quantity = quantity;
+        d.unitCost = 2.0;
+        Json fields{{"order_number", "PO-5"},
+                    {"supplier_name", "Acme"},
+                    {"status", status},
+                    {"items", Json::array({d.toMap()})}};
+        return await(inbound().insertOrder(fields));
+    }
+    InboundDetailDeps detailDeps() {
+        InboundDetailDeps d;
+        d.repo = inbound();
+        d.expenses = expenses();
+        d.confirm = [this](QWidget*, QString title, QString message, QString) -> QCoro::Task<bool> {
+            asked << title + " | " + message;
+            co_return answer;
+        };
+        d.explainExpense = [this](QWidget*) -> QCoro::Task<void> {
+            events << "explained";
+            co_return;
+        };
+        d.addExpense = [this](InboundExpensePrefill p) -> QCoro::Task<void> {
+            events << QStringLiteral("expense form %1 %2").arg(p.orderId).arg(p.amount);
+            co_return;
+        };
+        d.edit = [](QString) -> QCoro::Task<void> { co_return; };
+        d.leave = [this] { events << "left"; };
+        return d;
+    }
+    InboundOrderDetailScreen* openDetail(const QString& id) {
+        auto* screen = new InboundOrderDetailScreen(id, detailDeps());
+        layout->addWidget(screen);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !screen->loading() && screen->order(); }));
+        settle();
+        return screen;
+    }
+    QStringList historyTypes(const QString& id) {
+        QStringList out;
+        const SqlResult r = query(
+            "SELECT type, old_status, new_status FROM inbound_order_history WHERE order_id = ? ORDER BY rowid", {id});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.at(i, 0).toText() +
+                       (r.at(i, 1).isNull() ? QString() : " " + r.at(i, 1).toText() + ">" + r.at(i, 2).toText());
+        return out;
+    }
+    QString toast() {
+        ToastCard* t = currentToastEntry();
+        return t ? t->message() : QString();
+    }
+    void tapStep(InboundOrderDetailScreen* s, const char* word) {
+        settle();
+        for (QWidget* step : s->stepsView()->steps())
+            if (step->objectName() == QStringLiteral("inboundStep_") + QString::fromLatin1(word))
+                test::mouseClick(step);
+    }
+
+    QStringList asked;
+    bool answer = true;
+};
+
+TEST_F(InboundDetailTest, DeliveredReceivesIntoStockAndLeavingItReversesTheReceipt) {
+    stockItem("s1", 4);
+    const QString id = orderWithLine(3);
+    InboundOrderDetailScreen* s = openDetail(id);
+    ASSERT_TRUE(waitUntil([&] { return s->linkedItems().contains("s1"); }));
+    EXPECT_EQ(s->linkedItems()["s1"]["quantity"].toLongLong(), 4);
+    EXPECT_FALSE(s->receivedBadge());
+
+    // A tap on the current step does nothing.
+    tapStep(s, "pending");
+    settle();
+    EXPECT_TRUE(asked.isEmpty());
+
+    tapStep(s, "delivered");
+    ASSERT_TRUE(waitUntil([&] { return s->order() && s->order()->receivedToInventory && !s->busy(); }));
+    EXPECT_EQ(asked, QStringList({enText("inbound.confirm_status_change") + " | " +
+                                  enText("inbound.confirm_status_change_message")}));
+    EXPECT_EQ(stockOf("s1"), 7);
+    EXPECT_EQ(s->order()->status, "delivered");
+    // The repository writes the receipt's entry; the screen adds no status change of its own.
+    EXPECT_EQ(historyTypes(id), QStringList({"received"}));
+    EXPECT_EQ(toast(), enText("inbound.received_to_inventory"));
+    ASSERT_TRUE(waitUntil([&] { return s->receivedBadge() != nullptr; }));
+    // The line's current stock follows the stock table.
+    ASSERT_TRUE(waitUntil([&] { return s->linkedItems()["s1"]["quantity"].toLongLong() == 7; }));
+
+    asked.clear();
+    tapStep(s, "pending");
+    // Done once the screen has reloaded after the whole change.
+    ASSERT_TRUE(waitUntil([&] { return s->order() && s->order()->status == QLatin1String("pending") && !s->busy(); }));
+    EXPECT_EQ(asked,
+              QStringList({enText("inbound.reverse_stock_title") + " | " + enText("inbound.reverse_stock_confirm")}));
+    EXPECT_EQ(stockOf("s1"), 4);
+    EXPECT_FALSE(s->order()->receivedToInventory);
+    EXPECT_EQ(historyTypes(id), QStringList({"received", "reverse_receive", "status_change delivered>pending"}));
+    EXPECT_EQ(toast(), enText("inbound.stock_reversed"));
+}
+
+TEST_F(InboundDetailTest, AReversalBelowStockIsRefusedAndChangesNothing) {
+    stockItem("s1", 0);
+    const QString id = orderWithLine(5);
+    await(inbound().receiveOrder(id));
+    exec("UPDATE inventory SET quantity = 2 WHERE id = 's1'", {});  // three of five sold since
+    InboundOrderDetailScreen* s = openDetail(id);
+    ASSERT_TRUE(s->receivedBadge());
+    const QStringList before = historyTypes(id);
+
+    // Cancelling asks to reverse first, then is refused.
+    test::mouseClick(s->cancelRow());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.cannot_reverse_negative_stock"); }));
+    EXPECT_FALSE(s->busy());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(enText("inbound.reverse_stock_title")));
+    EXPECT_EQ(stockOf("s1"), 2);
+    const InboundOrder stored = await(inbound().getOrder(id)).value();
+    EXPECT_TRUE(stored.receivedToInventory);
+    EXPECT_EQ(stored.status, "delivered");
+    EXPECT_EQ(historyTypes(id), before);
+
+    // Deleting names the stock in its question and is refused the same way; the page stays.
+    asked.clear();
+    test::mouseClick(s->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0], enText("inbound.delete_order_title") + " | " +
+                            translateArgs("inbound.delete_order_confirm_with_stock", {"PO-5"}));
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.cannot_reverse_negative_stock"); }));
+    EXPECT_TRUE(await(inbound().getOrder(id)).has_value());
+    EXPECT_FALSE(events.contains("left"));
+}
+
+TEST_F(InboundDetailTest, CancelledOrdersOnlyGoBackToPendingAndOrdersWithoutLinesAreSetDelivered) {
+    addOrder("c1", "PO-C", "cancelled");
+    InboundOrderDetailScreen* s = openDetail("c1");
+    EXPECT_FALSE(s->editButton());
+    EXPECT_FALSE(s->cancelRow());
+    tapStep(s, "delivered");
+    tapStep(s, "in_transit");
+    settle();
+    EXPECT_TRUE(asked.isEmpty());
+    tapStep(s, "pending");
+    ASSERT_TRUE(waitUntil([&] { return s->order()->status == QLatin1String("pending"); }));
+    ASSERT_TRUE(waitUntil([&] { return s->editButton() && s->cancelRow(); }));
+    ASSERT_TRUE(waitUntil([&] { return historyTypes("c1") == QStringList({"status_change cancelled>pending"}); }));
+
+    // Nothing to receive: the screen sets the status itself and says so.
+    tapStep(s, "delivered");
+    ASSERT_TRUE(waitUntil([&] { return s->order()->status == QLatin1String("delivered"); }));
+    EXPECT_FALSE(s->order()->receivedToInventory);
+    ASSERT_TRUE(waitUntil([&] {
+        return historyTypes("c1") ==
+               QStringList({"status_change cancelled>pending", "status_change pending>delivered"});
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !s->busy(); }));
+    EXPECT_EQ(toast(), enText("inbound.status_updated"));
+
+    // Refusing the question leaves the order.
+    answer = false;
+    tapStep(s, "pending");
+    settle();
+    EXPECT_EQ(await(inbound().getOrder("c1"))->status, "delivered");
+}
+
+TEST_F(InboundDetailTest, OverdueBadgeAndTheExpenseSectionFollowTheLinkedExpenses) {
+    addOrder("o1", "PO-1", "in_transit", Clock::now().addSeconds(-60));
+    InboundOrderDetailScreen* s = openDetail("o1");
+    EXPECT_TRUE(s->overdueBadge());
+    ASSERT_TRUE(s->expenseButton());
+    EXPECT_EQ(s->expenseButton()->label(), enText("inbound.create_expense"));
+    test::mouseClick(s->expenseButton());
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, QStringList({"explained", "expense form o1 0"}));
+
+    // An expense linked to the order appears and the button offers another one.
+    exec("INSERT INTO expenses (id, user_id, title, amount, category, linked_inbound_order_id, date, created_at, "
+         "updated_at) VALUES ('e1', ?, 'Keys from Acme', 12.5, 'expenses.cat_inventory', 'o1', ?, ?, ?)",
+         {userId, nowUtcIso(), nowUtcIso(), nowUtcIso()});
+    ASSERT_TRUE(waitUntil([&] { return s->linkedExpenses() && s->linkedExpenses()->size() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return s->expenseButton() && s->expenseButton()->label() == enText("inbound.add_expense_to_order"); }));
+    events.clear();
+    test::mouseClick(s->expenseButton());
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(events, QStringList({"expense form o1 0"}));
+
+    exec("UPDATE inbound_orders SET status = 'delivered' WHERE id = 'o1'", {});
+    ASSERT_TRUE(waitUntil([&] { return s->order()->status == QLatin1String("delivered"); }));
+    EXPECT_FALSE(s->overdueBadge());
+}
+
+// ---------------------------------------------------------------- form
+
+class InboundFormTest : public InboundDetailTest {
+protected:
+    InboundFormDeps formDeps() {
+        InboundFormDeps d;
+        d.repo = inbound();
+        d.close = [this] { events << "form closed"; };
+        d.manualLine = [this](QWidget*) -> QCoro::Task<std::optional<InboundItemDraft>> { co_return nextManual; };
+        d.confirm = [this](QWidget*, QString title, QString, QString) -> QCoro::Task<bool> {
+            asked << title;
+            co_return answer;
+        };
+        d.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        d.defaultBasis = [] { return QStringLiteral("net"); };
+        d.decimalPlaces = [] { return 2; };
+        return d;
+    }
+    InboundOrderFormScreen* openForm(std::optional<QString> id = {}) {
+        auto* screen = new InboundOrderFormScreen(id, formDeps());
+        layout->addWidget(screen);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->ready(); }));
+        settle();
+        return screen;
+    }
+    std::optional<InboundItemDraft> nextManual;
+};
+
+TEST_F(InboundFormTest, ANewOrderWithAHandTypedLineIsStoredAndTheFormCloses) {
+    InboundOrderFormScreen* f = openForm();
+    EXPECT_TRUE(f->orderNumberField()->text().startsWith("INB-")) << f->orderNumberField()->text().toStdString();
+    ASSERT_EQ(f->statusChips().size(), 2);
+    EXPECT_FALSE(f->lockBanner()->isVisible());
+    EXPECT_TRUE(f->findChild<QWidget*>("inboundNoLines"));
+
+    f->supplierField()->setText("Acme Keys");
+    nextManual = draft(4.50, 19, "net", 2);
+    test::mouseClick(f->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+    settle();
+    ASSERT_TRUE(f->totalText());
+    EXPECT_TRUE(f->totalText()->text().contains("(2 " + enText("inbound.items") + ")"));
+    test::mouseClick(f->findChild<QWidget*>("inboundLinePlus"));
+    EXPECT_EQ(f->form().lines()[0]->quantity, 3);
+    test::mouseClick(f->statusChips()[1]);
+    EXPECT_EQ(f->form().selectedStatus, "in_transit");
+
+    test::mouseClick(f->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    const std::vector<InboundOrder> orders = await(inbound().fetchOrders());
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].supplierName, "Acme Keys");
+    EXPECT_EQ(orders[0].status, "in_transit");
+    ASSERT_EQ(orders[0].items.size(), 1u);
+    EXPECT_EQ(orders[0].items[0].quantity, 3);
+    EXPECT_NEAR(orders[0].totalCost, 13.50, 1e-9);
+}
+
+TEST_F(InboundFormTest, AnEmptyOrderNumberStopsTheSaveAndScrollsToTheField) {
+    InboundOrderFormScreen* f = openForm();
+    f->orderNumberField()->setText("  ");
+    nextManual = draft(1, std::nullopt, "net");
+    test::mouseClick(f->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+    test::mouseClick(f->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return f->lastScrollTarget() == f->orderNumberField(); }));
+    EXPECT_FALSE(f->busy());
+    EXPECT_TRUE(await(inbound().fetchOrders()).empty());
+    EXPECT_FALSE(events.contains("form closed"));
+}
+
+TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveStayUsable) {
+    stockItem("s1", 0);
+    const QString id = orderWithLine(2);
+    await(inbound().receiveOrder(id));
+    InboundOrderFormScreen* f = openForm(id);
+    EXPECT_TRUE(f->lockBanner()->isVisible());
+    EXPECT_FALSE(f->manualButton()->isVisible());
+    EXPECT_FALSE(f->orderNumberField()->input()->isEnabled());
+    EXPECT_FALSE(f->findChild<QWidget*>("inboundLinePlus"));
+    ASSERT_EQ(f->statusChips().size(), 4);
+    test::mouseClick(f->statusChips()[1]);
+    EXPECT_EQ(f->form().selectedStatus, "in_transit");
+    // The chip chosen now does not unlock: the lock follows the stored status.
+    EXPECT_TRUE(f->lockBanner()->isVisible());
+    f->switchOrderBasis();
+    EXPECT_EQ(f->form().orderBasis("net"), "net");
+
+    // Saving with another status asks before taking the stock back out.
+    test::mouseClick(f->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    EXPECT_EQ(asked, QStringList({enText("inbound.update_status")}));
+    EXPECT_EQ(stockOf("s1"), 0);
+    EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
+}
+
+TEST_F(InboundFormTest, TypedLinesThatStockAlreadyHoldsAreRefused) {
+    exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at) "
+         "VALUES ('i1', ?, 'Blank Key', ?, 'BK-1', 3, 's0', 's0')",
+         {userId, inventorySearchName("Blank Key")});
+    exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at, deleted_at) "
+         "VALUES ('i2', ?, 'Old part', ?, 'OP-9', 0, 's0', 's0', 's1')",
+         {userId, inventorySearchName("Old part")});
+    struct Case {
+        const char* name;
+        std::optional<QString> sku;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"blank key", std::nullopt, true},                 // case aside
+        {"Blank   Key", std::nullopt, true},               // a run of blanks counts as one
+        {"Something else", QStringLiteral("bk-1"), true},  // the SKU, case aside
+        {"Something else", QStringLiteral(""), false},     // an empty SKU never matches
+        {"Old part", QStringLiteral("OP-9"), false},       // deleted items do not count
+        {"Blank Keys", std::nullopt, false},
+    };
+    const InventoryRepo stock = inbound().inventory();
+    for (const Case& c : cases)
+        EXPECT_EQ(await(isDuplicateInventoryItem(stock, QString::fromLatin1(c.name), c.sku)), c.duplicate) << c.name;
+
+    // Through the form: the line is not added.
+    InboundOrderFormScreen* f = openForm();
+    InboundItemDraft line = draft(2, std::nullopt, "net");
+    line.name = QStringLiteral("BLANK KEY");
+    nextManual = line;
+    test::mouseClick(f->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return f->duplicateShown(); }));
+    EXPECT_TRUE(f->form().lines().empty());
+    nextManual = draft(2, std::nullopt, "net");  // "Key blank": not in stock
+    test::mouseClick(f->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+
+    // Nobody signed in: nothing counts as a duplicate.
+    await(client->signOut());
+    EXPECT_FALSE(await(isDuplicateInventoryItem(stock, QStringLiteral("Blank Key"), QStringLiteral("BK-1"))));
+}
+
+TEST_F(InboundScreensTest, StockTilesColourTheStockLevelAndDimEmptyItemsUnlessPicking) {
+    struct Case {
+        qint64 quantity;
+        qint64 critical;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {3, 5, QColor(0xF59E0B)}, {5, 5, QColor(0xF59E0B)},  {3, 2, QColor(0x10B981)},
+        {0, 5, QColor(0xEF4444)}, {0, -1, QColor(0xEF4444)}, {-2, 5, QColor(0xF59E0B)},
+    };
+    for (const Case& c : cases) {
+        InventoryItem item;
+        item.name = QStringLiteral("Key blank");
+        item.quantity = c.quantity;
+        item.criticalQuantity = c.critical;
+        StockItemTile tile(item, {});
+        EXPECT_EQ(tile.quantityColor(), c.colour) << c.quantity << "/" << c.critical;
+    }
+    InventoryItem empty;
+    empty.name = QStringLiteral("Remote shell");
+    empty.quantity = 0;
+    int taps = 0;
+    auto* dimmed = new StockItemTile(
+        empty, [&] { ++taps; }, false);
+    auto* picking = new StockItemTile(
+        empty, [&] { ++taps; }, true);
+    layout->addWidget(dimmed);
+    layout->addWidget(picking);
+    settle();
+    EXPECT_TRUE(dimmed->dimmed());
+    EXPECT_TRUE(dimmed->graphicsEffect());
+    EXPECT_FALSE(picking->dimmed());
+    EXPECT_FALSE(picking->graphicsEffect());
+    // A dimmed item still reacts to a tap.
+    QTest::mouseClick(dimmed->card()->surface(), Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(stockCategoryText(""), "Other");
+    EXPECT_EQ(stockCategoryText("My shelf"), "My shelf");
+    EXPECT_EQ(stockCategoryText("inventory.cat_keys"), enText("inventory.cat_keys"));
+}
+
+TEST(InboundFormRules, APickedStockItemStartsOnItsOwnBasisAndRate) {
+    InventoryItem gross;
+    gross.purchaseBasis = QStringLiteral("gross");
+    gross.purchaseTaxRate = 20;
+    InventoryItem net;
+    net.purchaseTaxRate = 7;
+    struct Case {
+        const char* name;
+        std::optional<InventoryItem> item;
+        const char* basis;
+        double rate;
+        double cost;
+    };
+    const Case cases[] = {
+        {"a gross item shows its net cost gross", gross, "gross", 20, 12.00},
+        {"a net item keeps its cost", net, "net", 7, 10.00},
+        {"a missing item takes the default basis and first rate", std::nullopt, "gross", 19, 11.90},
+    };
+    for (const Case& c : cases) {
+        const InboundStockDefaults d = inboundStockDefaults(c.item, 10.00, QStringLiteral("gross"), {19, 7}, 2);
+        EXPECT_EQ(d.basis, c.basis) << c.name;
+        EXPECT_DOUBLE_EQ(d.rate, c.rate) << c.name;
+        EXPECT_NEAR(d.cost, c.cost, 1e-9) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(inboundStockDefaults(std::nullopt, 5, "net", {}, 2).rate, 0);
+    EXPECT_EQ(inboundPickedQuantity(""), 1);
+    EXPECT_EQ(inboundPickedQuantity("x"), 1);
+    EXPECT_EQ(inboundPickedQuantity("0"), 0);
+    EXPECT_EQ(inboundPickedQuantity(" 4 "), 4);
+}
+
+TEST_F(InboundFormTest, ALineFromStockIsAddedOnTheOrdersBasisAndReceivedIntoThatItem) {
+    stockItem("s1", 5);
+    QStringList sheets;
+    // The picker and the quantity sheet answered.
+    auto deps = formDeps();
+    deps.pickStock = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("s1"); };
+    deps.quantityCost = [&sheets](QWidget*, InventoryItem item,
+                                  QString cost) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+        sheets << item.name + " " + cost;
+        co_return std::make_pair(QString(), cost);
+    };
+    deps.defaultBasis = [] { return QStringLiteral("gross"); };
+    auto* f = new InboundOrderFormScreen(std::nullopt, deps);
+    layout->addWidget(f);
+    f->show();
+    ASSERT_TRUE(waitUntil([&] { return f->ready(); }));
+    test::mouseClick(f->stockButton());
+    ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+    // The stock item is net at 2.00 with no rate of its own: the first of the user's rates applies.
+    ASSERT_EQ(sheets.size(), 1);
+    const InboundItemDraft& line = *f->form().lines()[0];
+    EXPECT_EQ(line.inventoryId, QStringLiteral("s1"));
+    EXPECT_EQ(line.quantity, 1);  // left empty: one
+    EXPECT_EQ(line.purchaseBasis, f->form().orderBasis("gross"));
+    f->supplierField()->setText("Keyline");
+    test::mouseClick(f->statusChips()[0]);
+    test::mouseClick(f->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    const std::vector<InboundOrder> orders = await(inbound().fetchOrders());
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders[0].items.size(), 1u);
+    EXPECT_EQ(orders[0].items[0].inventoryId, QStringLiteral("s1"));
+    await(inbound().receiveOrder(orders[0].id));
+    EXPECT_EQ(stockOf("s1"), 6);
+}
+
+TEST_F(InboundScreensTest, TheTimeSheetHeaderClosesOnAFarOrFastDownwardDrag) {
+    struct Move {
+        double dy;
+        quint64 ms;  // after the previous event
+    };
+    struct Case {
+        const char* name;
+        std::vector<Move> moves;
+        quint64 releaseAfter;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"60 px slowly stays", {{20, 200}, {20, 200}, {20, 200}}, 10, false},
+        {"90 px slowly closes", {{30, 300}, {30, 300}, {30, 300}}, 10, true},
+        {"a quick short flick closes", {{15, 10}, {15, 10}}, 5, true},
+        {"down and back up stays", {{60, 400}, {-45, 400}}, 10, false},
+        {"a flick held still before release stays", {{15, 10}, {15, 10}}, 300, false},
+    };
+    for (const Case& c : cases) {
+        int closed = 0;
+        auto* header = new TimeSheetHeader({new QLabel(QStringLiteral("now"))}, [&] { ++closed; });
+        header->resize(300, 80);
+        layout->addWidget(header);
+        header->show();
+        QPointF at(150, 20);
+        quint64 t = 1000;
+        auto send = [&](QEvent::Type type) {
+            QMouseEvent e(type, at, header->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            e.setTimestamp(t);
+            QCoreApplication::sendEvent(header, &e);
+        };
+        send(QEvent::MouseButtonPress);
+        for (const Move& m : c.moves) {
+            at.ry() += m.dy;
+            t += m.ms;
+            send(QEvent::MouseMove);
+        }
+        t += c.releaseAfter;
+        send(QEvent::MouseButtonRelease);
+        EXPECT_EQ(closed, c.closes ? 1 : 0) << c.name;
+        EXPECT_EQ(header->dragged(), 0) << c.name;
+        delete header;
+    }
+    EXPECT_FALSE(timeSheetDragCloses(80, 700));
+    EXPECT_TRUE(timeSheetDragCloses(80.5, 0));
+    EXPECT_TRUE(timeSheetDragCloses(0, 701));
+}
+
+}  // namespace
+}  // namespace qw
