@@ -52,7 +52,7 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::md);
+    column->setSpacing(Spacing::sm);
 
     QHBoxLayout* top = nullptr;
     auto* topBox = hbox(content, Spacing::md, &top);
@@ -91,6 +91,8 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
     o.cornerRadius = IM::tileRadius;
+    // The list's tiles are 120 high: the tighter padding keeps the item panel whole.
+    o.padding = IM::tilePad;
     o.expandChild = true;
     auto* card = new SurfaceCard(content, o, this);
     auto* box = new QVBoxLayout(this);

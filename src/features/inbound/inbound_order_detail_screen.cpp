@@ -617,6 +617,7 @@ QWidget* InboundOrderDetailScreen::expenseCard() {
     }
     expenseButton_->setObjectName(QStringLiteral("inboundExpenseButton"));
     expenseButton_->setFullWidth(true);
+    if (!expenses.empty()) v->addSpacing(Spacing::sm);
     v->addWidget(expenseButton_);
     auto* card = new DetailSectionCard(tx("inbound.expense_section"), QStringLiteral("receipt"), {padded(inner)});
     card->setObjectName(QStringLiteral("inboundExpenseSection"));
