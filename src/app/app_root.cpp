@@ -37,6 +37,8 @@
 #include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
 #include "features/inbound/inbound_orders_screen.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
@@ -46,6 +48,8 @@
 #include "features/payments/payment_recovery.h"
 #include "features/payments/payment_return_channel.h"
 #include "features/payments/terminal/terminal_settings.h"
+#include "features/pos/pos_reconciler.h"
+#include "features/pos/pos_sale.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
 #include "features/updates/update_required_screen.h"
@@ -93,6 +97,21 @@ namespace {
 bool hasSession() {
     BackendClient* client = BackendClient::instance();
     return client && client->currentSession().has_value();
+}
+
+// The card payments interrupted by leaving or restarting the program, then the
+// counter sales whose card payment was confirmed meanwhile.
+QCoro::Task<void> settleInterruptedPayments(bool resumed) {
+    if (resumed) {
+        QCoro::Task<void> recovery = PaymentRecovery::onResume(JobRepo::instance());
+        co_await std::move(recovery);
+    } else {
+        QCoro::Task<void> recovery = PaymentRecovery::run(JobRepo::instance());
+        co_await std::move(recovery);
+    }
+    if (!hasSession()) co_return;
+    QCoro::Task<int> closing = PosReconciler::closeSettledSales(InventoryRepo::instance(), InvoiceRepo::instance());
+    co_await std::move(closing);
 }
 
 }  // namespace
@@ -181,8 +200,12 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.refreshRealtimeOnResume = [] { appRealtimeFeed().refreshRealtimeOnResume(); };
     // A card payment left for the card-reader app may have ended while the program was away.
     hooks.refreshPaymentsOnResume = [] {
-        detach(PaymentRecovery::onResume(JobRepo::instance()), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+        detach(settleInterruptedPayments(true), nullptr, QStringLiteral("[AppRoot] payment recovery"));
     };
+    // An interrupted card payment of a counter sale is shown by the sale service.
+    PaymentRecovery::Deps recovery;
+    recovery.resumeInflightSale = &PosSale::resumeInflightSale;
+    PaymentRecovery::configure(recovery);
     hooks.signOutResets = [this] {
         jobFlowSubscription().cancel();
         clearPaymentInflight();
@@ -220,7 +243,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(lifecycle_, &SessionLifecycle::signInStartFinished, this, [this] {
         state_->hooks().afterFrame([] {
             if (!hasSession()) return;
-            detach(PaymentRecovery::run(JobRepo::instance()), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+            detach(settleInterruptedPayments(false), nullptr, QStringLiteral("[AppRoot] payment recovery"));
         });
     });
     if (hasSession()) state_->hooks().subscribeForceLogout();

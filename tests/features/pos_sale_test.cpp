@@ -1,12 +1,14 @@
 // Counter sales over the in-process stand-in: stock taken out once under the
-// item's lock, the ledger rows of what was paid, and the outcome of a card
-// payment applied to its pending document.
+// item's lock, the ledger rows of what was paid, the outcome of a card
+// payment applied to its pending document, and the reconciler that closes the
+// sales whose card payment was confirmed elsewhere.
 #include "core/keyed_lock.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_flow_ui.h"
+#include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "support/qt_print.h"
 
@@ -99,6 +101,15 @@ protected:
         i.quantity = quantityOf(itemId);
         return {{i, quantity, 20, std::nullopt}};
     }
+    // Two pending sales of 3 each of item "k" with 5 in stock, both paid by card.
+    std::pair<QString, QString> twoPaidSalesOfThreeFromFive() {
+        item("k", 5);
+        const QString first = pendingSale("RCP-0001", 30, "k", 3);
+        const QString second = pendingSale("RCP-0002", 30, "k", 3);
+        payment(first, 30, PaymentStatus::confirmed);
+        payment(second, 30, PaymentStatus::confirmed);
+        return {first, second};
+    }
     PaymentCollection collection() { return PaymentCollection(nullptr, *payments, JobRepo(repoDeps())); }
     QCoro::Task<PosOutcomeApplied> apply(const QString& id, std::optional<QString> rowId, double total,
                                          std::optional<PaymentOutcomeResult> result, bool cancelWhenNoAnswer = false,
@@ -122,11 +133,7 @@ protected:
 // Stock
 
 TEST_F(PosSaleTest, TwoPendingSalesOfOneItemSettledTogetherTakeItsStockOnce) {
-    item("k", 5);
-    const QString first = pendingSale("RCP-0001", 30, "k", 3);
-    const QString second = pendingSale("RCP-0002", 30, "k", 3);
-    payment(first, 30, PaymentStatus::confirmed);
-    payment(second, 30, PaymentStatus::confirmed);
+    const auto [first, second] = twoPaidSalesOfThreeFromFive();
     // Both started before either has taken its stock.
     QCoro::Task<bool> a = sale->closePendingSale(first);
     QCoro::Task<bool> b = sale->closePendingSale(second);
@@ -441,6 +448,154 @@ TEST_F(PosSaleTest, TheSheetIsAskedOnlyWhileAScreenIsShown) {
     EXPECT_DOUBLE_EQ(sheets[0].attempt, 35);
     EXPECT_DOUBLE_EQ(sheets[0].total, 40);
     EXPECT_EQ(stored(id).status, "paid");
+}
+
+TEST_F(PosSaleTest, AnInterruptedSaleIsShownAgainWhenTheProgramReturns) {
+    JobRepo jobs(repoDeps());
+    jobs.setSyncEngine(&engine());
+    const QString id = pendingSale("RCP-0009", 20);
+    InflightPayment marker;
+    marker.invoiceId = id;
+    marker.paymentId = payment(id, 20, PaymentStatus::confirmed);
+    marker.origin = PaymentOrigin::pos;
+    await(PosSale::resumeInflightSale(marker, jobs));
+    EXPECT_EQ(toasts, QStringList{"ok: Sale RCP-0009 completed"});
+    EXPECT_TRUE(sheets.empty());
+    EXPECT_EQ(stored(id).status, "pending") << "the reconciler that runs next closes it";
+
+    // A terminal's key while no terminal is set up: nothing can be asked, so nothing is shown.
+    toasts.clear();
+    const QString other = pendingSale("RCP-0010", 20);
+    RecordPaymentOptions o;
+    o.invoiceId = other;
+    o.provider = QStringLiteral("terminal_1");
+    marker.invoiceId = other;
+    marker.paymentId = await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::pending, 20, o));
+    await(PosSale::resumeInflightSale(marker, jobs));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_TRUE(sheets.empty());
+    EXPECT_EQ(stored(other).status, "pending");
+    // A marker without its document does nothing.
+    marker.invoiceId.reset();
+    await(PosSale::resumeInflightSale(marker, jobs));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// The reconciler
+
+class PosReconcilerTest : public PosSaleTest {
+protected:
+    void SetUp() override {
+        PosSaleTest::SetUp();
+        PaymentFlowUi ui = PaymentFlowUi::instance();
+        ui.ask = [this](QWidget*, PaymentQuestion q) -> QCoro::Task<bool> {
+            questions.push_back(q);
+            co_return openHistory;
+        };
+        ui.openLocation = [this](QString location) { opened << location; };
+        PaymentFlowUi::set(ui);
+    }
+    int run() { return await(PosReconciler::closeSettledSales(*stock, *repo)); }
+
+    std::vector<PaymentQuestion> questions;
+    QStringList opened;
+    bool openHistory = true;
+};
+
+TEST_F(PosReconcilerTest, ClosesEachSettledSaleOnceAndListsItOnce) {
+    item("k", 10);
+    const QString split = pendingSale("POS-0001", 30, "k", 2);
+    payment(split, 10, PaymentStatus::confirmed, PaymentMethod::cash);
+    payment(split, 20, PaymentStatus::confirmed);
+    const QString partly = pendingSale("POS-0002", 30, "k", 1);
+    payment(partly, 29.99, PaymentStatus::confirmed);
+    const QString waiting = pendingSale("POS-0003", 30, "k", 1);
+    payment(waiting, 30, PaymentStatus::pending);
+    Json paidValues = values("POS-0004", "paid", "receipt");
+    paidValues["line_items"] = Json::array({Json{{"id", "k"}, {"quantity", 1}}});
+    const QString alreadyPaid = create(paidValues);
+    payment(alreadyPaid, 120, PaymentStatus::confirmed);
+    const qint64 paidHistory =
+        query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ?", {alreadyPaid}).at(0, 0).toInteger();
+
+    LogCapture log;
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(stored(split).status, "paid");
+    EXPECT_EQ(stored(partly).status, "sent");
+    EXPECT_EQ(stored(waiting).status, "pending");
+    EXPECT_EQ(stored(alreadyPaid).status, "paid");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ?", {alreadyPaid}).at(0, 0).toInteger(),
+              paidHistory);
+    EXPECT_EQ(quantityOf("k"), 7);
+    EXPECT_EQ(log.count("[PosReconciler] 2 bekleyen satış kapatıldı"), 1);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, "Payments arrived");
+    EXPECT_EQ(questions[0].message, "Sale POS-0001 completed\nSale POS-0002 completed");
+    EXPECT_EQ(questions[0].confirmLabel, "Open the sales history");
+    EXPECT_EQ(questions[0].cancelLabel, "Close");
+    EXPECT_EQ(opened, QStringList{"/pos/history"});
+
+    // A second run finds nothing more to close and says nothing.
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(quantityOf("k"), 7);
+}
+
+TEST_F(PosReconcilerTest, ClosingTheNoticeLeavesTheUserWhereTheyWere) {
+    const QString id = pendingSale("POS-0001", 10, "free", 1);
+    payment(id, 10, PaymentStatus::confirmed);
+    openHistory = false;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(opened.isEmpty());
+    // Without a window there is no notice, but the sale still closes.
+    const QString other = pendingSale("POS-0002", 10, "free", 1);
+    payment(other, 10, PaymentStatus::confirmed);
+    rootShown = false;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(stored(other).status, "paid");
+}
+
+TEST_F(PosReconcilerTest, ASaleThatFailsToCloseDoesNotStopTheOthers) {
+    const QString first = pendingSale("POS-0001", 10, "free", 1);
+    const QString broken = pendingSale("POS-0002", 10, "free", 1);
+    const QString last = pendingSale("POS-0003", 10, "free", 1);
+    for (const QString& id : {first, broken, last}) payment(id, 10, PaymentStatus::confirmed);
+    exec(QStringLiteral("CREATE TRIGGER refuse_broken BEFORE UPDATE ON invoices WHEN OLD.id = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+             .arg(broken));
+    LogCapture log;
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(stored(first).status, "paid");
+    EXPECT_EQ(stored(broken).status, "pending");
+    EXPECT_EQ(stored(last).status, "paid");
+    EXPECT_EQ(log.count(QStringLiteral("[PosReconciler] kapatılamadı (") + broken + QStringLiteral("): ")), 1);
+    EXPECT_EQ(log.count("[PosReconciler] atlandı: "), 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message, "Sale POS-0001 completed\nSale POS-0003 completed");
+}
+
+TEST_F(PosReconcilerTest, TwoSettledSalesOfOneItemTakeItsStockOnceAndTheBackendAgrees) {
+    const auto [first, second] = twoPaidSalesOfThreeFromFive();
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(quantityOf("k"), 2);
+    EXPECT_EQ(notesOf(first), QStringList{});
+    EXPECT_EQ(notesOf(second), QStringList{"stock_deduct_failed"});
+    state = ConnectivityState::online;
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ((*serverRow("inventory", "k"))["quantity"], 2);
+}
+
+TEST_F(PosReconcilerTest, NothingToDoIsZeroWithoutANotice) {
+    const QString id = pendingSale("POS-0001", 10);
+    payment(id, 10, PaymentStatus::pending);
+    LogCapture log;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(log.count("[PosReconciler]"), 0);
 }
 
 TEST(PosFailedRows, OnlyAFailedRowIsFailed) {

@@ -337,6 +337,27 @@ QCoro::Task<QStringList> InvoicesDao::liveNumbersOfKind(QString userId, QString 
     });
 }
 
+const QString& InvoicesDao::pendingWithConfirmedPaymentsSql() {
+    // Driven by the few pending documents (a partial index; CROSS JOIN keeps
+    // them outside) and the confirmed payments of each (another), never by
+    // every confirmed payment of the user.
+    static const QString sql =
+        QStringLiteral("SELECT i.id FROM invoices i CROSS JOIN job_payments p ON p.invoice_id = i.id "
+                       "WHERE i.user_id = ?1 AND LOWER(i.status) = 'pending' AND i.deleted_at IS NULL "
+                       "AND p.user_id = ?1 AND p.status = 'confirmed' AND p.deleted_at IS NULL "
+                       "GROUP BY i.id ORDER BY MIN(p.rowid)");
+    return sql;
+}
+
+QCoro::Task<QStringList> InvoicesDao::pendingWithConfirmedPayments(QString userId) {
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        QStringList out;
+        c.forEachRow(pendingWithConfirmedPaymentsSql(), {userId},
+                     [&](const SqlCursor& row) { out << QString::fromUtf8(row.utf8At(0)); });
+        return out;
+    });
+}
+
 QCoro::Task<QStringList> InvoicesDao::numbersOfKind(QString userId, QString kind) {
     return executor().run([userId = std::move(userId), kind = std::move(kind)](SqlConnection& c) {
         QStringList out;

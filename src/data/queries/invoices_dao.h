@@ -95,6 +95,11 @@ public:
     QCoro::Task<QStringList> liveNumbersOfKind(QString userId, QString kind, QStringList numbers);
     // The non-empty numbers of the user's live documents of `kind`.
     QCoro::Task<QStringList> numbersOfKind(QString userId, QString kind);
+    // The user's live documents still "pending" (any letter case) that have a
+    // confirmed, live payment, each once, in the order of their first such payment.
+    QCoro::Task<QStringList> pendingWithConfirmedPayments(QString userId);
+    // Its statement (one parameter: the user id).
+    static const QString& pendingWithConfirmedPaymentsSql();
 
     // The user's live sent invoices (kind "invoice") due before `now`, in
     // due order. Due dates are stored in the one UTC text form, in which text

@@ -230,6 +230,12 @@ const QStringList& lookupIndexStatements() {
         // The payments of a recurring series on one day (reminders, next payment).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_user_series ON expenses "
                        "(user_id, parent_recurring_id, date) WHERE parent_recurring_id IS NOT NULL"),
+        // The counter sales still waiting for their card payment, and the confirmed
+        // payments of a document: what the pending-sale reconciler reads at start-up.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_pending ON invoices (user_id) "
+                       "WHERE LOWER(status) = 'pending' AND deleted_at IS NULL"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_confirmed_invoice ON job_payments (invoice_id) "
+                       "WHERE status = 'confirmed' AND deleted_at IS NULL"),
     };
     return statements;
 }

@@ -9,6 +9,7 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "data/queries/job_payments_dao.h"
+#include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/payments/card_route.h"
 #include "features/payments/payment_flow_ui.h"
@@ -243,7 +244,10 @@ QCoro::Task<PosOutcomeApplied> PosSale::askOutcome(Invoice document, QString cur
 QCoro::Task<void> PosSale::resumeInflightSale(InflightPayment marker, JobRepo jobs) {
     const QString documentId = marker.invoiceId.value_or(QString());
     if (documentId.isEmpty()) co_return;
-    InvoiceRepo& invoices = InvoiceRepo::instance();
+    // The repositories of the program's own client and database, as the job repository's.
+    InvoiceRepo invoices(jobs.deps());
+    invoices.setSyncEngine(&jobs.syncEngine());
+    InventoryRepo inventory = jobs.inventory();
     QCoro::Task<std::optional<Invoice>> reading = invoices.getInvoice(documentId);
     const std::optional<Invoice> document = co_await std::move(reading);
     if (!document) co_return;
@@ -268,7 +272,7 @@ QCoro::Task<void> PosSale::resumeInflightSale(InflightPayment marker, JobRepo jo
         PaymentCollection::collectionForProvider(jobs, repository, row ? row->provider : std::optional<QString>());
     const std::optional<PaymentCollection> collection = co_await std::move(making);
     if (!collection) co_return;
-    const PosSale sale;
+    const PosSale sale(jobs.deps(), &invoices, &inventory);
     QCoro::Task<PosOutcomeApplied> asking = sale.askOutcome(
         *document, document->currencyCode, decimals, repository, marker.paymentId, row ? row->amount : document->total,
         *collection, row && row->status == QLatin1String("pending"));
