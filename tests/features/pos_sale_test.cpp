@@ -8,6 +8,7 @@
 #include "features/invoice_repo_fixture.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_flow_ui.h"
+#include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "support/qt_print.h"
@@ -479,6 +480,49 @@ TEST_F(PosSaleTest, AnInterruptedSaleIsShownAgainWhenTheProgramReturns) {
     marker.invoiceId.reset();
     await(PosSale::resumeInflightSale(marker, jobs));
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(PosSaleTest, AStoredCartComesBackAgainstTheStockAsItIsNow) {
+    item("k", 5);
+    item("short", 2);
+    item("empty", 0);
+    exec("UPDATE inventory SET tax_rate = 7 WHERE id = 'short'");
+    const Json maps = Json::parse(R"([
+        {"id": "k", "qty": 2, "rate": 20.0, "ovr": 8.5},
+        {"id": "short", "qty": 4},
+        {"id": "empty", "qty": 1, "rate": 0.0},
+        {"id": "gone", "qty": 1, "rate": 0.0},
+        {"id": "pos_free_1_1", "qty": 3, "rate": 10.0, "name": " Labour ", "price": 15.0},
+        {"id": "pos_free_1_2", "qty": 1, "rate": 0.0, "name": "  ", "price": 15.0},
+        {"id": "", "qty": 1},
+        {"id": "k", "qty": 0},
+        "not a line"
+    ])");
+    const RestoredCartLines back = await(restoreParkedLines(maps, *stock));
+    // Dropped: the empty and the gone item, the nameless free line; shortened: "short".
+    EXPECT_EQ(back.dropped, 4);
+    ASSERT_EQ(back.lines.size(), 3);
+    EXPECT_EQ(back.lines[0].item.id, "k");
+    EXPECT_EQ(back.lines[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(back.lines[0].taxRate, 20);
+    EXPECT_EQ(back.lines[0].priceOverride, 8.5);
+    EXPECT_EQ(back.lines[1].item.id, "short");
+    EXPECT_EQ(back.lines[1].quantity, 2);
+    EXPECT_DOUBLE_EQ(back.lines[1].taxRate, 7) << "the item's rate when none was stored";
+    EXPECT_TRUE(back.lines[2].isFree());
+    EXPECT_NE(back.lines[2].item.id, "pos_free_1_1");
+    EXPECT_EQ(back.lines[2].item.name, "Labour");
+    EXPECT_EQ(back.lines[2].quantity, 3);
+    EXPECT_DOUBLE_EQ(back.lines[2].taxRate, 10);
+
+    // What the store writes comes back as the same cart.
+    PosCart cart;
+    cart.lines = back.lines;
+    const RestoredCartLines again = await(restoreParkedLines(posCartLinesJson(cart.lines), *stock));
+    EXPECT_EQ(again.dropped, 0);
+    ASSERT_EQ(again.lines.size(), 3);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(again.lines[i] == back.lines[i]) << i;
+    EXPECT_EQ(again.lines[2].item.name, "Labour");
 }
 
 // ---------------------------------------------------------------------------

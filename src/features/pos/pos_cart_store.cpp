@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "features/inventory/inventory_repo.h"
 #include "settings/settings_service.h"
 
 #include <QDateTime>
@@ -17,7 +18,62 @@ std::unique_ptr<PosCartStore>& slot() {
     return store;
 }
 
+std::optional<double> numberMember(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+QString textMember(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
 }  // namespace
+
+QCoro::Task<RestoredCartLines> restoreParkedLines(Json lineMaps, const InventoryRepo& inventory) {
+    RestoredCartLines restored;
+    if (!lineMaps.is_array()) co_return restored;
+    for (const Json& map : lineMaps) {
+        if (!map.is_object()) continue;
+        const QString id = textMember(map, "id");
+        const qint64 quantity = qint64(numberMember(map, "qty").value_or(0));
+        if (id.isEmpty() || quantity <= 0) continue;
+        const std::optional<double> rate = numberMember(map, "rate");
+        if (isFreePosItemId(id)) {
+            const QString name = textMember(map, "name").trimmed();
+            const double price = numberMember(map, "price").value_or(0);
+            if (name.isEmpty() || !(price > 0)) {
+                ++restored.dropped;
+                continue;
+            }
+            const double lineRate = rate.value_or(0);
+            restored.lines.append({newFreePosItem(name, price, lineRate), quantity, lineRate, std::nullopt});
+            continue;
+        }
+        std::optional<InventoryItem> item;
+        try {
+            QCoro::Task<std::optional<InventoryItem>> reading = inventory.getItemById(id);
+            item = co_await std::move(reading);
+        } catch (...) {
+            item.reset();  // a failed look-up counts as gone
+        }
+        if (!item || item->quantity <= 0) {
+            ++restored.dropped;
+            continue;
+        }
+        PosCartLine line{*item, quantity, rate.value_or(item->taxRate.value_or(0)), std::nullopt};
+        if (line.quantity > item->quantity) {
+            line.quantity = item->quantity;
+            ++restored.dropped;
+        }
+        if (const std::optional<double> override = numberMember(map, "ovr"); override && *override > 0)
+            line.priceOverride = override;
+        restored.lines.append(line);
+    }
+    co_return restored;
+}
 
 PosCartStore& PosCartStore::instance() {
     if (!slot()) slot() = std::make_unique<PosCartStore>();

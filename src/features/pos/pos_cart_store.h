@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "features/pos/pos_cart.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -16,6 +17,8 @@
 class QSettings;
 
 namespace qw {
+
+class InventoryRepo;
 
 inline constexpr const char* kPosOpenCartKey = "pos_open_cart";
 
@@ -35,6 +38,19 @@ struct PosCartStoreDeps {
     std::function<QSettings*()> preferences;  // the settings service's device store when unset
     std::function<qint64()> nowMs;            // the clock when unset
 };
+
+// Stored line maps made into cart lines again against the stock as it is now.
+struct RestoredCartLines {
+    QList<PosCartLine> lines;
+    // Lines left out (an item gone or out of stock, a free line without a name
+    // or price) or shortened to the stock.
+    int dropped = 0;
+};
+// A map without an id or with a quantity not above 0 is skipped uncounted; a
+// free line becomes a new free line; a stock line needs its item with stock
+// above 0, takes at most that stock, its stored rate (else the item's) and its
+// override when above 0.
+QCoro::Task<RestoredCartLines> restoreParkedLines(Json lineMaps, const InventoryRepo& inventory);
 
 class PosCartStore : public QObject {
     Q_OBJECT
