@@ -10,7 +10,9 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/pos/pos_reconciler.h"
 
+#include <QDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -61,7 +63,14 @@ struct World : bench::SignedInDevice {
 };
 
 World& world() {
-    static World* w = new World();  // kept to the end of the process
+    // Kept to the end of the process (the stand-in must outlive every run); its
+    // database folder of ~90 MB is removed at exit all the same.
+    static World* w = [] {
+        auto* made = new World();
+        static const QString folder = made->dir.path();
+        std::atexit([] { QDir(folder).removeRecursively(); });
+        return made;
+    }();
     return *w;
 }
 
