@@ -21,6 +21,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
 #include "ui/form_text_field.h"
+#include "ui/history/history_tile.h"
 #include "ui/lists/search_input.h"
 #include "ui/style/inbound_style.h"
 #include "ui/tappable_surface.h"
@@ -174,6 +175,21 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     EXPECT_EQ(inboundHistoryNote("inbound.history_received"), enText("inbound.history_received"));
     EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
     EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
+
+    struct Case {
+        const char* details;
+        QStringList rows;
+    };
+    const QString number = enText("inbound.order_number"), items = enText("inbound.items"),
+                  qty = enText("inbound.total_qty");
+    const Case cases[] = {
+        {R"({"orderNumber":"PO-7","itemCount":2,"totalQuantity":5})", {number + ": PO-7", items + ": 2", qty + ": 5"}},
+        {R"({"orderNumber":null,"itemCount":1})", {items + ": 1"}},
+        {R"({"other":1})", {}},
+        {"[1,2]", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inboundHistoryDetailRows(Json::parse(c.details)), c.rows) << c.details;
+    EXPECT_TRUE(inboundHistoryDetailRows(std::nullopt).isEmpty());
 }
 
 InboundItemDraft draft(double cost, std::optional<double> rate, const char* basis, qint64 quantity = 1) {
@@ -608,6 +624,14 @@ TEST_F(InboundDetailTest, DeliveredReceivesIntoStockAndLeavingItReversesTheRecei
     EXPECT_EQ(historyTypes(id), QStringList({"received"}));
     EXPECT_EQ(toast(), enText("inbound.received_to_inventory"));
     ASSERT_TRUE(waitUntil([&] { return s->receivedBadge() != nullptr; }));
+    // The newest entry shows its details box: the order, its lines and quantity.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* card =
+            s->history()->latestRow() ? s->history()->latestRow()->findChild<InboundHistoryEntryCard*>() : nullptr;
+        if (!card && s->history()->latestRow())
+            card = qobject_cast<InboundHistoryEntryCard*>(s->history()->latestRow());
+        return card && card->detailsBox();
+    }));
     // The line's current stock follows the stock table.
     ASSERT_TRUE(waitUntil([&] { return s->linkedItems()["s1"]["quantity"].toLongLong() == 7; }));
 

@@ -227,6 +227,45 @@ HistoryEntryStyles inboundHistoryStyles() {
     return styles;
 }
 
+QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
+    QStringList rows;
+    if (!details || !details->is_object()) return rows;
+    const std::pair<const char*, const char*> keys[] = {{"orderNumber", "inbound.order_number"},
+                                                        {"itemCount", "inbound.items"},
+                                                        {"totalQuantity", "inbound.total_qty"}};
+    for (const auto& [key, label] : keys) {
+        const auto it = details->find(key);
+        if (it == details->end() || it->is_null()) continue;
+        const QString value =
+            it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+        rows << tx(label) + QStringLiteral(": ") + value;
+    }
+    return rows;
+}
+
+InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expanded, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("inboundHistoryEntry"));
+    auto* v = vcolumn(this, Spacing::xs);
+    const QStringList rows = inboundHistoryDetailRows(entry.detailsObject);
+    const ColorRole& colour = *inboundHistoryLook(entry.type).color;
+    v->addWidget(new HistoryEntryTile(
+        entry, inboundHistoryStyles(), [](const QString& note) { return inboundHistoryNote(note); }, expanded, this));
+    if (rows.isEmpty()) return;
+    const ColorRole fill{"inboundHistoryTint", withAlpha(colour.dark, IM::historyBoxFill),
+                         withAlpha(colour.light, IM::historyBoxFill)};
+    const ColorRole border{"inboundHistoryTintBorder", withAlpha(colour.dark, IM::historyBoxBorder),
+                           withAlpha(colour.light, IM::historyBoxBorder)};
+    auto* box = new CardFrame(fill, border, Radius::control, this);
+    box->setObjectName(QStringLiteral("inboundHistoryDetails"));
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    bl->setSpacing(Spacing::xxs);
+    for (const QString& row : rows)
+        bl->addWidget(new AppText(row, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box));
+    box_ = box;
+    v->addWidget(box);
+}
+
 QString inboundHistoryNote(const QString& note) {
     const QString text = inboundHistoryNoteText(note.trimmed());
     return inboundHistoryDetailsText(text);
@@ -420,6 +459,9 @@ void InboundOrderDetailScreen::buildContent() {
     ho.sheetTitleKey = QStringLiteral("inbound.full_history");
     ho.describe = [](const QString& note) { return inboundHistoryNote(note); };
     ho.styles = inboundHistoryStyles();
+    ho.itemBuilder = [](const HistoryEntry& entry, bool expanded) -> QWidget* {
+        return new InboundHistoryEntryCard(entry, expanded);
+    };
     history_ = new RecentHistorySection(ho, column);
     v->addWidget(history_);
     historyStream_ = deps_.repo.watchHistory(orderId_);

@@ -56,6 +56,22 @@ struct InboundHistoryLook {
 };
 InboundHistoryLook inboundHistoryLook(const QString& type);
 HistoryEntryStyles inboundHistoryStyles();
+// The rows of an entry's details box: "inbound.order_number", "inbound.items" and
+// "inbound.total_qty" with their values, for the keys present and not null.
+QStringList inboundHistoryDetailRows(const std::optional<Json>& details);
+
+// One history line of an order: the shared history tile and, when its details name them, a box
+// tinted in the entry's colour with the order number, the number of lines and the quantity.
+class InboundHistoryEntryCard : public QWidget {
+    Q_OBJECT
+public:
+    InboundHistoryEntryCard(HistoryEntry entry, bool expanded, QWidget* parent = nullptr);
+    QWidget* detailsBox() const { return box_; }
+
+private:
+    QWidget* box_ = nullptr;
+};
+
 // The text of an order's history note as the history shows it.
 QString inboundHistoryNote(const QString& note);
 

@@ -52,6 +52,8 @@ constexpr double busyVeilAlpha = 0.25;
 constexpr double pillFillAlpha = 0.15;
 constexpr double passedStepAlpha = 0.30;
 constexpr double historyTintAlpha = 0.10;
+constexpr double historyBoxFill = 0.05;  // an entry's details box
+constexpr double historyBoxBorder = 0.15;
 // The form.
 constexpr int formPad = Spacing::xl;
 constexpr int formHeaderBox = 80;
