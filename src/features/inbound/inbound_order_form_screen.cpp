@@ -15,6 +15,7 @@
 #include "settings/tax_rates.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
@@ -28,6 +29,7 @@
 #include "ui/form_text_field.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/lists/search_input.h"
+#include "ui/painted_control.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/inbound_style.h"
@@ -41,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStackedLayout>
 #include <QTimer>
@@ -119,6 +122,60 @@ QCoro::Task<std::optional<InboundItemDraft>> manualLineSheet(QWidget* screen, QS
     line.purchaseBasis = basis;
     co_return line;
 }
+
+}  // namespace
+
+const ColorRole& inboundFormStatusColor(const QString& status) {
+    if (status == QLatin1String("in_transit")) return IP::formInTransit;
+    if (status == QLatin1String("delivered")) return IP::formDelivered;
+    if (status == QLatin1String("cancelled")) return IP::formCancelled;
+    return IP::formPending;
+}
+
+namespace {
+
+// A status chip: the status icon and label, in the status colour on its tint while chosen.
+class StatusChoiceChip : public PaintedControl {
+public:
+    StatusChoiceChip(QString status, bool selected, std::function<void()> onTap, QWidget* parent = nullptr)
+        : PaintedControl(parent),
+          status_(std::move(status)),
+          selected_(selected),
+          label_{inboundStatusLabel(status_), AppTextStyles::labelMedium(), 1} {
+        setOnTap(std::move(onTap));
+        setFixedHeight(IM::chipHeight);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {int(IM::chipPadH * 2 + IM::chipIcon + Spacing::xsPlus + label_.naturalWidth() + 1), IM::chipHeight};
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = inboundFormStatusColor(status_)();
+        const QColor content = selected_ ? colour : Palette::textSecondary();
+        const double border = selected_ ? IM::chipBorderSelected : 1;
+        p.setPen(QPen(selected_ ? colour : Palette::border(), border));
+        p.setBrush(selected_ ? withAlpha(colour, IM::pillFillAlpha) : Palette::background());
+        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
+                          Radius::control);
+        const double iconTop = box.center().y() - IM::chipIcon / 2.0;
+        AppIcons::paint(p, QRectF(box.left() + IM::chipPadH, iconTop, IM::chipIcon, IM::chipIcon),
+                        inboundStatusIcon(status_), content);
+        const double x = box.left() + IM::chipPadH + IM::chipIcon + Spacing::xsPlus;
+        TextBlock label = label_;
+        label.style = AppTextStyles::labelMedium().withWeight(selected_ ? 600 : 500);
+        const double h = label.height(box.right() - x);
+        label.paint(p, QRectF(x, box.center().y() - h / 2, box.right() - x, h), content);
+    }
+
+private:
+    QString status_;
+    bool selected_;
+    TextBlock label_;
+};
 
 }  // namespace
 
@@ -547,9 +604,12 @@ void InboundOrderFormScreen::rebuildHeader() {
     auto* v = vcolumn(box, Spacing::md);
     const QString status =
         inboundStatusRank(form_.selectedStatus) < 0 ? QStringLiteral("pending") : form_.selectedStatus;
-    const QColor colour = inboundStatusColor(status)();
-    auto* icon = new IconView(inboundStatusIcon(status), IM::formHeaderIcon, inboundStatusColor(status), box);
-    icon->setBox(IM::formHeaderBox, inboundStatusTint(status), Radius::panel);
+    const QColor colour = inboundFormStatusColor(status)();
+    auto* icon = new IconView(inboundStatusIcon(status), IM::formHeaderIcon, inboundFormStatusColor(status), box);
+    const ColorRole& role = inboundFormStatusColor(status);
+    const ColorRole tint{"inboundFormHeaderTint", withAlpha(role.dark, IM::pillFillAlpha),
+                         withAlpha(role.light, IM::pillFillAlpha)};
+    icon->setBox(IM::formHeaderBox, tint, Radius::panel);
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(Spacing::sm);
@@ -619,8 +679,8 @@ void InboundOrderFormScreen::rebuildChips() {
     clearBox(statusRow_);
     statusChips_.clear();
     for (const QString& status : form_.statusOptions()) {
-        auto* chip = new OptionChip(inboundStatusLabel(status), form_.selectedStatus == status,
-                                    [this, status] { selectStatus(status); });
+        auto* chip =
+            new StatusChoiceChip(status, form_.selectedStatus == status, [this, status] { selectStatus(status); });
         chip->setObjectName(QStringLiteral("inboundStatusChip_") + status);
         statusChips_ << chip;
         statusRow_->layout()->addWidget(chip);

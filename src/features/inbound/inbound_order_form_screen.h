@@ -29,6 +29,7 @@ class AppText;
 class FormSaveAction;
 class FormTextField;
 class OptionChip;
+struct ColorRole;
 
 // The line a picked stock item gives: the item's basis and purchase rate (else the user's
 // default basis and first rate); its net cost shown gross on the gross basis.
@@ -63,6 +64,9 @@ private:
     ListStream<InventoryItem> stream_;
     std::unique_ptr<class Timer> searchTimer_;
 };
+
+// The form's colour of a status chip (its own palette, unlike the details screen).
+const ColorRole& inboundFormStatusColor(const QString& status);
 
 struct InboundFormDeps {
     InboundRepo repo = InboundRepo::instance();
@@ -122,7 +126,7 @@ public:
     QWidget* manualButton() const { return manual_; }
     QWidget* stockButton() const { return stock_; }
     AppButton* saveButton() const { return saveButton_; }
-    const QList<OptionChip*>& statusChips() const { return statusChips_; }
+    const QList<QWidget*>& statusChips() const { return statusChips_; }
     const QList<OptionChip*>& carrierChips() const { return carrierChips_; }
     QWidget* linesBox() const { return linesBox_; }
     QWidget* basisRow() const { return basisRow_; }
@@ -178,7 +182,7 @@ private:
     QWidget* lockedNote_ = nullptr;
     AppText* total_ = nullptr;
     AppButton* saveButton_ = nullptr;
-    QList<OptionChip*> statusChips_;
+    QList<QWidget*> statusChips_;
     QList<OptionChip*> carrierChips_;
 };
 

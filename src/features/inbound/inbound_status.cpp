@@ -34,15 +34,6 @@ const ColorRole& inboundStatusColor(const QString& status) {
     }
 }
 
-const ColorRole& inboundStatusTint(const QString& status) {
-    switch (inboundStatusRank(status)) {
-    case 1: return IP::inTransitTint;
-    case 2: return IP::deliveredTint;
-    case 3: return IP::cancelledTint;
-    default: return IP::pendingTint;
-    }
-}
-
 QString inboundStatusIcon(const QString& status) {
     switch (inboundStatusRank(status)) {
     case 0: return QStringLiteral("hourglass_empty");

@@ -24,8 +24,6 @@ QString normalizedInboundStatus(const QString& status);
 QString inboundStatusLabel(const QString& status);
 // The details screen's colour of a status word.
 const ColorRole& inboundStatusColor(const QString& status);
-// The 15 % tint of that colour.
-const ColorRole& inboundStatusTint(const QString& status);
 // The details screen's step icon; empty for an unknown word.
 QString inboundStatusIcon(const QString& status);
 

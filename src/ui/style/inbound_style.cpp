@@ -9,10 +9,10 @@ const ColorRole otherStatus{"inboundOtherStatus", QColor::fromRgb(0x94A3B8), QCo
 const ColorRole tileInTransit{"inboundTileInTransit", QColor::fromRgb(0x2563EB), QColor::fromRgb(0x2563EB)};
 const ColorRole currentStock{"inboundCurrentStock", QColor::fromRgb(0x2563EB), QColor::fromRgb(0x2563EB)};
 const ColorRole tileTotal{"inboundTileTotal", QColor::fromRgb(0xE2E8F0), QColor::fromRgb(0x334155)};
-const ColorRole pendingTint{"inboundPendingTint", QColor::fromRgba(0x26F59E0B), QColor::fromRgba(0x26F59E0B)};
-const ColorRole inTransitTint{"inboundInTransitTint", QColor::fromRgba(0x2606B6D4), QColor::fromRgba(0x2606B6D4)};
-const ColorRole deliveredTint{"inboundDeliveredTint", QColor::fromRgba(0x2610B981), QColor::fromRgba(0x2610B981)};
-const ColorRole cancelledTint{"inboundCancelledTint", QColor::fromRgba(0x26EF4444), QColor::fromRgba(0x26EF4444)};
+const ColorRole formPending{"inboundFormPending", QColor::fromRgb(0xFF9800), QColor::fromRgb(0xFF9800)};
+const ColorRole formInTransit{"inboundFormInTransit", QColor::fromRgb(0x2196F3), QColor::fromRgb(0x2196F3)};
+const ColorRole formDelivered{"inboundFormDelivered", QColor::fromRgb(0x4CAF50), QColor::fromRgb(0x4CAF50)};
+const ColorRole formCancelled{"inboundFormCancelled", QColor::fromRgb(0xF44336), QColor::fromRgb(0xF44336)};
 const ColorRole lockFill{"inboundLockFill", QColor::fromRgba(0x1AF59E0B), QColor::fromRgba(0x1AF59E0B)};
 const ColorRole stepperFill{"inboundStepperFill", QColor::fromRgba(0x1A2563EB), QColor::fromRgba(0x1A2563EB)};
 const ColorRole deleteFill{"inboundDeleteFill", QColor::fromRgba(0x1AEF4444), QColor::fromRgba(0x1AEF4444)};

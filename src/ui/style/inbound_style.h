@@ -59,6 +59,10 @@ constexpr int formPad = Spacing::xl;
 constexpr int formHeaderBox = 80;
 constexpr int formHeaderIcon = 40;
 constexpr int stepperSide = 28;
+constexpr int chipPadH = Spacing::md;
+constexpr int chipHeight = 36;
+constexpr int chipIcon = IconSize::sm;
+constexpr int chipBorderSelected = 2;
 constexpr int stepperRadius = 6;
 constexpr double lockedLineOpacity = 0.5;
 // The stock item tile.
@@ -84,11 +88,11 @@ extern const ColorRole tileInTransit;
 // The current stock of a linked line.
 extern const ColorRole currentStock;
 extern const ColorRole tileTotal;  // the total on a tile
-// 15 % tints of the status colours behind the form's header icon.
-extern const ColorRole pendingTint;
-extern const ColorRole inTransitTint;
-extern const ColorRole deliveredTint;
-extern const ColorRole cancelledTint;
+// The order form's status chips and header use their own status colours.
+extern const ColorRole formPending;
+extern const ColorRole formInTransit;
+extern const ColorRole formDelivered;
+extern const ColorRole formCancelled;
 extern const ColorRole lockFill;     // the locked order's amber banner
 extern const ColorRole stepperFill;  // the line steppers' primary tint
 extern const ColorRole deleteFill;   // a line's delete button
