@@ -3,6 +3,7 @@
 #include "core/stored_file_name.h"
 #include "core/translations.h"
 #include "features/feature_repo.h"
+#include "settings/app_modules.h"
 #include "settings/settings_service.h"
 
 namespace qw {
@@ -133,6 +134,31 @@ QString jobFileLabel(const QString& title, const QString& jobId,
 
 QStringList quickJobTitlesFrom(const SettingsService& settings) {
     return settings.listSetting(QStringLiteral("quick_job_titles"));
+}
+
+std::unique_ptr<SettingFeed> watchQuickJobTitles(SettingsService& settings,
+                                                 std::function<void(const QStringList&)> onTitles) {
+    return settings.watchListSetting(QStringLiteral("quick_job_titles"), std::move(onTitles));
+}
+
+bool quickTitleAllowed(const QString& title, const std::function<bool(const QString&)>& moduleOn) {
+    const auto on = [&](const char* module) {
+        const QString id = QString::fromLatin1(module);
+        return moduleOn ? moduleOn(id) : AppModules::instance().isEnabled(id);
+    };
+    if (title == QLatin1String("quick_title_car_programming")) return on("vehicles");
+    if (title == QLatin1String("quick_title_lock_installation") || title == QLatin1String("quick_title_lock_repair") ||
+        title == QLatin1String("quick_title_rekeying"))
+        return on("properties");
+    return true;
+}
+
+QStringList offeredQuickTitles(const QStringList& titles, const std::optional<QString>& chosen,
+                               const std::function<bool(const QString&)>& moduleOn) {
+    QStringList out;
+    for (const QString& title : titles)
+        if ((chosen && title == *chosen) || quickTitleAllowed(title, moduleOn)) out << title;
+    return out;
 }
 
 }  // namespace qw

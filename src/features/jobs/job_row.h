@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qw {
 
+class SettingFeed;
 class SettingsService;
 
 // Never fails on column content: unreadable JSON gives empty values, an
@@ -37,5 +39,16 @@ QString jobFormFileLabel(const QString& title, const QString& jobId,
 
 // The user's quick job titles, or the built-in list when the setting is missing.
 QStringList quickJobTitlesFrom(const SettingsService& settings);
+// Delivers quickJobTitlesFrom at once and after every settings change, until
+// the feed is destroyed or the user signs out.
+std::unique_ptr<SettingFeed> watchQuickJobTitles(SettingsService& settings,
+                                                 std::function<void(const QStringList&)> onTitles);
+// Whether the form may offer a built-in title: the car one needs the vehicles
+// module, the lock and rekeying ones the properties module. `moduleOn`
+// defaults to the app's module switches.
+bool quickTitleAllowed(const QString& title, const std::function<bool(const QString&)>& moduleOn = {});
+// The titles the form offers, in the list's order: the chosen one always.
+QStringList offeredQuickTitles(const QStringList& titles, const std::optional<QString>& chosen,
+                               const std::function<bool(const QString&)>& moduleOn = {});
 
 }  // namespace qw
