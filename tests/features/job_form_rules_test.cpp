@@ -3,6 +3,9 @@
 // client and to one of a vehicle or a property, unit suggestions and the title check.
 #include "features/jobs/job_form_rules.h"
 
+#include "core/quick_form_memory.h"
+#include "core/timestamps.h"
+
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -126,6 +129,44 @@ TEST(JobFormRulesTest, UnitSuggestionsAndTheTitleCheck) {
     EXPECT_EQ(jobTitleError("  "), QStringLiteral("jobs.title_required"));
     EXPECT_EQ(jobTitleError(QString()), QStringLiteral("jobs.title_required"));
     EXPECT_EQ(jobTitleError(" Lockout "), std::nullopt);
+}
+
+TEST(JobFormRulesTest, TheMemoryOfAnUnsavedJobKeepsWhatWasEntered) {
+    JobFormValues v;
+    v.title = "Lockout";
+    v.status = "ACTIVE";
+    v.links.applyPickedClient(Json{{"id", "c1"}, {"name", "Ada"}}, "Unnamed");
+    v.links.applyPickedProperty(Json{{"id", "p1"}, {"info", "Mill Lane 4"}, {"units", {"Shop"}}});
+    v.links.unitText = "Shop";
+    v.manualCostText = "12,50";
+    v.taxRate = 20;
+    v.applyTax = true;
+    v.usedItems = Json::array({Json{{"id", "a"}, {"quantity", 2}}});
+    v.newImages = {QByteArray("png")};
+    v.date = QDate(2026, 3, 9);
+    v.time = QTime(14, 45);
+    const Json m = jobFormMemorySnapshot(v);
+
+    QStringList keys;
+    for (auto it = m.begin(); it != m.end(); ++it) keys << QString::fromStdString(it.key());
+    EXPECT_EQ(keys, (QStringList{"title", "description", "notes", "status", "payment_method", "client_id",
+                                 "client_name", "vehicle_id", "vehicle_info", "property_id", "property_info", "unit",
+                                 "manual_cost", "manual_cost_tax_rate", "tax_deductible", "used_items",
+                                 "new_images_bytes", "new_pdf_bytes", "scheduled_date"}));
+    EXPECT_EQ(m["scheduled_date"], toUtcIso(Instant::local(2026, 3, 9, 14, 45)).toStdString());
+
+    // Read back the way the form's loader does: empty values are not kept.
+    QuickFormMemory memory;
+    memory.absorb(m);
+    EXPECT_EQ(memory.readText("client_name"), QStringLiteral("Ada"));
+    EXPECT_EQ(memory.readText("unit"), QStringLiteral("Shop"));
+    EXPECT_EQ(memory.readNumber("manual_cost_tax_rate"), 20.0);
+    EXPECT_EQ(memory.readYesNo("tax_deductible"), true);
+    EXPECT_EQ(memory.readBytesList("new_images_bytes"), QList<QByteArray>{QByteArray("png")});
+    EXPECT_EQ(memory.readMapList("used_items").value_or(std::vector<Json>{}).size(), 1u);
+    EXPECT_FALSE(memory.contains("vehicle_id"));
+    EXPECT_FALSE(memory.contains("description"));
+    EXPECT_FALSE(memory.contains("new_pdf_bytes"));
 }
 
 }  // namespace

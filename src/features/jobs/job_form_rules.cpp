@@ -1,5 +1,8 @@
 #include "features/jobs/job_form_rules.h"
 
+#include "core/quick_form_memory.h"
+#include "core/timestamps.h"
+
 namespace qw {
 
 namespace {
@@ -107,6 +110,35 @@ QStringList jobUnitSuggestions(const QStringList& units, const QString& query) {
 std::optional<QString> jobTitleError(const QString& text) {
     if (text.trimmed().isEmpty()) return QStringLiteral("jobs.title_required");
     return std::nullopt;
+}
+
+Json jobFormMemorySnapshot(const JobFormValues& v) {
+    const auto text = [](const std::optional<QString>& s) { return s ? Json(s->toStdString()) : Json(nullptr); };
+    Json m = Json::object();
+    m["title"] = v.title.toStdString();
+    m["description"] = v.description.toStdString();
+    m["notes"] = v.notes.toStdString();
+    m["status"] = v.status.toStdString();
+    m["payment_method"] = v.paymentMethod.toStdString();
+    m["client_id"] = text(v.links.clientId);
+    m["client_name"] = text(v.links.clientName);
+    m["vehicle_id"] = text(v.links.vehicleId);
+    m["vehicle_info"] = text(v.links.vehicleLabel);
+    m["property_id"] = text(v.links.propertyId);
+    m["property_info"] = text(v.links.propertyLabel);
+    m["unit"] = v.links.unitText.toStdString();
+    m["manual_cost"] = v.manualCostText.toStdString();
+    m["manual_cost_tax_rate"] = v.taxRate ? Json(*v.taxRate) : Json(nullptr);
+    m["tax_deductible"] = v.applyTax;
+    m["used_items"] = v.usedItems;
+    m["new_images_bytes"] = QuickFormMemory::bytesListValue(v.newImages);
+    m["new_pdf_bytes"] = QuickFormMemory::bytesListValue(v.newPdfs);
+    m["scheduled_date"] = v.date.isValid() ? Json(toUtcIso(Instant::local(v.date.year(), v.date.month(), v.date.day(),
+                                                                          v.time.isValid() ? v.time.hour() : 0,
+                                                                          v.time.isValid() ? v.time.minute() : 0))
+                                                      .toStdString())
+                                           : Json(nullptr);
+    return m;
 }
 
 }  // namespace qw

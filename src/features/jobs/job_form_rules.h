@@ -6,8 +6,12 @@
 #include "core/json.h"
 #include "features/jobs/job_status.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <optional>
 
 namespace qw {
@@ -62,5 +66,23 @@ QStringList jobUnitSuggestions(const QStringList& units, const QString& query);
 
 // The title check: a blank title gives the translation key of its error.
 std::optional<QString> jobTitleError(const QString& text);
+
+// What an unsaved new job's form holds when it is left.
+struct JobFormValues {
+    QString title, description, notes;
+    QString status = QStringLiteral("PENDING");
+    QString paymentMethod = QStringLiteral("CASH");
+    JobFormLinks links;
+    QString manualCostText;
+    std::optional<double> taxRate;
+    bool applyTax = false;
+    Json usedItems = Json::array();
+    QList<QByteArray> newImages, newPdfs;
+    QDate date;
+    QTime time;
+};
+// The 19 keys the form memory keeps, in their fixed order; the date and time
+// are joined (local) and written as a UTC text.
+Json jobFormMemorySnapshot(const JobFormValues& values);
 
 }  // namespace qw
