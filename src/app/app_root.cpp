@@ -23,6 +23,7 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "features/calendar/calendar_screen.h"
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_detail_screen.h"
 #include "features/clients/client_list.h"
@@ -52,6 +53,9 @@
 #include "features/pos/pos_sale.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
+#include "features/todos/add_todo_screen.h"
+#include "features/todos/todo_detail_screen.h"
+#include "features/todos/todo_screen.h"
 #include "features/updates/update_required_screen.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
@@ -327,9 +331,9 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             }
             nav->go(action.route);
         };
-        // The job and task screens are not built yet: their rows open the lists.
+        // The job screens are not built yet: their rows open the list. A task opens above the dashboard.
         deps.openJob = [nav](const QString&) { nav->go(QStringLiteral("/jobs")); };
-        deps.openTodo = [nav](const QString&) { nav->go(QStringLiteral("/todo")); };
+        deps.openTodo = [nav](const QString& id) { nav->push(QStringLiteral("/todo/") + id); };
         return new DashboardScreen(deps);
     }
     // The settings screen's other sections are not built yet; its printer and card terminal
@@ -404,6 +408,30 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new InboundOrderDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/todo")) {
+        TodoScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/todo/") + id); };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddTodoScreen::open(*router, TodoFormArgs{});
+            co_await std::move(open);
+        };
+        return new TodoScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/calendar")) {
+        CalendarScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        // A record opens above the calendar, so back returns to it.
+        deps.openRoute = [nav](const QString& location) { nav->push(location); };
+        return new CalendarScreen(deps);
+    }
+    if (pattern == QLatin1String("/todo/:id")) {
+        TodoDetailDeps deps;
+        deps.router = router;
+        deps.leave = [nav] { nav->go(QStringLiteral("/todo")); };
+        return new TodoDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/vault")) {
         VaultScreenDeps deps;
@@ -527,6 +555,9 @@ void AppRoot::registerRoutes() {
     });
     SparkTarget::registerCreateForm(TodoLinkType::vehicle, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::todo, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, router);
     });
     // What search rows open beyond routes; the point-of-sale sheet and the document settings
     // screen join once their modules put them in.

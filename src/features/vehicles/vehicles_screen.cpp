@@ -49,25 +49,6 @@ protected:
     }
 };
 
-// Reports the focus of the watched field.
-class VehiclesSearchFocusWatch : public QObject {
-public:
-    VehiclesSearchFocusWatch(QObject* field, std::function<void(bool)> onFocus)
-        : QObject(field), onFocus_(std::move(onFocus)) {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) onFocus_(true);
-        if (event->type() == QEvent::FocusOut) onFocus_(false);
-        return false;
-    }
-
-private:
-    std::function<void(bool)> onFocus_;
-};
-
 }  // namespace
 
 const QList<VehicleSortChoice>& vehicleSortChoices() {
@@ -252,7 +233,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    new VehiclesSearchFocusWatch(search_->input(), [this](bool focused) { followFocus(focused); });
+    search_->onFocusChange([this](bool focused) { followFocus(focused); });
     auto onMakes = [this](const QStringList& makes) { setMakes(makes); };
     makesFeed_ = deps_.watchMakes
                      ? deps_.watchMakes(onMakes)

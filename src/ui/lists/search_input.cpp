@@ -1,5 +1,7 @@
 #include "ui/lists/search_input.h"
 
+#include <QEvent>
+
 #include "ui/app_icons.h"
 #include "ui/form_text_field.h"
 #include "ui/haptics.h"
@@ -114,6 +116,30 @@ void SearchClearButton::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+namespace {
+// Reports the focus of the watched input.
+class SearchFocusWatch : public QObject {
+public:
+    SearchFocusWatch(QObject* input, std::function<void(bool)> onFocus) : QObject(input), onFocus_(std::move(onFocus)) {
+        input->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) onFocus_(true);
+        if (event->type() == QEvent::FocusOut) onFocus_(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> onFocus_;
+};
+}  // namespace
+
+void SearchInput::onFocusChange(std::function<void(bool focused)> onFocus) {
+    new SearchFocusWatch(input(), std::move(onFocus));
 }
 
 SearchInput::SearchInput(Options options, QWidget* parent) : QWidget(parent) {

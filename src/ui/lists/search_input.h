@@ -69,6 +69,8 @@ public:
     // The text input itself: the screen's controller and focus node.
     QLineEdit* input() const;
     SearchClearButton* clearButton() const { return clear_; }
+    // Runs with true when the text input gains the keyboard focus and false when it loses it.
+    void onFocusChange(std::function<void(bool focused)> onFocus);
 
 private:
     FormTextField* field_;

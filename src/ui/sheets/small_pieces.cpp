@@ -160,6 +160,8 @@ void SwipeDownToClose::mouseReleaseEvent(QMouseEvent* e) {
 
 QString optionalMark() { return QStringLiteral("(") + uiText(QStringLiteral("common.optional")) + QStringLiteral(")"); }
 
+QString labelWithOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
+
 OptionalLabel::OptionalLabel(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, optionalLabelBelow);

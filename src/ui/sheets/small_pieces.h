@@ -82,6 +82,8 @@ private:
 
 // The text of the optional caption: "(" + the translation of "common.optional" + ")".
 QString optionalMark();
+// A form label followed by the optional mark.
+QString labelWithOptional(const QString& label);
 
 // A whole number whose digits roll up (the number grew) or down when it changes. Each cell is
 // keyed by its position from the right and its character, so the units keep their cell when

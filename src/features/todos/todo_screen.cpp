@@ -1,0 +1,307 @@
+#include "features/todos/todo_screen.h"
+
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/lists/list_search.h"
+#include "features/onboarding/tour_service.h"
+#include "ui/date_choices.h"
+#include "ui/date_helpers.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/list_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace LM = ListMetrics;
+
+const QList<TodoSortChoice>& todoSortChoices() {
+    static const QList<TodoSortChoice> choices = {
+        {TodoSort::recent, "common.sort_recent"},
+        {TodoSort::nameAz, "common.sort_name_az"},
+        {TodoSort::nameZa, "common.sort_name_za"},
+        {TodoSort::priorityHigh, "todo.priority"},
+    };
+    return choices;
+}
+
+QString todoDateChipText(const TodoListValues& values) {
+    if (!values.fromDay && !values.toDay) return translate(QStringLiteral("jobs.date_filter"));
+    auto end = [](const std::optional<Instant>& day) {
+        return day ? formatShortDate(day->toLocal()) : QStringLiteral("...");
+    };
+    return end(values.fromDay) + QStringLiteral(" - ") + end(values.toDay);
+}
+
+std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now) {
+    // 365 days of 24 hours from this moment, not a calendar year.
+    return {QDate(2020, 1, 1), now.toLocal().addSeconds(qint64(365) * 86400).date()};
+}
+
+// ---------------------------------------------------------------- body
+
+TodoListBody::TodoListBody(bool completed, Deps deps, QWidget* parent)
+    : ModuleListBody<Todo>(
+          ModuleList::todos, nullptr, [](const Todo& t) { return t.id; },
+          [this](const Todo& t, int) -> QWidget* {
+              QPointer<TodoListBody> self(this);
+              const QString id = t.id;
+              return makeTodoListRow(t, QPointer<QWidget>(this), deps_.repo, [self, id] {
+                  if (self && self->deps_.openDetail) self->deps_.openDetail(id);
+              });
+          },
+          parent),
+      completed_(completed),
+      deps_(std::move(deps)) {
+    setObjectName(completed ? QStringLiteral("todoCompletedList") : QStringLiteral("todoOpenList"));
+    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
+    view()->setCreatedAtOf([](const Todo& t) { return std::optional<Instant>(t.createdAt); });
+    view()->setSameContent([](const Todo& a, const Todo& b) { return a.toJson() == b.toJson(); });
+    connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
+    followQuery();
+}
+
+TodoListState& TodoListBody::state() const { return deps_.state ? *deps_.state : TodoListState::instance(); }
+
+void TodoListBody::followQuery() {
+    const lists::TodoListQuery next = todoListQueryOf(completed_, state().value());
+    if (followed_ && next == query_) return;
+    followed_ = true;
+    query_ = next;
+    auto& provider = deps_.provider ? *deps_.provider : todosListProvider();
+    auto day = [](const std::optional<Instant>& d) { return d ? QString::number(d->microsSinceEpoch()) : QString(); };
+    show(provider.watch(query_),
+         QVariant::fromValue(query_.searchText + QLatin1Char('\n') + day(query_.from) + QLatin1Char('\n') +
+                             day(query_.to) + QLatin1Char('\n') + memberName(query_.sort)),
+         todosEmptyView(completed_));
+}
+
+// ---------------------------------------------------------------- tour
+
+QList<TourStep> todoTourSteps() {
+    namespace K = TodoTourKeys;
+    return buildTourSteps(QStringLiteral("todo"), {
+                                                      {QStringLiteral("tabs"), K::tabs},
+                                                      {QStringLiteral("search"), K::search},
+                                                      {QStringLiteral("sort"), K::sort},
+                                                      {QStringLiteral("date_filter"), K::dateFilter},
+                                                      {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                                                  });
+}
+
+// ---------------------------------------------------------------- screen
+
+TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps, QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("menu.todo")), new QWidget, parent),
+      action_(std::move(action)),
+      initialSearch_(std::move(initialSearch)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("todoScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchText_ = std::make_unique<ListSearchDebounce>(
+        timers, [this](const QString& text) { state().update([&](TodoListValues& s) { s.searchText = text; }); });
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(body());
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
+    headerColumn->setSpacing(0);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(LM::listHeaderGap);
+    SearchInput::Options searchOptions;
+    searchOptions.hint = translate(QStringLiteral("todo.search_hint"));
+    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
+    searchOptions.onClear = [this] { searchText_->cleared(); };
+    search_ = new SearchInput(std::move(searchOptions), header);
+    searchText_->bind(search_);
+    search_->setObjectName(TodoTourKeys::search);
+    top->addWidget(search_, 1);
+    QList<ListSortEntry> sorts;
+    for (const TodoSortChoice& c : todoSortChoices())
+        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    sort_ = new ListSortMenu(
+        sorts, QVariant::fromValue(int(state().value().sort)),
+        [this](const QVariant& v) { state().update([&](TodoListValues& s) { s.sort = TodoSort(v.toInt()); }); },
+        header);
+    sort_->setObjectName(TodoTourKeys::sort);
+    sort_->setFixedWidth(LM::listSortMenuWidth);
+    top->addWidget(sort_, 0, Qt::AlignVCenter);
+    dateHost_ = new QWidget(header);
+    dateHost_->setObjectName(TodoTourKeys::dateFilter);
+    dateRow_ = new QHBoxLayout(dateHost_);
+    dateRow_->setContentsMargins(0, 0, 0, 0);
+    dateRow_->setSpacing(Spacing::xs);
+    top->addWidget(dateHost_, 0, Qt::AlignVCenter);
+    headerColumn->addLayout(top);
+
+    tabs_ = new TodoStatusTabs(false);
+    tabs_->setObjectName(TodoTourKeys::tabs);
+    tabsSection_ = new CollapsibleSection(tabs_, false, header);
+    headerColumn->addWidget(tabsSection_);
+    column->addWidget(header);
+
+    pages_ = new QStackedWidget(body());
+    column->addWidget(pages_, 1);
+    buildLists();
+    connect(tabs_, &TodoStatusTabs::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+
+    SpeedDialFab::Options fab;
+    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("TodoScreen")); };
+    fab.mainButtonKey = TodoTourKeys::add;
+    fab.tagPrefix = QStringLiteral("fab_todo");
+    fab_ = new SpeedDialFab(std::move(fab));
+    setFloatingAction(fab_);
+
+    search_->onFocusChange([this](bool focused) { followFocus(focused); });
+    searchText_->show(state().value().searchText);
+    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
+    // Dates follow a changed date format: the chip and the rows are drawn again.
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+        if (closed()) return;
+        buildLists();
+        dateText_.clear();
+        refreshControls();
+    });
+    refreshControls();
+    lifecycle_->onRelease([this] {
+        if (search_->input()->hasFocus()) searchFocused(ModuleList::todos).set(false);
+        if (searchText_) searchText_->stop();
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+}
+
+TodoScreen::~TodoScreen() { close(); }
+
+void TodoScreen::close() { lifecycle_->release(); }
+
+bool TodoScreen::closed() const { return lifecycle_->isClosed(); }
+
+TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
+
+TodoListBody* TodoScreen::currentList() const { return tabs_->current() == 1 ? done_ : open_; }
+
+void TodoScreen::buildLists() {
+    for (TodoListBody* old : {open_, done_})
+        if (old) {
+            pages_->removeWidget(old);
+            old->deleteLater();
+        }
+    open_ = new TodoListBody(false, deps_.body, pages_);
+    done_ = new TodoListBody(true, deps_.body, pages_);
+    pages_->addWidget(open_);
+    pages_->addWidget(done_);
+    pages_->setCurrentIndex(tabs_->current());
+}
+
+void TodoScreen::refreshControls() {
+    if (closed()) return;
+    const TodoListValues& v = state().value();
+    sort_->setCurrent(QVariant::fromValue(int(v.sort)));
+    const QString text = todoDateChipText(v);
+    const bool active = v.fromDay || v.toDay;
+    if (dateChip_ && text == dateText_ && bool(dateClear_) == active) return;
+    dateText_ = text;
+    if (dateChip_) dateChip_->deleteLater();
+    if (dateClear_) dateClear_->deleteLater();
+    dateClear_ = nullptr;
+    dateChip_ = new OptionChip(
+        text, active, [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); }, dateHost_);
+    dateChip_->setObjectName(QStringLiteral("todoDateChip"));
+    dateRow_->addWidget(dateChip_, 0, Qt::AlignVCenter);
+    if (active) {
+        dateClear_ = new IconButtonBox(
+            QStringLiteral("close"), IconSize::sm, Palette::primary, ListPalette::smallIconButtonFill, Radius::control,
+            Spacing::xs, [this] { clearDateRange(); }, dateHost_);
+        dateClear_->setObjectName(QStringLiteral("todoDateClear"));
+        dateClear_->setAccessibleName(translate(QStringLiteral("common.clear")));
+        dateRow_->addWidget(dateClear_, 0, Qt::AlignVCenter);
+    }
+}
+
+void TodoScreen::clearDateRange() {
+    state().update([](TodoListValues& s) {
+        s.fromDay.reset();
+        s.toDay.reset();
+    });
+}
+
+QCoro::Task<void> TodoScreen::pickDateRange() {
+    const LifeGuard alive(this);
+    const TodoListValues v = state().value();
+    std::optional<DateRange> initial;
+    if (v.fromDay && v.toDay) initial = DateRange{v.fromDay->toLocal().date(), v.toDay->toLocal().date()};
+    const auto [first, last] = todoDateRangeBounds(deps_.now ? deps_.now() : Clock::now());
+    std::optional<DateRange> picked;
+    if (deps_.pickRange) {
+        QCoro::Task<std::optional<DateRange>> pick = deps_.pickRange(this, first, initial, last);
+        picked = co_await std::move(pick);
+    } else {
+        // No clear button in the sheet: the chip has its own.
+        QCoro::Task<std::optional<DateRange>> pick = showDateRangeSheet(this, first, initial, last);
+        picked = co_await std::move(pick);
+    }
+    if (!alive || closed() || !picked) co_return;
+    // Both ends as days at local midnight; the list counts the end day whole when it filters.
+    state().update([&](TodoListValues& s) {
+        s.fromDay = Instant::local(picked->start.year(), picked->start.month(), picked->start.day());
+        s.toDay = Instant::local(picked->end.year(), picked->end.month(), picked->end.day());
+    });
+}
+
+void TodoScreen::followFocus(bool focused) {
+    if (closed()) return;
+    tabsSection_->setCollapsed(focused);
+    searchFocused(ModuleList::todos).set(focused);
+}
+
+void TodoScreen::afterFirstFrame() {
+    if (closed()) return;
+    if (initialSearch_ && !initialSearch_->isEmpty()) {
+        searchText_->show(*initialSearch_);
+        state().update([&](TodoListValues& s) { s.searchText = *initialSearch_; });
+    }
+    if (action_ == QLatin1String("create")) {
+        detach(openThenTour(), this, QStringLiteral("TodoScreen"));
+        return;
+    }
+    startTour();
+}
+
+QCoro::Task<void> TodoScreen::openThenTour() {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void TodoScreen::startTour() {
+    if (closed() || tourStarted_) return;
+    tourStarted_ = true;
+    const QString id = QStringLiteral("todo");
+    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
+    if (!active) return;
+    runListTour(this, id, todoTourSteps(), deps_.runTour, {}, {});
+}
+
+}  // namespace qw

@@ -1,0 +1,160 @@
+#pragma once
+// The todo module's list screen on "/todo": the search field, the sort menu and the due-date
+// chip shared by the two tabs (open and completed), each a paged live list of todo rows; the
+// add button; the "todo" tour. The filters are held app-wide, so leaving and coming back finds
+// them as they were.
+#include "core/enums.h"
+#include "features/lists/list_state.h"
+#include "features/lists/module_list_body.h"
+#include "features/lists/module_lists.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/todos/todo_repo.h"
+#include "ui/date_range_sheet.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QStackedWidget;
+
+namespace qw {
+
+class IconButtonBox;
+class ListSearchDebounce;
+class ListSortMenu;
+class OptionChip;
+class ScreenLifecycle;
+class SearchInput;
+class SpeedDialFab;
+class StuckRecordsProvider;
+class TimerSource;
+class TodoStatusTabs;
+
+struct TodoSortChoice {
+    TodoSort sort;
+    const char* labelKey;
+};
+// The sort menu's orders in their order.
+const QList<TodoSortChoice>& todoSortChoices();
+
+// The date chip's text: "jobs.date_filter" without a range, else the two days by
+// formatShortDate joined by " - ", "..." for a missing one.
+QString todoDateChipText(const TodoListValues& values);
+// The bounds the range sheet offers at `now`: 1 January 2020 to now plus 365 days.
+std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now);
+
+// One tab's list: the todos of the list state's query for that tab.
+class TodoListBody : public ModuleListBody<Todo> {
+public:
+    struct Deps {
+        TodoRepo repo = TodoRepo::instance();
+        TodoListState* state = nullptr;                                // the process-wide one when unset
+        ListProvider<lists::TodoListQuery, Todo>* provider = nullptr;  // the process-wide one when unset
+        std::function<void(const QString& todoId)> openDetail;         // nothing when unset
+        StuckRecordsProvider* stuck = nullptr;
+    };
+    TodoListBody(bool completed, Deps deps, QWidget* parent = nullptr);
+
+    bool completed() const { return completed_; }
+    lists::TodoListQuery query() const { return query_; }
+
+private:
+    void followQuery();
+    TodoListState& state() const;
+
+    bool completed_;
+    Deps deps_;
+    lists::TodoListQuery query_;
+    bool followed_ = false;
+};
+
+namespace TodoTourKeys {
+inline const QString tabs = QStringLiteral("todoTabs");
+inline const QString search = QStringLiteral("todoSearch");
+inline const QString sort = QStringLiteral("todoSort");
+inline const QString dateFilter = QStringLiteral("todoDateFilter");
+inline const QString add = QStringLiteral("todoAdd");
+}  // namespace TodoTourKeys
+
+QList<TourStep> todoTourSteps();
+
+class TodoScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    struct Deps {
+        TodoListBody::Deps body;
+        // Replaces the page stack (the back button goes to "/dashboard").
+        std::function<void(const QString& location)> go;
+        // The new-task form as a page; completes when it closes.
+        std::function<QCoro::Task<void>()> openAddForm;
+        // The range sheet; the app's date-range sheet when unset.
+        std::function<QCoro::Task<std::optional<DateRange>>(QWidget* context, QDate first,
+                                                            std::optional<DateRange> initial, QDate last)>
+            pickRange;
+        std::function<Instant()> now;  // the app clock when unset
+        std::function<bool(const QString& tourId)> isTourActive;
+        ListTourRunner runTour;
+        TimerSource* timers = nullptr;
+    };
+
+    // From the route's "action" ("create") and "q".
+    TodoScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
+               QWidget* parent = nullptr);
+    ~TodoScreen() override;
+
+    SearchInput* searchField() const { return search_; }
+    ListSortMenu* sortMenu() const { return sort_; }
+    OptionChip* dateChip() const { return dateChip_; }
+    IconButtonBox* dateClearButton() const { return dateClear_; }
+    TodoStatusTabs* tabs() const { return tabs_; }
+    CollapsibleSection* tabsSection() const { return tabsSection_; }
+    TodoListBody* openList() const { return open_; }
+    TodoListBody* completedList() const { return done_; }
+    // The list of the current tab.
+    TodoListBody* currentList() const;
+    SpeedDialFab* addButton() const { return fab_; }
+    bool tourStarted() const { return tourStarted_; }
+    TodoListState& state() const;
+
+    // The date chip's action: the sheet within 1 January 2020 .. now + 365 days, starting on the
+    // held range when both ends are held; a confirmed range is stored as given.
+    QCoro::Task<void> pickDateRange();
+    void clearDateRange();
+    void close();
+
+private:
+    void buildLists();
+    void refreshControls();
+    void followFocus(bool focused);
+    void afterFirstFrame();
+    void startTour();
+    QCoro::Task<void> openThenTour();
+    bool closed() const;
+
+    std::optional<QString> action_;
+    std::optional<QString> initialSearch_;
+    Deps deps_;
+    ScreenLifecycle* lifecycle_;
+    bool tourStarted_ = false;
+    SearchInput* search_;
+    ListSortMenu* sort_;
+    QHBoxLayout* dateRow_;
+    QWidget* dateHost_;
+    OptionChip* dateChip_ = nullptr;
+    IconButtonBox* dateClear_ = nullptr;
+    QString dateText_;
+    TodoStatusTabs* tabs_;
+    CollapsibleSection* tabsSection_;
+    QStackedWidget* pages_;
+    TodoListBody* open_ = nullptr;
+    TodoListBody* done_ = nullptr;
+    SpeedDialFab* fab_;
+    std::unique_ptr<ListSearchDebounce> searchText_;
+};
+
+}  // namespace qw
