@@ -113,7 +113,8 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
     } cases[] = {
         {TodoLinkType::client, "qw::AddClientScreen"},
         {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
-        {TodoLinkType::todo, nullptr},
+        {TodoLinkType::todo, "qw::AddTodoScreen"},
+        {TodoLinkType::job, nullptr},
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> form(SparkTarget::createFormScreen(

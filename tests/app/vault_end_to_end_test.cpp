@@ -9,6 +9,7 @@
 #include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/splash_screen.h"
+#include "app_end_to_end_fixture.h"
 #include "features/attachments/attachment_section.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
@@ -48,8 +49,6 @@ using synctest::await;
 using synctest::pumpEvents;
 using synctest::waitUntil;
 
-constexpr int kWaitMs = 20000;
-
 // The photo the user picks.
 class OnePhotoPicker : public FilePicker {
 public:
@@ -63,100 +62,17 @@ public:
     QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return {}; }
 };
 
-class VaultEndToEndTest : public ::testing::Test, public test::StandInBackend {
+class VaultEndToEndTest : public test::AppEndToEndTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        log::setPrinting(false);
-        test::StandInOptions o;
-        ConnectivityMonitor::Deps md;
-        md.timers = &monitorTimers;
-        md.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::ethernet}; };
-        md.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
-        o.monitor = md;
-        startStandIn(std::move(o));
-        dev::registerSyncProcedures(*server);
-
-        AppDatabase::setInstance(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
-        SyncEngine::resetInstance();
-        InitialSync::resetInstance();
-        SettingsService::resetInstance();
-        AppModules::resetInstance();
-        VaultRepo::resetInstance();
-        ThemeService::resetInstance();
-        EncryptService::resetInstance();
-        // The device's key, as the keyring would give it at start.
-        EncryptService::instance().setKey(QByteArray(EncryptService::kKeyBytes, 'd'));
         FilePicker::setInstance(&picker);
-
-        SettingsService::Deps deps;
-        deps.cache = std::make_shared<SqlSettingsCacheStore>(AppDatabase::instance());
-        deps.preferences = [this] { return &prefs; };
-        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
-        wireOfflineSettingsQueue();
-        deps.enqueue = registeredOfflineEnqueue();
-        SettingsService::instance().configure(deps);
-        wireThemeSettings();
-        await(SettingsService::instance().init(std::make_shared<UserSettingsApi>(client.get())));
-        wireSyncServices(AppDatabase::instance(), client.get());
-
-        const AuthResponse r =
-            await(client->signUp(QStringLiteral("owner@example.com"), QStringLiteral("vault-pass-1")));
-        ASSERT_TRUE(r.session.has_value());
-        userId = r.session->user.id;
-
-        prefs.setValue(SplashScreen::welcomeSeenKey(), true);
-        root = std::make_unique<AppRoot>();
-        root->resize(1280, 860);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-        root->start(QString());
+        AppEndToEndTest::SetUp();
     }
-
     void TearDown() override {
-        root.reset();
-        waitUntil([] { return !InitialSync::instance().isPulling(); }, kWaitMs);
-        waitUntil([] { return !SyncEngine::instance().busy(); }, kWaitMs);
-        waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
-                  kWaitMs);
-        pumpEvents(20);
+        AppEndToEndTest::TearDown();
         FilePicker::setInstance(nullptr);
-        registerOfflineEnqueue({});
-        VaultRepo::resetInstance();
-        SyncEngine::resetInstance();
-        InitialSync::resetInstance();
-        AppModules::resetInstance();
-        SettingsService::resetInstance();
-        ThemeService::resetInstance();
-        EncryptService::resetInstance();
-        stopStandIn();
-        AppDatabase::setInstance(nullptr);
-        resetLocalTimeZone();
-        pumpEvents();
     }
-
-    QString location() const { return root->navigator()->currentLocation(); }
-    template <class T> T* shown(const QString& name = {}) const {
-        for (T* w : root->findChildren<T*>(name))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-    template <class T> T* waitShown(const QString& name = {}) {
-        T* found = nullptr;
-        waitUntil([&] { return (found = shown<T>(name)) != nullptr; }, kWaitMs);
-        return found;
-    }
-    void click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    void type(FormTextField* field, const QString& text) {
-        ASSERT_NE(field, nullptr);
-        QLineEdit* edit = field->input();
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-    }
+    void resetServices() override { VaultRepo::resetInstance(); }
     void shot(const QString& name) {
         const QString shots = qEnvironmentVariable("QW_VAULT_SHOTS_DIR");
         if (shots.isEmpty()) return;
@@ -164,46 +80,13 @@ protected:
         pumpEvents(10);
         root->grab().save(shots + "/vault_" + name + ".png");
     }
-    // An answer of the shown question sheet with this title.
-    AppButton* sheetAction(const QString& title, const QString& action) const {
-        for (QWidget* body : root->findChildren<QWidget*>("confirmSheetBody")) {
-            if (!body->isVisible()) continue;
-            if (auto* t = body->findChild<QLabel*>("confirmTitle"); t && t->text() == title)
-                return body->findChild<AppButton*>(action);
-        }
-        return nullptr;
-    }
-    QString cell(const QString& sql) {
-        const SqlResult r = AppDatabase::instance().selectBlocking(sql);
-        return r.isEmpty() ? QString() : r.at(0, 0).toText();
-    }
 
-    QTemporaryDir dir;
-    ManualTimerSource monitorTimers;
-    QSettings prefs{dir.path() + "/prefs.ini", QSettings::IniFormat};
     OnePhotoPicker picker;
-    std::unique_ptr<AppRoot> root;
-    QString userId;
 };
 
 TEST_F(VaultEndToEndTest, SaveFindRevealCopyAndDeleteAnEntry) {
-    // Signed in; the set-up a new account owes is finished as the wizard would.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QString p = QUrl(location()).path();
-            return p == "/setup" || p == "/dashboard";
-        },
-        kWaitMs))
-        << location().toStdString();
-    await(AppModules::instance().finishSetup("locksmith", "Keys & Co", Json::object()));
-    // The guided tour is offered once: not now.
-    AppButton* notNow = nullptr;
-    waitUntil(
-        [&] { return (notNow = sheetAction(translate("onboarding.flow_ask_title"), "secondaryAction")) != nullptr; },
-        kWaitMs);
-    click(notNow);
-    ASSERT_TRUE(waitUntil(
-        [&] { return sheetAction(translate("onboarding.flow_ask_title"), "secondaryAction") == nullptr; }, kWaitMs));
+    // Signed in, set up as the wizard would; the guided tour's offer: not now.
+    finishSetupAndDeclineTours();
 
     root->navigator()->go("/vault?action=create");
     auto* form = waitShown<VaultFormState>();
