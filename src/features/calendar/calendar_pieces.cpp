@@ -160,7 +160,8 @@ CalendarEntryTile::CalendarEntryTile(CalendarEntry entry, std::function<void(con
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(CM::stripeWidth, 0, Spacing::md, 0);
     h->setSpacing(0);
-    time_ = new AppText(calendarTileTime(entry_.date), AppTextStyles::bodyMediumStrong(), 1, this);
+    // Small enough for "10:00" in the column; a 12-hour time wraps its marker under it.
+    time_ = new AppText(calendarTileTime(entry_.date), AppTextStyles::caption().withWeight(700), 2, this);
     time_->setAlignment(Qt::AlignCenter);
     time_->setFixedWidth(CM::timeColumn);
     h->addWidget(time_);

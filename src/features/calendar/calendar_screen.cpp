@@ -689,8 +689,13 @@ QWidget* CalendarScreen::selectedDayBlock(QVBoxLayout* into) {
     h->addWidget(count_, 1);
     into->addWidget(row);
     dayList_ = new CalendarDayEntryList(day, [this](const CalendarEntry& e) { openEntry(e); });
-    auto* scroll = new AppScrollArea(dayList_, Qt::Vertical);
-    into->addWidget(scroll, 1);
+    // The tiles line up with the grid's frame above them.
+    auto* holder = new QWidget;
+    auto* hv = vbox(holder);
+    hv->setContentsMargins(CM::gridSide - CM::listSide, 0, CM::gridSide - CM::listSide, 0);
+    hv->addWidget(dayList_);
+    hv->addStretch(1);
+    into->addWidget(new AppScrollArea(holder, Qt::Vertical), 1);
     return row;
 }
 
@@ -772,7 +777,7 @@ QWidget* CalendarScreen::buildDayView() {
     dayList_ = new CalendarDayEntryList(day, [this](const CalendarEntry& e) { openEntry(e); });
     auto* holder = new QWidget;
     auto* hv = vbox(holder);
-    hv->setContentsMargins(0, Spacing::sm, 0, 0);
+    hv->setContentsMargins(CM::gridSide - CM::listSide, Spacing::sm, CM::gridSide - CM::listSide, 0);
     hv->addWidget(dayList_);
     hv->addStretch(1);
     v->addWidget(new AppScrollArea(holder, Qt::Vertical), 1);
