@@ -423,7 +423,12 @@ QWidget* TodoDetailScreen::buildDatesSection() {
          << new FixedSpacer(Spacing::lg);
     auto* chip = new OptionChip(tx("todo.snooze"), snoozeOpen_, [this] { toggleSnooze(); });
     chip->setObjectName(QStringLiteral("todoSnoozeChip"));
-    rows << chip;
+    auto* chipRow = new QWidget;
+    auto* ch = new QHBoxLayout(chipRow);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(chip);
+    ch->addStretch(1);
+    rows << chipRow;
     auto* chipsBox = new QWidget;
     auto* cv = vbox(chipsBox);
     cv->setContentsMargins(0, Spacing::md, 0, 0);
