@@ -160,11 +160,11 @@ CalendarEntryTile::CalendarEntryTile(CalendarEntry entry, std::function<void(con
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(CM::stripeWidth, 0, Spacing::md, 0);
     h->setSpacing(0);
-    // Small enough for "10:00" in the column; a 12-hour time wraps its marker under it.
-    time_ = new AppText(calendarTileTime(entry_.date), AppTextStyles::caption().withWeight(700), 2, this);
+    // Small enough for "10:00" in the column.
+    time_ = new AppText(calendarTileTime(entry_.date), AppTextStyles::caption().withWeight(700), 1, this);
     time_->setAlignment(Qt::AlignCenter);
     time_->setFixedWidth(CM::timeColumn);
-    h->addWidget(time_);
+    h->addWidget(time_, 0, Qt::AlignVCenter);
     auto* icon = new IconView(QString::fromLatin1(calendarKindLook(entry_.type).icon), CM::tileIcon,
                               fixedRole("calendarTileIcon", entry_.color), this);
     icon->setFixedSize(CM::iconBox, CM::iconBox);
