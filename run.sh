@@ -13,6 +13,7 @@ if [ ! -f assets/.env ] && [ -z "${QUILLWORTH_ENV:-}" ]; then
   mkdir -p "$DEV_DATA"
   rm -f "$DEV_DATA/.env"
   build-release/tools/devbackend/quillworth-devbackend --port 0 --data "$DEV_DATA" --registries \
+    --key-base "$PWD/tests/features/fixtures/vehicle_keys" \
     >"$DEV_DATA/devbackend.log" 2>&1 &
   DEV_PID=$!
   trap 'kill $DEV_PID 2>/dev/null || true' EXIT

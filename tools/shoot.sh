@@ -45,7 +45,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$tmp/backend"
-"$backend" --port 0 --data "$tmp/backend" >"$tmp/backend.log" 2>&1 &
+"$backend" --port 0 --data "$tmp/backend" --key-base "$root/tests/features/fixtures/vehicle_keys" >"$tmp/backend.log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do [ -s "$tmp/backend/.env" ] && break; sleep 0.1; done
 [ -s "$tmp/backend/.env" ] || { echo "shoot: the stand-in did not start:" >&2; cat "$tmp/backend.log" >&2; exit 1; }

@@ -60,6 +60,7 @@
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
 #include "features/vault/vault_screen.h"
+#include "features/vehicle_keys/vehicle_key_helper_sheet.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicles_screen.h"
@@ -491,6 +492,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.router = router;
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/vehicles")); };
+        deps.openKeyHelper = [router = QPointer<AppRouter>(router)](const Vehicle& v) {
+            if (!router) return;
+            std::optional<int> year;
+            if (v.year) year = int(*v.year);
+            openVehicleKeyHelper(*router, KeyHelperVehicle{v.make, v.model, year});
+        };
         return new VehicleDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     return notFound();

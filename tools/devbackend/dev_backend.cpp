@@ -838,9 +838,7 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     auto fail = [&](int statusCode, const QString& error, const QString& msg) {
         reply(req, statusCode == 401 ? 401 : 400, dump(storageError(statusCode, error, msg)));
     };
-    auto fileFor = [&](const QString& bucket, const QString& name) {
-        return opt_.dataDir + "/storage/" + sha256Hex((bucket + '/' + name).toUtf8());
-    };
+    auto fileFor = [&](const QString& bucket, const QString& name) { return objectFile(bucket, name); };
     auto serveFile = [&](const QString& bucket, const QString& name) {
         const auto rows = db_.query("SELECT content_type, cache_control FROM dev_objects WHERE bucket = ? AND name = ?",
                                     {bucket, name});
@@ -1022,6 +1020,22 @@ void DevBackend::handleStorage(const std::shared_ptr<PendingRequest>& req, const
     fail(404, "not_found", "no storage route " + decoded);
 }
 
+QString DevBackend::objectFile(const QString& bucket, const QString& name) const {
+    return opt_.dataDir + "/storage/" + sha256Hex((bucket + '/' + name).toUtf8());
+}
+
+void DevBackend::putObject(const QString& bucket, const QString& name, const QByteArray& bytes,
+                           const QString& contentType) {
+    QFile f(objectFile(bucket, name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot store object");
+    f.write(bytes);
+    f.close();
+    const QString now = nowIso();
+    db_.run("INSERT OR REPLACE INTO dev_objects (bucket, name, owner, content_type, cache_control, size, created_at, "
+            "updated_at) VALUES (?, ?, NULL, ?, NULL, ?, ?, ?)",
+            {bucket, name, contentType, qint64(bytes.size()), now, now});
+}
+
 // ---------------------------------------------------------------------------
 // Defaults: tables, buckets and the procedures of sign-in and session checks.
 
@@ -1091,7 +1105,7 @@ void DevBackend::registerDefaults() {
     store_->registerTable(config);
 
     for (const char* b : {"inventory-images", "vehicle-files", "property-files", "expense-files", "job-files",
-                          "tv-images", "company-logos"})
+                          "tv-images", "company-logos", "vehicle-key-images"})
         registerBucket(b, true);
     registerBucket("vault-files", false);
 
@@ -1146,6 +1160,7 @@ void DevBackend::registerDefaults() {
     registerPaymentFunctions(*this);
     registerReceiptScanFunction(*this, receiptScan_);
     registerFormLinkProcedures(*this);
+    registerVehicleKeyFunctions(*this, vehicleKeys_);
 }
 
 }  // namespace qw::dev

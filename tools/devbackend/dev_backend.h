@@ -5,6 +5,7 @@
 // quillworth-devbackend program runs it for a local end-to-end run.
 #include "dev_receipt_scan.h"
 #include "dev_rest.h"
+#include "dev_vehicle_keys.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -82,6 +83,10 @@ public:
     void registerRpc(const QString& name, RpcFunction fn, bool allowAnon = false);
     void registerBucket(const QString& name, bool isPublic);
     void registerFunction(const QString& name, EdgeFunction fn);
+    // Stores an object as the service role would (fixtures of public buckets).
+    void putObject(const QString& bucket, const QString& name, const QByteArray& bytes, const QString& contentType);
+    // The key knowledge base behind the "vehicle-keys" function (empty until loaded).
+    VehicleKeyStandIn& vehicleKeys() { return vehicleKeys_; }
 
     // Test hooks.
     void injectFault(const Fault& fault);
@@ -106,6 +111,7 @@ public:
 
 private:
     ReceiptScanStandIn receiptScan_;
+    VehicleKeyStandIn vehicleKeys_;
     friend class DevHttpFront;
     void accept(const QHttpServerRequest& request, QTcpSocket* socket);
     void process(const std::shared_ptr<PendingRequest>& req);
@@ -126,6 +132,7 @@ private:
     QString createCode(const QString& kind, const QString& target, const QString& userId, bool numeric);
     std::optional<QString> takeCode(const QString& kind, const QString& target, const QString& code);
     QString nowIso() const;
+    QString objectFile(const QString& bucket, const QString& name) const;
 
     Options opt_;
     DevDb db_;

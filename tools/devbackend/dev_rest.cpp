@@ -572,7 +572,7 @@ void DevRestStore::emitChange(const QString& table, const QString& type, const J
 
 bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller) const {
     if (caller.isService()) return true;
-    if (t.spec.serviceOnly) return false;
+    if (t.spec.serviceOnly || t.spec.insertOnly) return false;
     if (t.spec.ownerColumn.isEmpty() || t.spec.publicRead) return true;
     if (!caller.isUser()) return false;
     const std::string k = t.spec.ownerColumn.toStdString();

@@ -51,6 +51,7 @@ struct TableSpec {
     bool publicRead = false;   // every caller may read (owner column ignored for reads)
     bool readOnly = false;     // only the service role writes
     bool serviceOnly = false;  // only the service role reads or writes (procedures write with it)
+    bool insertOnly = false;   // users add their own rows and read, change or remove none
     bool stampUpdatedAt = true;
     bool stampCreatedAt = true;
     bool recordNo = false;  // per-owner running number in `record_no` on insert

@@ -1,4 +1,4 @@
-// quillworth-devbackend --port N --data DIR [--token-lifetime SECS] [--require-confirmation] [--registries]
+// quillworth-devbackend --port N --data DIR [--token-lifetime SECS] [--require-confirmation] [--registries] [--key-base DIR]
 #include "devbackend/dev_backend.h"
 #include "devbackend/dev_registries.h"
 
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     p.addOption({"token-lifetime", "Access token lifetime in seconds.", "SECS", "3600"});
     p.addOption({"require-confirmation", "New e-mail addresses must be confirmed."});
     p.addOption({"registries", "Also answer as the VIN and plate registries (a few sample vehicles)."});
+    p.addOption({"key-base", "Answer \"vehicle-keys\" from the key base in DIR (key_base.json, photos/).", "DIR"});
     p.process(app);
     if (!p.isSet("data")) {
         std::fprintf(stderr, "--data DIR is required\n");
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     qw::dev::RegistryStandIn registries;
     try {
         backend.start();
+        if (p.isSet("key-base")) backend.vehicleKeys().loadFolder(backend, p.value("key-base"));
         if (p.isSet("registries")) {
             registries.addSamples();
             if (!registries.listen()) throw std::runtime_error("the registry stand-in cannot listen");

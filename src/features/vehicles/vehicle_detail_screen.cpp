@@ -339,6 +339,7 @@ void VehicleDetailScreen::showPage() {
         stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
         setActions({});
         edit_ = nullptr;
+        keyHelper_ = nullptr;
         return;
     }
     if (!contentPage_) buildContent();
@@ -347,10 +348,23 @@ void VehicleDetailScreen::showPage() {
             tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("VehicleDetail")); },
             ButtonVariant::outline, ButtonSize::medium);
         edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
+        QList<QWidget*> actions;
+        if (deps_.openKeyHelper) {
+            keyHelper_ = new AppButton(
+                tx("vehicles.helper_button"), [this] { openKeyHelper(); }, ButtonVariant::outline, ButtonSize::medium);
+            keyHelper_->setIcon(QStringLiteral("vpn_key"));
+            keyHelper_->setObjectName(QStringLiteral("vehicleKeyHelperButton"));
+            actions << keyHelper_;
+        }
+        actions << edit_;
+        setActions(actions);
     }
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
+}
+
+void VehicleDetailScreen::openKeyHelper() {
+    if (vehicle_ && deps_.openKeyHelper) deps_.openKeyHelper(*vehicle_);
 }
 
 void VehicleDetailScreen::buildContent() {

@@ -66,6 +66,8 @@ struct VehicleDetailDeps {
     std::function<void()> leave;
     // Pushes the edit form and completes when it closes; the vehicle form on `router` when unset.
     std::function<QCoro::Task<void>(QString vehicleId)> edit;
+    // Opens the key helper page for the vehicle; no helper button when unset.
+    std::function<void(const Vehicle& vehicle)> openKeyHelper;
     // The delete's confirmation; the shared question when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
 };
@@ -86,6 +88,9 @@ public:
 
     // What the page shows now (null when absent).
     AppButton* editButton() const { return edit_; }
+    AppButton* keyHelperButton() const { return keyHelper_; }
+    // Pushes the key helper page for this vehicle.
+    void openKeyHelper();
     AppButton* deleteButton() const { return delete_; }
     AppText* notFoundText() const { return notFound_; }
     QWidget* ownerCard() const { return ownerCard_; }
@@ -127,6 +132,7 @@ private:
     QVBoxLayout* cardsLayout_ = nullptr;
     QPointer<QWidget> cards_;
     AppButton* edit_ = nullptr;
+    AppButton* keyHelper_ = nullptr;
     AppButton* delete_ = nullptr;
     QWidget* ownerCard_ = nullptr;
     QWidget* ownerRow_ = nullptr;

@@ -1,0 +1,366 @@
+#include "features/vehicle_keys/key_pieces.h"
+
+#include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/motion.h"
+#include "ui/style/vehicle_key_style.h"
+#include "ui/tappable_surface.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace qw {
+
+namespace KM = VehicleKeyMetrics;
+namespace KP = VehicleKeyPalette;
+
+ColorRole keyTint(const ColorRole& base, double alpha) {
+    return ColorRole{base.name, withAlpha(base.dark, alpha), withAlpha(base.light, alpha)};
+}
+
+QWidget* keyPill(const QString& icon, const QString& text, const KeyPillStyle& style, QWidget* parent) {
+    auto* box = new CardFrame(style.fillRole.value_or(keyTint(style.color, style.fill)),
+                              style.borderRole.value_or(keyTint(style.color, style.border)), style.radius, parent);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(style.padH, style.padV, style.padH, style.padV);
+    h->setSpacing(style.iconGap);
+    if (!icon.isEmpty()) h->addWidget(new IconView(icon, style.iconSize, style.color, box), 0, Qt::AlignVCenter);
+    const ColorRole textRole = style.text.value_or(style.color);
+    auto* label = new AppText(text, style.textStyle.withColor(textRole()), style.maxLines, box);
+    label->setObjectName(QStringLiteral("keyPillText"));
+    h->addWidget(label, 1);
+    if (style.maxWidth > 0) box->setMaximumWidth(style.maxWidth);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return box;
+}
+
+KeyPillStyle keySpecChipStyle() {
+    KeyPillStyle s{KP::accent};
+    s.text = Palette::textPrimary;
+    s.radius = KM::chipRadius;
+    s.iconSize = KM::specIcon;
+    return s;
+}
+
+KeyPillStyle keyInfoChipStyle() {
+    KeyPillStyle s{KP::accent};
+    s.text = Palette::textPrimary;
+    s.radius = Radius::sm;
+    s.iconSize = IconSize::sm;
+    s.iconGap = KM::infoChipIconGap;
+    s.padH = Spacing::smPlus;
+    s.padV = Spacing::xsPlus;
+    s.textStyle = AppTextStyles::bodyMedium().withWeight(600);
+    s.maxLines = 2;
+    return s;
+}
+
+KeyPillStyle keyInfoTagStyle() {
+    KeyPillStyle s{Palette::textSecondary};
+    s.fillRole = Palette::raised;
+    s.borderRole = Palette::border;
+    s.radius = KM::chipRadius;
+    s.padH = Spacing::sm;
+    s.padV = Spacing::xxs;
+    return s;
+}
+
+QWidget* notSpecifiedPlaceholder(QWidget* parent) {
+    auto* t = new AppText(notSpecifiedText(), AppTextStyles::bodyMedium().withItalic().withColor(Palette::textMuted()),
+                          0, parent);
+    t->setObjectName(QStringLiteral("keyNotSpecified"));
+    return t;
+}
+
+QString keyTypeIcon(std::optional<KeyType> type) {
+    if (!type) return QStringLiteral("vpn_key");
+    switch (*type) {
+    case KeyType::smartKey: return QStringLiteral("contactless");
+    case KeyType::remoteKey:
+    case KeyType::remote: return QStringLiteral("settings_remote");
+    case KeyType::transponderKey:
+    case KeyType::slotKey: return QStringLiteral("key");
+    case KeyType::mechanicalKey: return QStringLiteral("vpn_key");
+    case KeyType::resistorKey: return QStringLiteral("tune");
+    case KeyType::keyIr:
+    case KeyType::transponderIr: return QStringLiteral("sensors");
+    }
+    return QStringLiteral("vpn_key");
+}
+
+KeyTypeBadge::KeyTypeBadge(std::optional<KeyType> type, int side, QWidget* parent)
+    : QWidget(parent), icon_(keyTypeIcon(type)), side_(side) {
+    setFixedSize(side, side);
+    setObjectName(QStringLiteral("keyTypeBadge"));
+}
+
+void KeyTypeBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor blue = KP::accent();
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, withAlpha(blue, 0.15));
+    g.setColorAt(1, withAlpha(blue, 0.08));
+    p.setBrush(g);
+    p.setPen(QPen(withAlpha(blue, 0.25), Layout::hairline));
+    const double radius = std::min(double(KM::badgeMaxRadius), side_ / 2.0);
+    p.drawRoundedRect(r, radius, radius);
+    const double icon = side_ / 2.0;
+    AppIcons::paint(p, QRectF((side_ - icon) / 2, (side_ - icon) / 2, icon, icon), icon_, blue);
+}
+
+KeyImageThumbnail::KeyImageThumbnail(std::optional<QString> path, std::optional<KeyType> type, int width, int height,
+                                     int radius, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("keyImageThumbnail"));
+    if (width > 0) setFixedWidth(width);
+    setFixedHeight(height);
+    const int badgeSide = width > 0 ? std::min(width, height) : height;
+    auto* frame =
+        new CardFrame(Palette::raised, ColorRole{"keyThumbBorder", Qt::transparent, Qt::transparent}, radius, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    if (path && !path->isEmpty()) {
+        auto* body = frame->addClippedBody();
+        auto* l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        image_ = new AttachmentTile(keyImagePublicUrl(*path), body);
+        image_->setFit(AttachmentFit::contain);
+        badge_ = new KeyTypeBadge(type, badgeSide);
+        image_->setFallback(badge_);
+        l->addWidget(image_);
+    } else {
+        auto* l = new QVBoxLayout(frame);
+        l->setContentsMargins(0, 0, 0, 0);
+        badge_ = new KeyTypeBadge(type, badgeSide, frame);
+        l->addWidget(badge_, 0, Qt::AlignCenter);
+    }
+}
+
+// ---- gallery ----
+
+namespace {
+// A round dark button with a white icon; hidden, it takes no taps.
+class GalleryArrowButton : public QWidget {
+public:
+    GalleryArrowButton(const QString& icon, std::function<void()> onTap, QWidget* parent) : QWidget(parent) {
+        setFixedSize(KM::galleryArrow, KM::galleryArrow);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* button = new IconButtonBox(icon, IconSize::xl, KP::onPhoto, KP::photoButton, KM::galleryArrow / 2.0,
+                                         Spacing::xsPlus, std::move(onTap), this);
+        l->addWidget(button);
+        hide();
+    }
+    void setShown(bool on) {
+        if (on == shown_) return;
+        shown_ = on;
+        setVisible(on);  // hidden arrows take no taps
+        raise();
+    }
+    bool shown() const { return shown_; }
+
+private:
+    bool shown_ = false;
+};
+
+class PageDot : public QWidget {
+public:
+    PageDot(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+        setFixedHeight(KM::galleryDot);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(KM::galleryMs);
+        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            share_ = v.toDouble();
+            setFixedWidth(int(std::lround(KM::galleryDot + (KM::galleryDotCurrent - KM::galleryDot) * share_)));
+            update();
+        });
+        setFixedWidth(KM::galleryDot);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setCurrent(bool on) {
+        anim_->stop();
+        anim_->setStartValue(share_);
+        anim_->setEndValue(on ? 1.0 : 0.0);
+        anim_->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QColor off = withAlpha(Palette::textSecondary(), 0.4);
+        const QColor on = KP::accent();
+        p.setBrush(QColor::fromRgbF(
+            off.redF() + (on.redF() - off.redF()) * share_, off.greenF() + (on.greenF() - off.greenF()) * share_,
+            off.blueF() + (on.blueF() - off.blueF()) * share_, off.alphaF() + (on.alphaF() - off.alphaF()) * share_));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->pos()) && onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+    QVariantAnimation* anim_;
+    double share_ = 0;
+};
+}  // namespace
+
+KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWidget* parent)
+    : QWidget(parent), paths_(imagesOf(record)), height_(height) {
+    setObjectName(QStringLiteral("keyImageGallery"));
+    setAttribute(Qt::WA_Hover);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Spacing::sm);
+    const auto type = keyTypeOf(record);
+    if (paths_.isEmpty()) {
+        auto* empty = new CardFrame(keyTint(KP::accent, 0.04), Palette::border, KM::cardRadius, this);
+        empty->setFixedHeight(height);
+        auto* el = new QVBoxLayout(empty);
+        el->addWidget(new KeyTypeBadge(type, int(height * KM::galleryBadgeShare), empty), 0, Qt::AlignCenter);
+        v->addWidget(empty);
+        return;
+    }
+    box_ = new QWidget(this);
+    box_->setFixedHeight(height);
+    strip_ = new QWidget(box_);
+    for (int i = 0; i < paths_.size(); ++i) {
+        auto* card =
+            new CardFrame(ColorRole{"keyGalleryCard", Qt::white, Qt::white}, Palette::border, KM::cardRadius, strip_);
+        auto* body = card->addClippedBody();
+        auto* bl = new QVBoxLayout(body);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->addWidget(new KeyImageThumbnail(paths_[i], type, 0, height, 0, body));
+        const QString url = keyImagePublicUrl(paths_[i]);
+        auto* tap = new TappableSurface(
+            new QWidget,
+            [this, url] {
+                PhotoViewerDialog::Params params;
+                params.sources = {url};
+                params.fileName = QStringLiteral("key_photo");
+                PhotoViewerDialog::open(this, params);
+            },
+            {}, KM::cardRadius, card);
+        tap->setObjectName(QStringLiteral("keyGalleryPageTap"));
+        tap->setShowFocusRing(false);
+        card->installEventFilter(this);
+        tap->setProperty("page", i);
+        pages_ << card;
+        card->setProperty("tap", QVariant::fromValue<QObject*>(tap));
+    }
+    v->addWidget(box_);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(KM::galleryMs);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    slide_->setEasingCurve(curve);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        offset_ = value.toDouble();
+        const int shown = int(std::lround(offset_));
+        if (shown != current_) {
+            current_ = shown;
+            refresh();
+        }
+        layoutPages();
+    });
+    if (paths_.size() >= 2) {
+        left_ = new GalleryArrowButton(
+            QStringLiteral("chevron_left"), [this] { goBy(-1); }, box_);
+        right_ = new GalleryArrowButton(
+            QStringLiteral("chevron_right"), [this] { goBy(1); }, box_);
+        left_->setObjectName(QStringLiteral("keyGalleryLeft"));
+        right_->setObjectName(QStringLiteral("keyGalleryRight"));
+        auto* dots = new QWidget(this);
+        auto* dl = new QHBoxLayout(dots);
+        dl->setContentsMargins(0, 0, 0, 0);
+        dl->setSpacing(2 * KM::galleryDotMargin);
+        dl->addStretch(1);
+        for (int i = 0; i < paths_.size(); ++i) {
+            auto* dot = new PageDot([this, i] { goTo(i); }, dots);
+            dot->setObjectName(QStringLiteral("keyGalleryDot"));
+            dl->addWidget(dot);
+            dots_ << dot;
+        }
+        dl->addStretch(1);
+        v->addWidget(dots);
+    }
+    refresh();
+}
+
+bool KeyImageGallery::leftArrowVisible() const { return left_ && static_cast<GalleryArrowButton*>(left_)->shown(); }
+bool KeyImageGallery::rightArrowVisible() const { return right_ && static_cast<GalleryArrowButton*>(right_)->shown(); }
+
+void KeyImageGallery::goBy(int step) { goTo(current_ + step); }
+
+void KeyImageGallery::goTo(int page) {
+    if (paths_.isEmpty()) return;
+    const int target = std::clamp(page, 0, int(paths_.size()) - 1);
+    slide_->stop();
+    slide_->setStartValue(offset_);
+    slide_->setEndValue(double(target));
+    slide_->start();
+}
+
+void KeyImageGallery::refresh() {
+    if (left_) static_cast<GalleryArrowButton*>(left_)->setShown(hovered_ && current_ > 0);
+    if (right_) static_cast<GalleryArrowButton*>(right_)->setShown(hovered_ && current_ < paths_.size() - 1);
+    for (int i = 0; i < dots_.size(); ++i) static_cast<PageDot*>(dots_[i])->setCurrent(i == current_);
+}
+
+void KeyImageGallery::layoutPages() {
+    if (!box_) return;
+    const int w = box_->width();
+    const double pageW = w * 0.94;
+    strip_->setGeometry(0, 0, w, height_);
+    for (int i = 0; i < pages_.size(); ++i) {
+        const double x = (w - pageW) / 2 + (i - offset_) * pageW;
+        const int margin = Spacing::xs;
+        pages_[i]->setGeometry(int(std::lround(x)) + margin, 0, int(pageW) - 2 * margin, height_);
+        if (auto* tap = qobject_cast<QWidget*>(pages_[i]->property("tap").value<QObject*>())) {
+            tap->setGeometry(0, 0, pages_[i]->width(), height_);
+            tap->raise();
+        }
+    }
+    if (left_) left_->move(KM::galleryArrowInset, (height_ - KM::galleryArrow) / 2);
+    if (right_) right_->move(w - KM::galleryArrowInset - KM::galleryArrow, (height_ - KM::galleryArrow) / 2);
+}
+
+void KeyImageGallery::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    layoutPages();
+}
+
+bool KeyImageGallery::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) layoutPages();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeyImageGallery::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    hovered_ = true;
+    refresh();
+}
+
+void KeyImageGallery::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    hovered_ = false;
+    refresh();
+}
+
+}  // namespace qw

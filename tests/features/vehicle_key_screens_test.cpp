@@ -1,0 +1,405 @@
+// The key helper page, the record's detail page and the suggestion sheets on a test window
+// over the in-process stand-in and its fixture key base.
+#include "core/translations.h"
+#include "features/vehicle_keys/key_detail_blocks.h"
+#include "features/vehicle_keys/key_helper_views.h"
+#include "features/vehicle_keys/key_pieces.h"
+#include "features/vehicle_keys/key_suggestion_sheets.h"
+#include "features/vehicle_keys/vehicle_key_detail_screen.h"
+#include "features/vehicle_keys/vehicle_key_helper_sheet.h"
+#include "features/vehicle_keys/vehicle_key_info.h"
+#include "settings/settings_service.h"
+#include "support/await_task.h"
+#include "support/qt_print.h"
+#include "support/stand_in_backend.h"
+#include "support/wait_until.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/notice_banner.h"
+#include "ui/tappable_surface.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace qw::test {
+namespace {
+
+const QString kFixtureDir = QStringLiteral(QW_SOURCE_DIR "/tests/features/fixtures/vehicle_keys");
+
+class KeyScreensTest : public UiFixture, public StandInBackend {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        startStandIn();
+        server->vehicleKeys().loadFolder(*server, kFixtureDir);
+        VehicleKeyText::resetInstance();
+        prefs_ = std::make_unique<QSettings>(prefsDir_.path() + QStringLiteral("/prefs.ini"), QSettings::IniFormat);
+        SettingsService::resetInstance();
+        SettingsService::Deps d;
+        d.preferences = [this] { return prefs_.get(); };
+        SettingsService::instance().configure(d);
+        SettingsService::instance().loadNoticeFlags();
+        window->resize(1400, 900);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        stack = new QStackedWidget(window.get());
+        layout->addWidget(stack);
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+        router->go(QStringLiteral("/"));
+    }
+    void TearDown() override {
+        router.reset();
+        UiFixture::TearDown();
+        SettingsService::resetInstance();
+        VehicleKeyText::resetInstance();
+        stopStandIn();
+    }
+    void signIn() {
+        const AuthResponse r =
+            await(client->signUp(QStringLiteral("helper@example.test"), QStringLiteral("secret-pass")));
+        ASSERT_TRUE(r.session.has_value());
+    }
+    VehicleKeyHelperSheet* openHelper(KeyHelperVehicle vehicle) {
+        openVehicleKeyHelper(*router, std::move(vehicle));
+        auto* page = qobject_cast<VehicleKeyHelperSheet*>(router->currentPage());
+        EXPECT_TRUE(page);
+        return page;
+    }
+    bool waitLoaded(VehicleKeyHelperSheet* page) {
+        return waitUntil([page] { return page->view() != VehicleKeyHelperSheet::View::loading; });
+    }
+    VehicleKeyDetailScreen* openDetail(VehicleKeyHelperSheet* page, const QString& id) {
+        for (const auto& r : page->records())
+            if (r.id() == id) page->openDetail(r);
+        auto* detail = qobject_cast<VehicleKeyDetailScreen*>(router->currentPage());
+        EXPECT_TRUE(detail);
+        if (detail) {
+            EXPECT_TRUE(waitUntil([detail] { return !detail->fetching(); }));
+        }
+        clock->advance(50);
+        return detail;
+    }
+    static QWidget* tapArea(QWidget* root, const QString& path, int index = 0) {
+        int seen = 0;
+        for (auto* s : root->findChildren<TappableSurface*>())
+            if (s->property("fieldPath").toString() == path && seen++ == index) return s;
+        return nullptr;
+    }
+    // The correction sheet opened by the menu key on a block.
+    SuggestCorrectionSheet* correctAt(QWidget* block) {
+        if (!block) return nullptr;
+        keyPress(block, Qt::Key_Menu);
+        SuggestCorrectionSheet* sheet = nullptr;
+        waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            sheet = top ? top->findChild<SuggestCorrectionSheet*>() : nullptr;
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+    std::vector<Json> storedSuggestions() {
+        return server->store().select("vehicle_key_suggestions", dev::Caller{"service_role", {}});
+    }
+    static QStringList texts(QWidget* root) {
+        QStringList out;
+        for (auto* t : root->findChildren<AppText*>()) out << t->text();
+        for (auto* l : root->findChildren<QLabel*>()) out << l->text();
+        return out;
+    }
+
+    QTemporaryDir prefsDir_;
+    std::unique_ptr<QSettings> prefs_;
+    QStackedWidget* stack = nullptr;
+    std::unique_ptr<AppRouter> router;
+};
+
+TEST_F(KeyScreensTest, TheNoticeThenResultsByRegionInAGridOrAList) {
+    VehicleKeyHelperSheet* page = openHelper({"Toyota", "Corolla", std::nullopt});
+    EXPECT_FALSE(page->noticeAcknowledged());
+    EXPECT_EQ(page->suggestButton(), nullptr);
+    ASSERT_TRUE(waitLoaded(page));
+    ASSERT_EQ(page->view(), VehicleKeyHelperSheet::View::results);
+    EXPECT_LT(page->notice()->contentOpacity(), 1.0);
+
+    await(page->notice()->acknowledge());
+    EXPECT_TRUE(page->noticeAcknowledged());
+    EXPECT_TRUE(prefs_->value("vehicle_db_notice_acked").toBool());
+    ASSERT_NE(page->suggestButton(), nullptr);
+
+    QStringList chips;
+    for (auto* c : page->regionBar()->chips()) chips << c->label();
+    const auto region = [](const char* code) {
+        return keyValueLabel(QStringLiteral("region"), QString::fromLatin1(code));
+    };
+    EXPECT_EQ(chips,
+              (QStringList{translate("vehicles.helper_filter_all"), region("eu"), region("usa"), region("canada"),
+                           region("uk"), region("japan"), region("oceania"), region("mea"), region("worldwide")}));
+    EXPECT_TRUE(texts(page).contains(QStringLiteral("Toyota Corolla · ") +
+                                     translateArgs("vehicles.helper_alternatives_many", {"3"})));
+
+    // At 1400 the cards form a grid of three columns; the smart key shows three regions and "+2".
+    ASSERT_TRUE(page->results());
+    EXPECT_TRUE(page->results()->isGrid());
+    EXPECT_TRUE(waitUntil([&] { return page->results() && page->results()->columns() == 3; }));
+    const auto cards = page->results()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[1]->specTexts(), (QStringList{"8A", "315 MHz (ASK), 433.92 MHz", "CR2032"}));
+    EXPECT_EQ(cards[1]->regionTexts(), (QStringList{region("usa"), region("canada"), region("mea"), "+2"}));
+    EXPECT_TRUE(cards[2]->specTexts().contains("4D-67"));
+
+    // A region narrows the cards; a second tap keeps it; "all" clears it.
+    auto chipFor = [&](const QString& label) -> RegionFilterChip* {
+        for (auto* c : page->regionBar()->chips())
+            if (c->label() == label) return c;
+        return nullptr;
+    };
+    auto tapChip = [&](const QString& label) {
+        RegionFilterChip* chip = chipFor(label);
+        ASSERT_TRUE(chip);
+        mouseClick(chip->findChild<TappableSurface*>(), QPointF(5, 5));
+    };
+    tapChip(region("uk"));
+    EXPECT_EQ(page->selectedRegion(), QStringLiteral("uk"));
+    ASSERT_EQ(page->results()->cards().size(), 1);
+    EXPECT_EQ(page->results()->cards()[0]->record().id(), QStringLiteral("tc-2014-remote"));
+    tapChip(region("uk"));
+    EXPECT_EQ(page->selectedRegion(), QStringLiteral("uk"));
+    tapChip(translate("vehicles.helper_filter_all"));
+    EXPECT_EQ(page->selectedRegion(), std::nullopt);
+    EXPECT_EQ(page->results()->cards().size(), 3);
+
+    // Below 1100 the cards are a list.
+    window->resize(1000, 900);
+    clock->advance(50);
+    ASSERT_TRUE(waitUntil([&] { return page->results() && !page->results()->isGrid(); }));
+    EXPECT_FALSE(KeyHelperResultList::gridFor(1099));
+    EXPECT_TRUE(KeyHelperResultList::gridFor(1100));
+}
+
+TEST_F(KeyScreensTest, OfflineRetryNoMatchAndOneRegionWithoutABar) {
+    dev::Fault f;
+    f.pathContains = QStringLiteral("/functions/v1/vehicle-keys");
+    f.dropConnection = true;
+    f.times = -1;
+    server->injectFault(f);
+    VehicleKeyHelperSheet* page = openHelper({"Volkswagen", "Golf", 2015});
+    ASSERT_TRUE(waitLoaded(page));
+    EXPECT_EQ(page->view(), VehicleKeyHelperSheet::View::offline);
+    server->clearFaults();
+    page->retry();
+    EXPECT_EQ(page->view(), VehicleKeyHelperSheet::View::loading);
+    ASSERT_TRUE(waitLoaded(page));
+    EXPECT_EQ(page->view(), VehicleKeyHelperSheet::View::results);
+    ASSERT_EQ(page->records().size(), 1u);
+    // eu, zz, ab: the unknown codes after eu in character order.
+    QStringList chips;
+    for (auto* c : page->regionBar()->chips()) chips << c->label();
+    EXPECT_EQ(chips.mid(1), (QStringList{keyValueLabel("region", QStringLiteral("eu")), "ab", "zz"}));
+    page->selectRegion(QStringLiteral("uk"));
+    EXPECT_EQ(page->view(), VehicleKeyHelperSheet::View::filterEmpty);
+
+    VehicleKeyHelperSheet* none = openHelper({"Lada", "Niva", std::nullopt});
+    ASSERT_TRUE(waitLoaded(none));
+    EXPECT_EQ(none->view(), VehicleKeyHelperSheet::View::noMatch);
+    EXPECT_TRUE(texts(none).contains(QStringLiteral("Lada Niva")));
+
+    VehicleKeyHelperSheet* one = openHelper({"Volkswagen", "Golf", 2021});
+    ASSERT_TRUE(waitLoaded(one));
+    ASSERT_EQ(one->records().size(), 1u);
+    EXPECT_TRUE(one->regionBar()->chips().isEmpty());
+    EXPECT_EQ(one->regionBar()->height(), 0);
+}
+
+TEST_F(KeyScreensTest, ALongPressOnAValueSendsItsCorrectionToTheStandIn) {
+    signIn();
+    VehicleKeyHelperSheet* page = openHelper({"Toyota", "Corolla", 2016});
+    ASSERT_TRUE(waitLoaded(page));
+    VehicleKeyDetailScreen* detail = openDetail(page, "tc-2014-remote");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->titleText()->text(), QStringLiteral("Corolla remote key (3 buttons)"));
+    EXPECT_TRUE(texts(detail).contains(QStringLiteral("Toyota · Corolla · E170 · 2014–2019")));
+    EXPECT_TRUE(texts(detail).contains(QStringLiteral("Under the dashboard, left of the steering column")));
+
+    // A plain click on the value does nothing.
+    QWidget* location = tapArea(detail, "programming.obd.location");
+    ASSERT_TRUE(location);
+    mouseClick(location, QPointF(5, 5));
+    EXPECT_EQ(topSheet(window.get()), nullptr);
+
+    SuggestCorrectionSheet* sheet = correctAt(location);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleText(), translate("vehicle_key.field.programming_obd_location"));
+    EXPECT_FALSE(sheet->model().currentIsEmpty());
+    EXPECT_EQ(sheet->model().currentValueText(), QStringLiteral("Under the dashboard, left of the steering column"));
+    EXPECT_FALSE(sheet->canSend());
+    sheet->valueField()->setText(QStringLiteral("  Behind the fuse box cover  "));
+    EXPECT_TRUE(sheet->canSend());
+    await(sheet->send());
+    ASSERT_TRUE(sheet->submitted());
+    EXPECT_TRUE(sheet->thanksView());
+
+    const auto rows = storedSuggestions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["record_id"], "tc-2014-remote");
+    EXPECT_EQ(rows[0]["field_path"], "programming.obd.location");
+    EXPECT_EQ(rows[0]["action"], "correct");
+    EXPECT_EQ(rows[0]["old_value"], "ob_1a2b3c4d01");
+    EXPECT_EQ(rows[0]["suggested_value"], "Behind the fuse box cover");
+    EXPECT_EQ(rows[0]["note"], nullptr);
+    EXPECT_EQ(rows[0]["app_locale"], "en");
+    topSheet(window.get())->closeWithoutValue();
+    clock->advance(600);
+
+    // A tool card sends its name as the note and its text as the old value.
+    QWidget* tool = nullptr;
+    for (auto* s : detail->findChildren<TappableSurface*>(QStringLiteral("keyToolSurface")))
+        if (texts(s).contains(QStringLiteral("Autel IM608"))) tool = s;
+    SuggestCorrectionSheet* toolSheet = correctAt(tool);
+    ASSERT_TRUE(toolSheet);
+    EXPECT_EQ(toolSheet->titleText(), QStringLiteral("Autel IM608"));
+    toolSheet->valueField()->setText(QStringLiteral("Autel IM508"));
+    await(toolSheet->send());
+    const auto after = storedSuggestions();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1]["field_path"], "programming.obd.tools");
+    EXPECT_EQ(after[1]["note"], "Autel IM608");
+    EXPECT_EQ(after[1]["old_value"],
+              (QStringLiteral("Autel IM608 · ") + keyValueLabel("feature", QStringLiteral("immobilizer")) +
+               QStringLiteral(" · ") + keyValueLabel("feature", QStringLiteral("remote")))
+                  .toStdString());
+}
+
+TEST_F(KeyScreensTest, TheTurnChipShowsTheKeysOwnDirectionAndCorrectsTheDecodingField) {
+    signIn();
+    VehicleKeyHelperSheet* page = openHelper({"Toyota", "Corolla", 2020});
+    ASSERT_TRUE(waitLoaded(page));
+    VehicleKeyDetailScreen* detail = openDetail(page, "tc-2019-smart");
+    ASSERT_TRUE(detail);
+    QWidget* turn = tapArea(detail, "decoding.turn_direction_lhd");
+    ASSERT_TRUE(turn);
+    const auto chips = turn->findChildren<QWidget*>();
+    bool left = false;
+    for (auto* c : chips) left = left || c->property("turnIcon").toString() == QLatin1String("rotate_left");
+    EXPECT_TRUE(left);
+    SuggestCorrectionSheet* sheet = correctAt(turn);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->chips().size(), 2);
+    sheet->chips()[0]->tap();
+    ASSERT_TRUE(waitUntil([&] { return sheet->canSend(); }));
+    await(sheet->send());
+    const auto rows = storedSuggestions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["field_path"], "decoding.turn_direction_lhd");
+    EXPECT_EQ(rows[0]["suggested_value"], "clockwise");
+    EXPECT_EQ(rows[0]["action"], "correct");
+}
+
+TEST_F(KeyScreensTest, ASignedOutOrOfflineSendShowsTheErrorAndKeepsTheInput) {
+    VehicleKeyHelperSheet* page = openHelper({"Volkswagen", "Golf", 2015});
+    ASSERT_TRUE(waitLoaded(page));
+    await(page->acknowledgeNotice());
+    ASSERT_TRUE(page->suggestButton());
+    detach(page->openSuggestion(), page, QStringLiteral("test"));
+    SuggestVariantSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        BottomSheet* top = topSheet(window.get());
+        sheet = top ? top->findChild<SuggestVariantSheet*>() : nullptr;
+        return sheet != nullptr;
+    }));
+    EXPECT_FALSE(sheet->canSend());
+    sheet->keyTypeChips()[1]->tap();
+    ASSERT_TRUE(waitUntil([&] { return sheet->keyType().has_value(); }));
+    EXPECT_TRUE(sheet->canSend());
+    sheet->keyTypeChips()[1]->tap();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->keyType().has_value(); }));
+    EXPECT_FALSE(sheet->canSend());
+    sheet->nameField()->setText(QStringLiteral("Flip key"));
+    EXPECT_TRUE(sheet->canSend());
+
+    // The send waits for the error dialog, which stays until it is closed.
+    auto sendExpectingError = [&](const QString& text) {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await sheet->send();
+            done = true;
+        };
+        auto task = run();
+        BottomSheet* dialog = nullptr;
+        const bool shown = waitUntil([&] {
+            for (BottomSheet* s : window->findChildren<BottomSheet*>())
+                if (texts(s).contains(text)) dialog = s;
+            return dialog != nullptr;
+        });
+        EXPECT_TRUE(shown) << text.toStdString();
+        if (dialog) dialog->closeWithoutValue();
+        clock->advance(600);
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+    };
+    sendExpectingError(translate("vehicle_key.suggest_failed"));
+    EXPECT_FALSE(sheet->sending());
+    EXPECT_FALSE(sheet->submitted());
+    EXPECT_TRUE(storedSuggestions().empty());
+
+    signIn();
+    dev::Fault f;
+    f.pathContains = QStringLiteral("/rest/v1/vehicle_key_suggestions");
+    f.dropConnection = true;
+    f.times = -1;
+    server->injectFault(f);
+    sendExpectingError(translate("errors.no_connection"));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Flip key"));
+    EXPECT_FALSE(sheet->submitted());
+    server->clearFaults();
+    await(sheet->send());
+    EXPECT_TRUE(sheet->submitted());
+    const auto rows = storedSuggestions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["action"], "new_variant");
+    EXPECT_EQ(rows[0]["suggested_value"],
+              (translate("vehicles.make") + ": Volkswagen\n" + translate("vehicles.model") + ": Golf\n" +
+               translate("vehicles.year") + ": 2015\n" + translate("vehicle_key.variant_name") + ": Flip key")
+                  .toStdString());
+}
+
+TEST_F(KeyScreensTest, TheDetailPageIsWideFromNineHundredWithAPanelOfAShare) {
+    EXPECT_FALSE(VehicleKeyDetailScreen::wideFor(899));
+    EXPECT_TRUE(VehicleKeyDetailScreen::wideFor(900));
+    EXPECT_EQ(VehicleKeyDetailScreen::panelWidthFor(900), 342);
+    EXPECT_EQ(VehicleKeyDetailScreen::panelWidthFor(1400), 460);
+    EXPECT_EQ(VehicleKeyDetailScreen::panelWidthFor(500), 340);
+    VehicleKeyHelperSheet* page = openHelper({"Toyota", "Corolla", 2016});
+    ASSERT_TRUE(waitLoaded(page));
+    VehicleKeyDetailScreen* detail = openDetail(page, "tc-2014-remote");
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->wide());
+    ASSERT_TRUE(detail->panel());
+    EXPECT_EQ(detail->panel()->width(), 460);
+    // All four tabs, whatever the record holds; each switch shows its own page.
+    ASSERT_EQ(detail->tabBar()->tabs().size(), 4);
+    for (int i : {1, 2, 3, 0}) {
+        detail->setTab(i);
+        EXPECT_EQ(detail->currentTab(), i);
+        ASSERT_TRUE(detail->tabPage());
+    }
+    detail->setTab(2);
+    EXPECT_EQ(detail->tabPage()->objectName(), QStringLiteral("keyDecodingTab"));
+    EXPECT_TRUE(texts(detail->tabPage()).contains(keyValueLabel("decode_scope", QStringLiteral("ignition"))));
+    window->resize(860, 900);
+    clock->advance(50);
+    ASSERT_TRUE(waitUntil([&] { return !detail->wide(); }));
+    EXPECT_EQ(detail->panel(), nullptr);
+    EXPECT_EQ(detail->currentTab(), 2);
+}
+
+}  // namespace
+}  // namespace qw::test
