@@ -1,0 +1,152 @@
+// The key detail blocks and the vehicle cards on their own: field rows, text lists, methods,
+// tools, option statuses, the vehicle type icon.
+#include "core/translations.h"
+#include "features/vehicle_keys/key_detail_blocks.h"
+#include "features/vehicle_keys/key_pieces.h"
+#include "features/vehicle_keys/vehicle_cards.h"
+#include "features/vehicle_keys/vehicle_key_info.h"
+#include "support/qt_print.h"
+#include "ui/display/app_text.h"
+#include "ui/ui_test_support.h"
+
+#include <QVBoxLayout>
+
+namespace qw::test {
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+QStringList textsIn(QWidget* w) {
+    QStringList out;
+    if (!w) return out;
+    for (auto* t : w->findChildren<AppText*>()) out << t->text();
+    return out;
+}
+
+class KeyBlocksTest : public UiFixture {};
+
+TEST_F(KeyBlocksTest, FieldRowsStripeBreakAtThreeSixtyAndShowWhatIsThere) {
+    struct Case {
+        std::optional<QString> value;
+        bool block;
+        bool missing;
+    };
+    const Case cases[] = {{QStringLiteral("   "), false, true},
+                          {QStringLiteral(" 12 "), false, false},
+                          {std::nullopt, true, false},
+                          {std::nullopt, false, true}};
+    for (const Case& c : cases) {
+        KeyFieldRow row(KeyFieldEntry{QStringLiteral("Label"), c.value, c.block ? new QWidget : nullptr, "a.b"}, false);
+        EXPECT_EQ(row.valueMissing(), c.missing);
+        if (!c.missing && !c.block) {
+            ASSERT_TRUE(row.valueText());
+            EXPECT_EQ(row.valueText()->text(), QStringLiteral(" 12 "));  // shown unchanged
+        }
+        if (c.missing) {
+            EXPECT_TRUE(textsIn(&row).contains(notSpecifiedText()));
+        }
+    }
+    QList<KeyFieldEntry> entries;
+    for (int i = 0; i < 5; ++i) entries << KeyFieldEntry{QString::number(i), QStringLiteral("v"), nullptr, "x"};
+    std::unique_ptr<QWidget> table(keyFieldTable(entries));
+    QList<bool> striped;
+    for (auto* r : table->findChildren<KeyFieldRow*>()) striped << r->striped();
+    EXPECT_EQ(striped, (QList<bool>{false, true, false, true, false}));
+    KeyFieldRow row(KeyFieldEntry{QStringLiteral("Label"), QStringLiteral("v"), nullptr, "x"}, false, window.get());
+    row.resize(359, 100);
+    EXPECT_FALSE(row.sideBySide());
+    row.resize(360, 100);
+    EXPECT_TRUE(row.sideBySide());
+}
+
+TEST_F(KeyBlocksTest, TextListsNumberWhatRemainsAndPlaceholdersAreAskedFor) {
+    VehicleKeyText::resetInstance();
+    // Nothing was fetched: no token has a text, so lists drop every item.
+    std::unique_ptr<QWidget> none(keyTextList({"ab_0000000001"}, true, true, "repair.instructions"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->property("fieldPath").toString(), QStringLiteral("repair.instructions"));
+    EXPECT_TRUE(textsIn(none.get()).contains(notSpecifiedText()));
+    EXPECT_EQ(keyTextList({"ab_0000000001"}, false, false, "repair.notes"), nullptr);
+}
+
+TEST(KeyBlocks, MethodsToolsAndOptionStatuses) {
+    const Json words = parse(R"(["eeprom", "OBD", "obd", "obd", 4])");
+    const std::vector<ProgrammingMethod> m = programmingMethodsOf(&words);
+    EXPECT_EQ(
+        m, (std::vector<ProgrammingMethod>{ProgrammingMethod::eeprom, ProgrammingMethod::obd, ProgrammingMethod::obd}));
+    const Json notList = parse(R"({"name": "X"})");
+    EXPECT_TRUE(keyToolsOf(&notList).empty());
+    const Json tools = parse(R"([{"name": "X", "recommended": "true"}, "bare", {"features": ["cloning"]}])");
+    const auto t = keyToolsOf(&tools);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].name, QStringLiteral("X"));
+    EXPECT_FALSE(t[0].recommended);
+    EXPECT_EQ(t[1].name, QString());
+    EXPECT_EQ(keyToolCorrectionText(t[0]), QStringLiteral("X"));
+    struct Case {
+        std::optional<QString> status;
+        const char* icon;
+        bool line;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("passed"), "check", false}, Case{QStringLiteral("failed"), "close", false},
+          Case{QStringLiteral("mixed"), "change_history", true},
+          Case{QStringLiteral("direct_program"), "swap_horiz", true},
+          Case{QStringLiteral("can_be_unlocked"), "lock_open", true},
+          Case{QStringLiteral("not_available"), "block", true},
+          Case{QStringLiteral("not_recommended"), "thumb_down", true}, Case{QStringLiteral("PASSED"), "remove", false},
+          Case{std::nullopt, "remove", false}}) {
+        const auto s = keyOptionStatusStyle(c.status);
+        EXPECT_EQ(s.icon, QString::fromLatin1(c.icon)) << c.status.value_or("none").toStdString();
+        EXPECT_EQ(s.line, c.line) << c.status.value_or("none").toStdString();
+    }
+    KeyOption o;
+    o.name = QStringLiteral("89070");
+    o.statusNote = QStringLiteral("  ");
+    EXPECT_EQ(keyOptionCorrectionText(o),
+              QStringLiteral("89070 · ") + keyValueLabel("test_status", QStringLiteral("untested")));
+}
+
+TEST(VehicleCards, TheTypeIconFollowsTheFirstRuleThatMatches) {
+    struct Case {
+        const char* text;
+        const char* icon;
+    };
+    for (const Case& c : {Case{"Harley-Davidson Street", "two_wheeler"}, Case{"Mack truck bus", "local_shipping"},
+                          Case{"Ford F-150", "local_shipping"}, Case{"Mercedes Sprinter", "airport_shuttle"},
+                          Case{"Caravan", "airport_shuttle"}, Case{"Setra coach", "directions_bus"},
+                          Case{"Toyota Corolla", "directions_car"}, Case{"Winnebago Motorhome", "rv_hookup"},
+                          Case{"Hymer RV", "rv_hookup"}}) {
+        EXPECT_EQ(vehicleTypeIcon(QString::fromLatin1(c.text)), QString::fromLatin1(c.icon)) << c.text;
+    }
+}
+
+TEST_F(KeyBlocksTest, VehicleTilesShowWhatTheVehicleHas) {
+    Vehicle v;
+    v.make = QStringLiteral("Ford");
+    v.model = QStringLiteral("Transit");
+    v.licensePlate = QStringLiteral("ab-123");
+    VehicleListCard card(v, {}, {});
+    EXPECT_EQ(card.icon(), QStringLiteral("airport_shuttle"));  // the model holds the rule's word
+    EXPECT_EQ(card.clientText(), QStringLiteral("-"));
+    EXPECT_TRUE(card.hasPlate());
+    EXPECT_FALSE(card.hasYear());
+    Vehicle unknown;
+    VehicleListCard blank(unknown, {}, {});
+    EXPECT_EQ(blank.titleText(), translate("common.unknown"));
+    VehiclePickTile pick(v, {});
+    EXPECT_EQ(pick.titleText(), QStringLiteral("Ford Transit"));
+    ASSERT_TRUE(pick.plateBadge());
+    EXPECT_TRUE(textsIn(pick.plateBadge()).contains(QStringLiteral("AB-123")));
+    EXPECT_EQ(pick.colourText(), nullptr);
+    v.year = 2019;
+    v.licensePlate.clear();
+    v.color = QStringLiteral("Blue");
+    VehiclePickTile second(v, {});
+    EXPECT_EQ(second.titleText(), QStringLiteral("Ford Transit (2019)"));
+    EXPECT_EQ(second.plateBadge(), nullptr);
+    EXPECT_EQ(second.accent(), pick.accent());  // same make, same colour
+}
+
+}  // namespace
+}  // namespace qw::test
