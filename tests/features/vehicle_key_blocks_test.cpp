@@ -53,6 +53,7 @@ TEST_F(KeyBlocksTest, FieldRowsStripeBreakAtThreeSixtyAndShowWhatIsThere) {
     for (auto* r : table->findChildren<KeyFieldRow*>()) striped << r->striped();
     EXPECT_EQ(striped, (QList<bool>{false, true, false, true, false}));
     KeyFieldRow row(KeyFieldEntry{QStringLiteral("Label"), QStringLiteral("v"), nullptr, "x"}, false, window.get());
+    row.show();
     row.resize(359, 100);
     EXPECT_FALSE(row.sideBySide());
     row.resize(360, 100);

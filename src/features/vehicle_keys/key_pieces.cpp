@@ -326,7 +326,7 @@ void KeyImageGallery::refresh() {
 void KeyImageGallery::layoutPages() {
     if (!box_) return;
     const int w = box_->width();
-    const double pageW = w * 0.94;
+    const double pageW = w * KM::galleryPageShare;
     strip_->setGeometry(0, 0, w, height_);
     for (int i = 0; i < pages_.size(); ++i) {
         const double x = (w - pageW) / 2 + (i - offset_) * pageW;

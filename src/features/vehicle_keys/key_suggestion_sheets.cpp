@@ -12,6 +12,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/wrap_layout.h"
+#include "ui/lists/app_scroll_area.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
 
@@ -141,14 +142,19 @@ void SuggestChoiceChip::tap() {
 // ---- shared sheet part ----
 
 SuggestSheetBase::SuggestSheetBase(const QString& icon, const QString& title, QWidget* parent) : QWidget(parent) {
-    outer_ = new QVBoxLayout(this);
+    // The content scrolls: a sheet higher than the window keeps its wrapping chip rows whole.
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    outer_ = new QVBoxLayout(content);
     outer_->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::lg);
     outer_->setSpacing(0);
-    auto* handle = new CardFrame(KP::handle, KP::handle, KM::handleHeight / 2.0, this);
+    root->addWidget(new AppScrollArea(content, Qt::Vertical, this));
+    auto* handle = new CardFrame(KP::handle, KP::handle, KM::handleHeight / 2.0, content);
     handle->setFixedSize(KM::handleWidth, KM::handleHeight);
     outer_->addWidget(handle, 0, Qt::AlignHCenter);
     outer_->addSpacing(Spacing::md);
-    auto* head = new QWidget(this);
+    auto* head = new QWidget(content);
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(Spacing::sm);
@@ -157,13 +163,13 @@ SuggestSheetBase::SuggestSheetBase(const QString& icon, const QString& title, QW
     t->setObjectName(QStringLiteral("suggestSheetTitle"));
     h->addWidget(t, 1);
     outer_->addWidget(head);
-    auto* topPart = new QWidget(this);
+    auto* topPart = new QWidget(content);
     topLayout_ = new QVBoxLayout(topPart);
     topLayout_->setContentsMargins(0, 0, 0, 0);
     topLayout_->setSpacing(Spacing::sm);
     outer_->addWidget(topPart);
     outer_->addSpacing(Spacing::lg);
-    formPart_ = new QWidget(this);
+    formPart_ = new QWidget(content);
     formLayout_ = new QVBoxLayout(formPart_);
     formLayout_->setContentsMargins(0, 0, 0, 0);
     formLayout_->setSpacing(Spacing::md);
@@ -205,7 +211,7 @@ void SuggestSheetBase::setSending(bool on) {
 void SuggestSheetBase::showThanks() {
     submitted_ = true;
     formPart_->hide();
-    thanks_ = new QWidget(this);
+    thanks_ = new QWidget(formPart_->parentWidget());
     thanks_->setObjectName(QStringLiteral("suggestThanksView"));
     auto* v = new QVBoxLayout(thanks_);
     v->setContentsMargins(0, 0, 0, 0);

@@ -40,6 +40,7 @@ constexpr int panelMax = 460;
 constexpr int galleryWide = 320;
 constexpr int galleryNarrow = 240;
 constexpr double galleryBadgeShare = 0.55;
+constexpr double galleryPageShare = 0.94;  // of the width per page, so the neighbours peek in
 constexpr int galleryDot = 6;
 constexpr int galleryDotCurrent = 18;
 constexpr int galleryDotMargin = 3;
