@@ -1,5 +1,6 @@
 // Stored times are written and read back for every row of long lists and
 // every synced record; 100k rows must stay quick.
+#include "core/json.h"
 #include "core/json_values.h"
 #include "core/timestamps.h"
 

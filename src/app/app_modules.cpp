@@ -1,5 +1,7 @@
 #include "app/app_modules.h"
 
+#include "core/json.h"
+
 #include "settings/onboarding_state.h"
 #include "settings/settings_service.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Which optional modules are on, and the sidebar's menu table filtered by them.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "settings/app_modules.h"
 
 #include <QList>

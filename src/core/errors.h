@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/enums.h"
-#include "core/translations.h"
+#include "core/tr_key.h"
 
 namespace qw {
 

@@ -1,5 +1,7 @@
 #include "core/job.h"
 
+#include "core/json.h"
+
 #include "core/json_scan.h"
 
 #include <QSet>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/money.h"
 #include "core/timestamps.h"
 

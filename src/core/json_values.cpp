@@ -1,5 +1,7 @@
 #include "core/json_values.h"
 
+#include "core/json.h"
+
 #include <cmath>
 
 namespace qw {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 namespace qw {
 

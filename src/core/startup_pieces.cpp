@@ -1,5 +1,7 @@
 #include "core/startup_pieces.h"
 
+#include "core/json.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <atomic>

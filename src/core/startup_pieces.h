@@ -10,7 +10,7 @@
 
 #include <QCoroTask>
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 namespace qw {
 

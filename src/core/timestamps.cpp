@@ -1,5 +1,7 @@
 #include "core/timestamps.h"
 
+#include "core/json.h"
+
 #include <QRegularExpression>
 
 #include <ctime>

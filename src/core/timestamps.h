@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 namespace qw {
 

@@ -22,10 +22,7 @@
 #include <optional>
 
 #include "core/languages.h"
-
-// Marks a key literal that is stored now and translated later; it expands to
-// the literal, and the key check test finds it in the sources.
-#define QW_TR_KEY(key) key
+#include "core/tr_key.h"
 
 class QSettings;
 

@@ -1,5 +1,7 @@
 #include "data/extra_phones.h"
 
+#include "core/json.h"
+
 #include <QSet>
 
 namespace qw {

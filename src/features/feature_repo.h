@@ -2,7 +2,7 @@
 // What every feature repository reads: the signed-in user through its backend
 // client, the local database, and the settings and language that shape a list
 // search. Each part can be swapped so tests run without process-wide state.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/queries/list_stream.h"

@@ -1,5 +1,7 @@
 #include "settings/app_modules.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "settings/onboarding_state.h"

@@ -2,7 +2,7 @@
 // The module switch-board: which optional modules are on (from the setup
 // section of the onboarding object), whether the setup wizard is still owed,
 // and a revision that rises whenever the module switches change.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "settings/currencies.h"
 
+#include "core/json.h"
+
 #include "core/invoice_settings.h"
 #include "core/json_values.h"
 #include "core/log.h"

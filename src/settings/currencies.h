@@ -1,7 +1,7 @@
 #pragma once
 // The currency list of the pickers (assets/currencies.json) and the decimal
 // places of each currency code.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "settings/default_settings.h"
 
+#include "core/json.h"
+
 namespace qw {
 
 const Json& defaultUserSettings() {

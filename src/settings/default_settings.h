@@ -1,7 +1,7 @@
 #pragma once
 // What a new account starts with, and the emptiness test that decides when the
 // defaults are put in.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

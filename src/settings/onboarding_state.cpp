@@ -1,5 +1,7 @@
 #include "settings/onboarding_state.h"
 
+#include "core/json.h"
+
 namespace qw {
 
 Json onboardingObjectOf(const Json& value) {

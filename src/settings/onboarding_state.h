@@ -1,7 +1,7 @@
 #pragma once
 // The shared "onboarding" object of the settings row: reading it, merging
 // top-level keys, and the setup section that decides which modules are on.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

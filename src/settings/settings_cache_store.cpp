@@ -1,5 +1,7 @@
 #include "settings/settings_cache_store.h"
 
+#include "core/json.h"
+
 #include "data/app_database.h"
 #include "data/tables/cache_daos.h"
 

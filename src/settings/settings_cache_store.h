@@ -2,7 +2,7 @@
 // The local cache of the user's settings row (table user_settings_cache), as
 // the settings service needs it: read the user's row, store a whole row, and
 // follow the row as it changes.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QObject>

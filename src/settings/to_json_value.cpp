@@ -1,5 +1,7 @@
 #include "settings/to_json_value.h"
 
+#include "core/json.h"
+
 #include "core/timestamps.h"
 
 #include <QAssociativeIterable>

@@ -1,5 +1,7 @@
 #include "settings/user_settings_api.h"
 
+#include "core/json.h"
+
 #include "backend/backend_client.h"
 #include "backend/backend_errors.h"
 #include "backend/connectivity_monitor.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Every read and write of the user's row of the backend table user_settings,
 // and of the name and time zone in the user's profiles row.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "settings/offline_operation.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "sync/offline_queue.h"
 
+#include "core/json.h"
+
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"

@@ -2,7 +2,7 @@
 // The one writer of new operations into the change queue: stamps the row,
 // lets the access object merge it into a waiting one where that is safe,
 // logs the enqueue and wakes the push side.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -4,7 +4,7 @@
 // protections of unsent local work), reconnects with back-off and a catch-up
 // sync, a watchdog that replaces a dead channel, and renewal on resume.
 #include "backend/realtime_client.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "sync/schema_drift.h"

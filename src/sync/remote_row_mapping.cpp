@@ -1,5 +1,7 @@
 #include "sync/remote_row_mapping.h"
 
+#include "core/json.h"
+
 #include "core/timestamps.h"
 #include "data/extra_phones.h"
 #include "sync/initial_sync.h"

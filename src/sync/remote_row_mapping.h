@@ -1,7 +1,7 @@
 #pragma once
 // Column rules that turn one backend row into a partial row of its local
 // table (used by the table pulls and the settings pull).
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/sql_value.h"
 
 #include <QHash>

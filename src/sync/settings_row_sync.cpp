@@ -1,5 +1,7 @@
 #include "sync/settings_row_sync.h"
 
+#include "core/json.h"
+
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
 #include "core/errors.h"

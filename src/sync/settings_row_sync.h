@@ -2,7 +2,7 @@
 // The settings row between the backend table user_settings and the local
 // user_settings_cache: the whole-row push of unsent changes (the pull is
 // InitialSync::pullUserSettings), and the realtime form of the pull.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/tables/user_settings_cache_table.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "sync/sync_engine.h"
 
+#include "core/json.h"
+
 #include "backend/backend_errors.h"
 
 #include "backend/backend_client.h"

@@ -5,7 +5,7 @@
 // operation against the backend, and the local write-backs of their answers.
 #include "backend/connectivity_state.h"
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timer.h"
 #include "data/sync_tables.h"
 #include "sync/sync_status.h"

@@ -1,5 +1,7 @@
 #include "sync/sync_values.h"
 
+#include "core/json.h"
+
 #include "core/timestamps.h"
 
 namespace qw {

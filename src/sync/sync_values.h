@@ -1,6 +1,6 @@
 #pragma once
 // Small readers of loosely typed JSON values used by the push side.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "ui/layout_helpers.h"
 
+#include "core/json.h"
+
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "ui/paint_util.h"
 
 class QWidget;

@@ -1,5 +1,6 @@
 #include "app/app_modules.h"
 #include "app/app_sidebar.h"
+#include "core/json.h"
 
 #include <gtest/gtest.h>
 

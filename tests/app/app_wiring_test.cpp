@@ -6,6 +6,8 @@
 #include "app/force_logout_watch.h"
 #include "app/local_time_zone.h"
 #include "app/record_route_gate.h"
+#include "core/json.h"
+#include "core/translations.h"
 #include "platform/desktop_notifications.h"
 #include "platform/notification_center.h"
 #include "settings/offline_operation.h"

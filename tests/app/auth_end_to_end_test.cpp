@@ -15,6 +15,8 @@
 #include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/splash_screen.h"
+#include "core/json.h"
+#include "core/translations.h"
 #include "features/jobs/job_repo.h"
 #include "settings/app_modules.h"
 #include "settings/offline_operation.h"

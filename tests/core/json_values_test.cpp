@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/json_values.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/startup_pieces.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/timestamps.h"
 #include "support/time_zone_scope.h"
 

@@ -4,6 +4,7 @@
 // export's CSV and summary, and the schedule and reminders of recurring
 // series on an injected clock in two time zones.
 #include "core/export_text.h"
+#include "core/translations.h"
 #include "data/tables/expense_history_table.h"
 #include "features/expenses/expense.h"
 #include "features/expenses/expense_export.h"

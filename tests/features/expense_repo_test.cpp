@@ -5,6 +5,7 @@
 // files other expenses still name; the next payment of a series with its
 // one-per-day rule, also across two devices; the list's search and its totals
 // over exactly the listed rows.
+#include "core/translations.h"
 #include "data/queries/expenses_dao.h"
 #include "features/expenses/expense_repo.h"
 #include "features/expenses/recurring_expenses.h"

@@ -1,6 +1,7 @@
 // The look of the stock categories: every built-in category of the default
 // tree and the plain names of older items have one, drawn from icons that
 // exist; a user's own category falls back per theme.
+#include "core/json.h"
 #include "features/inventory/inventory_category_look.h"
 #include "settings/default_settings.h"
 #include "ui/app_icons.h"

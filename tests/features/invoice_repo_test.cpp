@@ -7,6 +7,7 @@
 #include "backend/supabase_call.h"
 #include "core/errors.h"
 #include "core/state_error.h"
+#include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"

@@ -5,6 +5,7 @@
 // the payment method put back, and the detail screen's delete action.
 #include "core/enum_names.h"
 #include "core/money.h"
+#include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "features/jobs/job_delete.h"
 #include "features/payments/payment_repo.h"

@@ -1,6 +1,7 @@
 // The module list family: query identity and the derived queries, one member per query, the
 // search over a local table (blank as none, best first, 30 then 60), the empty-view, delete
 // confirmation and configuration tables, the invoice and todo swipes, and the body's frame.
+#include "core/translations.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
 #include "features/sync/stuck_banner.h"

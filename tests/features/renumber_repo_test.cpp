@@ -1,6 +1,7 @@
 // Renumbering a document whose number the backend refused: the numbering
 // rules, the plan, both ways of renumbering, the immediate upload, and two
 // devices of one user that gave the same number offline.
+#include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "features/invoices/invoice_renumber.h"
 #include "features/invoices/invoice_repo.h"

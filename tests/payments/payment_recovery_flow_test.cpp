@@ -2,6 +2,8 @@
 // return to the foreground with and without a terminal payment, the sweep over the
 // stand-in's card-reader look-up, the outcome of the interrupted payment and the notice of
 // the payments that arrived meanwhile. Time runs on a manual clock.
+#include "core/json.h"
+#include "core/translations.h"
 #include "payments/payments_fixture.h"
 
 #include "features/payments/payment_flow_ui.h"

@@ -1,6 +1,8 @@
 // A job's payment from the collect button to the money recorded, over the stand-in and the
 // loopback card terminal: the sheets are answered by a script, everything else is the real
 // road (job repository, payment rows, terminal session, verification, invoice).
+#include "core/json.h"
+#include "core/translations.h"
 #include "payments/payments_fixture.h"
 
 #include "features/payments/payment_flow_ui.h"

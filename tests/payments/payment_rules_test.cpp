@@ -2,7 +2,9 @@
 // arrived totals, method and status codes, settlement verdicts, amount
 // comparison, the card-reader app's URL and return map, and the terminal's
 // failure texts.
+#include "core/json.h"
 #include "core/log.h"
+#include "core/translations.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_records.h"
 #include "features/payments/payment_rules.h"

@@ -1,5 +1,6 @@
 // The built-in list entries are shown through the translation lookup: each
 // needs its English text, or a new account sees raw keys.
+#include "core/json.h"
 #include "core/translations.h"
 #include "settings/currencies.h"
 #include "settings/default_settings.h"

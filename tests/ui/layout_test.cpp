@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTabBar>
 
+#include "core/json.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"

@@ -3,6 +3,8 @@
 // the terminal and the card-reader app with its choices open, terminal unreachable, both link
 // checks, success with and without an invoice, paid another way, its rest and the link page);
 // and the detached-payment notices with the link-check chip.
+#include "core/json.h"
+#include "core/translations.h"
 #include "gallery_shots.h"
 
 #include "features/payments/payment_sheet_parts.h"

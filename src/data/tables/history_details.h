@@ -1,7 +1,7 @@
 #pragma once
 // The details column of a history entry row: a map as its JSON text, a text
 // as it is, anything else (or no value) null. The backend receives the map itself.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/sql_value.h"
 
 namespace qw {

@@ -1,5 +1,7 @@
 #include "features/clients/add_client_screen.h"
 
+#include "core/json.h"
+
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"

@@ -6,7 +6,7 @@
 // quick-add flow's form memory, gives its input back into it when it is left and runs the add
 // tour once.
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_form_logic.h"
 #include "features/clients/client_repo.h"

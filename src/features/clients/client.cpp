@@ -1,5 +1,7 @@
 #include "features/clients/client.h"
 
+#include "core/json.h"
+
 #include "core/job.h"
 #include "features/feature_repo.h"
 #include "ui/style/avatar_palette.h"

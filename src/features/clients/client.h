@@ -1,6 +1,6 @@
 #pragma once
 // A client as the screens read it, and its figures (jobs, revenue).
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/extra_phones.h"
 #include "data/tables/clients_table.h"

@@ -1,5 +1,7 @@
 #include "features/clients/client_detail_text.h"
 
+#include "core/json.h"
+
 #include "core/translations.h"
 
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the client detail screen that do not depend on a widget: the record number
 // label, the history notes the client form writes, the contact rows and the related rows.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/clients/client.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "features/clients/client_form_logic.h"
 
+#include "core/json.h"
+
 #include "core/translations.h"
 #include "features/forms/form_helpers.h"
 

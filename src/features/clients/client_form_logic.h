@@ -1,7 +1,7 @@
 #pragma once
 // The client form's rules that need no screen: the checks of its fields, the change map a
 // save sends, and the history note an edit leaves.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/extra_phones.h"
 
 #include <QList>

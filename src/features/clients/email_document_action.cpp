@@ -1,5 +1,7 @@
 #include "features/clients/email_document_action.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"

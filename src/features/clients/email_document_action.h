@@ -2,7 +2,7 @@
 // Tapping an entry of a client's e-mail document picker: the document is
 // loaded, a quote may be given its line style, the e-mail goes to the client
 // e-mail service, and the picker closes (with the sent invoice's reference).
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "features/clients/quick_add_client_sheet.h"
 
+#include "core/json.h"
+
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/job.h"

@@ -2,7 +2,7 @@
 // The quick-add client sheet: a client from a name and a phone (an e-mail address, a company
 // and notes when asked for), one client per sheet however often it is saved, and the way to
 // the full client form and back with what was typed there.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
 #include "ui/sheets/quick_add_flow.h"

@@ -1,5 +1,7 @@
 #include "features/documents/document_payments.h"
 
+#include "core/json.h"
+
 #include "data/app_database.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/documents/document_inputs.h"

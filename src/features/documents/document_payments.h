@@ -2,7 +2,7 @@
 // What a document's page prints from the payment rows: the confirmed amount
 // paid, the methods by the amount they took, and a stamp of the rows those
 // come from, so a cached page can tell whether it still shows them.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/tables/job_payments_table.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "features/documents/document_pdf_files.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/job.h"
 #include "core/log.h"

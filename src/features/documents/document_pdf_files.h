@@ -2,7 +2,7 @@
 // The names document PDFs are previewed and saved under, the save dialog
 // flow, and the reader's side of the PDF cache.
 #include "core/invoice_settings.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/documents/invoice_pdf.h"
 
 #include <QByteArray>

@@ -4,6 +4,8 @@
 // with its page number on every page.
 #include "features/documents/invoice_pdf.h"
 
+#include "core/json.h"
+
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -2,7 +2,7 @@
 // The PDFs of documents: invoices, quotes and credit notes on A4 pages,
 // receipts on an 80 mm roll, one page as long as its content.
 #include "core/invoice_settings.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

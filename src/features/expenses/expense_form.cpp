@@ -1,5 +1,7 @@
 #include "features/expenses/expense_form.h"
 
+#include "core/json.h"
+
 #include "core/invoice_settings.h"
 #include "core/money.h"
 #include "core/stored_file_name.h"

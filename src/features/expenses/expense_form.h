@@ -3,7 +3,7 @@
 // fields, the tax-deductible share, the names of its uploads, the value map a
 // save writes, what a receipt scan or an inbound order fills in, and the
 // change note of an edit.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "features/forms/form_helpers.h"
 

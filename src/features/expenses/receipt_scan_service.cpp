@@ -1,5 +1,7 @@
 #include "features/expenses/receipt_scan_service.h"
 
+#include "core/json.h"
+
 #include "backend/backend_client.h"
 #include "core/errors.h"
 #include "core/log.h"

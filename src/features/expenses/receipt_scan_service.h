@@ -5,7 +5,7 @@
 // retry when a receipt gave only half of its tax. Scans of one instance run one
 // after another.
 #include "core/async.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/expenses/expense_form.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "features/inbound/inbound_order.h"
 
+#include "core/json.h"
+
 #include "features/feature_repo.h"
 
 #include <stdexcept>

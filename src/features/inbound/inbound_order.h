@@ -1,6 +1,6 @@
 #pragma once
 // An inbound (purchase) order and its lines as the screens read them.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/tables/inbound_orders_table.h"
 

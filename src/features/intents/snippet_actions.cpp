@@ -1,5 +1,7 @@
 #include "features/intents/snippet_actions.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"

@@ -3,7 +3,7 @@
 // send an invoice, tick a task ...), applied in order through the job,
 // invoice and todo records of the signed-in user. One failing action never
 // stops the next one; each gets an outcome with the intent error codes.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/feature_repo.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "features/inventory/inventory_item.h"
 
+#include "core/json.h"
+
 #include "features/feature_repo.h"
 
 namespace qw {

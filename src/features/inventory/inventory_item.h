@@ -1,6 +1,6 @@
 #pragma once
 // A stock item as the screens and services read it from a local inventory row.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/tables/inventory_table.h"
 

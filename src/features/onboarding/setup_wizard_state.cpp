@@ -1,5 +1,7 @@
 #include "features/onboarding/setup_wizard_state.h"
 
+#include "core/json.h"
+
 #include "core/invoice_settings.h"
 #include "core/languages.h"
 #include "core/translations.h"

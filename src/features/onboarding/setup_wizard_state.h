@@ -1,7 +1,7 @@
 #pragma once
 // The first-run setup's answers, its draft in the account's onboarding object, and the
 // completion that writes only what differs from the stored settings.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "settings/currencies.h"
 
 #include <QCoroTask>

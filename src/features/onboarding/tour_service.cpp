@@ -1,5 +1,7 @@
 #include "features/onboarding/tour_service.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"

@@ -2,7 +2,7 @@
 // The progress of every guided tour, kept in the account's onboarding object, and the tour
 // flow that chains the module tours in menu order.
 #include "core/enum_names.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/onboarding/tour_progress.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "features/payments/payment_text.h"
 
+#include "core/json.h"
+
 #include "core/money.h"
 #include "core/translations.h"
 

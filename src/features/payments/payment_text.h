@@ -1,6 +1,6 @@
 #pragma once
 // Texts of payments shared by the screens and the history timelines.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 

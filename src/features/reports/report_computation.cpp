@@ -1,5 +1,7 @@
 #include "features/reports/report_computation.h"
 
+#include "core/json.h"
+
 #include <QHash>
 #include <algorithm>
 #include <cmath>

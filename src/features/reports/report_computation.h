@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/tables/all_tables.h"
 #include "features/expenses/recurring_expenses.h"

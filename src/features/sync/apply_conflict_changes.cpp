@@ -1,5 +1,7 @@
 #include "features/sync/apply_conflict_changes.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"

@@ -3,7 +3,7 @@
 // ordinary update path: stamped, with a fresh base copy and the expected
 // server stamp, written locally and queued for upload.
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "features/sync/sync_question_host.h"
 
+#include "core/json.h"
+
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"

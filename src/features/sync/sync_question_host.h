@@ -5,7 +5,7 @@
 // into one more pass; nothing is asked while a sheet is open or another view
 // covers the shell.
 #include "core/errors.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "features/sync/conflict_dialog.h"
 #include "sync/conflicts/job_conflict_lock.h"
 #include "sync/conflicts/renumber_pieces.h"

@@ -1,5 +1,7 @@
 #include "features/todos/todo_repo.h"
 
+#include "core/json.h"
+
 #include "backend/supabase_call.h"
 #include "core/async.h"
 #include "core/errors.h"

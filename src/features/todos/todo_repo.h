@@ -1,7 +1,7 @@
 #pragma once
 // The todo repository: the todo lists, limited to the signed-in user's records.
 #include "core/enums.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "data/queries/list_stream.h"
 #include "features/feature_repo.h"
 #include "features/todos/todo.h"

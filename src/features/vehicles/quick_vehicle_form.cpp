@@ -1,5 +1,7 @@
 #include "features/vehicles/quick_vehicle_form.h"
 
+#include "core/json.h"
+
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -2,7 +2,7 @@
 // The quick new-vehicle sheet: only the owner, make, model and year (and, behind "more
 // fields", the plate and notes), with the way to the full vehicle form and back. Both forms
 // share one form memory, so nothing typed on either side is lost.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
 #include "features/vehicles/add_vehicle_screen.h"

@@ -1,6 +1,7 @@
 #include "features/vehicles/vehicle_form_actions.h"
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/vehicles/vin_rules.h"

@@ -1,5 +1,7 @@
 #include "features/vehicles/vehicle_service.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/job.h"
 #include "core/log.h"

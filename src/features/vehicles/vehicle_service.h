@@ -3,7 +3,7 @@
 // typing, the catalogue's spelling of a make) and the two public registries
 // that complete a vehicle: the NHTSA vPIC VIN decoder and the RDW open-data
 // register of Dutch plates. Their hosts are program settings.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "platform/http_get.h"
 
 #include <QByteArray>

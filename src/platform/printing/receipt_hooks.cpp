@@ -1,5 +1,7 @@
 #include "platform/printing/receipt_hooks.h"
 
+#include "core/json.h"
+
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 

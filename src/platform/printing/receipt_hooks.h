@@ -1,6 +1,6 @@
 #pragma once
 // What documents and the point of sale ask before printing a receipt.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "sync/conflicts/conflict_sheet_content.h"
 
+#include "core/json.h"
+
 #include "core/invoice_settings.h"
 #include "core/translations.h"
 #include "data/extra_phones.h"

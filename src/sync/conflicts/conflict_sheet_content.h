@@ -3,7 +3,7 @@
 // values: the screens draw them and translate the keys. Display helpers that
 // live in feature code (status labels, key humanising, date texts) come in
 // through ConflictValueLabels so this layer stays below the features.
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "sync/conflicts/conflict_detection.h"
 #include "sync/conflicts/renumber_pieces.h"

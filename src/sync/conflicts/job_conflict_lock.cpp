@@ -1,5 +1,7 @@
 #include "sync/conflicts/job_conflict_lock.h"
 
+#include "core/json.h"
+
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/app_database.h"

@@ -3,7 +3,7 @@
 // judged from the other device's row and what the job carries (payments,
 // refund, status).
 #include "core/job.h"
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "sync/conflicts/conflict_detection.h"
 
 #include <QCoroTask>
