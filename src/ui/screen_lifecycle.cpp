@@ -48,7 +48,11 @@ ScreenLifecycle::~ScreenLifecycle() { release(); }
 
 ScreenLifecycle* ScreenLifecycle::attach(QWidget* owner, Steps steps, TimerSource* timers) {
     auto* lifecycle = new ScreenLifecycle(owner, std::move(steps), timers);
-    if (owner) QObject::connect(owner, &QObject::destroyed, [lifecycle] { delete lifecycle; });
+    // `destroyed` comes before the owner's children are deleted. Joining them as the last child then
+    // makes the lifecycle go after every one of them, so none finds it already freed.
+    if (owner) {
+        QObject::connect(owner, &QObject::destroyed, lifecycle, [lifecycle, owner] { lifecycle->setParent(owner); });
+    }
     return lifecycle;
 }
 

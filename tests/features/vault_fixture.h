@@ -2,12 +2,15 @@
 // The vault's tests: the stand-in and the engine of SyncFixture with this device's
 // vault key, a repository over the fixture's database, and for screens a window with
 // an overlay layer and a driven animation clock.
+#include "backend/network_errors.h"
 #include "features/vault/vault_repo.h"
+#include "platform/local_attachment_cache.h"
 #include "support/qt_printers.h"
 #include "sync/encrypt_service.h"
 #include "sync/sync_fixture.h"
 #include "ui/ui_test_support.h"
 
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -75,12 +78,24 @@ protected:
         window->resize(1300, 900);
         new QVBoxLayout(window.get());
         OverlayHost::setRoot(OverlayHost::install(window.get()));
+        // The entry page primes local copies of its attachments in the background; here every
+        // download is refused at once and never retried later, so none outlives the test.
+        ASSERT_TRUE(cacheDir.isValid());
+        cache = std::make_unique<LocalAttachmentCache>(cacheDir.path() + "/attachments");
+        cache->setHttpGetter([](QString url, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+            throw NetworkException(QNetworkReply::ConnectionRefusedError, QStringLiteral("no file server here"), url);
+            co_return HttpGetResult{};
+        });
+        cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        LocalAttachmentCache::setInstance(cache.get());
         window->show();
     }
     void TearDown() override {
         window.reset();
         test::AnimClock::flushDeletes();
         clock.reset();
+        LocalAttachmentCache::setInstance(nullptr);
+        cache.reset();
         VaultFixture::TearDown();
     }
     void settle(int frames = 4) {
@@ -90,6 +105,8 @@ protected:
         }
     }
 
+    QTemporaryDir cacheDir;
+    std::unique_ptr<LocalAttachmentCache> cache;
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
 };

@@ -416,8 +416,8 @@ TEST_F(VaultScreensTest, DeletedFromItsFormThePageClosesQuietly) {
 TEST_F(VaultScreensTest, ThePageMasksEachSecretAndShowsWhatTheEntryHolds) {
     const QString full = addEntry("Supplier portal", ", category, username, password, pin, url, image_urls, pdf_urls",
                                   {"Schlüsseldienst", "shop@example.com", sealed("a long password here"),
-                                   sealed("1234567"), "portal.example.com", R"(["https://x.invalid/a.jpg"])",
-                                   R"(["https://x.invalid/m.pdf","https://x.invalid/n.txt"])"});
+                                   sealed("1234567"), "portal.example.com", R"(["http://127.0.0.1:1/a.jpg"])",
+                                   R"(["http://127.0.0.1:1/m.pdf","http://127.0.0.1:1/n.txt"])"});
     VaultEntryDetailScreen* page = openPage(full);
     ASSERT_TRUE(page->entry());
     ASSERT_NE(row(page, en("common.password")), nullptr);

@@ -166,8 +166,10 @@ TEST_F(ScreenLifecycleTest, AnAttachedLifecycleAnswersWhileTheScreensChildrenGo)
     public:
         explicit Screen(QStringList& log) : field(new QLineEdit(this)), lifecycle(ScreenLifecycle::attach(this)) {
             lifecycle->captureOnRelease([this, &log] { log << "capture " + field->text(); });
-            connect(field, &QObject::destroyed, this, [this, &log] {
-                log << (lifecycle->isClosed() ? "child gone after close" : "child gone while open");
+            // The child goes after ~Screen has run, so the slot must not touch the screen itself.
+            ScreenLifecycle* life = lifecycle;
+            connect(field, &QObject::destroyed, life, [life, &log] {
+                log << (life->isClosed() ? "child gone after close" : "child gone while open");
             });
             lifecycle->open();
         }
