@@ -56,6 +56,8 @@
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/todo_detail_screen.h"
 #include "features/todos/todo_screen.h"
+#include "features/tv/tv_display_screen.h"
+#include "features/tv/tv_management_screen.h"
 #include "features/updates/update_required_screen.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
@@ -499,6 +501,18 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             openVehicleKeyHelper(*router, KeyHelperVehicle{v.make, v.model, year});
         };
         return new VehicleDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/tv-management")) {
+        TvScreenDeps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.push = [nav](const QString& location) { nav->push(location); };
+        return new TvManagementScreen(deps);
+    }
+    if (pattern == QLatin1String("/tv-management/display/:displayId")) {
+        TvDisplayScreenDeps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.push = [nav](const QString& location) { nav->push(location); };
+        return new TvDisplayScreen(match.params.value(QStringLiteral("displayId")), deps);
     }
     return notFound();
 }

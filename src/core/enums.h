@@ -49,7 +49,7 @@ QW_ENUM_NAMED(EscIsi, "_EscIsi", geri, kapat, kutudanCik, yok)
 
 // TV signage.
 QW_ENUM(ShopStatusType, open, closed, onService)
-QW_ENUM(TvSlideType, product, productGrid, campaign, service, qr, statusMessage, customMessage, jobExample, vibe)
+QW_ENUM(TvSlideType, product, campaign, service, qr, statusMessage, jobExample, customMessage, productGrid, vibe)
 
 // Vehicle key knowledge base.
 QW_ENUM(KeyType, remote, remoteKey, smartKey, transponderKey, slotKey, mechanicalKey, resistorKey, keyIr, transponderIr)

@@ -6,6 +6,7 @@
 #include "dev_realtime.h"
 #include "dev_receipt_scan.h"
 #include "dev_sync_procedures.h"
+#include "dev_tv.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>
@@ -1161,6 +1162,7 @@ void DevBackend::registerDefaults() {
     registerReceiptScanFunction(*this, receiptScan_);
     registerFormLinkProcedures(*this);
     registerVehicleKeyFunctions(*this, vehicleKeys_);
+    registerTvTables(*this);
 }
 
 }  // namespace qw::dev

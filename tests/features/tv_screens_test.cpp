@@ -1,0 +1,321 @@
+// The TV screens over the stand-in, offscreen: pairing a TV, the status card's choices and
+// what a status change writes, and the display page's live slide rows, reordering and the
+// lists dropped while a new order settles; beside them the time-zone list and labels.
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/tv/time_zone_picker.h"
+#include "features/tv/tv_display_screen.h"
+#include "features/tv/tv_management_screen.h"
+#include "features/tv/tv_pieces.h"
+#include "features/tv/tv_time_zones.h"
+#include "tv_fixture.h"
+#include "ui/bottom_sheet.h"
+#include "ui/form_text_field.h"
+#include "ui/overlay_host.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+using test::await;
+using test::waitUntil;
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::optional<QString> shownToast() {
+    if (ToastCard* t = currentToastEntry()) return t->message();
+    return std::nullopt;
+}
+
+class TvScreensTest : public test::TvTest {
+protected:
+    void SetUp() override {
+        TvTest::SetUp();
+        ThemeService::resetInstance();
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+    }
+    void TearDown() override {
+        // A currency sync still writing would outlive the stand-in.
+        for (const auto& screen : screens)
+            if (auto* m = qobject_cast<TvManagementScreen*>(screen.get()))
+                EXPECT_TRUE(waitUntil([m] { return !m->currencySyncRunning(); }));
+        screens.clear();
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        setDefaultTimeZone(QStringLiteral("Europe/Istanbul"));
+        TvTest::TearDown();
+    }
+    TvScreenDeps screenDeps() {
+        TvScreenDeps d;
+        d.repo = repo.get();
+        d.timers = &timers;
+        d.tourActive = [](const QString&) { return false; };
+        d.deviceZone = []() -> QCoro::Task<QByteArray> { co_return QByteArray("Europe/Lisbon"); };
+        return d;
+    }
+    template <class S> S* place(S* screen) {
+        window->layout()->addWidget(screen);
+        screen->show();
+        screens.push_back(std::unique_ptr<QWidget>(screen));
+        return screen;
+    }
+    TvManagementScreen* management() {
+        auto* s = place(new TvManagementScreen(screenDeps()));
+        EXPECT_TRUE(waitUntil([&] { return !s->loading() && s->statusLoaded(); }));
+        return s;
+    }
+    TvDisplayScreen* displayPage(const QString& id, const TvRepo* over = nullptr) {
+        TvDisplayScreenDeps d;
+        static_cast<TvScreenDeps&>(d) = screenDeps();
+        if (over) d.repo = over;
+        d.go = [this](const QString& location) { went << location; };
+        auto* s = place(new TvDisplayScreen(id, d));
+        EXPECT_TRUE(waitUntil([&] { return !s->loading(); }));
+        return s;
+    }
+    // Types into a field of the sheet on top and closes it with `answer`.
+    void answerSheet(const QMap<QString, QString>& fields, const QVariant& answer) {
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+        BottomSheet* sheet = topSheet(window.get());
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            auto* field = sheet->findChild<FormTextField*>(it.key());
+            ASSERT_NE(field, nullptr) << it.key().toStdString();
+            field->setText(it.value());
+        }
+        sheet->close(answer);
+    }
+    QStringList order(const TvDisplayScreen* s) {
+        QStringList ids;
+        for (const TvSlide& slide : s->slides()) ids << slide.id;
+        return ids;
+    }
+
+    ManualTimerSource timers;
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    std::vector<std::unique_ptr<QWidget>> screens;
+    QStringList went;
+};
+
+TEST_F(TvScreensTest, PairingSendsTheCodeAsTheTvShowsIt) {
+    dev::registerTvPairingCode(*server, QStringLiteral("K7P2QX"), server->nowMicros() + 600'000'000);
+    dev::registerTvPairingCode(*server, QStringLiteral("OLD123"), server->nowMicros() - 1'000'000);
+    TvManagementScreen* s = management();
+
+    auto pairing = test::track(s->pairTv());
+    answerSheet({{"tv_pair_code", "k7 p2 qx"}, {"tv_pair_name", "  "}}, true);
+    ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
+    EXPECT_EQ(shownToast(), en("tv.pair_success"));
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 1; }));
+    EXPECT_EQ(s->displays()[0].name, en("tv.display_title"));  // an empty name takes the default
+    EXPECT_EQ(s->displays()[0].code, QStringLiteral("K7P2QX"));
+
+    pairing = test::track(s->pairTv());
+    answerSheet({{"tv_pair_code", "old123"}}, true);
+    ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
+    EXPECT_EQ(shownToast(), en("tv.pair_error_invalid"));
+
+    // Spaces only, or cancelled: nothing is sent.
+    const int before = server->requestCount();
+    pairing = test::track(s->pairTv());
+    answerSheet({{"tv_pair_code", "   "}}, true);
+    ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
+    EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(TvScreensTest, WithFiveDisplaysThePairSheetDoesNotOpen) {
+    for (int i = 0; i < 5; ++i) display(QStringLiteral("d%1").arg(i));
+    TvManagementScreen* s = management();
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 5; }));
+    auto pairing = test::track(s->pairTv());
+    ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
+    EXPECT_EQ(topSheet(window.get()), nullptr);
+    EXPECT_EQ(shownToast(), translate(QStringLiteral("tv.max_displays_reached"), {{QStringLiteral("max"), "5"}}));
+}
+
+TEST_F(TvScreensTest, TheChoicesWaitForTheFirstLoadAndAChangeKeepsWhatIsSaved) {
+    // Another device saved messages and hours; this screen has not read them yet.
+    await(repo->saveShopStatus(true, defaultBusinessHours().withZone(QStringLiteral("UTC")),
+                               QStringLiteral("Closed today"), QStringLiteral("112"), QStringLiteral("Back at 3"),
+                               ShopStatusType::open));
+    dev::Fault slow;
+    slow.pathContains = QStringLiteral("/rest/v1/shop_status");
+    slow.delayMs = 400;
+    slow.times = -1;
+    server->injectFault(slow);
+    auto* s = place(new TvManagementScreen(screenDeps()));
+    ShopStatusCard* card = s->statusCard();
+    ASSERT_NE(card->option(ShopStatusType::closed), nullptr);
+    EXPECT_FALSE(card->option(ShopStatusType::closed)->isEnabledChoice());
+    EXPECT_FALSE(card->option(ShopStatusType::onService)->isEnabledChoice());
+    ASSERT_TRUE(waitUntil([&] { return s->statusLoaded(); }));
+    server->clearFaults();
+
+    // Automatic mode: open and closed are locked, on a call still toggles.
+    EXPECT_FALSE(card->option(ShopStatusType::closed)->isEnabledChoice());
+    EXPECT_TRUE(card->option(ShopStatusType::onService)->isEnabledChoice());
+    EXPECT_EQ(card->bannerTexts(), QStringList{en("tv.auto_mode_active_banner")});
+    card->option(ShopStatusType::onService)->tap();
+    ASSERT_TRUE(waitUntil([&] { return s->shownStatus()->status == ShopStatusType::onService; }));
+    EXPECT_EQ(card->bannerTexts(), (QStringList{en("tv.auto_mode_active_banner"), en("tv.auto_service_override_hint"),
+                                                QStringLiteral("Back at 3")}));
+    const Json row = rows("shop_status").at(0);
+    EXPECT_EQ(row["closed_message"], "Closed today");
+    EXPECT_EQ(row["emergency_phone"], "112");
+    EXPECT_EQ(row["business_hours"]["timezone"], "UTC");
+    EXPECT_EQ(row["auto_mode"], true);
+}
+
+TEST_F(TvScreensTest, TheShopDetailsSheetSavesTrimmedTextsAndKeepsTheStatus) {
+    await(repo->changeShopStatus(ShopStatusType::closed));
+    TvManagementScreen* s = management();
+    ASSERT_TRUE(waitUntil([&] { return s->shownStatus() && s->shownStatus()->status == ShopStatusType::closed; }));
+    auto details = test::track(s->openShopDetails());
+    answerSheet({{"tv_closed_message", "  Back on Monday  "}, {"tv_emergency_phone", " 0612 "}}, true);
+    ASSERT_TRUE(waitUntil([&] { return details->done; }));
+    EXPECT_EQ(shownToast(), en("tv.details_saved"));
+    const Json row = rows("shop_status").at(0);
+    EXPECT_EQ(row["status"], "closed");
+    EXPECT_EQ(row["closed_message"], "Back on Monday");
+    EXPECT_EQ(row["emergency_phone"], "0612");
+}
+
+TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("s1"), shown, 0);
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_NE(page->tileFor("s1"), nullptr);
+    EXPECT_TRUE(page->tileFor("s1")->shownActive());
+
+    // Device B switches the slide off.
+    auto other = makeClient();
+    await(other->signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret-pass")));
+    FeatureRepo::Deps bDeps = deps();
+    bDeps.client = other.get();
+    const TvRepo b(bDeps);
+    TvRepo::SlideChanges off;
+    off.isActive = false;
+    await(b.updateSlide(QStringLiteral("s1"), off));
+    ASSERT_TRUE(waitUntil([&] { return !page->tileFor("s1")->shownActive(); }));
+    EXPECT_EQ(page->activeCount(), 0);
+
+    // A's tap turns it on, and the backend gets on.
+    page->tileFor("s1")->flip();
+    EXPECT_TRUE(page->tileFor("s1")->shownActive());
+    ASSERT_TRUE(waitUntil([&] { return rows("tv_slides", "id", "s1").at(0)["is_active"] == true; }));
+    ASSERT_TRUE(waitUntil([&] { return page->activeCount() == 1 && !page->tileFor("s1")->toggling(); }));
+    EXPECT_TRUE(page->tileFor("s1")->shownActive());
+
+    // Refused: the switch goes back to what the backend holds.
+    dev::Fault refuse;
+    refuse.method = QStringLiteral("PATCH");
+    refuse.pathContains = QStringLiteral("tv_slides");
+    refuse.status = 500;
+    server->injectFault(refuse);
+    page->tileFor("s1")->flip();
+    EXPECT_FALSE(page->tileFor("s1")->shownActive());
+    ASSERT_TRUE(waitUntil([&] { return !page->tileFor("s1")->toggling(); }));
+    EXPECT_TRUE(page->tileFor("s1")->shownActive());
+    EXPECT_EQ(shownToast(), en("tv.slide_update_failed"));
+}
+
+TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("A"), shown, 0);
+    slide(QStringLiteral("B"), shown, 1);
+    slide(QStringLiteral("C"), shown, 2);
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+
+    auto moving = test::track(page->onReorder(0, 2));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    for (const auto& [id, place] : {std::pair{"B", 0}, {"C", 1}, {"A", 2}})
+        EXPECT_EQ(rows("tv_slides", "id", id).at(0)["sort_order"], place) << id;
+
+    // A list that comes before the 1.5 s are up is dropped; the first one after replaces the page.
+    TvRepo::SlideChanges renamed;
+    renamed.title = QStringLiteral("Renamed");
+    await(repo->updateSlide(QStringLiteral("C"), renamed));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(page->slides()[1].title, QStringLiteral("C"));
+    EXPECT_TRUE(page->reordering());
+    timers.advance(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(page->reordering());
+    await(repo->updateSlide(QStringLiteral("B"), renamed));
+    ASSERT_TRUE(waitUntil([&] { return page->slides()[0].title == QStringLiteral("Renamed"); }));
+    EXPECT_EQ(page->slides()[1].title, QStringLiteral("Renamed"));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+
+    // A refused order comes back as it was.
+    dev::Fault refuse;
+    refuse.pathContains = QStringLiteral("reorder_tv_slides");
+    refuse.status = 500;
+    server->injectFault(refuse);
+    moving = test::track(page->onReorder(2, 0));
+    EXPECT_EQ(order(page), (QStringList{"A", "B", "C"}));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    EXPECT_EQ(shownToast(), en("tv.reorder_error"));
+}
+
+TEST_F(TvScreensTest, AnUnknownDisplayLeavesForTheManagementScreen) {
+    TvDisplayScreen* page = displayPage(QStringLiteral("nobody-knows"));
+    ASSERT_TRUE(waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went, QStringList{"/tv-management"});
+    EXPECT_EQ(shownToast(), en("tv.display_not_found"));
+    EXPECT_FALSE(page->display().has_value());
+}
+
+TEST(TvTimeZones, LabelsSearchAndTheDevicesZone) {
+    const Instant january = Instant::utc(2024, 1, 15, 11, 35);
+    struct Case {
+        const char* zone;
+        const char* label;
+    };
+    for (const Case& c :
+         {Case{"UTC", "UTC  (UTC+00:00, 11:35)"}, Case{"America/St_Johns", "St Johns  (UTC-03:30, 08:05)"},
+          Case{"Asia/Kolkata", "Kolkata  (UTC+05:30, 17:05)"}, Case{"Nowhere/Atlantis", "Nowhere/Atlantis"}})
+        EXPECT_EQ(timeZoneLabel(QString::fromLatin1(c.zone), january), QString::fromLatin1(c.label)) << c.zone;
+    EXPECT_EQ(tvTimeZones().size(), 85);
+    EXPECT_EQ(filterTvTimeZones(QStringLiteral("europe/")).size(), 26);
+    EXPECT_EQ(filterTvTimeZones(QStringLiteral("  LON ")), QStringList{"Europe/London"});
+    EXPECT_EQ(filterTvTimeZones(QString()).size(), 85);
+
+    const auto device = [](const char* name) {
+        return [name]() -> QCoro::Task<QByteArray> { co_return QByteArray(name); };
+    };
+    await(syncDeviceTimeZone(device("Mars/Olympus")));
+    EXPECT_EQ(defaultTimeZone(), QStringLiteral("Europe/Istanbul"));
+    await(syncDeviceTimeZone(device("Europe/Lisbon")));
+    EXPECT_EQ(defaultTimeZone(), QStringLiteral("Europe/Lisbon"));
+    EXPECT_EQ(defaultBusinessHours().timezone, QStringLiteral("Europe/Lisbon"));
+    setDefaultTimeZone(QStringLiteral("Europe/Istanbul"));
+}
+
+TEST(TvDisplayPieces, PresetsCarryTheirDurationAndPayload) {
+    const std::vector<TvSlidePreset> presets = tvSlidePresets(QStringLiteral("https://shop.example"));
+    std::vector<qint64> durations;
+    for (const TvSlidePreset& p : presets) durations.push_back(presetPrefill(p)["duration"].get<qint64>());
+    EXPECT_EQ(durations, (std::vector<qint64>{8, 10, 8, 6, 10, 8}));
+    EXPECT_EQ(presetPrefill(presets[4])["qr_data"], "https://shop.example");
+    EXPECT_EQ(presetPrefill(presets[5])["vehicle_make"], "");
+    EXPECT_EQ(normalizedPairingCode(QStringLiteral(" ab 1 2cd ")), QStringLiteral("AB12CD"));
+    EXPECT_EQ(dayTimeText(parseDayTime(QStringLiteral("7:5"))), QStringLiteral("07:05"));
+    EXPECT_EQ(dayTimeText(parseDayTime(QStringLiteral("x"))), QStringLiteral("09:00"));
+}
+
+}  // namespace
+}  // namespace qw
