@@ -506,12 +506,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         TvScreenDeps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.push = [nav](const QString& location) { nav->push(location); };
+        deps.action = queryValue(match, "action").value_or(QString());
         return new TvManagementScreen(deps);
     }
     if (pattern == QLatin1String("/tv-management/display/:displayId")) {
         TvDisplayScreenDeps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.push = [nav](const QString& location) { nav->push(location); };
+        deps.action = queryValue(match, "action").value_or(QString());
         return new TvDisplayScreen(match.params.value(QStringLiteral("displayId")), deps);
     }
     return notFound();

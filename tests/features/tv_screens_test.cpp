@@ -47,9 +47,11 @@ protected:
     }
     void TearDown() override {
         // A currency sync still writing would outlive the stand-in.
-        for (const auto& screen : screens)
-            if (auto* m = qobject_cast<TvManagementScreen*>(screen.get()))
+        for (const auto& screen : screens) {
+            if (auto* m = qobject_cast<TvManagementScreen*>(screen.get())) {
                 EXPECT_TRUE(waitUntil([m] { return !m->currencySyncRunning(); }));
+            }
+        }
         screens.clear();
         window.reset();
         test::AnimClock::flushDeletes();
@@ -127,12 +129,15 @@ TEST_F(TvScreensTest, PairingSendsTheCodeAsTheTvShowsIt) {
     ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
     EXPECT_EQ(shownToast(), en("tv.pair_error_invalid"));
 
-    // Spaces only, or cancelled: nothing is sent.
+    // Spaces only, cancelled, or signs no TV shows: nothing is sent.
     const int before = server->requestCount();
-    pairing = test::track(s->pairTv());
-    answerSheet({{"tv_pair_code", "   "}}, true);
-    ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
+    for (const auto& [typed, answer] : {std::pair{"   ", true}, {"K7P2QX", false}, {"K7-P2", true}}) {
+        pairing = test::track(s->pairTv());
+        answerSheet({{"tv_pair_code", typed}}, answer);
+        ASSERT_TRUE(waitUntil([&] { return pairing->done; })) << typed;
+    }
     EXPECT_EQ(server->requestCount(), before);
+    EXPECT_EQ(shownToast(), en("tv.pair_error_invalid"));
 }
 
 TEST_F(TvScreensTest, WithFiveDisplaysThePairSheetDoesNotOpen) {

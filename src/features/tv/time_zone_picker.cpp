@@ -101,6 +101,7 @@ QCoro::Task<std::optional<QString>> showTimeZonePicker(QPointer<QWidget> context
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
+            scroll->viewport()->setAutoFillBackground(false);
             scroll->setWidget(list);
             v->addWidget(scroll, 1);
             box->setMinimumHeight(int(sheet.heightLimit()));

@@ -18,6 +18,7 @@
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/component_styles.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/tv_style.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -183,6 +184,15 @@ TvDisplayScreen::TvDisplayScreen(QString displayId, TvDisplayScreenDeps deps, QW
     start_ = std::make_unique<TvDisplayStart<TvDisplay, TvSlide>>(displayId_, *source_, screen);
     lifecycle_->onRelease([this] { start_->close(); });
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+        // Colours were picked while building: the page is made again.
+        if (scroll_) {
+            pageLayout_->removeWidget(scroll_);
+            scroll_->hide();
+            scroll_->deleteLater();
+        }
+        scroll_ = nullptr;
+        cards_ = nullptr;
+        placeholder_ = nullptr;
         tiles_.clear();
         rebuild();
     });
@@ -206,99 +216,120 @@ void TvDisplayScreen::redraw() {
     if (!open()) return;
     slides_ = start_->state().slides;
     rebuild();
+    if (!actionDone_ && !loading() && deps_.action == QLatin1String("add")) {
+        actionDone_ = true;
+        detach(showTemplateSheet(), this, QStringLiteral("TV"));
+    }
 }
 
 void TvDisplayScreen::rebuild() {
-    if (content_) {
-        pageLayout_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
     const auto& state = start_->state();
     setTitle(display() ? display()->name : tx("tv.display_title"));
     if (state.loading) {
-        content_ = new QWidget(page_);
-        auto* v = vbox(content_);
-        v->addWidget(new SpinnerView(IconSize::hero, 3, content_), 0, Qt::AlignCenter);
-        pageLayout_->addWidget(content_);
+        if (!content_) {
+            content_ = new QWidget(page_);
+            auto* v = vbox(content_);
+            v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content_), 0, Qt::AlignCenter);
+            pageLayout_->addWidget(content_);
+        }
         return;
     }
-    auto* column = new QWidget;
-    auto* v = vbox(column, Spacing::md);
-    if (display()) v->addWidget(buildCards());
-
-    auto* heading = new QWidget;
-    auto* h = hbox(heading, Spacing::sm);
-    h->addWidget(new IconView(QStringLiteral("view_carousel"), IconSize::lg, Palette::brandViolet));
-    h->addWidget(new AppText(tx("tv.slides_section"), AppTextStyles::titleMedium(), 1), 1);
-    auto* count = new AppText(QString::number(activeCount()) + QLatin1Char(' ') + tx("tv.active_count"),
-                              AppTextStyles::caption(), 1);
-    count->setObjectName(QStringLiteral("tv_active_count"));
-    h->addWidget(count);
-    v->addSpacing(Spacing::sm);
-    v->addWidget(heading);
-
-    listHost_ = new QWidget;
-    listLayout_ = vbox(listHost_, Spacing::sm);
-    if (slides_.empty()) {
-        listLayout_->addWidget(new TvNoSlidesPlaceholder);
-    } else {
-        const InvoiceSettings money =
-            deps_.invoiceSettings ? deps_.invoiceSettings() : SettingsService::instance().invoiceSettings();
-        QHash<QString, TvSlideTile*> kept;
-        QList<QWidget*> rows;
-        QPointer<TvDisplayScreen> self(this);
-        for (const TvSlide& slide : slides_) {
-            const QString price = slide.price ? money.formatMoney(*slide.price) : QString();
-            TvSlideTile* tile = tiles_.value(slide.id);
-            if (tile) {
-                tile->setSlide(slide, price);
-            } else {
-                TvSlideTile::Actions a;
-                a.edit = [self, slide] {
-                    if (self) self->editSlide(slide);
-                };
-                a.setActive = [self, id = slide.id](bool active) -> QCoro::Task<bool> {
-                    if (!self) return [](bool b) -> QCoro::Task<bool> { co_return b; }(false);
-                    return self->toggleSlide(id, active);
-                };
-                a.remove = [self, id = slide.id] {
-                    if (!self) return;
-                    for (const TvSlide& s : self->slides_)
-                        if (s.id == id) detach(self->confirmDeleteSlide(s), self, QStringLiteral("TV"));
-                };
-                a.dragStart = [self](TvSlideTile* t, QPoint at) {
-                    if (self) self->dragTile(t, at);
-                };
-                tile = new TvSlideTile(slide, price, a);
-            }
-            tile->setParent(listHost_);
-            kept.insert(slide.id, tile);
-            listLayout_->addWidget(tile);
-            rows << tile;
+    // The page is made once, so a live list keeps the scroll position; its parts are refilled.
+    if (!scroll_) {
+        if (content_) {
+            pageLayout_->removeWidget(content_);
+            content_->hide();
+            content_->deleteLater();
+            content_ = nullptr;
         }
-        // Rows of slides that left the list go with the old page.
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
-            if (!kept.contains(it.key()) && it.value()) it.value()->deleteLater();
-        tiles_ = kept;
+        auto* column = new QWidget;
+        auto* v = vbox(column, Spacing::md);
+        cardsHost_ = new QWidget;
+        cardsLayout_ = vbox(cardsHost_);
+        v->addWidget(cardsHost_);
+        auto* heading = new QWidget;
+        auto* h = hbox(heading, Spacing::sm);
+        h->addWidget(new IconView(QStringLiteral("view_carousel"), IconSize::lg, Palette::brandViolet));
+        h->addWidget(new AppText(tx("tv.slides_section"), AppTextStyles::titleMedium(), 1), 1);
+        count_ = new AppText(QString(), AppTextStyles::caption(), 1);
+        count_->setObjectName(QStringLiteral("tv_active_count"));
+        h->addWidget(count_);
+        v->addSpacing(Spacing::sm);
+        v->addWidget(heading);
+        listHost_ = new QWidget;
+        listLayout_ = vbox(listHost_, Spacing::sm);
+        v->addWidget(listHost_);
+        v->addStretch(1);
+        CenteredScrollBodyOptions so;
+        so.padding = QMargins(TM::pagePadding, TM::pagePadding, TM::pagePadding, TM::pagePadding);
+        so.maxWidth = TM::maxWidth;
+        so.hasFloatingButton = true;
+        so.onRefresh = [this]() { return reload(); };
+        scroll_ = new CenteredScrollBody({column}, so, page_);
+        pageLayout_->addWidget(scroll_);
     }
-    if (slides_.empty()) {
-        for (TvSlideTile* t : std::as_const(tiles_))
-            if (t) t->deleteLater();
-        tiles_.clear();
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+        cards_ = nullptr;
     }
-    v->addWidget(listHost_);
-    v->addStretch(1);
+    if (display()) {
+        cards_ = buildCards();
+        cardsLayout_->addWidget(cards_);
+    }
+    count_->setText(QString::number(activeCount()) + QLatin1Char(' ') + tx("tv.active_count"));
+    fillList();
+}
 
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(TM::pagePadding, TM::pagePadding, TM::pagePadding, TM::pagePadding);
-    so.maxWidth = TM::maxWidth;
-    so.hasFloatingButton = true;
-    so.onRefresh = [this]() { return reload(); };
-    auto* scroll = new CenteredScrollBody({column}, so, page_);
-    content_ = scroll;
-    pageLayout_->addWidget(content_);
+void TvDisplayScreen::fillList() {
+    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
+    if (placeholder_) {
+        placeholder_->hide();
+        placeholder_->deleteLater();
+        placeholder_ = nullptr;
+    }
+    const InvoiceSettings money =
+        deps_.invoiceSettings ? deps_.invoiceSettings() : SettingsService::instance().invoiceSettings();
+    QHash<QString, TvSlideTile*> kept;
+    QPointer<TvDisplayScreen> self(this);
+    for (const TvSlide& slide : slides_) {
+        const QString price = slide.price ? money.formatMoney(*slide.price) : QString();
+        TvSlideTile* tile = tiles_.value(slide.id);
+        if (tile) {
+            tile->setSlide(slide, price);
+        } else {
+            TvSlideTile::Actions a;
+            a.edit = [self, slide] {
+                if (self) self->editSlide(slide);
+            };
+            a.setActive = [self, id = slide.id](bool active) -> QCoro::Task<bool> {
+                if (!self) return [](bool b) -> QCoro::Task<bool> { co_return b; }(false);
+                return self->toggleSlide(id, active);
+            };
+            a.remove = [self, id = slide.id] {
+                if (!self) return;
+                for (const TvSlide& s : self->slides_)
+                    if (s.id == id) detach(self->confirmDeleteSlide(s), self, QStringLiteral("TV"));
+            };
+            a.dragStart = [self](TvSlideTile* t, QPoint at) {
+                if (self) self->dragTile(t, at);
+            };
+            tile = new TvSlideTile(slide, price, a, listHost_);
+        }
+        kept.insert(slide.id, tile);
+        listLayout_->addWidget(tile);
+        tile->show();
+    }
+    // Rows of slides that left the list go.
+    for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
+        if (!kept.contains(it.key()) && it.value()) it.value()->deleteLater();
+    tiles_ = kept;
+    if (slides_.empty()) {
+        placeholder_ = new TvNoSlidesPlaceholder(listHost_);
+        listLayout_->addWidget(placeholder_);
+        placeholder_->show();
+    }
 }
 
 QWidget* TvDisplayScreen::buildCards() {
@@ -516,14 +547,14 @@ QCoro::Task<void> TvDisplayScreen::addSlideFromTemplate(TvSlideTemplate saved) {
 namespace {
 
 // The add-slide sheet's content: the presets, then the saved templates under their heading.
-class TemplateSheetContent : public QWidget {
+class TvTemplateSheet : public QWidget {
 public:
     struct Actions {
         std::function<void(const TvSlidePreset&)> preset;
         std::function<void(const TvSlideTemplate&)> saved;
         std::function<void(const TvSlideTemplate&)> remove;
     };
-    TemplateSheetContent(std::vector<TvSlidePreset> presets, std::vector<TvSlideTemplate> saved, Actions actions)
+    TvTemplateSheet(std::vector<TvSlidePreset> presets, std::vector<TvSlideTemplate> saved, Actions actions)
         : presets_(std::move(presets)), saved_(std::move(saved)), actions_(std::move(actions)) {
         setObjectName(QStringLiteral("tv_template_sheet"));
         layout_ = vbox(this);
@@ -568,6 +599,7 @@ private:
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
         auto* list = new QWidget;
         auto* l = vbox(list, Spacing::xs);
         for (const TvSlidePreset& p : presets_)
@@ -604,7 +636,7 @@ private:
 };
 
 QCoro::Task<void> confirmDeleteTemplate(QPointer<TvDisplayScreen> screen, const TvRepo* repo,
-                                        QPointer<TemplateSheetContent> sheet, TvSlideTemplate saved) {
+                                        QPointer<TvTemplateSheet> sheet, TvSlideTemplate saved) {
     if (!sheet) co_return;
     ConfirmOptions options;
     options.showCancel = true;
@@ -648,8 +680,8 @@ QCoro::Task<void> TvDisplayScreen::showTemplateSheet() {
     QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(
         [self, presets, saved, repo](BottomSheet& sheet) -> QWidget* {
             QPointer<BottomSheet> s(&sheet);
-            auto holder = std::make_shared<QPointer<TemplateSheetContent>>();
-            TemplateSheetContent::Actions a;
+            auto holder = std::make_shared<QPointer<TvTemplateSheet>>();
+            TvTemplateSheet::Actions a;
             a.preset = [s, self](const TvSlidePreset& p) {
                 if (s) s->closeWithoutValue();
                 if (self && self->display()) self->openPresetEditor(p);
@@ -661,7 +693,7 @@ QCoro::Task<void> TvDisplayScreen::showTemplateSheet() {
             a.remove = [self, repo, holder](const TvSlideTemplate& t) {
                 detach(confirmDeleteTemplate(self, repo, *holder, t), nullptr, QStringLiteral("TV"));
             };
-            auto* content = new TemplateSheetContent(presets, saved, a);
+            auto* content = new TvTemplateSheet(presets, saved, a);
             *holder = content;
             content->setMinimumHeight(int(sheet.heightLimit() * 0.9));
             return content;

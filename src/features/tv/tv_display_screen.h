@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class AppText;
 class ScreenLifecycle;
 class TvSlideTile;
 
@@ -74,6 +75,7 @@ private:
     bool open() const;
     void redraw();
     void rebuild();
+    void fillList();
     QWidget* buildCards();
     void dragTile(TvSlideTile* tile, QPoint globalPos);
     void editorMissing();
@@ -87,11 +89,18 @@ private:
     QHash<QString, TvSlideTile*> tiles_;
     QWidget* page_ = nullptr;
     QVBoxLayout* pageLayout_ = nullptr;
-    QWidget* content_ = nullptr;
+    QWidget* content_ = nullptr;  // the spinner while loading
+    QWidget* scroll_ = nullptr;
+    QWidget* cardsHost_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QWidget* cards_ = nullptr;
+    AppText* count_ = nullptr;
     QWidget* listHost_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
+    QWidget* placeholder_ = nullptr;
     int reorderGeneration_ = 0;
     std::optional<TvDisplay> reloaded_;
+    bool actionDone_ = false;
 };
 
 }  // namespace qw

@@ -30,6 +30,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -100,6 +101,8 @@ ShopDetailsSheet::ShopDetailsSheet(std::shared_ptr<ShopDetailsState> state, TvSc
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The sheet's own colour shows through.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     auto* v = vbox(body, Spacing::md);
     const auto field = [&](const char* name, const char* label, const char* hint, const char* helper, QString* target,
@@ -341,6 +344,8 @@ bool TvManagementScreen::open() const { return lifecycle_ && lifecycle_->isOpen(
 
 void TvManagementScreen::afterFirstFrame() {
     card_->reveal();
+    if (deps_.action == QLatin1String("pair")) detach(pairTv(), this, QStringLiteral("TV Mgmt"));
+
     if (tourStarted_) return;
     tourStarted_ = true;
     const bool active = deps_.tourActive ? deps_.tourActive(QStringLiteral("tv")) : isTourActive(QStringLiteral("tv"));
@@ -464,7 +469,14 @@ QCoro::Task<void> TvManagementScreen::refresh() {
     } catch (...) {}
 }
 
-void TvManagementScreen::showStatus() { card_->setStatus(status_, statusLoaded_); }
+void TvManagementScreen::showStatus() {
+    card_->setStatus(status_, statusLoaded_);
+    // A link to the details opens them once the status they edit is known.
+    if (statusLoaded_ && !detailsOpened_ && deps_.action == QLatin1String("details")) {
+        detailsOpened_ = true;
+        detach(openShopDetails(), this, QStringLiteral("TV Mgmt"));
+    }
+}
 
 void TvManagementScreen::showDisplays() {
     if (displaysList_) {
@@ -477,11 +489,11 @@ void TvManagementScreen::showDisplays() {
     if (loading_) {
         v->addSpacing(TM::emptyCircle);
     } else if (displays_.empty()) {
-        v->addWidget(makeTvDisplaysEmptyState());
+        v->addWidget(new TvDisplaysEmptyState);
     } else {
         for (const TvDisplay& d : displays_) {
             QPointer<TvManagementScreen> self(this);
-            v->addWidget(makeTvDisplayTile(
+            v->addWidget(new TvDisplayTile(
                 d,
                 [self, id = d.id] {
                     if (self && self->deps_.push) self->deps_.push(QStringLiteral("/tv-management/display/") + id);
@@ -645,6 +657,12 @@ QCoro::Task<void> TvManagementScreen::pairTv() {
     QString name = inputs->name.trimmed();
     if (!self || !answer || !answer->toBool() || code.isEmpty()) co_return;
     if (name.isEmpty()) name = tx("tv.display_title");
+    // A TV shows letters and digits only: anything else cannot be a code.
+    static const QRegularExpression shape(QStringLiteral("^[A-Z0-9]+$"));
+    if (!shape.match(code).hasMatch()) {
+        showErrorToast(this, tx("tv.pair_error_invalid"));
+        co_return;
+    }
     try {
         QCoro::Task<QString> claiming = deps_.tv().claimPairingCode(name, code);
         co_await std::move(claiming);

@@ -35,6 +35,8 @@ struct TvScreenDeps {
     std::function<QCoro::Task<std::optional<QTime>>(QWidget* context, QTime initial)> pickTime;
     DeviceZoneName deviceZone;                         // the system's zone when unset
     std::function<InvoiceSettings()> invoiceSettings;  // the settings service when unset
+    // A link's "action": "pair" or "details" on the management page, "add" on a display's page.
+    QString action;
 
     const TvRepo& tv() const;
 };
@@ -108,6 +110,7 @@ private:
     bool statusLoaded_ = false;
     bool tourStarted_ = false;
     bool currencySynced_ = false;
+    bool detailsOpened_ = false;
     std::shared_ptr<bool> currencySyncing_ = std::make_shared<bool>(false);
     ListStream<TvDisplay> displaysStream_;
     ListStream<Json> statusStream_;

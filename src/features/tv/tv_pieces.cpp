@@ -266,7 +266,10 @@ void ShopStatusCard::rebuild() {
 
 // ---- display tile and empty states ----
 
-QWidget* makeTvDisplayTile(const TvDisplay& display, std::function<void()> onOpen, std::function<void()> onDelete) {
+TvDisplayTile::TvDisplayTile(const TvDisplay& display, std::function<void()> onOpen, std::function<void()> onDelete,
+                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("tv_display_") + display.id);
     auto* content = new QWidget;
     auto* row = hbox(content, Spacing::md);
     row->addWidget(iconSquare(QStringLiteral("tv"), Palette::primary, TM::iconBox, TM::iconBoxIcon));
@@ -290,15 +293,12 @@ QWidget* makeTvDisplayTile(const TvDisplay& display, std::function<void()> onOpe
     o.accentColor = Palette::primary();
     o.onTap = std::move(onOpen);
     o.onLongPress = std::move(onDelete);
-    auto* card = new SurfaceCard(content, o);
-    card->setObjectName(QStringLiteral("tv_display_") + display.id);
-    return card;
+    vbox(this)->addWidget(new SurfaceCard(content, o));
 }
 
-QWidget* makeTvDisplaysEmptyState() {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("tv_displays_empty"));
-    auto* v = vbox(box, Spacing::md);
+TvDisplaysEmptyState::TvDisplaysEmptyState(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tv_displays_empty"));
+    auto* v = vbox(this, Spacing::md);
     v->setContentsMargins(0, Spacing::xxxl, 0, Spacing::xxxl);
     auto* icon = new IconView(QStringLiteral("cast"), TM::emptyIcon, Palette::primary);
     icon->setBox(TM::emptyCircle, tinted(Palette::primary, TM::tintAlpha), TM::emptyCircle / 2.0);
@@ -309,7 +309,6 @@ QWidget* makeTvDisplaysEmptyState() {
     auto* sub = new AppText(tx("tv.empty_subtitle"), AppTextStyles::bodyMediumSecondary(), 0);
     sub->setAlignment(Qt::AlignHCenter);
     v->addWidget(sub);
-    return box;
 }
 
 TvNoSlidesPlaceholder::TvNoSlidesPlaceholder(QWidget* parent) : QWidget(parent) {

@@ -107,8 +107,19 @@ private:
 };
 
 // A paired display: name, active state and a chevron; tap opens, long press deletes.
-QWidget* makeTvDisplayTile(const TvDisplay& display, std::function<void()> onOpen, std::function<void()> onDelete);
-QWidget* makeTvDisplaysEmptyState();
+class TvDisplayTile : public QWidget {
+    Q_OBJECT
+public:
+    TvDisplayTile(const TvDisplay& display, std::function<void()> onOpen, std::function<void()> onDelete,
+                  QWidget* parent = nullptr);
+};
+
+// What the displays section shows without any display.
+class TvDisplaysEmptyState : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvDisplaysEmptyState(QWidget* parent = nullptr);
+};
 
 // What the display page shows in place of an empty slide list.
 class TvNoSlidesPlaceholder : public QWidget {

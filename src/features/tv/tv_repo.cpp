@@ -108,7 +108,11 @@ QCoro::Task<std::vector<TvSlideTemplate>> TvRepo::templates() const {
 ListStream<TvSlide> TvRepo::watchSlides(QString displayId) const {
     QueryBuilder q = client()->from(kSlides);
     q.select().eq(QStringLiteral("display_id"), std_(displayId)).order(QStringLiteral("sort_order"), false);
-    RemoteLiveQuery live{client(), kSlides, QStringLiteral("display_id=eq.") + displayId, runQuery(q)};
+    RemoteLiveQuery live;
+    live.client = client();
+    live.table = kSlides;
+    live.filter = QStringLiteral("display_id=eq.") + displayId;
+    live.read = runQuery(q);
     // Ascending as the display shows them (a missing or non-integer order counts as 0).
     live.arrange = [](std::vector<Json>& rows) {
         const auto orderOf = [](const Json& row) {
@@ -126,7 +130,11 @@ ListStream<TvDisplay> TvRepo::displaysStream() const {
     if (!user) return ListStream<TvDisplay>::just({});
     QueryBuilder q = client()->from(kDisplays);
     q.select().eq(QStringLiteral("user_id"), std_(*user)).order(QStringLiteral("created_at"), false, false);
-    RemoteLiveQuery live{client(), kDisplays, QStringLiteral("user_id=eq.") + *user, runQuery(q)};
+    RemoteLiveQuery live;
+    live.client = client();
+    live.table = kDisplays;
+    live.filter = QStringLiteral("user_id=eq.") + *user;
+    live.read = runQuery(q);
     return remoteLiveList(std::move(live)).map([](const Json& row) { return TvDisplay::fromRow(row); });
 }
 
@@ -533,7 +541,12 @@ ListStream<Json> TvRepo::shopStatusStream() const {
     if (!user) return ListStream<Json>::just({});
     QueryBuilder q = client()->from(kShopStatus);
     q.select().eq(QStringLiteral("user_id"), std_(*user));
-    return remoteLiveList(RemoteLiveQuery{client(), kShopStatus, QStringLiteral("user_id=eq.") + *user, runQuery(q)});
+    RemoteLiveQuery live;
+    live.client = client();
+    live.table = kShopStatus;
+    live.filter = QStringLiteral("user_id=eq.") + *user;
+    live.read = runQuery(q);
+    return remoteLiveList(std::move(live));
 }
 
 // ---- currency ----
