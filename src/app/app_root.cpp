@@ -38,6 +38,8 @@
 #include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
 #include "features/inbound/inbound_orders_screen.h"
+#include "features/inventory/add_inventory_screen.h"
+#include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -332,6 +334,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                 detach(std::move(open), router, QStringLiteral("Dashboard"));
                 return;
             }
+            if (action.labelKey == QLatin1String("inventory.add_item") && router) {
+                auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
+                                                     [nav](const QString& location) { nav->push(location); });
+                detach(std::move(open), router, QStringLiteral("Dashboard"));
+                return;
+            }
             nav->go(action.route);
         };
         // The job screens are not built yet: their rows open the list. A task opens above the dashboard.
@@ -488,6 +496,31 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    // The stock list is not built yet; its add action ("action=create") opens the item form.
+    if (pattern == QLatin1String("/inventory") && queryValue(match, "action") == QStringLiteral("create")) {
+        QWidget* page = notFound();
+        QTimer::singleShot(0, page, [nav, router = QPointer<AppRouter>(router)] {
+            if (!router) return;
+            auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
+                                                 [nav](const QString& location) { nav->push(location); });
+            detach(std::move(open), router, QStringLiteral("Inventory"));
+        });
+        return page;
+    }
+    if (pattern == QLatin1String("/inventory/:id")) {
+        InventoryDetailsDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/inventory")); };
+        deps.edit = [nav, router = QPointer<AppRouter>(router)](
+                        QString id, std::optional<InventoryItem> item) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open =
+                AddInventoryScreen::open(*router, id, item, [nav](const QString& location) { nav->push(location); });
+            co_await std::move(open);
+        };
+        return new InventoryDetailsScreen(match.params.value(QStringLiteral("id")), std::nullopt, deps);
     }
     if (pattern == QLatin1String("/vehicles/:id")) {
         VehicleDetailDeps deps;

@@ -160,4 +160,16 @@ QCoro::Task<void> InventoryHistoryDao::upsert(InventoryHistoryTableCompanion row
     co_await std::move(task);
 }
 
+ListStream<InventoryHistoryTableData> InventoryHistoryDao::watchForItem(QString itemId) {
+    return liveList<InventoryHistoryTableData>(
+        attachedDatabase(), {QStringLiteral("inventory_history")},
+        [itemId = std::move(itemId)](SqlConnection& c) {
+            return InventoryHistoryTable::query(c,
+                                                QStringLiteral("SELECT * FROM inventory_history WHERE item_id = ? "
+                                                               "ORDER BY created_at DESC, id DESC"),
+                                                {itemId});
+        },
+        std::chrono::milliseconds(0));
+}
+
 }  // namespace qw

@@ -81,6 +81,8 @@ public:
     using TableDao::TableDao;
     // INSERT OR REPLACE of one entry.
     QCoro::Task<void> upsert(InventoryHistoryTableCompanion row);
+    // The entries of one item, newest first, read again after every change of the history.
+    ListStream<InventoryHistoryTableData> watchForItem(QString itemId);
 };
 
 }  // namespace qw

@@ -221,6 +221,9 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(price, 0.0), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_uses ON inventory_history (item_id) "
                        "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
+        // An item's history on its details screen, newest first.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_item_time ON inventory_history "
+                       "(item_id, created_at DESC, id DESC)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vault_user_recent ON vault "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "

@@ -417,4 +417,13 @@ void PhotoViewerDialog::keyPressEvent(QKeyEvent* e) {
     }
 }
 
+PhotoViewerDialog* showPhotoViewer(QWidget* context, const QString& source, std::optional<QByteArray> bytes,
+                                   const QString& baseName) {
+    PhotoViewerDialog::Params params;
+    if (!source.isEmpty()) params.sources = {source};
+    params.bytes = std::move(bytes);
+    params.fileName = baseName;
+    return PhotoViewerDialog::open(context, std::move(params));
+}
+
 }  // namespace qw

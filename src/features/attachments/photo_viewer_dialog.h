@@ -135,4 +135,9 @@ private:
     PhotoViewerGlyph* saveGlyph_;
 };
 
+// One photo full screen: the bytes when given, else the URL or path; saved as `baseName` with
+// the photo's extension.
+PhotoViewerDialog* showPhotoViewer(QWidget* context, const QString& source, std::optional<QByteArray> bytes = {},
+                                   const QString& baseName = QStringLiteral("photo"));
+
 }  // namespace qw

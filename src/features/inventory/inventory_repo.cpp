@@ -41,4 +41,23 @@ QCoro::Task<std::optional<InventoryItem>> InventoryRepo::getItemById(QString id)
     co_return InventoryItem::fromRow(*row);
 }
 
+ListStream<HistoryEntry> InventoryRepo::watchHistory(QString itemId) const {
+    return database().dao<InventoryHistoryDao>().watchForItem(std::move(itemId)).map(&historyEntryFromRow);
+}
+
+HistoryEntry InventoryRepo::historyEntryFromRow(const InventoryHistoryTableData& row) {
+    HistoryEntry e =
+        HistoryEntry::fromColumns(row.type, row.note, std::nullopt, row.userName, row.userEmail, row.createdAt);
+    e.change = row.change;
+    e.newQuantity = row.newQuantity;
+    e.unitCost = row.unitCost;
+    e.avgCost = row.avgCost;
+    e.newCost = row.newCost;
+    e.linkedInboundOrderId = row.linkedInboundOrderId;
+    e.orderNumber = row.orderNumber;
+    e.linkedJobId = row.linkedJobId;
+    e.jobTitle = row.jobTitle;
+    return e;
+}
+
 }  // namespace qw

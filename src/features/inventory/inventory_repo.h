@@ -19,10 +19,12 @@
 #include "core/enums.h"
 #include "core/json.h"
 #include "data/queries/list_stream.h"
+#include "data/tables/inventory_history_table.h"
 #include "features/feature_repo.h"
 #include "features/inventory/inventory_item.h"
 #include "search/relevance.h"
 #include "settings/default_settings.h"
+#include "ui/history/history_entry.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -108,6 +110,10 @@ public:
     QCoro::Task<std::vector<InventoryItem>> listItems() const;
     // The same, read again after every change of the table; one empty list when signed out.
     ListStream<InventoryItem> watchAllItems() const;
+
+    // The item's history entries, newest first, live.
+    ListStream<HistoryEntry> watchHistory(QString itemId) const;
+    static HistoryEntry historyEntryFromRow(const InventoryHistoryTableData& row);
 
     // ---- the stock list (inventory_list.cpp) ----
 

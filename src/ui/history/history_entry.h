@@ -22,6 +22,17 @@ struct HistoryEntry {
     // The row's stored details when they decode to a JSON object.
     std::optional<Json> detailsObject;
 
+    // Stock movements fill these (a missing change counts as 0 wherever it shows).
+    std::optional<qint64> change;
+    std::optional<qint64> newQuantity;
+    std::optional<double> unitCost;
+    std::optional<double> avgCost;
+    std::optional<double> newCost;
+    std::optional<QString> linkedInboundOrderId;
+    std::optional<QString> orderNumber;
+    std::optional<QString> linkedJobId;
+    std::optional<QString> jobTitle;
+
     // A client_history row: the note is what the tile shows; details that are not a JSON object
     // are dropped; created_at read in local time, now when it is missing or unreadable.
     static HistoryEntry fromClientHistoryRow(const ClientHistoryTableData& row);

@@ -1,0 +1,1009 @@
+#include "features/inventory/add_inventory_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/money.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "features/forms/form_helpers.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
+#include "features/inventory/inventory_category_look.h"
+#include "platform/file_picker.h"
+#include "settings/app_modules.h"
+#include "settings/settings_service.h"
+#include "settings/tax_rates.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/bottom_sheet.h"
+#include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/purchase_basis_editor.h"
+#include "ui/inputs/wrap_layout.h"
+#include "ui/painted_control.h"
+#include "ui/photos/photo_compressor.h"
+#include "ui/printing/printing_pieces.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/component_styles.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/inventory_metrics.h"
+#include "ui/style/inventory_palette.h"
+#include "ui/style/palette.h"
+#include "ui/tappable_surface.h"
+#include "ui/toast.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace IM = InventoryMetrics;
+
+namespace {
+
+const QString kTag = QStringLiteral("AddInventory");
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vcolumn(QWidget* w, int spacing = 0, QMargins margins = {}) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(margins);
+    l->setSpacing(spacing);
+    return l;
+}
+
+ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryFormColour", c, c}; }
+
+// The form's accent for a category: the built-in colour, else the form's own blue.
+QColor formCategoryColor(const QString& category) {
+    if (const auto look = inventoryCategoryLook(category)) return (*look->color)();
+    return InventoryPalette::customCategoryAccent();
+}
+
+FormTextField* field(const QString& label, const QString& hint, FieldKeyboard keyboard = FieldKeyboard::text,
+                     FieldValidator validator = {}, int lines = 1) {
+    FormTextFieldOptions o;
+    o.label = label;
+    o.hint = hint;
+    o.keyboard = keyboard;
+    o.validator = std::move(validator);
+    o.maxLines = lines;
+    return new FormTextField(o);
+}
+
+FieldValidator translated(std::optional<QString> (*check)(const QString&)) {
+    return [check](const QString& t) -> std::optional<QString> {
+        if (auto e = check(t)) return translate(*e);
+        return std::nullopt;
+    };
+}
+
+void amountsOnly(FormTextField* f) {
+    f->input()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), f));
+}
+
+// A titled card of form fields: a tinted icon box, the title, then the children.
+QWidget* formSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title) {
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setShadow(true);
+    const QMargins room = card->shadowRoom();
+    auto* v = vcolumn(card, 0,
+                      QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
+                               IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(Spacing::md);
+    auto* box = new IconView(icon, IM::sectionIcon, Palette::primary, card);
+    box->setBox(IM::sectionIconBox, tinted(Palette::primary, IM::chipFill), Radius::control);
+    header->addWidget(box);
+    header->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, card), 1);
+    v->addLayout(header);
+    v->addSpacing(Spacing::xl);
+    for (QWidget* c : children) {
+        c->setParent(card);
+        v->addWidget(c);
+    }
+    return card;
+}
+
+// A chip of a category: tinted in its colour with a 2 px border when chosen.
+class CategoryChip : public PaintedControl {
+public:
+    CategoryChip(QString key, QString label, QString icon, QColor color, bool selected, std::function<void()> onTap,
+                 QWidget* parent)
+        : PaintedControl(parent),
+          label_(std::move(label)),
+          icon_(std::move(icon)),
+          color_(std::move(color)),
+          selected_(selected) {
+        setObjectName(QStringLiteral("inventoryCategoryChip"));
+        setProperty("key", key);
+        setProperty("selected", selected);
+        setOnTap(std::move(onTap));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return QSize(fm.horizontalAdvance(label_) + IconSize::md + 3 * Spacing::md, ControlHeight::small);
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double border = selected_ ? 2 : 1;
+        p.setPen(QPen(selected_ ? color_ : Palette::border(), border));
+        p.setBrush(selected_ ? withAlpha(color_, IM::photoFill) : Palette::raised());
+        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
+                          Radius::control);
+        const QColor ink = selected_ ? color_ : Palette::textSecondary();
+        const QRectF icon(box.left() + Spacing::md, box.center().y() - IconSize::md / 2.0, IconSize::md, IconSize::md);
+        AppIcons::paint(p, icon, icon_, ink);
+        QFont f = font();
+        f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(box.adjusted(Spacing::md + IconSize::md + Spacing::sm, 0, -Spacing::md, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, label_);
+    }
+
+private:
+    QString label_;
+    QString icon_;
+    QColor color_;
+    bool selected_;
+};
+
+// One of the two counter options: the colour when chosen, grey otherwise.
+class PosOption : public PaintedControl {
+public:
+    PosOption(QString label, QString icon, const ColorRole& color, bool selected, std::function<void()> onTap,
+              QWidget* parent)
+        : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)), color_(color), selected_(selected) {
+        setObjectName(QStringLiteral("inventoryPosOption"));
+        setProperty("selected", selected);
+        setOnTap(std::move(onTap));
+        setMinimumHeight(ControlHeight::large + Spacing::md);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double border = selected_ ? 1.5 : 1;
+        p.setPen(QPen(selected_ ? color_() : Palette::border(), border));
+        p.setBrush(selected_ ? withAlpha(color_(), 0.12) : Palette::surface());
+        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
+                          Radius::control);
+        const QColor ink = selected_ ? color_() : Palette::textMuted();
+        const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
+        AppIcons::paint(p, icon, icon_, ink);
+        QFont f = font();
+        f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(box.adjusted(0, Spacing::sm + IconSize::lg, 0, -Spacing::xs), Qt::AlignCenter, label_);
+    }
+
+private:
+    QString label_;
+    QString icon_;
+    ColorRole color_;
+    bool selected_;
+};
+
+// A line on a tint of its colour: the stock status and the margin.
+AppText* tintLine(QWidget* host) {
+    auto* text = new AppText(QString(), AppTextStyles::bodySmall(), 0, host);
+    return text;
+}
+
+}  // namespace
+
+QString labelWithOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
+
+QList<TourStepRow> inventoryAddTourRows() {
+    namespace K = InventoryFormTourKeys;
+    using S = TourShape;
+    using D = TourSide;
+    return {
+        {QStringLiteral("photo"), K::photo, S::Circle, D::Bottom, false},
+        {QStringLiteral("category"), K::category, S::RoundedRect, D::Custom, false},
+        {QStringLiteral("name"), K::name, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("sku"), K::sku, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("quantity"), K::quantity, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("price"), K::price, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("taxRate"), K::taxRate, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("location"), K::location, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("pos"), K::pos, S::RoundedRect, D::Custom, false},
+        {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
+    };
+}
+
+// ---- InventoryFormState ----
+
+InventoryFormState::InventoryFormState(std::optional<QString> itemId, std::optional<InventoryItem> item,
+                                       InventoryFormDeps deps, AppRouter* router, QWidget* parent)
+    : QWidget(parent),
+      itemId_(std::move(itemId)),
+      givenItem_(std::move(item)),
+      deps_(std::move(deps)),
+      router_(router),
+      tour_(kInventoryAddTour, inventoryAddTourRows(), deps_.tour) {
+    setObjectName(QStringLiteral("inventoryForm"));
+    if (!deps_.moduleOn) deps_.moduleOn = [](const QString& m) { return AppModules::instance().isEnabled(m); };
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    vcolumn(waiting)->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
+                                Qt::AlignCenter);
+    stack_->addWidget(waiting);
+
+    ScreenLifecycle::Steps life;
+    life.open = [this] {
+        buildForm();
+        recordForm_->open();
+    };
+    lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        if (givenItem_) {
+            fillFrom(*givenItem_);
+            return;
+        }
+        stack_->setCurrentIndex(0);
+        lifecycle_->afterFirstFrame([this] { detach(loadItem(), this, kTag); });
+    };
+    steps.prefill = [this] { prefillNew(); };
+    steps.subscribe = [this] {
+        refreshStructure();
+        connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { refreshStructure(); });
+        taxFeed_ = SettingsService::instance().watchTaxRates([this](const std::vector<double>& rates) {
+            taxRates_ = rates;
+            rebuildTaxChips();
+        });
+        lifecycle_->onRelease([this] { taxFeed_.reset(); });
+    };
+    steps.startTour = [this] { maybeStartTour(); };
+    recordForm_ = new RecordForm(this, *lifecycle_, itemId_, nullptr, std::move(steps));
+    recordForm_->followPop(router_);
+    lifecycle_->open();
+}
+
+InventoryFormState::~InventoryFormState() { lifecycle_->release(); }
+
+bool InventoryFormState::closed() const { return lifecycle_->isClosed(); }
+
+void InventoryFormState::armGuard(QWidget* page) {
+    if (!router_ || !itemId_) return;
+    EditFormHooks hooks;
+    hooks.busy = [this] { return busy_; };
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_->watchEditedRecord<InventoryItem>(recordKey(QStringLiteral("inventory"), *itemId_),
+                                             deps_.repo.watchItem(*itemId_),
+                                             [](const InventoryItem& i) { return i.name; });
+    recordForm_->attachGuard(guard_);
+}
+
+void InventoryFormState::maybeStartTour() {
+    QPointer<InventoryFormState> self(this);
+    tour_.maybeStart(this, isEdit(), [self] {
+        if (self) self->closeForm();
+    });
+}
+
+void InventoryFormState::buildForm() {
+    auto* column = new QWidget;
+    auto* v = vcolumn(column);
+
+    photoHost_ = new QWidget(column);
+    vcolumn(photoHost_);
+    v->addWidget(photoHost_, 0, Qt::AlignHCenter);
+    v->addSpacing(Spacing::xxl);
+
+    // Left column: category, basic information, quantity.
+    categoryHost_ = new QWidget;
+    vcolumn(categoryHost_, Spacing::md);
+    QWidget* categoryCard = formSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
+    categoryCard->setObjectName(InventoryFormTourKeys::category);
+
+    name_ = field(tx("common.name"), tx("inventory.name_hint"), FieldKeyboard::text, [this](const QString& t) {
+        const std::optional<QString> e = validateItemName(t);
+        if (e) nameInvalid_ = true;
+        return e ? std::optional<QString>(translate(*e)) : std::nullopt;
+    });
+    name_->setObjectName(InventoryFormTourKeys::name);
+    sku_ = field(labelWithOptional(tx("common.sku")), tx("inventory.sku_hint"));
+    sku_->setObjectName(InventoryFormTourKeys::sku);
+    auto* basics = new QWidget;
+    auto* bl = vcolumn(basics, IM::fieldGap);
+    bl->addWidget(name_);
+    bl->addWidget(sku_);
+    QWidget* basicCard = formSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
+
+    quantity_ = field(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number,
+                      [this](const QString& t) {
+                          const std::optional<QString> e = validateItemQuantity(t);
+                          if (e) quantityInvalid_ = true;
+                          return e ? std::optional<QString>(translate(*e)) : std::nullopt;
+                      });
+    critical_ = field(labelWithOptional(tx("inventory.critical_qty")), QStringLiteral("5"), FieldKeyboard::number,
+                      translated(&validateCriticalQuantity));
+    critical_->setText(QStringLiteral("5"));
+    auto* qtyRow = new QWidget;
+    qtyRow->setObjectName(InventoryFormTourKeys::quantity);
+    auto* qh = new QHBoxLayout(qtyRow);
+    qh->setContentsMargins(0, 0, 0, 0);
+    qh->setSpacing(IM::fieldGap);
+    qh->addWidget(quantity_, 1);
+    qh->addWidget(critical_, 1);
+    auto* qtyBox = new QWidget;
+    auto* qb = vcolumn(qtyBox, IM::fieldGap);
+    qb->addWidget(qtyRow);
+    stockLine_ = tintLine(qtyBox);
+    stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
+    qb->addWidget(stockLine_);
+    QWidget* qtyCard = formSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
+
+    // Right column: pricing, location, counter, notes.
+    cost_ = field(labelWithOptional(tx("common.cost")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    amountsOnly(cost_);
+    price_ = field(labelWithOptional(tx("common.price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    amountsOnly(price_);
+    auto* priceRow = new QWidget;
+    priceRow->setObjectName(InventoryFormTourKeys::price);
+    auto* ph = new QHBoxLayout(priceRow);
+    ph->setContentsMargins(0, 0, 0, 0);
+    ph->setSpacing(IM::fieldGap);
+    ph->addWidget(cost_, 1);
+    ph->addWidget(price_, 1);
+    tier_ = field(labelWithOptional(tx("inventory.tier_price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    amountsOnly(tier_);
+    tierBlock_ = new QWidget;
+    auto* tb = vcolumn(tierBlock_, Spacing::xs);
+    tb->addWidget(tier_);
+    tb->addWidget(new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_));
+    basis_ = new PurchaseBasisEditor(
+        {purchaseBasis_, purchaseTaxRate_, 0},
+        [this](const QString& basis) {
+            purchaseBasis_ = basis;
+            refreshBasis();
+        },
+        [this](double rate) {
+            purchaseTaxRate_ = rate;
+            refreshBasis();
+        });
+    taxHost_ = new QWidget;
+    taxHost_->setObjectName(InventoryFormTourKeys::taxRate);
+    vcolumn(taxHost_, Spacing::sm);
+    marginLine_ = tintLine(nullptr);
+    marginLine_->setObjectName(QStringLiteral("inventoryMarginLine"));
+    auto* pricing = new QWidget;
+    auto* pl = vcolumn(pricing, IM::fieldGap);
+    pl->addWidget(priceRow);
+    pl->addWidget(tierBlock_);
+    pl->addWidget(basis_);
+    pl->addWidget(taxHost_);
+    pl->addWidget(marginLine_);
+    QWidget* pricingCard = formSectionCard({pricing}, QStringLiteral("payments"), tx("inventory.pricing"));
+
+    location_ = field(labelWithOptional(tx("inventory.storage_location")), tx("inventory.location_hint"));
+    location_->setObjectName(InventoryFormTourKeys::location);
+    QWidget* locationCard = formSectionCard({location_}, QStringLiteral("warehouse"), tx("common.location"));
+
+    saleLocation_ = field(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
+    posToggleHost_ = new QWidget;
+    vcolumn(posToggleHost_);
+    auto* pos = new QWidget;
+    auto* pv = vcolumn(pos);
+    pv->addWidget(saleLocation_);
+    pv->addSpacing(Spacing::lg);
+    pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
+    pv->addSpacing(Spacing::sm);
+    pv->addWidget(posToggleHost_);
+    posCard_ = formSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
+    posCard_->setObjectName(InventoryFormTourKeys::pos);
+
+    notes_ = field(optionalMark(), tx("inventory.notes_hint"), FieldKeyboard::multiline, {}, IM::notesLines);
+    notes_->setObjectName(InventoryFormTourKeys::notes);
+    QWidget* notesCard = formSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
+
+    auto* columns = new QWidget(column);
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing::xl);
+    auto* left = new QWidget(columns);
+    auto* lv = vcolumn(left, IM::cardGap);
+    lv->addWidget(categoryCard);
+    lv->addWidget(basicCard);
+    lv->addWidget(qtyCard);
+    lv->addStretch(1);
+    auto* right = new QWidget(columns);
+    auto* rv = vcolumn(right, IM::cardGap);
+    rv->addWidget(pricingCard);
+    rv->addWidget(locationCard);
+    rv->addWidget(posCard_);
+    rv->addWidget(notesCard);
+    rv->addStretch(1);
+    row->addWidget(left, 1, Qt::AlignTop);
+    row->addWidget(right, 1, Qt::AlignTop);
+    v->addWidget(columns);
+    v->addSpacing(IM::sectionGap);
+    saveButton_ = new AppButton(
+        isEdit() ? tx("common.save") : tx("inventory.add_item"), [this] { detach(save(), this, kTag); },
+        ButtonVariant::primary, ButtonSize::large, column);
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("inventory_2"));
+    saveButton_->setFullWidth(true);
+    saveButton_->setObjectName(InventoryFormTourKeys::save);
+    v->addWidget(saveButton_);
+    v->addSpacing(IM::sectionGap);
+
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(IM::pagePadding, IM::pagePadding, IM::pagePadding, IM::pagePadding);
+    so.maxWidth = IM::maxWidth;
+    auto* body = new CenteredScrollBody({column}, so, this);
+    scroll_ = body;
+    stack_->addWidget(body);
+    stack_->setCurrentWidget(body);
+
+    connect(quantity_, &FormTextField::textChanged, this, [this] { refreshStockLine(); });
+    connect(critical_, &FormTextField::textChanged, this, [this] { refreshStockLine(); });
+    connect(cost_, &FormTextField::textChanged, this, [this] { refreshBasis(); });
+    connect(price_, &FormTextField::textChanged, this, [this] { refreshMargin(); });
+    connect(saleLocation_, &FormTextField::textChanged, this, [this] { refreshPosCard(); });
+    built_ = true;
+    refreshPhoto();
+    rebuildCategories();
+    refreshTierPrice();
+    refreshStockLine();
+    refreshBasis();
+    setPosEnabled(posEnabled_);
+}
+
+void InventoryFormState::prefillNew() {
+    const std::vector<double> rates = SettingsService::instance().taxRates();
+    if (!rates.empty() && !salesTaxRate_) salesTaxRate_ = rates.front();
+    if (!purchaseTaxRate_) purchaseTaxRate_ = rates.empty() ? 0.0 : rates.front();
+    purchaseBasis_ = SettingsService::instance().purchaseBasis();
+    refreshBasis();
+    rebuildTaxChips();
+}
+
+void InventoryFormState::fillFrom(const InventoryItem& it) {
+    if (!baseMap_) baseMap_ = it.toMap();
+    category_ = it.category.isEmpty() ? QStringLiteral("inventory.cat_keys") : it.category;
+    subcategory_ = it.subcategory && !it.subcategory->isEmpty() ? it.subcategory : std::nullopt;
+    salesTaxRate_ = it.taxRate;
+    purchaseBasis_ = it.purchaseBasis;
+    purchaseTaxRate_ = it.purchaseTaxRate;
+    posEnabled_ = it.posEnabled;
+    imageUrl_ = it.imageUrl;
+    name_->setText(it.name);
+    sku_->setText(it.sku);
+    quantity_->setText(QString::number(it.quantity));
+    critical_->setText(QString::number(it.criticalQuantity));
+    const InvoiceSettings doc = SettingsService::instance().invoiceSettings();
+    const int decimals = SettingsService::instance().decimalPlaces();
+    cost_->setText(doc.formatNumber(shownPurchaseCost(it.purchaseBasis, decimals, it.purchaseTaxRate, it.costPrice)));
+    price_->setText(doc.formatNumber(it.price));
+    if (it.price2) tier_->setText(doc.formatNumber(*it.price2));
+    location_->setText(it.location);
+    saleLocation_->setText(it.saleLocation.value_or(QString()));
+    notes_->setText(it.notes);
+    loadedQuantity_ = it.quantity;
+    loaded_ = LoadedCost{cost_->text(), it.costPrice, it.purchaseBasis, it.purchaseTaxRate};
+    refreshStructure();
+    refreshPhoto();
+    refreshTierPrice();
+    refreshBasis();
+    rebuildTaxChips();
+    setPosEnabled(posEnabled_);
+    stack_->setCurrentWidget(scroll_);
+}
+
+QCoro::Task<void> InventoryFormState::loadItem() {
+    if (!itemId_) co_return;
+    const LifeGuard alive(this);
+    setBusy(true);
+    try {
+        auto reading = deps_.repo.getItemById(*itemId_);
+        const std::optional<InventoryItem> item = co_await std::move(reading);
+        if (!alive || closed()) co_return;
+        if (item) fillFrom(*item);
+    } catch (...) {
+        debugLog(QStringLiteral("[AddInventory] Load item error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddInventory] Stack trace: InventoryFormState::loadItem"));
+        if (alive && !closed()) showErrorToast(this, tx("common.error"));
+    }
+    if (!alive) co_return;
+    stack_->setCurrentWidget(scroll_);
+    setBusy(false);
+}
+
+void InventoryFormState::setBusy(bool on) {
+    if (busy_ == on) return;
+    busy_ = on;
+    if (saveButton_) saveButton_->setLoading(on);
+    emit busyChanged(on);
+}
+
+// ---- choices ----
+
+void InventoryFormState::refreshStructure() {
+    if (!built_) return;
+    const auto moduleOn = deps_.moduleOn;
+    structure_ = visibleInventoryStructure(deps_.repo.inventoryStructure(), category_, subcategory_.value_or(QString()),
+                                           moduleOn);
+    if (!isEdit()) {
+        if (const std::optional<QString> next = categoryForNewItem(structure_, category_)) {
+            category_ = *next;
+            subcategory_.reset();
+        }
+    }
+    rebuildCategories();
+}
+
+void InventoryFormState::rebuildCategories() {
+    if (!categoryHost_) return;
+    clearLayoutLater(categoryHost_->layout());
+    categoryChips_.clear();
+    subcategoryChips_.clear();
+    auto* wrapHost = new QWidget;
+    auto* wrap = new WrapLayout(IM::chipGap, wrapHost);
+    QStringList subs;
+    for (const InventoryCategory& c : structure_) {
+        const QString key = c.name;
+        if (key == category_) subs = c.subcategories;
+        auto* chip = new CategoryChip(key, inventoryKeyLabel(key),
+                                      inventoryCategoryLook(key) ? inventoryCategoryLook(key)->icon
+                                                                 : QStringLiteral("inventory_2"),
+                                      formCategoryColor(key), key == category_, [this, key] { chooseCategory(key); },
+                                      wrapHost);
+        wrap->addWidget(chip);
+        categoryChips_ << chip;
+    }
+    categoryHost_->layout()->addWidget(wrapHost);
+    if (!subs.isEmpty()) {
+        categoryHost_->layout()->addWidget(
+            new AppText(tx("inventory.subcategory"), AppTextStyles::bodyMediumSecondary(), 1, categoryHost_));
+        auto* subHost = new QWidget;
+        auto* subWrap = new WrapLayout(IM::chipGap, subHost);
+        for (const QString& key : subs) {
+            auto* chip = new BasisChoice(inventoryKeyLabel(key), subcategory_ == key, Spacing::sm,
+                                         [this, key] { chooseSubcategory(key); });
+            chip->setParent(subHost);
+            chip->setObjectName(QStringLiteral("inventorySubcategoryChip"));
+            chip->setProperty("key", key);
+            subWrap->addWidget(chip);
+            subcategoryChips_ << chip;
+        }
+        categoryHost_->layout()->addWidget(subHost);
+    }
+}
+
+void InventoryFormState::chooseCategory(const QString& key) {
+    category_ = key;
+    subcategory_.reset();
+    rebuildCategories();
+    refreshTierPrice();
+    refreshPhoto();
+}
+
+void InventoryFormState::chooseSubcategory(const QString& key) {
+    subcategory_ = key;
+    rebuildCategories();
+}
+
+void InventoryFormState::rebuildTaxChips() {
+    if (!taxHost_) return;
+    clearLayoutLater(taxHost_->layout());
+    taxChips_.clear();
+    std::vector<double> extra;
+    if (salesTaxRate_) extra.push_back(*salesTaxRate_);
+    const std::vector<double> rates = mergeTaxRates(taxRates_.empty() ? defaultTaxRates() : taxRates_, extra);
+    taxHost_->setVisible(!rates.empty());
+    if (rates.empty()) return;
+    taxHost_->layout()->addWidget(
+        new AppText(tx("inventory.sales_tax_rate_label"), AppTextStyles::bodyMediumSecondary(), 1, taxHost_));
+    auto* wrapHost = new QWidget;
+    auto* wrap = new WrapLayout(IM::chipGap, wrapHost);
+    for (double rate : rates) {
+        auto* chip = new BasisChoice(SettingsService::instance().formatTaxRate(rate),
+                                     salesTaxRate_ && *salesTaxRate_ == rate, Spacing::sm,
+                                     [this, rate] { chooseSalesTax(rate); });
+        chip->setParent(wrapHost);
+        chip->setObjectName(QStringLiteral("inventoryTaxChip"));
+        chip->setProperty("rate", rate);
+        wrap->addWidget(chip);
+        taxChips_ << chip;
+    }
+    taxHost_->layout()->addWidget(wrapHost);
+}
+
+void InventoryFormState::chooseSalesTax(double rate) {
+    if (salesTaxRate_ && *salesTaxRate_ == rate)
+        salesTaxRate_.reset();
+    else
+        salesTaxRate_ = rate;
+    rebuildTaxChips();
+    refreshMargin();
+}
+
+void InventoryFormState::setPosEnabled(bool on) {
+    posEnabled_ = on;
+    if (!posToggleHost_) return;
+    clearLayoutLater(posToggleHost_->layout());
+    auto* frame = new CardFrame(Palette::raised, Palette::border, Radius::card);
+    auto* h = new QHBoxLayout(frame);
+    h->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
+    h->setSpacing(Spacing::xs);
+    h->addWidget(new PosOption(tx("inventory.pos_on"), QStringLiteral("check_circle"), Palette::success, on,
+                               [this] { setPosEnabled(true); }, frame),
+                 1);
+    h->addWidget(new PosOption(tx("inventory.pos_off"), QStringLiteral("cancel"), Palette::danger, !on,
+                               [this] { setPosEnabled(false); }, frame),
+                 1);
+    posToggleHost_->layout()->addWidget(frame);
+    refreshPosCard();
+}
+
+void InventoryFormState::refreshPosCard() {
+    if (!posCard_) return;
+    posCard_->setVisible(deps_.moduleOn(QStringLiteral("pos")) || posEnabled_ ||
+                         !saleLocation_->text().trimmed().isEmpty());
+}
+
+void InventoryFormState::refreshTierPrice() {
+    if (tierBlock_) tierBlock_->setVisible(category_ == QLatin1String("inventory.cat_automotive"));
+}
+
+void InventoryFormState::refreshBasis() {
+    if (basis_) basis_->setInputs({purchaseBasis_, purchaseTaxRate_, parseAmountOrZero(cost_ ? cost_->text() : "")});
+    refreshMargin();
+}
+
+void InventoryFormState::refreshStockLine() {
+    if (!stockLine_) return;
+    const FormStockLine line = formStockLine(quantity_->text(), critical_->text());
+    const StockStatusLook look = stockStatusLook(line.status);
+    stockLine_->setText(translate(look.labelKey) + line.suffix);
+    stockLine_->setStyle(AppTextStyles::bodySmall().withWeight(600).withColor((*look.color)()));
+    stockLine_->setProperty("status", int(line.status));
+}
+
+double InventoryFormState::netCost() const {
+    return inventoryNetCost(cost_->text(), purchaseBasis_, purchaseTaxRate_,
+                            isEdit() && baseMap_ ? std::optional<LoadedCost>(loaded_) : std::nullopt,
+                            SettingsService::instance().decimalPlaces());
+}
+
+void InventoryFormState::refreshMargin() {
+    if (!marginLine_ || !cost_ || !price_) return;
+    const bool inclusive = SettingsService::instance().taxMode() == QLatin1String("inclusive");
+    const FormMarginLine line = formMarginLine(cost_->text(), netCost(), price_->text(), salesTaxRate_, inclusive);
+    marginLine_->setVisible(line.kind != FormMarginLine::hidden);
+    if (line.kind == FormMarginLine::noCost) {
+        marginLine_->setText(tx("inventory.margin_no_cost"));
+        marginLine_->setStyle(AppTextStyles::bodySmall().withColor(Palette::warning()));
+        return;
+    }
+    if (line.kind != FormMarginLine::margin) return;
+    const InvoiceSettings doc = SettingsService::instance().invoiceSettings();
+    const double m = line.value.amount;
+    const QString amount = m >= 0 ? QStringLiteral("+") + doc.formatMoney(m) : doc.formatMoney(m);
+    marginLine_->setText(tx("inventory.margin_label") + amount + QStringLiteral(" (") +
+                         wholePercentText(line.value.percent) + ')');
+    marginLine_->setStyle(
+        AppTextStyles::bodySmall().withWeight(700).withColor(m >= 0 ? Palette::success() : Palette::danger()));
+}
+
+// ---- photo ----
+
+bool InventoryFormState::hasPhoto() const { return pickedPhoto_ || !imageUrl_.value_or(QString()).isEmpty(); }
+
+void InventoryFormState::setPickedPhoto(QByteArray bytes) {
+    pickedPhoto_ = std::move(bytes);
+    refreshPhoto();
+}
+
+void InventoryFormState::refreshPhoto() {
+    if (!photoHost_) return;
+    clearLayoutLater(photoHost_->layout());
+    const QColor color = formCategoryColor(category_);
+    const bool has = hasPhoto();
+    const int side = has ? IM::photoLarge : IM::photoSmall;
+    auto* holder = new QWidget;
+    holder->setFixedSize(side + IM::photoRemoveSide / 2, side + IM::photoRemoveSide / 2);
+    auto* frame = new CardFrame(fixedRole(withAlpha(color, IM::photoFill)), fixedRole(Qt::transparent),
+                                IM::photoRadius, holder);
+    frame->setObjectName(QStringLiteral("inventoryFormPhoto"));
+    frame->setGeometry(0, IM::photoRemoveSide / 2, side, side);
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(IM::photoShadowBlur);
+    shadow->setOffset(0, IM::photoShadowOffset);
+    shadow->setColor(withAlpha(color, IM::photoShadow));
+    frame->setGraphicsEffect(shadow);
+    if (has) {
+        auto* clip = frame->addClippedBody();
+        auto* tile = new AttachmentTile(pickedPhoto_ ? QString() : imageUrl_.value_or(QString()), clip);
+        if (pickedPhoto_) tile->setImageBytes(*pickedPhoto_);
+        tile->setFit(AttachmentFit::contain);
+        if (isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) tile->setObjectName(stockPhotoHeroTag(*itemId_));
+        vcolumn(clip)->addWidget(tile);
+    } else {
+        vcolumn(frame)->addWidget(
+            new IconView(inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon
+                                                          : QStringLiteral("inventory_2"),
+                         IM::photoIcon, fixedRole(color), frame),
+            0, Qt::AlignCenter);
+    }
+    auto* tap = new TappableSurface(
+        new QWidget,
+        [this, has] {
+            if (has)
+                viewPhoto();
+            else
+                detach(pickPhoto(), this, kTag);
+        },
+        {}, IM::photoRadius, holder);
+    tap->setGeometry(frame->geometry());
+    if (has) {
+        auto* remove = new IconButtonBox(QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger,
+                                         IM::photoRemoveSide / 2.0, (IM::photoRemoveSide - IconSize::sm) / 2,
+                                         [this] { removePhoto(); }, holder);
+        remove->setObjectName(QStringLiteral("inventoryFormPhotoRemove"));
+        remove->setFixedSize(IM::photoRemoveSide, IM::photoRemoveSide);
+        remove->move(side - IM::photoRemoveSide / 2, 0);
+    }
+    photoBox_ = frame;
+    photoHost_->layout()->addWidget(holder);
+}
+
+void InventoryFormState::viewPhoto() {
+    if (pickedPhoto_)
+        showPhotoViewer(this, QString(), *pickedPhoto_, QStringLiteral("inventory_photo"));
+    else if (!imageUrl_.value_or(QString()).isEmpty())
+        showPhotoViewer(this, *imageUrl_, std::nullopt, QStringLiteral("inventory_photo"));
+}
+
+void InventoryFormState::removePhoto() {
+    pickedPhoto_.reset();
+    imageUrl_.reset();
+    refreshPhoto();
+}
+
+QCoro::Task<void> InventoryFormState::pickPhoto() {
+    if (busy_) co_return;
+    const LifeGuard alive(this);
+    try {
+        auto picking = FilePicker::instance().pickImages(false, std::nullopt);
+        const QList<PickedFile> picked = co_await std::move(picking);
+        if (!alive || closed() || picked.isEmpty()) co_return;
+        const PickedFile& file = picked.front();
+        if (inventoryPhotoTooLarge(std::max<qint64>(file.size, file.bytes.size()))) {
+            showErrorToast(this, tx("inventory.image_too_large"));
+            co_return;
+        }
+        std::optional<QByteArray> bytes = file.bytes;
+        if (deps_.offerCutout) {
+            auto offering = deps_.offerCutout(this, file.bytes);
+            bytes = co_await std::move(offering);
+        }
+        if (!alive || closed() || !bytes) co_return;
+        auto compressing = PhotoCompressor::compressWithProgress(this, {*bytes}, 1200, 85);
+        const PhotoCompression out = co_await std::move(compressing);
+        if (!alive || closed()) co_return;
+        if (out.images.isEmpty()) {
+            showErrorToast(this, tx("inventory.compressed_too_large"));
+            co_return;
+        }
+        setPickedPhoto(out.images.front());
+        showSuccessToast(this, tx("inventory.image_added"));
+    } catch (...) {
+        debugLog(QStringLiteral("[AddInventory] photo: ") + errorText(std::current_exception()));
+        if (alive && !closed()) showErrorToast(this, tx("errors.unknown_error"));
+    }
+}
+
+// ---- save ----
+
+InventoryFormValues InventoryFormState::values() const {
+    InventoryFormValues v;
+    v.name = name_->text();
+    v.sku = sku_->text();
+    v.quantityText = quantity_->text();
+    v.criticalText = critical_->text();
+    v.costText = cost_->text();
+    v.priceText = price_->text();
+    v.tierPriceText = tier_->text();
+    v.location = location_->text();
+    v.saleLocation = saleLocation_->text();
+    v.notes = notes_->text();
+    v.category = category_;
+    v.subcategory = subcategory_;
+    v.salesTaxRate = salesTaxRate_;
+    v.purchaseBasis = purchaseBasis_;
+    v.purchaseTaxRate = purchaseTaxRate_;
+    v.posEnabled = posEnabled_;
+    v.imageUrl = imageUrl_.value_or(QString()).isEmpty() ? std::nullopt : imageUrl_;
+    v.pickedPhoto = pickedPhoto_;
+    return v;
+}
+
+std::optional<InventoryEditContext> InventoryFormState::editContext() const {
+    if (!itemId_) return std::nullopt;
+    return InventoryEditContext{*itemId_, baseMap_, loadedQuantity_, loaded_};
+}
+
+bool InventoryFormState::validate() {
+    bool ok = true;
+    for (FormTextField* f : {name_, quantity_, critical_})
+        if (f->validate()) ok = false;
+    return ok;
+}
+
+QCoro::Task<bool> InventoryFormState::askEmptyCost() {
+    ConfirmOptions o;
+    o.dismissible = false;
+    o.showCancel = true;
+    o.confirmLabel = tx("inventory.cost_empty_save");
+    o.cancelLabel = tx("inventory.cost_empty_enter");
+    auto asking = showConfirmSheet(this, tx("inventory.cost_empty_body"), tx("inventory.cost_empty_title"), o);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer == true;
+}
+
+QCoro::Task<void> InventoryFormState::save() {
+    if (saving_ || !built_) co_return;
+    const LifeGuard alive(this);
+    nameInvalid_ = quantityInvalid_ = false;
+    if (!validate()) {
+        QTimer::singleShot(0, this, [this] {
+            scrollFormTo(scroll_, nameInvalid_ ? name_ : quantityInvalid_ ? quantity_ : nullptr);
+        });
+        co_return;
+    }
+    saving_ = true;
+    InventorySaveHooks hooks;
+    hooks.confirmEmptyCost = [this]() -> QCoro::Task<bool> {
+        if (closed()) co_return false;
+        setBusy(false);
+        auto asking = askEmptyCost();
+        const bool zero = co_await std::move(asking);
+        setBusy(true);
+        co_return zero;
+    };
+    setBusy(true);
+    const bool hadNewPhoto = pickedPhoto_.has_value();
+    auto saving = saveInventoryItem(deps_.repo, values(), editContext(), hooks);
+    const InventorySaveResult result = co_await std::move(saving);
+    if (!alive) co_return;
+    saving_ = false;
+    setBusy(false);
+    if (closed()) co_return;
+    switch (result.outcome) {
+    case InventorySaveResult::enterCost:
+        scrollFormTo(scroll_, cost_);
+        if (cost_->input()) cost_->input()->setFocus();
+        co_return;
+    case InventorySaveResult::noUser:
+    case InventorySaveResult::failed:
+        showErrorToast(this, tx("common.error"));
+        co_return;
+    case InventorySaveResult::fileStorage:
+        showErrorToast(this, tx("sync.stuck_file_title"));
+        co_return;
+    case InventorySaveResult::duplicate: {
+        auto blocking = showDuplicateItemBlock(result.duplicateName, result.duplicateId);
+        co_await std::move(blocking);
+        co_return;
+    }
+    case InventorySaveResult::saved:
+        break;
+    }
+    if (isEdit() && hadNewPhoto) {
+        savedWithNewPhoto_ = true;
+        imageUrl_ = result.imageUrl;
+    }
+    showSuccessToast(this, tx(isEdit() ? "inventory.update_success" : "inventory.add_success"));
+    lifecycle_->startTimer(std::chrono::milliseconds(IM::closeAfterSaveMs), [this] { closeForm(); });
+}
+
+QCoro::Task<void> InventoryFormState::showDuplicateItemBlock(QString name, QString id) {
+    const LifeGuard alive(this);
+    auto builder = [name](BottomSheet& sheet) -> QWidget* {
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("inventoryDuplicateSheet"));
+        body->setMaximumWidth(IM::duplicateSheetWidth);
+        auto* v = vcolumn(body, Spacing::md,
+                          QMargins(Layout::sheetSidePadding, Spacing::sm, Layout::sheetSidePadding, Spacing::xl));
+        v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
+        v->addWidget(new AppText(tx("inbound.duplicate_item_title"), AppTextStyles::titleMedium(), 0, body));
+        v->addWidget(
+            new AppText(tx("inventory.duplicate_block_message"), AppTextStyles::bodyMediumSecondary(), 0, body));
+        v->addWidget(new AppText(name, AppTextStyles::bodyMediumStrong(), 2, body));
+        QPointer<BottomSheet> s(&sheet);
+        DialogActionOptions o;
+        o.variant = ButtonVariant::primary;
+        o.secondaryLabel = tx("common.close");
+        o.onSecondary = [s] {
+            if (s) s->close(QVariant(false));
+        };
+        v->addWidget(dialogActionButtons(
+            tx("inventory.duplicate_block_go"),
+            [s] {
+                if (s) s->close(QVariant(true));
+            },
+            o, body));
+        return body;
+    };
+    auto showing = showAppBottomSheet(builder, this);
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (!alive || closed() || !answer || !answer->toBool()) co_return;
+    const std::function<void(const QString&)> go = deps_.go;
+    closeForm();
+    if (go) go(QStringLiteral("/inventory/") + id);
+}
+
+void InventoryFormState::closeForm() {
+    if (deps_.close) deps_.close();
+}
+
+// ---- AddInventoryScreen ----
+
+AddInventoryScreen::AddInventoryScreen(std::optional<QString> itemId, std::optional<InventoryItem> item,
+                                       InventoryFormDeps deps, AppRouter* router, QWidget* parent)
+    : AppScaffold(tx(itemId ? "inventory.edit_item" : "inventory.add_item"), nullptr, parent) {
+    setObjectName(QStringLiteral("addInventoryScreen"));
+    if (!deps.close && router) {
+        QPointer<AppRouter> r(router);
+        QPointer<AddInventoryScreen> self(this);
+        deps.close = [r, self] {
+            if (r && self && r->currentPage() == self && r->canPop()) r->popWithoutValue();
+        };
+    }
+    form_ = new InventoryFormState(std::move(itemId), std::move(item), std::move(deps), router, this);
+    auto* photo = new IconButtonBox(QStringLiteral("add_photo_alternate"), IconSize::lg, Palette::primary,
+                                    ColorRole{"inventoryPhotoAction", Qt::transparent, Qt::transparent}, Radius::sm,
+                                    Spacing::sm, [this] { detach(form_->pickPhoto(), form_, kTag); });
+    photo->setObjectName(InventoryFormTourKeys::photo);
+    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, kTag); });
+    setActions({photo, saveAction_});
+    connect(form_, &InventoryFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
+    auto* box = new QVBoxLayout(body());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(form_);
+}
+
+QCoro::Task<void> AddInventoryScreen::open(AppRouter& router, std::optional<QString> itemId,
+                                           std::optional<InventoryItem> item, std::function<void(const QString&)> go,
+                                           InventoryRepo repo) {
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([itemId, item, go, repo](AppRouter& r) -> QWidget* {
+            InventoryFormDeps deps;
+            deps.repo = repo;
+            deps.go = go;
+            return new AddInventoryScreen(itemId, item, deps, &r);
+        }));
+    co_await std::move(pushed);
+}
+
+}  // namespace qw

@@ -1,0 +1,133 @@
+#pragma once
+// One stock item on a page: photo, name and category, the stock with its status and the step
+// buttons, cost, price, tax and margin, the details and notes, the shelf label, the history and
+// the delete. It follows the local row: edits, stock changes and synced rows redraw it.
+#include "features/inventory/inventory_item.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/todos/todo_repo.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class DetailRecordGuard;
+class LinkedTasksBanner;
+class RecentHistorySection;
+class StockDialogs;
+template <class T> class DetailRecordWatch;
+
+struct InventoryDetailsDeps {
+    InventoryRepo repo = InventoryRepo::instance();
+    TodoRepo todos = TodoRepo::instance();
+    AppRouter* router = nullptr;
+    // Goes to a location of the shell (a task, a job, an inbound order).
+    std::function<void(const QString& location)> go;
+    // Leaves the page when nothing lies under it.
+    std::function<void()> leave;
+    // Pushes the item form for the shown item and completes when it closes.
+    std::function<QCoro::Task<void>(QString itemId, std::optional<InventoryItem> item)> edit;
+    // The shelf label flow; the label printing of the app when unset.
+    std::function<QCoro::Task<void>(QWidget* screen, QString location, QString name, QString sku)> printLabel;
+};
+
+class InventoryDetailsScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    InventoryDetailsScreen(QString itemId, std::optional<InventoryItem> item, InventoryDetailsDeps deps,
+                           QWidget* parent = nullptr);
+    ~InventoryDetailsScreen() override;
+
+    const QString& itemId() const { return itemId_; }
+    const std::optional<InventoryItem>& item() const { return item_; }
+    bool loaded() const { return loaded_; }
+
+    QCoro::Task<void> openStockDialog(int direction);
+    QCoro::Task<void> openEdit();
+    QCoro::Task<void> printLabel();
+    QCoro::Task<void> confirmDelete();
+    void copySku();
+    void openPhoto();
+    StockDialogs& stockDialogs() const { return *stock_; }
+
+    // What the page shows now (null when absent).
+    AppButton* editButton() const { return edit_; }
+    AppText* notFoundText() const { return notFound_; }
+    AppText* statusText() const { return status_; }
+    AppText* quantityText() const { return quantity_; }
+    QWidget* costCard() const { return costCard_; }
+    QWidget* priceCard() const { return priceCard_; }
+    AppText* priceText() const { return priceText_; }
+    AppText* taxText() const { return taxText_; }
+    AppText* marginText() const { return marginText_; }
+    QWidget* photoBox() const { return photo_; }
+    QWidget* skuRow() const { return skuRow_; }
+    QWidget* saleLocationRow() const { return saleRow_; }
+    QWidget* notesCard() const { return notesCard_; }
+    AppText* categoryText() const { return category_; }
+    QWidget* minusButton() const { return minus_; }
+    QWidget* plusButton() const { return plus_; }
+    AppButton* labelButton() const { return label_; }
+    AppButton* deleteButton() const { return delete_; }
+    RecentHistorySection* history() const { return history_; }
+    DetailRecordGuard* recordGuard() const { return guard_; }
+
+private:
+    void showPage();
+    void buildContent();
+    void rebuildCards();
+    QWidget* buildHeaderCard(const InventoryItem& item);
+    QWidget* buildStockCard(const InventoryItem& item);
+    QWidget* buildDetailsCard(const InventoryItem& item);
+    void closePage();
+
+    QString itemId_;
+    InventoryDetailsDeps deps_;
+    std::optional<InventoryItem> item_;
+    bool loaded_ = false;
+    bool closed_ = false;
+
+    DetailRecordGuard* guard_;
+    std::unique_ptr<DetailRecordWatch<InventoryItem>> watch_;
+    std::unique_ptr<StockDialogs> stock_;
+    ListStream<HistoryEntry> historyStream_;
+
+    QStackedLayout* stack_;
+    QWidget* spinnerPage_;
+    QWidget* notFoundPage_;
+    AppText* notFound_ = nullptr;
+    QWidget* contentPage_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QPointer<QWidget> cards_;
+    AppButton* edit_ = nullptr;
+    AppText* status_ = nullptr;
+    AppText* quantity_ = nullptr;
+    QWidget* costCard_ = nullptr;
+    QWidget* priceCard_ = nullptr;
+    AppText* priceText_ = nullptr;
+    AppText* taxText_ = nullptr;
+    AppText* marginText_ = nullptr;
+    QWidget* photo_ = nullptr;
+    QWidget* skuRow_ = nullptr;
+    QWidget* saleRow_ = nullptr;
+    QWidget* notesCard_ = nullptr;
+    AppText* category_ = nullptr;
+    QWidget* minus_ = nullptr;
+    QWidget* plus_ = nullptr;
+    AppButton* label_ = nullptr;
+    AppButton* delete_ = nullptr;
+    RecentHistorySection* history_ = nullptr;
+    LinkedTasksBanner* banner_ = nullptr;
+};
+
+}  // namespace qw

@@ -1,0 +1,308 @@
+// The stock item form over the real tables and the in-process stand-in, as a user: an item
+// added offline with a photo (the URL arrives after reconnecting), a typed quantity applied
+// against the stock at opening while another sale took units, a notes-only edit, a replaced
+// photo leaving storage, the duplicate block, the checks and the live lines.
+#include "features/inventory/add_inventory_screen.h"
+#include "inventory_ui_fixture.h"
+#include "platform/file_picker.h"
+#include "sync/file_upload_service.h"
+#include "ui/app_button.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/photos/photo_compressor.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+using test::en;
+using test::shownToast;
+
+const QString kBucket = QStringLiteral("inventory-images");
+
+class GivenPhoto : public FilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override {
+        if (bytes.isEmpty()) co_return {};
+        co_return QList<PickedFile>{PickedFile{"p.png", "/tmp/p.png", size ? size : bytes.size(), bytes}};
+    }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return {}; }
+    QByteArray bytes;
+    qint64 size = 0;
+};
+
+QByteArray png(char fill) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, fill); }
+
+class InventoryFormTest : public test::InventoryUiTest {
+protected:
+    void SetUp() override {
+        InventoryUiTest::SetUp();
+        FilePicker::setInstance(&picker);
+        // The photos go through as picked: the compression has its own tests.
+        PhotoCompressor::compressAllOperation = [](QList<QByteArray> photos, PhotoCompressor::Progress,
+                                                   PhotoCompressor::Skip, int maxWidth,
+                                                   int quality) -> QCoro::Task<QList<QByteArray>> {
+            EXPECT_EQ(maxWidth, 1200);
+            EXPECT_EQ(quality, 85);
+            co_return photos;
+        };
+    }
+    void TearDown() override {
+        PhotoCompressor::compressAllOperation = &PhotoCompressor::compressAll;
+        FilePicker::setInstance(nullptr);
+        InventoryUiTest::TearDown();
+    }
+    InventoryFormState* openForm(std::optional<QString> id = std::nullopt) {
+        InventoryFormDeps deps;
+        deps.repo = repo();
+        deps.close = [this] { ++closed; };
+        deps.go = [this](const QString& l) { went << l; };
+        deps.moduleOn = [this](const QString& m) { return !modulesOff.contains(m); };
+        deps.tour.isTourActive = [](const QString&) { return false; };
+        auto* form = new InventoryFormState(std::move(id), std::nullopt, deps);
+        layout->addWidget(form);
+        form->show();
+        settle();
+        EXPECT_TRUE(waitUntil([&] { return !form->busy(); }));
+        settle();
+        return form;
+    }
+    void type(FormTextField* f, const QString& text) { f->input() ? f->input()->setText(text) : f->setText(text); }
+    void saveAndClose(InventoryFormState* form) {
+        const int before = closed;
+        auto saving = test::track(form->save());
+        ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+        ASSERT_TRUE(waitUntil([&] { return closed > before; }, 3000)) << shownToast().value_or("no toast").toStdString();
+    }
+    QString objectOf(const QString& url) {
+        return inventoryImageObjectPath(url, userId).value_or(QStringLiteral("<none>"));
+    }
+    qint64 historyCount(const QString& id, const QString& type) {
+        return query("SELECT COUNT(*) FROM inventory_history WHERE item_id = ? AND type = ?", {id, type})
+            .at(0, 0)
+            .toInteger();
+    }
+
+    GivenPhoto picker;
+    int closed = 0;
+    QStringList went;
+    QStringList modulesOff;
+};
+
+TEST_F(InventoryFormTest, AnItemsRoundFromAnOfflinePhotoToAReplacedOne) {
+    // Added offline with a photo: the row holds the local copy, its upload knows the item.
+    state = ConnectivityState::offline;
+    InventoryFormState* form = openForm();
+    type(form->nameField(), "  Euro   cylinder  ");
+    type(form->skuField(), " CYL-30 ");
+    type(form->quantityField(), "10");
+    type(form->costField(), "10");
+    type(form->priceField(), "25");
+    picker.bytes = png('a');
+    await(form->pickPhoto());
+    EXPECT_EQ(shownToast(), en("inventory.image_added"));
+    EXPECT_TRUE(form->hasPhoto());
+    saveAndClose(form);
+    EXPECT_EQ(shownToast(), en("inventory.add_success"));
+    const QString id = firstCell("SELECT id FROM inventory WHERE name = 'Euro   cylinder'");
+    ASSERT_NE(id, "<none>") << "trimmed, inner spaces kept";
+    EXPECT_EQ(stored(id)->searchName, "euro_cylinder");
+    EXPECT_EQ(stored(id)->sku, "CYL-30");
+    const QString local = stored(id)->imageUrl.value_or("");
+    ASSERT_TRUE(local.startsWith('/')) << local.toStdString();
+    EXPECT_EQ(firstCell("SELECT parent_id FROM file_upload_queue"), id);
+    EXPECT_EQ(historyTypes(id), QStringList{"initial"});
+    delete form;
+
+    // Back online: the upload runs and the row holds the URL.
+    state = ConnectivityState::online;
+    await(FileUploadService::instance().drainQueue());
+    drain();
+    const QString firstUrl = stored(id)->imageUrl.value_or("");
+    ASSERT_TRUE(firstUrl.startsWith("http")) << firstUrl.toStdString();
+    EXPECT_TRUE(objectExists(kBucket, objectOf(firstUrl)));
+    ASSERT_TRUE(serverRow("inventory", id));
+    EXPECT_EQ(serverText(*serverRow("inventory", id), "image_url"), firstUrl);
+
+    // The form opens at 10; meanwhile a sale elsewhere takes 3 (7 stored). Typing 12 adds the
+    // 2 the user meant: 9.
+    form = openForm(id);
+    EXPECT_EQ(form->quantityField()->text(), "10");
+    await(repo().deductStock(10, id, 3));
+    type(form->quantityField(), "12");
+    saveAndClose(form);
+    EXPECT_EQ(stored(id)->quantity, 9);
+    EXPECT_EQ(shownToast(), en("inventory.update_success"));
+    EXPECT_EQ(historyCount(id, "edit"), 0) << "the quantity is a movement, not an edit";
+    delete form;
+
+    // Only the notes: one edit entry naming them, no movement, the cost as it was.
+    const qint64 movements = historyCount(id, "add") + historyCount(id, "remove");
+    form = openForm(id);
+    type(form->notesField(), "Fits most doors");
+    saveAndClose(form);
+    EXPECT_EQ(historyCount(id, "edit"), 1);
+    EXPECT_EQ(historyCount(id, "add") + historyCount(id, "remove"), movements);
+    const QString note = firstCell("SELECT note FROM inventory_history WHERE item_id = ? AND type = 'edit'", {id});
+    EXPECT_EQ(Json::parse(note.toStdString())["namedArgs"]["fields"], "inventory.field_notes");
+    EXPECT_EQ(stored(id)->notes, "Fits most doors");
+    EXPECT_EQ(stored(id)->quantity, 9);
+    delete form;
+
+    // A new photo replaces the old: the old object leaves storage, the entry says replaced.
+    form = openForm(id);
+    picker.bytes = png('b');
+    await(form->pickPhoto());
+    saveAndClose(form);
+    const QString secondUrl = stored(id)->imageUrl.value_or("");
+    ASSERT_TRUE(secondUrl.startsWith("http")) << secondUrl.toStdString();
+    EXPECT_NE(secondUrl, firstUrl);
+    EXPECT_TRUE(objectExists(kBucket, objectOf(secondUrl)));
+    EXPECT_FALSE(objectExists(kBucket, objectOf(firstUrl)));
+    EXPECT_EQ(firstCell("SELECT note FROM inventory_history WHERE item_id = ? AND type = 'photo_added'", {id}),
+              "inventory.history_type_photo_changed");
+    delete form;
+
+    // Removing it records the removal.
+    form = openForm(id);
+    form->removePhoto();
+    saveAndClose(form);
+    EXPECT_FALSE(stored(id)->imageUrl.has_value());
+    EXPECT_EQ(historyCount(id, "photo_removed"), 1);
+    EXPECT_FALSE(objectExists(kBucket, objectOf(secondUrl)));
+}
+
+TEST_F(InventoryFormTest, QuantityEditsNeverGoBelowZeroAndAGrossCostStaysExact) {
+    // 10 net shows as 12.00 gross at 20 %; left untouched the stored net cost is kept.
+    const QString id = addItem({{"quantity", 5},
+                                {"cost_price", 10.0},
+                                {"purchase_basis", "gross"},
+                                {"purchase_tax_rate", 20.0},
+                                {"category", "inventory.cat_tools"},
+                                {"price_2", 9.0}});
+    InventoryFormState* form = openForm(id);
+    EXPECT_EQ(form->costField()->text(), SettingsService::instance().invoiceSettings().formatNumber(12));
+    EXPECT_DOUBLE_EQ(form->netCost(), 10);
+    EXPECT_FALSE(form->tierPriceField()->isVisibleTo(form)) << "no second price outside automotive";
+    // The stock fell to 2 elsewhere; the user types 0 from 5: only the 2 there are leave.
+    await(repo().deductStock(5, id, 3));
+    type(form->quantityField(), "0");
+    saveAndClose(form);
+    EXPECT_EQ(stored(id)->quantity, 0);
+    EXPECT_DOUBLE_EQ(stored(id)->costPrice, 10);
+    EXPECT_EQ(stored(id)->price2, std::nullopt) << "a tier price outside automotive is not kept";
+    delete form;
+
+    // Raising the quantity with a new cost restocks at the new net cost: the average follows.
+    form = openForm(id);
+    type(form->quantityField(), "4");
+    type(form->costField(), "24");
+    EXPECT_DOUBLE_EQ(form->netCost(), 20);
+    saveAndClose(form);
+    EXPECT_EQ(stored(id)->quantity, 4);
+    EXPECT_DOUBLE_EQ(stored(id)->costPrice, 20);
+    EXPECT_DOUBLE_EQ(query("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id})
+                         .at(0, 0)
+                         .toReal(),
+                     20);
+}
+
+TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
+    const QString existing = addItem({{"name", "Padlock 40"}, {"sku", "PAD-40"}});
+    InventoryFormState* form = openForm();
+    // Nothing typed: the name's error, nothing written.
+    auto saving = test::track(form->save());
+    ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+    settle();
+    EXPECT_TRUE(form->nameField()->hasError());
+    EXPECT_TRUE(form->quantityField()->hasError());
+    EXPECT_EQ(closed, 0);
+
+    // The live lines.
+    const struct {
+        const char* quantity;
+        const char* critical;
+        QString stock;
+    } lines[] = {
+        {"0", "5", en("inventory.out_of_stock")},
+        {"3", "5", en("inventory.low_stock") + " (3 / 5)"},
+        {"6", "5", en("inventory.in_stock")},
+    };
+    for (const auto& l : lines) {
+        type(form->quantityField(), l.quantity);
+        type(form->criticalField(), l.critical);
+        EXPECT_EQ(form->stockLine()->text(), l.stock) << l.quantity;
+    }
+    type(form->costField(), "");
+    type(form->priceField(), "10");
+    EXPECT_EQ(form->marginLine()->text(), en("inventory.margin_no_cost"));
+    form->chooseSalesTax(20);
+    type(form->costField(), "60");
+    type(form->priceField(), "100");
+    EXPECT_EQ(form->marginLine()->text(), en("inventory.margin_label") + "+" +
+                                              SettingsService::instance().invoiceSettings().formatMoney(100 / 1.2 - 60) +
+                                              " (" + SettingsService::instance().formatPercent("28") + ")");
+    form->chooseSalesTax(20);
+    EXPECT_EQ(form->salesTaxRate(), std::nullopt) << "tapping the chosen rate clears it";
+
+    // Automotive shows the second price; a category change clears the subcategory.
+    form->chooseCategory("inventory.cat_automotive");
+    EXPECT_TRUE(form->tierPriceField()->isVisibleTo(form));
+    ASSERT_FALSE(form->subcategoryChips().isEmpty());
+    form->chooseSubcategory("inventory.subcat_remotes");
+    form->chooseCategory("inventory.cat_keys");
+    EXPECT_EQ(form->subcategory(), std::nullopt);
+    EXPECT_FALSE(form->tierPriceField()->isVisibleTo(form));
+
+    // A SKU differing only in case is a duplicate: the block, and "open it" goes there.
+    type(form->nameField(), "Another padlock");
+    type(form->skuField(), "pad-40");
+    auto blocked = test::track(form->save());
+    settle(20);
+    BottomSheet* s = sheet();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->findChild<QWidget*>("inventoryDuplicateSheet"));
+    confirmSheet();
+    ASSERT_TRUE(waitUntil([&] { return blocked->done; }));
+    EXPECT_EQ(went, QStringList{"/inventory/" + existing});
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM inventory"), "1");
+
+    // A photo above 60 MiB is refused before anything is decoded.
+    picker.bytes = png('c');
+    picker.size = 62'914'561;
+    await(form->pickPhoto());
+    EXPECT_EQ(shownToast(), en("inventory.image_too_large"));
+    EXPECT_FALSE(form->hasPhoto());
+    picker.size = 62'914'560;
+    await(form->pickPhoto());
+    EXPECT_TRUE(form->hasPhoto());
+}
+
+TEST_F(InventoryFormTest, AnEmptyCostIsAskedAbout) {
+    InventoryFormState* form = openForm();
+    type(form->nameField(), "Key blank");
+    type(form->quantityField(), "3");
+    // "Enter cost": nothing written, the form stays.
+    auto first = test::track(form->save());
+    settle(20);
+    ASSERT_TRUE(sheet());
+    test::mouseClick(sheet()->findChild<QWidget*>("secondaryAction"));
+    clock->advance(400);
+    ASSERT_TRUE(waitUntil([&] { return first->done; }));
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM inventory"), "0");
+    EXPECT_EQ(closed, 0);
+    // "Save with 0".
+    auto second = test::track(form->save());
+    settle(20);
+    confirmSheet();
+    ASSERT_TRUE(waitUntil([&] { return second->done; }));
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+    EXPECT_EQ(query("SELECT cost_price FROM inventory").at(0, 0).toReal(), 0);
+}
+
+}  // namespace
+}  // namespace qw
