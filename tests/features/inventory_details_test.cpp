@@ -64,10 +64,26 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
     } cases[] = {
         {"out of stock, bare",
          {{"quantity", 0}, {"critical_quantity", 0}},
-         "inventory.out_of_stock", false, false, std::nullopt, std::nullopt, std::nullopt, false, false, false},
+         "inventory.out_of_stock",
+         false,
+         false,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         false,
+         false,
+         false},
         {"low at the threshold, price only",
          {{"quantity", 5}, {"price", 10.0}, {"price_2", 10.0}, {"sku", "CYL-1"}, {"sale_location", ""}},
-         "inventory.low_stock", false, true, money(10), std::nullopt, std::nullopt, true, false, false},
+         "inventory.low_stock",
+         false,
+         true,
+         money(10),
+         std::nullopt,
+         std::nullopt,
+         true,
+         false,
+         false},
         {"in stock with everything",
          {{"quantity", 6},
           {"price", 120.0},
@@ -76,12 +92,26 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
           {"tax_rate", 20.0},
           {"notes", "fits most doors"},
           {"sale_location", "Counter"}},
-         "inventory.in_stock", true, true, money(100) + "-" + money(120), SettingsService::instance().formatTaxRate(20),
-         money(20) + " (" + SettingsService::instance().formatPercent("20") + ")", false, true, true},
+         "inventory.in_stock",
+         true,
+         true,
+         money(100) + "-" + money(120),
+         SettingsService::instance().formatTaxRate(20),
+         money(20) + " (" + SettingsService::instance().formatPercent("20") + ")",
+         false,
+         true,
+         true},
         {"negative stock, rate 0",
          {{"quantity", -2}, {"price", 10.0}, {"cost_price", 12.0}, {"tax_rate", 0.0}},
-         "inventory.low_stock", true, true, money(10), SettingsService::instance().formatTaxRate(0),
-         money(-2) + " (" + SettingsService::instance().formatPercent("-20") + ")", false, false, false},
+         "inventory.low_stock",
+         true,
+         true,
+         money(10),
+         SettingsService::instance().formatTaxRate(0),
+         money(-2) + " (" + SettingsService::instance().formatPercent("-20") + ")",
+         false,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +120,9 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
         EXPECT_EQ(s->statusText()->text(), en(c.status));
         EXPECT_EQ(s->costCard() != nullptr, c.costCard);
         EXPECT_EQ(s->priceCard() != nullptr, c.priceCard);
-        if (c.price) EXPECT_EQ(s->priceText()->text(), *c.price);
+        if (c.price) {
+            EXPECT_EQ(s->priceText()->text(), *c.price);
+        }
         EXPECT_EQ(s->taxText() ? std::optional<QString>(s->taxText()->text()) : std::nullopt, c.tax);
         EXPECT_EQ(s->marginText() ? std::optional<QString>(s->marginText()->text()) : std::nullopt, c.margin);
         EXPECT_EQ(s->skuRow() != nullptr, c.sku);
@@ -119,8 +151,8 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
 
 TEST_F(InventoryDetailsTest, TheStockSheetsAddAtAGrossCostAndRemove) {
     // 10 net at 20 % purchase tax is shown as 12 gross; 3 units typed at 12 are bought at 10 net.
-    const QString id = addItem({{"quantity", 5}, {"cost_price", 10.0}, {"purchase_basis", "gross"},
-                                {"purchase_tax_rate", 20.0}});
+    const QString id =
+        addItem({{"quantity", 5}, {"cost_price", 10.0}, {"purchase_basis", "gross"}, {"purchase_tax_rate", 20.0}});
     InventoryDetailsScreen* s = open(id);
     auto adding = test::track(s->openStockDialog(1));
     settle(20);
@@ -139,8 +171,9 @@ TEST_F(InventoryDetailsTest, TheStockSheetsAddAtAGrossCostAndRemove) {
     EXPECT_EQ(stored(id)->quantity, 8);
     EXPECT_DOUBLE_EQ(stored(id)->costPrice, 10);
     EXPECT_EQ(stored(id)->purchaseBasis, "gross") << "the entry's basis is its own";
-    EXPECT_EQ(query("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id}).at(0, 0).toReal(),
-              10);
+    EXPECT_EQ(
+        query("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id}).at(0, 0).toReal(),
+        10);
     ASSERT_TRUE(waitUntil([&] { return s->quantityText() && s->quantityText()->text() == "8"; }))
         << "the watch shows the new stock";
 
@@ -158,7 +191,8 @@ TEST_F(InventoryDetailsTest, TheStockSheetsAddAtAGrossCostAndRemove) {
         type("stockQuantityField", text);
         confirmSheet();
         ASSERT_TRUE(waitUntil([&] { return tooMuch->done; }));
-        EXPECT_EQ(shownToast(), en(std::string_view(text) == "7" ? "inventory.insufficient_stock" : "inventory.invalid_quantity"))
+        EXPECT_EQ(shownToast(),
+                  en(std::string_view(text) == "7" ? "inventory.insufficient_stock" : "inventory.invalid_quantity"))
             << text;
         EXPECT_EQ(stored(id)->quantity, 6);
     }
@@ -294,7 +328,8 @@ class FakeAdapter : public BleScanner {
 public:
     bool supported() const override { return true; }
     QCoro::Task<std::optional<bool>> adapterOn(std::chrono::milliseconds) override { co_return on; }
-    QCoro::Task<void> scan(std::chrono::milliseconds, QStringList, std::function<void(const BleAdvertisement&)>) override {
+    QCoro::Task<void> scan(std::chrono::milliseconds, QStringList,
+                           std::function<void(const BleAdvertisement&)>) override {
         co_return;
     }
     bool scanning() const override { return false; }
@@ -319,8 +354,8 @@ TEST_F(InventoryDetailsTest, LabelsAskOnceRememberThePrinterAndTellTheOutcome) {
     std::optional<FoundLabelPrinter> pick = FoundLabelPrinter{"dymo-1", "DYMO LW", -50, PrinterKind::dymo};
     int chosenIndex = 0;
     LabelPrintDeps deps;
-    deps.print = [&](QString device, PrinterKind kind, QString code, QString text)
-        -> QCoro::Task<std::optional<LabelPrintResult>> {
+    deps.print = [&](QString device, PrinterKind kind, QString code,
+                     QString text) -> QCoro::Task<std::optional<LabelPrintResult>> {
         if (!reachable.contains(device)) co_return std::nullopt;
         printed << Printed{device, code, text, kind};
         co_return answer;
@@ -329,8 +364,10 @@ TEST_F(InventoryDetailsTest, LabelsAskOnceRememberThePrinterAndTellTheOutcome) {
         ++picks;
         co_return pick;
     };
-    deps.chooseType = [&](QWidget*, std::vector<LabelTypeOption> options)
-        -> QCoro::Task<std::optional<LabelTypeOption>> { co_return options[size_t(chosenIndex)]; };
+    deps.chooseType = [&](QWidget*,
+                          std::vector<LabelTypeOption> options) -> QCoro::Task<std::optional<LabelTypeOption>> {
+        co_return options[size_t(chosenIndex)];
+    };
     auto* screen = new QWidget;
     layout->addWidget(screen);
     auto run = [&] {

@@ -75,7 +75,8 @@ protected:
         const int before = closed;
         auto saving = test::track(form->save());
         ASSERT_TRUE(waitUntil([&] { return saving->done; }));
-        ASSERT_TRUE(waitUntil([&] { return closed > before; }, 3000)) << shownToast().value_or("no toast").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return closed > before; }, 3000))
+            << shownToast().value_or("no toast").toStdString();
     }
     QString objectOf(const QString& url) {
         return inventoryImageObjectPath(url, userId).value_or(QStringLiteral("<none>"));
@@ -204,10 +205,9 @@ TEST_F(InventoryFormTest, QuantityEditsNeverGoBelowZeroAndAGrossCostStaysExact) 
     saveAndClose(form);
     EXPECT_EQ(stored(id)->quantity, 4);
     EXPECT_DOUBLE_EQ(stored(id)->costPrice, 20);
-    EXPECT_DOUBLE_EQ(query("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id})
-                         .at(0, 0)
-                         .toReal(),
-                     20);
+    EXPECT_DOUBLE_EQ(
+        query("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id}).at(0, 0).toReal(),
+        20);
 }
 
 TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
@@ -242,9 +242,10 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
     form->chooseSalesTax(20);
     type(form->costField(), "60");
     type(form->priceField(), "100");
-    EXPECT_EQ(form->marginLine()->text(), en("inventory.margin_label") + "+" +
-                                              SettingsService::instance().invoiceSettings().formatMoney(100 / 1.2 - 60) +
-                                              " (" + SettingsService::instance().formatPercent("28") + ")");
+    EXPECT_EQ(form->marginLine()->text(),
+              en("inventory.margin_label") + "+" +
+                  SettingsService::instance().invoiceSettings().formatMoney(100 / 1.2 - 60) + " (" +
+                  SettingsService::instance().formatPercent("28") + ")");
     form->chooseSalesTax(20);
     EXPECT_EQ(form->salesTaxRate(), std::nullopt) << "tapping the chosen rate clears it";
 

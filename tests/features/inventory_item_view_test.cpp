@@ -20,10 +20,11 @@ TEST(InventoryItemView, StockStatusByQuantityAndCriticalQuantity) {
         qint64 quantity, critical;
         StockStatus status;
     } cases[] = {
-        {0, 0, StockStatus::out}, {0, 5, StockStatus::out}, {5, 5, StockStatus::low},
+        {0, 0, StockStatus::out}, {0, 5, StockStatus::out},  {5, 5, StockStatus::low},
         {6, 5, StockStatus::in},  {-2, 5, StockStatus::low}, {1, 0, StockStatus::in},
     };
-    for (const auto& c : cases) EXPECT_EQ(stockStatusOf(c.quantity, c.critical), c.status) << c.quantity << "/" << c.critical;
+    for (const auto& c : cases)
+        EXPECT_EQ(stockStatusOf(c.quantity, c.critical), c.status) << c.quantity << "/" << c.critical;
     EXPECT_EQ(stockStatusLook(StockStatus::out).labelKey, "inventory.out_of_stock");
     EXPECT_EQ(stockStatusLook(StockStatus::low).color, &Palette::warning);
     EXPECT_EQ(stockStatusLook(StockStatus::in).icon, "check_circle");
@@ -35,7 +36,7 @@ TEST(InventoryItemView, StockStatusByQuantityAndCriticalQuantity) {
         StockStatus status;
         const char* suffix;
     } lines[] = {
-        {"0", "5", StockStatus::out, ""},      {"3", "5", StockStatus::low, " (3 / 5)"},
+        {"0", "5", StockStatus::out, ""},         {"3", "5", StockStatus::low, " (3 / 5)"},
         {"5", "5", StockStatus::low, " (5 / 5)"}, {"6", "5", StockStatus::in, ""},
         {"4", "", StockStatus::low, " (4 / 5)"},  {"abc", "5", StockStatus::out, ""},
         {"-1", "5", StockStatus::low, ""},
@@ -60,12 +61,9 @@ TEST(InventoryItemView, PricesAndMargins) {
         bool inclusive;
         double margin, percent;
     } cases[] = {
-        {"prices with tax", 120, 80, 20.0, true, 20, 20},
-        {"prices without tax", 120, 80, 20.0, false, 40, 100.0 / 3},
-        {"a rate of 0", 120, 80, 0.0, true, 40, 100.0 / 3},
-        {"no rate", 120, 80, std::nullopt, true, 40, 100.0 / 3},
-        {"a loss", 50, 80, std::nullopt, false, -30, -60},
-        {"no price", 0, 5, std::nullopt, true, -5, 0},
+        {"prices with tax", 120, 80, 20.0, true, 20, 20},   {"prices without tax", 120, 80, 20.0, false, 40, 100.0 / 3},
+        {"a rate of 0", 120, 80, 0.0, true, 40, 100.0 / 3}, {"no rate", 120, 80, std::nullopt, true, 40, 100.0 / 3},
+        {"a loss", 50, 80, std::nullopt, false, -30, -60},  {"no price", 0, 5, std::nullopt, true, -5, 0},
     };
     for (const auto& c : cases) {
         const ItemMargin m = itemMargin(c.price, c.cost, c.rate, c.inclusive);
@@ -92,7 +90,8 @@ TEST(InventoryItemView, TheFormsMarginLine) {
         {"no cost typed", "", 0, "10", std::nullopt, FormMarginLine::noCost, 0, 0},
         {"a cost of 0", "0", 0, "10", std::nullopt, FormMarginLine::margin, 10, 100},
         {"no price", "5", 5, "", std::nullopt, FormMarginLine::margin, -5, 0},
-        {"tax taken out", "60", 60, "100", 20.0, FormMarginLine::margin, 100 / 1.2 - 60, (100 / 1.2 - 60) / (100 / 1.2) * 100},
+        {"tax taken out", "60", 60, "100", 20.0, FormMarginLine::margin, 100 / 1.2 - 60,
+         (100 / 1.2 - 60) / (100 / 1.2) * 100},
     };
     for (const auto& c : cases) {
         const FormMarginLine l = formMarginLine(c.cost, c.netCost, c.price, c.rate, true);
@@ -163,7 +162,8 @@ TEST(InventoryItemView, TheFormsChecksAndThePhotoLimit) {
     const QString named = inventoryPhotoPath("u1", " Euro Cylinder ", QByteArray("\x89PNG", 4), 1700000000123);
     EXPECT_TRUE(named.startsWith("u1/inventory_img_1700000000123_0__Euro")) << named.toStdString();
     EXPECT_TRUE(named.endsWith(".png")) << named.toStdString();
-    EXPECT_EQ(inventoryPhotoPath("u1", "", QByteArray("\xFF\xD8", 2), 5).toStdString(), "u1/inventory_img_5_0__item.jpg");
+    EXPECT_EQ(inventoryPhotoPath("u1", "", QByteArray("\xFF\xD8", 2), 5).toStdString(),
+              "u1/inventory_img_5_0__item.jpg");
     EXPECT_EQ(stockPhotoHeroTag("abc"), "stok-foto-abc");
 }
 
@@ -173,8 +173,8 @@ TEST(InventoryItemView, StockBarFraction) {
         double fraction;
         bool marker;
     } cases[] = {
-        {15, 5, 1, true}, {5, 5, 1.0 / 3, true}, {0, 5, 0, true}, {30, 5, 1, true}, {-3, 5, 0, true},
-        {0, 0, 0, false}, {1, 0, 1, false},      {7, 0, 1, false},
+        {15, 5, 1, true}, {5, 5, 1.0 / 3, true}, {0, 5, 0, true},  {30, 5, 1, true},
+        {-3, 5, 0, true}, {0, 0, 0, false},      {1, 0, 1, false}, {7, 0, 1, false},
     };
     for (const auto& c : cases) {
         const StockLevel l = stockLevelOf(c.quantity, c.critical);
@@ -195,10 +195,8 @@ TEST(InventoryItemView, LabelChoicesFollowWhatTheItemHas) {
         const char* sku;
         const char* enabled;
     } cases[] = {
-        {"B2", "Cylinder", "CYL-1", "111111"},
-        {"", "Cylinder", "CYL-1", "000111"},
-        {" ", "Cylinder", "", "000011"},
-        {"B2", "", "", "111000"},
+        {"B2", "Cylinder", "CYL-1", "111111"}, {"", "Cylinder", "CYL-1", "000111"},
+        {" ", "Cylinder", "", "000011"},       {"B2", "", "", "111000"},
         {"", "", "CYL-1", "000101"},
     };
     for (const auto& c : cases)
@@ -240,10 +238,10 @@ TEST(InventoryItemView, EditNoteValuesAndTheirLinesOnScreen) {
     for (const auto& c : cases) EXPECT_EQ(formatChangeValue(c.value, c.field), c.text) << c.field;
 
     // Only the notes changed: one field, its line, read back translated on screen.
-    const Json before = {{"name", "Cylinder"}, {"notes", "old"}, {"quantity", 10}, {"cost_price", 4.0},
-                         {"updated_at", "a"}};
-    const Json changes = {{"name", "Cylinder"}, {"search_name", "cylinder"}, {"notes", "new"}, {"quantity", 12},
-                          {"cost_price", 4.0},  {"updated_at", "b"}};
+    const Json before = {
+        {"name", "Cylinder"}, {"notes", "old"}, {"quantity", 10}, {"cost_price", 4.0}, {"updated_at", "a"}};
+    const Json changes = {{"name", "Cylinder"}, {"search_name", "cylinder"}, {"notes", "new"},
+                          {"quantity", 12},     {"cost_price", 4.0},         {"updated_at", "b"}};
     const std::optional<QString> note = inventoryEditNote(before, changes, true);
     ASSERT_TRUE(note);
     EXPECT_EQ(inventoryHistoryNoteText(note),
@@ -255,9 +253,9 @@ TEST(InventoryItemView, EditNoteValuesAndTheirLinesOnScreen) {
     EXPECT_FALSE(inventoryEditNote(before, costChanged, true));
     EXPECT_TRUE(inventoryEditNote(before, costChanged, false));
     // The category and purchase basis read back in the user's words.
-    const std::optional<QString> cat = inventoryEditNote(
-        Json{{"category", "inventory.cat_keys"}, {"purchase_basis", "net"}},
-        Json{{"category", "inventory.cat_tools"}, {"purchase_basis", "gross"}}, false);
+    const std::optional<QString> cat =
+        inventoryEditNote(Json{{"category", "inventory.cat_keys"}, {"purchase_basis", "net"}},
+                          Json{{"category", "inventory.cat_tools"}, {"purchase_basis", "gross"}}, false);
     ASSERT_TRUE(cat);
     const QString shown = inventoryHistoryNoteText(cat);
     EXPECT_TRUE(shown.contains(en("inventory.cat_keys") + " → " + en("inventory.cat_tools"))) << shown.toStdString();

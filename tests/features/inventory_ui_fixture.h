@@ -2,8 +2,8 @@
 // The stock item screens offscreen over the real tables and the in-process stand-in: a window
 // with its overlay layer, the animation clock moved by hand, the settings and device
 // preferences of this test, and the inventory repository of this database and client.
-#include "core/translations.h"
 #include "backend/supabase_call.h"
+#include "core/translations.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/todos/todo_repo.h"
 #include "platform/printing/printer_service.h"
@@ -83,17 +83,19 @@ protected:
     // An item written through the repository (on the backend when online), with these columns
     // over a plain "Euro cylinder" with 10 units.
     QString addItem(Json columns = Json::object()) {
-        Json row = {{"name", "Euro cylinder"}, {"quantity", 10}, {"critical_quantity", 5}, {"price", 0.0},
-                    {"cost_price", 0.0}};
+        Json row = {
+            {"name", "Euro cylinder"}, {"quantity", 10}, {"critical_quantity", 5}, {"price", 0.0}, {"cost_price", 0.0}};
         for (auto it = columns.begin(); it != columns.end(); ++it) row[it.key()] = it.value();
         if (row["name"].is_string())
-            row["search_name"] = inventorySearchName(QString::fromStdString(row["name"].get<std::string>())).toStdString();
+            row["search_name"] =
+                inventorySearchName(QString::fromStdString(row["name"].get<std::string>())).toStdString();
         return await(repo().insertItem(row));
     }
     std::optional<InventoryItem> stored(const QString& id) { return await(repo().getItemById(id)); }
     QStringList historyTypes(const QString& id) {
         QStringList out;
-        const SqlResult r = query("SELECT type FROM inventory_history WHERE item_id = ? ORDER BY created_at, rowid", {id});
+        const SqlResult r =
+            query("SELECT type FROM inventory_history WHERE item_id = ? ORDER BY created_at, rowid", {id});
         for (int i = 0; i < r.rowCount(); ++i) out << r.at(i, 0).toText();
         return out;
     }

@@ -11,6 +11,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/inventory/inventory_category_look.h"
+#include "features/inventory/inventory_item_cards.h"
 #include "platform/file_picker.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -169,46 +170,6 @@ private:
     bool selected_;
 };
 
-// One of the two counter options: the colour when chosen, grey otherwise.
-class PosOption : public PaintedControl {
-public:
-    PosOption(QString label, QString icon, const ColorRole& color, bool selected, std::function<void()> onTap,
-              QWidget* parent)
-        : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)), color_(color), selected_(selected) {
-        setObjectName(QStringLiteral("inventoryPosOption"));
-        setProperty("selected", selected);
-        setOnTap(std::move(onTap));
-        setMinimumHeight(ControlHeight::large + Spacing::md);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        const double border = selected_ ? 1.5 : 1;
-        p.setPen(QPen(selected_ ? color_() : Palette::border(), border));
-        p.setBrush(selected_ ? withAlpha(color_(), 0.12) : Palette::surface());
-        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
-                          Radius::control);
-        const QColor ink = selected_ ? color_() : Palette::textMuted();
-        const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
-        AppIcons::paint(p, icon, icon_, ink);
-        QFont f = font();
-        f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(box.adjusted(0, Spacing::sm + IconSize::lg, 0, -Spacing::xs), Qt::AlignCenter, label_);
-    }
-
-private:
-    QString label_;
-    QString icon_;
-    ColorRole color_;
-    bool selected_;
-};
-
 // A line on a tint of its colour: the stock status and the margin.
 AppText* tintLine(QWidget* host) {
     auto* text = new AppText(QString(), AppTextStyles::bodySmall(), 0, host);
@@ -339,12 +300,12 @@ void InventoryFormState::buildForm() {
     bl->addWidget(sku_);
     QWidget* basicCard = formSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
 
-    quantity_ = field(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number,
-                      [this](const QString& t) {
-                          const std::optional<QString> e = validateItemQuantity(t);
-                          if (e) quantityInvalid_ = true;
-                          return e ? std::optional<QString>(translate(*e)) : std::nullopt;
-                      });
+    quantity_ =
+        field(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number, [this](const QString& t) {
+            const std::optional<QString> e = validateItemQuantity(t);
+            if (e) quantityInvalid_ = true;
+            return e ? std::optional<QString>(translate(*e)) : std::nullopt;
+        });
     critical_ = field(labelWithOptional(tx("inventory.critical_qty")), QStringLiteral("5"), FieldKeyboard::number,
                       translated(&validateCriticalQuantity));
     critical_->setText(QStringLiteral("5"));
@@ -572,11 +533,10 @@ void InventoryFormState::rebuildCategories() {
     for (const InventoryCategory& c : structure_) {
         const QString key = c.name;
         if (key == category_) subs = c.subcategories;
-        auto* chip = new CategoryChip(key, inventoryKeyLabel(key),
-                                      inventoryCategoryLook(key) ? inventoryCategoryLook(key)->icon
-                                                                 : QStringLiteral("inventory_2"),
-                                      formCategoryColor(key), key == category_, [this, key] { chooseCategory(key); },
-                                      wrapHost);
+        auto* chip = new CategoryChip(
+            key, inventoryKeyLabel(key),
+            inventoryCategoryLook(key) ? inventoryCategoryLook(key)->icon : QStringLiteral("inventory_2"),
+            formCategoryColor(key), key == category_, [this, key] { chooseCategory(key); }, wrapHost);
         wrap->addWidget(chip);
         categoryChips_ << chip;
     }
@@ -626,9 +586,9 @@ void InventoryFormState::rebuildTaxChips() {
     auto* wrapHost = new QWidget;
     auto* wrap = new WrapLayout(IM::chipGap, wrapHost);
     for (double rate : rates) {
-        auto* chip = new BasisChoice(SettingsService::instance().formatTaxRate(rate),
-                                     salesTaxRate_ && *salesTaxRate_ == rate, Spacing::sm,
-                                     [this, rate] { chooseSalesTax(rate); });
+        auto* chip =
+            new BasisChoice(SettingsService::instance().formatTaxRate(rate), salesTaxRate_ && *salesTaxRate_ == rate,
+                            Spacing::sm, [this, rate] { chooseSalesTax(rate); });
         chip->setParent(wrapHost);
         chip->setObjectName(QStringLiteral("inventoryTaxChip"));
         chip->setProperty("rate", rate);
@@ -651,17 +611,7 @@ void InventoryFormState::setPosEnabled(bool on) {
     posEnabled_ = on;
     if (!posToggleHost_) return;
     clearLayoutLater(posToggleHost_->layout());
-    auto* frame = new CardFrame(Palette::raised, Palette::border, Radius::card);
-    auto* h = new QHBoxLayout(frame);
-    h->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
-    h->setSpacing(Spacing::xs);
-    h->addWidget(new PosOption(tx("inventory.pos_on"), QStringLiteral("check_circle"), Palette::success, on,
-                               [this] { setPosEnabled(true); }, frame),
-                 1);
-    h->addWidget(new PosOption(tx("inventory.pos_off"), QStringLiteral("cancel"), Palette::danger, !on,
-                               [this] { setPosEnabled(false); }, frame),
-                 1);
-    posToggleHost_->layout()->addWidget(frame);
+    posToggleHost_->layout()->addWidget(new InventoryPosToggle(on, [this](bool value) { setPosEnabled(value); }));
     refreshPosCard();
 }
 
@@ -732,8 +682,8 @@ void InventoryFormState::refreshPhoto() {
     const int side = has ? IM::photoLarge : IM::photoSmall;
     auto* holder = new QWidget;
     holder->setFixedSize(side + IM::photoRemoveSide / 2, side + IM::photoRemoveSide / 2);
-    auto* frame = new CardFrame(fixedRole(withAlpha(color, IM::photoFill)), fixedRole(Qt::transparent),
-                                IM::photoRadius, holder);
+    auto* frame =
+        new CardFrame(fixedRole(withAlpha(color, IM::photoFill)), fixedRole(Qt::transparent), IM::photoRadius, holder);
     frame->setObjectName(QStringLiteral("inventoryFormPhoto"));
     frame->setGeometry(0, IM::photoRemoveSide / 2, side, side);
     auto* shadow = new QGraphicsDropShadowEffect(frame);
@@ -749,11 +699,10 @@ void InventoryFormState::refreshPhoto() {
         if (isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) tile->setObjectName(stockPhotoHeroTag(*itemId_));
         vcolumn(clip)->addWidget(tile);
     } else {
-        vcolumn(frame)->addWidget(
-            new IconView(inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon
-                                                          : QStringLiteral("inventory_2"),
-                         IM::photoIcon, fixedRole(color), frame),
-            0, Qt::AlignCenter);
+        vcolumn(frame)->addWidget(new IconView(inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon
+                                                                                : QStringLiteral("inventory_2"),
+                                               IM::photoIcon, fixedRole(color), frame),
+                                  0, Qt::AlignCenter);
     }
     auto* tap = new TappableSurface(
         new QWidget,
@@ -766,9 +715,9 @@ void InventoryFormState::refreshPhoto() {
         {}, IM::photoRadius, holder);
     tap->setGeometry(frame->geometry());
     if (has) {
-        auto* remove = new IconButtonBox(QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger,
-                                         IM::photoRemoveSide / 2.0, (IM::photoRemoveSide - IconSize::sm) / 2,
-                                         [this] { removePhoto(); }, holder);
+        auto* remove = new IconButtonBox(
+            QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger, IM::photoRemoveSide / 2.0,
+            (IM::photoRemoveSide - IconSize::sm) / 2, [this] { removePhoto(); }, holder);
         remove->setObjectName(QStringLiteral("inventoryFormPhotoRemove"));
         remove->setFixedSize(IM::photoRemoveSide, IM::photoRemoveSide);
         remove->move(side - IM::photoRemoveSide / 2, 0);
@@ -905,19 +854,14 @@ QCoro::Task<void> InventoryFormState::save() {
         if (cost_->input()) cost_->input()->setFocus();
         co_return;
     case InventorySaveResult::noUser:
-    case InventorySaveResult::failed:
-        showErrorToast(this, tx("common.error"));
-        co_return;
-    case InventorySaveResult::fileStorage:
-        showErrorToast(this, tx("sync.stuck_file_title"));
-        co_return;
+    case InventorySaveResult::failed: showErrorToast(this, tx("common.error")); co_return;
+    case InventorySaveResult::fileStorage: showErrorToast(this, tx("sync.stuck_file_title")); co_return;
     case InventorySaveResult::duplicate: {
         auto blocking = showDuplicateItemBlock(result.duplicateName, result.duplicateId);
         co_await std::move(blocking);
         co_return;
     }
-    case InventorySaveResult::saved:
-        break;
+    case InventorySaveResult::saved: break;
     }
     if (isEdit() && hadNewPhoto) {
         savedWithNewPhoto_ = true;

@@ -154,8 +154,7 @@ void InventoryDetailsScreen::showPage() {
     if (!contentPage_) buildContent();
     if (!edit_) {
         edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEdit(), this, kTag); }, ButtonVariant::outline,
-            ButtonSize::medium);
+            tx("common.edit"), [this] { detach(openEdit(), this, kTag); }, ButtonVariant::outline, ButtonSize::medium);
         edit_->setIcon(QStringLiteral("edit"));
         setActions({edit_});
     }
@@ -321,8 +320,8 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
     const QString url = it.imageUrl.value_or(QString());
     const bool has = !url.isEmpty();
     const int side = has ? IM::photoLarge : IM::photoSmall;
-    auto* frame = new CardFrame(fixedRole(withAlpha(catColor, IM::photoFill)), fixedRole(Qt::transparent),
-                                IM::photoRadius, card);
+    auto* frame =
+        new CardFrame(fixedRole(withAlpha(catColor, IM::photoFill)), fixedRole(Qt::transparent), IM::photoRadius, card);
     frame->setObjectName(QStringLiteral("inventoryPhoto"));
     frame->setFixedSize(side, side);
     auto* shadow = new QGraphicsDropShadowEffect(frame);
@@ -337,13 +336,13 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
         tile->setFit(AttachmentFit::contain);
         tile->setFallback(new IconView(catIcon, IM::photoIcon, fixedRole(catColor)));
         vcolumn(clip)->addWidget(tile);
-        auto* tap = new TappableSurface(new QWidget, [this] { openPhoto(); }, {}, IM::photoRadius, frame);
+        auto* tap = new TappableSurface(
+            new QWidget, [this] { openPhoto(); }, {}, IM::photoRadius, frame);
         tap->setObjectName(QStringLiteral("inventoryPhotoTap"));
         tap->setGeometry(0, 0, side, side);
         tap->raise();
     } else {
-        vcolumn(frame)->addWidget(new IconView(catIcon, IM::photoIcon, fixedRole(catColor), frame), 0,
-                                  Qt::AlignCenter);
+        vcolumn(frame)->addWidget(new IconView(catIcon, IM::photoIcon, fixedRole(catColor), frame), 0, Qt::AlignCenter);
     }
     photo_ = frame;
     v->addWidget(frame, 0, Qt::AlignHCenter);
@@ -361,8 +360,8 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
         h->addWidget(t);
         return std::pair<CardFrame*, AppText*>(c, t);
     };
-    auto [catChip, catText] = chip(inventoryKeyLabel(it.category), fixedRole(withAlpha(catColor, IM::chipFill)),
-                                   fixedRole(catColor));
+    auto [catChip, catText] =
+        chip(inventoryKeyLabel(it.category), fixedRole(withAlpha(catColor, IM::chipFill)), fixedRole(catColor));
     category_ = catText;
     v->addWidget(catChip, 0, Qt::AlignHCenter);
     if (it.subcategory && !it.subcategory->isEmpty()) {
@@ -372,15 +371,15 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
     }
     v->addSpacing(Spacing::lg);
     const StockStatusLook look = stockStatusLook(stockStatusOf(it.quantity, it.criticalQuantity));
-    auto* pill = new CardFrame(tinted(*look.color, IM::chipFill), tinted(*look.color, IM::chipBorder), Radius::panel,
-                               card);
+    auto* pill =
+        new CardFrame(tinted(*look.color, IM::chipFill), tinted(*look.color, IM::chipBorder), Radius::panel, card);
     pill->setObjectName(QStringLiteral("inventoryStatusPill"));
     auto* ph = new QHBoxLayout(pill);
     ph->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, Spacing::sm);
     ph->setSpacing(Spacing::sm);
     ph->addWidget(new IconView(look.icon, IM::statusIcon, *look.color, pill));
-    status_ = new AppText(translate(look.labelKey), AppTextStyles::bodyMedium().withWeight(600).withColor((*look.color)()),
-                          1, pill);
+    status_ = new AppText(translate(look.labelKey),
+                          AppTextStyles::bodyMedium().withWeight(600).withColor((*look.color)()), 1, pill);
     ph->addWidget(status_);
     v->addWidget(pill, 0, Qt::AlignHCenter);
     v->addStretch(1);
@@ -393,8 +392,8 @@ QWidget* InventoryDetailsScreen::buildStockCard(const InventoryItem& it) {
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     h->addStretch(1);
-    auto* minus = new StockStepButton(QStringLiteral("remove"), [this] { detach(openStockDialog(-1), this, kTag); },
-                                      card);
+    auto* minus = new StockStepButton(
+        QStringLiteral("remove"), [this] { detach(openStockDialog(-1), this, kTag); }, card);
     minus->setObjectName(QStringLiteral("inventoryStockMinus"));
     minus_ = minus;
     h->addWidget(minus);
@@ -411,8 +410,8 @@ QWidget* InventoryDetailsScreen::buildStockCard(const InventoryItem& it) {
     caption->setAlignment(Qt::AlignHCenter);
     cv->addWidget(caption);
     h->addWidget(centre, 0, Qt::AlignVCenter);
-    auto* plus =
-        new StockStepButton(QStringLiteral("add"), [this] { detach(openStockDialog(1), this, kTag); }, card);
+    auto* plus = new StockStepButton(
+        QStringLiteral("add"), [this] { detach(openStockDialog(1), this, kTag); }, card);
     plus->setObjectName(QStringLiteral("inventoryStockPlus"));
     plus_ = plus;
     h->addWidget(plus);
@@ -486,10 +485,9 @@ QCoro::Task<void> InventoryDetailsScreen::confirmDelete() {
     ConfirmOptions options;
     options.confirmLabel = tx("common.delete");
     options.showCancel = true;
-    auto asking = showConfirmSheet(this,
-                                   translateArgs(QStringLiteral("inventory.delete_confirm"),
-                                                 {item_ ? item_->name : QString()}),
-                                   tx("inventory.delete_title"), options);
+    auto asking = showConfirmSheet(
+        this, translateArgs(QStringLiteral("inventory.delete_confirm"), {item_ ? item_->name : QString()}),
+        tx("inventory.delete_title"), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self || self->closed_) co_return;
     guard_->markDeleteStarted();

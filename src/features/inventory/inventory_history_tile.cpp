@@ -59,9 +59,8 @@ QWidget* badgeWidget(const InventoryEntryBadge& badge, QWidget* parent) {
         h->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
         h->setSpacing(Spacing::xs);
         h->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::sm, Palette::textSecondary, chip));
-        h->addWidget(new AppText(badge.text(),
-                                 AppTextStyles::caption().withWeight(600).withColor(Palette::textSecondary()), 1,
-                                 chip));
+        h->addWidget(new AppText(
+            badge.text(), AppTextStyles::caption().withWeight(600).withColor(Palette::textSecondary()), 1, chip));
         return chip;
     }
     const ColorRole& color = badge.value < 0 ? Palette::danger : Palette::success;
@@ -106,8 +105,7 @@ InventoryEntryLook InventoryHistoryTile::lookOf(const QString& type) {
     if (type == QLatin1String("photo_added"))
         return {QStringLiteral("inventory.history_type_photo_added"), QStringLiteral("image"), &Palette::success};
     if (type == QLatin1String("photo_removed"))
-        return {QStringLiteral("inventory.history_type_photo_removed"), QStringLiteral("hide_image"),
-                &Palette::danger};
+        return {QStringLiteral("inventory.history_type_photo_removed"), QStringLiteral("hide_image"), &Palette::danger};
     return {QStringLiteral("inventory.history_type_edit"), QStringLiteral("edit_note"), &Palette::primary};
 }
 
@@ -180,9 +178,8 @@ QWidget* InventoryHistoryTile::buildContent() {
 
     if (const std::optional<double> cost = shownCost(entry_)) {
         col->addSpacing(Spacing::sm);
-        cost_ = mutedLine(QStringLiteral("payments"), translate(QStringLiteral("common.cost")) +
-                                                          QStringLiteral(": ") + money(*cost),
-                          content);
+        cost_ = mutedLine(QStringLiteral("payments"),
+                          translate(QStringLiteral("common.cost")) + QStringLiteral(": ") + money(*cost), content);
         cost_->setObjectName(QStringLiteral("inventoryHistoryCost"));
         col->addWidget(cost_);
     }
@@ -263,9 +260,9 @@ void InventoryHistoryTile::openDetails() {
             inner->addWidget(new AppText(translate(QStringLiteral("common.cost")) + QStringLiteral(": ") + money(*cost),
                                          AppTextStyles::bodyMedium(), 0, content));
         if (filled(e.orderNumber))
-            inner->addWidget(new AppText(translate(QStringLiteral("inbound.order_number")) + QStringLiteral(": ") +
-                                             *e.orderNumber,
-                                         AppTextStyles::bodyMedium().withColor(Palette::primary()), 0, content));
+            inner->addWidget(
+                new AppText(translate(QStringLiteral("inbound.order_number")) + QStringLiteral(": ") + *e.orderNumber,
+                            AppTextStyles::bodyMedium().withColor(Palette::primary()), 0, content));
         if (filled(e.jobTitle))
             inner->addWidget(new AppText(labelOrUnknown(e.jobTitle),
                                          AppTextStyles::bodyMedium().withColor(Palette::warning()), 0, content));

@@ -21,12 +21,10 @@ StockStatus stockStatusOf(qint64 quantity, qint64 critical) {
 
 StockStatusLook stockStatusLook(StockStatus status) {
     switch (status) {
-    case StockStatus::out:
-        return {QStringLiteral("inventory.out_of_stock"), QStringLiteral("error"), &Palette::danger};
+    case StockStatus::out: return {QStringLiteral("inventory.out_of_stock"), QStringLiteral("error"), &Palette::danger};
     case StockStatus::in:
         return {QStringLiteral("inventory.in_stock"), QStringLiteral("check_circle"), &Palette::success};
-    case StockStatus::low:
-        break;
+    case StockStatus::low: break;
     }
     return {QStringLiteral("inventory.low_stock"), QStringLiteral("warning"), &Palette::warning};
 }
@@ -141,8 +139,8 @@ QString formatChangeValue(const Json& value, const QString& field) {
         if (value.is_number_integer()) return QString::number(value.get<qint64>());
         return QString::number(v, 'f', 2);
     }
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
+    const QString text =
+        value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     return text == QLatin1String("null") ? QString() : text;
 }
 

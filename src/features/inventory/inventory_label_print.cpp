@@ -32,7 +32,7 @@ QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 LabelPrinterBle& bleOf(const LabelPrintDeps& deps) { return deps.ble ? *deps.ble : LabelPrinterBle::instance(); }
 
 QCoro::Task<std::optional<LabelPrintResult>> printWith(const LabelPrintDeps& deps, QString id, PrinterKind kind,
-                                                        QString code, QString text) {
+                                                       QString code, QString text) {
     try {
         if (deps.print) {
             auto printing = deps.print(id, kind, code, text);
@@ -90,15 +90,14 @@ QCoro::Task<std::optional<LabelTypeOption>> showLabelTypeSheet(QWidget* screen, 
     co_return options[size_t(*index)];
 }
 
-QCoro::Task<void> labelPrintOptions(QWidget* screen, QString location, QString name, QString sku,
-                                    LabelPrintDeps deps) {
+QCoro::Task<void> labelPrintOptions(QWidget* screen, QString location, QString name, QString sku, LabelPrintDeps deps) {
     QPointer<QWidget> shown(screen);
     SettingsService& settings = SettingsService::instance();
     if (!settings.labelDisclaimerShown()) {
         ConfirmOptions o;
         o.dismissible = false;
-        auto asking = showConfirmSheet(screen, tx("inventory.label_disclaimer_body"),
-                                       tx("inventory.label_disclaimer_title"), o);
+        auto asking =
+            showConfirmSheet(screen, tx("inventory.label_disclaimer_body"), tx("inventory.label_disclaimer_title"), o);
         const std::optional<bool> answer = co_await std::move(asking);
         if (answer != true) co_return;
         settings.markLabelDisclaimerShown();
@@ -118,8 +117,7 @@ QCoro::Task<void> labelPrintOptions(QWidget* screen, QString location, QString n
     co_await std::move(printing);
 }
 
-QCoro::Task<void> printInventoryLabel(QWidget* screen, std::optional<QString> code, QString text,
-                                      LabelPrintDeps deps) {
+QCoro::Task<void> printInventoryLabel(QWidget* screen, std::optional<QString> code, QString text, LabelPrintDeps deps) {
     QPointer<QWidget> shown(screen);
     LabelPrinterBle& ble = bleOf(deps);
     if (text.isEmpty() && code.value_or(QString()).isEmpty()) {
@@ -148,8 +146,8 @@ QCoro::Task<void> printInventoryLabel(QWidget* screen, std::optional<QString> co
     std::optional<LabelPrintResult> result;
     if (stored && stored->isConfigured()) {
         if (shown) showInfoToast(shown, tx("inventory.label_printing"));
-        auto printing = printWith(deps, stored->address, labelPrinterKindOf(stored->kind.value_or(QString())),
-                                  barcode, text);
+        auto printing =
+            printWith(deps, stored->address, labelPrinterKindOf(stored->kind.value_or(QString())), barcode, text);
         result = co_await std::move(printing);
     }
     if (!result) {

@@ -54,8 +54,7 @@ Json inventoryChangeMap(const InventoryFormValues& v, double cost, qint64 quanti
 }
 
 QCoro::Task<InventorySaveResult> saveInventoryItem(InventoryRepo repo, InventoryFormValues values,
-                                                   std::optional<InventoryEditContext> edit,
-                                                   InventorySaveHooks hooks) {
+                                                   std::optional<InventoryEditContext> edit, InventorySaveHooks hooks) {
     InventorySaveResult result;
     if (values.costText.trimmed().isEmpty()) {
         bool saveZero = false;
@@ -95,8 +94,8 @@ QCoro::Task<InventorySaveResult> saveInventoryItem(InventoryRepo repo, Inventory
         if (values.pickedPhoto) {
             const qint64 ms = hooks.nowMs ? hooks.nowMs() : QDateTime::currentMSecsSinceEpoch();
             const QString path = inventoryPhotoPath(*userId, name, *values.pickedPhoto, ms);
-            auto uploading = repo.uploadImage(path, *values.pickedPhoto,
-                                              edit ? std::optional<QString>(edit->itemId) : std::nullopt);
+            auto uploading =
+                repo.uploadImage(path, *values.pickedPhoto, edit ? std::optional<QString>(edit->itemId) : std::nullopt);
             const std::optional<QString> url = co_await std::move(uploading);
             if (url && url->isEmpty()) {
                 result.outcome = InventorySaveResult::fileStorage;
@@ -139,8 +138,8 @@ QCoro::Task<InventorySaveResult> saveInventoryItem(InventoryRepo repo, Inventory
 
         result.itemId = edit->itemId;
         changes.erase("quantity");
-        const bool costChanged = costInputsChanged(values.costText, values.purchaseBasis, values.purchaseTaxRate,
-                                                   edit->loaded);
+        const bool costChanged =
+            costInputsChanged(values.costText, values.purchaseBasis, values.purchaseTaxRate, edit->loaded);
         if (d != 0 || !costChanged) changes.erase("cost_price");
         const qint64 s = storedItem ? storedItem->quantity : q;
         auto updating = repo.updateItem(edit->itemId, changes, edit->baseMap);

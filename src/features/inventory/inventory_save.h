@@ -45,12 +45,12 @@ struct InventorySaveHooks {
 
 struct InventorySaveResult {
     enum Outcome {
-        enterCost,     // the user chose to enter a cost
-        noUser,        // nobody is signed in
-        duplicate,     // another item has the name or SKU
-        fileStorage,   // the photo was neither uploaded nor kept
+        enterCost,    // the user chose to enter a cost
+        noUser,       // nobody is signed in
+        duplicate,    // another item has the name or SKU
+        fileStorage,  // the photo was neither uploaded nor kept
         saved,
-        failed,        // written so far stays
+        failed,  // written so far stays
     } outcome = failed;
     QString itemId;
     // The existing item of a duplicate.

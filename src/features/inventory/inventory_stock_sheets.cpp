@@ -152,7 +152,8 @@ QCoro::Task<void> StockDialogs::showAdd(InventoryItem item) {
     qo.onChanged = [entry](const QString& t) { entry->quantityText = t; };
     auto* quantity = new FormTextField(qo);
     quantity->setObjectName(QStringLiteral("stockQuantityField"));
-    quantity->input()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), quantity));
+    quantity->input()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), quantity));
 
     FormTextFieldOptions co;
     co.label = tx("common_actions.unit_cost");
@@ -246,7 +247,8 @@ QCoro::Task<void> StockDialogs::showRemove(qint64 currentQuantity) {
     qo.onChanged = [text](const QString& t) { *text = t; };
     auto* quantity = new FormTextField(qo);
     quantity->setObjectName(QStringLiteral("stockQuantityField"));
-    quantity->input()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), quantity));
+    quantity->input()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), quantity));
 
     ConfirmOptions options;
     options.confirmLabel = tx("common.confirm");

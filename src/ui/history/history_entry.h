@@ -22,16 +22,17 @@ struct HistoryEntry {
     // The row's stored details when they decode to a JSON object.
     std::optional<Json> detailsObject;
 
-    // Stock movements fill these (a missing change counts as 0 wherever it shows).
-    std::optional<qint64> change;
-    std::optional<qint64> newQuantity;
-    std::optional<double> unitCost;
-    std::optional<double> avgCost;
-    std::optional<double> newCost;
-    std::optional<QString> linkedInboundOrderId;
-    std::optional<QString> orderNumber;
-    std::optional<QString> linkedJobId;
-    std::optional<QString> jobTitle;
+    // Stock movements fill these (a missing change counts as 0 wherever it shows); the other
+    // kinds leave them out of their initializers.
+    std::optional<qint64> change = std::nullopt;
+    std::optional<qint64> newQuantity = std::nullopt;
+    std::optional<double> unitCost = std::nullopt;
+    std::optional<double> avgCost = std::nullopt;
+    std::optional<double> newCost = std::nullopt;
+    std::optional<QString> linkedInboundOrderId = std::nullopt;
+    std::optional<QString> orderNumber = std::nullopt;
+    std::optional<QString> linkedJobId = std::nullopt;
+    std::optional<QString> jobTitle = std::nullopt;
 
     // A client_history row: the note is what the tile shows; details that are not a JSON object
     // are dropped; created_at read in local time, now when it is missing or unreadable.

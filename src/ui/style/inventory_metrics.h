@@ -51,4 +51,32 @@ constexpr int duplicateSheetWidth = 480;
 constexpr int scrollToErrorMs = 350;
 constexpr double scrollAlignment = 0.15;
 constexpr int closeAfterSaveMs = 300;
+
+// Cards and rows of the stock list.
+constexpr double placeholderFill = 0.08;
+constexpr int cardPlaceholderIcon = 40;
+constexpr double cardPlaceholderAlpha = 0.40;
+constexpr int rowPlaceholderIcon = 24;
+constexpr double rowPlaceholderAlpha = 0.45;
+constexpr int gridPhotoHeight = 150;
+constexpr int rowPhoto = 48;
+constexpr int barHeight = 4;
+constexpr int barMarkerHeight = 8;
+constexpr double barTrackAlpha = 0.35;
+constexpr int barGap = 5;
+constexpr int dot = 7;
+constexpr int dotGap = 5;
+constexpr int metaChipRadius = 5;
+constexpr int metaIcon = 12;
+constexpr int metaChipMax = 150;
+constexpr int locationColumn = 176;
+constexpr int stockColumn = 140;
+constexpr int priceColumn = 112;
+constexpr int edgeWidth = 3;
+constexpr int edgeFadeMs = 160;
+constexpr double edgeDarkAlpha = 0.13;
+constexpr double edgeLightAlpha = 0.10;
+// The counter switch's chosen option.
+constexpr double posSelectedBorder = 1.5;
+constexpr double posSelectedFill = 0.12;
 }  // namespace qw::InventoryMetrics

@@ -1,0 +1,103 @@
+// The stock list's cards and rows and their small pieces: what each item shows (minimum, bar,
+// category label, locations or "-"), the photo decode size, the counter switch and the cut-out
+// backdrop order.
+#include "core/translations.h"
+#include "features/inventory/inventory_item_cards.h"
+#include "support/qt_print.h"
+#include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
+#include "ui/ui_test_support.h"
+
+namespace qw {
+namespace {
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+InventoryItem item(qint64 quantity, qint64 critical) {
+    InventoryItem it;
+    it.id = QStringLiteral("i1");
+    it.name = QStringLiteral("Cylinder");
+    it.quantity = quantity;
+    it.criticalQuantity = critical;
+    return it;
+}
+
+TEST(InventoryCards, StockBlockCategoryAndLocations) {
+    const struct {
+        const char* name;
+        InventoryItem item;
+        std::optional<QString> minimum;
+        double fraction;
+        bool marker;
+    } cases[] = {
+        {"full at three times the minimum", item(15, 5), translateArgs("inventory.min_short", {"5"}), 1, true},
+        {"one third at the minimum", item(5, 5), translateArgs("inventory.min_short", {"5"}), 1.0 / 3, true},
+        {"no minimum, empty", item(0, 0), std::nullopt, 0, false},
+        {"no minimum, some", item(3, 0), std::nullopt, 1, false},
+    };
+    for (const auto& c : cases) {
+        StockLevelBlock block(c.item.quantity, c.item.criticalQuantity, Qt::red);
+        EXPECT_EQ(block.quantityText()->text(), QString::number(c.item.quantity)) << c.name;
+        EXPECT_EQ(block.minimumText() ? std::optional<QString>(block.minimumText()->text()) : std::nullopt, c.minimum)
+            << c.name;
+        EXPECT_DOUBLE_EQ(block.bar()->fraction(), c.fraction) << c.name;
+        EXPECT_EQ(block.bar()->marker(), c.marker) << c.name;
+    }
+
+    // The row shows "-" without any location; the label is the subcategory, else the category.
+    InventoryItem bare = item(1, 5);
+    bare.category = QStringLiteral("My own shelf");
+    InventoryListTile row(bare, Qt::red);
+    ASSERT_TRUE(row.noLocationText());
+    EXPECT_EQ(row.findChild<DotLabel*>()->text()->text(), "My own shelf");
+    InventoryItem placed = bare;
+    placed.location = QStringLiteral("B2");
+    placed.category = QStringLiteral("inventory.cat_locks");
+    placed.subcategory = QStringLiteral("inventory.subcat_padlocks");
+    InventoryListTile placedRow(placed, Qt::red);
+    EXPECT_FALSE(placedRow.noLocationText());
+    EXPECT_EQ(placedRow.findChild<DotLabel*>()->text()->text(), en("inventory.subcat_padlocks"));
+    placed.subcategory = QString();
+    InventoryGridCard card(placed, Qt::red);
+    EXPECT_EQ(card.findChild<DotLabel*>()->text()->text(), en("inventory.cat_locks"));
+    EXPECT_TRUE(card.findChild<CardEdgeLine*>());
+
+    // The entry's accent is the stock colour.
+    EXPECT_EQ(inventoryStockColor(item(0, 5)), Palette::danger());
+    EXPECT_EQ(inventoryStockColor(item(5, 5)), Palette::warning());
+    EXPECT_EQ(inventoryStockColor(item(6, 5)), Palette::success());
+    int taps = 0;
+    std::unique_ptr<SurfaceCard> entry(InventoryListRow::build(item(6, 5), true, [&] { ++taps; }));
+    EXPECT_TRUE(entry->findChild<InventoryGridCard*>());
+}
+
+TEST(InventoryCards, PhotoDecodeSize) {
+    const struct {
+        double w, h, ratio;
+        std::optional<QSize> size;
+    } cases[] = {
+        {100, 50, 1, QSize(128, 64)}, {64, 64, 2, QSize(128, 128)}, {150, 150, 0, QSize(192, 192)},
+        {0, 50, 1, std::nullopt},     {100, -1, 1, std::nullopt},   {INFINITY, 10, 1, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inventoryPhotoCacheSize(c.w, c.h, c.ratio), c.size) << c.w << "x" << c.h;
+}
+
+TEST(InventoryCards, CounterSwitchAndBackdrops) {
+    QList<bool> changes;
+    InventoryPosToggle toggle(false, [&](bool v) { changes << v; });
+    toggle.resize(400, 80);
+    toggle.show();
+    ASSERT_EQ(toggle.options().size(), 2);
+    EXPECT_FALSE(toggle.options()[0]->property("selected").toBool());
+    EXPECT_TRUE(toggle.options()[1]->property("selected").toBool());
+    test::mouseClick(toggle.options()[0]);
+    test::mouseClick(toggle.options()[1]);
+    EXPECT_EQ(changes, (QList<bool>{true, false})) << "the chosen option reports its value again";
+
+    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::dama), CutoutBackdrop::beyaz);
+    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::beyaz), CutoutBackdrop::siyah);
+    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::siyah), CutoutBackdrop::dama);
+}
+
+}  // namespace
+}  // namespace qw
