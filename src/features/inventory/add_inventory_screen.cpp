@@ -178,8 +178,6 @@ AppText* tintLine(QWidget* host) {
 
 }  // namespace
 
-QString labelWithOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
-
 QList<TourStepRow> inventoryAddTourRows() {
     namespace K = InventoryFormTourKeys;
     using S = TourShape;

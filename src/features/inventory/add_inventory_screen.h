@@ -68,9 +68,6 @@ inline const QString save = QStringLiteral("inventoryFormSave");
 inline const QString kInventoryAddTour = QStringLiteral("inventory_add");
 QList<TourStepRow> inventoryAddTourRows();
 
-// "label (optional)" and "(optional)" alone.
-QString labelWithOptional(const QString& label);
-
 class InventoryFormState : public QWidget {
     Q_OBJECT
 public:
