@@ -53,6 +53,8 @@
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
+#include "features/properties/properties_screen.h"
+#include "features/properties/property_detail_screen.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
 #include "features/todos/add_todo_screen.h"
@@ -481,6 +483,19 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
         };
         return new VehiclesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/properties")) {
+        PropertiesScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/properties/") + id); };
+        return new PropertiesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
+    }
+    if (pattern == QLatin1String("/properties/:id")) {
+        PropertyDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/properties")); };
+        return new PropertyDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/expenses/:id")) {
         ExpenseDetailDeps deps;

@@ -29,6 +29,7 @@
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
+#include "features/properties/property_repo.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -212,6 +213,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     ClientRepo::registerConflictUpdate(ClientRepo::instance());
     InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
     VehicleRepo::registerConflictUpdate(VehicleRepo::instance());
+    PropertyRepo::registerConflictUpdate(PropertyRepo::instance());
     JobRepo::registerConflictUpdate(JobRepo::instance());
     InvoiceRepo::registerConflictUpdate(InvoiceRepo::instance());
     ExpenseRepo::registerConflictUpdate(ExpenseRepo::instance());

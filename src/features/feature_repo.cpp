@@ -6,10 +6,14 @@
 #include "backend/supabase_call.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/stored_file_name.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
 
+#include "sync/backend_calls.h"
+
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace qw {
 
@@ -58,6 +62,22 @@ QCoro::Task<void> FeatureRepo::linkQueuedUpload(QString localPath, QString paren
             QStringLiteral("UPDATE file_upload_queue SET parent_id = ? WHERE file_path_local = ? AND parent_id = ''"),
             {parentId, localPath});
         co_await std::move(update);
+    } catch (...) {
+        debugLog(failureLog + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> FeatureRepo::removeOwnedStorageObject(QString bucket, QString url, QString refusedLog,
+                                                        QString failureLog) const {
+    try {
+        const std::optional<QString> object = ownedStorageObjectPath(url, bucket, currentUserId().value_or(QString()));
+        if (!object) {
+            if (QUrl(url).path(QUrl::FullyDecoded).split(QLatin1Char('/')).contains(bucket)) debugLog(refusedLog + url);
+            co_return;
+        }
+        QCoro::Task<Json> removed =
+            supabaseCall<Json>(backendcall::removeObjects(client(), bucket, QStringList{*object}));
+        co_await std::move(removed);
     } catch (...) {
         debugLog(failureLog + errorText(std::current_exception()));
     }

@@ -58,6 +58,11 @@ public:
     // record they belong to, once the record's id is known; any other text is
     // left alone. Never throws: a failure is logged after `failureLog`.
     QCoro::Task<void> linkQueuedUpload(QString localPath, QString parentId, QString failureLog) const;
+    // Removes a stored object of the signed-in user's folder of `bucket`. A local path names no
+    // object; a URL of another folder or bucket is left alone (logged after `refusedLog` when it
+    // names this bucket). Never throws: a failure is logged after `failureLog`.
+    QCoro::Task<void> removeOwnedStorageObject(QString bucket, QString url, QString refusedLog,
+                                               QString failureLog) const;
 
     // One record live: the row of Table with this id unless it is deleted, as a
     // list of none or one, read again after every change of the table (no

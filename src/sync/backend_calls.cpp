@@ -99,6 +99,17 @@ JsonCall update(BackendClient* b, QString table, Json patch, QString column, QSt
     };
 }
 
+JsonCall updateWhere(BackendClient* b, QString table, Json patch, std::vector<std::pair<QString, QString>> equals,
+                     QString columns) {
+    return [=]() {
+        QueryBuilder q = b->from(table);
+        q.update(patch);
+        for (const auto& [column, value] : equals) q.eq(column, value.toStdString());
+        q.select(columns);
+        return q.execute();
+    };
+}
+
 JsonCall remove(BackendClient* b, QString table, QString column, QString value) {
     return [=]() {
         QueryBuilder q = b->from(table);

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace qw::backendcall {
 
@@ -17,6 +19,9 @@ JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, 
 JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows = false);
 // Update of the rows whose `column` equals `value`, returning them.
 JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value);
+// Update of the rows matching every column = value pair, returning `columns` of them.
+JsonCall updateWhere(BackendClient* b, QString table, Json patch, std::vector<std::pair<QString, QString>> equals,
+                     QString columns);
 JsonCall remove(BackendClient* b, QString table, QString column, QString value);
 // At most `limit` rows whose `column` equals `value` (every one when `limit` is 0).
 JsonCall selectWhere(BackendClient* b, QString table, QString columns, QString column, QString value, int limit);

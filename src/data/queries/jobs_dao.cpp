@@ -127,6 +127,32 @@ QCoro::Task<int> JobsDao::stampPropertyInfo(QString userId, QString propertyId, 
         {std::move(info), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(propertyId)});
 }
 
+QCoro::Task<int> JobsDao::renameUnit(QString userId, QString propertyId, QString oldName, QString newName,
+                                     QString updatedAt) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET unit = ?, updated_at = ?, local_updated_at = ?, is_synced = 0 WHERE "
+                       "user_id = ? AND property_id = ? AND unit = ? AND deleted_at IS NULL"),
+        {std::move(newName), std::move(updatedAt), nowUtcIso(), std::move(userId), std::move(propertyId),
+         std::move(oldName)});
+}
+
+QCoro::Task<std::vector<JobsTableData>> JobsDao::forPropertyUnit(QString userId, QString propertyId, QString unit) {
+    return executor().run([userId = std::move(userId), propertyId = std::move(propertyId),
+                           unit = std::move(unit)](SqlConnection& c) {
+        return JobsTable::query(c,
+                                QStringLiteral("SELECT * FROM jobs WHERE user_id = ? AND property_id = ? AND unit = ? "
+                                               "AND deleted_at IS NULL"),
+                                {userId, propertyId, unit});
+    });
+}
+
+QCoro::Task<int> JobsDao::confirmCascadeStamp(QString jobId, QString serverStamp, QString cascadeStamp) {
+    return executor().execute(
+        QStringLiteral("UPDATE jobs SET updated_at = ?, is_synced = 1 WHERE id = ? AND updated_at = ? AND "
+                       "is_synced = 0"),
+        {std::move(serverStamp), std::move(jobId), std::move(cascadeStamp)});
+}
+
 QCoro::Task<int> JobsDao::setClientName(QString userId, QString clientId, QString name, QString updatedAt) {
     return executor().execute(
         QStringLiteral("UPDATE jobs SET client_name = ?, updated_at = ?, local_updated_at = ? "

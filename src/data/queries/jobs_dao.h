@@ -98,6 +98,15 @@ public:
     // The property's info text with the stamp on the user's live jobs of it, changed locally
     // now and unsynced. Returns the rows changed.
     QCoro::Task<int> stampPropertyInfo(QString userId, QString propertyId, QString info, QString updatedAt);
+    // The user's live jobs of the property that name the unit `oldName` take `newName`, changed
+    // locally now and unsynced. Returns the rows changed.
+    QCoro::Task<int> renameUnit(QString userId, QString propertyId, QString oldName, QString newName,
+                                QString updatedAt);
+    // The user's live jobs of the property whose unit is `unit`, in stored order.
+    QCoro::Task<std::vector<JobsTableData>> forPropertyUnit(QString userId, QString propertyId, QString unit);
+    // A job the cascade left unsynced at `cascadeStamp` takes the backend's stamp and counts as
+    // synced; a job written again since keeps its own change. Returns the rows changed.
+    QCoro::Task<int> confirmCascadeStamp(QString jobId, QString serverStamp, QString cascadeStamp);
 };
 
 }  // namespace qw

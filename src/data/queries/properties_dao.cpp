@@ -1,4 +1,6 @@
 #include "data/queries/properties_dao.h"
+
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 
 #include "core/translations.h"
@@ -74,6 +76,10 @@ ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQu
     return liveList<PropertiesTableData>(
         attachedDatabase(), {QStringLiteral("properties")},
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return PropertiesTable::query(c, sql, params); });
+}
+
+ListStream<qint64> PropertiesDao::watchCount(const PropertyListQuery& query) {
+    return liveCount(attachedDatabase(), listStatement(query));
 }
 
 QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString userId, QString id) {

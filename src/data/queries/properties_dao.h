@@ -45,6 +45,8 @@ public:
 
     static SelectStatement listStatement(const PropertyListQuery& query);
     ListStream<PropertiesTableData> watchForList(const PropertyListQuery& query);
+    // How many rows the list of this query holds (its limit aside), live.
+    ListStream<qint64> watchCount(const PropertyListQuery& query);
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& typeKeyMatches,
                                                     const SearchSettings& settings = {});

@@ -27,3 +27,8 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Properties, "properties", QW_PROPERTIES_COLUMNS, WithRowid, "id")
+
+namespace qw {
+// The name with every run of white space as "_", lower-cased.
+QString propertySearchName(const QString& name);
+}  // namespace qw

@@ -2,6 +2,7 @@
 // entry, from their snake_case field maps.
 #include "core/job.h"
 #include "core/timestamps.h"
+#include "data/tables/change_map_values.h"
 #include "data/tables/history_details.h"
 #include "data/tables/properties_table.h"
 #include "data/tables/property_history_table.h"
@@ -49,12 +50,12 @@ QString listColumn(const Json& map, const char* key) {
     return QStringLiteral("[]");
 }
 
-QString searchNameOf(const QString& name) {
+}  // namespace
+
+QString propertySearchName(const QString& name) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return QString(name).replace(blanks, QStringLiteral("_")).toLower();
 }
-
-}  // namespace
 
 PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool synced) {
     PropertiesTableCompanion c;
@@ -75,9 +76,42 @@ PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool
     c.images = listColumn(map, "images");
     c.pdfs = listColumn(map, "pdfs");
     c.userEmail = textOrNullAt(map, "user_email");
-    c.searchName = missingAt(map, "search_name") ? searchNameOf(name) : textFormOf(*fieldAt(map, "search_name"));
+    c.searchName = missingAt(map, "search_name") ? propertySearchName(name) : textFormOf(*fieldAt(map, "search_name"));
     c.createdAt = textOrNullAt(map, "created_at");
     c.updatedAt = textOrNullAt(map, "updated_at");
+    c.localUpdatedAt = nowUtcIso();
+    c.isSynced = synced;
+    return c;
+}
+
+PropertiesTableCompanion PropertiesTableCompanion::fromRowWithChanges(const PropertiesTableData& row,
+                                                                      const Json& changes, bool synced) {
+    using namespace changemap;
+    PropertiesTableCompanion c;
+    c.id = row.id;
+    c.userId = row.userId;
+    c.userEmail = Value<QString>(row.userEmail);
+    c.createdAt = Value<QString>(row.createdAt);
+    // These columns take no NULL: a null change keeps the stored value.
+    const QString name = textOr(changes, "name", row.name);
+    c.name = name;
+    c.address = textOr(changes, "address", row.address);
+    c.propertyType = textOr(changes, "property_type", row.propertyType);
+    c.updatedAt = missingAt(changes, "updated_at") ? Value<QString>(row.updatedAt)
+                                                   : Value<QString>(textFormOf(*fieldAt(changes, "updated_at")));
+    c.city = nullableText(changes, "city", row.city);
+    c.state = nullableText(changes, "state", row.state);
+    c.zipCode = nullableText(changes, "zip_code", row.zipCode);
+    c.clientId = nullableText(changes, "client_id", row.clientId);
+    c.clientName = nullableText(changes, "client_name", row.clientName);
+    c.notes = nullableText(changes, "notes", row.notes);
+    c.unitCount =
+        changeAt(changes, "unit_count").present ? wholeOrNull(changes, "unit_count") : Value<qint64>(row.unitCount);
+    const Json* units = fieldAt(changes, "units");
+    c.units = units && (units->is_array() || units->is_string()) ? listColumn(changes, "units") : row.units;
+    c.images = fieldAt(changes, "images") ? listColumn(changes, "images") : row.images;
+    c.pdfs = fieldAt(changes, "pdfs") ? listColumn(changes, "pdfs") : row.pdfs;
+    c.searchName = propertySearchName(name);
     c.localUpdatedAt = nowUtcIso();
     c.isSynced = synced;
     return c;

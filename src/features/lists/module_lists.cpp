@@ -260,6 +260,12 @@ QString propertyLabel(const QString& address, const QString& name, const QString
     return parts.join(QStringLiteral(" - "));
 }
 
+QString nameSortLabel(int position) {
+    if (position == 0) return QStringLiteral("common.sort_name_az");
+    if (position == 1) return QStringLiteral("common.sort_name_za");
+    return QStringLiteral("common.sort_recent");
+}
+
 DeleteConfirmation expenseDeleteConfirmation(const Expense& e) {
     return {QStringLiteral("expenses.delete_title"), QStringLiteral("expenses.delete_confirm"), e.title};
 }

@@ -265,6 +265,9 @@ DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& vehicle);
 // The name of a property: its trimmed name, else the client name and the address joined by
 // " - " (whichever exists when only one does).
 QString propertyLabel(const QString& address, const QString& name, const QString& clientName);
+// The label of a name sort by its position: 0 "common.sort_name_az", 1 "common.sort_name_za",
+// any other "common.sort_recent".
+QString nameSortLabel(int position);
 
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confirmation);

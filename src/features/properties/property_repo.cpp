@@ -50,6 +50,21 @@ ListStream<Property> PropertyRepo::watchProperties(qint64 limit, std::optional<Q
     return database().dao<PropertiesDao>().watchForList(q).map(&Property::fromRow);
 }
 
+ListStream<qint64> PropertyRepo::countProperties(std::optional<QString> searchText,
+                                                 std::optional<QString> propertyType) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<qint64>::just({0});
+    PropertyListQuery q;
+    q.userId = *userId;
+    if (searchText && !searchText->trimmed().isEmpty()) {
+        q.typeKeyMatches = matchingPropertyTypeKeys(searchText);
+        q.searchText = std::move(searchText);
+    }
+    q.propertyType = std::move(propertyType);
+    q.settings = searchSettings();
+    return database().dao<PropertiesDao>().watchCount(q);
+}
+
 QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return std::nullopt;
@@ -68,6 +83,42 @@ QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo
 
 ListStream<Property> PropertyRepo::watchProperty(QString id) const {
     return watchRecordById<PropertiesTable>(std::move(id), &Property::fromRow);
+}
+
+ListStream<HistoryEntry> PropertyRepo::watchHistory(QString propertyId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<HistoryEntry>::just({});
+    std::function<std::vector<PropertyHistoryTableData>(SqlConnection&)> reader =
+        [user = *user, propertyId = std::move(propertyId)](SqlConnection& c) {
+            return PropertyHistoryTable::query(c,
+                                               QStringLiteral("SELECT * FROM property_history WHERE property_id = ? "
+                                                              "AND user_id = ? ORDER BY created_at DESC, id DESC"),
+                                               {propertyId, user});
+        };
+    return liveList<PropertyHistoryTableData>(database(), {QStringLiteral("property_history")}, std::move(reader),
+                                              std::chrono::milliseconds(0))
+        .map([](const PropertyHistoryTableData& r) {
+            return HistoryEntry::fromColumns(r.type, r.note, r.details, r.userName, r.userEmail, r.createdAt);
+        });
+}
+
+ListStream<Property> PropertyRepo::watchAllProperties() const {
+    return watchUserRows<PropertiesTable>(*this).map(&Property::fromRow);
+}
+
+ListStream<Property> PropertyRepo::propertiesForClient(QString clientId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<Property>::just({});
+    std::function<std::vector<PropertiesTableData>(SqlConnection&)> reader =
+        [user = *user, clientId = std::move(clientId)](SqlConnection& c) {
+            return PropertiesTable::query(c,
+                                          QStringLiteral("SELECT * FROM properties WHERE user_id = ? AND client_id = ? "
+                                                         "AND deleted_at IS NULL ORDER BY created_at DESC"),
+                                          {user, clientId});
+        };
+    return liveList<PropertiesTableData>(database(), {QStringLiteral("properties")}, std::move(reader),
+                                         std::chrono::milliseconds(0))
+        .map(&Property::fromRow);
 }
 
 ListStream<Job> PropertyRepo::watchPropertyJobs(QString propertyId) const {

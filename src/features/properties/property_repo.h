@@ -8,8 +8,11 @@
 #include "features/feature_repo.h"
 #include "features/properties/property.h"
 #include "features/record_writes.h"
+#include "ui/history/history_entry.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QMap>
 #include <optional>
 
 namespace qw {
@@ -24,6 +27,9 @@ public:
     static PropertyRepo& instance();
     static void resetInstance();
 
+    // Makes this repository's update the conflict answers' road for "properties".
+    static void registerConflictUpdate(PropertyRepo repo);
+
     // ---- writes (property_repo_writes.cpp) ----
 
     // Stores a new property (locally first, then the backend, else the queue) and gives its
@@ -37,7 +43,38 @@ public:
     // transaction, keeping its name in the jobs that used it; then starts the push. Active or
     // pending jobs refuse with PropertyHasJobsException. Nobody signed in: "Not authenticated".
     QCoro::Task<void> deleteProperty(QString id) const;
+    // Applies `changes` to the user's property, based on `formRow` (the cloud row as the edit
+    // form loaded it) when given; `changes` gains updated_at and expected_updated_at. A new name
+    // or address goes into the jobs' property_info and a unit renamed in place into their unit:
+    // locally at once, then on the backend, else through queued job updates. Jobs that had
+    // nothing else to send take the backend's stamps back. Gives true when the backend took the
+    // change now, false when it was queued (offline, refused, or the backend had no such row).
+    // No stored row: nothing happens (false).
+    QCoro::Task<bool> updateProperty(QString id, Json& changes, std::optional<Json> formRow = std::nullopt) const;
     QCoro::Task<void> enqueue(QString operation, QString id, Json payload, bool wake = true) const;
+    // One queued jobs UPDATE {property_info, updated_at} per live job of the property; nothing
+    // when nobody is signed in. A failure is logged.
+    QCoro::Task<void> enqueueJobsCascade(QString propertyId, QString info, QString stamp) const;
+    // One queued jobs UPDATE {unit, updated_at} per live job now naming each new unit name.
+    QCoro::Task<void> enqueueUnitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames,
+                                         QString stamp) const;
+    // Jobs the cascade found synced before take the backend's stamp while still at `stamp`.
+    QCoro::Task<void> writeBackJobStamps(QMap<QString, QString> stamps, QSet<QString> syncedBefore,
+                                         QString stamp) const;
+
+    // ---- files (property_repo_writes.cpp) ----
+
+    // Stores a photo (`column` "images") or a PDF ("pdfs") under the user's folder of
+    // "property-files": the public URL, or the local path while its upload waits. Nobody
+    // signed in: "Not authenticated".
+    QCoro::Task<QString> uploadFile(QString fileName, QByteArray bytes, QString contentType,
+                                    std::optional<QString> propertyId = std::nullopt,
+                                    QString column = QStringLiteral("images")) const;
+    // Removes a stored object of the user's folder; local paths and other URLs are left alone.
+    // Never throws.
+    QCoro::Task<void> deleteStorageFile(QString url) const;
+    // Uploads queued before the property had an id take it. Never throws.
+    QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString propertyId) const;
 
     // Search word -> the user's property types whose label holds it.
     QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& searchText) const;
@@ -48,6 +85,11 @@ public:
                                          PropertySort sort = PropertySort::recent,
                                          std::optional<QString> propertyType = {}) const;
 
+    // How many of them the list with this search and type shows, live; a blank search counts
+    // as none. Nobody signed in: one 0.
+    ListStream<qint64> countProperties(std::optional<QString> searchText = {},
+                                       std::optional<QString> propertyType = {}) const;
+
     // The signed-in user's property with this id unless it is deleted; none
     // for another user's id or when nobody is signed in.
     QCoro::Task<std::optional<Property>> getProperty(QString id) const;
@@ -57,7 +99,17 @@ public:
     // The signed-in user's jobs of the property that are not deleted, as light
     // jobs, live. Nobody signed in: one empty list.
     ListStream<Job> watchPropertyJobs(QString propertyId) const;
+    // The property's history entries written under the signed-in user, newest first, live.
+    ListStream<HistoryEntry> watchHistory(QString propertyId) const;
+    // Every live property of the signed-in user, live; nobody signed in: one empty list.
+    ListStream<Property> watchAllProperties() const;
+    // The client's live properties, newest first, live.
+    ListStream<Property> propertiesForClient(QString clientId) const;
 };
+
+// Job id -> the backend's updated_at (as UTC ISO-8601 text) of the rows a cascade returned;
+// rows without an id or a readable stamp are skipped, a later row for a job wins.
+void jobStampsFromRows(const Json& rows, QMap<QString, QString>& stamps);
 
 }  // namespace qw
 

@@ -1,24 +1,48 @@
-// The writes of the property repository that other features need now: create, history
-// entries and the guarded delete.
+// The writes of the property repository: create, the update with its cascades into the
+// jobs that copy the property's name and unit names, history entries, the guarded delete,
+// and the property's files in storage.
+#include "backend/supabase_call.h"
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
 #include "features/properties/property_repo.h"
 #include "features/record_writes.h"
+#include "features/sync/apply_conflict_changes.h"
+#include "sync/backend_calls.h"
+#include "sync/conflicts/conflict_baseline.h"
+#include "sync/file_upload_service.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
+
+#include <stdexcept>
 
 namespace qw {
 
 namespace {
 
-// The one-line text jobs keep of their property: name and address joined by " - ".
-QString propertyInfoText(const Property& p) {
-    const QString name = p.name.trimmed();
-    const QString address = p.address.trimmed();
-    if (!name.isEmpty() && !address.isEmpty()) return name + QStringLiteral(" - ") + address;
-    return name.isEmpty() ? address : name;
+const QString kTag = QStringLiteral("[PropertyRepo] ");
+const QString kBucket = QStringLiteral("property-files");
+
+QString infoTextOf(const Property& p) { return propertyInfoText(p.name, p.address); }
+
+// The change's text under `key` when it holds one that is not null.
+std::optional<QString> changedText(const Json& changes, const char* key) {
+    if (!changes.is_object() || !changes.contains(key) || changes[key].is_null()) return std::nullopt;
+    return textFormOf(changes[key]);
+}
+
+Json jobsPatch(const char* column, const QString& value, const QString& stamp) {
+    Json patch = Json::object();
+    patch[column] = value.toStdString();
+    patch["updated_at"] = stamp.toStdString();
+    return patch;
+}
+
+QCoro::Task<void> updatePropertyFromConflict(PropertyRepo repo, QString id, Json changes) {
+    QCoro::Task<bool> update = repo.updateProperty(id, changes);
+    co_await std::move(update);
 }
 
 QCoro::Task<void> deleteAndQueue(Transaction& tx, QString id, QString userId, QString time, Json payload, QString info,
@@ -39,6 +63,212 @@ QCoro::Task<void> deleteAndQueue(Transaction& tx, QString id, QString userId, QS
 }
 
 }  // namespace
+
+void PropertyRepo::registerConflictUpdate(PropertyRepo repo) {
+    setConflictUpdateOperation(QStringLiteral("properties"), [repo](QString id, Json changes) {
+        return updatePropertyFromConflict(repo, std::move(id), std::move(changes));
+    });
+}
+
+void jobStampsFromRows(const Json& rows, QMap<QString, QString>& stamps) {
+    if (!rows.is_array()) return;
+    for (const Json& r : rows) {
+        const std::optional<QString> id = changedText(r, "id");
+        if (!id || id->isEmpty() || !r["updated_at"].is_string()) continue;
+        const std::optional<Instant> at = parseUtcDateTime(QString::fromStdString(r["updated_at"].get<std::string>()));
+        if (!at) continue;
+        stamps.insert(*id, toUtcIso(*at));
+    }
+}
+
+QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::optional<Json> formRow) const {
+    if (!changes.is_object()) changes = Json::object();
+    const QString stamp = nowUtcIso();
+    changes["updated_at"] = stamp.toStdString();
+    const std::optional<QString> user = currentUserId();
+    AppDatabase& db = database();
+    // Only the signed-in user's row is read, so nobody signed in finds none.
+    QCoro::Task<std::optional<PropertiesTableData>> read =
+        db.dao<PropertiesDao>().findById(user.value_or(QString()), id);
+    const std::optional<PropertiesTableData> stored = co_await std::move(read);
+    if (!stored) co_return false;
+
+    const Json current = Property::fromRow(*stored).toJson();
+    const std::optional<Json> base =
+        prepareConflictUpdate(QStringLiteral("properties"), formRow, current, stored->updatedAt, changes);
+    QCoro::Task<void> local =
+        db.dao<PropertiesDao>().upsert(PropertiesTableCompanion::fromRowWithChanges(*stored, changes, false));
+    co_await std::move(local);
+
+    QSet<QString> syncedBefore;
+    if (user) {
+        try {
+            QCoro::Task<std::vector<JobsTableData>> jobs = db.dao<JobsDao>().forProperty(*user, id);
+            for (const JobsTableData& j : co_await std::move(jobs))
+                if (j.isSynced) syncedBefore.insert(j.id);
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("pre-cascade job read failed: ") + errorText(std::current_exception()));
+        }
+    }
+
+    // The new values are trimmed, the stored ones are not: a stored name with spaces around it
+    // counts as changed whenever the change names it.
+    const QString newName = changedText(changes, "name").value_or(stored->name).trimmed();
+    const QString newAddress = changedText(changes, "address").value_or(stored->address).trimmed();
+    std::optional<QString> info;
+    if (newName != stored->name || newAddress != stored->address) {
+        info = propertyInfoText(newName, newAddress);
+        if (user) {
+            try {
+                QCoro::Task<int> stamped = db.dao<JobsDao>().stampPropertyInfo(*user, id, *info, stamp);
+                co_await std::move(stamped);
+            } catch (...) {
+                debugLog(kTag + QStringLiteral("Local jobs propagation warning: ") +
+                         errorText(std::current_exception()));
+            }
+        }
+    }
+
+    std::vector<std::pair<QString, QString>> renames;
+    if (changes.contains("units"))
+        renames = unitRenames(parseUnitNames(Json(stored->units.toStdString())), parseUnitNames(changes["units"]));
+    if (!renames.empty() && user) {
+        try {
+            for (const auto& [from, to] : renames) {
+                QCoro::Task<int> renamed = db.dao<JobsDao>().renameUnit(*user, id, from, to, stamp);
+                co_await std::move(renamed);
+            }
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("Local unit propagation warning: ") + errorText(std::current_exception()));
+        }
+    }
+
+    if (isOnline()) {
+        try {
+            Json sent = changes;
+            QCoro::Task<Json> remote = supabaseCall<Json>(
+                backendcall::update(client(), QStringLiteral("properties"), sent, QStringLiteral("id"), id));
+            const Json answer = co_await std::move(remote);
+            // No row back: the backend does not hold the property (its insert still waits, or it
+            // was deleted elsewhere); the queued update lets the sync engine settle it.
+            if (!answer.is_array() || answer.empty())
+                throw std::runtime_error("the backend has no row of this property");
+            Json adopted = changes;
+            if (const std::optional<QString> serverStamp = changedText(answer[0], "updated_at"))
+                adopted["updated_at"] = serverStamp->toStdString();
+            QCoro::Task<void> synced =
+                db.dao<PropertiesDao>().upsert(PropertiesTableCompanion::fromRowWithChanges(*stored, adopted, true));
+            co_await std::move(synced);
+
+            QMap<QString, QString> stamps;
+            if (info) {
+                QCoro::Task<Json> jobs = supabaseCall<Json>(
+                    backendcall::updateWhere(client(), QStringLiteral("jobs"), jobsPatch("property_info", *info, stamp),
+                                             {{QStringLiteral("property_id"), id}}, QStringLiteral("id, updated_at")));
+                jobStampsFromRows(co_await std::move(jobs), stamps);
+            }
+            for (const auto& [from, to] : renames) {
+                QCoro::Task<Json> jobs = supabaseCall<Json>(
+                    backendcall::updateWhere(client(), QStringLiteral("jobs"), jobsPatch("unit", to, stamp),
+                                             {{QStringLiteral("property_id"), id}, {QStringLiteral("unit"), from}},
+                                             QStringLiteral("id, updated_at")));
+                jobStampsFromRows(co_await std::move(jobs), stamps);
+            }
+            QCoro::Task<void> writeBack = writeBackJobStamps(stamps, syncedBefore, stamp);
+            co_await std::move(writeBack);
+            co_return true;
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("Remote update failed, enqueuing: ") + errorText(std::current_exception()));
+        }
+    }
+
+    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+    co_await std::move(queued);
+    if (info) {
+        QCoro::Task<void> cascade = enqueueJobsCascade(id, *info, stamp);
+        co_await std::move(cascade);
+    }
+    QCoro::Task<void> unitCascade = enqueueUnitCascade(id, renames, stamp);
+    co_await std::move(unitCascade);
+    co_return false;
+}
+
+QCoro::Task<void> PropertyRepo::writeBackJobStamps(QMap<QString, QString> stamps, QSet<QString> syncedBefore,
+                                                   QString stamp) const {
+    JobsDao& jobs = database().dao<JobsDao>();
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it) {
+        if (!syncedBefore.contains(it.key())) continue;
+        try {
+            QCoro::Task<int> confirmed = jobs.confirmCascadeStamp(it.key(), it.value(), stamp);
+            co_await std::move(confirmed);
+        } catch (...) {
+            debugLog(kTag + QStringLiteral("job stamp writeback failed ") + it.key() + QStringLiteral(": ") +
+                     errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<void> PropertyRepo::enqueueJobsCascade(QString propertyId, QString info, QString stamp) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    try {
+        QCoro::Task<std::vector<JobsTableData>> read = database().dao<JobsDao>().forProperty(*user, propertyId);
+        const std::vector<JobsTableData> jobs = co_await std::move(read);
+        const Json patch = jobsPatch("property_info", info, stamp);
+        for (const JobsTableData& job : jobs) {
+            QCoro::Task<void> queued =
+                offlineQueue().enqueue(QStringLiteral("UPDATE"), patch, job.id, QStringLiteral("jobs"), *user, true);
+            co_await std::move(queued);
+        }
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("jobs-cascade enqueue failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> PropertyRepo::enqueueUnitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames,
+                                                   QString stamp) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user || renames.empty()) co_return;
+    try {
+        for (const auto& rename : renames) {
+            // The local rename has already written the new name.
+            QCoro::Task<std::vector<JobsTableData>> read =
+                database().dao<JobsDao>().forPropertyUnit(*user, propertyId, rename.second);
+            const std::vector<JobsTableData> jobs = co_await std::move(read);
+            const Json patch = jobsPatch("unit", rename.second, stamp);
+            for (const JobsTableData& job : jobs) {
+                QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("UPDATE"), patch, job.id,
+                                                                  QStringLiteral("jobs"), *user, true);
+                co_await std::move(queued);
+            }
+        }
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("unit-cascade enqueue failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<QString> PropertyRepo::uploadFile(QString fileName, QByteArray bytes, QString contentType,
+                                              std::optional<QString> propertyId, QString column) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    QCoro::Task<QString> stored =
+        FileUploadService::instance().upload(kBucket, bytes, contentType, column, propertyId.value_or(QString()),
+                                             QStringLiteral("properties"), *user + QLatin1Char('/') + fileName);
+    co_return co_await std::move(stored);
+}
+
+QCoro::Task<void> PropertyRepo::deleteStorageFile(QString url) const {
+    QCoro::Task<void> removed = removeOwnedStorageObject(
+        kBucket, std::move(url), kTag + QStringLiteral("storage delete refused, not an object of this user: "),
+        QStringLiteral("PropertyRepo storage delete error: "));
+    co_await std::move(removed);
+}
+
+QCoro::Task<void> PropertyRepo::fixUploadQueueParentId(QString localPath, QString propertyId) const {
+    QCoro::Task<void> link = linkQueuedUpload(std::move(localPath), std::move(propertyId),
+                                              kTag + QStringLiteral("fixUploadQueueParentId error: "));
+    co_await std::move(link);
+}
 
 QCoro::Task<QString> PropertyRepo::insertProperty(Json& map) const {
     return insertNewRecord<PropertiesTableCompanion>(
@@ -66,7 +296,7 @@ QCoro::Task<void> PropertyRepo::deleteProperty(QString id) const {
 
     QCoro::Task<std::optional<Property>> readProperty = getProperty(id);
     const std::optional<Property> property = co_await std::move(readProperty);
-    const QString info = property ? propertyInfoText(*property) : QString();
+    const QString info = property ? infoTextOf(*property) : QString();
     if (!info.isEmpty()) {
         // The remaining jobs keep naming the property once it is gone.
         QCoro::Task<int> stamp = db.dao<JobsDao>().stampPropertyInfo(userId, id, info, nowUtcIso());
@@ -77,9 +307,7 @@ QCoro::Task<void> PropertyRepo::deleteProperty(QString id) const {
         for (const QString& u : property->images) urls.push_back(u.toStdString());
         for (const QString& u : property->pdfs) urls.push_back(u.toStdString());
     }
-    Json payload = Json::object();
-    payload["storage_urls"] = urls;
-    payload["history_cleanup"] = Json{{"table", "property_history"}, {"column", "property_id"}};
+    const Json payload = deletePayload(urls, "property_history", "property_id");
     std::vector<QString> jobIds;
     if (!info.isEmpty())
         for (const JobsTableData& j : jobs) jobIds.push_back(j.id);

@@ -21,6 +21,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/hover_tap_row.h"
 #include "ui/display/record_number.h"
 #include "ui/history/history_text.h"
 #include "ui/history/history_tile.h"
@@ -58,25 +59,6 @@ QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
 
 QString vehicleName(const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); }
 
-// A row of a card that reacts to the pointer and runs its action on a tap.
-class TapRow : public PaintedControl {
-public:
-    TapRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
-        setAttribute(Qt::WA_Hover);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        if (!underMouse()) return;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::raised());
-        p.drawRoundedRect(box, Radius::card, Radius::card);
-    }
-};
-
 // The main photo: large with the photo on a tinted square, small with a car icon without one.
 QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
     const QString url = v.imageUrl.value_or(QString());
@@ -103,7 +85,7 @@ QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent));
     bl->addWidget(tile);
-    auto* tap = new TapRow(
+    auto* tap = new HoverTapRow(
         [screen = QPointer<QWidget>(screen), url] {
             if (!screen) return;
             PhotoViewerDialog::Params params;
@@ -206,89 +188,10 @@ HistoryEntryStyles vehicleHistoryStyles() {
 
 VehicleJobsSection::VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString&)> open,
                                        QWidget* parent)
-    : QWidget(parent), open_(std::move(open)) {
-    setObjectName(QStringLiteral("vehicleJobsSection"));
-    layout_ = vcolumn(this);
-    rebuild();
-    stream_ = repo.watchVehicleJobs(std::move(vehicleId));
-    QPointer<VehicleJobsSection> self(this);
-    stream_.listen(
-        [self](const std::vector<Job>& jobs) {
-            if (!self) return;
-            self->jobs_ = jobs;
-            // Newest scheduled first; unscheduled jobs last.
-            std::stable_sort(self->jobs_.begin(), self->jobs_.end(), [](const Job& a, const Job& b) {
-                const qint64 x = a.scheduledDate ? a.scheduledDate->microsSinceEpoch() : INT64_MIN;
-                const qint64 y = b.scheduledDate ? b.scheduledDate->microsSinceEpoch() : INT64_MIN;
-                return x > y;
-            });
-            self->loading_ = false;
-            self->rebuild();
-        },
-        [self](std::exception_ptr e) {
-            debugLog(QStringLiteral("[VehicleDetail] jobs: ") + errorText(e));
-            if (!self) return;
-            self->loading_ = false;
-            self->rebuild();
-        });
-}
-
-VehicleJobsSection::~VehicleJobsSection() { stream_.cancel(); }
-
-void VehicleJobsSection::rebuild() {
-    if (content_) {
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    rows_.clear();
-    QList<QWidget*> children;
-    if (loading_) {
-        auto* holder = new QWidget;
-        auto* hl = new QHBoxLayout(holder);
-        hl->addWidget(new SpinnerView(DisplayMetrics::loadingMoreSide, DisplayMetrics::spinnerStroke, holder), 0,
-                      Qt::AlignCenter);
-        children << holder;
-    } else if (jobs_.empty()) {
-        // The text draws over its whole box, so the room around it comes from a holder.
-        auto* none = new QWidget;
-        none->setObjectName(QStringLiteral("vehicleNoJobs"));
-        auto* nl = new QHBoxLayout(none);
-        nl->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
-        nl->addWidget(new AppText(tx("vehicles.no_jobs"), AppTextStyles::bodyMediumSecondary(), 0, none));
-        children << none;
-    }
-    for (const Job& job : jobs_) {
-        const QString id = job.id;
-        auto* row = new TapRow(
-            [this, id] {
-                if (open_) open_(id);
-            },
-            nullptr);
-        row->setObjectName(QStringLiteral("vehicleJobRow"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(VM::jobRowPad, VM::jobRowPad, VM::jobRowPad, VM::jobRowPad);
-        h->setSpacing(Spacing::md);
-        const QColor statusColor = jobStatusColor(job.status);
-        h->addWidget(new IconView(jobStatusIcon(job.status), IconSize::lg,
-                                  ColorRole{"vehicleJobStatus", statusColor, statusColor}, row));
-        auto* texts = new QWidget(row);
-        auto* tv = vcolumn(texts, Spacing::xxs);
-        tv->addWidget(new AppText(jobTitleLabel(job.title), AppTextStyles::bodyMediumStrong(), 1, texts));
-        const QString when = job.scheduledDate ? formatShortDate(*job.scheduledDate) : QStringLiteral("-");
-        tv->addWidget(
-            new AppText(when + QStringLiteral(" · ") + jobStatusLabel(job.status), AppTextStyles::caption(), 1, texts));
-        h->addWidget(texts, 1);
-        h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
-        rows_ << row;
-        children << row;
-    }
-    auto* card = new DetailSectionCard(tx("vehicles.jobs") + QStringLiteral(" (") + QString::number(jobs_.size()) +
-                                           QLatin1Char(')'),
-                                       QStringLiteral("work"), children, this);
-    content_ = card;
-    layout_->addWidget(card);
-}
+    : RecordJobsSection(repo.watchVehicleJobs(std::move(vehicleId)),
+                        {QStringLiteral("vehicles.jobs"), QStringLiteral("vehicles.no_jobs"), QStringLiteral("vehicle"),
+                         QStringLiteral("[VehicleDetail] jobs: ")},
+                        std::move(open), parent) {}
 
 // ---- VehicleDetailScreen ----
 
@@ -502,7 +405,7 @@ QWidget* VehicleDetailScreen::buildVehicleCard() {
 QWidget* VehicleDetailScreen::buildOwnerCard() {
     const Vehicle& ve = *vehicle_;
     const QString clientId = ve.clientId.value_or(QString());
-    auto* row = new TapRow(
+    auto* row = new HoverTapRow(
         clientId.isEmpty() ? std::function<void()>() : [this, clientId] { go(QStringLiteral("/clients/") + clientId); },
         nullptr);
     row->setObjectName(QStringLiteral("vehicleOwnerRow"));

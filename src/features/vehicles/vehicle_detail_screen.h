@@ -3,6 +3,7 @@
 // and PIN codes, VIN and colour, notes, photos and files, the open tasks and the jobs that use
 // it, its history, and the entries to edit and delete it.
 #include "data/queries/list_stream.h"
+#include "features/framework/record_jobs_section.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/display/app_scaffold.h"
@@ -34,25 +35,11 @@ QString vehicleHistoryNoteText(const std::optional<QString>& note);
 HistoryEntryStyles vehicleHistoryStyles();
 
 // The jobs of one vehicle, newest scheduled first, each with its status; a tap opens the job.
-class VehicleJobsSection : public QWidget {
+class VehicleJobsSection : public RecordJobsSection {
     Q_OBJECT
 public:
     VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString& jobId)> open,
                        QWidget* parent = nullptr);
-    ~VehicleJobsSection() override;
-    bool loading() const { return loading_; }
-    const std::vector<Job>& jobs() const { return jobs_; }
-    QList<QWidget*> rows() const { return rows_; }
-
-private:
-    void rebuild();
-    std::function<void(const QString&)> open_;
-    ListStream<Job> stream_;
-    std::vector<Job> jobs_;
-    bool loading_ = true;
-    QVBoxLayout* layout_;
-    QPointer<QWidget> content_;
-    QList<QWidget*> rows_;
 };
 
 struct VehicleDetailDeps {

@@ -46,22 +46,11 @@ QCoro::Task<QString> VehicleRepo::uploadVehicleFile(QString fileName, QByteArray
 }
 
 QCoro::Task<void> VehicleRepo::deleteStorageFile(QString url) const {
-    try {
-        const std::optional<QString> object =
-            ownedStorageObjectPath(url, kVehicleBucket, currentUserId().value_or(QString()));
-        if (!object) {
-            // A local path names no object; anything else outside the user's own folder is left alone.
-            if (QUrl(url).path(QUrl::FullyDecoded).split(QLatin1Char('/')).contains(kVehicleBucket))
-                debugLog(QStringLiteral("[VehicleRepo] storage delete refused, not an object of this user: ") + url);
-            co_return;
-        }
-        QCoro::Task<Json> removed =
-            supabaseCall<Json>(backendcall::removeObjects(client(), kVehicleBucket, QStringList{*object}));
-        co_await std::move(removed);
-    } catch (...) {
-        debugLog(QStringLiteral("[VehicleRepo] VehicleRepo storage delete error: ") +
-                 errorText(std::current_exception()));
-    }
+    QCoro::Task<void> removed =
+        removeOwnedStorageObject(kVehicleBucket, std::move(url),
+                                 QStringLiteral("[VehicleRepo] storage delete refused, not an object of this user: "),
+                                 QStringLiteral("[VehicleRepo] VehicleRepo storage delete error: "));
+    co_await std::move(removed);
 }
 
 QCoro::Task<void> VehicleRepo::fixUploadQueueParentId(QString localPath, QString vehicleId) const {

@@ -13,6 +13,7 @@
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
 #include "ui/lists/app_scroll_area.h"
+#include "ui/lists/list_header_band.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
@@ -33,23 +34,6 @@ namespace qw {
 
 namespace LM = ListMetrics;
 namespace VM = VehicleMetrics;
-
-namespace {
-
-// The band across the top: the surface with a hairline under it.
-class VehiclesHeaderBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Palette::surface());
-        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::border());
-    }
-};
-
-}  // namespace
 
 const QList<VehicleSortChoice>& vehicleSortChoices() {
     static const QList<VehicleSortChoice> choices = {
@@ -176,7 +160,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new VehiclesHeaderBand(body());
+    auto* header = new ListHeaderBand(body());
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(VM::listHeaderPadH, VM::listHeaderPadV, VM::listHeaderPadH, VM::listHeaderPadV);
     headerColumn->setSpacing(0);

@@ -224,6 +224,34 @@ QString inboundHistoryNoteText(const std::optional<QString>& note) {
     return text;
 }
 
+// ---- properties ----
+
+QString propertyHistoryNoteText(const std::optional<QString>& note) {
+    if (!note) return {};
+    const QString text = note->trimmed();
+    if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1String("\"key\""))) {
+        const std::optional<StructuredNote> s = readNote(text);
+        if (!s || !s->key) return text;
+        const QString& key = *s->key;
+        if (!s->namedArgs) return translate(key);
+        QMap<QString, QString> map = *s->namedArgs;
+        if (key == QLatin1String("properties.history_fields_updated") && map.contains(QStringLiteral("details"))) {
+            const QString fields =
+                joinedFields(map.take(QStringLiteral("fields")), QStringLiteral(","), true, [](const QString& part) {
+                    return part.startsWith(QLatin1String("properties.field_")) ? translate(part) : part;
+                });
+            static const QRegularExpression fieldKey(QStringLiteral(R"(properties\.field_[a-z_]+)"));
+            static const QRegularExpression typeKey(QStringLiteral(R"(properties\.type_[a-z_]+)"));
+            QString details = withLineBreaks(map.take(QStringLiteral("details")));
+            details = replaceMatches(details, fieldKey, translateMatch);
+            details = replaceMatches(details, typeKey, translateMatch);
+            return fieldsSentence(key, fields, details);
+        }
+        return translate(key, map);
+    }
+    return text.contains(QLatin1Char('.')) ? translate(text) : text;
+}
+
 // ---- stock ----
 
 QString translateInventoryFieldKeys(const QString& text) {

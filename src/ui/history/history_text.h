@@ -35,6 +35,13 @@ QString historyNoteText(const QString& note);
 QString inboundHistoryDetailsText(const QString& details);
 QString inboundHistoryNoteText(const std::optional<QString>& note);
 
+// ---- properties ----
+
+// A property note: a field-change note names its translated fields, then its change lines
+// with the field and type keys translated; another structured note is translated with its
+// arguments; a key is translated; free text stays.
+QString propertyHistoryNoteText(const std::optional<QString>& note);
+
 // ---- stock ----
 
 // Every "inventory.field_..." key in a text replaced by its translation.

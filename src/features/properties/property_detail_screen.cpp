@@ -1,0 +1,598 @@
+#include "features/properties/property_detail_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/clients/client_contact_actions.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_jobs_section.h"
+#include "features/jobs/job_row.h"
+#include "features/lists/module_lists.h"
+#include "features/properties/property_tile.h"
+#include "features/properties/unit_details_screen.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/bottom_sheet.h"
+#include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/hover_tap_row.h"
+#include "ui/display/record_number.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/history/history_text.h"
+#include "ui/history/history_tile.h"
+#include "ui/inputs/wrap_layout.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/property_style.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace PM = PropertyMetrics;
+namespace PP = PropertyPalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+// The page's and the sheet's title: the name, else the address.
+QString propertyTitle(const Property& p) { return p.name.isEmpty() ? p.address : p.name; }
+
+QString chevron() {
+    return QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left")
+                                                              : QStringLiteral("chevron_right");
+}
+
+// A card whose corner holds the record number, kept at the top right as it resizes.
+class CornerCard : public CardFrame {
+public:
+    explicit CornerCard(QWidget* parent = nullptr)
+        : CardFrame(Palette::surface, Palette::border, Radius::panel, parent) {}
+    void setCorner(QWidget* corner) {
+        corner_ = corner;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        CardFrame::resizeEvent(e);
+        place();
+    }
+
+private:
+    void place() {
+        if (!corner_) return;
+        corner_->adjustSize();
+        corner_->move(width() - corner_->width() - PM::recordBadgeInset, PM::recordBadgeInset);
+        corner_->raise();
+    }
+    QPointer<QWidget> corner_;
+};
+
+ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
+
+// The units sheet's body: one card per unit name with its jobs, rebuilt when the jobs change.
+class UnitsSheetBody : public QWidget {
+public:
+    UnitsSheetBody(PropertyDetailScreen* screen, BottomSheet& sheet, QStringList units)
+        : screen_(screen), sheet_(&sheet), units_(std::move(units)) {
+        setObjectName(QStringLiteral("propertyUnitsSheet"));
+        list_ = vcolumn(this, Spacing::sm);
+        rebuild();
+        connect(screen, &PropertyDetailScreen::jobsChanged, this, [this] { rebuild(); });
+    }
+
+private:
+    void rebuild() {
+        while (QLayoutItem* item = list_->takeAt(0)) {
+            if (QWidget* w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        if (!screen_) return;
+        const QList<std::vector<Job>> groups = jobsByUnit(units_, screen_->jobs());
+        for (int i = 0; i < int(units_.size()); ++i) list_->addWidget(unitCard(units_[i], groups[i]));
+        list_->addStretch(1);
+    }
+
+    QWidget* unitCard(const QString& unit, const std::vector<Job>& jobs) {
+        QPointer<PropertyDetailScreen> screen = screen_;
+        QPointer<BottomSheet> sheet = sheet_;
+        auto* card = new CardFrame(Palette::surface, Palette::border, Radius::card);
+        card->setObjectName(QStringLiteral("propertyUnitCard"));
+        auto* v = vcolumn(card, Spacing::sm);
+        auto* head = new HoverTapRow([screen, sheet, unit] {
+            if (sheet) sheet->closeWithoutValue();
+            if (screen) screen->openUnit(unit);
+        });
+        auto* h = new QHBoxLayout(head);
+        h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+        h->setSpacing(Spacing::md);
+        const bool muted = jobs.empty();
+        const ColorRole& tone = muted ? Palette::textSecondary : PP::unitsAccent;
+        h->addWidget(new IconView(QStringLiteral("meeting_room"), IconSize::lg, tone, head));
+        h->addWidget(new AppText(unit, muted ? AppTextStyles::bodyMediumSecondary() : AppTextStyles::bodyMediumStrong(),
+                                 1, head),
+                     1);
+        if (!muted) {
+            auto* chip = new StatusPill(QString::number(jobs.size()), Palette::primary(), QStringLiteral("work"), head);
+            chip->setObjectName(QStringLiteral("propertyUnitJobCount"));
+            h->addWidget(chip);
+        }
+        h->addWidget(new IconView(chevron(), IconSize::lg, Palette::textMuted, head));
+        v->addWidget(head);
+        if (!muted) {
+            auto* chips = new QWidget(card);
+            auto* flow = new WrapLayout(Spacing::sm, chips);
+            flow->setContentsMargins(Spacing::md, 0, Spacing::md, Spacing::md);
+            for (const Job& job : jobs) {
+                const QString jobId = job.id;
+                auto* chip = new HoverTapRow([screen, sheet, jobId] {
+                    if (sheet) sheet->closeWithoutValue();
+                    if (screen) screen->openJob(jobId);
+                });
+                chip->setObjectName(QStringLiteral("propertyUnitJobChip"));
+                auto* ch = new QHBoxLayout(chip);
+                ch->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
+                ch->setSpacing(Spacing::xs);
+                const QColor dot = unitJobDotColor(job.status);
+                ch->addWidget(new IconView(QStringLiteral("circle"), IconSize::xs, fixedRole("unitJobDot", dot), chip));
+                ch->addWidget(new AppText(labelOrUnknown(job.title), AppTextStyles::caption(), 1, chip));
+                flow->addWidget(chip);
+            }
+            v->addWidget(chips);
+        }
+        return card;
+    }
+
+    QPointer<PropertyDetailScreen> screen_;
+    QPointer<BottomSheet> sheet_;
+    QStringList units_;
+    QVBoxLayout* list_;
+};
+
+}  // namespace
+
+HistoryEntryStyles propertyHistoryStyles() {
+    struct Row {
+        const char* type;
+        const char* icon;
+        const ColorRole* color;
+        const char* label;
+        bool counted;
+    };
+    static const Row rows[] = {
+        {"created", "add_circle_outline", &PP::historyAdded, QW_TR_KEY("properties.history_created"), false},
+        {"updated", "edit", &PP::historyEdited, QW_TR_KEY("properties.history_updated"), false},
+        {"photo_added", "add_photo_alternate", &PP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+        {"photo_removed", "hide_image", &PP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
+        {"pdf_added", "picture_as_pdf", &PP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
+        {"pdf_removed", "picture_as_pdf", &PP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
+    };
+    HistoryEntryStyles styles;
+    for (const Row& r : rows) {
+        const QString key = QString::fromLatin1(r.label);
+        const bool counted = r.counted;
+        styles.insert(QString::fromLatin1(r.type),
+                      HistoryEntryStyle{QString::fromLatin1(r.icon), r.color->current(), [key, counted](const Json& d) {
+                                            if (!counted) return translate(key);
+                                            qint64 count = 1;
+                                            if (d.is_object() && d.contains("count") && d["count"].is_number())
+                                                count = qint64(d["count"].get<double>());
+                                            return translate(key, {{QStringLiteral("count"), QString::number(count)}});
+                                        }});
+    }
+    return styles;
+}
+
+QString propertyUnitsLabel(qint64 count) {
+    return translateArgs(count == 1 ? QStringLiteral("properties.unit_label_singular")
+                                    : QStringLiteral("properties.units_label"),
+                         {QString::number(count)});
+}
+
+double unitsSheetFraction(int units) { return std::clamp(0.3 + 0.1 * units, 0.34, 0.85); }
+
+QColor unitJobDotColor(const QString& status) {
+    const QString s = status.toUpper();
+    if (s == QLatin1String("ACTIVE")) return PP::jobActive();
+    if (s == QLatin1String("PENDING")) return PP::jobPending();
+    if (s == QLatin1String("DONE")) return PP::jobDone();
+    return Palette::textSecondary();
+}
+
+QList<std::vector<Job>> jobsByUnit(const QStringList& units, const std::vector<Job>& jobs) {
+    QList<std::vector<Job>> groups;
+    for (const QString& unit : units) {
+        std::vector<Job> mine;
+        if (!unit.isEmpty())
+            for (const Job& j : jobs)
+                if (j.unit.value_or(QString()) == unit) mine.push_back(j);
+        groups << mine;
+    }
+    return groups;
+}
+
+// ---- PropertyDetailScreen ----
+
+PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("properties.details"), new QWidget, parent),
+      propertyId_(std::move(propertyId)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("propertyDetailScreen"));
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("properties.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("properties"), propertyId_),
+                                   detailPageRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return p.name; });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    showPage();
+    QPointer<PropertyDetailScreen> self(this);
+    watch_->start(deps_.repo.watchProperty(propertyId_), [self](const std::optional<Property>& shown) {
+        if (!self || self->closed_) return;
+        self->loading_ = false;
+        self->property_ = shown;
+        if (self->banner_ && shown) self->banner_->setRecordName(shown->name);
+        self->showPage();
+    });
+    jobsStream_ = deps_.repo.watchPropertyJobs(propertyId_);
+    jobsStream_.listen(
+        [self](const std::vector<Job>& jobs) {
+            if (!self || self->closed_) return;
+            self->jobs_ = jobs;
+            emit self->jobsChanged();
+        },
+        [](std::exception_ptr e) { debugLog(QStringLiteral("[PropertyDetail] jobs: ") + errorText(e)); });
+}
+
+PropertyDetailScreen::~PropertyDetailScreen() {
+    closed_ = true;
+    jobsStream_.cancel();
+    historyStream_.cancel();
+    watch_.reset();
+}
+
+void PropertyDetailScreen::go(const QString& location) const {
+    if (deps_.go) deps_.go(location);
+}
+
+void PropertyDetailScreen::showPage() {
+    if (loading_ || !property_) {
+        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    if (!edit_) {
+        edit_ = new AppButton(
+            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("PropertyDetail")); },
+            ButtonVariant::outline, ButtonSize::medium);
+        edit_->setIcon(QStringLiteral("edit"));
+        setActions({edit_});
+    }
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+}
+
+void PropertyDetailScreen::buildContent() {
+    auto* column = new QWidget;
+    auto* v = vcolumn(column);
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("properties"), propertyId_, property_ ? property_->name : QString(),
+        [this](const QString& location) { go(location); }, deps_.todos, column);
+    v->addWidget(banner_);
+    auto* cardsHost = new QWidget(column);
+    cardsLayout_ = vcolumn(cardsHost);
+    v->addWidget(cardsHost);
+    v->addSpacing(PM::sectionGap);
+    jobsSection_ = new RecordJobsSection(
+        deps_.repo.watchPropertyJobs(propertyId_),
+        {QStringLiteral("properties.jobs"), QStringLiteral("properties.no_jobs"), QStringLiteral("property"),
+         QStringLiteral("[PropertyDetail] jobs: ")},
+        [this](const QString& jobId) { openJob(jobId); }, column);
+    v->addWidget(jobsSection_);
+    v->addSpacing(PM::cardGap);
+
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("properties.history");
+    ho.emptyKey = QStringLiteral("properties.no_history");
+    ho.sheetTitleKey = QStringLiteral("properties.full_history");
+    ho.describe = [](const QString& note) { return propertyHistoryNoteText(note); };
+    ho.styles = propertyHistoryStyles();
+    history_ = new RecentHistorySection(ho, column);
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(propertyId_);
+    followHistoryStream(history_, historyStream_, QStringLiteral("[PropertyDetail] history: "));
+
+    v->addSpacing(PM::cardGap);
+    delete_ = new AppButton(
+        tx("properties.delete_property"), [this] { detach(confirmDelete(), this, QStringLiteral("PropertyDetail")); },
+        ButtonVariant::outline, ButtonSize::medium, column);
+    delete_->setIcon(QStringLiteral("delete"));
+    v->addWidget(delete_);
+    v->addSpacing(PM::sectionGap);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(PM::pagePadding, PM::pagePadding, PM::pagePadding, PM::pagePadding);
+    so.maxWidth = PM::maxWidth;
+    contentPage_ = new CenteredScrollBody({column}, so, body());
+    stack_->addWidget(contentPage_);
+}
+
+void PropertyDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !property_) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    unitsCard_ = ownerCard_ = infoCard_ = nullptr;
+    unitsLabel_ = nullptr;
+    const Property& p = *property_;
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    auto* v = vcolumn(group, PM::cardGap);
+
+    auto* columns = new QWidget(group);
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(PM::columnGap);
+    auto* left = new QWidget(columns);
+    auto* lv = vcolumn(left, PM::cardGap);
+    lv->addWidget(buildUnitsCard());
+    if (!p.clientName.value_or(QString()).isEmpty()) lv->addWidget(buildOwnerCard());
+    lv->addStretch(1);
+    row->addWidget(left, 1);
+    row->addWidget(buildInfoCard(), 1);
+    v->addWidget(columns);
+
+    if (!p.notes.isEmpty()) {
+        auto* notes = new QWidget;
+        auto* nl = new QVBoxLayout(notes);
+        nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        auto* text = new AppText(p.notes, AppTextStyles::bodyMedium(), 0, notes);
+        nl->addWidget(text);
+        v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
+    }
+    if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* PropertyDetailScreen::buildInfoCard() {
+    const Property& p = *property_;
+    const QString type = p.propertyType;
+    const QColor colour = propertyTypeColor(type);
+    auto* card = new CornerCard;
+    card->setObjectName(QStringLiteral("propertyInfoCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    v->setSpacing(Spacing::md);
+    v->addWidget(new GradientIconTile(propertyTypeIcon(type), colour,
+                                      {PM::typeIconLarge, PM::typeTileLarge, Radius::panel}, card),
+                 0, Qt::AlignHCenter);
+    auto* title = new AppText(propertyTitle(p), AppTextStyles::headlineSmall(), 0, card);
+    title->setAlignment(Qt::AlignHCenter);
+    v->addWidget(title);
+    v->addWidget(new StatusPill(translate(type), colour, QString(), card), 0, Qt::AlignHCenter);
+    QStringList parts;
+    for (const QString& part : {p.address, p.city, p.state, p.zipCode})
+        if (!part.isEmpty()) parts << part;
+    const QString line = parts.join(QStringLiteral(", "));
+    if (!line.isEmpty()) {
+        auto* address = new HoverTapRow([this, line] { copyWithNotice(this, line, tx("common.address")); });
+        address->setObjectName(QStringLiteral("propertyAddressRow"));
+        auto* h = new QHBoxLayout(address);
+        h->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
+        h->setSpacing(Spacing::sm);
+        h->addStretch(1);
+        h->addWidget(new IconView(QStringLiteral("location_on"), IconSize::md, Palette::textSecondary, address));
+        h->addWidget(new AppText(line, AppTextStyles::bodyMediumSecondary(), 2, address));
+        h->addStretch(1);
+        v->addWidget(address);
+    }
+    const QString maps = formatAddressLine({p.address, p.city, p.state, p.zipCode});
+    auto* open = new AppButton(
+        tx("common_actions.open_in_maps"),
+        [maps] {
+            if (!maps.isEmpty()) openInMaps(maps);
+        },
+        ButtonVariant::outline, ButtonSize::medium, card);
+    open->setObjectName(QStringLiteral("propertyMapsButton"));
+    open->setIcon(QStringLiteral("map"));
+    v->addWidget(open, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    if (p.recordNo) card->setCorner(new RecordNumberBadge(RecordKind::property, p.recordNo, card));
+    infoCard_ = card;
+    return card;
+}
+
+QWidget* PropertyDetailScreen::buildUnitsCard() {
+    const Property& p = *property_;
+    const qint64 count = p.unitCount;
+    const bool active = count > 0;
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(QStringLiteral("propertyUnitsCard"));
+    auto* cl = vcolumn(card);
+    auto* row = new HoverTapRow(active ? std::function<void()>([this] { openUnitsSheet(); }) : std::function<void()>());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    h->setSpacing(Spacing::md);
+    const ColorRole& tone = active ? PP::unitsAccent : Palette::textSecondary;
+    h->addWidget(new IconView(QStringLiteral("meeting_room"), IconSize::xl, tone, row));
+    unitsLabel_ = new AppText(propertyUnitsLabel(count), AppTextStyles::titleMedium().withColor(tone()), 1, row);
+    h->addWidget(unitsLabel_, 1);
+    if (active)
+        h->addWidget(new IconView(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back")
+                                                                                     : QStringLiteral("arrow_forward"),
+                                  IconSize::lg, tone, row));
+    cl->addWidget(row);
+    unitsCard_ = card;
+    return card;
+}
+
+QWidget* PropertyDetailScreen::buildOwnerCard() {
+    const Property& p = *property_;
+    const QString clientId = p.clientId.value_or(QString());
+    auto* row = new HoverTapRow(clientId.isEmpty() ? std::function<void()>()
+                                                   : [this, clientId] { go(QStringLiteral("/clients/") + clientId); });
+    row->setObjectName(QStringLiteral("propertyOwnerRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    h->setSpacing(Spacing::md);
+    h->addWidget(new IconView(QStringLiteral("person"), IconSize::lg, PP::owner, row));
+    h->addWidget(new AppText(p.clientName.value_or(QString()), AppTextStyles::bodyMediumStrong(), 1, row), 1);
+    if (!clientId.isEmpty()) h->addWidget(new IconView(chevron(), IconSize::lg, Palette::textMuted, row));
+    ownerCard_ = new DetailSectionCard(tx("common.owner"), QStringLiteral("person"), {row});
+    ownerCard_->setObjectName(QStringLiteral("propertyOwnerCard"));
+    return ownerCard_;
+}
+
+void PropertyDetailScreen::openUnit(const QString& unit) {
+    if (deps_.openUnit) {
+        deps_.openUnit(propertyId_, unit);
+        return;
+    }
+    if (!deps_.router) return;
+    UnitDetailsDeps unitDeps;
+    unitDeps.repo = deps_.repo;
+    unitDeps.router = deps_.router;
+    unitDeps.go = deps_.go;
+    detach(deps_.router->pushRoute(appPageRoute([id = propertyId_, unit, unitDeps](AppRouter&) -> QWidget* {
+        return new UnitDetailsScreen(id, unit, unitDeps);
+    })),
+           this, QStringLiteral("PropertyDetail"));
+}
+
+void PropertyDetailScreen::openJob(const QString& jobId) { go(QStringLiteral("/jobs/") + jobId); }
+
+void PropertyDetailScreen::openUnitsSheet() {
+    if (!property_ || property_->units.isEmpty()) return;
+    const QStringList units = property_->units;
+    const QString title = propertyTitle(*property_);
+    QPointer<PropertyDetailScreen> self(this);
+    const double fraction = unitsSheetFraction(int(units.size()));
+    SheetOptions options;
+    options.maxHeightFactor = PM::unitsSheetMaxFraction;
+    auto builder = [self, units, title, fraction](BottomSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        if (QWidget* w = self ? self->window() : nullptr) content->setMinimumHeight(int(w->height() * fraction));
+        auto* v = new QVBoxLayout(content);
+        v->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::lg);
+        v->setSpacing(Spacing::md);
+        auto* head = new QHBoxLayout();
+        head->setSpacing(Spacing::md);
+        head->addWidget(new IconView(QStringLiteral("apartment"), IconSize::xl, Palette::primary, content));
+        auto* texts = new QWidget(content);
+        auto* tv = vcolumn(texts, Spacing::xxs);
+        tv->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, texts));
+        tv->addWidget(new AppText(propertyUnitsLabel(units.size()), AppTextStyles::bodyMediumSecondary(), 1, texts));
+        head->addWidget(texts, 1);
+        v->addLayout(head);
+        if (self) {
+            auto* list = new UnitsSheetBody(self, sheet, units);
+            auto* scroll = new CenteredScrollBody({list}, CenteredScrollBodyOptions{}, content);
+            v->addWidget(scroll, 1);
+        }
+        return content;
+    };
+    detach(
+        [](auto b, QWidget* ctx, SheetOptions o) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QVariant>> shown = showAppBottomSheet(std::move(b), ctx, o);
+            co_await std::move(shown);
+        }(builder, this, options),
+        this, QStringLiteral("PropertyDetail"));
+}
+
+QCoro::Task<void> PropertyDetailScreen::openEdit() {
+    if (deps_.edit) {
+        auto edit = deps_.edit(propertyId_);
+        co_await std::move(edit);
+    }
+    // The watch shows the saved row by itself.
+}
+
+void PropertyDetailScreen::closePage() {
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+QCoro::Task<void> PropertyDetailScreen::confirmDelete() {
+    if (!property_) co_return;
+    QPointer<PropertyDetailScreen> self(this);
+    const QString label = propertyLabel(property_->address, property_->name, property_->clientName.value_or(QString()));
+    bool confirmed = false;
+    if (deps_.confirmDelete) {
+        auto ask = deps_.confirmDelete(this, label);
+        confirmed = co_await std::move(ask);
+    } else {
+        auto ask = confirmPropertyDelete(this, label);
+        confirmed = co_await std::move(ask);
+    }
+    if (!confirmed || !self || self->closed_) co_return;
+    auto remove = self->deleteProperty();
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> PropertyDetailScreen::deleteProperty() {
+    QPointer<PropertyDetailScreen> self(this);
+    guard_->markDeleteStarted();
+    try {
+        auto remove = deps_.repo.deleteProperty(propertyId_);
+        co_await std::move(remove);
+        if (!self || self->closed_) co_return;
+        showSuccessToast(self, tx("properties.delete_success"));
+        self->closePage();
+    } catch (const PropertyHasJobsException& e) {
+        debugLog(QStringLiteral("Delete property error: ") + e.toString());
+        if (self && !self->closed_) showErrorToast(self, tx("properties.cannot_delete_with_jobs"));
+    } catch (...) {
+        debugLog(QStringLiteral("Delete property error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: PropertyDetailScreen::deleteProperty"));
+        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<bool> confirmPropertyDelete(QWidget* context, QString label) {
+    ConfirmOptions options;
+    options.confirmLabel = tx("common.delete");
+    options.showCancel = true;
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(context, translateArgs(QStringLiteral("properties.delete_confirm"), {label}),
+                         tx("properties.delete_title"), options);
+    const std::optional<bool> answer = co_await std::move(sheet);
+    co_return answer == true;
+}
+
+}  // namespace qw

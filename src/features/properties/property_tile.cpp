@@ -1,0 +1,89 @@
+#include "features/properties/property_tile.h"
+
+#include "core/translations.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/marquee_text.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qw {
+
+QString propertyTileType(const Property& p) {
+    return p.propertyType.isEmpty() ? QStringLiteral("properties.type_residential") : p.propertyType;
+}
+
+QString propertyTileTitle(const Property& p) {
+    if (!p.name.trimmed().isEmpty()) return p.name;
+    if (!p.clientName.value_or(QString()).trimmed().isEmpty()) return *p.clientName;
+    if (!p.address.trimmed().isEmpty()) return p.address;
+    return translate(QStringLiteral("common.unknown"));
+}
+
+QString propertyAddressLine(const Property& p) {
+    QStringList parts;
+    for (const QString& part : {p.address, p.city, p.state, p.zipCode})
+        if (!part.isEmpty()) parts << part;
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(", "));
+}
+
+PropertyTile::PropertyTile(Property property, std::function<void()> onTap, std::function<void()> onLongPress,
+                           QWidget* parent)
+    : QWidget(parent), property_(std::move(property)) {
+    setObjectName(QStringLiteral("propertyTile"));
+    const QString type = propertyTileType(property_);
+    const QColor colour = propertyTypeColor(type);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::sm);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(Spacing::md);
+    top->addWidget(new GradientIconTile(propertyTypeIcon(type), colour, GradientIconTile::regular, content), 0,
+                   Qt::AlignVCenter);
+    title_ = new MarqueeText(propertyTileTitle(property_), AppTextStyles::bodyMediumStrong(), content);
+    top->addWidget(title_, 1, Qt::AlignVCenter);
+    top->addWidget(new StatusPill(translate(type), colour, QString(), content), 0, Qt::AlignVCenter);
+    if (property_.unitCount > 0) {
+        units_ = new StatusPill(QString::number(property_.unitCount), Palette::primary(),
+                                QStringLiteral("meeting_room"), content);
+        top->addWidget(units_, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(top);
+
+    if (!property_.name.trimmed().isEmpty()) {
+        const QString owner = property_.clientName.value_or(QString());
+        client_ =
+            new IconTextLine(QStringLiteral("person_outline"), owner.isEmpty() ? QStringLiteral("-") : owner, content);
+        column->addWidget(client_);
+    }
+    auto* addressRow = new QWidget;
+    auto* ar = new QHBoxLayout(addressRow);
+    ar->setContentsMargins(0, 0, 0, 0);
+    ar->setSpacing(Spacing::sm);
+    ar->addWidget(new IconView(QStringLiteral("location_on"), IconSize::sm, Palette::textSecondary, addressRow), 0,
+                  Qt::AlignTop);
+    ar->addWidget(new AppText(propertyAddressLine(property_), AppTextStyles::caption(), 2, addressRow), 1);
+    column->addWidget(new InfoPanel({addressRow}, QMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm)));
+    column->addStretch(1);
+
+    SurfaceCard::Options o;
+    o.accentColor = colour;
+    o.onTap = std::move(onTap);
+    o.onLongPress = std::move(onLongPress);
+    o.cornerRadius = Radius::panel;
+    o.expandChild = true;
+    auto* card = new SurfaceCard(content, o, this);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(card);
+}
+
+}  // namespace qw

@@ -1,0 +1,320 @@
+// The property screens offscreen over the real tables and the in-process stand-in: the list's
+// tiles, type chips, count and delete; the details page's units, history notes and delete; the
+// unit page's jobs and totals.
+#include "core/translations.h"
+#include "data/queries/properties_dao.h"
+#include "features/framework/unit_details_state.h"
+#include "features/lists/list_count.h"
+#include "features/lists/record_list_view.h"
+#include "features/properties/properties_screen.h"
+#include "features/properties/property_detail_screen.h"
+#include "features/properties/property_tile.h"
+#include "features/properties/unit_details_screen.h"
+#include "settings/settings_service.h"
+#include "ui/date_choices.h"
+#include "ui/display/app_text.h"
+#include "ui/history/history_text.h"
+#include "ui/lists/list_status_views.h"
+#include "ui/marquee_text.h"
+#include "ui/style/property_style.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "vehicle_ui_fixture.h"
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
+
+Job jobOf(const char* id, const char* status, std::optional<QString> unit, double price = 0, qint64 createdSecs = 0) {
+    Job j;
+    j.id = QString::fromLatin1(id);
+    j.title = QStringLiteral("Job ") + j.id;
+    j.status = QString::fromLatin1(status);
+    j.unit = std::move(unit);
+    j.price = price;
+    j.createdAt = Instant::fromMillisSinceEpoch(1700000000000 + createdSecs * 1000);
+    return j;
+}
+
+TEST(PropertyTilePieces, TitleClientLineUnitsAndType) {
+    struct Case {
+        const char* name;
+        const char* clientName;
+        const char* address;
+        const char* type;
+        qint64 units;
+        const char* title;
+        bool clientLine;
+        bool unitPill;
+        const char* shownType;
+    };
+    const Case cases[] = {
+        {"Harbour", "Ann", "1 Quay", "properties.type_office", 3, "Harbour", true, true, "properties.type_office"},
+        {" ", "Ann", "1 Quay", "", 0, "Ann", false, false, "properties.type_residential"},
+        {"", "", "1 Quay", "Boathouse", 0, "1 Quay", false, false, "Boathouse"},
+        {"", "", "", "properties.type_retail", 1, nullptr, false, true, "properties.type_retail"},
+        {"Mill", "", "", "properties.type_retail", 0, "Mill", true, false, "properties.type_retail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Property p;
+        p.name = c.name;
+        if (*c.clientName) p.clientName = QString::fromLatin1(c.clientName);
+        p.address = c.address;
+        p.propertyType = c.type;
+        p.unitCount = c.units;
+        PropertyTile tile(p, {});
+        EXPECT_EQ(tile.titleText()->engine()->text(),
+                  c.title ? QString::fromLatin1(c.title) : enText("common.unknown"));
+        EXPECT_EQ(tile.clientLine() != nullptr, c.clientLine);
+        EXPECT_EQ(tile.unitPill() != nullptr, c.unitPill);
+        EXPECT_EQ(propertyTileType(p), c.shownType);
+    }
+    Property p;
+    p.address = "1 Quay";
+    p.zipCode = "EH6";
+    EXPECT_EQ(propertyAddressLine(p), "1 Quay, EH6");
+    EXPECT_EQ(propertyAddressLine(Property{}), "-");
+    const QList<PropertyTypeChip> chips = propertyTypeChips({"properties.type_office", "Boathouse"});
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0].value, "All");
+    EXPECT_EQ(chips[1].label, enText("properties.type_office"));
+    EXPECT_EQ(chips[2].label, "Boathouse");
+}
+
+TEST(PropertyDetailPieces, UnitsJobsAndSheetSize) {
+    const std::vector<Job> jobs = {jobOf("j1", "DONE", QStringLiteral("A")), jobOf("j2", "active", QStringLiteral("A")),
+                                   jobOf("j3", "DONE", std::nullopt), jobOf("j4", "DONE", QStringLiteral("Z"))};
+    const QList<std::vector<Job>> groups = jobsByUnit({"A", "B", "C"}, jobs);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].size(), 2u);
+    EXPECT_TRUE(groups[1].empty());
+    EXPECT_TRUE(groups[2].empty());
+
+    struct Dot {
+        const char* status;
+        const ColorRole* colour;
+    };
+    for (const Dot& d : {Dot{"ACTIVE", &PropertyPalette::jobActive}, Dot{"active", &PropertyPalette::jobActive},
+                         Dot{"PENDING", &PropertyPalette::jobPending}, Dot{"DONE", &PropertyPalette::jobDone},
+                         Dot{"CANCEL", &Palette::textSecondary}})
+        EXPECT_EQ(unitJobDotColor(d.status), d.colour->current()) << d.status;
+
+    EXPECT_DOUBLE_EQ(unitsSheetFraction(0), 0.34);
+    EXPECT_DOUBLE_EQ(unitsSheetFraction(1), 0.4);
+    EXPECT_DOUBLE_EQ(unitsSheetFraction(6), 0.85);
+    EXPECT_EQ(propertyUnitsLabel(1), translateArgs("properties.unit_label_singular", {"1"}));
+    EXPECT_EQ(propertyUnitsLabel(0), translateArgs("properties.units_label", {"0"}));
+}
+
+TEST(PropertyDetailPieces, HistoryNotesAndEntryTitles) {
+    const QString fieldsNote =
+        R"({"key":"properties.history_fields_updated","namedArgs":{"fields":"properties.field_name,properties.field_type",)"
+        R"("details":"properties.field_name: A → B\\nproperties.field_type: properties.type_office → Boathouse"}})";
+    struct Case {
+        std::optional<QString> note;
+        QString shown;
+    };
+    const Case cases[] = {
+        {std::nullopt, ""},
+        {QStringLiteral("  gate code 4711 "), "gate code 4711"},
+        {QStringLiteral("properties.history_created"), enText("properties.history_created")},
+        {QStringLiteral("{not json, \"key\""), "{not json, \"key\""},
+        {QStringLiteral(R"({"key": "properties.history_created"})"), enText("properties.history_created")},
+        {fieldsNote, translate("properties.history_fields_updated",
+                               {{"fields", enText("properties.field_name") + ", " + enText("properties.field_type")}}) +
+                         "\n" + enText("properties.field_name") + ": A → B\n" + enText("properties.field_type") + ": " +
+                         enText("properties.type_office") + " → Boathouse"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(propertyHistoryNoteText(c.note), c.shown) << c.note.value_or("<none>").toStdString();
+
+    const HistoryEntryStyles styles = propertyHistoryStyles();
+    EXPECT_EQ(styles.value("photo_added").title(Json{{"count", 3}}),
+              translate("attachments.photo_added", {{"count", "3"}}));
+    EXPECT_EQ(styles.value("pdf_removed").title(Json()), translate("attachments.pdf_removed", {{"count", "1"}}));
+    EXPECT_EQ(styles.value("updated").color, PropertyPalette::historyEdited.current());
+}
+
+TEST(UnitDetailsPieces, JobsOfTheUnitAndTheirRevenue) {
+    const std::vector<Job> jobs = {
+        jobOf("done", "DONE", QStringLiteral("A"), 100, 1),
+        jobOf("pending", "PENDING", QStringLiteral("A"), 50, 3),
+        jobOf("cancel", "CANCEL", QStringLiteral("A"), 70, 2),
+        jobOf("active", "ACTIVE", QStringLiteral("A"), 0, 4),
+        jobOf("case", "DONE", QStringLiteral("a"), 999),
+        jobOf("blank", "DONE", QStringLiteral("A "), 999),
+        jobOf("none", "DONE", std::nullopt, 5),
+        jobOf("other", "DONE", QStringLiteral("B"), 999),
+    };
+    const std::vector<Job> mine = unitJobsOf(jobs, "A");
+    QStringList ids;
+    for (const Job& j : mine) ids << j.id;
+    EXPECT_EQ(ids, (QStringList{"active", "pending", "cancel", "done"}));  // newest created first
+    EXPECT_DOUBLE_EQ(unitRevenue(mine), 150);
+    // An empty unit name matches the jobs without a unit.
+    ASSERT_EQ(unitJobsOf(jobs, "").size(), 1u);
+    EXPECT_EQ(unitJobsOf(jobs, "").front().id, "none");
+}
+
+class PropertyScreensTest : public test::VehicleUiTest {
+protected:
+    void SetUp() override {
+        VehicleUiTest::SetUp();
+        state = std::make_unique<PropertiesListState>();
+        searchFocused(ModuleList::properties).set(false);
+    }
+    void TearDown() override {
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        VehicleUiTest::TearDown();
+    }
+    PropertyRepo propertyRepo() {
+        PropertyRepo r(repoDeps());
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    void addProperty(const char* id, const char* name, const char* type, const char* units = "[]",
+                     qint64 unitCount = 0) {
+        exec("INSERT INTO properties (id, user_id, name, address, property_type, client_id, client_name, units, "
+             "unit_count, updated_at) VALUES (?, ?, ?, '1 Quay', ?, 'c1', 'Ann', ?, ?, ?)",
+             {QString::fromLatin1(id), userId, QString::fromLatin1(name), QString::fromLatin1(type),
+              QString::fromLatin1(units), unitCount, nowUtcIso()});
+    }
+    void addJob(const char* id, const char* propertyId, const char* status, const char* unit, double price = 0) {
+        exec("INSERT INTO jobs (id, user_id, title, scheduled_date, property_id, status, unit, price, updated_at, "
+             "created_at) VALUES (?, ?, 'Rekey', '2026-01-01', ?, ?, ?, ?, ?, ?)",
+             {QString::fromLatin1(id), userId, QString::fromLatin1(propertyId), QString::fromLatin1(status),
+              QString::fromLatin1(unit), price, nowUtcIso(), nowUtcIso()});
+    }
+    PropertiesScreen* openList() {
+        PropertiesScreen::Deps d;
+        d.body.repo = propertyRepo();
+        d.body.state = state.get();
+        d.body.provider = &provider;
+        d.body.openDetail = [this](const QString& id) { opened << id; };
+        d.body.confirmDelete = [](QWidget*, DeleteConfirmation) -> QCoro::Task<bool> { co_return true; };
+        d.watchTypes = [](std::function<void(const QStringList&)> onTypes) -> std::unique_ptr<SettingFeed> {
+            onTypes(defaultPropertyTypes());
+            return nullptr;
+        };
+        d.isTourActive = [](const QString&) { return false; };
+        d.timers = &timers;
+        auto* screen = new PropertiesScreen(std::nullopt, std::nullopt, d);
+        layout->addWidget(screen);
+        screen->show();
+        settle();
+        return screen;
+    }
+    void waitLoaded(PropertiesScreen* s) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto* c = s->listBody()->member();
+            return c && !c->state().loading;
+        }));
+        settle();
+    }
+
+    std::unique_ptr<PropertiesListState> state;
+    ListProvider<lists::PropertyListQuery, Property> provider{
+        [this](const lists::PropertyListQuery& q) { return propertiesListController(q, propertyRepo()); }};
+    ManualTimerSource timers;
+    QStringList opened;
+};
+
+TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedForAnActiveJob) {
+    addProperty("o1", "Harbour", "properties.type_office");
+    addProperty("o2", "Mill", "properties.type_office");
+    addProperty("r1", "Cottage", "properties.type_retail");
+    addJob("j1", "o1", "active", "");
+    PropertiesScreen* s = openList();
+    waitLoaded(s);
+    ASSERT_EQ(s->typeChips().size(), 7);
+    EXPECT_EQ(s->typeChips()[0]->label(), enText("properties.filter_all"));
+    EXPECT_TRUE(s->typeChips()[0]->selected());
+    auto* count = s->listBody()->countCard();
+    ASSERT_TRUE(waitUntil([&] { return count->shownCount() == 3; }));
+    EXPECT_EQ(count->text(), enText("menu.properties") + ": 3");
+
+    test::mouseClick(s->typeChips()[4]);  // office
+    EXPECT_EQ(state->value().type, "properties.type_office");
+    waitLoaded(s);
+    QStringList ids = s->listBody()->view()->shownIds();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"o1", "o2"}));
+    ASSERT_TRUE(waitUntil([&] { return count->shownCount() == 2; }));
+
+    auto tileOf = [&](const char* id) {
+        QWidget* row = s->listBody()->view()->rowWidget(QString::fromLatin1(id));
+        return row ? row->findChild<PropertyTile*>() : nullptr;
+    };
+    ASSERT_TRUE(tileOf("o1"));
+    await(s->listBody()->requestDelete(tileOf("o1")->property()));
+    ASSERT_TRUE(waitUntil([] { return currentToastEntry() != nullptr; }));
+    EXPECT_EQ(currentToastEntry()->message(), enText("properties.cannot_delete_with_jobs"));
+    currentToastEntry()->dismiss();
+    await(s->listBody()->requestDelete(tileOf("o2")->property()));
+    EXPECT_EQ(
+        db->selectBlocking("SELECT group_concat(id) FROM properties WHERE deleted_at IS NOT NULL").at(0, 0).toText(),
+        "o2");
+
+    // A type nobody has: the no-results view.
+    test::mouseClick(s->typeChips()[5]);  // industrial
+    waitLoaded(s);
+    auto* empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->spec().titleKey, "common.no_results");
+}
+
+TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
+    addProperty("p1", "Harbour", "properties.type_office", R"(["A","B"])", 2);
+    addProperty("p0", "Shed", "Boathouse");
+    PropertyDetailDeps deps;
+    deps.repo = propertyRepo();
+    auto* page = new PropertyDetailScreen("p1", deps);
+    layout->addWidget(page);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    settle();
+    ASSERT_TRUE(page->unitsCard());
+    EXPECT_EQ(page->unitsLabel()->text(), translateArgs("properties.units_label", {"2"}));
+    EXPECT_TRUE(page->ownerCard());
+    EXPECT_TRUE(page->editButton());
+
+    auto* none = new PropertyDetailScreen("p0", deps);
+    layout->addWidget(none);
+    ASSERT_TRUE(waitUntil([&] { return !none->loading(); }));
+    settle();
+    EXPECT_EQ(none->unitsLabel()->text(), translateArgs("properties.units_label", {"0"}));
+
+    auto* missing = new PropertyDetailScreen("nowhere", deps);
+    layout->addWidget(missing);
+    ASSERT_TRUE(waitUntil([&] { return !missing->loading(); }));
+    settle();
+    EXPECT_FALSE(missing->property().has_value());
+    EXPECT_FALSE(missing->editButton());
+    EXPECT_EQ(missing->notFoundText()->text(), enText("properties.not_found"));
+}
+
+TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
+    addProperty("p1", "Harbour", "properties.type_office", R"(["A","B"])", 2);
+    addJob("j1", "p1", "DONE", "A", 100);
+    addJob("j2", "p1", "PENDING", "A", 50);
+    addJob("j3", "p1", "CANCEL", "A", 70);
+    addJob("j4", "p1", "DONE", "B", 900);
+    UnitDetailsDeps deps;
+    deps.repo = propertyRepo();
+    auto* page = new UnitDetailsScreen("p1", "A", deps);
+    layout->addWidget(page);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return !page->state()->loading(); }));
+    settle();
+    EXPECT_EQ(page->totalJobsText()->text(), "3");
+    EXPECT_EQ(page->totalRevenueText()->text(), SettingsService::instance().invoiceSettings().formatMoney(150));
+    EXPECT_EQ(page->jobRows().size(), 3);
+    EXPECT_TRUE(page->linksCard());
+}
+
+}  // namespace
+}  // namespace qw
