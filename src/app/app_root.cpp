@@ -53,6 +53,7 @@
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
+#include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
 #include "features/spark_target.h"
@@ -488,6 +489,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         PropertiesScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/properties/") + id); };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddPropertyScreen::open(*router, std::nullopt);
+            co_await std::move(open);
+        };
+        deps.addPropertyScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddPropertyScreen(std::nullopt, std::nullopt, PropertyFormDeps{}, router);
+        };
         return new PropertiesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/properties/:id")) {
@@ -623,6 +632,9 @@ void AppRoot::registerRoutes() {
     // A search target with "action=create" opens the add form of its kind.
     SparkTarget::registerCreateForm(TodoLinkType::client, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddClientScreen(std::nullopt, ClientFormDeps{}, router);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::property, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddPropertyScreen(std::nullopt, std::nullopt, PropertyFormDeps{}, router);
     });
     SparkTarget::registerCreateForm(TodoLinkType::vehicle, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);

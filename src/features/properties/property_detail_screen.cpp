@@ -11,6 +11,7 @@
 #include "features/framework/record_jobs_section.h"
 #include "features/jobs/job_row.h"
 #include "features/lists/module_lists.h"
+#include "features/properties/add_property_screen.h"
 #include "features/properties/property_tile.h"
 #include "features/properties/unit_details_screen.h"
 #include "ui/app_button.h"
@@ -538,6 +539,9 @@ void PropertyDetailScreen::openUnitsSheet() {
 QCoro::Task<void> PropertyDetailScreen::openEdit() {
     if (deps_.edit) {
         auto edit = deps_.edit(propertyId_);
+        co_await std::move(edit);
+    } else if (deps_.router) {
+        auto edit = AddPropertyScreen::open(*deps_.router, propertyId_, std::nullopt, nullptr, deps_.repo);
         co_await std::move(edit);
     }
     // The watch shows the saved row by itself.

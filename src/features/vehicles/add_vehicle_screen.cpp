@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/attachment_tile.h"
+#include "features/attachments/form_attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
@@ -137,30 +138,6 @@ private:
     bool selected_;
 };
 
-// The small white disc with a red cross that removes an attachment.
-class RemoveDisc : public PaintedControl {
-public:
-    RemoveDisc(int side, int icon, std::function<void()> onTap, QWidget* parent) : PaintedControl(parent), icon_(icon) {
-        setObjectName(QStringLiteral("vehicleRemoveDisc"));
-        setFixedSize(side, side);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(width() / 2.0); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(VP::removeButton());
-        p.drawEllipse(box);
-        p.drawPixmap(QPointF(box.center().x() - icon_ / 2.0, box.center().y() - icon_ / 2.0),
-                     AppIcons::pixmap(QStringLiteral("close"), icon_, VP::historyRemoved(), devicePixelRatioF()));
-    }
-
-private:
-    int icon_;
-};
-
 // A tappable box (the owner row, a tile, the photo header).
 class TapBox : public PaintedControl {
 public:
@@ -185,48 +162,6 @@ private:
 
 ColorRole tint(const ColorRole& c, double alpha, const char* name) {
     return ColorRole{name, withAlpha(c.dark, alpha), withAlpha(c.light, alpha)};
-}
-
-// One attachment tile: the photo covering a tinted box, or the kind's icon with the file name.
-QWidget* attachmentTile(const std::optional<QString>& photoSource, const std::optional<QByteArray>& photoBytes,
-                        const std::optional<QString>& fileName, std::function<void()> onOpen,
-                        std::function<void()> onRemove) {
-    const bool pdf = fileName && isPdfName(*fileName);
-    const ColorRole& colour = pdf ? Palette::danger : Palette::primary;
-    auto* holder = new QWidget;
-    holder->setFixedSize(VM::tileSide, VM::tileSide);
-    auto* frame = new CardFrame(tint(colour, 0.1, "vehicleTileTint"),
-                                ColorRole{"vehicleTileBorder", Qt::transparent, Qt::transparent}, Radius::card, holder);
-    frame->setGeometry(0, 0, VM::tileSide, VM::tileSide);
-    auto* body = frame->addClippedBody();
-    auto* bl = new QVBoxLayout(body);
-    bl->setContentsMargins(0, 0, 0, 0);
-    if (photoSource || photoBytes) {
-        auto* tile = new AttachmentTile(photoSource.value_or(QString()), body);
-        if (photoBytes) tile->setImageBytes(*photoBytes);
-        tile->setFit(AttachmentFit::cover);
-        bl->addWidget(tile);
-    } else {
-        bl->addStretch(1);
-        bl->addWidget(new IconView(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("insert_drive_file"),
-                                   VM::tileIcon, colour, body),
-                      0, Qt::AlignHCenter);
-        bl->addStretch(1);
-        auto* caption = new CardFrame(VP::tileCaption,
-                                      ColorRole{"vehicleCaptionBorder", Qt::transparent, Qt::transparent}, 0, body);
-        auto* cl = new QHBoxLayout(caption);
-        cl->setContentsMargins(Spacing::xs, Spacing::xxs, Spacing::xs, Spacing::xxs);
-        TextStyle style = AppTextStyles::caption().withColor(Palette::onAccent());
-        style.size = VM::tileCaptionSize;
-        cl->addWidget(new AppText(fileName.value_or(QString()), style, 2, caption));
-        bl->addWidget(caption);
-    }
-    auto* tap = new TapBox(std::move(onOpen), false, holder);
-    tap->setObjectName(QStringLiteral("vehicleAttachmentTile"));
-    tap->setGeometry(0, 0, VM::tileSide, VM::tileSide);
-    auto* remove = new RemoveDisc(VM::tileRemoveSide, VM::tileRemoveIcon, std::move(onRemove), holder);
-    remove->move(VM::tileSide - VM::tileRemoveSide - Spacing::xs, Spacing::xs);
-    return holder;
 }
 
 }  // namespace
@@ -675,15 +610,7 @@ void VehicleFormState::rebuildAttachments() {
     const bool any = !files_.photoUrls.isEmpty() || !files_.newPhotos.isEmpty() || !files_.fileUrls.isEmpty() ||
                      !files_.newFiles.isEmpty();
     if (!any) {
-        auto* none = new CardFrame(Palette::raised, Palette::border, Radius::card);
-        none->setObjectName(QStringLiteral("vehicleNoAttachments"));
-        auto* v = new QVBoxLayout(none);
-        v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        v->addWidget(new IconView(QStringLiteral("attach_file"), VM::emptyAttachmentsIcon, Palette::textMuted, none), 0,
-                     Qt::AlignHCenter);
-        auto* text = new AppText(tx("vehicles.no_attachments"), AppTextStyles::bodyMediumSecondary(), 0, none);
-        text->setAlignment(Qt::AlignHCenter);
-        v->addWidget(text);
+        auto* none = noAttachmentsBox(tx("vehicles.no_attachments"), QStringLiteral("vehicleNoAttachments"));
         box->addWidget(none);
         return;
     }
@@ -705,29 +632,29 @@ void VehicleFormState::rebuildAttachments() {
     };
     for (int i = 0; i < int(files_.photoUrls.size()); ++i) {
         const QString url = files_.photoUrls[i];
-        tiles_ << attachmentTile(
+        tiles_ << formAttachmentTile(
             url, std::nullopt, std::nullopt, [viewPhoto, url] { viewPhoto(url, std::nullopt); },
-            [this, i] { removeStoredPhoto(i); });
+            [this, i] { removeStoredPhoto(i); }, QStringLiteral("vehicle"));
     }
     for (int i = 0; i < int(files_.newPhotos.size()); ++i) {
         const QByteArray bytes = files_.newPhotos[i];
-        tiles_ << attachmentTile(
+        tiles_ << formAttachmentTile(
             std::nullopt, bytes, std::nullopt, [viewPhoto, bytes] { viewPhoto(std::nullopt, bytes); },
-            [this, i] { removeNewPhoto(i); });
+            [this, i] { removeNewPhoto(i); }, QStringLiteral("vehicle"));
     }
     for (int i = 0; i < int(files_.fileUrls.size()); ++i) {
         const QString url = files_.fileUrls[i];
-        tiles_ << attachmentTile(
+        tiles_ << formAttachmentTile(
             std::nullopt, std::nullopt, fileNameFromStorageUrl(url),
             [this, url] { detach(openStoredFile(url), this, QStringLiteral("VehicleForm")); },
-            [this, i] { removeStoredFile(i); });
+            [this, i] { removeStoredFile(i); }, QStringLiteral("vehicle"));
     }
     for (int i = 0; i < int(files_.newFiles.size()); ++i) {
         const NamedFile file = files_.newFiles[i];
-        tiles_ << attachmentTile(
+        tiles_ << formAttachmentTile(
             std::nullopt, std::nullopt, file.name,
             [this, file] { detach(openNewFile(file), this, QStringLiteral("VehicleForm")); },
-            [this, i] { removeNewFile(i); });
+            [this, i] { removeNewFile(i); }, QStringLiteral("vehicle"));
     }
     for (QWidget* t : tiles_) h->addWidget(t);
     h->addStretch(1);
@@ -788,7 +715,7 @@ void VehicleFormState::rebuildMainPhoto() {
         false, holder);
     tap->setGeometry(frame->geometry());
     if (has) {
-        auto* remove = new RemoveDisc(
+        auto* remove = new AttachmentRemoveDisc(
             VM::photoRemoveSide, VM::photoRemoveIcon, [this] { clearMainPhoto(); }, holder);
         remove->move(side - VM::photoRemoveSide / 2, 0);
     }

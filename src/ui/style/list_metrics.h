@@ -130,6 +130,8 @@ constexpr int listGridPadTop = 8;
 constexpr int listGridPadBottom = 80;  // room for the floating button under the last row
 // The module lists' grids.
 constexpr int moduleTileHeight = 120;
+// A property tile: its title line, the owner and the two-line address panel.
+constexpr int propertyTileHeight = 150;
 constexpr int inboundPadH = 24;
 constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
 constexpr int jobsPadTop = 10;

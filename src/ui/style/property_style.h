@@ -40,4 +40,16 @@ constexpr int recordBadgeInset = 14;
 constexpr int typeIconLarge = 40;
 constexpr int typeTileLarge = 80;
 constexpr double unitsSheetMaxFraction = 0.95;
+// The form: the type grid (three columns of tiles 2.4 times as wide as high, 10 apart) and
+// the gap between fields.
+constexpr int typeGridColumns = 3;
+constexpr int typeGridGap = Spacing::smPlus;
+constexpr int typeGridTileHeight = 64;
+constexpr double typeGridAspect = 2.4;
+constexpr double typeGridSelectedBorder = 2;
+constexpr int fieldGap = Spacing::md;
+// The selection page's tile.
+constexpr int selectionIconBox = 44;
+constexpr int selectionTileRadius = 14;
+constexpr int selectionHoverMs = 200;
 }  // namespace qw::PropertyMetrics

@@ -1,0 +1,856 @@
+#include "features/properties/add_property_screen.h"
+
+#include "features/properties/properties_screen.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/stored_file_name.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/attachments/form_attachment_tile.h"
+#include "features/attachments/photo_viewer_dialog.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_form_actions.h"
+#include "platform/file_export.h"
+#include "platform/file_picker.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/attachment_picking.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/painted_control.h"
+#include "ui/pdf_preview_screen.h"
+#include "ui/photos/photo_compressor.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/form_attachment_style.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/property_style.h"
+#include "ui/toast.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace PM = PropertyMetrics;
+namespace FM = FormAttachmentMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString withOptional(const QString& label) {
+    return label + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')');
+}
+
+FormTextField* textField(const QString& label, const QString& hint, const QString& icon, int maxLines = 1,
+                         FieldCapitalisation caps = FieldCapitalisation::none) {
+    FormTextFieldOptions o;
+    o.label = label;
+    o.hint = hint;
+    o.prefixIcon = icon;
+    o.maxLines = maxLines;
+    o.capitalisation = caps;
+    return new FormTextField(o);
+}
+
+QWidget* stack(const QList<QWidget*>& children, int spacing) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget* c : children) v->addWidget(c);
+    return w;
+}
+
+// One type of the grid: its icon above its label; the chosen one tinted in the type's colour.
+class PropertyTypeTile : public PaintedControl {
+public:
+    PropertyTypeTile(QString type, bool selected, std::function<void()> onTap, QWidget* parent)
+        : PaintedControl(parent), type_(std::move(type)), selected_(selected) {
+        setObjectName(QStringLiteral("propertyTypeTile"));
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(PM::typeGridTileHeight);
+        setMinimumWidth(int(PM::typeGridTileHeight * PM::typeGridAspect));
+        setOnTap(std::move(onTap));
+        setProperty("selected", selected_);
+        setAccessibleName(translate(type_));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = propertyTypeColor(type_);
+        const double border = selected_ ? PM::typeGridSelectedBorder : 1.0;
+        const QRectF r = box.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        p.setPen(QPen(selected_ ? colour : Palette::border(), border));
+        p.setBrush(selected_ ? withAlpha(colour, 0.15) : (underMouse() ? Palette::raised() : Palette::surface()));
+        p.drawRoundedRect(r, Radius::card, Radius::card);
+        const int icon = IconSize::xl;
+        const QColor iconColour = selected_ ? colour : Palette::textSecondary();
+        const TextStyle style = AppTextStyles::labelMedium().withWeight(selected_ ? 600 : 500);
+        const QFontMetricsF fm(style.font());
+        const double total = icon + Spacing::xs + fm.height();
+        const double top = box.center().y() - total / 2;
+        p.drawPixmap(QPointF(box.center().x() - icon / 2.0, top),
+                     AppIcons::pixmap(propertyTypeIcon(type_), icon, iconColour, devicePixelRatioF()));
+        p.setFont(style.font());
+        p.setPen(selected_ ? colour : Palette::textPrimary());
+        const QRectF text(box.left() + Spacing::xs, top + icon + Spacing::xs, box.width() - 2 * Spacing::xs,
+                          fm.height());
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignVCenter,
+                   fm.elidedText(translate(type_), Qt::ElideRight, text.width()));
+    }
+
+private:
+    QString type_;
+    bool selected_;
+};
+
+// The owner row: a bordered box that reacts to the pointer.
+class OwnerBox : public PaintedControl {
+public:
+    OwnerBox(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
+    }
+};
+
+Json textList(const QStringList& list) {
+    Json out = Json::array();
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+}
+
+}  // namespace
+
+QList<TourStepRow> propertyAddTourRows() {
+    namespace K = PropertyFormTourKeys;
+    using S = TourShape;
+    using D = TourSide;
+    return {
+        {QStringLiteral("type"), K::type, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("name"), K::name, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("units"), K::units, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("address"), K::address, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("owner"), K::owner, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("attachments"), K::attachments, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
+    };
+}
+
+// ---------------------------------------------------------------------------
+
+PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::optional<PropertyOwner> owner,
+                                     PropertyFormDeps deps, AppRouter* router, QWidget* parent)
+    : QWidget(parent),
+      propertyId_(std::move(propertyId)),
+      deps_(std::move(deps)),
+      router_(router),
+      tour_(kPropertyAddTour, propertyAddTourRows(), deps_.tour) {
+    setObjectName(QStringLiteral("propertyForm"));
+    loader_ = new RecordFormLoader(this);
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
+    center->addWidget(spinner_, 0, Qt::AlignCenter);
+    stack_->addWidget(waiting);
+    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
+
+    ScreenLifecycle::Steps life;
+    life.open = [this] {
+        buildForm();
+        recordForm_->open();
+    };
+    lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        stack_->setCurrentIndex(0);
+        lifecycle_->afterFirstFrame([this] { detach(loadProperty(), this, QStringLiteral("PropertyFormState")); });
+    };
+    steps.prefill = [this] { restoreMemory(); };
+    steps.subscribe = [this, owner] {
+        // The opener's client wins over a remembered one.
+        if (owner) setOwner(owner->id, owner->name);
+        auto onTypes = [this](const QStringList& types) { setTypes(types); };
+        typesFeed_ = deps_.watchTypes ? deps_.watchTypes(onTypes)
+                                      : SettingsService::instance().watchListSetting(
+                                            QStringLiteral("property_types"), [onTypes](const QStringList&) {
+                                                onTypes(propertyTypesFrom(SettingsService::instance()));
+                                            });
+        lifecycle_->onRelease([this] { typesFeed_.reset(); });
+    };
+    steps.startTour = [this] { maybeStartTour(); };
+    steps.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
+    steps.captureFailureLog = QStringLiteral("Property form memory capture failed: ");
+    recordForm_ = new RecordForm(this, *lifecycle_, propertyId_, deps_.memory, std::move(steps));
+    recordForm_->followPop(router_);
+    lifecycle_->open();
+}
+
+PropertyFormState::~PropertyFormState() { lifecycle_->release(); }
+
+bool PropertyFormState::isEdit() const { return recordForm_->isEditMode(); }
+bool PropertyFormState::closed() const { return lifecycle_->isClosed(); }
+const std::optional<Json>& PropertyFormState::formBaseline() const { return loader_->baseline(); }
+
+void PropertyFormState::armGuard(QWidget* page) {
+    if (!router_) return;
+    EditFormHooks hooks;
+    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_->watchEditedRecord<Property>(recordKey(QStringLiteral("properties"), *propertyId_),
+                                        deps_.repo.watchProperty(*propertyId_),
+                                        [](const Property& p) { return p.name; });
+    recordForm_->attachGuard(guard_);
+}
+
+void PropertyFormState::maybeStartTour() {
+    QPointer<PropertyFormState> self(this);
+    tour_.maybeStart(this, isEdit(), [self] {
+        if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
+    });
+}
+
+QCoro::Task<void> PropertyFormState::loadProperty() {
+    if (!propertyId_) co_return;
+    const LifeGuard alive(this);
+    PropertyRepo repo = deps_.repo;
+    const QString id = *propertyId_;
+    QCoro::Task<void> load = loader_->load<Property>(
+        [repo, id]() -> QCoro::Task<std::optional<Property>> {
+            QCoro::Task<std::optional<Property>> read = repo.getProperty(id);
+            std::optional<Property> p = co_await std::move(read);
+            co_return p;
+        },
+        [](const Property& p) { return p.toJson(); }, [this](const Property& p) { fillFrom(p); },
+        QStringLiteral("Load property error: "), QStringLiteral("PropertyFormState::loadProperty"));
+    co_await std::move(load);
+    if (!alive) co_return;
+    showBody();
+}
+
+void PropertyFormState::fillFrom(const Property& p) {
+    name_->setText(p.name);
+    address_->setText(p.address);
+    city_->setText(p.city);
+    state_->setText(p.state);
+    zip_->setText(p.zipCode);
+    notes_->setText(p.notes);
+    if (!p.propertyType.isEmpty()) type_ = p.propertyType;
+    clientId_ = p.clientId;
+    clientName_ = p.clientName;
+    files_.photoUrls = p.images;
+    files_.fileUrls = p.pdfs;
+    const QString count = p.unitCount >= 1 ? QString::number(p.unitCount) : QString();
+    if (!p.units.isEmpty())
+        setUnitTexts(p.units, p.unitCount >= 1 ? int(std::min<qint64>(p.unitCount, 999)) : int(p.units.size()));
+    lastUnitCountText_ = count.trimmed();
+    unitCount_->setText(count);
+    if (p.units.isEmpty()) followUnitCount();
+    rebuildTypes();
+    rebuildOwner();
+    rebuildAttachments();
+}
+
+void PropertyFormState::restoreMemory() {
+    QuickFormMemory* m = deps_.memory;
+    if (!m || m->isEmpty()) return;
+    const std::pair<const char*, FormTextField*> texts[] = {
+        {"name", name_},   {"address", address_}, {"city", city_},
+        {"state", state_}, {"zip_code", zip_},    {"notes", notes_},
+    };
+    for (const auto& [key, field] : texts) field->setText(m->textOf(QString::fromLatin1(key)));
+    const QString countText = m->textOf(QStringLiteral("unit_count"));
+    const QStringList units = m->readTextList(QStringLiteral("units")).value_or(QStringList());
+    int count = unitFieldCount(countText);
+    if (count < 1) count = int(units.size());
+    if (count > 0) setUnitTexts(units, count);
+    lastUnitCountText_ = countText.trimmed();
+    unitCount_->setText(countText);
+    if (!m->textOf(QStringLiteral("property_type")).isEmpty()) type_ = m->textOf(QStringLiteral("property_type"));
+    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
+        clientId_ = m->textOf(QStringLiteral("client_id"));
+        clientName_ = m->textOf(QStringLiteral("client_name"));
+    }
+    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
+    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
+    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    if (auto l = m->readBytesList(QStringLiteral("new_pdf_bytes"))) newPdfs_ = *l;
+    rebuildTypes();
+    rebuildOwner();
+    rebuildAttachments();
+}
+
+void PropertyFormState::buildForm() {
+    built_ = true;
+    name_ = textField(withOptional(tx("properties.name")), tx("properties.name_hint"), QStringLiteral("home"));
+    name_->setObjectName(PropertyFormTourKeys::name);
+    {
+        FormTextFieldOptions o;
+        o.label = withOptional(tx("properties.unit_count"));
+        o.hint = tx("properties.unit_count_hint");
+        o.prefixIcon = QStringLiteral("meeting_room");
+        o.keyboard = FieldKeyboard::number;
+        o.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+        o.onChanged = [this](const QString&) { followUnitCount(); };
+        unitCount_ = new FormTextField(o);
+        unitCount_->setObjectName(PropertyFormTourKeys::units);
+    }
+    {
+        FormTextFieldOptions o;
+        o.label = tx("common.street_address");
+        o.hint = tx("properties.street_hint");
+        o.prefixIcon = QStringLiteral("location_on");
+        o.validator = [](const QString& t) -> std::optional<QString> {
+            if (t.trimmed().isEmpty()) return tx("properties.address_required");
+            return std::nullopt;
+        };
+        address_ = new FormTextField(o);
+    }
+    city_ = textField(withOptional(tx("properties.city")), tx("properties.city_hint"), QStringLiteral("business"));
+    state_ = textField(withOptional(tx("properties.state")), tx("properties.state_hint"), QStringLiteral("map"), 1,
+                       FieldCapitalisation::characters);
+    zip_ = textField(withOptional(tx("properties.zip_code")), tx("properties.zip_hint"), QStringLiteral("pin"));
+    notes_ = textField(optionalMark(), tx("properties.notes_hint"), QStringLiteral("note"), 4);
+    notes_->setObjectName(PropertyFormTourKeys::notes);
+
+    auto* typeHost = new QWidget;
+    typeGrid_ = new QGridLayout(typeHost);
+    typeGrid_->setContentsMargins(0, 0, 0, 0);
+    typeGrid_->setSpacing(PM::typeGridGap);
+    auto* unitHost = new QWidget;
+    unitBox_ = new QVBoxLayout(unitHost);
+    unitBox_->setContentsMargins(0, 0, 0, 0);
+    unitBox_->setSpacing(PM::fieldGap);
+    auto* ownerHost = new QWidget;
+    ownerBox_ = new QVBoxLayout(ownerHost);
+    ownerBox_->setContentsMargins(0, 0, 0, 0);
+    stripHost_ = new QWidget;
+    auto* stripBox = new QVBoxLayout(stripHost_);
+    stripBox->setContentsMargins(0, 0, 0, 0);
+
+    auto* typeSection = new DetailSection(tx("properties.property_type"), QStringLiteral("category"), {typeHost});
+    typeSection->setObjectName(PropertyFormTourKeys::type);
+    auto* basic = new DetailSection(tx("properties.basic_info"), QStringLiteral("info"),
+                                    {stack({name_, unitCount_, unitHost}, PM::fieldGap)});
+    auto* addressSection = new DetailSection(tx("common.address"), QStringLiteral("location_on"),
+                                             {stack({address_, city_, state_, zip_}, PM::fieldGap)});
+    addressSection->setObjectName(PropertyFormTourKeys::address);
+    auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
+    ownerSection->setObjectName(PropertyFormTourKeys::owner);
+    auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
+    AttachmentPickerBar::Options bar;
+    bar.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("PropertyForm")); };
+    bar.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("PropertyForm")); };
+    bar.imageLabel = tx("properties.add_image");
+    bar.fileLabel = tx("properties.add_pdf");
+    auto* pickerBar = new AttachmentPickerBar(bar);
+    auto* attachmentsSection =
+        new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"),
+                          {makeOptionalSectionMarker(), stack({pickerBar, stripHost_}, PM::fieldGap)});
+    attachmentsSection->setObjectName(PropertyFormTourKeys::attachments);
+
+    auto* columns = new QWidget;
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(PM::columnGap + Spacing::xs);
+    row->addWidget(stack({typeSection, basic, addressSection}, PM::columnGap + Spacing::xs), 1, Qt::AlignTop);
+    row->addWidget(stack({ownerSection, notesSection, attachmentsSection}, PM::columnGap + Spacing::xs), 1,
+                   Qt::AlignTop);
+
+    saveButton_ = new AppButton(
+        isEdit() ? tx("common.save") : tx("properties.add_property"),
+        [this] { detach(save(), this, QStringLiteral("PropertyFormState")); }, ButtonVariant::primary,
+        ButtonSize::large);
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("home"));
+    saveButton_->setFullWidth(true);
+    saveButton_->setObjectName(PropertyFormTourKeys::save);
+
+    auto* gap = new QWidget;
+    gap->setFixedHeight(Spacing::xxxl);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xxxl);
+    so.maxWidth = PM::maxWidth;
+    auto* body = new CenteredScrollBody({columns, gap, saveButton_}, so);
+    scroll_ = body;
+    stack_->addWidget(body);
+    rebuildTypes();
+    rebuildOwner();
+    rebuildAttachments();
+    showBody();
+}
+
+void PropertyFormState::showBody() {
+    if (!built_) return;
+    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
+}
+
+void PropertyFormState::setBusy(bool on) {
+    if (busy_ == on) return;
+    busy_ = on;
+    if (saveButton_) saveButton_->setLoading(on);
+    showBody();
+    emit busyChanged(on);
+}
+
+// ---- units ----
+
+void PropertyFormState::followUnitCount() {
+    if (!unitCount_) return;
+    const QString text = unitCount_->text().trimmed();
+    if (text == lastUnitCountText_ && unitFields_.size() == unitFieldCount(text)) return;
+    lastUnitCountText_ = text;
+    QStringList texts;
+    for (FormTextField* f : unitFields_) texts << f->text();
+    setUnitTexts(texts, unitFieldCount(text));
+}
+
+void PropertyFormState::setUnitTexts(const QStringList& texts, int count) {
+    count = std::clamp(count, 0, 999);
+    while (unitFields_.size() > count) {
+        FormTextField* f = unitFields_.takeLast();
+        unitBox_->removeWidget(f);
+        f->deleteLater();
+    }
+    while (unitFields_.size() < count) {
+        const int position = int(unitFields_.size()) + 1;
+        FormTextFieldOptions o;
+        o.label = translateArgs(QStringLiteral("properties.unit_field_label"), {QString::number(position)});
+        o.hint = translateArgs(QStringLiteral("properties.unit_field_hint"), {QString::number(position)});
+        o.prefixIcon = QStringLiteral("meeting_room");
+        o.onChanged = [this](const QString&) { refreshUnitFields(); };
+        auto* f = new FormTextField(o);
+        f->setObjectName(QStringLiteral("propertyUnitField"));
+        unitFields_ << f;
+        unitBox_->addWidget(f);
+    }
+    for (int i = 0; i < int(unitFields_.size()); ++i)
+        if (i < texts.size() && unitFields_[i]->text() != texts[i]) unitFields_[i]->setText(texts[i]);
+    refreshUnitFields();
+}
+
+int PropertyFormState::visibleUnitCount() const {
+    QStringList texts;
+    for (FormTextField* f : unitFields_) texts << f->text();
+    return visibleUnitFields(texts);
+}
+
+void PropertyFormState::refreshUnitFields() {
+    const int shown = visibleUnitCount();
+    for (int i = 0; i < int(unitFields_.size()); ++i) unitFields_[i]->setVisible(i < shown);
+}
+
+// ---- type, owner, attachments ----
+
+void PropertyFormState::setTypes(const QStringList& types) {
+    if (closed()) return;
+    types_ = types;
+    if (type_.isEmpty() && !types_.isEmpty()) type_ = types_.first();
+    rebuildTypes();
+}
+
+void PropertyFormState::chooseType(const QString& type) {
+    type_ = type;
+    rebuildTypes();
+}
+
+void PropertyFormState::rebuildTypes() {
+    if (!typeGrid_) return;
+    for (QWidget* t : typeTiles_) {
+        typeGrid_->removeWidget(t);
+        t->deleteLater();
+    }
+    typeTiles_.clear();
+    for (int i = 0; i < int(types_.size()); ++i) {
+        const QString type = types_[i];
+        auto* tile = new PropertyTypeTile(
+            type, type == type_, [this, type] { chooseType(type); }, nullptr);
+        typeGrid_->addWidget(tile, i / PM::typeGridColumns, i % PM::typeGridColumns);
+        typeTiles_ << tile;
+    }
+}
+
+void PropertyFormState::setOwner(std::optional<QString> id, std::optional<QString> name) {
+    clientId_ = std::move(id);
+    clientName_ = std::move(name);
+    rebuildOwner();
+}
+
+void PropertyFormState::rebuildOwner() {
+    if (!ownerBox_) return;
+    while (QLayoutItem* item = ownerBox_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const bool has = clientId_.has_value();
+    auto* row = new OwnerBox([this] { detach(pickOwner(), this, QStringLiteral("PropertyForm")); }, nullptr);
+    row->setObjectName(QStringLiteral("propertyOwnerPicker"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    h->setSpacing(Spacing::md);
+    h->addWidget(new IconView(has ? QStringLiteral("person") : QStringLiteral("person_add"), IconSize::lg,
+                              has ? Palette::primary : Palette::textSecondary, row));
+    auto* texts = new QWidget(row);
+    auto* tv = new QVBoxLayout(texts);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(Spacing::xxs);
+    ownerText_ = new AppText(has ? clientName_.value_or(QString()) : tx("properties.select_owner"),
+                             has ? AppTextStyles::bodyMediumStrong() : AppTextStyles::bodyMediumSecondary(), 1, texts);
+    tv->addWidget(ownerText_);
+    if (!has)
+        tv->addWidget(
+            new AppText(tx("common.required"), AppTextStyles::caption().withColor(Palette::danger()), 1, texts));
+    h->addWidget(texts, 1);
+    h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
+    ownerBox_->addWidget(row);
+}
+
+void PropertyFormState::addPhotos(QList<QByteArray> photos) {
+    files_.newPhotos += photos;
+    rebuildAttachments();
+}
+
+void PropertyFormState::addPdfs(QList<QByteArray> pdfs) {
+    newPdfs_ += pdfs;
+    rebuildAttachments();
+}
+
+void PropertyFormState::rebuildAttachments() {
+    if (!stripHost_) return;
+    auto* box = static_cast<QVBoxLayout*>(stripHost_->layout());
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    tiles_.clear();
+    const bool any =
+        !files_.photoUrls.isEmpty() || !files_.newPhotos.isEmpty() || !files_.fileUrls.isEmpty() || !newPdfs_.isEmpty();
+    if (!any) {
+        box->addWidget(noAttachmentsBox(tx("properties.no_attachments"), QStringLiteral("propertyNoAttachments")));
+        return;
+    }
+    auto* strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(FM::tileSide + Spacing::sm);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(FM::tileGap);
+    auto viewPhoto = [this](std::optional<QString> source, std::optional<QByteArray> bytes) {
+        PhotoViewerDialog::Params p;
+        if (source) p.sources = {*source};
+        p.bytes = std::move(bytes);
+        p.fileName = QStringLiteral("property_photo");
+        PhotoViewerDialog::open(this, p);
+    };
+    const QString prefix = QStringLiteral("property");
+    for (int i = 0; i < int(files_.photoUrls.size()); ++i) {
+        const QString url = files_.photoUrls[i];
+        tiles_ << formAttachmentTile(
+            url, std::nullopt, std::nullopt, [viewPhoto, url] { viewPhoto(url, std::nullopt); },
+            [this, i] {
+                files_.photoUrls.removeAt(i);
+                rebuildAttachments();
+            },
+            prefix);
+    }
+    for (int i = 0; i < int(files_.newPhotos.size()); ++i) {
+        const QByteArray bytes = files_.newPhotos[i];
+        tiles_ << formAttachmentTile(
+            std::nullopt, bytes, std::nullopt, [viewPhoto, bytes] { viewPhoto(std::nullopt, bytes); },
+            [this, i] {
+                files_.newPhotos.removeAt(i);
+                rebuildAttachments();
+            },
+            prefix);
+    }
+    for (int i = 0; i < int(files_.fileUrls.size()); ++i) {
+        const QString url = files_.fileUrls[i];
+        const QString name = QStringLiteral("property_pdf_%1.pdf").arg(i + 1);
+        tiles_ << formAttachmentTile(
+            std::nullopt, std::nullopt, name,
+            [this, url, name] {
+                QPointer<PropertyFormState> self(this);
+                detach(
+                    [](QPointer<PropertyFormState> form, QString u, QString n) -> QCoro::Task<void> {
+                        try {
+                            QCoro::Task<bool> open = openAttachmentFile(u, QPointer<QWidget>(form.data()), n);
+                            const bool opened = co_await std::move(open);
+                            if (!opened && form) showErrorToast(form, tx("common.error"));
+                        } catch (...) {
+                            debugLog(QStringLiteral("[add_property] open existing pdf error: ") +
+                                     errorText(std::current_exception()));
+                            if (form) showErrorToast(form, tx("common.error"));
+                        }
+                    }(self, url, name),
+                    this, QStringLiteral("PropertyForm"));
+            },
+            [this, i] {
+                files_.fileUrls.removeAt(i);
+                rebuildAttachments();
+            },
+            prefix);
+    }
+    for (int i = 0; i < int(newPdfs_.size()); ++i) {
+        const QByteArray bytes = newPdfs_[i];
+        const QString name = QStringLiteral("property_pdf_%1.pdf").arg(i + 1);
+        tiles_ << formAttachmentTile(
+            std::nullopt, std::nullopt, name,
+            [this, bytes, name] { detach(openPdfPreview(bytes, name), this, QStringLiteral("PropertyForm")); },
+            [this, i] {
+                newPdfs_.removeAt(i);
+                rebuildAttachments();
+            },
+            prefix);
+    }
+    for (QWidget* t : tiles_) h->addWidget(t);
+    h->addStretch(1);
+    strip->setWidget(row);
+    box->addWidget(strip);
+}
+
+// ---- picking ----
+
+QCoro::Task<void> PropertyFormState::pickOwner() {
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    QPointer<PropertyFormState> self(this);
+    const PropertyOwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : PropertyOwnerPicker(vehicleOwnerPicker());
+    if (!picker) co_return;
+    try {
+        QCoro::Task<std::optional<QVariantMap>> pick = picker(this);
+        const std::optional<QVariantMap> chosen = co_await std::move(pick);
+        if (!self || self->closed() || !chosen) co_return;
+        const QString name = chosen->value(QStringLiteral("name")).toString();
+        self->setOwner(chosen->value(QStringLiteral("id")).toString(), name.isEmpty() ? tx("common.unknown") : name);
+    } catch (...) {
+        debugLog(QStringLiteral("Select client error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: PropertyFormState::pickOwner"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> PropertyFormState::pickImages() {
+    QPointer<PropertyFormState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || self->closed()) co_return;
+        QList<QByteArray> kept;
+        int tooLarge = 0;
+        for (const PickedFile& f : picked) {
+            if (f.size > kMaxPickedPhotoBytes)
+                ++tooLarge;
+            else
+                kept << f.bytes;
+        }
+        QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
+        const PhotoCompression done = co_await std::move(compress);
+        if (!self || self->closed()) co_return;
+        self->addPhotos(done.images);
+        if (tooLarge + done.skipped > 0) showErrorToast(self, tx("properties.image_too_large"));
+        if (!self->files_.newPhotos.isEmpty()) showSuccessToast(self, tx("properties.images_added"));
+    } catch (...) {
+        if (self && !self->closed()) showPickError(self, std::current_exception());
+    }
+}
+
+QCoro::Task<void> PropertyFormState::pickPdfs() {
+    QPointer<PropertyFormState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || self->closed()) co_return;
+        QList<QByteArray> pdfs;
+        for (const PickedFile& f : picked)
+            if (isPdfName(f.name)) pdfs << f.bytes;
+        if (pdfs.isEmpty()) {
+            showErrorToast(self, tx("common.error"));
+            co_return;
+        }
+        self->addPdfs(pdfs);
+        showSuccessToast(self, tx("properties.pdfs_added"));
+    } catch (...) {
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
+    }
+}
+
+// ---- input, memory, save ----
+
+PropertyFormInput PropertyFormState::input() const {
+    PropertyFormInput in;
+    in.name = name_->text();
+    in.unitCount = unitCount_->text();
+    for (FormTextField* f : unitFields_) in.units << f->text();
+    in.address = address_->text();
+    in.city = city_->text();
+    in.state = state_->text();
+    in.zipCode = zip_->text();
+    in.notes = notes_->text();
+    in.propertyType = type_;
+    in.clientId = clientId_;
+    in.clientName = clientName_;
+    return in;
+}
+
+Json PropertyFormState::memorySnapshot() const {
+    const PropertyFormInput in = input();
+    Json m = Json::object();
+    m["name"] = in.name.toStdString();
+    m["address"] = in.address.toStdString();
+    m["city"] = in.city.toStdString();
+    m["state"] = in.state.toStdString();
+    m["zip_code"] = in.zipCode.toStdString();
+    m["notes"] = in.notes.toStdString();
+    m["property_type"] = in.propertyType.toStdString();
+    m["unit_count"] = in.unitCount.toStdString();
+    m["units"] = textList(in.units);
+    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
+    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
+    m["existing_image_urls"] = textList(files_.photoUrls);
+    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
+    m["existing_pdf_urls"] = textList(files_.fileUrls);
+    m["new_pdf_bytes"] = QuickFormMemory::bytesListValue(newPdfs_);
+    return m;
+}
+
+void PropertyFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
+
+QCoro::Task<void> PropertyFormState::save() {
+    if (busy_ || !built_) co_return;
+    QPointer<PropertyFormState> self(this);
+    if (address_->validate()) {
+        QTimer::singleShot(0, this, [self] {
+            if (self) scrollFormTo(self->scroll_, self->address_);
+        });
+        co_return;
+    }
+    if (!clientId_) {
+        showErrorToast(this, tx("properties.error_select_client"));
+        co_return;
+    }
+    const PropertyFormInput in = input();
+    if (const std::optional<QString> duplicate = duplicateUnitName(in.units)) {
+        showErrorToast(this, translateArgs(QStringLiteral("properties.error_duplicate_unit"), {*duplicate}));
+        co_return;
+    }
+    saving_ = true;
+    setBusy(true);
+    PropertySaveRequest request;
+    request.input = in;
+    request.propertyId = isEdit() ? propertyId_ : std::nullopt;
+    request.storedPhotos = files_.photoUrls;
+    request.newPhotos = files_.newPhotos;
+    request.storedPdfs = files_.fileUrls;
+    request.newPdfs = newPdfs_;
+    request.baseline = loader_->baseline();
+    request.stampMs = Clock::nowUtc().millisSinceEpoch();
+    const bool edit = request.propertyId.has_value();
+    std::optional<QVariantMap> result;
+    bool close = false;
+    try {
+        QCoro::Task<std::optional<QVariantMap>> run = saveProperty(deps_.repo, request);
+        result = co_await std::move(run);
+        if (self) {
+            showSuccessToast(self, tx(edit ? "properties.update_success" : "properties.add_success"));
+            close = true;
+        }
+    } catch (const DosyaYuklenemediException& e) {
+        debugLog(QStringLiteral("Save property error: ") + e.toString());
+        debugLog(QStringLiteral("Stack trace: PropertyFormState::save"));
+        if (self) showErrorToast(self, tx("sync.stuck_file_title"));
+    } catch (...) {
+        debugLog(QStringLiteral("Save property error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: PropertyFormState::save"));
+        if (self) showErrorToast(self, tx("common.error"));
+    }
+    if (!self) co_return;
+    saving_ = false;
+    setBusy(loader_->isLoading());
+    if (close) closeWith(result);
+}
+
+void PropertyFormState::closeWith(std::optional<QVariantMap> result) {
+    captureFormMemory();
+    if (deps_.close) deps_.close(std::move(result));
+}
+
+// ---------------------------------------------------------------------------
+
+AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::optional<PropertyOwner> owner,
+                                     PropertyFormDeps deps, AppRouter* router, QWidget* parent)
+    : AppScaffold(tx(propertyId ? "properties.edit_property" : "properties.add_property"), nullptr, parent) {
+    setObjectName(QStringLiteral("addPropertyScreen"));
+    if (!deps.close && router) {
+        QPointer<AppRouter> r(router);
+        QPointer<AddPropertyScreen> self(this);
+        deps.close = [r, self](std::optional<QVariantMap> result) {
+            if (!r || !self || r->currentPage() != self) return;
+            if (result)
+                r->pop(*result);
+            else
+                r->popWithoutValue();
+        };
+    }
+    form_ = new PropertyFormState(std::move(propertyId), std::move(owner), std::move(deps), router, this);
+    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddPropertyScreen")); });
+    setActions({saveAction_});
+    connect(form_, &PropertyFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
+    auto* box = new QVBoxLayout(body());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(form_);
+}
+
+AddPropertyScreen::~AddPropertyScreen() = default;
+
+QCoro::Task<std::optional<QVariantMap>> AddPropertyScreen::open(AppRouter& router, std::optional<QString> propertyId,
+                                                                std::optional<PropertyOwner> owner,
+                                                                QuickFormMemory* memory, PropertyRepo repo) {
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([propertyId, owner, memory, repo](AppRouter& r) -> QWidget* {
+            PropertyFormDeps deps;
+            deps.repo = repo;
+            deps.memory = memory;
+            return new AddPropertyScreen(propertyId, owner, deps, &r);
+        }));
+    const std::optional<QVariant> value = co_await std::move(pushed);
+    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
+    co_return value->toMap();
+}
+
+}  // namespace qw

@@ -1,0 +1,201 @@
+#pragma once
+// The property add and edit form: the type grid from the user's property types, name, unit
+// count with one name field per unit, address, owner, notes, photos and PDFs. It checks the
+// fields, stores new files, saves through the property repository with its history and closes
+// with the new property's map (none after an edit or without saving).
+#include "core/quick_form_memory.h"
+#include "features/framework/record_form_loading.h"
+#include "features/framework/screen_tour.h"
+#include "features/onboarding/tour_runner.h"
+#include "features/properties/property_save.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGridLayout;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppText;
+class EditFormRecordGuard;
+class FormSaveAction;
+class FormTextField;
+class RecordForm;
+class RecordFormLoader;
+class ScreenLifecycle;
+class SettingFeed;
+class SpinnerView;
+
+using PropertyOwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
+
+struct PropertyFormDeps {
+    PropertyRepo repo = PropertyRepo::instance();
+    // The owner chosen on the client selection page: {"id", "name"}, or none; the vehicle
+    // form's client pick when unset.
+    PropertyOwnerPicker pickOwner;
+    // The remembered input of the quick form that opened a new-property form, or none.
+    QuickFormMemory* memory = nullptr;
+    // Closes the form's page with its result.
+    std::function<void(std::optional<QVariantMap>)> close;
+    // The user's property types, now and after every change; the settings' when unset.
+    std::function<std::unique_ptr<SettingFeed>(std::function<void(const QStringList&)>)> watchTypes;
+    AddFormTourDeps tour;
+};
+
+namespace PropertyFormTourKeys {
+inline const QString type = QStringLiteral("propertyFormType");
+inline const QString name = QStringLiteral("propertyFormName");
+inline const QString units = QStringLiteral("propertyFormUnits");
+inline const QString address = QStringLiteral("propertyFormAddress");
+inline const QString owner = QStringLiteral("propertyFormOwner");
+inline const QString notes = QStringLiteral("propertyFormNotes");
+inline const QString attachments = QStringLiteral("propertyFormAttachments");
+inline const QString save = QStringLiteral("propertyFormSave");
+}  // namespace PropertyFormTourKeys
+
+QList<TourStepRow> propertyAddTourRows();
+
+// The owner of the form before the user picks one.
+struct PropertyOwner {
+    QString id;
+    QString name;
+};
+
+class PropertyFormState : public QWidget {
+    Q_OBJECT
+public:
+    PropertyFormState(std::optional<QString> propertyId, std::optional<PropertyOwner> owner, PropertyFormDeps deps,
+                      AppRouter* router = nullptr, QWidget* parent = nullptr);
+    ~PropertyFormState() override;
+
+    bool isEdit() const;
+    bool busy() const { return busy_; }
+    const std::optional<Json>& formBaseline() const;
+    const QString& chosenType() const { return type_; }
+    std::optional<QString> clientId() const { return clientId_; }
+    std::optional<QString> clientName() const { return clientName_; }
+    const FormAttachments& attachments() const { return files_; }
+
+    QCoro::Task<void> loadProperty();
+    QCoro::Task<void> save();
+    QCoro::Task<void> pickOwner();
+    QCoro::Task<void> pickImages();
+    QCoro::Task<void> pickPdfs();
+
+    void chooseType(const QString& type);
+    void setOwner(std::optional<QString> id, std::optional<QString> name);
+    void setTypes(const QStringList& types);
+    void addPhotos(QList<QByteArray> photos);
+    void addPdfs(QList<QByteArray> pdfs);
+
+    // The form's texts, type and owner; every unit field, hidden ones included.
+    PropertyFormInput input() const;
+    Json memorySnapshot() const;
+    void captureFormMemory();
+
+    FormTextField* nameField() const { return name_; }
+    FormTextField* unitCountField() const { return unitCount_; }
+    FormTextField* addressField() const { return address_; }
+    FormTextField* cityField() const { return city_; }
+    FormTextField* notesField() const { return notes_; }
+    const QList<FormTextField*>& unitFields() const { return unitFields_; }
+    // How many unit fields show now.
+    int visibleUnitCount() const;
+    QList<QWidget*> typeTiles() const { return typeTiles_; }
+    QList<QWidget*> attachmentTiles() const { return tiles_; }
+    AppText* ownerText() const { return ownerText_; }
+    AppButton* saveButton() const { return saveButton_; }
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    void buildForm();
+    void fillFrom(const Property& p);
+    void setBusy(bool on);
+    void showBody();
+    void closeWith(std::optional<QVariantMap> result);
+    void followUnitCount();
+    void setUnitTexts(const QStringList& texts, int count);
+    void refreshUnitFields();
+    void rebuildTypes();
+    void rebuildOwner();
+    void rebuildAttachments();
+    void restoreMemory();
+    void maybeStartTour();
+    void armGuard(QWidget* page);
+    bool closed() const;
+
+    std::optional<QString> propertyId_;
+    PropertyFormDeps deps_;
+    QPointer<AppRouter> router_;
+    bool busy_ = false;
+    bool saving_ = false;
+    bool built_ = false;
+    QString type_;
+    QStringList types_;
+    QString lastUnitCountText_;
+    std::optional<QString> clientId_;
+    std::optional<QString> clientName_;
+    FormAttachments files_;
+    QList<QByteArray> newPdfs_;
+    std::unique_ptr<SettingFeed> typesFeed_;
+
+    ScreenLifecycle* lifecycle_;
+    RecordForm* recordForm_;
+    AddFormTour tour_;
+    RecordFormLoader* loader_;
+    EditFormRecordGuard* guard_ = nullptr;
+    QStackedLayout* stack_;
+    SpinnerView* spinner_;
+    QScrollArea* scroll_ = nullptr;
+    FormTextField* name_ = nullptr;
+    FormTextField* unitCount_ = nullptr;
+    FormTextField* address_ = nullptr;
+    FormTextField* city_ = nullptr;
+    FormTextField* state_ = nullptr;
+    FormTextField* zip_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    QList<FormTextField*> unitFields_;
+    QVBoxLayout* unitBox_ = nullptr;
+    QGridLayout* typeGrid_ = nullptr;
+    QList<QWidget*> typeTiles_;
+    QVBoxLayout* ownerBox_ = nullptr;
+    AppText* ownerText_ = nullptr;
+    QWidget* stripHost_ = nullptr;
+    QList<QWidget*> tiles_;
+    AppButton* saveButton_ = nullptr;
+};
+
+class AddPropertyScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    AddPropertyScreen(std::optional<QString> propertyId, std::optional<PropertyOwner> owner, PropertyFormDeps deps,
+                      AppRouter* router = nullptr, QWidget* parent = nullptr);
+    ~AddPropertyScreen() override;
+    PropertyFormState* form() const { return form_; }
+    FormSaveAction* saveAction() const { return saveAction_; }
+
+    // Pushes the form on the router; completes with the new property's map, or none.
+    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> propertyId,
+                                                        std::optional<PropertyOwner> owner = std::nullopt,
+                                                        QuickFormMemory* memory = nullptr,
+                                                        PropertyRepo repo = PropertyRepo::instance());
+
+private:
+    PropertyFormState* form_;
+    FormSaveAction* saveAction_;
+};
+
+}  // namespace qw

@@ -1,0 +1,397 @@
+#include "features/properties/quick_property_form.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/stored_file_name.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/clients/client_pick_page.h"
+#include "features/properties/property_save.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/quick_add_flow.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/property_style.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+Json textOrNull(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return Json();
+    return t.toStdString();
+}
+
+// The owner row: tappable, bordered, red while an owner is missing after a check.
+class OwnerRow : public PaintedControl {
+public:
+    OwnerRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
+        setObjectName(QStringLiteral("quickPropertyOwner"));
+        setAttribute(Qt::WA_Hover);
+        setOnTap(std::move(onTap));
+    }
+    void setError(bool on) {
+        error_ = on;
+        update();
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(error_ ? Palette::danger() : Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::inputFill());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
+    }
+
+private:
+    bool error_ = false;
+};
+
+// Marks a full-form request of the sheet apart from any result.
+const QString kFullForm = QStringLiteral("__full_form__");
+
+}  // namespace
+
+QuickPropertyFormState::QuickPropertyFormState(std::optional<PropertyOwner> owner, PropertyRepo repo, QObject* parent)
+    : QObject(parent), repo_(std::move(repo)) {
+    draft_.owner = std::move(owner);
+}
+
+bool QuickPropertyFormState::validate() {
+    addressError_ =
+        draft_.address.trimmed().isEmpty() ? std::optional<QString>(tx("properties.address_required")) : std::nullopt;
+    const bool hasOwner = draft_.owner.has_value();
+    clientError_ = !hasOwner;
+    emit changed();
+    return !addressError_ && hasOwner;
+}
+
+Json QuickPropertyFormState::values() const {
+    Json m = Json::object();
+    m["name"] = draft_.name.trimmed().toStdString();
+    m["address"] = draft_.address.trimmed().toStdString();
+    m["city"] = textOrNull(draft_.city);
+    m["zip_code"] = textOrNull(draft_.zipCode);
+    m["notes"] = textOrNull(draft_.notes);
+    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
+    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    static const QSet<QString> carried = {"name",       "address", "city",  "state",     "zip_code",   "property_type",
+                                          "unit_count", "units",   "notes", "client_id", "client_name"};
+    return QuickFormMemory::fillBlanks(m, memory_, carried);
+}
+
+void QuickPropertyFormState::captureMemory() {
+    Json m = Json::object();
+    m["name"] = draft_.name.toStdString();
+    m["address"] = draft_.address.toStdString();
+    m["city"] = draft_.city.toStdString();
+    m["zip_code"] = draft_.zipCode.toStdString();
+    m["notes"] = draft_.notes.toStdString();
+    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
+    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    memory_.absorb(m);
+}
+
+void QuickPropertyFormState::restoreFromMemory() {
+    if (memory_.isEmpty()) return;
+    draft_.name = memory_.textOf(QStringLiteral("name"));
+    draft_.address = memory_.textOf(QStringLiteral("address"));
+    draft_.city = memory_.textOf(QStringLiteral("city"));
+    draft_.zipCode = memory_.textOf(QStringLiteral("zip_code"));
+    draft_.notes = memory_.textOf(QStringLiteral("notes"));
+    if (!draft_.name.isEmpty() || !draft_.notes.isEmpty()) draft_.moreFields = true;
+    const QString clientId = memory_.textOf(QStringLiteral("client_id"));
+    if (!clientId.isEmpty()) draft_.owner = PropertyOwner{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    emit changed();
+}
+
+void QuickPropertyFormState::toggleMoreFields() {
+    draft_.moreFields = !draft_.moreFields;
+    emit changed();
+}
+
+void QuickPropertyFormState::setOwner(std::optional<PropertyOwner> owner) {
+    draft_.owner = std::move(owner);
+    if (draft_.owner) clientError_ = false;
+    emit changed();
+}
+
+QCoro::Task<std::optional<QVariantMap>> QuickPropertyFormState::create() {
+    if (saving_) co_return std::nullopt;
+    if (created_) {
+        auto created = created_;  // a local: never co_return a member
+        co_return created;
+    }
+    if (!validate()) co_return std::nullopt;
+    QPointer<QuickPropertyFormState> self(this);
+    saving_ = true;
+    emit changed();
+    const PropertyRepo repo = repo_;
+    const Json values = this->values();
+    const QList<QByteArray> photos =
+        memory_.readBytesList(QStringLiteral("new_images_bytes")).value_or(QList<QByteArray>());
+    const QList<QByteArray> pdfFiles =
+        memory_.readBytesList(QStringLiteral("new_pdf_bytes")).value_or(QList<QByteArray>());
+    std::exception_ptr failure;
+    std::optional<QVariantMap> made;
+    try {
+        Json inserted = values;
+        QCoro::Task<QString> insert = repo.insertProperty(inserted);
+        const QString id = co_await std::move(insert);
+        const QString name =
+            values["name"].is_string() ? QString::fromStdString(values["name"].get<std::string>()) : QString();
+        const QString slug = slugifyFileName(name.trimmed(), QStringLiteral("property"));
+        const qint64 stamp = Clock::nowUtc().millisSinceEpoch();
+        // The uploads name the new property as their parent, so a queued one writes its URL
+        // into this row once it goes through.
+        Json images = Json::array();
+        for (int j = 0; j < int(photos.size()); ++j) {
+            QCoro::Task<QString> up = repo.uploadFile(propertyPhotoFileName(slug, stamp, j, 0), photos[j],
+                                                      QStringLiteral("image/jpeg"), id, QStringLiteral("images"));
+            const QString stored = co_await std::move(up);
+            if (stored.isEmpty()) throw DosyaYuklenemediException();
+            images.push_back(stored.toStdString());
+        }
+        Json pdfs = Json::array();
+        for (int j = 0; j < int(pdfFiles.size()); ++j) {
+            QCoro::Task<QString> up = repo.uploadFile(propertyPdfFileName(slug, stamp, j, 0), pdfFiles[j],
+                                                      QStringLiteral("application/pdf"), id, QStringLiteral("pdfs"));
+            const QString stored = co_await std::move(up);
+            if (stored.isEmpty()) throw DosyaYuklenemediException();
+            pdfs.push_back(stored.toStdString());
+        }
+        Json withFiles = values;
+        if (!images.empty() || !pdfs.empty()) {
+            Json changes = Json::object();
+            changes["images"] = images;
+            changes["pdfs"] = pdfs;
+            QCoro::Task<bool> update = repo.updateProperty(id, changes);
+            co_await std::move(update);
+            withFiles["images"] = images;
+            withFiles["pdfs"] = pdfs;
+        }
+        QVariantMap result;
+        for (auto it = withFiles.begin(); it != withFiles.end(); ++it)
+            result[QString::fromStdString(it.key())] = it->is_null() ? QVariant()
+                                                       : it->is_string()
+                                                           ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                                       : it->is_array() ? QVariant(parseUnitNames(*it))
+                                                                        : QVariant(QString::fromStdString(it->dump()));
+        result[QStringLiteral("id")] = id;
+        made = result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return made;
+    self->saving_ = false;
+    if (made) self->created_ = made;
+    emit self->changed();
+    if (failure) std::rethrow_exception(failure);
+    co_return made;
+}
+
+// ---------------------------------------------------------------------------
+
+QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::function<void()> pickOwner, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("quickPropertyForm"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(PropertyMetrics::fieldGap);
+    QuickPropertyDraft& d = state->draft();
+
+    auto* owner = new OwnerRow(std::move(pickOwner), this);
+    auto* oh = new QHBoxLayout(owner);
+    oh->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    oh->setSpacing(Spacing::md);
+    oh->addWidget(new IconView(QStringLiteral("people"), IconSize::lg, Palette::primary, owner));
+    auto* texts = new QVBoxLayout();
+    ownerText_ = new AppText({}, AppTextStyles::bodyMediumStrong(), 1, owner);
+    texts->addWidget(ownerText_);
+    ownerError_ = new AppText(tx("common.required"), AppTextStyles::caption().withColor(Palette::danger()), 1, owner);
+    texts->addWidget(ownerError_);
+    oh->addLayout(texts, 1);
+    oh->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, owner));
+    ownerRow_ = owner;
+    v->addWidget(owner);
+
+    const auto field = [this](const QString& hint, const QString& icon, int lines, FieldCapitalisation caps,
+                              QString QuickPropertyDraft::*slot, QWidget* parentWidget) {
+        FormTextFieldOptions o;
+        o.hint = hint;
+        o.prefixIcon = icon;
+        o.maxLines = lines;
+        o.capitalisation = caps;
+        o.onChanged = [this, slot](const QString& t) {
+            if (state_) state_->draft().*slot = t;
+        };
+        auto* f = new FormTextField(o, parentWidget);
+        f->setText(state_->draft().*slot);
+        return f;
+    };
+    address_ = field(tx("common.address"), QStringLiteral("location_on"), 2, FieldCapitalisation::sentences,
+                     &QuickPropertyDraft::address, this);
+    v->addWidget(address_);
+    city_ = field(tx("properties.city"), QStringLiteral("business"), 1, FieldCapitalisation::words,
+                  &QuickPropertyDraft::city, this);
+    v->addWidget(city_);
+    zip_ = field(tx("properties.zip_code"), QStringLiteral("email"), 1, FieldCapitalisation::none,
+                 &QuickPropertyDraft::zipCode, this);
+    v->addWidget(zip_);
+    extra_ = new QuickFormExtra(
+        d.moreFields,
+        [this] {
+            if (state_) state_->toggleMoreFields();
+        },
+        this);
+    extra_->setObjectName(QStringLiteral("quickPropertyMore"));
+    v->addWidget(extra_, 0, Qt::AlignLeft);
+    auto* extraFields = new QWidget;
+    auto* mv = new QVBoxLayout(extraFields);
+    mv->setContentsMargins(0, Spacing::xs, 0, 0);
+    mv->setSpacing(PropertyMetrics::fieldGap);
+    name_ = field(tx("properties.name") + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')'),
+                  QStringLiteral("business"), 1, FieldCapitalisation::words, &QuickPropertyDraft::name, extraFields);
+    mv->addWidget(name_);
+    notes_ = field(tx("common.notes"), QStringLiteral("note"), 3, FieldCapitalisation::sentences,
+                   &QuickPropertyDraft::notes, extraFields);
+    mv->addWidget(notes_);
+    more_ = new CollapsibleSection(extraFields, !d.moreFields, this);
+    v->addWidget(more_);
+    connect(state, &QuickPropertyFormState::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void QuickPropertyForm::refresh() {
+    if (!state_) return;
+    const QuickPropertyDraft& d = state_->draft();
+    ownerText_->setText(d.owner ? d.owner->name : tx("selection.select_client"));
+    ownerError_->setVisible(state_->clientError());
+    static_cast<OwnerRow*>(ownerRow_)->setError(state_->clientError());
+    address_->setErrorText(state_->addressError().value_or(QString()));
+    extra_->setOpen(d.moreFields);
+    more_->setCollapsed(!d.moreFields);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One showing of the sheet: the flow's value is the created map, the full-form marker, or
+// nothing when dismissed.
+QCoro::Task<std::optional<QVariant>> showQuickSheet(QWidget* context, QuickPropertyFormState* state,
+                                                    PropertyRepo repo) {
+    auto* flow = new QuickAddFlow;
+    QPointer<QuickAddFlow> f(flow);
+    QPointer<QuickPropertyFormState> s(state);
+    QPointer<QWidget> ctx(context);
+    QuickAddPage page;
+    page.icon = QStringLiteral("business");
+    page.title = tx("properties.new_property");
+    page.subtitle = tx("quick_add.required_only");
+    page.body = [f, s, repo]() -> QWidget* {
+        return new QuickPropertyForm(s, [f, s, repo] {
+            if (!f || !s) return;
+            QuickAddPage pick;
+            pick.icon = QStringLiteral("people");
+            pick.title = tx("selection.select_client");
+            pick.body = [f, s, repo]() -> QWidget* {
+                return new ClientPickList([f, s](const Client& c) {
+                    if (s) s->setOwner(PropertyOwner{c.id, c.name});
+                    if (f) f->goBack();
+                });
+            };
+            f->push(pick);
+        });
+    };
+    page.primary = [f, s, ctx]() -> QWidget* {
+        auto* create = new AppButton(
+            tx("quick_add.create"),
+            [f, s, ctx] {
+                if (!s || s->saving()) return;
+                detach(
+                    [](QPointer<QuickAddFlow> f, QPointer<QuickPropertyFormState> s,
+                       QPointer<QWidget> ctx) -> QCoro::Task<void> {
+                        try {
+                            QCoro::Task<std::optional<QVariantMap>> made = s->create();
+                            const std::optional<QVariantMap> result = co_await std::move(made);
+                            if (result && f) f->close(QVariant(*result));
+                        } catch (...) {
+                            debugLog(QStringLiteral("Quick property create error: ") +
+                                     errorText(std::current_exception()));
+                            if (ctx) showErrorToast(ctx, tx("common.error"));
+                        }
+                    }(f, s, ctx),
+                    nullptr, QStringLiteral("QuickProperty"));
+            },
+            ButtonVariant::primary, ButtonSize::medium);
+        create->setIcon(QStringLiteral("check"));
+        create->setObjectName(QStringLiteral("quickPropertyCreate"));
+        return create;
+    };
+    page.secondary = [f, s]() -> QWidget* {
+        auto* full = new AppButton(
+            tx("quick_add.all_fields"),
+            [f, s] {
+                if (!s || s->saving() || !f) return;
+                f->close(QVariant(kFullForm));
+            },
+            ButtonVariant::ghost, ButtonSize::medium);
+        full->setIcon(QStringLiteral("open_in_new"));
+        full->setObjectName(QStringLiteral("quickPropertyFullForm"));
+        return full;
+    };
+    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
+    const std::optional<QVariant> value = co_await std::move(shown);
+    if (f) f->deleteLater();
+    co_return value;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,
+                                                                  AppRouter* router, PropertyRepo repo) {
+    QPointer<QWidget> ctx(context);
+    QPointer<AppRouter> nav(router);
+    auto* state = new QuickPropertyFormState(std::move(owner), repo);
+    const QScopedPointer<QuickPropertyFormState> holder(state);
+    while (ctx) {
+        QCoro::Task<std::optional<QVariant>> shown = showQuickSheet(ctx, state, repo);
+        const std::optional<QVariant> value = co_await std::move(shown);
+        if (!value) co_return std::nullopt;
+        if (value->canConvert<QVariantMap>() && value->typeId() == QMetaType::QVariantMap) co_return value->toMap();
+        if (value->toString() != kFullForm || !nav) co_return std::nullopt;
+        // The full form in between; what it keeps comes back into the quick form.
+        state->captureMemory();
+        const QuickPropertyDraft& d = state->draft();
+        QCoro::Task<std::optional<QVariantMap>> full =
+            AddPropertyScreen::open(*nav, std::nullopt, d.owner, &state->memory(), repo);
+        const std::optional<QVariantMap> added = co_await std::move(full);
+        if (added) co_return added;
+        state->restoreFromMemory();
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace qw

@@ -1,0 +1,175 @@
+// The property form offscreen over the real tables and the stand-in: the unit fields that follow
+// the unit count, the checks before a save, an edit's load and note, and the form memory that
+// carries the input back to the quick sheet that opened it.
+#include "core/translations.h"
+#include "features/properties/add_property_screen.h"
+#include "settings/settings_service.h"
+#include "ui/form_text_field.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "vehicle_ui_fixture.h"
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+std::optional<QString> shownToast() {
+    if (ToastCard* t = currentToastEntry()) return t->message();
+    return std::nullopt;
+}
+
+class PropertyFormTest : public test::VehicleUiTest {
+protected:
+    void TearDown() override {
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        VehicleUiTest::TearDown();
+    }
+    PropertyRepo propertyRepo() {
+        PropertyRepo r(repoDeps());
+        r.setSyncEngine(&engine());
+        return r;
+    }
+    PropertyFormState* openForm(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr,
+                                std::optional<PropertyOwner> owner = std::nullopt) {
+        PropertyFormDeps deps;
+        deps.repo = propertyRepo();
+        deps.memory = memory;
+        deps.close = [this](std::optional<QVariantMap> result) {
+            closed = true;
+            closedWith = std::move(result);
+        };
+        deps.watchTypes = [this](std::function<void(const QStringList&)> onTypes) -> std::unique_ptr<SettingFeed> {
+            onTypes(types);
+            return nullptr;
+        };
+        deps.tour.isTourActive = [](const QString&) { return false; };
+        auto* form = new PropertyFormState(std::move(id), std::move(owner), deps);
+        window->layout()->addWidget(form);
+        form->show();
+        settle();
+        return form;
+    }
+    static QStringList texts(const PropertyFormState* f) {
+        QStringList out;
+        for (FormTextField* u : f->unitFields()) out << u->text();
+        return out;
+    }
+
+    QStringList types = {"properties.type_residential", "properties.type_office"};
+    bool closed = false;
+    std::optional<QVariantMap> closedWith;
+};
+
+TEST_F(PropertyFormTest, UnitFieldsFollowTheCountAndShowUpToTheFirstEmptyOne) {
+    PropertyFormState* f = openForm();
+    struct Step {
+        const char* typed;  // the unit count field, or null: leave it
+        QStringList fill;   // texts put into the fields from the first on
+        int fields;
+        int shown;
+    };
+    const Step steps[] = {
+        {"3", {}, 3, 1},
+        {nullptr, {"A", "", "C"}, 3, 2},  // C stays hidden behind the empty second field
+        {nullptr, {"A", "B", "C"}, 3, 3},
+        {"1", {}, 1, 1},  // lowering drops B and C
+        {"3", {}, 3, 2},  // the new fields come back empty
+        {"1000", {}, 999, 2},
+        {"", {}, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed ? s.typed : s.fill.join(',').toStdString().c_str());
+        if (s.typed) f->unitCountField()->setText(QString::fromLatin1(s.typed));
+        for (int i = 0; i < int(s.fill.size()); ++i) f->unitFields()[i]->setText(s.fill[i]);
+        settle(1);
+        EXPECT_EQ(int(f->unitFields().size()), s.fields);
+        EXPECT_EQ(f->visibleUnitCount(), s.shown);
+    }
+    f->unitCountField()->setText("3");
+    EXPECT_EQ(texts(f), (QStringList{"", "", ""}));
+}
+
+TEST_F(PropertyFormTest, ASaveChecksTheStreetTheOwnerAndDuplicateUnitsThenCreates) {
+    state = ConnectivityState::offline;
+    PropertyFormState* f = openForm();
+    EXPECT_EQ(f->chosenType(), "properties.type_residential");  // the first of the user's types
+    ASSERT_EQ(f->typeTiles().size(), 2);
+    await(f->save());
+    settle();
+    EXPECT_EQ(f->addressField()->errorMessage(), en("properties.address_required"));
+    EXPECT_FALSE(closed);
+
+    f->addressField()->setText(" 1 Quay ");
+    await(f->save());
+    EXPECT_EQ(shownToast(), en("properties.error_select_client"));
+    currentToastEntry()->dismiss();
+
+    f->setOwner(QStringLiteral("c1"), QStringLiteral("Ann"));
+    f->unitCountField()->setText("2");
+    f->unitFields()[0]->setText("Flat 1");
+    f->unitFields()[1]->setText("  flat 1 ");
+    await(f->save());
+    EXPECT_EQ(shownToast(), translateArgs("properties.error_duplicate_unit", {"flat 1"}));
+    currentToastEntry()->dismiss();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM properties").at(0, 0).toInteger(), 0);
+
+    f->unitFields()[1]->setText("Flat 2");
+    test::mouseClick(f->typeTiles()[1]);
+    EXPECT_EQ(f->chosenType(), "properties.type_office");
+    await(f->save());
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(closedWith.has_value());
+    const Property saved = *await(propertyRepo().getProperty(closedWith->value("id").toString()));
+    EXPECT_EQ(saved.address, "1 Quay");
+    EXPECT_EQ(saved.units, (QStringList{"Flat 1", "Flat 2"}));
+    EXPECT_EQ(saved.unitCount, 2);
+    EXPECT_EQ(saved.propertyType, "properties.type_office");
+    EXPECT_EQ(closedWith->value("client_name").toString(), "Ann");
+}
+
+TEST_F(PropertyFormTest, AnEditLoadsItsPropertyAndNamesOnlyTheNotesInItsNote) {
+    exec("INSERT INTO properties (id, user_id, name, address, property_type, client_id, client_name, units, "
+         "updated_at) VALUES ('p1', ?, 'Harbour', '1 Quay', 'properties.type_office', 'c1', 'Ann', '[\"A\",\"B\"]', "
+         "'s0')",
+         {userId});
+    state = ConnectivityState::offline;
+    PropertyFormState* f = openForm(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !f->busy() && f->nameField() && f->nameField()->text() == "Harbour"; }));
+    EXPECT_EQ(texts(f), (QStringList{"A", "B"}));
+    EXPECT_EQ(f->unitCountField()->text(), "");  // no stored count
+    f->notesField()->setText("gate code 4711");
+    await(f->save());
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closedWith.has_value());
+    const QString note = query("SELECT note FROM property_history WHERE type = 'updated'").at(0, 0).toText();
+    const Json parsed = Json::parse(note.toStdString());
+    EXPECT_EQ(parsed["namedArgs"]["fields"], "properties.field_notes");
+}
+
+TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack) {
+    QuickFormMemory memory;
+    {
+        PropertyFormState* f = openForm(std::nullopt, &memory, PropertyOwner{"c1", "Ann"});
+        f->nameField()->setText("Harbour");
+        f->unitCountField()->setText("2");
+        f->unitFields()[0]->setText("A");
+        f->unitFields()[1]->setText("B");
+        f->addPhotos({QByteArray("\xFF\xD8\xFF photo", 10)});
+        f->captureFormMemory();
+        delete f;
+    }
+    EXPECT_EQ(memory.textOf("name"), "Harbour");
+    EXPECT_EQ(memory.readTextList("units").value_or(QStringList()), (QStringList{"A", "B"}));
+    PropertyFormState* again = openForm(std::nullopt, &memory);
+    EXPECT_EQ(again->nameField()->text(), "Harbour");
+    EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
+    EXPECT_EQ(again->clientName(), QStringLiteral("Ann"));
+    EXPECT_EQ(again->attachments().newPhotos.size(), 1);
+}
+
+}  // namespace
+}  // namespace qw
