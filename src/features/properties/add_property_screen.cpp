@@ -363,7 +363,7 @@ void PropertyFormState::buildForm() {
     auto* stripBox = new QVBoxLayout(stripHost_);
     stripBox->setContentsMargins(0, 0, 0, 0);
 
-    auto* typeSection = new DetailSection(tx("properties.property_type"), QStringLiteral("category"), {typeHost});
+    auto* typeSection = new DetailSection(tx("properties.property_type"), QStringLiteral("home_work"), {typeHost});
     typeSection->setObjectName(PropertyFormTourKeys::type);
     auto* basic = new DetailSection(tx("properties.basic_info"), QStringLiteral("info"),
                                     {stack({name_, unitCount_, unitHost}, PM::fieldGap)});
