@@ -6,6 +6,7 @@
 #include "app/app_wiring.h"
 #include "app/local_time_zone.h"
 #include "app/splash_screen.h"
+#include "core/translations.h"
 #include "settings/app_modules.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"

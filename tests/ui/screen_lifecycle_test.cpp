@@ -168,9 +168,8 @@ TEST_F(ScreenLifecycleTest, AnAttachedLifecycleAnswersWhileTheScreensChildrenGo)
             lifecycle->captureOnRelease([this, &log] { log << "capture " + field->text(); });
             // The child goes after ~Screen has run, so the slot must not touch the screen itself.
             ScreenLifecycle* life = lifecycle;
-            connect(field, &QObject::destroyed, life, [life, &log] {
-                log << (life->isClosed() ? "child gone after close" : "child gone while open");
-            });
+            connect(field, &QObject::destroyed, life,
+                    [life, &log] { log << (life->isClosed() ? "child gone after close" : "child gone while open"); });
             lifecycle->open();
         }
         ~Screen() override { lifecycle->release(); }
