@@ -248,7 +248,8 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
-        EXPECT_EQ(config.tileHeight, 120) << c.table;
+        // A property tile is taller: its address panel takes two lines.
+        EXPECT_EQ(config.tileHeight, c.list == ModuleList::properties ? 150 : 120) << c.table;
         EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
     }
 }
