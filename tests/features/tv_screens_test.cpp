@@ -129,14 +129,20 @@ TEST_F(TvScreensTest, PairingSendsTheCodeAsTheTvShowsIt) {
     ASSERT_TRUE(waitUntil([&] { return pairing->done; }));
     EXPECT_EQ(shownToast(), en("tv.pair_error_invalid"));
 
-    // Spaces only, cancelled, or signs no TV shows: nothing is sent.
-    const int before = server->requestCount();
+    // Spaces only, cancelled, or signs no TV shows: nothing is sent. A claim sent now would
+    // never be answered, so the pairing could not finish. (Counting all requests would catch
+    // the screen's own background reads too.)
+    dev::Fault never;
+    never.pathContains = QStringLiteral("tv_claim_pairing_code");
+    never.hang = true;
+    never.times = -1;
+    server->injectFault(never);
     for (const auto& [typed, answer] : {std::pair{"   ", true}, {"K7P2QX", false}, {"K7-P2", true}}) {
         pairing = test::track(s->pairTv());
         answerSheet({{"tv_pair_code", typed}}, answer);
         ASSERT_TRUE(waitUntil([&] { return pairing->done; })) << typed;
     }
-    EXPECT_EQ(server->requestCount(), before);
+    server->clearFaults();
     EXPECT_EQ(shownToast(), en("tv.pair_error_invalid"));
 }
 
