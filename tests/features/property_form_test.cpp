@@ -169,6 +169,7 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
     EXPECT_EQ(again->clientName(), QStringLiteral("Ann"));
     EXPECT_EQ(again->attachments().newPhotos.size(), 1);
+    delete again;  // closing writes the memory, which goes with this test
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ public:
         // Let runs started by the test finish before their objects go.
         waitUntil([] { return !engine().busy(); }, 20000);
         pumpEvents(10);
+        drainDatabase();
         SyncEngine::resetInstance();
         OfflineQueue::instance().setDatabase(nullptr);
         stopStandIn();
@@ -108,6 +109,16 @@ public:
     }
 
     static SyncEngine& engine() { return SyncEngine::instance(); }
+
+    // Writes a test left running (a detached history entry, say) finish while the engine and
+    // queue they call are still there: each blocking round trip lets the answers before it
+    // resume, and the work those start is answered in the next round.
+    void drainDatabase(int rounds = 5) {
+        for (int i = 0; i < rounds && db; ++i) {
+            db->selectBlocking(QStringLiteral("SELECT 1"));
+            pumpEvents(2);
+        }
+    }
 
     QString signUp(BackendClient& c, const QString& email) {
         const AuthResponse r = await(c.signUp(email, "secret-pass-1"));

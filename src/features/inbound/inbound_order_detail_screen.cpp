@@ -870,8 +870,10 @@ QCoro::Task<void> InboundOrderDetailScreen::confirmDelete() {
     const bool yes = co_await std::move(asking);
     if (!yes || !self || closed_) co_return;
     guard_->markDeleteStarted();
+    // The delete goes on if the page closes meanwhile: it must not use the page's repository.
+    const InboundRepo repo = deps_.repo;
     try {
-        QCoro::Task<void> remove = deps_.repo.deleteOrder(orderId_, received);
+        QCoro::Task<void> remove = repo.deleteOrder(orderId_, received);
         co_await std::move(remove);
         if (!self || closed_) co_return;
         showSuccessToast(self, tx("inbound.delete_success"));

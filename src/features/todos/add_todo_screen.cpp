@@ -444,7 +444,8 @@ void AddTodoScreen::refreshPriority() {
         if (old->selected() == (o.value == priority_)) continue;
         const qint64 v = o.value;
         auto* tile = new TodoPriorityTile(o, v == priority_, [this, v] { selectPriority(v); });
-        old->parentWidget()->layout()->replaceWidget(old, tile);
+        // The layout hands back the old tile's item: it is ours to delete.
+        delete old->parentWidget()->layout()->replaceWidget(old, tile);
         old->deleteLater();
         priorityTiles_[i] = tile;
     }
