@@ -286,7 +286,7 @@ protected:
             co_return pastDateAnswer;
         };
         deps.showInfo = [this](QWidget*, InfoSheetKind kind) { sheets << kind; };
-        deps.isTourActive = [](const QString&) { return false; };
+        deps.tour.isTourActive = [](const QString&) { return false; };
         auto* form = new ExpenseFormState(std::move(args), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -703,11 +703,11 @@ TEST_F(ExpenseFormTest, TheAddTourRunsOnceOverANewFormAndItsEndClosesTheForm) {
         ExpenseFormDeps deps;
         deps.repo = expenses();
         deps.close = [this] { ++closed; };
-        deps.isTourActive = [&](const QString& tour) {
+        deps.tour.isTourActive = [&](const QString& tour) {
             asked << tour;
             return true;
         };
-        deps.runTour = [&](QWidget*, QList<TourStep> steps, std::function<void()> end) {
+        deps.tour.runTour = [&](QWidget*, QList<TourStep> steps, std::function<void()> end) {
             runs << steps;
             closeForm = std::move(end);
         };

@@ -30,7 +30,7 @@ QByteArray receiptPhoto() {
 
 ExpenseFormState* expenseForm(QWidget* w, ExpenseFormArgs args) {
     ExpenseFormDeps deps;
-    deps.isTourActive = [](const QString&) { return false; };
+    deps.tour.isTourActive = [](const QString&) { return false; };
     deps.showInfo = [](QWidget*, InfoSheetKind) {};
     auto* screen = new AddExpenseScreen(std::move(args), deps);
     auto* v = new QVBoxLayout(w);

@@ -11,6 +11,7 @@
 #include "features/attachments/dropped_files.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form.h"
 #include "features/onboarding/tour_service.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
@@ -196,6 +197,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
     : QWidget(parent),
       expenseId_(std::move(args.expenseId)),
       deps_(std::move(deps)),
+      tour_(QStringLiteral("expenses_add"), expenseAddTourRows(), deps_.tour),
       router_(router),
       isEdit_(expenseId_.has_value()) {
     setObjectName(QStringLiteral("expenseForm"));
@@ -212,18 +214,13 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
     stack_->addWidget(waiting);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
-    if (isEdit_ && router_) {
-        EditFormHooks hooks;
-        hooks.busy = [this] { return loader_->isLoading() || saving_; };
-        QPointer<ExpenseFormState> self(this);
-        hooks.mayRecreate = [self]() -> QCoro::Task<bool> { co_return self && self->mayKeepAsNew_; };
-        hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
-        guard_ = new EditFormRecordGuard(this, pageRoute(parent ? parent : this, router_), hooks);
-        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) {
-            return e.title.isEmpty() ? e.description : e.title;
-        });
-    }
-    if (!isEdit_) {
+    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
+    RecordForm::Steps steps;
+    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
+    steps.load = [this] {
+        lifecycle_->afterFirstFrame([this] { detach(loadExpense(), this, QStringLiteral("[add_expense]")); });
+    };
+    steps.prefill = [this, args = std::move(args)] {
         const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
         if (args.scan) {
             pendingPrefill_ = prefillFromScan(*args.scan, settings);
@@ -234,23 +231,36 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             pendingPrefill_ = prefillFromInbound(*args.inbound, settings);
         }
         buildForm();
-    }
-    QPointer<ExpenseFormState> self(this);
-    ratesFeed_ = SettingsService::instance().watchTaxRates([self](const std::vector<double>& rates) {
-        if (!self) return;
-        self->rates_ = QList<double>(rates.begin(), rates.end());
-        self->rebuildRateChips();
-    });
-    if (isEdit_) {
-        QTimer::singleShot(0, this, [this] { detach(loadExpense(), this, QStringLiteral("[add_expense]")); });
-    } else {
-        QTimer::singleShot(0, this, [this] { startTourIfDue(); });
-    }
+    };
+    // The user's tax rates, followed while the form is open.
+    steps.subscribe = [this] {
+        ratesFeed_ =
+            SettingsService::instance().watchTaxRates(lifecycle_->whileOpen([this](const std::vector<double>& rates) {
+                rates_ = QList<double>(rates.begin(), rates.end());
+                rebuildRateChips();
+            }));
+        lifecycle_->onRelease([this] { ratesFeed_.reset(); });
+    };
+    steps.startTour = [this] { startTourIfDue(); };
+    recordForm_ = new RecordForm(this, *lifecycle_, expenseId_, nullptr, std::move(steps));
+    lifecycle_->open();
 }
 
-ExpenseFormState::~ExpenseFormState() {
-    ratesFeed_.reset();
-    if (guard_) guard_->release();
+ExpenseFormState::~ExpenseFormState() { lifecycle_->release(); }
+
+void ExpenseFormState::armGuard(QWidget* page) {
+    if (router_) {
+        EditFormHooks hooks;
+        hooks.busy = [this] { return loader_->isLoading() || saving_; };
+        QPointer<ExpenseFormState> self(this);
+        hooks.mayRecreate = [self]() -> QCoro::Task<bool> { co_return self && self->mayKeepAsNew_; };
+        hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+        guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) {
+            return e.title.isEmpty() ? e.description : e.title;
+        });
+        recordForm_->attachGuard(guard_);
+    }
 }
 
 QString ExpenseFormState::recordKey() const {
@@ -1038,6 +1048,7 @@ int ExpenseFormState::switchToAddMode() {
     for (int i = 0; i < attachments_.newFiles.size(); ++i) attachments_.newFiles[i].name = pdfName(i + 1);
     isEdit_ = false;
     expenseId_.reset();
+    recordForm_->switchToNewRecord();
     initialPhotos_ = 0;
     initialPdfs_ = 0;
     if (saveButton_) {
@@ -1055,12 +1066,8 @@ void ExpenseFormState::closeForm() {
     if (deps_.close) deps_.close();
 }
 
-void ExpenseFormState::startTourIfDue() {
-    if (tourChecked_ || isEdit_) return;
-    tourChecked_ = true;
-    const QString tour = QStringLiteral("expenses_add");
-    if (!(deps_.isTourActive ? deps_.isTourActive(tour) : isTourActive(tour))) return;
-    const QList<TourStepRow> rows = {
+QList<TourStepRow> expenseAddTourRows() {
+    return {
         {QStringLiteral("category"), QStringLiteral("expenseCategoryCard")},
         {QStringLiteral("title"), QStringLiteral("expenseTitleField")},
         {QStringLiteral("amount"), QStringLiteral("expenseAmountField")},
@@ -1073,15 +1080,14 @@ void ExpenseFormState::startTourIfDue() {
         {QStringLiteral("attachments"), QStringLiteral("expenseAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
         {QStringLiteral("save"), QStringLiteral("expenseSaveButton"), TourShape::RoundedRect, TourSide::Top},
     };
+}
+
+void ExpenseFormState::startTourIfDue() {
+    // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<ExpenseFormState> self(this);
-    auto closeForm = [self] {
+    tour_.maybeStart(this, isEdit_, [self] {
         if (self) self->closeForm();
-    };
-    if (deps_.runTour) {
-        deps_.runTour(this, buildTourSteps(tour, rows), closeForm);
-        return;
-    }
-    runAddScreenTour(this, tour, rows, closeForm);
+    });
 }
 
 // ---- AddExpenseScreen ----

@@ -40,7 +40,9 @@ class FilePicker;
 class FormSaveAction;
 class FormTextField;
 class OptionChip;
+class RecordForm;
 class RecordFormLoader;
+class ScreenLifecycle;
 class SettingFeed;
 class TappableSurface;
 
@@ -63,10 +65,12 @@ struct ExpenseFormDeps {
     std::function<void(QWidget* form, InfoSheetKind kind)> showInfo;
     // The linked inbound order's page; without it the card shows but does not open it.
     std::function<void(QString orderId)> openInboundOrder;
-    // The tour settings and the tour overlay when unset; the runner gets what closes the form.
-    std::function<bool(const QString& tourId)> isTourActive;
-    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
+    // The add tour's start check and runner; the tour settings and the tour overlay when unset.
+    AddFormTourDeps tour;
 };
+
+// The add tour's steps after its intro, in order.
+QList<TourStepRow> expenseAddTourRows();
 
 // What the form opens with: nothing (a new expense), an expense to edit, a
 // receipt scan with its files, or an inbound order.
@@ -183,6 +187,7 @@ private:
     void rebuildRateChips();
     void closeForm();
     void startTourIfDue();
+    void armGuard(QWidget* page);
     void showInfo(InfoSheetKind kind);
     QCoro::Task<void> openExistingPdf(QString address, int index);
     QCoro::Task<void> openNewPdf(int index);
@@ -193,12 +198,12 @@ private:
 
     std::optional<QString> expenseId_;
     ExpenseFormDeps deps_;
+    AddFormTour tour_;
     QPointer<AppRouter> router_;
     bool isEdit_;
     bool busy_ = false;
     bool saving_ = false;
     bool built_ = false;
-    bool tourChecked_ = false;
     bool titleInvalid_ = false;
     bool amountInvalid_ = false;
     QString category_ = QStringLiteral("expenses.cat_food");
@@ -221,6 +226,8 @@ private:
     std::optional<ExpenseFormPrefill> pendingPrefill_;
 
     RecordFormLoader* loader_;
+    ScreenLifecycle* lifecycle_ = nullptr;
+    RecordForm* recordForm_ = nullptr;
     EditFormRecordGuard* guard_ = nullptr;
     std::unique_ptr<SettingFeed> ratesFeed_;
     QStackedLayout* stack_;
