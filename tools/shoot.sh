@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Screenshots of the real program over a fresh local stand-in backend, in the light and dark theme.
 #
-#   tools/shoot.sh [--build DIR] [--seed FILE.json] [--size WxH] [--delay MS] [--keep] ROUTE OUT_PREFIX
+#   tools/shoot.sh [--build DIR] [--seed FILE.json] [--prefs FILE] [--size WxH] [--delay MS] [--keep] ROUTE OUT_PREFIX
 #
 # Starts quillworth-devbackend on a free port with its own data folder, signs up a confirmed user,
 # marks its first-run set-up done, optionally inserts the rows of FILE.json through the stand-in's
 # REST API ({"clients": [{...}, ...], "jobs": [...]}; id, user_id and the time stamps are filled in
 # where a row leaves them out; a row may name another row's id by "@<table>:<index>"), then runs the
-# program under Xvfb once per theme and saves OUT_PREFIX-light.png and OUT_PREFIX-dark.png.
+# program under Xvfb once per theme (--prefs adds FILE's "key=value" lines to the device preferences first) and saves OUT_PREFIX-light.png and OUT_PREFIX-dark.png.
 # Everything lives in a temporary folder that is removed afterwards (--keep leaves it and prints it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 seed=""
+prefs=""
 size="1440x900"
 delay=9000
 keep=0
@@ -20,6 +21,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$(cd "$2" && pwd)"; shift 2 ;;
     --seed) seed="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"; shift 2 ;;
+    --prefs) prefs="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"; shift 2 ;;
     --size) size="$2"; shift 2 ;;
     --delay) delay="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -106,6 +108,7 @@ export QUILLWORTH_PASSWORD="$password" QUILLWORTH_PROBE_HOSTS=localhost QT_QPA_P
 # The welcome pages are for a first start on a device, not for these pictures.
 mkdir -p "$XDG_CONFIG_HOME/Quillworth"
 printf '[General]\nhas_seen_welcome_intro_v1=true\n' >"$XDG_CONFIG_HOME/Quillworth/Quillworth.conf"
+[ -z "$prefs" ] || cat "$prefs" >>"$XDG_CONFIG_HOME/Quillworth/Quillworth.conf"
 rc=0
 for theme in light dark; do
   xvfb-run -a -s "-screen 0 ${size}x24" "$app" --env "$tmp/backend/.env" --instance-name "shoot-$$-$theme" \

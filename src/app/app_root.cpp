@@ -53,6 +53,8 @@
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
+#include "features/pos/pos_screen.h"
+#include "features/pos/pos_screen_state.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
@@ -115,6 +117,8 @@ bool hasSession() {
 // counter sales whose card payment was confirmed meanwhile.
 QCoro::Task<void> settleInterruptedPayments(bool resumed) {
     if (resumed) {
+        // A program left open overnight counts today's pending counter sales, not yesterday's.
+        PosPendingToday::instance().refreshDay();
         QCoro::Task<void> recovery = PaymentRecovery::onResume(JobRepo::instance());
         co_await std::move(recovery);
     } else {
@@ -558,6 +562,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             openVehicleKeyHelper(*router, KeyHelperVehicle{v.make, v.model, year});
         };
         return new VehicleDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/pos")) {
+        PosScreen::Deps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.push = [nav](const QString& location) { nav->push(location); };
+        return new PosScreen(deps);
     }
     if (pattern == QLatin1String("/tv-management")) {
         TvScreenDeps deps;

@@ -221,6 +221,36 @@ TEST_F(PosCartStoreTest, AScreenGoingAwayFlushesTheWaitingSaveAndGetsTheCartBack
     EXPECT_FALSE(store_->takeOpenCart().has_value());
 }
 
+TEST_F(PosCartStoreTest, ReadingTheStoredCartKeepsItUntilItCanNeverApply) {
+    store_->addFreeLine(QStringLiteral("Cut key"), 4.5, 20);
+    store_->flushSave();
+    ASSERT_TRUE(store_->readOpenCart().has_value());
+    EXPECT_TRUE(hasStored()) << "a readable cart stays until the user acts on it";
+    ASSERT_TRUE(store_->readOpenCart().has_value());
+
+    struct Case {
+        const char* name;
+        QString text;
+        qint64 ageMs;
+    };
+    const QString fresh = QString::fromStdString(stored().dump());
+    const Case gone[] = {
+        {"too old", fresh, PosCartStore::kOpenCartMaxAgeMs + 1},
+        {"unreadable", QStringLiteral("{not json"), 0},
+        {"not an object", QStringLiteral("[1]"), 0},
+        {"no lines", QStringLiteral(R"({"at":1700000000000,"lines":[7]})"), 0},
+        {"no time", QStringLiteral(R"({"lines":[{"id":"a","qty":1}]})"), 0},
+    };
+    for (const Case& c : gone) {
+        SCOPED_TRACE(c.name);
+        prefs_->setValue(QString::fromLatin1(kPosOpenCartKey), c.text);
+        now_ += c.ageMs;
+        EXPECT_FALSE(store_->readOpenCart().has_value());
+        EXPECT_FALSE(hasStored());
+        now_ -= c.ageMs;
+    }
+}
+
 TEST_F(PosCartStoreTest, AddingStopsAtTheStock) {
     EXPECT_FALSE(store_->addItem(stockItem(QStringLiteral("none"), 3, 0)));
     EXPECT_TRUE(store_->addItem(stockItem(QStringLiteral("two"), 3, 2, 10)));

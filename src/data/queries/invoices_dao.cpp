@@ -105,6 +105,18 @@ ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& 
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return InvoicesTable::query(c, sql, params); });
 }
 
+ListStream<InvoicesTableData> InvoicesDao::watchPosDocumentsSince(QString userId, QString sinceIso) {
+    return liveList<InvoicesTableData>(
+        attachedDatabase(), {QStringLiteral("invoices")},
+        [userId = std::move(userId), sinceIso = std::move(sinceIso)](SqlConnection& c) {
+            return InvoicesTable::query(
+                c,
+                QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND deleted_at IS NULL AND "
+                               "(document_type = 'receipt' OR internal_notes = '__pos__') AND invoice_date >= ?"),
+                {userId, sinceIso});
+        });
+}
+
 QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findById(QString userId, QString id) {
     return selectFirstOrNull<InvoicesTable>(
         QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),

@@ -45,6 +45,9 @@ public:
 
     static SelectStatement listStatement(const InvoiceListQuery& query);
     ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
+    // The user's live counter-sale documents (receipts, or marked "__pos__")
+    // dated at or after `sinceIso` (text order), read again on every change.
+    ListStream<InvoicesTableData> watchPosDocumentsSince(QString userId, QString sinceIso);
 
     // Adds the ORDER BY: the column in the direction, then id ascending.
     static void applySort(SelectStatement& select, bool descending, InvoiceSortColumn column,

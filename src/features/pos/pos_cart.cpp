@@ -58,6 +58,12 @@ bool PosCartLine::operator==(const PosCartLine& other) const {
            priceOverride == other.priceOverride;
 }
 
+qint64 PosCart::quantityOf(const QString& itemId) const {
+    for (const PosCartLine& l : lines)
+        if (l.item.id == itemId) return l.quantity;
+    return 0;
+}
+
 bool PosCart::operator==(const PosCart& other) const {
     return lines == other.lines && taxOn == other.taxOn && discountValue == other.discountValue &&
            discountType == other.discountType && note == other.note;

@@ -66,6 +66,8 @@ public:
     // subtotal - discount + tax, not rounded again.
     double grandTotal(const PosMoneyRules& rules = PosMoneyRules::current()) const;
     qint64 itemCount() const;
+    // The quantity of the item's first line, 0 when it has none.
+    qint64 quantityOf(const QString& itemId) const;
     // {"n": lines, "q": item count, "t": the grand total in minor units}.
     Json fingerprint(const PosMoneyRules& rules = PosMoneyRules::current()) const;
 

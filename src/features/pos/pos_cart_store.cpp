@@ -279,26 +279,43 @@ void PosCartStore::removeOpenCart() {
 }
 
 std::optional<OpenCartSnapshot> PosCartStore::takeOpenCart() {
-    try {
-        QSettings* store = preferences();
-        if (!store) return std::nullopt;
-        const QString key = QString::fromLatin1(kPosOpenCartKey);
-        const QString text = store->value(key).toString();
+    std::optional<OpenCartSnapshot> snapshot = readOpenCart();
+    removeOpenCart();
+    return snapshot;
+}
+
+std::optional<OpenCartSnapshot> PosCartStore::readOpenCart() {
+    const QString key = QString::fromLatin1(kPosOpenCartKey);
+    QSettings* store = nullptr;
+    // A stored cart that can never be applied goes; one that can stays until the user acts.
+    auto drop = [&store, &key] {
         store->remove(key);
         store->sync();
+    };
+    try {
+        store = preferences();
+        if (!store) return std::nullopt;
+        const QString text = store->value(key).toString();
         if (text.isEmpty()) return std::nullopt;
         const Json stored = Json::parse(text.toStdString());
-        if (!stored.is_object()) return std::nullopt;
+        if (!stored.is_object()) {
+            drop();
+            return std::nullopt;
+        }
         OpenCartSnapshot snapshot;
         const auto at = stored.find("at");
-        if (at == stored.end() || !at->is_number()) return std::nullopt;
-        snapshot.atMs = at->get<qint64>();
-        if (nowMs() - snapshot.atMs > kOpenCartMaxAgeMs) return std::nullopt;
+        if (at != stored.end() && at->is_number()) snapshot.atMs = at->get<qint64>();
         const auto lines = stored.find("lines");
-        if (lines == stored.end() || !lines->is_array()) return std::nullopt;
+        if (nowMs() - snapshot.atMs > kOpenCartMaxAgeMs || lines == stored.end() || !lines->is_array()) {
+            drop();
+            return std::nullopt;
+        }
         for (const Json& line : *lines)
             if (line.is_object()) snapshot.lines.push_back(line);
-        if (snapshot.lines.empty()) return std::nullopt;
+        if (snapshot.lines.empty()) {
+            drop();
+            return std::nullopt;
+        }
         if (const auto it = stored.find("tax_on"); it != stored.end() && it->is_boolean())
             snapshot.taxOn = it->get<bool>();
         if (const auto it = stored.find("discount_value"); it != stored.end() && it->is_number())
@@ -310,6 +327,7 @@ std::optional<OpenCartSnapshot> PosCartStore::takeOpenCart() {
         return snapshot;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PosCartStore] okunamadı: ") + errorText(e));
+        if (store) drop();
         return std::nullopt;
     }
 }

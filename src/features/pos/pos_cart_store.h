@@ -110,6 +110,9 @@ public:
     // The stored open cart, removed once read; none when absent, unreadable,
     // not an object, older than 12 hours or without line maps.
     std::optional<OpenCartSnapshot> takeOpenCart();
+    // The same without removing a cart that could still be applied: only an
+    // unreadable, line-less or too old one is removed.
+    std::optional<OpenCartSnapshot> readOpenCart();
 
 signals:
     void cartChanged(const qw::PosCart& cart);

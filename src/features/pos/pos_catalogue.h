@@ -1,0 +1,58 @@
+#pragma once
+// What the counter's product side shows: the category of a product, the
+// category strip, the products that pass the category and the search, the
+// grid's column count, and which product a typed or scanned code names.
+#include "features/inventory/inventory_item.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+class SeciciArama;
+
+inline constexpr const char* kPosOtherCategory = "inventory.cat_other";
+
+// The product's category, "inventory.cat_other" when it has none.
+QString posCategoryOf(const InventoryItem& item);
+// Every category of the products once, in plain text order, with
+// "inventory.cat_other" moved to the end.
+QStringList posCategoriesOf(const std::vector<InventoryItem>& products);
+// The chip's label: a built-in key translated, a user's own name as stored.
+QString posCategoryLabel(const QString& category);
+
+// The products of the category (all for none) that the search matches, by
+// name in folded order, then ranked by the active search when there is one.
+std::vector<InventoryItem> posVisibleProducts(const std::vector<InventoryItem>& products,
+                                              const std::optional<QString>& category, const SeciciArama* search);
+
+// Column basis of the grid: wider tiles in touch mode.
+inline constexpr int kPosTileBasis = 235;
+inline constexpr int kPosTileBasisTouch = 300;
+inline constexpr double kPosTileRatio = 0.82;  // width : height
+// The whole number of bases that fit, kept within 2..4.
+int posGridColumns(int width, bool touchMode);
+
+// The product a submitted code names: the first whose SKU equals it ignoring
+// case, else the first whose name does. Blank codes name nothing.
+std::optional<InventoryItem> posProductForCode(const std::vector<InventoryItem>& products, const QString& code);
+
+// The first rate above 0, 0 when there is none.
+double defaultFreeLineRate(const std::vector<double>& rates);
+// The options of a rate chooser: 0, the list's rates above 0 in order (repeats
+// kept), then `current` when above 0 and not among them.
+std::vector<double> posTaxRateOptions(const std::vector<double>& rates, double current);
+
+}  // namespace qw
+
+namespace qw {
+class InventoryRepo;
+// The ids of the user's stock items (all, not only the counter's) that the
+// stock list's search finds for the text.
+QCoro::Task<QSet<QString>> inventoryIdsMatching(const InventoryRepo& repo, QString text);
+}  // namespace qw

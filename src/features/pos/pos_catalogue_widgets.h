@@ -1,0 +1,155 @@
+#pragma once
+// The counter's catalogue side: the product grid (tiles painted in one view
+// so a catalogue of thousands scrolls and filters quickly, and a change of
+// the cart repaints only the tiles whose quantity changed), the category
+// chip, the history button with its pending dot and the touch-mode toggle.
+#include "features/inventory/inventory_item.h"
+#include "features/pos/pos_cart.h"
+#include "ui/painted_control.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace qw {
+
+// A rounded box filled, with an outline inside its edge when given.
+void posFillRounded(QPainter& p, const QRectF& r, double radius, const QColor& fill, std::optional<QColor> border = {},
+                    double borderWidth = 1);
+
+// How one tile looks for its product and the quantity in the cart.
+struct PosTileState {
+    bool outOfStock = false;
+    bool lowStock = false;
+    bool inCart = false;
+    bool unavailable = false;
+    static PosTileState of(const InventoryItem& item, qint64 inCart);
+};
+// Stock badge colour and text: red out of stock, amber low, green otherwise.
+QColor posStockBadgeColor(bool outOfStock, bool lowStock);
+QString posStockBadgeText(qint64 quantity, bool outOfStock);
+
+class PosProductGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    PosProductGrid(std::function<void(const InventoryItem&)> onAdd, std::function<void(const InventoryItem&)> onOpen,
+                   QWidget* parent = nullptr);
+
+    void setProducts(std::vector<InventoryItem> products);
+    // Repaints only the tiles whose quantity in the cart changed.
+    void setCart(const PosCart& cart);
+    void setTouchMode(bool on);
+
+    const std::vector<InventoryItem>& products() const { return products_; }
+    int columns() const;
+    // In the viewport's coordinates (scrolled).
+    QRect tileRect(int index) const;
+    int tileAt(const QPoint& viewportPos) const;
+    qint64 quantityOf(const QString& id) const { return quantities_.value(id, 0); }
+    // Tiles asked to repaint for a change of the cart, since the last reset.
+    int tileRepaints() const { return tileRepaints_; }
+    void resetTileRepaints() { tileRepaints_ = 0; }
+    int hoveredIndex() const { return hovered_; }
+    // A tap on a tile, as the pointer does it.
+    void tapTile(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QSize tileSize() const;
+    int rowHeight() const;
+    void relayout();
+    void paintTile(QPainter& p, const QRectF& r, const InventoryItem& item, qint64 inCart, bool hovered) const;
+
+    std::function<void(const InventoryItem&)> onAdd_;
+    std::function<void(const InventoryItem&)> onOpen_;
+    std::vector<InventoryItem> products_;
+    QHash<QString, int> indexOf_;
+    QHash<QString, qint64> quantities_;
+    bool touch_ = false;
+    int hovered_ = -1;
+    int pressed_ = -1;
+    bool longPressed_ = false;
+    QTimer* longPress_;
+    int tileRepaints_ = 0;
+};
+
+class PosCategoryChip : public PaintedControl {
+    Q_OBJECT
+public:
+    PosCategoryChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    bool selected() const { return selected_; }
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString label_;
+    bool selected_;
+};
+
+class PosHistoryButton : public PaintedControl {
+    Q_OBJECT
+public:
+    explicit PosHistoryButton(std::function<void()> onTap, QWidget* parent = nullptr);
+    void setPending(std::optional<int> count);
+    bool showsDot() const { return pending_.value_or(0) > 0; }
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    QRectF box() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::optional<int> pending_;
+};
+
+class PosFocusToggle : public PaintedControl {
+    Q_OBJECT
+public:
+    PosFocusToggle(bool on, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    bool on_;
+};
+
+// A square icon button of the search row (the free line).
+class PosSquareIconButton : public PaintedControl {
+    Q_OBJECT
+public:
+    PosSquareIconButton(QString icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString icon_;
+};
+
+}  // namespace qw
