@@ -62,11 +62,12 @@ void searchToVisibleList(benchmark::State& state, int n, const char* text) {
     PosProductGrid grid({}, {});
     grid.resize(1000, 800);
     SeciciArama search(matcherOver(items), {});
+    const PosCatalogueIndex index(items);  // made once when the products arrive
     size_t shown = 0;
     for (auto _ : state) {
         search.setQuery(QString());
         search.setQuery(QString::fromUtf8(text));  // the search answers at once here
-        std::vector<InventoryItem> visible = posVisibleProducts(items, std::nullopt, &search);
+        std::vector<InventoryItem> visible = index.visible(std::nullopt, &search);
         shown = visible.size();
         grid.setProducts(std::move(visible));
     }
@@ -81,18 +82,20 @@ void BM_NoSearchCategory100k(benchmark::State& state) {
     const std::vector<InventoryItem> items = catalogue(100000);
     PosProductGrid grid({}, {});
     grid.resize(1000, 800);
+    const PosCatalogueIndex index(items);
     size_t shown = 0;
     for (auto _ : state) {
-        std::vector<InventoryItem> visible = posVisibleProducts(items, QStringLiteral("inventory.cat_keys"), nullptr);
+        std::vector<InventoryItem> visible = index.visible(QStringLiteral("inventory.cat_keys"), nullptr);
         shown = visible.size();
         grid.setProducts(std::move(visible));
     }
     state.counters["shown"] = double(shown);
 }
 
-void BM_CategoriesOf100k(benchmark::State& state) {
+// What a new product list costs once: names folded and sorted, categories listed.
+void BM_CatalogueIndex100k(benchmark::State& state) {
     const std::vector<InventoryItem> items = catalogue(100000);
-    for (auto _ : state) benchmark::DoNotOptimize(posCategoriesOf(items));
+    for (auto _ : state) benchmark::DoNotOptimize(PosCatalogueIndex(items));
 }
 
 void BM_OneUnitAddedRepaints(benchmark::State& state) {
@@ -120,7 +123,7 @@ BENCHMARK(BM_SearchToVisible5k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchToVisible100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchToVisible100kRare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoSearchCategory100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategoriesOf100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueIndex100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneUnitAddedRepaints)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -35,24 +35,37 @@ QString posCategoryLabel(const QString& category) {
 
 std::vector<InventoryItem> posVisibleProducts(const std::vector<InventoryItem>& products,
                                               const std::optional<QString>& category, const SeciciArama* search) {
-    const bool filtering = search && search->isActive();
-    struct Keyed {
-        QString key;
-        const InventoryItem* item;
-    };
-    std::vector<Keyed> kept;
-    kept.reserve(products.size());
-    for (const InventoryItem& p : products) {
-        if (category && posCategoryOf(p) != *category) continue;
-        if (filtering && !search->matches(p.id)) continue;
-        kept.push_back({foldedCompareKey(p.name), &p});
+    return PosCatalogueIndex(products).visible(category, search);
+}
+
+PosCatalogueIndex::PosCatalogueIndex(std::vector<InventoryItem> products) : products_(std::move(products)) {
+    std::vector<QString> keys;
+    keys.reserve(products_.size());
+    categoryOf_.reserve(products_.size());
+    for (const InventoryItem& p : products_) {
+        keys.push_back(foldedCompareKey(p.name));
+        categoryOf_.push_back(posCategoryOf(p));
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {
-        return compareFoldedKeys(a.key, a.item->name, b.key, b.item->name) < 0;
+    byName_.resize(products_.size());
+    for (size_t i = 0; i < byName_.size(); ++i) byName_[i] = int(i);
+    std::stable_sort(byName_.begin(), byName_.end(), [&](int a, int b) {
+        return compareFoldedKeys(keys[size_t(a)], products_[size_t(a)].name, keys[size_t(b)],
+                                 products_[size_t(b)].name) < 0;
     });
+    categories_ = posCategoriesOf(products_);
+}
+
+std::vector<InventoryItem> PosCatalogueIndex::visible(const std::optional<QString>& category,
+                                                      const SeciciArama* search) const {
+    const bool filtering = search && search->isActive();
     std::vector<InventoryItem> out;
-    out.reserve(kept.size());
-    for (const Keyed& k : kept) out.push_back(*k.item);
+    out.reserve(filtering ? std::min<size_t>(products_.size(), 256) : products_.size());
+    for (int i : byName_) {
+        if (category && categoryOf_[size_t(i)] != *category) continue;
+        const InventoryItem& p = products_[size_t(i)];
+        if (filtering && !search->matches(p.id)) continue;
+        out.push_back(p);
+    }
     if (!filtering) return out;
     return search->rankItems(out, [](const InventoryItem& i) { return inventoryItemSearchRecord(i); });
 }

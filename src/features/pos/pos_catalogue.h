@@ -31,6 +31,24 @@ QString posCategoryLabel(const QString& category);
 std::vector<InventoryItem> posVisibleProducts(const std::vector<InventoryItem>& products,
                                               const std::optional<QString>& category, const SeciciArama* search);
 
+// A product list made ready for many filterings: names folded, sorted and the
+// categories listed once, so a keystroke or a chip only filters.
+class PosCatalogueIndex {
+public:
+    PosCatalogueIndex() = default;
+    explicit PosCatalogueIndex(std::vector<InventoryItem> products);
+
+    const std::vector<InventoryItem>& products() const { return products_; }
+    const QStringList& categories() const { return categories_; }
+    std::vector<InventoryItem> visible(const std::optional<QString>& category, const SeciciArama* search) const;
+
+private:
+    std::vector<InventoryItem> products_;
+    std::vector<int> byName_;  // indices in folded name order
+    std::vector<QString> categoryOf_;
+    QStringList categories_;
+};
+
 // Column basis of the grid: wider tiles in touch mode.
 inline constexpr int kPosTileBasis = 235;
 inline constexpr int kPosTileBasisTouch = 300;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "data/table_watch.h"
 #include "features/framework/screen_tour.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/onboarding/tour_runner.h"
@@ -88,13 +89,24 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     setOnBack([this] { leave(); });
 
     auto searchFn = deps_.search;
+    SeciciArama::WatchFunction watch;
     if (!searchFn) {
         InventoryRepo* repo = &inventory();
         searchFn = [repo](const QString& text) { return inventoryIdsMatching(*repo, text); };
+        // A stock change runs the active search again.
+        watch = [repo](const QStringList& tables, std::function<void()> onChange) -> std::function<void()> {
+            QPointer<TableWatch> w(repo->database().watchTables(tables).release());
+            QObject::connect(w, &TableWatch::changed, w, std::move(onChange));
+            w->listen();
+            return [w] { delete w.data(); };
+        };
     }
-    searchController_ = std::make_unique<SeciciArama>(searchFn, [this] {
-        if (!closed()) refreshGrid();
-    });
+    searchController_ = std::make_unique<SeciciArama>(
+        searchFn,
+        [this] {
+            if (!closed()) refreshGrid();
+        },
+        QStringList{QStringLiteral("inventory")}, watch);
 
     auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -257,8 +269,8 @@ InventoryRepo& PosScreen::inventory() const { return deps_.inventory ? *deps_.in
 bool PosScreen::touchMode() const { return PosScreenState::instance().touchMode(); }
 
 void PosScreen::setProducts(std::vector<InventoryItem> products) {
-    products_ = std::move(products);
-    if (category_ && !posCategoriesOf(products_).contains(*category_)) category_.reset();
+    catalogue_ = PosCatalogueIndex(std::move(products));
+    if (category_ && !catalogue_.categories().contains(*category_)) category_.reset();
     rebuildChips();
     refreshGrid();
     states_->setCurrentWidget(loadedPage_);
@@ -280,7 +292,7 @@ void PosScreen::rebuildChips() {
         c->deleteLater();
     }
     chips_.clear();
-    const QStringList categories = posCategoriesOf(products_);
+    const QStringList& categories = catalogue_.categories();
     strip_->setVisible(!categories.isEmpty());
     if (categories.isEmpty()) return;
     int at = 0;
@@ -301,7 +313,7 @@ void PosScreen::selectCategory(std::optional<QString> category) {
 }
 
 void PosScreen::refreshGrid() {
-    std::vector<InventoryItem> visible = posVisibleProducts(products_, category_, searchController_.get());
+    std::vector<InventoryItem> visible = catalogue_.visible(category_, searchController_.get());
     const bool none = visible.empty();
     grid_->setProducts(std::move(visible));
     if (!none) {
@@ -316,7 +328,7 @@ void PosScreen::refreshGrid() {
         }
         delete item;
     }
-    const bool noProducts = products_.empty();
+    const bool noProducts = catalogue_.products().empty();
     column->addStretch(1);
     auto* icon = new QLabel(empty_);
     icon->setAlignment(Qt::AlignCenter);
@@ -360,7 +372,7 @@ void PosScreen::scheduleSearch(const QString& text) {
 }
 
 void PosScreen::submitSearch(const QString& text) {
-    detach(deps_.actions.addByCode(this, text, products_), this, QStringLiteral("PosScreen"));
+    detach(deps_.actions.addByCode(this, text, catalogue_.products()), this, QStringLiteral("PosScreen"));
     handlingKey_ = true;
     search_->setText(QString());
     handlingKey_ = false;
@@ -471,7 +483,8 @@ void PosScreen::startTour() {
         {QStringLiteral("free_line"), K::freeLine, TourShape::Circle},
         {QStringLiteral("history"), K::history, TourShape::Circle},
     };
-    if (!products_.empty()) rows << TourStepRow{QStringLiteral("category"), K::category, TourShape::RoundedRect};
+    if (!catalogue_.products().empty())
+        rows << TourStepRow{QStringLiteral("category"), K::category, TourShape::RoundedRect};
     rows << TourStepRow{QStringLiteral("grid"), K::grid, TourShape::RoundedRect, TourSide::Bottom, true}
          << TourStepRow{QStringLiteral("cart"), K::cart, TourShape::RoundedRect, TourSide::Bottom, true};
     runScreenTour(this, id, buildTourSteps(id, rows), true);

@@ -6,6 +6,7 @@
 // pulling the keyboard focus.
 #include "data/queries/list_stream.h"
 #include "features/inventory/inventory_item.h"
+#include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_sale_actions.h"
 #include "ui/display/app_scaffold.h"
 
@@ -74,7 +75,7 @@ public:
     const QList<PosCategoryChip*>& categoryChips() const { return chips_; }
     QWidget* categoryStrip() const { return strip_; }
     QWidget* emptyView() const { return empty_; }
-    const std::vector<InventoryItem>& products() const { return products_; }
+    const std::vector<InventoryItem>& products() const { return catalogue_.products(); }
     std::optional<QString> selectedCategory() const { return category_; }
     SeciciArama& searchController() const { return *searchController_; }
     bool closed() const;
@@ -109,7 +110,7 @@ private:
 
     Deps deps_;
     ScreenLifecycle* lifecycle_;
-    std::vector<InventoryItem> products_;
+    PosCatalogueIndex catalogue_;
     std::optional<QString> category_;
     bool loaded_ = false;
     bool refocusScheduled_ = false;
