@@ -91,6 +91,7 @@ protected:
             co_return;
         };
         d.go = [this](const QString& location) { went << location; };
+        d.preferences = [this] { return prefs.get(); };
         screen = new PosScreen(d);
         layout->addWidget(screen);
         window->activateWindow();
@@ -347,6 +348,43 @@ TEST_F(PosScreenTest, TheCartPanelShowsItsLinesTotalsAndActions) {
     EXPECT_EQ(cart->cart().quantityOf(QStringLiteral("c")), 1);
     mouseClick(panel->rows()[0]->minusButton());
     EXPECT_EQ(cart->cart().lines.size(), 1u) << "minus at 1 removes the line";
+}
+
+TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
+    const QString id = addItem({{"name", "Euro cylinder"}, {"quantity", 4}, {"pos_enabled", true}});
+    open();
+    EXPECT_FALSE(screen->parkedButton()->isVisibleTo(screen)) << "no parked sales yet";
+    cart->addItem(*stored(id));
+    cart->addItem(*stored(id));
+    cart->addFreeLine(QStringLiteral("Key cutting"), 6, 0);
+    settle();
+    PosHistoryAction* park = nullptr;
+    for (PosHistoryAction* a : screen->cartPanel()->headerActions())
+        if (a->objectName() == QLatin1String("pos.park")) park = a;
+    ASSERT_TRUE(park);
+    mouseClick(park);
+    settle();
+    EXPECT_TRUE(cart->cart().isEmpty());
+    const ParkedSalesStore store([this] { return prefs.get(); });
+    ASSERT_EQ(store.load().size(), 1u);
+    EXPECT_EQ(store.load()[0].note, "Euro cylinder +1");
+    EXPECT_TRUE(screen->parkedButton()->isVisibleTo(screen));
+
+    mouseClick(screen->parkedButton());
+    clock->advance(400);
+    settle();
+    ASSERT_TRUE(sheet());
+    auto* row = sheet()->findChild<QWidget*>(QStringLiteral("posParkedRow"));
+    ASSERT_TRUE(row);
+    mouseClick(row);
+    ASSERT_TRUE(waitUntil([&] { return cart->cart().lines.size() == 2; }));
+    EXPECT_EQ(cart->cart().quantityOf(id), 2);
+    EXPECT_EQ(cart->cart().lines[1].item.name, "Key cutting");
+    EXPECT_TRUE(store.load().empty());
+    clock->advance(400);
+    settle();
+    EXPECT_FALSE(sheet());
+    EXPECT_FALSE(screen->parkedButton()->isVisibleTo(screen));
 }
 
 // ---------------------------------------------------------------- mends

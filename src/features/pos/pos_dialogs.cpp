@@ -371,7 +371,7 @@ void PosDiscountDialog::chooseType(const QString& type) {
 
 void PosDiscountDialog::submit() { done_(PosDiscountChoice{state_.entry().value(), state_.type()}); }
 
-QString PosDiscountDialog::warningText() const { return warning_->isVisible() ? warning_->text() : QString(); }
+QString PosDiscountDialog::warningText() const { return warning_->isHidden() ? QString() : warning_->text(); }
 
 QString PosDiscountDialog::discountText() const { return discount_->text(); }
 

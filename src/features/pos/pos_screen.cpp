@@ -73,7 +73,8 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
         refreshGrid();
     };
     lifecycle_ = ScreenLifecycle::attach(this, steps, deps_.timers);
-    PosSaleActions standard = PosSaleActions::standard(PosSaleActionsDeps{deps_.cart, deps_.inventory, {}, {}});
+    PosSaleActions standard =
+        PosSaleActions::standard(PosSaleActionsDeps{deps_.cart, deps_.inventory, deps_.preferences, {}});
     auto fill = [](auto& mine, auto& fallback) {
         if (!mine) mine = fallback;
     };
@@ -163,6 +164,9 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     history_ = new PosHistoryButton([this] { detach(openHistory(), this, QStringLiteral("PosScreen")); });
     history_->setObjectName(PosTourKeys::history);
     row->addWidget(history_);
+    parked_ = new PosSquareIconButton(QStringLiteral("playlist_play"), [this] { openParkedSales(); });
+    parked_->setObjectName(QStringLiteral("posParkedButton"));
+    row->addWidget(parked_);
     headerColumn->addLayout(row);
 
     auto* stripHost = new QWidget;
@@ -195,9 +199,7 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     pd.cart = deps_.cart;
     pd.onCheckout = [this] { openCheckout(); };
     pd.onPark = [this] { deps_.actions.parkCurrentSale(this); };
-    pd.onParkedSales = [this] {
-        detach(showParkedSalesSheet(this, deps_.actions, ParkedSalesStore()), this, QStringLiteral("PosScreen"));
-    };
+    pd.onParkedSales = [this] { openParkedSales(); };
     pd.onHistory = [this] { detach(openHistory(), this, QStringLiteral("PosScreen")); };
     pd.onSetQuantity = [this](const PosCartLine& line) {
         detach(showSetQuantitySheet(this, line), this, QStringLiteral("PosScreen"));
@@ -216,7 +218,12 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     columns->addWidget(panel_);
     states_->addWidget(loadedPage_);
 
-    connect(&cart(), &PosCartStore::cartChanged, grid_, [this](const PosCart& c) { grid_->setCart(c); });
+    connect(&cart(), &PosCartStore::cartChanged, grid_, [this](const PosCart& c) {
+        grid_->setCart(c);
+        // Parking clears the cart and a restore fills it: the parked count may have changed.
+        refreshParkedButton();
+    });
+    refreshParkedButton();
     grid_->setCart(cart().cart());
     connect(&PosScreenState::instance(), &PosScreenState::touchModeChanged, this, [this] { applyTouchMode(); });
     PosPendingToday& pending = PosPendingToday::instance();
@@ -284,6 +291,20 @@ void PosScreen::setProducts(std::vector<InventoryItem> products) {
             startTour();
         });
     }
+}
+
+QWidget* PosScreen::parkedButton() const { return parked_; }
+
+void PosScreen::refreshParkedButton() { parked_->setVisible(!ParkedSalesStore(deps_.preferences).load().empty()); }
+
+void PosScreen::openParkedSales() {
+    auto run = [](QPointer<PosScreen> self, PosSaleActions actions, ParkedSalesStore store) -> QCoro::Task<void> {
+        QCoro::Task<void> showing = showParkedSalesSheet(self, actions, store);
+        co_await std::move(showing);
+        if (self && !self->closed()) self->refreshParkedButton();
+    };
+    detach(run(QPointer<PosScreen>(this), deps_.actions, ParkedSalesStore(deps_.preferences)), this,
+           QStringLiteral("PosScreen"));
 }
 
 void PosScreen::rebuildChips() {

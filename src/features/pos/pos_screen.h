@@ -62,6 +62,7 @@ public:
         std::function<void(const QString& location)> push;  // the product's page
         std::function<QCoro::Task<void>()> showCheckout;    // the checkout sheet
         AppRouter* router = nullptr;                        // whose current page decides
+        std::function<QSettings*()> preferences;            // the parked sales' store; the device's when unset
         TimerSource* timers = nullptr;
     };
     explicit PosScreen(Deps deps, QWidget* parent = nullptr);
@@ -72,6 +73,8 @@ public:
     PosCartPanel* cartPanel() const { return panel_; }
     PosHistoryButton* historyButton() const { return history_; }
     PosFocusToggle* touchToggle() const { return toggle_; }
+    // Shown only while parked sales exist.
+    QWidget* parkedButton() const;
     const QList<PosCategoryChip*>& categoryChips() const { return chips_; }
     QWidget* categoryStrip() const { return strip_; }
     QWidget* emptyView() const { return empty_; }
@@ -102,6 +105,8 @@ private:
     bool touchMode() const;
     void applyTouchMode();
     void rebuildChips();
+    void refreshParkedButton();
+    void openParkedSales();
     void refreshGrid();
     void focusSearch();
     void startTour();
@@ -125,6 +130,7 @@ private:
     PosFocusToggle* toggle_;
     PosSquareIconButton* freeLine_;
     PosHistoryButton* history_;
+    PosSquareIconButton* parked_;
     QWidget* strip_;
     QHBoxLayout* stripRow_;
     QList<PosCategoryChip*> chips_;

@@ -1,0 +1,113 @@
+// The counter's amount dialogs as the cashier uses them: the keypad types
+// under each dialog's rules, the cash dialog's suggestions, change and
+// confirm, the discount's warning, the free line's errors and the line
+// price's difference and reset.
+#include "features/pos/pos_dialogs.h"
+#include "inventory_ui_fixture.h"
+#include "ui/app_button.h"
+#include "ui/form_text_field.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace qw::test {
+namespace {
+
+class PosDialogsTest : public InventoryUiTest {
+protected:
+    void press(PosKeypad* keypad, const QString& keys) {
+        for (const QChar k : keys) keypad->press(k == QLatin1Char('<') ? QStringLiteral("back") : QString(k));
+    }
+};
+
+TEST_F(PosDialogsTest, TheCashDialogSuggestsAmountsAndConfirmsOnlyWhatCovers) {
+    std::optional<double> received;
+    PosCashDialog dialog(37.40, [&](double v) { received = v; });
+    QStringList chips;
+    for (PosQuickAmountChip* c : dialog.chips()) chips << c->label();
+    EXPECT_EQ(chips,
+              QStringList({en("pos.exact_amount"), posFormatMoney(40), posFormatMoney(50), posFormatMoney(100)}));
+    EXPECT_TRUE(dialog.keypad()->hasExtraKey());
+    press(dialog.keypad(), QStringLiteral("30"));
+    EXPECT_EQ(dialog.statusText(), en("pos.cash_received"));
+    EXPECT_FALSE(dialog.confirmButton()->isActive());
+    press(dialog.keypad(), QStringLiteral("<<50"));
+    EXPECT_EQ(dialog.statusText(), en("pos.change_due") + QStringLiteral("  ") + posFormatMoney(12.60));
+    ASSERT_TRUE(dialog.confirmButton()->isActive());
+    mouseClick(dialog.chips().first());
+    EXPECT_EQ(dialog.entry().text(), "37.4");
+    EXPECT_EQ(dialog.statusText(), en("pos.cash_received")) << "the exact amount gives no change";
+    mouseClick(dialog.confirmButton());
+    EXPECT_EQ(received, 37.4);
+
+    PosCashDialog nothing(0, [](double) {});
+    EXPECT_TRUE(nothing.chips().isEmpty());
+    EXPECT_FALSE(nothing.drawerButton()->isVisibleTo(&nothing)) << "no drawer until the printers answer";
+}
+
+TEST_F(PosDialogsTest, TheDiscountWarnsAtItsLimitAndReturnsItsType) {
+    std::optional<PosDiscountChoice> chosen;
+    PosDiscountDialog dialog(80, 0, QStringLiteral("fixed"), [&](PosDiscountChoice c) { chosen = c; });
+    press(dialog.keypad(), QStringLiteral("90"));
+    EXPECT_EQ(dialog.warningText(), translateArgs(QStringLiteral("pos.discount_max"), {posFormatMoney(80)}));
+    press(dialog.keypad(), QStringLiteral("<"));
+    EXPECT_EQ(dialog.warningText(), "");
+    dialog.chooseType(QStringLiteral("percent"));
+    press(dialog.keypad(), QStringLiteral("125"));
+    EXPECT_EQ(dialog.state().entry().text(), "12");
+    EXPECT_EQ(dialog.discountText(), QStringLiteral("\u2212 ") + posFormatMoney(9.60));
+    dialog.submit();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->type, "percent");
+    EXPECT_DOUBLE_EQ(chosen->value, 12);
+
+    PosDiscountDialog empty(80, 0, QStringLiteral("fixed"), [&](PosDiscountChoice c) { chosen = c; });
+    EXPECT_EQ(empty.discountText(), en("pos.discount_none"));
+    empty.submit();
+    EXPECT_DOUBLE_EQ(chosen->value, 0) << "OK with nothing typed removes the discount";
+}
+
+TEST_F(PosDialogsTest, AFreeLineNeedsANameAndAPrice) {
+    std::optional<PosFreeLineInput> added;
+    PosFreeLineDialog dialog({0, 10, 20}, 7.5, {}, 0, [&](PosFreeLineInput i) { added = i; });
+    QList<double> rates;
+    for (PosTaxRateOption* o : dialog.rateOptions()) rates << o->rate();
+    EXPECT_EQ(rates, QList<double>({0, 10, 20, 7.5}));
+    dialog.submit();
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(dialog.nameErrorShown());
+    EXPECT_TRUE(dialog.priceErrorShown());
+    dialog.nameField()->setText(QStringLiteral("  Key cutting "));
+    EXPECT_FALSE(dialog.nameErrorShown());
+    press(dialog.keypad(), QStringLiteral("6"));
+    EXPECT_FALSE(dialog.priceErrorShown());
+    dialog.chooseRate(20);
+    dialog.submit();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->name, "Key cutting");
+    EXPECT_DOUBLE_EQ(added->price, 6);
+    EXPECT_DOUBLE_EQ(added->rate, 20);
+}
+
+TEST_F(PosDialogsTest, TheLinePriceShowsItsDifferenceAndGoesBackToTheListPrice) {
+    std::optional<double> price;
+    PosLinePriceDialog same(QStringLiteral("Blank"), 12, 12, [&](double p) { price = p; });
+    EXPECT_FALSE(same.resetButton());
+    EXPECT_EQ(same.differenceText(), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}));
+    press(same.keypad(), QStringLiteral("<<10"));
+    EXPECT_EQ(same.differenceText(), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}) +
+                                         QStringLiteral("  ·  \u2212 ") + posFormatMoney(2));
+    press(same.keypad(), QStringLiteral("<<"));
+    EXPECT_FALSE(same.saveButton()->isActive()) << "nothing typed";
+    press(same.keypad(), QStringLiteral("15"));
+    EXPECT_TRUE(same.differenceText().endsWith(QStringLiteral("+ ") + posFormatMoney(3)));
+
+    PosLinePriceDialog overridden(QStringLiteral("Blank"), 12, 9.5, [&](double p) { price = p; });
+    EXPECT_EQ(overridden.entry().text(), "9.5");
+    ASSERT_TRUE(overridden.resetButton());
+    mouseClick(overridden.resetButton());
+    EXPECT_EQ(price, 0.0);
+}
+
+}  // namespace
+}  // namespace qw::test
