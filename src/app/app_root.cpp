@@ -58,6 +58,8 @@
 #include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
+#include "features/spark/spark.h"
+#include "features/spark/spark_field_registry.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
 #include "features/todos/add_todo_screen.h"
@@ -663,6 +665,12 @@ void AppRoot::registerRoutes() {
     };
     openers.closeOverlay = [] { closeOpenSparkOverlay(); };
     setSparkOpeners(std::move(openers));
+    // The search shortcut and the sidebar's button open the overlay; its rows open over the router.
+    setSparkOverlayFactory([router = QPointer<AppRouter>(router_)](QWidget* window, const QString& text) -> QWidget* {
+        SparkDeps deps;
+        deps.router = router;
+        return openSparkDialog(window, text, std::move(deps));
+    });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
             auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);
@@ -705,6 +713,8 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
         debugLog(QStringLiteral("[AppRoot] connectivity: ") + exceptionText(std::current_exception()));
     }
     if (!alive) co_return;
+    // The search overlay's index of settings labels; not awaited, it logs its own failure.
+    detach(SparkFieldRegistry::instance().load(), this, QStringLiteral("[SparkFieldRegistry] load"));
     try {
         if (!NotificationCenter::instance().initialized()) {
             auto notifications = NotificationCenter::instance().init();

@@ -1,0 +1,594 @@
+#include "features/spark/spark.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/spark/spark_global_search.h"
+#include "features/spark/spark_module_search.h"
+#include "features/spark/spark_result_row.h"
+#include "ui/app_router.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/display/display_kit.h"
+#include "ui/motion.h"
+#include "ui/running_border.h"
+#include "ui/style/palette.h"
+#include "ui/style/spark_style.h"
+#include "ui/theme_service.h"
+
+#include <QCoroSignal>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+namespace {
+
+using namespace SparkMetrics;
+
+}  // namespace
+
+QSet<TodoLinkType> sparkLinkableKinds() {
+    return {TodoLinkType::client,    TodoLinkType::job,      TodoLinkType::invoice,
+            TodoLinkType::vehicle,   TodoLinkType::property, TodoLinkType::inbound,
+            TodoLinkType::inventory, TodoLinkType::expense,  TodoLinkType::vault};
+}
+
+// ---- Spark ----
+
+Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("spark"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (!deps_.globalSearch)
+        deps_.globalSearch = [](QString text) {
+            return sparkGlobalSearch(SparkModuleSearch{}, std::move(text), defaultSparkShortcuts());
+        };
+    if (!deps_.scopedSearch)
+        deps_.scopedSearch = [](QString text, QSet<TodoLinkType> scope, int limit) {
+            return SparkModuleSearch{}.searchScoped(std::move(text), std::move(scope), limit);
+        };
+    if (!deps_.recentRecords) deps_.recentRecords = [] { return SparkModuleSearch{}.recentRecords(); };
+    debounce_ = (deps_.timers ? *deps_.timers : TimerSource::real()).create();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(this);
+    header->setFixedHeight(headerHeight);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(headerPadding, 0, headerPadding, 0);
+    row->setSpacing(headerGap);
+    history_ = new IconButtonBox(QStringLiteral("history"), iconSize, SparkPalette::idleIcon, SparkPalette::clear,
+                                 iconButton / 2.0, (iconButton - iconSize) / 2,
+                                 [this] { detach(loadRecent(), this, QStringLiteral("[Spark] recents")); });
+    history_->setObjectName(QStringLiteral("sparkHistory"));
+    history_->setAccessibleName(translate(QStringLiteral("common.spark_recent")));
+    input_ = new QLineEdit(header);
+    input_->setObjectName(QStringLiteral("sparkInput"));
+    input_->setFrame(false);
+    input_->setPlaceholderText(translate(QStringLiteral("common.spark")));
+    input_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    input_->installEventFilter(this);
+    spinner_ = new SpinnerView(progressRing, progressStroke, header);
+    spinner_->hide();
+    clear_ = new IconButtonBox(QStringLiteral("close"), iconSize, SparkPalette::secondary, SparkPalette::clear,
+                               iconButton / 2.0, (iconButton - iconSize) / 2, [this] {
+                                   if (input_->text().isEmpty()) {
+                                       closeOverlay();
+                                       return;
+                                   }
+                                   input_->clear();
+                                   detach(search(QString()), this, QStringLiteral("[Spark] search"));
+                                   input_->setFocus();
+                               });
+    clear_->setObjectName(QStringLiteral("sparkClear"));
+    row->addWidget(history_);
+    row->addWidget(input_, 1);
+    row->addWidget(spinner_);
+    row->addWidget(clear_);
+    column->addWidget(header);
+    divider_ = new QWidget(this);
+    divider_->setFixedHeight(divider);
+    column->addWidget(divider_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    list_ = new SparkResultList(this);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_);
+    scrollAnim_ = new QVariantAnimation(this);
+    scrollAnim_->setDuration(scrollMs);
+    scrollAnim_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
+    connect(scrollAnim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+    if (!options_.embedded) {
+        edge_ = new RunningBorder(accentGradientColors(), CornerRadii::all(cardRadius), true, this);
+        edge_->applyDuration(edgeLoopMs);
+    }
+    connect(input_, &QLineEdit::textChanged, this, [this](const QString& t) { onTextChanged(t); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { applyTheme(); });
+    applyTheme();
+    if (!options_.initialText.isEmpty()) {
+        const QSignalBlocker quiet(input_);
+        input_->setText(options_.initialText);
+        input_->setCursorPosition(int(options_.initialText.size()));
+        queryEmpty_ = false;
+    }
+    updateClearButton();
+    updateListHeight();
+    setFocusProxy(input_);
+}
+
+Spark::~Spark() { *alive_ = false; }
+
+void Spark::applyTheme() {
+    const bool dark = ThemeService::instance().isDark();
+    input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(SparkPalette::title().name(QColor::HexArgb)));
+    QFont f = AppTextStyles::bodyLarge().font();
+    input_->setFont(f);
+    QPalette pal = input_->palette();
+    pal.setColor(QPalette::PlaceholderText, SparkPalette::secondary());
+    input_->setPalette(pal);
+    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::border().name(QColor::HexArgb)));
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                          "QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
+                                          "QScrollBar::handle:vertical { background: %2; border-radius: %3px; }"
+                                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+                               .arg(scrollbarWidth)
+                               .arg(Palette::scrollThumb().name(QColor::HexArgb))
+                               .arg(scrollbarWidth / 2));
+    if (edge_) {
+        edge_->setColors(accentGradientColors());
+        edge_->setBlendMode(dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver);
+    }
+    update();
+}
+
+void Spark::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    input_->setFocus(Qt::PopupFocusReason);
+    if (!searchedInitial_ && !options_.initialText.isEmpty()) {
+        searchedInitial_ = true;
+        // After the first frame, without the debounce.
+        QTimer::singleShot(0, this,
+                           [this] { detach(search(options_.initialText), this, QStringLiteral("[Spark] search")); });
+    }
+}
+
+void Spark::onTextChanged(const QString& text) {
+    const bool empty = text.isEmpty();
+    if (empty != queryEmpty_) {
+        queryEmpty_ = empty;
+        updateClearButton();
+    }
+    debounce_->stop();
+    debounce_->start(std::chrono::milliseconds(debounceMs),
+                     [this, text] { detach(search(text), this, QStringLiteral("[Spark] search")); });
+}
+
+QCoro::Task<void> Spark::search(QString text) {
+    const int request = ++requestCounter_;
+    const QString q = text.trimmed();
+    if (!sparkQueryQualifies(q)) {
+        setRows({});
+        setLoading(false);
+        highlighted_ = -1;
+        if (q.isEmpty()) setRaised(false);
+        list_->refresh();
+        co_return;
+    }
+    setLoading(true);
+    showingRecents_ = false;
+    history_->setIcon(QStringLiteral("history"), SparkPalette::idleIcon);
+    const LifeGuard alive(this);
+    std::vector<SparkTarget> rows;
+    try {
+        if (pickerMode())
+            rows = co_await deps_.scopedSearch(text, *options_.scope, SparkModuleSearch::kLimit);
+        else
+            rows = co_await deps_.globalSearch(text);
+    } catch (...) {
+        rows.clear();
+        debugLog(QStringLiteral("[Spark] arama hatası: ") + errorText(std::current_exception()));
+    }
+    if (!alive || request != requestCounter_) co_return;
+    if (options_.embedded && options_.onEscalate && !rows.empty()) {
+        options_.onEscalate(text);
+        co_return;
+    }
+    setRows(std::move(rows));
+    setLoading(false);
+    highlighted_ = 0;
+    if (!results_.empty()) setRaised(true);
+    list_->refresh();
+}
+
+QCoro::Task<void> Spark::loadRecent() {
+    if (showingRecents_) {
+        showingRecents_ = false;
+        history_->setIcon(QStringLiteral("history"), SparkPalette::idleIcon);
+        setRows({});
+        if (input_->text().trimmed().isEmpty()) setRaised(false);
+        list_->refresh();
+        co_return;
+    }
+    setLoading(true);
+    showingRecents_ = true;
+    history_->setIcon(QStringLiteral("history"), SparkPalette::accentBlue);
+    const int request = ++requestCounter_;
+    const LifeGuard alive(this);
+    std::vector<SparkTarget> rows;
+    try {
+        if (pickerMode())
+            rows = co_await deps_.scopedSearch(QString(), *options_.scope, SparkModuleSearch::kScopedEmptyLimit);
+        else
+            rows = co_await deps_.recentRecords();
+    } catch (...) {
+        rows.clear();
+        debugLog(QStringLiteral("[Spark] geçmiş yüklenemedi: ") + errorText(std::current_exception()));
+    }
+    if (!alive || request != requestCounter_) co_return;
+    setRows(std::move(rows));
+    setLoading(false);
+    highlighted_ = 0;
+    if (!results_.empty()) setRaised(true);
+    list_->refresh();
+}
+
+void Spark::setRows(std::vector<SparkTarget> rows) {
+    results_ = std::move(rows);
+    scroll_->verticalScrollBar()->setValue(0);
+    updateListHeight();
+    emit resultsChanged();
+}
+
+void Spark::setRaised(bool raised) {
+    if (raised_ == raised) return;
+    raised_ = raised;
+    emit raisedChanged(raised);
+}
+
+void Spark::setLoading(bool loading) {
+    loading_ = loading;
+    updateClearButton();
+}
+
+void Spark::updateClearButton() {
+    spinner_->setVisible(loading_);
+    const bool show = !loading_ && (!options_.embedded || !queryEmpty_);
+    clear_->setVisible(show);
+    clear_->setIcon(queryEmpty_ ? QStringLiteral("close") : QStringLiteral("refresh"), SparkPalette::secondary);
+    clear_->setAccessibleName(translate(queryEmpty_ ? QStringLiteral("common.close") : QStringLiteral("common.clear")));
+}
+
+int Spark::rowTop(int index) { return listPadding + (rowHeight + divider) * index; }
+
+int Spark::contentHeight(int rows) { return rows <= 0 ? 0 : (rowHeight + divider) * rows - divider + 2 * listPadding; }
+
+void Spark::setMaxListHeight(int height) {
+    maxListHeight_ = std::max(0, height);
+    updateListHeight();
+}
+
+int Spark::listHeight() const {
+    const int content = contentHeight(int(results_.size()));
+    return maxListHeight_ > 0 ? std::min(content, maxListHeight_) : content;
+}
+
+void Spark::updateListHeight() {
+    const int h = listHeight();
+    scroll_->setFixedHeight(h);
+    divider_->setVisible(h > 0);
+    scroll_->setVerticalScrollBarPolicy(contentHeight(int(results_.size())) > h ? Qt::ScrollBarAlwaysOn
+                                                                                : Qt::ScrollBarAlwaysOff);
+    updateGeometry();
+    emit layoutChanged();
+}
+
+QSize Spark::sizeHint() const {
+    return QSize(cardMaxWidth, headerHeight + (listHeight() > 0 ? divider + listHeight() : 0));
+}
+
+void Spark::scrollIntoView(int top, int height) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int o = bar->value();
+    const int v = scroll_->viewport()->height();
+    int target = o;
+    if (top < o)
+        target = top;
+    else if (top + height > o + v)
+        target = top + height - v;
+    else
+        return;
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    scrollAnim_->stop();
+    if (Motion::reduced()) {
+        bar->setValue(target);
+        return;
+    }
+    scrollAnim_->setStartValue(o);
+    scrollAnim_->setEndValue(target);
+    scrollAnim_->start();
+}
+
+bool Spark::onKey(QKeyEvent* event) {
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat()) return false;
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        closeOverlay();
+        return true;
+    }
+    if (results_.empty()) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // With nothing listed Enter only leaves the box.
+            input_->clearFocus();
+            return true;
+        }
+        return false;
+    }
+    const int n = int(results_.size());
+    switch (key) {
+    case Qt::Key_Down:
+        highlighted_ = (highlighted_ + 1) % n;
+        scrollIntoView(rowTop(highlighted_), rowHeight);
+        list_->refresh();
+        return true;
+    case Qt::Key_Up:
+        highlighted_ = ((highlighted_ < 0 ? 0 : highlighted_) + n - 1) % n;
+        scrollIntoView(rowTop(highlighted_), rowHeight);
+        list_->refresh();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (highlighted_ >= 0 && highlighted_ < n) openResult(results_[size_t(highlighted_)]);
+        return true;
+    default: return false;
+    }
+}
+
+bool Spark::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::KeyPress) return onKey(static_cast<QKeyEvent*>(event));
+    // Escape and the arrows must reach the handler before a window shortcut takes them.
+    if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Spark::closeOverlay(std::optional<SparkTarget> result) {
+    debounce_->stop();
+    if (deps_.close) {
+        deps_.close(std::move(result));
+        return;
+    }
+    if (!options_.embedded) close();
+}
+
+void Spark::openResult(const SparkTarget& target) {
+    if (pickerMode()) {
+        if (options_.onPick) {
+            options_.onPick(target);
+            return;
+        }
+        closeOverlay(target);
+        return;
+    }
+    std::function<void(const SparkTarget&)> open = deps_.open;
+    if (!open) {
+        const QPointer<AppRouter> router = deps_.router;
+        open = [router](const SparkTarget& t) {
+            if (!router) return;
+            detach(openSparkTarget(*router, t), router, QStringLiteral("[Spark] open"));
+        };
+    }
+    closeOverlay();
+    // After the overlay has gone, from the event loop.
+    QTimer::singleShot(0, qApp, [open, target] { open(target); });
+}
+
+void Spark::paintEvent(QPaintEvent*) {
+    if (options_.embedded) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = ThemeService::instance().isDark();
+    QColor bg = sparkOverlayBackground();
+    bg.setAlphaF(float(dark ? darkOpacity : lightOpacity));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+}
+
+void Spark::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (edge_) {
+        edge_->setGeometry(rect());
+        edge_->raise();
+        edge_->applyDuration(edgeLoopMs);
+    }
+}
+
+// ---- the list ----
+
+SparkResultList::SparkResultList(Spark* spark) : QWidget(spark), spark_(spark) {
+    setObjectName(QStringLiteral("sparkResults"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(false);
+}
+
+QSize SparkResultList::sizeHint() const {
+    return QSize(SparkMetrics::cardMaxWidth, Spark::contentHeight(int(spark_->results().size())));
+}
+
+void SparkResultList::refresh() {
+    setMinimumHeight(Spark::contentHeight(int(spark_->results().size())));
+    updateGeometry();
+    update();
+}
+
+int SparkResultList::rowAt(const QPoint& pos) const {
+    const int y = pos.y() - SparkMetrics::listPadding;
+    if (y < 0) return -1;
+    const int i = y / (SparkMetrics::rowHeight + SparkMetrics::divider);
+    if (i >= int(spark_->results().size()) ||
+        y - i * (SparkMetrics::rowHeight + SparkMetrics::divider) >= SparkMetrics::rowHeight)
+        return -1;
+    return i;
+}
+
+void SparkResultList::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const auto& rows = spark_->results();
+    const QString query = spark_->input()->text();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const QRectF r(0, Spark::rowTop(i), width(), SparkMetrics::rowHeight);
+        if (!r.intersects(QRectF(e->rect()))) continue;
+        const bool selected = i == spark_->highlighted();
+        SparkResultRow::paint(p, r, rows[size_t(i)], query, selected, selected ? 1.0 : 0.0);
+    }
+}
+
+void SparkResultList::mousePressEvent(QMouseEvent* event) {
+    pressed_ = rowAt(event->position().toPoint());
+    event->accept();
+}
+
+void SparkResultList::mouseReleaseEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint());
+    const int pressed = std::exchange(pressed_, -1);
+    if (row < 0 || row != pressed) return;
+    if (event->button() == Qt::LeftButton) spark_->openResult(spark_->results()[size_t(row)]);
+}
+
+// ---- the dialog layer ----
+
+SparkOverlayLayer::SparkOverlayLayer(SparkOptions options, SparkDeps deps, QWidget* parent)
+    : OverlayEntry(parent), raise_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("sparkOverlay"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    const QPointer<SparkOverlayLayer> self(this);
+    deps.close = [self](std::optional<SparkTarget> result) {
+        if (self) self->finish(std::move(result));
+    };
+    options.embedded = false;
+    spark_ = new Spark(std::move(options), std::move(deps), this);
+    raise_->setDuration(raiseMs);
+    raise_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(raise_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        alignment_ = v.toDouble();
+        placeCard();
+    });
+    connect(spark_, &Spark::raisedChanged, this, [this](bool raised) {
+        raise_->stop();
+        const double to = raised ? raisedAlignment : 0.0;
+        if (Motion::reduced()) {
+            alignment_ = to;
+            placeCard();
+            return;
+        }
+        raise_->setStartValue(alignment_);
+        raise_->setEndValue(to);
+        raise_->start();
+    });
+    connect(spark_, &Spark::layoutChanged, this, [this] { placeCard(); });
+}
+
+void SparkOverlayLayer::placeInOverlay(const QRect& windowRect) {
+    setGeometry(windowRect);
+    placeCard();
+}
+
+void SparkOverlayLayer::placeCard() {
+    OverlayHost* host = OverlayHost::of(this);
+    QRect area = rect();
+    if (host) {
+        area = area.marginsRemoved(host->safeInsets());
+        area.setBottom(area.bottom() - host->keyboardInset());
+    }
+    spark_->setMaxListHeight(int(height() * dialogMaxShare));
+    const int w = std::min(cardMaxWidth, area.width() - 2 * cardMargin);
+    const int h = std::min(spark_->sizeHint().height(), area.height());
+    const int x = area.left() + (area.width() - w) / 2;
+    const int y = area.top() + int(std::round((area.height() - h) * (1 + alignment_) / 2.0));
+    spark_->setGeometry(x, y, std::max(0, w), h);
+    update();
+}
+
+void SparkOverlayLayer::finish(std::optional<SparkTarget> result) {
+    if (finished_) return;
+    finished_ = true;
+    result_ = std::move(result);
+    emit finished();
+    close();
+}
+
+void SparkOverlayLayer::mousePressEvent(QMouseEvent* event) {
+    if (spark_->geometry().contains(event->position().toPoint())) return;
+    finish(std::nullopt);
+}
+
+void SparkOverlayLayer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        finish(std::nullopt);
+        return;
+    }
+    OverlayEntry::keyPressEvent(event);
+}
+
+SparkOverlayLayer* openSparkDialog(QWidget* window, const QString& initialText, SparkDeps deps) {
+    OverlayHost* host = window ? OverlayHost::of(window) : OverlayHost::root();
+    if (!host) host = OverlayHost::root();
+    if (!host) return nullptr;
+    SparkOptions options;
+    options.initialText = initialText;
+    auto* layer = new SparkOverlayLayer(std::move(options), std::move(deps), host->window());
+    host->insert(layer);
+    layer->show();
+    layer->raise();
+    layer->spark()->setFocus(Qt::PopupFocusReason);
+    return layer;
+}
+
+QCoro::Task<std::optional<SparkTarget>> openSparkPicker(QWidget* context, QString initialText, SparkDeps deps) {
+    OverlayHost* host = OverlayHost::root();
+    if (!host) host = OverlayHost::of(context);
+    if (!host) co_return std::nullopt;
+    SparkOptions options;
+    options.initialText = std::move(initialText);
+    options.scope = sparkLinkableKinds();
+    auto* layer = new SparkOverlayLayer(std::move(options), std::move(deps), host->window());
+    auto result = std::make_shared<std::optional<SparkTarget>>();
+    QObject::connect(layer, &SparkOverlayLayer::finished, layer, [layer, result] { *result = layer->result(); });
+    QPointer<SparkOverlayLayer> guard(layer);
+    host->insert(layer);
+    layer->show();
+    layer->raise();
+    layer->spark()->setFocus(Qt::PopupFocusReason);
+    if (guard) co_await qCoro(layer, &SparkOverlayLayer::finished);
+    co_return *result;
+}
+
+}  // namespace qw

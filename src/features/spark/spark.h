@@ -1,0 +1,198 @@
+#pragma once
+// The search overlay: one box that finds records of every enabled module, evaluates
+// arithmetic and lists commands and settings. Three uses: the dialog over the window, the
+// picker dialog that completes with the chosen row, and the picker laid out inside a form.
+#include "core/enums.h"
+#include "features/spark_target.h"
+#include "ui/overlay_host.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace qw {
+
+class AppRouter;
+class IconButtonBox;
+class SpinnerView;
+class Timer;
+class TimerSource;
+class SparkResultList;
+
+struct SparkOptions {
+    QString initialText;
+    // Picker use: the kinds a row may be of.
+    std::optional<QSet<TodoLinkType>> scope;
+    bool embedded = false;
+    // Picker use: receives the chosen row (the overlay stays as it is).
+    std::function<void(const SparkTarget&)> onPick;
+    // Embedded use: receives a query that found rows, instead of listing them.
+    std::function<void(const QString&)> onEscalate;
+};
+
+struct SparkDeps {
+    using Rows = std::vector<SparkTarget>;
+    // The list of one query outside picker use; sparkGlobalSearch when unset.
+    std::function<QCoro::Task<Rows>(QString text)> globalSearch;
+    // Picker use; SparkModuleSearch::searchScoped when unset.
+    std::function<QCoro::Task<Rows>(QString text, QSet<TodoLinkType> scope, int limit)> scopedSearch;
+    // SparkModuleSearch::recentRecords when unset.
+    std::function<QCoro::Task<Rows>()> recentRecords;
+    // The debounce's timers; the real ones when unset.
+    TimerSource* timers = nullptr;
+    // Opens a row once the overlay has closed; openSparkTarget over `router` when unset.
+    std::function<void(const SparkTarget&)> open;
+    QPointer<AppRouter> router;
+    // Ends what the overlay lives in, with the chosen row in picker dialog use.
+    std::function<void(std::optional<SparkTarget>)> close;
+};
+
+// The nine kinds a task can be linked to.
+QSet<TodoLinkType> sparkLinkableKinds();
+
+class Spark : public QWidget {
+    Q_OBJECT
+public:
+    Spark(SparkOptions options, SparkDeps deps, QWidget* parent = nullptr);
+    ~Spark() override;
+
+    // Runs one search for the text now (the box waits 180 ms after a change).
+    QCoro::Task<void> search(QString text);
+    // The history button: shows the recently changed records, or empties the list again.
+    QCoro::Task<void> loadRecent();
+    void openResult(const SparkTarget& target);
+
+    QLineEdit* input() const { return input_; }
+    const std::vector<SparkTarget>& results() const { return results_; }
+    int highlighted() const { return highlighted_; }
+    bool loading() const { return loading_; }
+    bool raised() const { return raised_; }
+    bool showingRecents() const { return showingRecents_; }
+    bool pickerMode() const { return options_.scope.has_value(); }
+    bool embedded() const { return options_.embedded; }
+    SparkResultList* list() const { return list_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    IconButtonBox* historyButton() const { return history_; }
+    IconButtonBox* clearButton() const { return clear_; }
+    // The top of row i in the list's content (fixed row heights).
+    static int rowTop(int index);
+    // The content height of n rows (0 without rows).
+    static int contentHeight(int rows);
+    // The most the list may take; the host sets it from the window's height.
+    void setMaxListHeight(int height);
+    int listHeight() const;
+    QSize sizeHint() const override;
+
+    // Whether the key was taken (arrows and Enter while rows are listed, Escape always).
+    bool onKey(QKeyEvent* event);
+
+signals:
+    void raisedChanged(bool raised);
+    void resultsChanged();
+    void layoutChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void onTextChanged(const QString& text);
+    void setRows(std::vector<SparkTarget> rows);
+    void setRaised(bool raised);
+    void setLoading(bool loading);
+    void updateClearButton();
+    void updateListHeight();
+    void scrollIntoView(int top, int height);
+    void closeOverlay(std::optional<SparkTarget> result = std::nullopt);
+    void applyTheme();
+
+    SparkOptions options_;
+    SparkDeps deps_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QLineEdit* input_;
+    IconButtonBox* history_;
+    IconButtonBox* clear_;
+    SpinnerView* spinner_;
+    QWidget* divider_;
+    QScrollArea* scroll_;
+    SparkResultList* list_;
+    class RunningBorder* edge_ = nullptr;
+    QVariantAnimation* scrollAnim_;
+    std::unique_ptr<Timer> debounce_;
+    std::vector<SparkTarget> results_;
+    int highlighted_ = 0;
+    int requestCounter_ = 0;
+    int maxListHeight_ = 0;
+    bool loading_ = false;
+    bool raised_ = false;
+    bool showingRecents_ = false;
+    bool queryEmpty_ = true;
+    bool searchedInitial_ = false;
+};
+
+// The painted rows of the overlay.
+class SparkResultList : public QWidget {
+    Q_OBJECT
+public:
+    explicit SparkResultList(Spark* spark);
+    QSize sizeHint() const override;
+    // The row at a point of the list, or -1.
+    int rowAt(const QPoint& pos) const;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Spark* spark_;
+    int pressed_ = -1;
+};
+
+// The dialog use: a transparent layer over the window holding the card, centred until a
+// result raises it near the top; a tap beside the card closes it. Closes by deleting itself.
+class SparkOverlayLayer : public OverlayEntry {
+    Q_OBJECT
+public:
+    SparkOverlayLayer(SparkOptions options, SparkDeps deps, QWidget* parent = nullptr);
+    Spark* spark() const { return spark_; }
+    std::optional<SparkTarget> result() const { return result_; }
+    void placeInOverlay(const QRect& windowRect) override;
+    void finish(std::optional<SparkTarget> result);
+    // The card's vertical alignment now (0 centred .. -0.75 raised).
+    double alignment() const { return alignment_; }
+
+signals:
+    void finished();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void placeCard();
+    Spark* spark_;
+    QVariantAnimation* raise_;
+    double alignment_ = 0;
+    bool finished_ = false;
+    std::optional<SparkTarget> result_;
+};
+
+// Opens the dialog overlay over the window's overlay layer with the text.
+SparkOverlayLayer* openSparkDialog(QWidget* window, const QString& initialText, SparkDeps deps = {});
+// The picker dialog over the context's window: completes with the chosen row, or none.
+QCoro::Task<std::optional<SparkTarget>> openSparkPicker(QWidget* context, QString initialText, SparkDeps deps = {});
+
+}  // namespace qw

@@ -1,0 +1,477 @@
+#include "features/spark/spark_module_search.h"
+
+#include "core/errors.h"
+#include "core/invoice_settings.h"
+#include "core/label_text.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/queries/clients_dao.h"
+#include "data/queries/expenses_dao.h"
+#include "data/queries/inbound_orders_dao.h"
+#include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/select_statement.h"
+#include "data/queries/todos_dao.h"
+#include "data/queries/vault_dao.h"
+#include "data/queries/vehicles_dao.h"
+#include "features/clients/client.h"
+#include "features/clients/client_repo.h"
+#include "features/expenses/expense_repo.h"
+#include "features/inbound/inbound_repo.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_repo.h"
+#include "features/jobs/job_row.h"
+#include "features/properties/property_repo.h"
+#include "features/todos/todo.h"
+#include "features/todos/todo_repo.h"
+#include "features/vault/vault_repo.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "search/relevance.h"
+#include "search/search_filter_builder.h"
+#include "search/text_compare.h"
+#include "settings/app_modules.h"
+#include "settings/settings_service.h"
+
+#include <QHash>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+
+namespace qw {
+
+namespace {
+
+const std::array<SparkModuleInfo, 10> kModules = {{
+    {TodoLinkType::client, "musteriler", "/clients", nullptr, "clients"},
+    {TodoLinkType::job, "isler", "/jobs", nullptr, "jobs"},
+    {TodoLinkType::invoice, "faturalar", "/invoices", nullptr, "invoices"},
+    {TodoLinkType::vehicle, "araclar", "/vehicles", "vehicles", "vehicles"},
+    {TodoLinkType::property, "mulkler", "/properties", "properties", "properties"},
+    {TodoLinkType::inventory, "envanter", "/inventory", nullptr, "inventory"},
+    {TodoLinkType::expense, "giderler", "/expenses", nullptr, "expenses"},
+    {TodoLinkType::inbound, "gelenSiparisler", "/inbound", "inbound", "inbound_orders"},
+    {TodoLinkType::vault, "kasa", "/vault", "vault", "vault"},
+    {TodoLinkType::todo, "yapilacaklar", "/todo", nullptr, "todos"},
+}};
+
+// The tables a task can be linked to, by the table name stored on the task.
+const QHash<QString, TodoLinkType>& tableKeyMap() {
+    static const QHash<QString, TodoLinkType> map = {
+        {QStringLiteral("clients"), TodoLinkType::client},
+        {QStringLiteral("jobs"), TodoLinkType::job},
+        {QStringLiteral("invoices"), TodoLinkType::invoice},
+        {QStringLiteral("vehicles"), TodoLinkType::vehicle},
+        {QStringLiteral("properties"), TodoLinkType::property},
+        {QStringLiteral("inbound_orders"), TodoLinkType::inbound},
+        {QStringLiteral("inventory"), TodoLinkType::inventory},
+        {QStringLiteral("expenses"), TodoLinkType::expense},
+        {QStringLiteral("vault"), TodoLinkType::vault},
+    };
+    return map;
+}
+
+std::optional<QString> tableOfRecord(const SparkTarget& t) {
+    if (t.kind != SparkKind::kayit || !t.recordType || *t.recordType == TodoLinkType::todo) return std::nullopt;
+    for (auto it = tableKeyMap().cbegin(); it != tableKeyMap().cend(); ++it)
+        if (it.value() == *t.recordType) return it.key();
+    return std::nullopt;
+}
+
+std::optional<Instant> dateOf(const Instant& created, const std::optional<Instant>& updated) {
+    return updated ? updated : std::optional<Instant>(created);
+}
+
+SparkTarget row(TodoLinkType type, const QString& id, QString title, QString subtitle, QString trailing,
+                std::optional<Instant> date) {
+    SparkTarget t = SparkTarget::forRecord(type, id);
+    t.title = std::move(title);
+    t.subtitle = std::move(subtitle);
+    t.trailing = std::move(trailing);
+    t.date = date;
+    return t;
+}
+
+QString matchedPhone(const Client& c, const std::optional<QString>& digits) {
+    const QStringList phones = c.allPhones();
+    if (phones.isEmpty()) return {};
+    if (digits)
+        for (const QString& p : phones)
+            if (phoneNumbersMatch(p, *digits)) return p;
+    return phones.front();
+}
+
+std::optional<QString> searchTextOf(const QString& query) {
+    if (query.isEmpty()) return std::nullopt;
+    return query;
+}
+
+template <class T> QCoro::Task<std::vector<T>> firstOf(ListStream<T> stream) {
+    QCoro::Task<std::vector<T>> task = firstList(std::move(stream));
+    co_return co_await std::move(task);
+}
+
+const qint64 kEpoch = 0;
+
+qint64 dateKey(const SparkTarget& t) { return t.date ? t.date->microsSinceEpoch() : kEpoch; }
+
+}  // namespace
+
+void sortByDateNewestFirst(std::vector<SparkTarget>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SparkTarget& a, const SparkTarget& b) { return dateKey(a) > dateKey(b); });
+}
+
+SparkModuleSearch::SparkModuleSearch(SparkSearchDeps deps) : deps_(std::move(deps)) {}
+
+const std::array<SparkModuleInfo, 10>& SparkModuleSearch::modules() { return kModules; }
+
+const SparkModuleInfo& SparkModuleSearch::module(TodoLinkType type) { return kModules[size_t(type)]; }
+
+QString SparkModuleSearch::tr(const QString& key) const { return FeatureRepo(deps_.repo).tr(key); }
+
+bool SparkModuleSearch::isSearched(TodoLinkType type) const {
+    const SparkModuleInfo& m = module(type);
+    if (!m.gate) return true;
+    const QString gate = QString::fromLatin1(m.gate);
+    return deps_.moduleEnabled ? deps_.moduleEnabled(gate) : AppModules::instance().isEnabled(gate);
+}
+
+QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::moduleSource(TodoLinkType type, QString query, int limit,
+                                                                      const InvoiceSettings& settings) const {
+    const FeatureRepo base(deps_.repo);
+    const auto translate = base.translator();
+    const auto key = [&translate](const QString& text) { return humanizeKey(text, translate); };
+    const auto money = [&settings](double v) { return settings.formatMoney(v); };
+    const std::optional<QString> text = searchTextOf(query);
+    std::vector<SparkTarget> out;
+    switch (type) {
+    case TodoLinkType::client: {
+        const ClientRepo repo(deps_.repo);
+        std::vector<Client> clients = co_await firstOf(repo.watchClients(limit, text, ClientSort::recent));
+        const std::optional<QString> digits = phoneDigitsOfQuery(query);
+        if (digits) {
+            QSet<QString> seen;
+            for (const Client& c : clients) seen.insert(c.id);
+            const std::vector<Client> byPhone = co_await findClientsByPhone(repo, query);
+            for (const Client& c : byPhone)
+                if (!seen.contains(c.id)) {
+                    seen.insert(c.id);
+                    clients.push_back(c);
+                }
+        }
+        for (const Client& c : clients)
+            out.push_back(row(type, c.id, c.name, joinLabels({matchedPhone(c, digits), c.company}, translate), {},
+                              dateOf(c.createdAt, c.updatedAt)));
+        break;
+    }
+    case TodoLinkType::job: {
+        const JobRepo repo(deps_.repo);
+        for (const Job& j : co_await firstOf(repo.watchJobs(limit, text)))
+            out.push_back(row(type, j.id, jobTitleLabel(j.title, translate), key(j.clientName), {},
+                              dateOf(j.createdAt, j.updatedAt)));
+        break;
+    }
+    case TodoLinkType::invoice: {
+        const InvoiceRepo repo(deps_.repo);
+        InvoiceListFilters f;
+        f.searchText = text;
+        f.documentType = QStringLiteral("invoice");
+        for (const Invoice& i : co_await firstOf(repo.watchList(limit, f)))
+            out.push_back(
+                row(type, i.id, key(i.invoiceNo), key(i.clientName), money(i.total), dateOf(i.createdAt, i.updatedAt)));
+        break;
+    }
+    case TodoLinkType::vehicle: {
+        const VehicleRepo repo(deps_.repo);
+        for (const Vehicle& v : co_await firstOf(repo.watchVehicles(limit, text))) {
+            QStringList parts;
+            for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
+                if (!p.trimmed().isEmpty()) parts << p.trimmed();
+            const QString title = parts.isEmpty() ? v.licensePlate : parts.join(QLatin1Char(' '));
+            out.push_back(row(type, v.id, title,
+                              joinLabels({v.licensePlate, v.clientName.value_or(QString())}, translate), {},
+                              dateOf(v.createdAt, v.updatedAt)));
+        }
+        break;
+    }
+    case TodoLinkType::property: {
+        const PropertyRepo repo(deps_.repo);
+        for (const Property& p : co_await firstOf(repo.watchProperties(limit, text)))
+            out.push_back(row(type, p.id, key(p.name.trimmed().isEmpty() ? p.address : p.name),
+                              joinLabels({p.address, p.clientName.value_or(QString())}, translate), {},
+                              dateOf(p.createdAt, p.updatedAt)));
+        break;
+    }
+    case TodoLinkType::inventory: {
+        const InventoryRepo repo(deps_.repo);
+        for (const InventoryItem& i : co_await firstOf(repo.watchList(limit, text)))
+            out.push_back(row(type, i.id, key(i.name), joinLabels({i.sku, i.location}, translate), money(i.price),
+                              dateOf(i.createdAt, i.updatedAt)));
+        break;
+    }
+    case TodoLinkType::expense: {
+        const ExpenseRepo repo(deps_.repo);
+        for (const Expense& e : co_await firstOf(repo.watchExpenses(limit, text)))
+            out.push_back(
+                row(type, e.id, key(e.title), key(e.vendor), money(e.amount), dateOf(e.createdAt, e.updatedAt)));
+        break;
+    }
+    case TodoLinkType::inbound: {
+        const InboundRepo repo(deps_.repo);
+        for (const InboundOrder& o : co_await firstOf(repo.watchOrderList(limit, text)))
+            out.push_back(row(type, o.id, key(o.orderNumber), key(o.supplierName), money(o.totalCost),
+                              dateOf(o.createdAt, o.updatedAt)));
+        break;
+    }
+    case TodoLinkType::vault: {
+        const VaultRepo repo(deps_.repo);
+        for (const VaultEntry& v : co_await firstOf(repo.watchEntries(limit, text)))
+            out.push_back(row(type, v.id, key(v.title), key(v.category), {}, dateOf(v.createdAt, v.updatedAt)));
+        break;
+    }
+    case TodoLinkType::todo: {
+        const TodoRepo repo(deps_.repo);
+        for (const Todo& t : co_await firstOf(repo.watchTodos(false, limit, text))) {
+            SparkTarget r = row(type, t.id, translateIfTodoKey(t.task, translate),
+                                joinLabels({textBeforeSeparator(t.linkedName.value_or(QString())), t.notes}, translate),
+                                {}, dateOf(t.createdAt, t.updatedAt));
+            r.linkedType = t.linkedType;
+            r.linkedId = t.linkedId;
+            out.push_back(std::move(r));
+        }
+        break;
+    }
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::guardModule(TodoLinkType type, QString query, int limit,
+                                                                     const InvoiceSettings& settings) const {
+    try {
+        co_return co_await moduleSource(type, std::move(query), limit, settings);
+    } catch (...) {
+        debugLog(QStringLiteral("[Spark] ") + QString::fromLatin1(module(type).logLabel) +
+                 QStringLiteral(" araması başarısız: ") + errorText(std::current_exception()));
+    }
+    co_return std::vector<SparkTarget>{};
+}
+
+QCoro::Task<std::vector<std::vector<SparkTarget>>> SparkModuleSearch::searchRecords(QString query) const {
+    query = query.trimmed();
+    const InvoiceSettings settings = FeatureRepo(deps_.repo).settings().invoiceSettings();
+    // Started together; each runs its query on the database worker while the others wait.
+    std::vector<std::optional<QCoro::Task<std::vector<SparkTarget>>>> running;
+    running.reserve(kModules.size());
+    for (const SparkModuleInfo& m : kModules) {
+        if (isSearched(m.type))
+            running.emplace_back(guardModule(m.type, query, kLimit, settings));
+        else
+            running.emplace_back(std::nullopt);
+    }
+    std::vector<std::vector<SparkTarget>> lists;
+    lists.reserve(kModules.size());
+    for (auto& task : running) lists.push_back(task ? co_await std::move(*task) : std::vector<SparkTarget>{});
+    co_return lists;
+}
+
+QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::searchScoped(QString query, QSet<TodoLinkType> scope,
+                                                                      int limit) const {
+    query = query.trimmed();
+    const InvoiceSettings settings = FeatureRepo(deps_.repo).settings().invoiceSettings();
+    const int perModule = query.isEmpty() ? kScopedEmptyLimit : kLimit;
+    std::vector<QCoro::Task<std::vector<SparkTarget>>> running;
+    for (const SparkModuleInfo& m : kModules)
+        if (scope.contains(m.type) && isSearched(m.type))
+            running.push_back(guardModule(m.type, query, perModule, settings));
+    std::vector<SparkTarget> rows;
+    for (auto& task : running) {
+        std::vector<SparkTarget> part = co_await std::move(task);
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    if (query.isEmpty())
+        sortByDateNewestFirst(rows);
+    else
+        rows = rankTargets(rows, query);
+    if (rows.size() > size_t(std::max(0, limit))) rows.resize(size_t(std::max(0, limit)));
+    co_return rows;
+}
+
+QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::recentRecords() const {
+    const InvoiceSettings settings = FeatureRepo(deps_.repo).settings().invoiceSettings();
+    std::vector<QCoro::Task<std::vector<SparkTarget>>> running;
+    for (const SparkModuleInfo& m : kModules)
+        if (isSearched(m.type)) running.push_back(guardModule(m.type, QString(), kRecentPerModule, settings));
+    std::vector<SparkTarget> rows;
+    for (auto& task : running) {
+        std::vector<SparkTarget> part = co_await std::move(task);
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    sortByDateNewestFirst(rows);
+    if (rows.size() > size_t(kRecentTotal)) rows.resize(kRecentTotal);
+    co_return rows;
+}
+
+QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString query) const {
+    const FeatureRepo base(deps_.repo);
+    const std::optional<QString> userId = base.currentUserId();
+    if (!userId) co_return 0;
+    const std::optional<QString> text = searchTextOf(query.trimmed());
+    const SearchSettings s = base.searchSettings();
+    const auto translate = s.translate;
+    std::optional<SearchFilter> filter;
+    QString extra;
+    switch (type) {
+    case TodoLinkType::client: filter = ClientsDao::searchFilter(text, s); break;
+    case TodoLinkType::job:
+        filter = JobsDao::searchFilter(
+            text,
+            matchQuickJobTitles(text, quickJobTitlesFrom(base.settings()),
+                                [translate](const QString& t) { return jobTitleLabel(t, translate); }),
+            s);
+        break;
+    case TodoLinkType::invoice:
+        extra = QStringLiteral(" AND document_type IN ('invoice', 'credit_note')");
+        filter = InvoicesDao::searchFilter(text, s);
+        break;
+    case TodoLinkType::vehicle: filter = VehiclesDao::searchFilter(text, s); break;
+    case TodoLinkType::property:
+        filter = PropertiesDao::searchFilter(text, PropertyRepo(deps_.repo).matchingPropertyTypeKeys(text), s);
+        break;
+    case TodoLinkType::inventory:
+        filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).categoryLabelFilter(text), s);
+        break;
+    case TodoLinkType::expense:
+        filter = ExpensesDao::searchFilter(text, ExpensesDao::categoryFilter(text, translate), s);
+        break;
+    case TodoLinkType::inbound: filter = InboundOrdersDao::searchFilter(text, s); break;
+    case TodoLinkType::vault:
+        filter = VaultDao::searchFilter(text, VaultRepo(deps_.repo).matchingVaultCategoryKeys(text), s);
+        break;
+    case TodoLinkType::todo:
+        extra = QStringLiteral(" AND is_completed = 0");
+        filter = TodosDao::searchFilter(text, TodoRepo(deps_.repo).templateMatches(text), s);
+        break;
+    }
+    // The table and the fixed conditions are ours; the user's text only reaches SQL bound.
+    QString sql = QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(module(type).table) +
+                  QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL") + extra;
+    SqlParams params{*userId};
+    if (filter) {
+        sql += QStringLiteral(" AND (") + filter->sql + QLatin1Char(')');
+        const SqlParams more = toSqlParams(filter->params);
+        params.insert(params.end(), more.begin(), more.end());
+    }
+    QCoro::Task<qint64> task = base.database().run([sql, params](SqlConnection& c) -> qint64 {
+        const SqlResult r = c.select(sql, params);
+        if (r.isEmpty()) return 0;
+        return r.at(0, 0).toInteger();
+    });
+    co_return co_await std::move(task);
+}
+
+QString SparkModuleSearch::seeAllTarget(TodoLinkType type, const QString& query) {
+    QByteArray encoded = QUrl::toPercentEncoding(query, QByteArrayLiteral(" "));
+    encoded.replace(' ', '+');
+    return QString::fromLatin1(module(type).route) + QStringLiteral("?q=") + QString::fromLatin1(encoded);
+}
+
+QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::seeAllRows(QString query,
+                                                                    std::vector<std::vector<SparkTarget>> lists) const {
+    query = query.trimmed();
+    struct Pending {
+        TodoLinkType type;
+        qint64 shown;
+        QCoro::Task<qint64> count;
+    };
+    std::vector<Pending> pending;
+    const size_t n = std::min(lists.size(), kModules.size());
+    for (size_t i = 0; i < n; ++i)
+        if (lists[i].size() >= size_t(kLimit))
+            pending.push_back({kModules[i].type, qint64(lists[i].size()), countMatches(kModules[i].type, query)});
+    std::vector<SparkTarget> rows;
+    for (Pending& p : pending) {
+        qint64 count = 0;
+        try {
+            count = co_await std::move(p.count);
+        } catch (...) {
+            debugLog(QStringLiteral("[Spark] sayım başarısız (") + QString::fromLatin1(module(p.type).route) +
+                     QStringLiteral("): ") + errorText(std::current_exception()));
+            continue;
+        }
+        if (p.shown >= count) continue;
+        SparkTarget t;
+        t.kind = SparkKind::dahaFazla;
+        t.recordType = p.type;
+        t.id = QStringLiteral("daha:") + QString::fromLatin1(module(p.type).route);
+        t.title = fillPlaceholders(tr(QStringLiteral("common.spark_see_all")), {QString::number(count)}, {});
+        t.target = seeAllTarget(p.type, query);
+        rows.push_back(std::move(t));
+    }
+    co_return rows;
+}
+
+std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkTarget>& targets,
+                                                        const QString& query) const {
+    return rankTargets(targets, query, deps_.now ? deps_.now() : QDateTime::currentDateTimeUtc());
+}
+
+std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkTarget>& targets, const QString& query,
+                                                        const QDateTime& now) {
+    const RelevanceQuery prepared(query);
+    std::vector<SparkTarget> out = targets;
+    for (SparkTarget& t : out) {
+        RelevanceDescriptor d{t.title, t.subtitle, std::nullopt};
+        if (t.date) d.date = t.date->toQDateTime();
+        t.score = prepared.score(d, now);
+    }
+    const auto typeIndex = [](const SparkTarget& t) {
+        return t.recordType ? int(*t.recordType) : int(kModules.size());
+    };
+    std::stable_sort(out.begin(), out.end(), [&typeIndex](const SparkTarget& a, const SparkTarget& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (typeIndex(a) != typeIndex(b)) return typeIndex(a) < typeIndex(b);
+        return QStringView(a.title).compare(QStringView(b.title), Qt::CaseSensitive) < 0;
+    });
+    return out;
+}
+
+std::vector<SparkTarget> SparkModuleSearch::groupLinkedTodos(std::vector<SparkTarget> targets) {
+    QSet<QString> keys;
+    for (const SparkTarget& t : targets)
+        if (const auto table = tableOfRecord(t)) keys.insert(*table + QLatin1Char(':') + t.id);
+    if (keys.isEmpty()) return targets;
+    const auto todoKey = [](const SparkTarget& t) -> std::optional<QString> {
+        if (t.kind != SparkKind::kayit || t.recordType != TodoLinkType::todo || !t.linkedType || !t.linkedId)
+            return std::nullopt;
+        return *t.linkedType + QLatin1Char(':') + *t.linkedId;
+    };
+    std::vector<SparkTarget> attached;
+    std::vector<SparkTarget> rest;
+    for (SparkTarget& t : targets) {
+        const auto k = todoKey(t);
+        if (k && keys.contains(*k))
+            attached.push_back(std::move(t));
+        else
+            rest.push_back(std::move(t));
+    }
+    if (attached.empty()) {
+        targets.clear();
+        return rest;
+    }
+    std::vector<SparkTarget> out;
+    out.reserve(rest.size() + attached.size());
+    for (SparkTarget& t : rest) {
+        const auto table = tableOfRecord(t);
+        const QString key = table ? *table + QLatin1Char(':') + t.id : QString();
+        out.push_back(std::move(t));
+        if (!table) continue;
+        for (const SparkTarget& a : attached)
+            if (todoKey(a) == key) out.push_back(a);
+    }
+    return out;
+}
+
+}  // namespace qw

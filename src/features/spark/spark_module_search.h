@@ -1,0 +1,85 @@
+#pragma once
+// The record source of the search overlay: the ten modules' own list queries turned into
+// rows, the see-all rows of modules with more matches than shown, the scoped search of a
+// picker, the recently changed records, the ranking and the grouping of tasks under the
+// records they are linked to. It keeps no state: every call reads the signed-in user, the
+// module switches and the document settings of that moment.
+#include "core/enums.h"
+#include "features/feature_repo.h"
+#include "features/spark_target.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace qw {
+
+struct InvoiceSettings;
+
+// One row of the module table; the order of the table is the order of every list.
+struct SparkModuleInfo {
+    TodoLinkType type;
+    const char* logLabel;  // only in the failure log
+    const char* route;     // the module's list
+    const char* gate;      // the module switch that must be on, or null for always searched
+    const char* table;
+};
+
+struct SparkSearchDeps {
+    FeatureRepo::Deps repo;
+    // Whether an optional module is switched on; AppModules when unset.
+    std::function<bool(const QString&)> moduleEnabled;
+    // The clock of the recency bonus; the current time when unset.
+    std::function<QDateTime()> now;
+};
+
+class SparkModuleSearch {
+public:
+    static constexpr int kLimit = 30;
+    static constexpr int kRecentPerModule = 3;
+    static constexpr int kRecentTotal = 5;
+    static constexpr int kScopedEmptyLimit = 5;
+
+    explicit SparkModuleSearch(SparkSearchDeps deps = {});
+    const SparkSearchDeps& deps() const { return deps_; }
+
+    static const std::array<SparkModuleInfo, 10>& modules();
+    static const SparkModuleInfo& module(TodoLinkType type);
+
+    bool isSearched(TodoLinkType type) const;
+    // The module's list query for the text, its first list in the query's own order, as rows.
+    QCoro::Task<std::vector<SparkTarget>> moduleSource(TodoLinkType type, QString query, int limit,
+                                                       const InvoiceSettings& settings) const;
+    // The source, or an empty list after logging its failure.
+    QCoro::Task<std::vector<SparkTarget>> guardModule(TodoLinkType type, QString query, int limit,
+                                                      const InvoiceSettings& settings) const;
+    // Ten lists, in table order; a switched-off module's list is empty.
+    QCoro::Task<std::vector<std::vector<SparkTarget>>> searchRecords(QString query) const;
+    QCoro::Task<std::vector<SparkTarget>> searchScoped(QString query, QSet<TodoLinkType> scope,
+                                                       int limit = kLimit) const;
+    QCoro::Task<std::vector<SparkTarget>> recentRecords() const;
+    // The user's live rows of the module matching the text (one count query); 0 signed out.
+    QCoro::Task<qint64> countMatches(TodoLinkType type, QString query) const;
+    // One row per module whose list came back full and whose count is larger.
+    QCoro::Task<std::vector<SparkTarget>> seeAllRows(QString query, std::vector<std::vector<SparkTarget>> lists) const;
+
+    std::vector<SparkTarget> rankTargets(const std::vector<SparkTarget>& targets, const QString& query) const;
+    static std::vector<SparkTarget> rankTargets(const std::vector<SparkTarget>& targets, const QString& query,
+                                                const QDateTime& now);
+    static std::vector<SparkTarget> groupLinkedTodos(std::vector<SparkTarget> targets);
+    // The list route, "?q=" and the text as a URL query component (a space as "+").
+    static QString seeAllTarget(TodoLinkType type, const QString& query);
+
+private:
+    QString tr(const QString& key) const;
+    SparkSearchDeps deps_;
+};
+
+// The rows newest first by date (none counts as 1970).
+void sortByDateNewestFirst(std::vector<SparkTarget>& rows);
+
+}  // namespace qw

@@ -1,0 +1,262 @@
+// The search overlay driven by key events in a test window, over fake sources.
+#include "core/async.h"
+#include "core/timer.h"
+#include "features/spark/spark.h"
+#include "support/wait_until.h"
+#include "ui/app_router.h"
+#include "ui/overlay_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace qw::test {
+namespace {
+
+SparkTarget record(const QString& id) {
+    SparkTarget t = SparkTarget::forRecord(TodoLinkType::client, id);
+    t.title = id;
+    return t;
+}
+
+SparkTarget calculation(const QString& value) {
+    SparkTarget t;
+    t.kind = SparkKind::hesap;
+    t.id = QStringLiteral("hesap");
+    t.title = value;
+    return t;
+}
+
+// Answers each query with its rows; a query listed in `slow` waits on `slowTimers`.
+struct FakeSources {
+    ManualTimerSource debounce;
+    ManualTimerSource slowTimers;
+    QStringList calls;
+    std::map<QString, std::chrono::milliseconds> slow;
+    std::map<QString, std::vector<SparkTarget>> rows;
+    std::vector<SparkTarget> opened;
+    std::vector<std::optional<SparkTarget>> closed;
+
+    SparkDeps deps() {
+        SparkDeps d;
+        d.timers = &debounce;
+        const auto answer = [this](QString text) -> QCoro::Task<std::vector<SparkTarget>> {
+            calls << text;
+            if (const auto it = slow.find(text); it != slow.end()) co_await pauseOn(slowTimers, it->second);
+            co_return rows[text.trimmed()];
+        };
+        d.globalSearch = answer;
+        d.scopedSearch = [answer](QString text, QSet<TodoLinkType>, int) { return answer(std::move(text)); };
+        d.open = [this](const SparkTarget& t) { opened.push_back(t); };
+        d.close = [this](std::optional<SparkTarget> t) { closed.push_back(std::move(t)); };
+        return d;
+    }
+};
+
+class SparkOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_.resize(900, 700);
+        window_.show();
+    }
+
+    Spark* make(SparkOptions options = {}) {
+        auto* spark = new Spark(std::move(options), sources_.deps(), &window_);
+        spark->setGeometry(100, 50, 640, 500);
+        spark->show();
+        spark->input()->setFocus();
+        return spark;
+    }
+
+    void key(Spark* s, Qt::Key k) { QTest::keyClick(s->input(), k); }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    QWidget window_;
+    FakeSources sources_;
+};
+
+TEST_F(SparkOverlayTest, TypingWithinTheDebounceRunsOneSearchForTheLastText) {
+    Spark* s = make();
+    sources_.rows["abc"] = {record("c1")};
+    QTest::keyClicks(s->input(), QStringLiteral("ab"));
+    sources_.debounce.advance(100ms);
+    QTest::keyClick(s->input(), Qt::Key_C);
+    sources_.debounce.advance(179ms);
+    EXPECT_TRUE(sources_.calls.isEmpty());
+    sources_.debounce.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 1; }));
+    EXPECT_EQ(sources_.calls, QStringList{"abc"});
+    EXPECT_TRUE(s->raised());
+}
+
+TEST_F(SparkOverlayTest, ASlowEarlierSearchNeverOverwritesALaterOne) {
+    Spark* s = make();
+    sources_.rows["ab"] = {record("old")};
+    sources_.rows["abc"] = {record("new")};
+    sources_.slow["ab"] = 500ms;
+    detach(s->search(QStringLiteral("ab")), s, QStringLiteral("test"));
+    detach(s->search(QStringLiteral("abc")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !s->results().empty(); }));
+    EXPECT_EQ(s->results().front().id, QStringLiteral("new"));
+    sources_.slowTimers.advance(500ms);
+    settle();
+    ASSERT_EQ(s->results().size(), 1u);
+    EXPECT_EQ(s->results().front().id, QStringLiteral("new"));
+    EXPECT_FALSE(s->loading());
+}
+
+TEST_F(SparkOverlayTest, ShortQueriesSearchNothingAndOnlyAnEmptyBoxCentresTheCard) {
+    Spark* s = make();
+    sources_.rows["ab"] = {record("c1")};
+    detach(s->search(QStringLiteral(" ab ")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !s->results().empty(); }));
+    detach(s->search(QStringLiteral("a")), s, QStringLiteral("test"));
+    settle();
+    EXPECT_TRUE(s->results().empty());
+    EXPECT_TRUE(s->raised()) << "a query being edited keeps the card up";
+    detach(s->search(QStringLiteral("7")), s, QStringLiteral("test"));
+    detach(s->search(QString()), s, QStringLiteral("test"));
+    settle();
+    EXPECT_FALSE(s->raised());
+    EXPECT_EQ(sources_.calls, (QStringList{" ab ", "7"}));
+}
+
+TEST_F(SparkOverlayTest, ArrowsWrapOverTheRowsAndEnterOpensTheHighlightedOne) {
+    Spark* s = make();
+    sources_.rows["ab"] = {calculation("36"), record("c1"), record("c2")};
+    detach(s->search(QStringLiteral("ab")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 3; }));
+    EXPECT_EQ(s->highlighted(), 0);
+    key(s, Qt::Key_Up);
+    EXPECT_EQ(s->highlighted(), 2);
+    key(s, Qt::Key_Down);
+    EXPECT_EQ(s->highlighted(), 0);
+    key(s, Qt::Key_Down);
+    key(s, Qt::Key_Down);
+    EXPECT_EQ(s->highlighted(), 2);
+    key(s, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(sources_.closed.size(), 1u);
+    ASSERT_EQ(sources_.opened.size(), 1u);
+    EXPECT_EQ(sources_.opened[0].id, QStringLiteral("c2"));
+}
+
+TEST_F(SparkOverlayTest, RowsOpenThroughTheRouterAndTheCalculationRowCopiesItsValue) {
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(); });
+    router.addRoute(QStringLiteral("/clients/:id"), [](const RouteMatch&) { return new QLabel(); });
+    router.go(QStringLiteral("/"));
+    QString copied;
+    const SparkOpeners saved = sparkOpeners();
+    SparkOpeners openers = saved;
+    openers.copyText = [&copied](const QString& t) { copied = t; };
+    setSparkOpeners(openers);
+    const auto restore = qScopeGuard([&saved] { setSparkOpeners(saved); });
+
+    const auto openRow = [&](const QString& query, Qt::Key down) {
+        SparkDeps deps = sources_.deps();
+        deps.open = {};
+        deps.router = &router;
+        auto* s = new Spark({}, deps, &window_);
+        s->show();
+        detach(s->search(query), s, QStringLiteral("test"));
+        EXPECT_TRUE(waitUntil([&] { return s->results().size() == 2; }));
+        if (down != Qt::Key_unknown) QTest::keyClick(s->input(), down);
+        QTest::keyClick(s->input(), Qt::Key_Enter);
+        delete s;
+    };
+    sources_.rows["12*3"] = {calculation("36,00"), record("c1")};
+    openRow(QStringLiteral("12*3"), Qt::Key_unknown);
+    EXPECT_TRUE(waitUntil([&] { return copied == QStringLiteral("36,00"); }));
+    EXPECT_EQ(router.locations().size(), 1);
+    openRow(QStringLiteral("12*3"), Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return router.locations().value(router.locations().size() - 1) == u"/clients/c1"; }))
+        << router.locations().join(u',').toStdString();
+}
+
+TEST_F(SparkOverlayTest, WithNoRowsTheArrowsAndEnterBelongToTheBox) {
+    Spark* s = make();
+    s->input()->setText(QStringLiteral("xyz"));
+    s->input()->setCursorPosition(3);
+    key(s, Qt::Key_Left);
+    EXPECT_EQ(s->input()->cursorPosition(), 2);
+    key(s, Qt::Key_Return);
+    EXPECT_FALSE(s->input()->hasFocus());
+    EXPECT_TRUE(sources_.closed.empty());
+}
+
+TEST_F(SparkOverlayTest, PickerUseCompletesWithTheChosenRowAndOpensNoActions) {
+    SparkOptions picker;
+    picker.scope = sparkLinkableKinds();
+    Spark* s = make(picker);
+    sources_.rows["ann"] = {record("c1"), record("c2")};
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 2; }));
+    key(s, Qt::Key_Right);
+    QTest::mouseClick(s->list(), Qt::RightButton, {}, QPoint(50, Spark::rowTop(0) + 10));
+    EXPECT_TRUE(sources_.closed.empty());
+    key(s, Qt::Key_Down);
+    key(s, Qt::Key_Return);
+    ASSERT_EQ(sources_.closed.size(), 1u);
+    ASSERT_TRUE(sources_.closed[0].has_value());
+    EXPECT_EQ(sources_.closed[0]->id, QStringLiteral("c2"));
+    EXPECT_TRUE(sources_.opened.empty());
+}
+
+TEST_F(SparkOverlayTest, TheEmbeddedPickerHandsAQueryThatFoundRowsToItsHost) {
+    QStringList escalated;
+    std::vector<SparkTarget> picked;
+    SparkOptions embedded;
+    embedded.scope = sparkLinkableKinds();
+    embedded.embedded = true;
+    embedded.onEscalate = [&escalated](const QString& q) { escalated << q; };
+    embedded.onPick = [&picked](const SparkTarget& t) { picked.push_back(t); };
+    Spark* s = make(embedded);
+    sources_.rows["ann"] = {record("c1")};
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !escalated.isEmpty(); }));
+    EXPECT_TRUE(s->results().empty());
+    detach(s->search(QStringLiteral("zzz")), s, QStringLiteral("test"));
+    settle();
+    EXPECT_EQ(escalated, QStringList{"ann"});
+    s->openResult(record("c9"));
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(sources_.closed.empty());
+}
+
+TEST_F(SparkOverlayTest, TheHistoryButtonTogglesRecentsAndASearchReplacesThem) {
+    SparkDeps deps = sources_.deps();
+    deps.recentRecords = []() -> QCoro::Task<std::vector<SparkTarget>> { co_return std::vector{record("r1")}; };
+    auto* s = new Spark({}, deps, &window_);
+    s->show();
+    detach(s->loadRecent(), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 1; }));
+    EXPECT_TRUE(s->showingRecents());
+    detach(s->loadRecent(), s, QStringLiteral("test"));
+    settle();
+    EXPECT_TRUE(s->results().empty());
+    EXPECT_FALSE(s->raised());
+}
+
+TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {
+    EXPECT_EQ(Spark::rowTop(0), 6);
+    EXPECT_EQ(Spark::rowTop(3), 6 + 71 * 3);
+    EXPECT_EQ(Spark::contentHeight(0), 0);
+    EXPECT_EQ(Spark::contentHeight(2), 71 * 2 - 1 + 12);
+}
+
+}  // namespace
+}  // namespace qw::test
