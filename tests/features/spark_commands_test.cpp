@@ -136,7 +136,7 @@ TEST(SparkCommands, AnchorsFollowTheModulesTheReceiptRuleAndShowTheirSection) {
     EXPECT_FALSE(targets(anchors({}, "makes")).isEmpty());
     EXPECT_TRUE(targets(anchors({{QStringLiteral("inbound")}}, "deliveries")).isEmpty());
     // A section's own row has no subtitle; a field's row shows its section.
-    const auto company = anchors({}, "firma");
+    const auto company = anchors({}, "firm");
     ASSERT_EQ(company.size(), 2u);
     EXPECT_EQ(company[0].title, QStringLiteral("Straße und Firma"));
     EXPECT_TRUE(company[0].subtitle.isEmpty());

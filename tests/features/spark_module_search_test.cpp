@@ -79,6 +79,9 @@ protected:
     SparkModuleSearch search() {
         SparkSearchDeps d;
         d.repo = deps();
+        d.repo.translate = [](const QString& key) {
+            return key == u"common.spark_see_all" ? QStringLiteral("See all {} results") : featureTranslate(key);
+        };
         d.moduleEnabled = [this](const QString& m) { return m != QStringLiteral("vault") || vaultOn_; };
         d.now = [] { return QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC); };
         return SparkModuleSearch(d);

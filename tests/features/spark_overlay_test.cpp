@@ -52,8 +52,13 @@ struct FakeSources {
         d.timers = &debounce;
         const auto answer = [this](QString text) -> QCoro::Task<std::vector<SparkTarget>> {
             calls << text;
-            if (const auto it = slow.find(text); it != slow.end()) co_await pauseOn(slowTimers, it->second);
-            co_return rows[text.trimmed()];
+            if (const auto it = slow.find(text); it != slow.end()) {
+                QCoro::Task<void> pause = pauseOn(slowTimers, it->second);
+                co_await std::move(pause);
+            }
+            // A copy: the value given to co_return is moved from.
+            std::vector<SparkTarget> out = rows[text.trimmed()];
+            co_return out;
         };
         d.globalSearch = answer;
         d.scopedSearch = [answer](QString text, QSet<TodoLinkType>, int) { return answer(std::move(text)); };
@@ -207,7 +212,11 @@ TEST_F(SparkOverlayTest, PickerUseCompletesWithTheChosenRowAndOpensNoActions) {
     ASSERT_TRUE(waitUntil([&] { return s->results().size() == 2; }));
     key(s, Qt::Key_Right);
     QTest::mouseClick(s->list(), Qt::RightButton, {}, QPoint(50, Spark::rowTop(0) + 10));
-    EXPECT_TRUE(sources_.closed.empty());
+    QTest::mousePress(s->list(), Qt::LeftButton, {}, QPoint(50, Spark::rowTop(1) + 10));
+    QTest::qWait(600);  // past the long press
+    QTest::mouseRelease(s->list(), Qt::LeftButton, {}, QPoint(50, Spark::rowTop(1) + 10));
+    EXPECT_EQ(s->expandedRow(), -1);
+    EXPECT_TRUE(sources_.closed.empty()) << "a long press opens nothing, and picks nothing either";
     key(s, Qt::Key_Down);
     key(s, Qt::Key_Return);
     ASSERT_EQ(sources_.closed.size(), 1u);
@@ -249,6 +258,64 @@ TEST_F(SparkOverlayTest, TheHistoryButtonTogglesRecentsAndASearchReplacesThem) {
     settle();
     EXPECT_TRUE(s->results().empty());
     EXPECT_FALSE(s->raised());
+}
+
+TEST_F(SparkOverlayTest, ActionListsOpenUnderTheirRowAndTheHighlightStopsAtTheirEnds) {
+    SparkDeps deps = sources_.deps();
+    std::vector<QString> ran;
+    deps.actionsFor = [](SparkTarget t) -> QCoro::Task<std::vector<SparkAction>> {
+        std::vector<SparkAction> out;
+        if (t.id == u"empty") co_return out;
+        for (const char* label : {"one", "two"}) {
+            SparkAction a;
+            a.label = QString::fromLatin1(label);
+            out.push_back(a);
+        }
+        SparkAction snooze;
+        snooze.label = QStringLiteral("snooze");
+        snooze.runWithDelay = [](QWidget*, std::chrono::seconds) -> QCoro::Task<void> { co_return; };
+        out.push_back(snooze);
+        co_return out;
+    };
+    deps.runChosen = [&ran](const SparkAction& a) { ran.push_back(a.label); };
+    auto* s = new Spark({}, deps, &window_);
+    s->setGeometry(0, 0, 640, 600);
+    s->show();
+    sources_.rows["ab"] = {record("c1"), record("empty"), record("c3")};
+    detach(s->search(QStringLiteral("ab")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 3; }));
+    QTest::keyClick(s->input(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return s->actions().size() == 3; }));
+    EXPECT_EQ(s->expandedRow(), 0);
+    EXPECT_EQ(s->rowTopNow(1), Spark::rowTop(1) + 3 * 44 + 2);
+    QTest::keyClick(s->input(), Qt::Key_Up);
+    EXPECT_EQ(s->highlightedAction(), 0) << "no wrap above the first action";
+    for (int i = 0; i < 5; ++i) QTest::keyClick(s->input(), Qt::Key_Down);
+    EXPECT_EQ(s->highlightedAction(), 2) << "no wrap below the last action";
+    // The snooze action unfolds its six presets right under it and highlights the first.
+    QTest::keyClick(s->input(), Qt::Key_Return);
+    EXPECT_EQ(s->visibleActions().size(), 9u);
+    EXPECT_EQ(s->highlightedAction(), 3);
+    QTest::keyClick(s->input(), Qt::Key_Up);
+    QTest::keyClick(s->input(), Qt::Key_Return);
+    EXPECT_EQ(s->visibleActions().size(), 3u);
+    EXPECT_EQ(s->highlightedAction(), 2);
+    EXPECT_TRUE(ran.empty());
+    // A row without actions folds again; the left arrow closes an open list.
+    detach(s->loadActions(1), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !s->loadingActions(); }));
+    EXPECT_EQ(s->expandedRow(), -1);
+    detach(s->loadActions(2), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->actions().size() == 3; }));
+    QTest::keyClick(s->input(), Qt::Key_Left);
+    EXPECT_EQ(s->expandedRow(), -1);
+    detach(s->loadActions(2), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->actions().size() == 3; }));
+    QTest::keyClick(s->input(), Qt::Key_Down);
+    QTest::keyClick(s->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<QString>{"two"});
+    EXPECT_EQ(sources_.closed.size(), 1u) << "the overlay closes before an action runs";
 }
 
 TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {

@@ -61,6 +61,12 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
             return SparkModuleSearch{}.searchScoped(std::move(text), std::move(scope), limit);
         };
     if (!deps_.recentRecords) deps_.recentRecords = [] { return SparkModuleSearch{}.recentRecords(); };
+    if (!deps_.actionsFor)
+        deps_.actionsFor = [router = deps_.router](SparkTarget t) {
+            SparkActionDeps d;
+            d.router = router;
+            return sparkActionsFor(std::move(d), std::move(t));
+        };
     debounce_ = (deps_.timers ? *deps_.timers : TimerSource::real()).create();
 
     auto* column = new QVBoxLayout(this);
@@ -200,10 +206,10 @@ QCoro::Task<void> Spark::search(QString text) {
     const LifeGuard alive(this);
     std::vector<SparkTarget> rows;
     try {
-        if (pickerMode())
-            rows = co_await deps_.scopedSearch(text, *options_.scope, SparkModuleSearch::kLimit);
-        else
-            rows = co_await deps_.globalSearch(text);
+        QCoro::Task<std::vector<SparkTarget>> task =
+            pickerMode() ? deps_.scopedSearch(text, *options_.scope, SparkModuleSearch::kLimit)
+                         : deps_.globalSearch(text);
+        rows = co_await std::move(task);
     } catch (...) {
         rows.clear();
         debugLog(QStringLiteral("[Spark] arama hatası: ") + errorText(std::current_exception()));
@@ -236,10 +242,10 @@ QCoro::Task<void> Spark::loadRecent() {
     const LifeGuard alive(this);
     std::vector<SparkTarget> rows;
     try {
-        if (pickerMode())
-            rows = co_await deps_.scopedSearch(QString(), *options_.scope, SparkModuleSearch::kScopedEmptyLimit);
-        else
-            rows = co_await deps_.recentRecords();
+        QCoro::Task<std::vector<SparkTarget>> task =
+            pickerMode() ? deps_.scopedSearch(QString(), *options_.scope, SparkModuleSearch::kScopedEmptyLimit)
+                         : deps_.recentRecords();
+        rows = co_await std::move(task);
     } catch (...) {
         rows.clear();
         debugLog(QStringLiteral("[Spark] geçmiş yüklenemedi: ") + errorText(std::current_exception()));
@@ -254,6 +260,7 @@ QCoro::Task<void> Spark::loadRecent() {
 
 void Spark::setRows(std::vector<SparkTarget> rows) {
     results_ = std::move(rows);
+    closeActions();
     scroll_->verticalScrollBar()->setValue(0);
     updateListHeight();
     emit resultsChanged();
@@ -287,8 +294,19 @@ void Spark::setMaxListHeight(int height) {
     updateListHeight();
 }
 
+int Spark::actionBlockHeight() const {
+    if (expandedRow_ < 0) return 0;
+    if (loadingActions_) return actionHeight;
+    const int n = int(visibleActions().size());
+    return n == 0 ? 0 : n * actionHeight + (n - 1) * divider;
+}
+
+int Spark::rowTopNow(int index) const {
+    return rowTop(index) + (expandedRow_ >= 0 && expandedRow_ < index ? actionBlockHeight() : 0);
+}
+
 int Spark::listHeight() const {
-    const int content = contentHeight(int(results_.size()));
+    const int content = contentHeight(int(results_.size())) + (results_.empty() ? 0 : actionBlockHeight());
     return maxListHeight_ > 0 ? std::min(content, maxListHeight_) : content;
 }
 
@@ -344,22 +362,35 @@ bool Spark::onKey(QKeyEvent* event) {
         return false;
     }
     const int n = int(results_.size());
+    const std::vector<SparkAction> visible = visibleActions();
+    const bool actionsOpen = expandedRow_ >= 0 && !visible.empty();
     switch (key) {
     case Qt::Key_Down:
-        highlighted_ = (highlighted_ + 1) % n;
-        scrollIntoView(rowTop(highlighted_), rowHeight);
+    case Qt::Key_Up:
+        if (actionsOpen) {
+            const int step = key == Qt::Key_Down ? 1 : -1;
+            highlightedAction_ = std::clamp(highlightedAction_ + step, 0, int(visible.size()) - 1);
+            scrollIntoView(rowTopNow(expandedRow_) + rowHeight + (actionHeight + divider) * highlightedAction_,
+                           actionHeight);
+        } else {
+            highlighted_ =
+                key == Qt::Key_Down ? (highlighted_ + 1) % n : ((highlighted_ < 0 ? 0 : highlighted_) + n - 1) % n;
+            scrollIntoView(rowTopNow(highlighted_), rowHeight);
+        }
         list_->refresh();
         return true;
-    case Qt::Key_Up:
-        highlighted_ = ((highlighted_ < 0 ? 0 : highlighted_) + n - 1) % n;
-        scrollIntoView(rowTop(highlighted_), rowHeight);
-        list_->refresh();
+    case Qt::Key_Right:
+        if (highlighted_ >= 0) detach(loadActions(highlighted_), this, QStringLiteral("[Spark] actions"));
         return true;
     case Qt::Key_Left:
-    case Qt::Key_Right: return true;
+        if (expandedRow_ >= 0) detach(loadActions(expandedRow_), this, QStringLiteral("[Spark] actions"));
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (highlighted_ >= 0 && highlighted_ < n) openResult(results_[size_t(highlighted_)]);
+        if (actionsOpen && highlightedAction_ >= 0 && highlightedAction_ < int(visible.size()))
+            runAction(visible[size_t(highlightedAction_)]);
+        else if (highlighted_ >= 0 && highlighted_ < n)
+            openResult(results_[size_t(highlighted_)]);
         return true;
     default: return false;
     }
@@ -409,6 +440,103 @@ void Spark::openResult(const SparkTarget& target) {
     QTimer::singleShot(0, qApp, [open, target] { open(target); });
 }
 
+void Spark::closeActions() {
+    expandedRow_ = -1;
+    actions_.clear();
+    loadingActions_ = false;
+    highlightedAction_ = -1;
+    openPresetsAction_ = -1;
+}
+
+void Spark::revealExpandedRow() {
+    QTimer::singleShot(revealMs, this, [this] {
+        if (expandedRow_ < 0) return;
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        const int top = rowTopNow(expandedRow_);
+        const int bottom = top + rowHeight + actionBlockHeight();
+        int target = bar->value();
+        if (bottom > target + scroll_->viewport()->height()) target = bottom - scroll_->viewport()->height();
+        if (top < target) target = top;
+        scrollIntoView(target, scroll_->viewport()->height());
+    });
+}
+
+QCoro::Task<void> Spark::loadActions(int index) {
+    if (pickerMode()) co_return;
+    if (index == expandedRow_) {
+        closeActions();
+        updateListHeight();
+        list_->refresh();
+        co_return;
+    }
+    if (index < 0 || index >= int(results_.size())) co_return;
+    closeActions();
+    expandedRow_ = index;
+    highlighted_ = index;
+    loadingActions_ = true;
+    updateListHeight();
+    list_->refresh();
+    revealExpandedRow();
+    const LifeGuard alive(this);
+    std::vector<SparkAction> list;
+    try {
+        QCoro::Task<std::vector<SparkAction>> task = deps_.actionsFor(results_[size_t(index)]);
+        list = co_await std::move(task);
+    } catch (...) {
+        list.clear();
+        debugLog(QStringLiteral("[Spark] eylemler yüklenemedi: ") + errorText(std::current_exception()));
+    }
+    if (!alive || expandedRow_ != index) co_return;
+    loadingActions_ = false;
+    actions_ = std::move(list);
+    highlightedAction_ = actions_.empty() ? -1 : 0;
+    if (actions_.empty()) expandedRow_ = -1;
+    updateListHeight();
+    list_->refresh();
+    revealExpandedRow();
+}
+
+std::vector<SparkAction> Spark::visibleActions() const {
+    const int k = openPresetsAction_;
+    if (k < 0 || k >= int(actions_.size()) || !actions_[size_t(k)].runWithDelay) return actions_;
+    std::vector<SparkAction> out(actions_.begin(), actions_.begin() + k + 1);
+    const auto delayed = actions_[size_t(k)].runWithDelay;
+    for (const SparkDuePreset& p : sparkDuePresets()) {
+        SparkAction preset;
+        preset.icon = QStringLiteral("schedule");
+        preset.label = translate(QString::fromLatin1(p.labelKey));
+        preset.run = [delayed, delay = p.delay](QWidget* context) { return delayed(context, delay); };
+        out.push_back(std::move(preset));
+    }
+    out.insert(out.end(), actions_.begin() + k + 1, actions_.end());
+    return out;
+}
+
+void Spark::runAction(const SparkAction& action) {
+    if (action.runWithDelay) {
+        int k = -1;
+        for (int i = 0; i < int(actions_.size()); ++i)
+            if (actions_[size_t(i)].label == action.label && actions_[size_t(i)].runWithDelay) k = i;
+        if (k < 0) return;
+        openPresetsAction_ = openPresetsAction_ == k ? -1 : k;
+        highlightedAction_ = openPresetsAction_ == k ? k + 1 : k;
+        updateListHeight();
+        list_->refresh();
+        revealExpandedRow();
+        return;
+    }
+    std::function<void(const SparkAction&)> run = deps_.runChosen;
+    if (!run) {
+        const QPointer<AppRouter> router = deps_.router;
+        run = [router](const SparkAction& a) {
+            QWidget* context = router ? router->currentPage() : nullptr;
+            if (a.run) detach(a.run(context), context, QStringLiteral("[Spark] action"));
+        };
+    }
+    closeOverlay();
+    QTimer::singleShot(0, qApp, [run, action] { run(action); });
+}
+
 void Spark::paintEvent(QPaintEvent*) {
     if (options_.embedded) return;
     QPainter p(this);
@@ -432,8 +560,16 @@ void Spark::resizeEvent(QResizeEvent* e) {
 
 // ---- the list ----
 
-SparkResultList::SparkResultList(Spark* spark) : QWidget(spark), spark_(spark) {
+SparkResultList::SparkResultList(Spark* spark) : QWidget(spark), spark_(spark), hold_(new QTimer(this)) {
     setObjectName(QStringLiteral("sparkResults"));
+    // A long press opens the row's actions, like a right click.
+    hold_->setSingleShot(true);
+    hold_->setInterval(SparkMetrics::longPressMs);
+    connect(hold_, &QTimer::timeout, this, [this] {
+        if (pressed_ < 0) return;
+        heldOpen_ = true;
+        detach(spark_->loadActions(pressed_), spark_, QStringLiteral("[Spark] actions"));
+    });
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
 }
@@ -443,19 +579,18 @@ QSize SparkResultList::sizeHint() const {
 }
 
 void SparkResultList::refresh() {
-    setMinimumHeight(Spark::contentHeight(int(spark_->results().size())));
+    const int rows = int(spark_->results().size());
+    setMinimumHeight(Spark::contentHeight(rows) + (rows ? spark_->actionBlockHeight() : 0));
     updateGeometry();
     update();
 }
 
 int SparkResultList::rowAt(const QPoint& pos) const {
-    const int y = pos.y() - SparkMetrics::listPadding;
-    if (y < 0) return -1;
-    const int i = y / (SparkMetrics::rowHeight + SparkMetrics::divider);
-    if (i >= int(spark_->results().size()) ||
-        y - i * (SparkMetrics::rowHeight + SparkMetrics::divider) >= SparkMetrics::rowHeight)
-        return -1;
-    return i;
+    for (int i = 0; i < int(spark_->results().size()); ++i) {
+        const int top = spark_->rowTopNow(i);
+        if (pos.y() >= top && pos.y() < top + SparkMetrics::rowHeight) return i;
+    }
+    return -1;
 }
 
 void SparkResultList::paintEvent(QPaintEvent* e) {
@@ -463,23 +598,66 @@ void SparkResultList::paintEvent(QPaintEvent* e) {
     const auto& rows = spark_->results();
     const QString query = spark_->input()->text();
     for (int i = 0; i < int(rows.size()); ++i) {
-        const QRectF r(0, Spark::rowTop(i), width(), SparkMetrics::rowHeight);
-        if (!r.intersects(QRectF(e->rect()))) continue;
-        const bool selected = i == spark_->highlighted();
-        SparkResultRow::paint(p, r, rows[size_t(i)], query, selected, selected ? 1.0 : 0.0);
+        const QRectF r(0, spark_->rowTopNow(i), width(), SparkMetrics::rowHeight);
+        if (r.intersects(QRectF(e->rect()))) {
+            const bool selected = i == spark_->highlighted();
+            SparkResultRow::paint(p, r, rows[size_t(i)], query, selected, selected ? 1.0 : 0.0);
+        }
+        if (i != spark_->expandedRow()) continue;
+        const double top = r.bottom();
+        if (spark_->loadingActions()) {
+            const double side = SparkMetrics::progressRing;
+            paintSpinner(p,
+                         QRectF(SparkMetrics::actionIndentLeft + SparkMetrics::actionGap,
+                                top + (SparkMetrics::actionHeight - side) / 2, side, side),
+                         0, SparkPalette::secondary(), SparkMetrics::progressStroke);
+            continue;
+        }
+        const std::vector<SparkAction> visible = spark_->visibleActions();
+        for (int k = 0; k < int(visible.size()); ++k) {
+            const QRectF a(0, top + (SparkMetrics::actionHeight + SparkMetrics::divider) * k, width(),
+                           SparkMetrics::actionHeight);
+            SparkResultActionRow::paint(p, a, {visible[size_t(k)].icon, visible[size_t(k)].label},
+                                        k == spark_->highlightedAction());
+        }
     }
+}
+
+int SparkResultList::actionAt(const QPoint& pos) const {
+    const int e = spark_->expandedRow();
+    if (e < 0 || spark_->loadingActions()) return -1;
+    const int top = spark_->rowTopNow(e) + SparkMetrics::rowHeight;
+    const int y = pos.y() - top;
+    if (y < 0 || y >= spark_->actionBlockHeight()) return -1;
+    const int k = y / (SparkMetrics::actionHeight + SparkMetrics::divider);
+    return k < int(spark_->visibleActions().size()) ? k : -1;
 }
 
 void SparkResultList::mousePressEvent(QMouseEvent* event) {
     pressed_ = rowAt(event->position().toPoint());
+    heldOpen_ = false;
+    if (event->button() == Qt::RightButton && pressed_ >= 0) {
+        detach(spark_->loadActions(pressed_), spark_, QStringLiteral("[Spark] actions"));
+        heldOpen_ = true;
+    } else if (pressed_ >= 0) {
+        hold_->start();
+    }
     event->accept();
 }
 
 void SparkResultList::mouseReleaseEvent(QMouseEvent* event) {
-    const int row = rowAt(event->position().toPoint());
+    hold_->stop();
+    const QPoint pos = event->position().toPoint();
     const int pressed = std::exchange(pressed_, -1);
-    if (row < 0 || row != pressed) return;
-    if (event->button() == Qt::LeftButton) spark_->openResult(spark_->results()[size_t(row)]);
+    if (std::exchange(heldOpen_, false) || event->button() != Qt::LeftButton) return;
+    const int action = actionAt(pos);
+    if (action >= 0) {
+        const std::vector<SparkAction> visible = spark_->visibleActions();
+        spark_->runAction(visible[size_t(action)]);
+        return;
+    }
+    const int row = rowAt(pos);
+    if (row >= 0 && row == pressed) spark_->openResult(spark_->results()[size_t(row)]);
 }
 
 // ---- the dialog layer ----

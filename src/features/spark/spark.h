@@ -3,6 +3,7 @@
 // arithmetic and lists commands and settings. Three uses: the dialog over the window, the
 // picker dialog that completes with the chosen row, and the picker laid out inside a form.
 #include "core/enums.h"
+#include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
 #include "ui/overlay_host.h"
 
@@ -54,6 +55,10 @@ struct SparkDeps {
     QPointer<AppRouter> router;
     // Ends what the overlay lives in, with the chosen row in picker dialog use.
     std::function<void(std::optional<SparkTarget>)> close;
+    // The action list of a row; sparkActionsFor over `router` when unset.
+    std::function<QCoro::Task<std::vector<SparkAction>>(SparkTarget target)> actionsFor;
+    // Runs a chosen action once the overlay has closed; with the router's page when unset.
+    std::function<void(const SparkAction&)> runChosen;
 };
 
 // The nine kinds a task can be linked to.
@@ -70,6 +75,19 @@ public:
     // The history button: shows the recently changed records, or empties the list again.
     QCoro::Task<void> loadRecent();
     void openResult(const SparkTarget& target);
+    // Opens the row's action list, or closes it when it is the open one (never in picker use).
+    QCoro::Task<void> loadActions(int index);
+    // The loaded actions with the due presets unfolded under the action that has them.
+    std::vector<SparkAction> visibleActions() const;
+    void runAction(const SparkAction& action);
+    int expandedRow() const { return expandedRow_; }
+    int highlightedAction() const { return highlightedAction_; }
+    bool loadingActions() const { return loadingActions_; }
+    const std::vector<SparkAction>& actions() const { return actions_; }
+    // The height of the open action block (0 without one).
+    int actionBlockHeight() const;
+    // The top of row i as now laid out (below an open block it moves down).
+    int rowTopNow(int index) const;
 
     QLineEdit* input() const { return input_; }
     const std::vector<SparkTarget>& results() const { return results_; }
@@ -115,6 +133,8 @@ private:
     void updateListHeight();
     void scrollIntoView(int top, int height);
     void closeOverlay(std::optional<SparkTarget> result = std::nullopt);
+    void closeActions();
+    void revealExpandedRow();
     void applyTheme();
 
     SparkOptions options_;
@@ -132,6 +152,11 @@ private:
     std::unique_ptr<Timer> debounce_;
     std::vector<SparkTarget> results_;
     int highlighted_ = 0;
+    int expandedRow_ = -1;
+    std::vector<SparkAction> actions_;
+    bool loadingActions_ = false;
+    int highlightedAction_ = -1;
+    int openPresetsAction_ = -1;
     int requestCounter_ = 0;
     int maxListHeight_ = 0;
     bool loading_ = false;
@@ -149,6 +174,8 @@ public:
     QSize sizeHint() const override;
     // The row at a point of the list, or -1.
     int rowAt(const QPoint& pos) const;
+    // The visible action at a point of the list, or -1.
+    int actionAt(const QPoint& pos) const;
     void refresh();
 
 protected:
@@ -159,6 +186,8 @@ protected:
 private:
     Spark* spark_;
     int pressed_ = -1;
+    bool heldOpen_ = false;
+    class QTimer* hold_;
 };
 
 // The dialog use: a transparent layer over the window holding the card, centred until a

@@ -93,10 +93,12 @@ QCoro::Task<std::vector<SparkTarget>> sparkGlobalSearch(SparkModuleSearch search
     const QString r = text.trimmed();
     if (!sparkQueryQualifies(r)) co_return std::vector<SparkTarget>{};
     const InvoiceSettings settings = FeatureRepo(search.deps().repo).settings().invoiceSettings();
-    std::vector<std::vector<SparkTarget>> lists = co_await search.searchRecords(r);
+    QCoro::Task<std::vector<std::vector<SparkTarget>>> listed = search.searchRecords(r);
+    std::vector<std::vector<SparkTarget>> lists = co_await std::move(listed);
     std::vector<SparkTarget> all;
     for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
-    std::vector<SparkTarget> seeAll = co_await search.seeAllRows(r, std::move(lists));
+    QCoro::Task<std::vector<SparkTarget>> counted = search.seeAllRows(r, lists);
+    std::vector<SparkTarget> seeAll = co_await std::move(counted);
     const std::vector<SparkTarget> records = SparkModuleSearch::groupLinkedTodos(search.rankTargets(all, r));
     co_return mergeSparkRows(sparkCalculationRow(r, settings), shortcuts ? shortcuts(r) : std::vector<SparkTarget>{},
                              records, seeAll);

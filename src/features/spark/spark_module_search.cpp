@@ -108,11 +108,6 @@ std::optional<QString> searchTextOf(const QString& query) {
     return query;
 }
 
-template <class T> QCoro::Task<std::vector<T>> firstOf(ListStream<T> stream) {
-    QCoro::Task<std::vector<T>> task = firstList(std::move(stream));
-    co_return co_await std::move(task);
-}
-
 const qint64 kEpoch = 0;
 
 qint64 dateKey(const SparkTarget& t) { return t.date ? t.date->microsSinceEpoch() : kEpoch; }
@@ -139,119 +134,123 @@ bool SparkModuleSearch::isSearched(TodoLinkType type) const {
     return deps_.moduleEnabled ? deps_.moduleEnabled(gate) : AppModules::instance().isEnabled(gate);
 }
 
+namespace {
+
+// The first list of a module's query, each row mapped; the mapping holds copies of what it reads.
+template <class T, class Map> QCoro::Task<std::vector<SparkTarget>> mapFirst(ListStream<T> stream, Map map) {
+    QCoro::Task<std::vector<T>> task = firstList(std::move(stream));
+    const std::vector<T> rows = co_await std::move(task);
+    std::vector<SparkTarget> out;
+    out.reserve(rows.size());
+    for (const T& r : rows) out.push_back(map(r));
+    co_return out;
+}
+
+QCoro::Task<std::vector<SparkTarget>> clientSource(ClientRepo repo, QString query, int limit,
+                                                   std::function<QString(const QString&)> translate) {
+    const std::optional<QString> text = searchTextOf(query);
+    QCoro::Task<std::vector<Client>> listed = firstList(repo.watchClients(limit, text, ClientSort::recent));
+    std::vector<Client> clients = co_await std::move(listed);
+    const std::optional<QString> digits = phoneDigitsOfQuery(query);
+    if (digits) {
+        QSet<QString> seen;
+        for (const Client& c : clients) seen.insert(c.id);
+        QCoro::Task<std::vector<Client>> phoned = findClientsByPhone(repo, query);
+        const std::vector<Client> byPhone = co_await std::move(phoned);
+        for (const Client& c : byPhone)
+            if (!seen.contains(c.id)) {
+                seen.insert(c.id);
+                clients.push_back(c);
+            }
+    }
+    std::vector<SparkTarget> out;
+    out.reserve(clients.size());
+    for (const Client& c : clients)
+        out.push_back(row(TodoLinkType::client, c.id, c.name,
+                          joinLabels({matchedPhone(c, digits), c.company}, translate), {},
+                          dateOf(c.createdAt, c.updatedAt)));
+    co_return out;
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::moduleSource(TodoLinkType type, QString query, int limit,
                                                                       const InvoiceSettings& settings) const {
     const FeatureRepo base(deps_.repo);
-    const auto translate = base.translator();
-    const auto key = [&translate](const QString& text) { return humanizeKey(text, translate); };
-    const auto money = [&settings](double v) { return settings.formatMoney(v); };
+    const std::function<QString(const QString&)> tr = base.translator();
+    const auto key = [tr](const QString& text) { return humanizeKey(text, tr); };
+    const auto money = [settings](double v) { return settings.formatMoney(v); };
     const std::optional<QString> text = searchTextOf(query);
-    std::vector<SparkTarget> out;
+    using T = TodoLinkType;
     switch (type) {
-    case TodoLinkType::client: {
-        const ClientRepo repo(deps_.repo);
-        std::vector<Client> clients = co_await firstOf(repo.watchClients(limit, text, ClientSort::recent));
-        const std::optional<QString> digits = phoneDigitsOfQuery(query);
-        if (digits) {
-            QSet<QString> seen;
-            for (const Client& c : clients) seen.insert(c.id);
-            const std::vector<Client> byPhone = co_await findClientsByPhone(repo, query);
-            for (const Client& c : byPhone)
-                if (!seen.contains(c.id)) {
-                    seen.insert(c.id);
-                    clients.push_back(c);
-                }
-        }
-        for (const Client& c : clients)
-            out.push_back(row(type, c.id, c.name, joinLabels({matchedPhone(c, digits), c.company}, translate), {},
-                              dateOf(c.createdAt, c.updatedAt)));
-        break;
-    }
-    case TodoLinkType::job: {
-        const JobRepo repo(deps_.repo);
-        for (const Job& j : co_await firstOf(repo.watchJobs(limit, text)))
-            out.push_back(row(type, j.id, jobTitleLabel(j.title, translate), key(j.clientName), {},
-                              dateOf(j.createdAt, j.updatedAt)));
-        break;
-    }
-    case TodoLinkType::invoice: {
-        const InvoiceRepo repo(deps_.repo);
+    case T::client: return clientSource(ClientRepo(deps_.repo), query, limit, tr);
+    case T::job:
+        return mapFirst(JobRepo(deps_.repo).watchJobs(limit, text), [tr, key](const Job& j) {
+            return row(T::job, j.id, jobTitleLabel(j.title, tr), key(j.clientName), {},
+                       dateOf(j.createdAt, j.updatedAt));
+        });
+    case T::invoice: {
         InvoiceListFilters f;
         f.searchText = text;
         f.documentType = QStringLiteral("invoice");
-        for (const Invoice& i : co_await firstOf(repo.watchList(limit, f)))
-            out.push_back(
-                row(type, i.id, key(i.invoiceNo), key(i.clientName), money(i.total), dateOf(i.createdAt, i.updatedAt)));
-        break;
+        return mapFirst(InvoiceRepo(deps_.repo).watchList(limit, f), [key, money](const Invoice& i) {
+            return row(T::invoice, i.id, key(i.invoiceNo), key(i.clientName), money(i.total),
+                       dateOf(i.createdAt, i.updatedAt));
+        });
     }
-    case TodoLinkType::vehicle: {
-        const VehicleRepo repo(deps_.repo);
-        for (const Vehicle& v : co_await firstOf(repo.watchVehicles(limit, text))) {
+    case T::vehicle:
+        return mapFirst(VehicleRepo(deps_.repo).watchVehicles(limit, text), [tr](const Vehicle& v) {
             QStringList parts;
             for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
                 if (!p.trimmed().isEmpty()) parts << p.trimmed();
             const QString title = parts.isEmpty() ? v.licensePlate : parts.join(QLatin1Char(' '));
-            out.push_back(row(type, v.id, title,
-                              joinLabels({v.licensePlate, v.clientName.value_or(QString())}, translate), {},
-                              dateOf(v.createdAt, v.updatedAt)));
-        }
-        break;
-    }
-    case TodoLinkType::property: {
-        const PropertyRepo repo(deps_.repo);
-        for (const Property& p : co_await firstOf(repo.watchProperties(limit, text)))
-            out.push_back(row(type, p.id, key(p.name.trimmed().isEmpty() ? p.address : p.name),
-                              joinLabels({p.address, p.clientName.value_or(QString())}, translate), {},
-                              dateOf(p.createdAt, p.updatedAt)));
-        break;
-    }
-    case TodoLinkType::inventory: {
-        const InventoryRepo repo(deps_.repo);
-        for (const InventoryItem& i : co_await firstOf(repo.watchList(limit, text)))
-            out.push_back(row(type, i.id, key(i.name), joinLabels({i.sku, i.location}, translate), money(i.price),
-                              dateOf(i.createdAt, i.updatedAt)));
-        break;
-    }
-    case TodoLinkType::expense: {
-        const ExpenseRepo repo(deps_.repo);
-        for (const Expense& e : co_await firstOf(repo.watchExpenses(limit, text)))
-            out.push_back(
-                row(type, e.id, key(e.title), key(e.vendor), money(e.amount), dateOf(e.createdAt, e.updatedAt)));
-        break;
-    }
-    case TodoLinkType::inbound: {
-        const InboundRepo repo(deps_.repo);
-        for (const InboundOrder& o : co_await firstOf(repo.watchOrderList(limit, text)))
-            out.push_back(row(type, o.id, key(o.orderNumber), key(o.supplierName), money(o.totalCost),
-                              dateOf(o.createdAt, o.updatedAt)));
-        break;
-    }
-    case TodoLinkType::vault: {
-        const VaultRepo repo(deps_.repo);
-        for (const VaultEntry& v : co_await firstOf(repo.watchEntries(limit, text)))
-            out.push_back(row(type, v.id, key(v.title), key(v.category), {}, dateOf(v.createdAt, v.updatedAt)));
-        break;
-    }
-    case TodoLinkType::todo: {
-        const TodoRepo repo(deps_.repo);
-        for (const Todo& t : co_await firstOf(repo.watchTodos(false, limit, text))) {
-            SparkTarget r = row(type, t.id, translateIfTodoKey(t.task, translate),
-                                joinLabels({textBeforeSeparator(t.linkedName.value_or(QString())), t.notes}, translate),
-                                {}, dateOf(t.createdAt, t.updatedAt));
+            return row(T::vehicle, v.id, title, joinLabels({v.licensePlate, v.clientName.value_or(QString())}, tr), {},
+                       dateOf(v.createdAt, v.updatedAt));
+        });
+    case T::property:
+        return mapFirst(PropertyRepo(deps_.repo).watchProperties(limit, text), [tr, key](const Property& p) {
+            return row(T::property, p.id, key(p.name.trimmed().isEmpty() ? p.address : p.name),
+                       joinLabels({p.address, p.clientName.value_or(QString())}, tr), {},
+                       dateOf(p.createdAt, p.updatedAt));
+        });
+    case T::inventory:
+        return mapFirst(InventoryRepo(deps_.repo).watchList(limit, text), [tr, key, money](const InventoryItem& i) {
+            return row(T::inventory, i.id, key(i.name), joinLabels({i.sku, i.location}, tr), money(i.price),
+                       dateOf(i.createdAt, i.updatedAt));
+        });
+    case T::expense:
+        return mapFirst(ExpenseRepo(deps_.repo).watchExpenses(limit, text), [key, money](const Expense& e) {
+            return row(T::expense, e.id, key(e.title), key(e.vendor), money(e.amount),
+                       dateOf(e.createdAt, e.updatedAt));
+        });
+    case T::inbound:
+        return mapFirst(InboundRepo(deps_.repo).watchOrderList(limit, text), [key, money](const InboundOrder& o) {
+            return row(T::inbound, o.id, key(o.orderNumber), key(o.supplierName), money(o.totalCost),
+                       dateOf(o.createdAt, o.updatedAt));
+        });
+    case T::vault:
+        return mapFirst(VaultRepo(deps_.repo).watchEntries(limit, text), [key](const VaultEntry& v) {
+            return row(T::vault, v.id, key(v.title), key(v.category), {}, dateOf(v.createdAt, v.updatedAt));
+        });
+    case T::todo:
+        return mapFirst(TodoRepo(deps_.repo).watchTodos(false, limit, text), [tr](const Todo& t) {
+            SparkTarget r = row(T::todo, t.id, translateIfTodoKey(t.task, tr),
+                                joinLabels({textBeforeSeparator(t.linkedName.value_or(QString())), t.notes}, tr), {},
+                                dateOf(t.createdAt, t.updatedAt));
             r.linkedType = t.linkedType;
             r.linkedId = t.linkedId;
-            out.push_back(std::move(r));
-        }
-        break;
+            return r;
+        });
     }
-    }
-    co_return out;
+    return mapFirst(ListStream<Todo>::just({}), [](const Todo&) { return SparkTarget(); });
 }
 
 QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::guardModule(TodoLinkType type, QString query, int limit,
                                                                      const InvoiceSettings& settings) const {
     try {
-        co_return co_await moduleSource(type, std::move(query), limit, settings);
+        QCoro::Task<std::vector<SparkTarget>> source = moduleSource(type, std::move(query), limit, settings);
+        std::vector<SparkTarget> rows = co_await std::move(source);
+        co_return rows;
     } catch (...) {
         debugLog(QStringLiteral("[Spark] ") + QString::fromLatin1(module(type).logLabel) +
                  QStringLiteral(" araması başarısız: ") + errorText(std::current_exception()));
@@ -273,7 +272,11 @@ QCoro::Task<std::vector<std::vector<SparkTarget>>> SparkModuleSearch::searchReco
     }
     std::vector<std::vector<SparkTarget>> lists;
     lists.reserve(kModules.size());
-    for (auto& task : running) lists.push_back(task ? co_await std::move(*task) : std::vector<SparkTarget>{});
+    for (auto& task : running) {
+        std::vector<SparkTarget> list;
+        if (task) list = co_await std::move(*task);
+        lists.push_back(std::move(list));
+    }
     co_return lists;
 }
 

@@ -27,6 +27,7 @@ constexpr int embeddedMaxHeight = 340;
 constexpr int scrollbarWidth = 4;
 constexpr int scrollMs = 140;
 constexpr int revealMs = 240;
+constexpr int longPressMs = 500;
 
 // The list: rows of fixed height so that scroll targets need no measuring.
 constexpr int listPadding = 6;  // above the first row and below the last

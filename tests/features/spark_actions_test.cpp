@@ -1,0 +1,173 @@
+// The action lists under record rows of the search overlay, over the real tables and a
+// desktop opener that records what it was asked to open.
+#include "features_fixture.h"
+
+#include "core/translations.h"
+#include "features/spark/spark_actions.h"
+#include "platform/desktop_opener.h"
+#include "support/wait_until.h"
+#include "ui/overlay_host.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+
+#include <QWidget>
+
+namespace qw::test {
+namespace {
+
+struct FakeOpener : DesktopOpener {
+    QStringList openable;
+    QList<QUrl> opened;
+    bool canOpenUrl(const QUrl& url) override { return openable.contains(url.scheme()); }
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+    bool openFile(const QString&) override { return false; }
+};
+
+QStringList labelsOf(const std::vector<SparkAction>& actions) {
+    QStringList out;
+    for (const SparkAction& a : actions) out << a.label;
+    return out;
+}
+
+QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+class SparkActionsTest : public FeaturesTest {
+protected:
+    void SetUp() override {
+        FeaturesTest::SetUp();
+        user_ = signIn();
+        window_.resize(800, 600);
+        OverlayHost::install(&window_);
+        window_.show();
+        const SqlValue u = user_;
+        insert("clients", {{"id", "two"},
+                           {"user_id", u},
+                           {"name", "Ann"},
+                           {"phone", "+49 151 9"},
+                           {"extra_phones", R"([{"phone":"0170 2"}])"}});
+        insert("clients",
+               {{"id", "one"}, {"user_id", u}, {"name", "Bob"}, {"phone", "+49 (151) 7"}, {"address", "1 Road"}});
+        insert("clients", {{"id", "none"}, {"user_id", u}, {"name", "Cy"}});
+        insert("vehicles", {{"id", "loose"}, {"user_id", u}, {"make", "Ford"}, {"model", "Ka"}});
+        insert("vehicles",
+               {{"id", "orphan"}, {"user_id", u}, {"make", "Ford"}, {"model", "Ka"}, {"client_id", "deleted"}});
+        insert("invoices", {{"id", "inv"},
+                            {"user_id", u},
+                            {"invoice_no", "I-1"},
+                            {"invoice_date", "2024-05-01T10:00:00.000Z"},
+                            {"due_date", "2024-05-15T10:00:00.000Z"}});
+    }
+
+    SparkActionDeps actionDeps() {
+        SparkActionDeps d;
+        d.repo = deps();
+        d.opener = &opener_;
+        d.moduleEnabled = [this](const QString& m) { return m != QStringLiteral("properties") || propertiesOn_; };
+        return d;
+    }
+
+    std::vector<SparkAction> actionsOf(TodoLinkType type, const char* id) {
+        SparkTarget t = SparkTarget::forRecord(type, QString::fromLatin1(id));
+        t.title = QStringLiteral("Row");
+        return await(sparkActionsFor(actionDeps(), t));
+    }
+
+    std::optional<QString> toast() {
+        if (ToastCard* t = currentToastEntry()) return t->message();
+        return std::nullopt;
+    }
+
+    QString user_;
+    QWidget window_;
+    FakeOpener opener_;
+    bool propertiesOn_ = true;
+};
+
+TEST_F(SparkActionsTest, EachKindGetsItsActionsAndAddTaskLast) {
+    const QString call = en("clients.call_via_phone");
+    const QString link = en("form_link.create_vehicle_link");
+    const QString propertyLink = en("form_link.create_property_link");
+    const QString addTask = en("todo.add_task");
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::client, "two")),
+              (QStringList{call, "WhatsApp", link, propertyLink, addTask}));
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::client, "one")),
+              (QStringList{call, "WhatsApp", en("common_actions.open_in_maps"), link, propertyLink, addTask}));
+    propertiesOn_ = false;
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::client, "none")), (QStringList{link, addTask}));
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::client, "gone")), QStringList{addTask});
+    // A vehicle without client, or whose client is gone, offers only add-task; a missing one nothing.
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::vehicle, "loose")), QStringList{addTask});
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::vehicle, "orphan")), QStringList{addTask});
+    EXPECT_TRUE(actionsOf(TodoLinkType::vehicle, "missing").empty());
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::invoice, "inv")), QStringList{addTask});
+    EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::todo, "t")), (QStringList{en("todo.mark_complete"), en("todo.snooze")}));
+    SparkTarget command = SparkTarget::withTarget(SparkKind::komut, QStringLiteral("/clients"));
+    EXPECT_TRUE(await(sparkActionsFor(actionDeps(), command)).empty());
+}
+
+TEST_F(SparkActionsTest, OnePhoneCallsAtOnceAndTwoOpenTheChooser) {
+    opener_.openable = {QStringLiteral("tel")};
+    const std::vector<SparkAction> single = actionsOf(TodoLinkType::client, "one");
+    await(single[0].run(&window_));
+    ASSERT_EQ(opener_.opened.size(), 1);
+    EXPECT_EQ(opener_.opened[0].toEncoded(), "tel:+49%20%28151%29%207");
+
+    QStringList offered;
+    SparkActionDeps d = actionDeps();
+    d.choosePhone = [&offered](QWidget*, QStringList numbers, QString) -> QCoro::Task<std::optional<QString>> {
+        offered = numbers;
+        co_return numbers.value(1);
+    };
+    SparkTarget two = SparkTarget::forRecord(TodoLinkType::client, QStringLiteral("two"));
+    const auto actions = await(sparkActionsFor(d, two));
+    await(actions[0].run(&window_));
+    EXPECT_EQ(offered, (QStringList{"+49 151 9", "0170 2"}));
+    ASSERT_EQ(opener_.opened.size(), 2);
+    EXPECT_EQ(opener_.opened[1].toEncoded(), "tel:0170%202");
+}
+
+TEST_F(SparkActionsTest, WhatsAppGetsDigitsOnlyFallsBackToTheWebLinkAndElseShowsTheError) {
+    const std::vector<SparkAction> actions = actionsOf(TodoLinkType::client, "one");
+    const SparkAction& whatsApp = actions[1];
+    const struct {
+        QStringList openable;
+        const char* link;
+    } cases[] = {
+        {{"whatsapp", "https"}, "whatsapp://send?phone=491517"},
+        {{"https"}, "https://wa.me/491517"},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        opener_.openable = c.openable;
+        opener_.opened.clear();
+        await(whatsApp.run(&window_));
+        if (!c.link) {
+            EXPECT_TRUE(opener_.opened.isEmpty());
+            EXPECT_EQ(toast(), en("common.error"));
+            continue;
+        }
+        ASSERT_EQ(opener_.opened.size(), 1) << c.link;
+        EXPECT_EQ(opener_.opened[0].toString(QUrl::FullyEncoded), QString::fromLatin1(c.link));
+    }
+}
+
+TEST_F(SparkActionsTest, SnoozeMovesTheDueDateFromNowAndCompleteClosesTheTask) {
+    insert("todos",
+           {{"id", "t1"}, {"user_id", SqlValue(user_)}, {"task", "Call"}, {"due_date", "2024-05-01T10:00:00.000Z"}});
+    SparkActionDeps d = actionDeps();
+    d.now = [] { return QDateTime(QDate(2025, 3, 10), QTime(22, 30), Qt::UTC); };
+    const std::vector<SparkAction> actions = todoQuickActions(d, QStringLiteral("t1"));
+    ASSERT_TRUE(actions[1].runWithDelay);
+    await(actions[1].runWithDelay(&window_, std::chrono::hours(24)));
+    EXPECT_EQ(db().selectBlocking("SELECT due_date FROM todos WHERE id = 't1'").at(0, 0).toText(),
+              QStringLiteral("2025-03-11T22:30:00.000Z"));
+    await(actions[0].run(&window_));
+    EXPECT_EQ(db().selectBlocking("SELECT is_completed FROM todos WHERE id = 't1'").at(0, 0).toInteger(), 1);
+    EXPECT_EQ(toast(), en("todo.update_success"));
+}
+
+}  // namespace
+}  // namespace qw::test
