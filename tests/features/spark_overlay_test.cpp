@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
@@ -316,6 +317,25 @@ TEST_F(SparkOverlayTest, ActionListsOpenUnderTheirRowAndTheHighlightStopsAtTheir
     ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
     EXPECT_EQ(ran, std::vector<QString>{"two"});
     EXPECT_EQ(sources_.closed.size(), 1u) << "the overlay closes before an action runs";
+}
+
+TEST_F(SparkOverlayTest, TheDialogLayerCentresTheCardRaisesItForResultsAndClosesOnATapBeside) {
+    OverlayHost::install(&window_);
+    sources_.rows["ann"] = {record("c1"), record("c2")};
+    SparkDeps deps = sources_.deps();
+    deps.close = {};
+    QPointer<SparkOverlayLayer> layer = openSparkDialog(&window_, QString(), deps);
+    ASSERT_TRUE(layer);
+    Spark* s = layer->spark();
+    QCoreApplication::processEvents();
+    EXPECT_LE(s->width(), 640);
+    EXPECT_NEAR(s->geometry().center().y(), layer->rect().center().y(), 2);
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return layer->alignment() == -0.75; }, 3000));
+    EXPECT_EQ(s->height(), 52 + 1 + Spark::contentHeight(2));
+    EXPECT_LT(s->geometry().top(), layer->height() / 4);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, layer->height() - 5));
+    EXPECT_TRUE(waitUntil([&] { return layer.isNull() || !layer->isVisible(); }));
 }
 
 TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {

@@ -17,6 +17,7 @@
 #include "ui/style/spark_style.h"
 #include "ui/theme_service.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -87,7 +90,9 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
     input_->setFrame(false);
     input_->setPlaceholderText(translate(QStringLiteral("common.spark")));
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    input_->installEventFilter(this);
+    // On the application, installed after the shell's keyboard layer so that it runs first:
+    // while rows are listed the arrows, Enter and Escape are the overlay's, not focus moves.
+    qApp->installEventFilter(this);
     spinner_ = new SpinnerView(progressRing, progressStroke, header);
     spinner_->hide();
     clear_ = new IconButtonBox(QStringLiteral("close"), iconSize, SparkPalette::secondary, SparkPalette::clear,
@@ -153,13 +158,15 @@ void Spark::applyTheme() {
     pal.setColor(QPalette::PlaceholderText, SparkPalette::secondary());
     input_->setPalette(pal);
     divider_->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::border().name(QColor::HexArgb)));
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                          "QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
+    // No background rule for the area itself: one would make its viewport fill itself (with a
+    // transparent brush), so that the card's own fill is left out beneath it.
+    scroll_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
                                           "QScrollBar::handle:vertical { background: %2; border-radius: %3px; }"
                                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
                                .arg(scrollbarWidth)
                                .arg(Palette::scrollThumb().name(QColor::HexArgb))
                                .arg(scrollbarWidth / 2));
+    scroll_->viewport()->setAutoFillBackground(false);
     if (edge_) {
         edge_->setColors(accentGradientColors());
         edge_->setBlendMode(dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver);
@@ -290,7 +297,9 @@ int Spark::rowTop(int index) { return listPadding + (rowHeight + divider) * inde
 int Spark::contentHeight(int rows) { return rows <= 0 ? 0 : (rowHeight + divider) * rows - divider + 2 * listPadding; }
 
 void Spark::setMaxListHeight(int height) {
-    maxListHeight_ = std::max(0, height);
+    height = std::max(0, height);
+    if (height == maxListHeight_) return;
+    maxListHeight_ = height;
     updateListHeight();
 }
 
@@ -595,6 +604,16 @@ int SparkResultList::rowAt(const QPoint& pos) const {
 
 void SparkResultList::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    // The shell's style sheet makes scroll area viewports fill themselves transparently, which
+    // leaves the card's fill out beneath them; the list lays the card colour down itself.
+    if (!spark_->embedded()) {
+        // Within the card's rounded outline, which the list's bottom corners share.
+        QPainterPath card;
+        card.addRoundedRect(QRectF(QPointF(mapFrom(spark_, QPoint(0, 0))), QSizeF(spark_->size())),
+                            SparkMetrics::cardRadius, SparkMetrics::cardRadius);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(card, sparkOverlayBackground());
+    }
     const auto& rows = spark_->results();
     const QString query = spark_->input()->text();
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -700,6 +719,9 @@ void SparkOverlayLayer::placeInOverlay(const QRect& windowRect) {
 }
 
 void SparkOverlayLayer::placeCard() {
+    if (placing_) return;
+    placing_ = true;
+    const auto done = qScopeGuard([this] { placing_ = false; });
     OverlayHost* host = OverlayHost::of(this);
     QRect area = rect();
     if (host) {

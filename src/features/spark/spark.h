@@ -215,6 +215,7 @@ private:
     Spark* spark_;
     QVariantAnimation* raise_;
     double alignment_ = 0;
+    bool placing_ = false;
     bool finished_ = false;
     std::optional<SparkTarget> result_;
 };
