@@ -129,6 +129,59 @@ void BM_JobsFamilyController(benchmark::State& state) {
     setLabel(state, "jobs, family controller", search);
 }
 
+// The jobs screen's own queries: its first page and both counts, over the filters it offers.
+struct JobsScreenCase {
+    const char* label;
+    const char* search;
+    const char* status;  // null: all
+    bool dated;          // the month of May 2024
+};
+const JobsScreenCase kJobsScreenCases[] = {
+    {"no filter", "", nullptr, false},
+    {"status ACTIVE", "", "ACTIVE", false},
+    {"May 2024", "", nullptr, true},
+    {"ACTIVE in May 2024", "", "ACTIVE", true},
+    {"search \"müller\"", "müller", nullptr, false},
+    {"search \"lock\", PENDING, May 2024", "lock", "PENDING", true},
+};
+
+JobListFilters jobsScreenFilters(const JobsScreenCase& c) {
+    JobListFilters f;
+    f.refunded = false;
+    if (c.status) f.status = QString::fromLatin1(c.status);
+    if (c.dated) {
+        f.dateFrom = Instant::utc(2024, 5, 1);
+        f.dateTo = Instant::utc(2024, 5, 31, 23, 59, 59);
+    }
+    return f;
+}
+
+void BM_JobsScreenPage(benchmark::State& state) {
+    const JobsScreenCase& c = kJobsScreenCases[state.range(0)];
+    const JobRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = await(firstList(repo.watchJobs(30, searchTextOf(QString::fromUtf8(c.search)), jobsScreenFilters(c))))
+                   .size();
+    state.counters["rows"] = double(rows);
+    state.SetLabel(std::string("jobs screen page, ") + c.label);
+}
+
+void BM_JobsScreenCounts(benchmark::State& state) {
+    const JobsScreenCase& c = kJobsScreenCases[state.range(0)];
+    const JobRepo repo(repoDeps());
+    qint64 total = 0;
+    qint64 open = 0;
+    for (auto _ : state) {
+        const std::optional<QString> search = searchTextOf(QString::fromUtf8(c.search));
+        total = await(firstList(repo.countJobs(search, jobsScreenFilters(c), false))).front();
+        open = await(firstList(repo.countJobs(search, jobsScreenFilters(c), true))).front();
+    }
+    state.counters["total"] = double(total);
+    state.counters["open"] = double(open);
+    state.SetLabel(std::string("jobs screen total and open counts, ") + c.label);
+}
+
 // The ranking alone, over every match a search loads.
 void BM_JobsRanking(benchmark::State& state) {
     const char* search = kSearches[state.range(0)];
@@ -191,6 +244,8 @@ void BM_DocumentsRanking(benchmark::State& state) {
 BENCHMARK(BM_JobsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsScreenPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsScreenCounts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);

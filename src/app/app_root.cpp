@@ -43,6 +43,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/jobs_screen.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/onboarding/setup_wizard_screen.h"
 #include "features/onboarding/tour_service.h"
@@ -476,6 +477,23 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
         return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/jobs")) {
+        JobsScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/jobs/") + id); };
+        deps.openRefunded = [router = QPointer<AppRouter>(router), nav]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto pushed = router->pushRoute(appPageRoute([nav](AppRouter&) -> QWidget* {
+                JobsListBody::Deps body;
+                body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/jobs/") + id); };
+                return new RefundedJobsScreen(body, {});
+            }));
+            co_await std::move(pushed);
+        };
+        JobsScreen::Route route{queryValue(match, "action"), queryValue(match, "q"), queryValue(match, "client"),
+                                queryValue(match, "vehicle")};
+        return new JobsScreen(std::move(route), deps);
     }
     if (pattern == QLatin1String("/vehicles")) {
         VehiclesScreen::Deps deps;

@@ -1,4 +1,5 @@
 #include "data/queries/jobs_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/searched_list.h"
 #include "data/queries/user_rows.h"
 
@@ -91,6 +92,12 @@ ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query) {
                                        if (searching) refreshSearchIndex(c.handle(), searchIndex());
                                        return JobsTable::query(c, sql, params);
                                    });
+}
+
+ListStream<qint64> JobsDao::countJobs(const JobListQuery& query, bool openOnly) {
+    SelectStatement s = listStatement(query);
+    if (openOnly) s.addWhere(QStringLiteral("status NOT IN ('COMPLETED', 'DONE', 'CANCEL')"));
+    return liveCount(attachedDatabase(), std::move(s), query.searchText ? &searchIndex() : nullptr);
 }
 
 QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id) {

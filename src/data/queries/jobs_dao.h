@@ -47,6 +47,9 @@ public:
     // The select of the jobs list (exposed for the counters and benchmarks).
     static SelectStatement listStatement(const JobListQuery& query);
     ListStream<JobsTableData> watchForList(const JobListQuery& query);
+    // COUNT(*) of the list's rows without its limit, live; `openOnly` leaves out the
+    // COMPLETED, DONE and CANCEL jobs.
+    ListStream<qint64> countJobs(const JobListQuery& query, bool openOnly);
 
     // The jobs search condition, or none when the text gives nothing to filter by.
     // `indexed`: narrowed through the search index first (its caller refreshes

@@ -62,19 +62,19 @@ PaymentRepo JobRepo::payments() const {
     });
 }
 
-ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
-    const std::optional<QString> userId = currentUserId();
-    if (!userId) return ListStream<Job>::just({});
-
+namespace {
+// The list query of the signed-in user's jobs for a search and filters.
+JobListQuery jobListQueryFor(const JobRepo& repo, QString userId, qint64 limit, std::optional<QString> searchText,
+                             JobListFilters filters) {
     JobListQuery q;
-    q.userId = *userId;
+    q.userId = std::move(userId);
     q.limit = limit;
     const SortOrder<JobSortColumn> order = jobSortOrder(filters.sort);
     q.sortColumn = order.column;
     q.descending = order.descending;
-    q.settings = searchSettings();
+    q.settings = repo.searchSettings();
     const auto translate = q.settings.translate;
-    q.quickTitleMatches = matchQuickJobTitles(searchText, quickJobTitlesFrom(settings()),
+    q.quickTitleMatches = matchQuickJobTitles(searchText, quickJobTitlesFrom(repo.settings()),
                                               [translate](const QString& t) { return jobTitleLabel(t, translate); });
     q.searchText = std::move(searchText);
     q.status = std::move(filters.status);
@@ -83,7 +83,23 @@ ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchTe
     q.refunded = filters.refunded;
     q.dateFrom = toUtcIsoOrNull(filters.dateFrom);
     q.dateTo = toUtcIsoOrNull(filters.dateTo);
+    return q;
+}
+}  // namespace
+
+ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchText, JobListFilters filters) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Job>::just({});
+    const JobListQuery q = jobListQueryFor(*this, *userId, limit, std::move(searchText), std::move(filters));
     return database().dao<JobsDao>().watchForList(q).map(&jobFromRow);
+}
+
+ListStream<qint64> JobRepo::countJobs(std::optional<QString> searchText, JobListFilters filters, bool openOnly) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<qint64>::just({0});
+    if (searchText && searchText->trimmed().isEmpty()) searchText.reset();
+    const JobListQuery q = jobListQueryFor(*this, *userId, kAllRowsLimit, std::move(searchText), std::move(filters));
+    return database().dao<JobsDao>().countJobs(q, openOnly);
 }
 
 QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {

@@ -105,6 +105,9 @@ public:
     // one empty list and no query. User, quick-title matches, record prefix
     // and date reading are fixed here; another search or filter needs a new stream.
     ListStream<Job> watchJobs(qint64 limit, std::optional<QString> searchText = {}, JobListFilters filters = {}) const;
+    // How many jobs that list holds without its limit, live; with `openOnly` only those not
+    // COMPLETED, DONE or CANCEL. Nobody signed in: 0.
+    ListStream<qint64> countJobs(std::optional<QString> searchText, JobListFilters filters, bool openOnly) const;
     // The signed-in user's job with this id unless it is deleted; none for
     // another user's id or when nobody is signed in.
     QCoro::Task<std::optional<Job>> getJob(QString id) const;

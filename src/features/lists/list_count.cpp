@@ -49,6 +49,17 @@ ListCountCard::ListCountCard(LiveCount* count, QString icon, const ColorRole& ic
 
 QString ListCountCard::text() const { return translate(labelKey_) + QStringLiteral(": ") + QString::number(shown_); }
 
+void ListCountCard::setNote(const QString& text, const ColorRole& color) {
+    if (!note_) note_ = new AppText({}, AppTextStyles::caption(), 1, this);
+    note_->setStyle(AppTextStyles::caption().withColor(color()));
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+    updateGeometry();
+    update();
+}
+
+QString ListCountCard::note() const { return note_ ? note_->text() : QString(); }
+
 void ListCountCard::show(qint64 count) {
     shown_ = count;
     label_->setText(text());
@@ -66,7 +77,9 @@ void ListCountCard::show(qint64 count) {
 QSize ListCountCard::naturalSize() const {
     const int textLeft = LM::countCardPadH + LM::countCardIcon + LM::countCardGap;
     const QSize t = label_->sizeHint();
-    return {textLeft + t.width() + LM::countCardPadH, std::max(t.height(), LM::countCardIcon) + 2 * LM::countCardPadV};
+    const int noteWidth = note().isEmpty() ? 0 : LM::countCardGap + note_->sizeHint().width();
+    return {textLeft + t.width() + noteWidth + LM::countCardPadH,
+            std::max(t.height(), LM::countCardIcon) + 2 * LM::countCardPadV};
 }
 
 QSize ListCountCard::sizeHint() const {
@@ -76,10 +89,19 @@ QSize ListCountCard::sizeHint() const {
 
 void ListCountCard::paintEvent(QPaintEvent*) {
     const QSize full = naturalSize();
-    label_->setGeometry(
-        LM::countCardPadH + LM::countCardIcon + LM::countCardGap, (full.height() - label_->sizeHint().height()) / 2,
-        width() - LM::countCardPadH * 2 - LM::countCardIcon - LM::countCardGap, label_->sizeHint().height());
+    const int textLeft = LM::countCardPadH + LM::countCardIcon + LM::countCardGap;
+    const QSize t = label_->sizeHint();
+    const bool withNote = !note().isEmpty();
+    const int labelWidth =
+        withNote ? t.width() : width() - LM::countCardPadH * 2 - LM::countCardIcon - LM::countCardGap;
+    label_->setGeometry(textLeft, (full.height() - t.height()) / 2, labelWidth, t.height());
     label_->setVisible(height() >= full.height());
+    if (withNote) {
+        const QSize n = note_->sizeHint();
+        note_->setGeometry(textLeft + t.width() + LM::countCardGap, (full.height() - n.height()) / 2, n.width(),
+                           n.height());
+        note_->setVisible(height() >= full.height());
+    }
     if (height() == 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -40,6 +40,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     QString text() const;
     qint64 shownCount() const { return shown_; }
+    // A second, small text after the count in its own colour; empty hides it.
+    void setNote(const QString& text, const ColorRole& color);
+    QString note() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -52,6 +55,7 @@ private:
     const ColorRole& iconColor_;
     QString labelKey_;
     AppText* label_;
+    AppText* note_ = nullptr;
     qint64 shown_ = 0;
     double progress_ = 0.0;  // 0 collapsed .. 1 full height
     QVariantAnimation* animation_;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/lists/list_date_chip.h"
 #include "features/lists/list_search.h"
 #include "features/onboarding/tour_service.h"
 #include "ui/date_choices.h"
@@ -39,17 +40,10 @@ const QList<TodoSortChoice>& todoSortChoices() {
 }
 
 QString todoDateChipText(const TodoListValues& values) {
-    if (!values.fromDay && !values.toDay) return translate(QStringLiteral("jobs.date_filter"));
-    auto end = [](const std::optional<Instant>& day) {
-        return day ? formatShortDate(day->toLocal()) : QStringLiteral("...");
-    };
-    return end(values.fromDay) + QStringLiteral(" - ") + end(values.toDay);
+    return dateRangeChipText(values.fromDay, values.toDay, QStringLiteral(" - "));
 }
 
-std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now) {
-    // 365 days of 24 hours from this moment, not a calendar year.
-    return {QDate(2020, 1, 1), now.toLocal().addSeconds(qint64(365) * 86400).date()};
-}
+std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now) { return listDateRangeBounds(now); }
 
 // ---------------------------------------------------------------- body
 
@@ -145,12 +139,11 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     sort_->setObjectName(TodoTourKeys::sort);
     sort_->setFixedWidth(LM::listSortMenuWidth);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
-    dateHost_ = new QWidget(header);
-    dateHost_->setObjectName(TodoTourKeys::dateFilter);
-    dateRow_ = new QHBoxLayout(dateHost_);
-    dateRow_->setContentsMargins(0, 0, 0, 0);
-    dateRow_->setSpacing(Spacing::xs);
-    top->addWidget(dateHost_, 0, Qt::AlignVCenter);
+    date_ = new ListDateChip(
+        QStringLiteral("todo"), [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); },
+        [this] { clearDateRange(); }, header);
+    date_->setObjectName(TodoTourKeys::dateFilter);
+    top->addWidget(date_, 0, Qt::AlignVCenter);
     headerColumn->addLayout(top);
 
     tabs_ = new TodoStatusTabs(false);
@@ -178,7 +171,7 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
         if (closed()) return;
         buildLists();
-        dateText_.clear();
+        date_->forget();
         refreshControls();
     });
     refreshControls();
@@ -195,6 +188,10 @@ TodoScreen::~TodoScreen() { close(); }
 void TodoScreen::close() { lifecycle_->release(); }
 
 bool TodoScreen::closed() const { return lifecycle_->isClosed(); }
+
+OptionChip* TodoScreen::dateChip() const { return date_->chip(); }
+
+IconButtonBox* TodoScreen::dateClearButton() const { return date_->clearButton(); }
 
 TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
 
@@ -217,25 +214,7 @@ void TodoScreen::refreshControls() {
     if (closed()) return;
     const TodoListValues& v = state().value();
     sort_->setCurrent(QVariant::fromValue(int(v.sort)));
-    const QString text = todoDateChipText(v);
-    const bool active = v.fromDay || v.toDay;
-    if (dateChip_ && text == dateText_ && bool(dateClear_) == active) return;
-    dateText_ = text;
-    if (dateChip_) dateChip_->deleteLater();
-    if (dateClear_) dateClear_->deleteLater();
-    dateClear_ = nullptr;
-    dateChip_ = new OptionChip(
-        text, active, [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); }, dateHost_);
-    dateChip_->setObjectName(QStringLiteral("todoDateChip"));
-    dateRow_->addWidget(dateChip_, 0, Qt::AlignVCenter);
-    if (active) {
-        dateClear_ = new IconButtonBox(
-            QStringLiteral("close"), IconSize::sm, Palette::primary, ListPalette::smallIconButtonFill, Radius::control,
-            Spacing::xs, [this] { clearDateRange(); }, dateHost_);
-        dateClear_->setObjectName(QStringLiteral("todoDateClear"));
-        dateClear_->setAccessibleName(translate(QStringLiteral("common.clear")));
-        dateRow_->addWidget(dateClear_, 0, Qt::AlignVCenter);
-    }
+    date_->showRange(todoDateChipText(v), v.fromDay || v.toDay);
 }
 
 void TodoScreen::clearDateRange() {
@@ -248,23 +227,13 @@ void TodoScreen::clearDateRange() {
 QCoro::Task<void> TodoScreen::pickDateRange() {
     const LifeGuard alive(this);
     const TodoListValues v = state().value();
-    std::optional<DateRange> initial;
-    if (v.fromDay && v.toDay) initial = DateRange{v.fromDay->toLocal().date(), v.toDay->toLocal().date()};
-    const auto [first, last] = todoDateRangeBounds(deps_.now ? deps_.now() : Clock::now());
-    std::optional<DateRange> picked;
-    if (deps_.pickRange) {
-        QCoro::Task<std::optional<DateRange>> pick = deps_.pickRange(this, first, initial, last);
-        picked = co_await std::move(pick);
-    } else {
-        // No clear button in the sheet: the chip has its own.
-        QCoro::Task<std::optional<DateRange>> pick = showDateRangeSheet(this, first, initial, last);
-        picked = co_await std::move(pick);
-    }
+    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
+        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
+    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
     if (!alive || closed() || !picked) co_return;
-    // Both ends as days at local midnight; the list counts the end day whole when it filters.
     state().update([&](TodoListValues& s) {
-        s.fromDay = Instant::local(picked->start.year(), picked->start.month(), picked->start.day());
-        s.toDay = Instant::local(picked->end.year(), picked->end.month(), picked->end.day());
+        s.fromDay = picked->first;
+        s.toDay = picked->second;
     });
 }
 

@@ -27,6 +27,7 @@ namespace qw {
 class IconButtonBox;
 class ListSearchDebounce;
 class ListSortMenu;
+class ListDateChip;
 class OptionChip;
 class ScreenLifecycle;
 class SearchInput;
@@ -109,8 +110,8 @@ public:
 
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
-    OptionChip* dateChip() const { return dateChip_; }
-    IconButtonBox* dateClearButton() const { return dateClear_; }
+    OptionChip* dateChip() const;
+    IconButtonBox* dateClearButton() const;
     TodoStatusTabs* tabs() const { return tabs_; }
     CollapsibleSection* tabsSection() const { return tabsSection_; }
     TodoListBody* openList() const { return open_; }
@@ -143,11 +144,7 @@ private:
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
-    QHBoxLayout* dateRow_;
-    QWidget* dateHost_;
-    OptionChip* dateChip_ = nullptr;
-    IconButtonBox* dateClear_ = nullptr;
-    QString dateText_;
+    ListDateChip* date_;
     TodoStatusTabs* tabs_;
     CollapsibleSection* tabsSection_;
     QStackedWidget* pages_;

@@ -132,6 +132,8 @@ constexpr int listGridPadBottom = 80;  // room for the floating button under the
 constexpr int moduleTileHeight = 120;
 // A property tile: its title line, the owner and the two-line address panel.
 constexpr int propertyTileHeight = 150;
+// A job card: the title and client lines over the date panel.
+constexpr int jobTileHeight = 136;
 constexpr int inboundPadH = 24;
 constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
 constexpr int jobsPadTop = 10;

@@ -1,0 +1,420 @@
+#include "features/jobs/jobs_screen.h"
+
+#include "core/async.h"
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/jobs/job_row_card.h"
+#include "features/lists/list_count.h"
+#include "features/lists/list_date_chip.h"
+#include "features/lists/list_search.h"
+#include "features/onboarding/tour_service.h"
+#include "ui/app_text_styles.h"
+#include "ui/date_choices.h"
+#include "ui/date_helpers.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/lists/list_header_band.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/list_palette.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/property_style.h"
+#include "ui/tappable_surface.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace LM = ListMetrics;
+namespace PM = PropertyMetrics;
+
+const QList<JobSortChoice>& jobSortChoices() {
+    static const QList<JobSortChoice> choices = {
+        {JobSort::nameAz, "common.sort_name_az"},
+        {JobSort::nameZa, "common.sort_name_za"},
+        {JobSort::recent, "common.sort_recent"},
+        {JobSort::priceHigh, "jobs.sort_amount_high_low"},
+    };
+    return choices;
+}
+
+const QList<JobStatusChip>& jobStatusChips() {
+    static const QList<JobStatusChip> chips = {
+        {"all", "jobs.all"},          {"PENDING", "jobs.status_pending"}, {"ACTIVE", "jobs.status_active"},
+        {"DONE", "jobs.status_done"}, {"CANCEL", "jobs.status_cancel"},
+    };
+    return chips;
+}
+
+QString jobsDateChipText(const JobsListValues& values) {
+    return dateRangeChipText(values.fromDay, values.toDay, QStringLiteral(" \u2013 "));
+}
+
+JobListFilters jobListFiltersOf(const lists::JobListQuery& q) {
+    JobListFilters f;
+    f.status = q.status;
+    f.clientId = q.clientId;
+    f.vehicleId = q.vehicleId;
+    f.refunded = q.refunded;
+    f.dateFrom = q.from;
+    f.dateTo = q.to;
+    f.sort = q.sort;
+    return f;
+}
+
+QString jobsOpenCountNote(qint64 open) {
+    if (open <= 0) return {};
+    return QString::number(open) + QLatin1Char(' ') + translate(QStringLiteral("jobs.status_pending")) +
+           QLatin1Char('/') + translate(QStringLiteral("jobs.status_active"));
+}
+
+// ---------------------------------------------------------------- body
+
+namespace {
+// The row the count card goes in.
+QWidget* jobsCountHeader(bool refunded) {
+    if (refunded) return nullptr;
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(LM::listHeaderPadH, Spacing::md, LM::listHeaderPadH, 0);
+    row->addStretch(1);
+    return header;
+}
+
+QString jobQueryKey(const lists::JobListQuery& q) {
+    auto day = [](const std::optional<Instant>& d) { return d ? QString::number(d->microsSinceEpoch()) : QString(); };
+    return QStringList{q.searchText,
+                       q.status.value_or(QString()),
+                       q.clientId.value_or(QString()),
+                       q.vehicleId.value_or(QString()),
+                       day(q.from),
+                       day(q.to),
+                       memberName(q.sort),
+                       QString::number(int(q.refunded))}
+        .join(QLatin1Char('\n'));
+}
+}  // namespace
+
+JobsListBody::JobsListBody(Deps deps, bool refunded, QWidget* parent)
+    : ModuleListBody<Job>(
+          refunded ? ModuleList::refundedJobs : ModuleList::jobs, jobsCountHeader(refunded),
+          [](const Job& j) { return j.id; },
+          [this](const Job& j, int) -> QWidget* {
+              QPointer<JobsListBody> self(this);
+              const QString id = j.id;
+              std::function<void()> longPress;
+              if (!refunded_)
+                  longPress = [self, j] {
+                      if (self) detach(self->requestDelete(j), self, QStringLiteral("JobsList"));
+                  };
+              return new JobRowCard(
+                  j,
+                  [self, id] {
+                      if (self && self->deps_.openDetail) self->deps_.openDetail(id);
+                  },
+                  std::move(longPress), deps_.today ? std::optional<QDate>(deps_.today()) : std::nullopt);
+          },
+          parent),
+      deps_(std::move(deps)),
+      refunded_(refunded) {
+    setObjectName(refunded ? QStringLiteral("refundedJobsListBody") : QStringLiteral("jobsListBody"));
+    if (!refunded_) {
+        total_ = new LiveCount(this);
+        open_ = new LiveCount(this);
+        countCard_ = new ListCountCard(total_, QStringLiteral("work"), Palette::primary, QStringLiteral("common.jobs"));
+        countCard_->setObjectName(QStringLiteral("jobsCountSummary"));
+        static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+        connect(open_, &LiveCount::countChanged, this, [this] { showOpenNote(); });
+    }
+    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
+    view()->setCreatedAtOf([](const Job& j) { return std::optional<Instant>(j.createdAt); });
+    view()->setSameContent([](const Job& a, const Job& b) { return a == b; });
+    connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
+    // Dates and amounts follow the format settings and the theme.
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+        followed_ = false;
+        countedQuery_.reset();
+        followQuery();
+    });
+    followQuery();
+}
+
+JobsListBody::~JobsListBody() = default;
+
+JobsListState& JobsListBody::state() const { return deps_.state ? *deps_.state : JobsListState::instance(); }
+
+void JobsListBody::showOpenNote() {
+    if (countCard_) countCard_->setNote(jobsOpenCountNote(open_->count()), Palette::warning);
+}
+
+void JobsListBody::followQuery() {
+    const lists::JobListQuery next = refunded_ ? refundedJobsQuery() : jobListQueryOf(state().value());
+    if (followed_ && next == query_) return;
+    followed_ = true;
+    query_ = next;
+    auto& provider = deps_.provider ? *deps_.provider : jobsListProvider();
+    show(provider.watch(query_), QVariant::fromValue(jobQueryKey(query_)),
+         refunded_ ? refundedJobsEmptyView() : jobsEmptyView(query_));
+    if (!total_) return;
+    // The sort does not change the counts: their queries keep running.
+    lists::JobListQuery counted = query_;
+    counted.sort = JobSort::recent;
+    if (countedQuery_ && *countedQuery_ == counted) return;
+    countedQuery_ = counted;
+    const JobListFilters filters = jobListFiltersOf(query_);
+    total_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, false));
+    open_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, true));
+}
+
+QCoro::Task<void> JobsListBody::requestDelete(Job job) {
+    QCoro::Task<void> run = JobsList::requestDelete(QPointer<QWidget>(this), std::move(job), deps_.repo,
+                                                    deps_.confirmDelete, deps_.checkDeps);
+    co_await std::move(run);
+}
+
+// ---------------------------------------------------------------- tour
+
+QList<TourStep> jobsTourSteps() {
+    namespace K = JobsTourKeys;
+    return buildTourSteps(QStringLiteral("jobs"),
+                          {
+                              {QStringLiteral("search"), K::search},
+                              {QStringLiteral("sort"), K::sort},
+                              {QStringLiteral("date_filter"), K::dateFilter},
+                              {QStringLiteral("status_filter"), K::statusFilter},
+                              {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                              {QStringLiteral("refunded"), K::add, TourShape::Circle, TourSide::Top},
+                          });
+}
+
+// ---------------------------------------------------------------- screen
+
+JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("common.jobs")), new QWidget, parent),
+      route_(std::move(route)),
+      deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("jobsScreen"));
+    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    searchText_ = std::make_unique<ListSearchDebounce>(
+        timers, [this](const QString& text) { state().update([&](JobsListValues& s) { s.searchText = text; }); });
+    setOnBack([this] {
+        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
+    });
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(body());
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
+    headerColumn->setSpacing(0);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(LM::listHeaderGap);
+    SearchInput::Options searchOptions;
+    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
+    searchOptions.onClear = [this] { searchText_->cleared(); };
+    search_ = new SearchInput(std::move(searchOptions), header);
+    searchText_->bind(search_);
+    search_->setObjectName(JobsTourKeys::search);
+    top->addWidget(search_, 1);
+    QList<ListSortEntry> sorts;
+    for (const JobSortChoice& c : jobSortChoices())
+        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    sort_ = new ListSortMenu(
+        sorts, QVariant::fromValue(int(state().value().sort)),
+        [this](const QVariant& v) { state().update([&](JobsListValues& s) { s.sort = JobSort(v.toInt()); }); }, header);
+    sort_->setObjectName(JobsTourKeys::sort);
+    sort_->setFixedWidth(LM::listSortMenuWidth);
+    top->addWidget(sort_, 0, Qt::AlignVCenter);
+    date_ = new ListDateChip(
+        QStringLiteral("jobs"), [this] { detach(pickDateRange(), this, QStringLiteral("JobsScreen")); },
+        [this] { clearDateRange(); }, header);
+    date_->setObjectName(JobsTourKeys::dateFilter);
+    top->addWidget(date_, 0, Qt::AlignVCenter);
+    headerColumn->addLayout(top);
+
+    // The status chips scroll sideways in one line and fold away while searching.
+    auto* chipsHost = new QWidget;
+    auto* chipsLine = new QHBoxLayout(chipsHost);
+    chipsLine->setContentsMargins(0, 0, 0, 0);
+    chipsLine->setSpacing(PM::chipGap);
+    for (const JobStatusChip& c : jobStatusChips()) {
+        const QString value = QString::fromLatin1(c.value);
+        auto* chip = new OptionChip(
+            translate(QString::fromLatin1(c.labelKey)), state().value().status == value,
+            [this, value] {
+                if (state().value().status == value) return;
+                state().update([&](JobsListValues& s) { s.status = value; });
+            },
+            chipsHost);
+        chip->setObjectName(QStringLiteral("jobStatusChip_") + value);
+        chipsLine->addWidget(chip);
+        chips_ << chip;
+    }
+    chipsLine->addStretch(1);
+    auto* chipsScroll = new AppScrollArea(chipsHost, Qt::Horizontal);
+    chipsScroll->setFixedHeight(PM::typeChipsHeight);
+    chipsRow_ = new QWidget;
+    chipsRow_->setObjectName(JobsTourKeys::statusFilter);
+    auto* chipsColumn = new QVBoxLayout(chipsRow_);
+    chipsColumn->setContentsMargins(0, Spacing::md, 0, 0);
+    chipsColumn->setSpacing(0);
+    chipsColumn->addWidget(chipsScroll);
+    chipsSection_ = new CollapsibleSection(chipsRow_, false, header);
+    headerColumn->addWidget(chipsSection_);
+    column->addWidget(header);
+
+    list_ = new JobsListBody(deps_.body, false, body());
+    column->addWidget(list_, 1);
+
+    SpeedDialFab::Options fab;
+    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("JobsScreen")); };
+    fab.mainButtonKey = JobsTourKeys::add;
+    fab.tagPrefix = QStringLiteral("fab_jobs");
+    fab_ = new SpeedDialFab(std::move(fab));
+    fab_->mainButton()->setOnLongPress(
+        [this] { detach(runPageOpener(deps_.openRefunded), this, QStringLiteral("JobsScreen")); });
+    setFloatingAction(fab_);
+
+    search_->onFocusChange([this](bool focused) { followFocus(focused); });
+    // A search typed earlier in this run shows again.
+    searchText_->show(state().value().searchText);
+    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+        if (closed()) return;
+        date_->forget();
+        refreshControls();
+    });
+    refreshControls();
+    lifecycle_->onRelease([this] {
+        if (search_->input()->hasFocus()) searchFocused(ModuleList::jobs).set(false);
+        if (searchText_) searchText_->stop();
+    });
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+}
+
+JobsScreen::~JobsScreen() { close(); }
+
+void JobsScreen::close() { lifecycle_->release(); }
+
+bool JobsScreen::closed() const { return lifecycle_->isClosed(); }
+
+OptionChip* JobsScreen::dateChip() const { return date_->chip(); }
+
+IconButtonBox* JobsScreen::dateClearButton() const { return date_->clearButton(); }
+
+JobsListState& JobsScreen::state() const { return deps_.body.state ? *deps_.body.state : JobsListState::instance(); }
+
+void JobsScreen::refreshControls() {
+    if (closed()) return;
+    const JobsListValues& v = state().value();
+    sort_->setCurrent(QVariant::fromValue(int(v.sort)));
+    const QList<JobStatusChip>& values = jobStatusChips();
+    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setSelected(v.status == QLatin1String(values[i].value));
+    date_->showRange(jobsDateChipText(v), v.fromDay || v.toDay);
+}
+
+void JobsScreen::clearDateRange() {
+    state().update([](JobsListValues& s) {
+        s.fromDay.reset();
+        s.toDay.reset();
+    });
+}
+
+QCoro::Task<void> JobsScreen::pickDateRange() {
+    const LifeGuard alive(this);
+    const JobsListValues v = state().value();
+    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
+        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
+    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
+    if (!alive || closed() || !picked) co_return;
+    state().update([&](JobsListValues& s) {
+        s.fromDay = picked->first;
+        s.toDay = picked->second;
+    });
+}
+
+void JobsScreen::followFocus(bool focused) {
+    if (closed()) return;
+    chipsSection_->setCollapsed(focused);
+    searchFocused(ModuleList::jobs).set(focused);
+    if (list_->headerSection()) list_->headerSection()->setCollapsed(focused);
+}
+
+void JobsScreen::afterFirstFrame() {
+    if (closed()) return;
+    if (route_.search && !route_.search->isEmpty()) {
+        searchText_->show(*route_.search);
+        state().update([&](JobsListValues& s) { s.searchText = *route_.search; });
+        if (deps_.prefetchDetached) deps_.prefetchDetached();
+    }
+    if (route_.client || route_.vehicle)
+        state().update([&](JobsListValues& s) {
+            if (route_.client) s.clientId = route_.client;
+            if (route_.vehicle) s.vehicleId = route_.vehicle;
+        });
+    if (route_.action == QLatin1String("create")) {
+        detach(openThenTour(), this, QStringLiteral("JobsScreen"));
+        return;
+    }
+    startTour();
+}
+
+QCoro::Task<void> JobsScreen::openThenTour() {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void JobsScreen::startTour() {
+    // Considered once per opening.
+    if (closed() || tourStarted_) return;
+    tourStarted_ = true;
+    const QString id = QStringLiteral("jobs");
+    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
+    if (!active) return;
+    QPointer<JobsScreen> self(this);
+    runListTour(
+        this, id, jobsTourSteps(), deps_.runTour,
+        [self] {
+            if (self) self->endTour(true);
+        },
+        [self] {
+            if (self) self->endTour(false);
+        });
+}
+
+void JobsScreen::endTour(bool completed) {
+    QPointer<QWidget> self(this);
+    ModuleTourEnd end;
+    if (completed && deps_.addJobScreen) {
+        end.addTourId = QStringLiteral("jobs_add");
+        end.addScreen = deps_.addJobScreen;
+    }
+    detach(finishModuleTour(self, QStringLiteral("jobs"), completed, std::move(end)), nullptr,
+           QStringLiteral("[TOUR] jobs"));
+}
+
+// ---------------------------------------------------------------- refunded jobs
+
+RefundedJobsScreen::RefundedJobsScreen(JobsListBody::Deps deps, std::function<void()> back, QWidget* parent)
+    : AppScaffold(translate(QStringLiteral("jobs.refunded_list")), new QWidget, parent) {
+    setObjectName(QStringLiteral("refundedJobsScreen"));
+    if (back) setOnBack(std::move(back));
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    list_ = new JobsListBody(std::move(deps), true, body());
+    column->addWidget(list_, 1);
+}
+
+}  // namespace qw
