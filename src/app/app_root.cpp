@@ -42,6 +42,7 @@
 #include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/jobs_screen.h"
 #include "features/onboarding/legal_pages.h"
@@ -490,6 +491,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                 return new RefundedJobsScreen(body, {});
             }));
             co_await std::move(pushed);
+        };
+        // A search from another screen looks up detached card payments ahead of the detail.
+        deps.prefetchDetached = [] {
+            QTimer::singleShot(0, [] {
+                detach(prefetchDetachedPayments(JobRepo::instance().payments()), nullptr,
+                       QStringLiteral("[DetachedPrefetch]"));
+            });
         };
         JobsScreen::Route route{queryValue(match, "action"), queryValue(match, "q"), queryValue(match, "client"),
                                 queryValue(match, "vehicle")};

@@ -21,6 +21,8 @@
 #include "data/app_database.h"
 #include "data/sync_dao.h"
 #include "features/calendar/calendar_repo.h"
+#include "features/clients/client_email_doc_selection.h"
+#include "features/clients/client_email_service.h"
 #include "features/clients/client_repo.h"
 #include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
@@ -245,6 +247,14 @@ void wireThemeSettings() {
         detach(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())), nullptr,
                QStringLiteral("[Theme] store"));
     });
+}
+
+void wireDocumentEmail() {
+    ClientEmailTools::shared().sendDocument = [](QString clientName, QString language, Json document, bool isQuote,
+                                                 QString email) {
+        return ClientEmailService::instance().sendDocument(std::move(clientName), std::move(language),
+                                                           std::move(document), isQuote, std::move(email));
+    };
 }
 
 SessionServices makeSessionServices(const SessionWiring& w) {

@@ -31,6 +31,9 @@ void wireOfflineSettingsQueue();
 // The theme's choice is stored in the signed-in user's settings.
 void wireThemeSettings();
 
+// Documents are e-mailed through the desktop hand-off.
+void wireDocumentEmail();
+
 // Signing in and out: the pieces the session lifecycle calls. The force-logout
 // channel is owned by `watch` alone.
 struct SessionWiring {

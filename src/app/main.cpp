@@ -180,6 +180,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         deps.enqueue = registeredOfflineEnqueue();
         SettingsService::instance().configure(deps);
         wireThemeSettings();
+        wireDocumentEmail();
         {
             auto init = SettingsService::instance().init(api);
             co_await std::move(init);

@@ -36,6 +36,13 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedFor
         {std::move(userId), std::move(jobId)});
 }
 
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedForUser(QString userId) {
+    return selectRecords<JobPaymentsTable>(
+        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'failed' "
+                       "AND note LIKE '%\"detached\"%' AND deleted_at IS NULL"),
+        {std::move(userId)});
+}
+
 QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::pendingForUser(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'pending' AND deleted_at IS NULL"),

@@ -40,6 +40,8 @@ public:
 
     // The user's failed payments of the job whose note carries the detached mark, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForJob(QString userId, QString jobId);
+    // The same over all of the user's jobs, in the order the table gives them.
+    QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForUser(QString userId);
     // The user's payments still in the older "detached" status, deleted or not.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedRows(QString userId);
     // The user's payments that carry a deleted_at.

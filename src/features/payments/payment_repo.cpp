@@ -93,6 +93,16 @@ QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::recoveryCandidates(Q
     co_return rows;
 }
 
+QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::allRecoveryCandidates() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<JobPaymentsTableData>{};
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().detachedFailedForUser(*userId);
+    std::vector<JobPaymentsTableData> rows = co_await std::move(read);
+    std::erase_if(rows, [](const JobPaymentsTableData& r) { return !isRecoveryCandidate(r); });
+    co_return rows;
+}
+
 QCoro::Task<void> PaymentRepo::queue(QString operation, Json payload, QString id, QString userId) const {
     if (enqueue_) {
         QCoro::Task<void> q = enqueue_(std::move(operation), std::move(payload), std::move(id),

@@ -107,6 +107,9 @@ public:
 
     // The job's detached failed payments that can be looked up, newest first.
     QCoro::Task<std::vector<JobPaymentsTableData>> recoveryCandidates(QString jobId) const;
+    // Every job's detached failed payments that can be looked up, in stored order; none when
+    // signed out.
+    QCoro::Task<std::vector<JobPaymentsTableData>> allRecoveryCandidates() const;
     // The provider said the payment did not go through: failed, without the
     // mark, so it is never offered again.
     QCoro::Task<void> declineRecovery(QString paymentId) const;

@@ -1,0 +1,173 @@
+#include "features/jobs/job_history_section.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/jobs/job_row_card.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+int jobStatusSortRank(const QString& status) {
+    const QString s = status.toUpper();
+    if (s == QLatin1String("PENDING")) return 0;
+    if (s == QLatin1String("ACTIVE")) return 1;
+    if (s == QLatin1String("DONE")) return 2;
+    if (s == QLatin1String("CANCEL")) return 3;
+    return 99;
+}
+
+bool jobHistoryBefore(const Job& a, const Job& b, const QString& column, bool ascending, bool withUnit) {
+    if (column == QLatin1String("date")) {
+        const qint64 x = a.createdAt.microsSinceEpoch();
+        const qint64 y = b.createdAt.microsSinceEpoch();
+        return ascending ? x < y : y < x;
+    }
+    if (column == QLatin1String("status")) {
+        const int x = jobStatusSortRank(a.status);
+        const int y = jobStatusSortRank(b.status);
+        return ascending ? x < y : y < x;
+    }
+    if (withUnit && column == QLatin1String("unit")) {
+        const QString x = a.unit.value_or(QString());
+        const QString y = b.unit.value_or(QString());
+        // Jobs without a unit stay at the end whichever way the units go.
+        if (x.isEmpty() || y.isEmpty()) return !x.isEmpty() && y.isEmpty();
+        return ascending ? x < y : y < x;
+    }
+    return false;
+}
+
+std::vector<Job> sortedJobHistory(std::vector<Job> jobs, const QString& column, bool ascending, bool withUnit) {
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [&](const Job& a, const Job& b) { return jobHistoryBefore(a, b, column, ascending, withUnit); });
+    return jobs;
+}
+
+JobHistorySection::JobHistorySection(ListStream<Job> jobs, bool withUnit, std::function<void(const QString&)> open,
+                                     QWidget* parent)
+    : QWidget(parent), withUnit_(withUnit), open_(std::move(open)), stream_(std::move(jobs)) {
+    setObjectName(withUnit ? QStringLiteral("propertyJobHistory") : QStringLiteral("vehicleJobHistory"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    QPointer<JobHistorySection> self(this);
+    stream_.listen(
+        [self](const std::vector<Job>& jobs) {
+            if (!self) return;
+            self->jobs_ = jobs;
+            self->loading_ = false;
+            self->rebuild();
+        },
+        [self](std::exception_ptr e) {
+            debugLog(QStringLiteral("[JobHistory] ") + errorText(e));
+            if (!self) return;
+            // The last delivered jobs stay.
+            self->loading_ = false;
+            self->rebuild();
+        });
+    rebuild();
+}
+
+JobHistorySection::~JobHistorySection() { stream_.cancel(); }
+
+void JobHistorySection::tapHeader(const QString& column) {
+    if (column == column_) {
+        ascending_ = !ascending_;
+    } else {
+        column_ = column;
+        ascending_ = false;
+    }
+    rebuild();
+}
+
+void JobHistorySection::rebuild() {
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    shown_.clear();
+    headers_.clear();
+    if (loading_ || jobs_.empty()) {
+        setVisible(false);
+        return;
+    }
+    setVisible(true);
+    QList<QWidget*> children;
+
+    auto* sortRow = new QWidget;
+    auto* sr = new QHBoxLayout(sortRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->setSpacing(Spacing::sm);
+    sr->addWidget(new AppText(translate(QStringLiteral("common.sort_by")), AppTextStyles::caption(), 1, sortRow));
+    QList<QPair<QString, QString>> columns = {{QStringLiteral("common.date"), QStringLiteral("date")},
+                                              {QStringLiteral("common.status"), QStringLiteral("status")}};
+    if (withUnit_) columns << QPair<QString, QString>{QStringLiteral("jobs.unit"), QStringLiteral("unit")};
+    for (const auto& column : columns) {
+        const QString label = column.first;
+        const QString key = column.second;
+        QPointer<JobHistorySection> self(this);
+        auto* header = new SortHeaderColumn(translate(label), key == column_, ascending_, [self, key] {
+            if (self) self->tapHeader(key);
+        });
+        header->setObjectName(QStringLiteral("jobHistorySort_") + key);
+        headers_ << header;
+        sr->addWidget(header);
+    }
+    sr->addStretch(1);
+    children << sortRow;
+    if (withUnit_) {
+        auto* line = new QWidget;
+        line->setFixedHeight(Layout::hairline);
+        line->setAutoFillBackground(true);
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, Palette::border());
+        line->setPalette(pal);
+        children << line;
+    }
+
+    auto* countRow = new QWidget;
+    auto* cr = new QHBoxLayout(countRow);
+    cr->setContentsMargins(0, 0, 0, 0);
+    cr->setSpacing(Spacing::sm);
+    cr->addWidget(new IconView(QStringLiteral("history"), IconSize::sm, Palette::textSecondary, countRow));
+    cr->addWidget(
+        new AppText(QString::number(jobs_.size()) + QLatin1Char(' ') + translate(QStringLiteral("common.job_history")),
+                    AppTextStyles::caption(), 1, countRow),
+        1);
+    children << countRow;
+
+    auto* rows = new QWidget;
+    auto* rl = new QVBoxLayout(rows);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(Spacing::smPlus);
+    for (const Job& job : sortedJobHistory(jobs_, column_, ascending_, withUnit_)) {
+        const QString id = job.id;
+        std::function<void()> tap;
+        if (!id.isEmpty())
+            tap = [this, id] {
+                if (open_) open_(id);
+            };
+        rl->addWidget(new JobListCard(job, std::move(tap), withUnit_, rows));
+        shown_ << id;
+    }
+    children << rows;
+    auto* card = new DetailSectionCard(translate(QStringLiteral("common.job_history")), QStringLiteral("history"),
+                                       children, this);
+    content_ = card;
+    layout_->addWidget(card);
+}
+
+}  // namespace qw
