@@ -199,12 +199,22 @@ void BM_InventoryBareSqlite(benchmark::State& state) {
     state.SetLabel(labelOf(c));
 }
 
+// The stock picker's use counts: every "remove" entry of the user not booked by an inbound
+// order, counted per item, read once when the picker opens.
+void BM_StockUsageCounts(benchmark::State& state) {
+    AppDatabase& db = *fixture().db;
+    qsizetype items = 0;
+    for (auto _ : state) items = await(db.dao<InventoryHistoryDao>().removalCountsByItem(QStringLiteral("u1"))).size();
+    state.counters["items"] = double(items);
+}
+
 void allCases(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < int(std::size(kCases)); ++i) b->Arg(i);
 }
 
 BENCHMARK(BM_InventoryList)->Apply(allCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InventoryBareSqlite)->Apply(allCases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockUsageCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include "features/inventory/add_inventory_screen.h"
 #include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/inventory/inventory_screen.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_repo.h"
@@ -553,16 +554,20 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
-    // The stock list is not built yet; its add action ("action=create") opens the item form.
-    if (pattern == QLatin1String("/inventory") && queryValue(match, "action") == QStringLiteral("create")) {
-        QWidget* page = notFound();
-        QTimer::singleShot(0, page, [nav, router = QPointer<AppRouter>(router)] {
-            if (!router) return;
+    if (pattern == QLatin1String("/inventory")) {
+        InventoryScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.body.openItem = [nav](const QString& id) { nav->push(QStringLiteral("/inventory/") + id); };
+        deps.openAddForm = [nav, router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
             auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
                                                  [nav](const QString& location) { nav->push(location); });
-            detach(std::move(open), router, QStringLiteral("Inventory"));
-        });
-        return page;
+            co_await std::move(open);
+        };
+        deps.addInventoryScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddInventoryScreen(std::nullopt, std::nullopt, InventoryFormDeps{}, router);
+        };
+        return new InventoryScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/inventory/:id")) {
         InventoryDetailsDeps deps;

@@ -172,4 +172,19 @@ ListStream<InventoryHistoryTableData> InventoryHistoryDao::watchForItem(QString 
         std::chrono::milliseconds(0));
 }
 
+QCoro::Task<QMap<QString, qint64>> InventoryHistoryDao::removalCountsByItem(QString userId) {
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        const SqlResult r =
+            c.select(QStringLiteral("SELECT item_id, COUNT(id) FROM inventory_history WHERE user_id = ? "
+                                    "AND type = 'remove' AND linked_inbound_order_id IS NULL "
+                                    "GROUP BY item_id"),
+                     {userId});
+        QMap<QString, qint64> counts;
+        for (int i = 0; i < r.rowCount(); ++i)
+            if (!r.at(i, 0).isNull())
+                counts.insert(r.at(i, 0).toText(), r.at(i, 1).isNull() ? 0 : r.at(i, 1).toInteger());
+        return counts;
+    });
+}
+
 }  // namespace qw

@@ -83,6 +83,9 @@ public:
     QCoro::Task<void> upsert(InventoryHistoryTableCompanion row);
     // The entries of one item, newest first, read again after every change of the history.
     ListStream<InventoryHistoryTableData> watchForItem(QString itemId);
+    // Per item of the user: how many "remove" entries it has that no inbound order booked
+    // (taking stock back from a supplier is no use of the item). Items without any are absent.
+    QCoro::Task<QMap<QString, qint64>> removalCountsByItem(QString userId);
 };
 
 }  // namespace qw

@@ -87,4 +87,23 @@ ListStream<qint64> InventoryRepo::outOfStockCount(const InventoryListFilter& fil
     return count(filter, int(InventoryCount::outOfStock));
 }
 
+QCoro::Task<QMap<QString, qint64>> InventoryRepo::usageCounts() const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return {};
+    QCoro::Task<QMap<QString, qint64>> read = database().dao<InventoryHistoryDao>().removalCountsByItem(*user);
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QSet<QString>> searchInventoryIds(InventoryRepo repo, QString query) {
+    // One answer of the list query is all a search needs; the stream is not kept.
+    constexpr qint64 noPracticalLimit = qint64(1) << 30;
+    QCoro::Task<std::vector<InventoryItem>> first =
+        firstList(repo.watchList(noPracticalLimit, query, std::nullopt, false, InventorySort::recent));
+    const std::vector<InventoryItem> items = co_await std::move(first);
+    QSet<QString> ids;
+    ids.reserve(qsizetype(items.size()));
+    for (const InventoryItem& item : items) ids.insert(item.id);
+    co_return ids;
+}
+
 }  // namespace qw

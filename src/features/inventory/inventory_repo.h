@@ -28,6 +28,8 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -83,6 +85,12 @@ struct InventoryListFilter {
 RelevanceDescriptor inventoryItemSearchRecord(const InventoryItem& item,
                                               const std::function<QString(const QString&)>& translate = {});
 
+class InventoryRepo;
+
+// The ids of the signed-in user's items the stock list's search finds for `query`, in any
+// category and without a practical row limit (what the pickers' search controllers resolve).
+QCoro::Task<QSet<QString>> searchInventoryIds(InventoryRepo repo, QString query);
+
 class InventoryRepo : public FeatureRepo {
 public:
     using FeatureRepo::FeatureRepo;
@@ -132,6 +140,9 @@ public:
     ListStream<qint64> totalCount(const InventoryListFilter& filter) const;
     ListStream<qint64> lowStockCount(const InventoryListFilter& filter) const;
     ListStream<qint64> outOfStockCount(const InventoryListFilter& filter) const;
+    // Item id -> how often it was taken out for use (removals an inbound order booked do not
+    // count); empty when nobody is signed in. Read once, not live.
+    QCoro::Task<QMap<QString, qint64>> usageCounts() const;
 
     // ---- item writes (inventory_writes.cpp) ----
 

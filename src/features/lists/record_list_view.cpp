@@ -227,6 +227,15 @@ void RecordListViewBase::startRemoval(const QString& id) {
     timer->start();
 }
 
+void RecordListViewBase::holdRemoving(const QString& id, bool held) {
+    if (held ? held_.contains(id) : !held_.contains(id)) return;
+    if (held)
+        held_.insert(id);
+    else
+        held_.remove(id);
+    if (QWidget* row = live_.value(id)) refreshRow(liveAt_.value(id), row);
+}
+
 void RecordListViewBase::stopRemoval(const QString& id) {
     if (QVariantAnimation* t = removalTimers_.take(id)) {
         t->stop();
@@ -250,6 +259,7 @@ void RecordListViewBase::finishRemoval(const QString& id) {
         t->deleteLater();
     }
     if (!removing_.remove(id)) return;
+    held_.remove(id);
     dropRemoved(id);
 }
 

@@ -14,6 +14,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -84,6 +85,10 @@ public:
     // The position of the row with this key ("satir:" + id), or none.
     std::optional<int> indexOfKey(const QString& key) const;
     bool isRemoving(const QString& id) const { return removing_.contains(id); }
+    // Shows a row as leaving while its record is still listed (a delete in progress); released,
+    // it comes back. A held record that then leaves the data goes at once, already hidden.
+    void holdRemoving(const QString& id, bool held);
+    bool isHeld(const QString& id) const { return held_.contains(id); }
     // Exact equality of two ids, cheaper than QString's general comparison; an update
     // compares every row's id once.
     static bool sameId(const QString& a, const QString& b) {
@@ -122,6 +127,7 @@ protected:
     void finishRemoval(const QString& id);
     std::function<void()> removalReport(const QString& id);
     const QSet<QString>& removingIds() const { return removing_; }
+    bool releaseHeld(const QString& id) { return held_.remove(id); }
 
     std::function<void()> retryCallback() const { return onRetry_; }
     QWidget* buildEmpty();
@@ -181,6 +187,7 @@ private:
     QHash<QString, QWidget*> live_;
     QHash<QString, int> liveAt_;  // position of each built row
     QSet<QString> removing_;
+    QSet<QString> held_;
     QHash<QString, QVariantAnimation*> removalTimers_;
     bool inLayout_ = false;
     bool relayoutQueued_ = false;
@@ -258,8 +265,8 @@ protected:
         QWidget* content = itemBuilder_(item, index);
         QWidget* row = wrapInStuckRecordMarker(moduleKey(), id, content, stuckProvider());
         if (!animatedRows()) return row;
-        const bool removing = isRemoving(id);
-        std::function<void()> onRemoved = removing ? removalReport(id) : std::function<void()>();
+        const bool removing = isRemoving(id) || isHeld(id);
+        std::function<void()> onRemoved = isRemoving(id) ? removalReport(id) : std::function<void()>();
         if (rowWrapper_) {
             wrappedRemoving_.insert(id, removing);
             return rowWrapper_(item, row, inGrid(), std::move(onRemoved));
@@ -274,9 +281,13 @@ protected:
             if (built != builtItems_.end() && !sameContent_(built->second, shown_.at(size_t(index)))) return false;
         }
         if (!animatedRows()) return true;
-        const bool removing = isRemoving(id);
+        const bool leaving = isRemoving(id);
+        const bool removing = leaving || isHeld(id);
         if (auto* r = qobject_cast<RecordListRow*>(row); r && !rowWrapper_) {
-            if (r->removing() != removing) r->setRemoving(removing, removing ? removalReport(id) : nullptr);
+            if (r->removing() != removing)
+                r->setRemoving(removing, leaving ? removalReport(id) : nullptr);
+            else if (leaving && r->removing() && releaseHeld(id))
+                QTimer::singleShot(0, this, removalReport(id));  // hidden already: nothing to wait for
             return true;
         }
         return wrappedRemoving_.value(id) == removing;

@@ -79,4 +79,46 @@ constexpr double edgeLightAlpha = 0.10;
 // The counter switch's chosen option.
 constexpr double posSelectedBorder = 1.5;
 constexpr double posSelectedFill = 0.12;
+
+// The stock list screen.
+constexpr int listHeaderPadH = Spacing::xl;
+constexpr int listHeaderPadV = Spacing::lg;
+constexpr int listHeaderGap = 12;
+constexpr int categoryMenuWidth = 200;
+constexpr int sortMenuWidth = 220;
+constexpr int gridTileWidth = 260;
+constexpr int gridTileGap = 16;
+constexpr int gridMaxColumns = 6;
+constexpr int gridPadLeft = 24, gridPadTop = 10, gridPadRight = 24, gridPadBottom = 40;
+constexpr int listPadLeft = 24, listPadTop = 0, listPadRight = 24, listPadBottom = 80;
+constexpr int listRowGap = 12;
+// Tile height: the base at text scale 1, growing with larger text, never below the floor.
+constexpr int tileBaseHeight = 170 + 132;
+constexpr int tileGrowthPerScale = 112;
+constexpr int tileMinHeight = 350;
+constexpr double textScaleMin = 1.0;
+constexpr double textScaleMax = 3.5;
+constexpr int deleteExitMs = 320;
+// The low-stock chip while on.
+constexpr double lowChipFill = 0.10;
+constexpr double lowChipBorder = 0.50;
+constexpr int lowChipIcon = 16;
+constexpr int lowChipPadH = 12;
+constexpr int lowChipHeight = 40;
+// The summary card above the list.
+constexpr int summaryRadius = 12;
+constexpr int summaryPadding = 16;
+constexpr int summaryMargin = 24;
+constexpr int summaryIcon = 20;
+constexpr int summaryIconGap = 8;
+constexpr int summaryCountGap = 16;
+constexpr int summarySlideMs = 720;
+constexpr int summarySettleMs = 800;
+
+// The stock picker page.
+constexpr int pickerPadding = 16;
+constexpr int pickerRowGap = 8;
+// The stock tile: its 52 px box inside 14 px of padding, and the card's border.
+constexpr int pickerRowHeight = 84;
+constexpr int pickerEmptyIcon = 64;
 }  // namespace qw::InventoryMetrics

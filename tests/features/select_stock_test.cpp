@@ -1,0 +1,173 @@
+// The stock picker over the real tables: the use counts it orders by, the search resolver of
+// the pickers, its five orders, the refusal of an item without stock, and the map a pick gives.
+#include "features/inventory/select_stock_page.h"
+#include "inventory_ui_fixture.h"
+#include "ui/lists/row_list_view.h"
+#include "ui/lists/search_input.h"
+
+#include <QLineEdit>
+
+namespace qw {
+namespace {
+
+using namespace synctest;
+using test::en;
+
+InventoryItem itemNamed(const char* id, const char* name, qint64 quantity) {
+    InventoryItem i;
+    i.id = QString::fromLatin1(id);
+    i.name = QString::fromUtf8(name);
+    i.quantity = quantity;
+    return i;
+}
+
+QStringList idsOf(const std::vector<InventoryItem>& items) {
+    QStringList out;
+    for (const InventoryItem& i : items) out << i.id;
+    return out;
+}
+
+TEST(StockPicking, OrdersAndTheResultMap) {
+    const std::vector<InventoryItem> items = {itemNamed("zeta", "Zeta", 5), itemNamed("eclair", "Éclair", 0),
+                                              itemNamed("box", "box", 9), itemNamed("alpha", "Alpha", 2),
+                                              itemNamed("dial", "Dial", 7)};
+    const QMap<QString, qint64> uses = {{"dial", 2}, {"zeta", 5}, {"box", 0}};
+    struct Case {
+        const char* sort;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        // Five uses before two, then the never used by folded name.
+        {"most_used", {"zeta", "dial", "alpha", "box", "eclair"}},
+        {"whatever", {"zeta", "dial", "alpha", "box", "eclair"}},
+        // The accented capital sorts with its plain letter, lower case with upper.
+        {"az", {"alpha", "box", "dial", "eclair", "zeta"}},
+        {"za", {"zeta", "eclair", "dial", "box", "alpha"}},
+        {"stock_asc", {"eclair", "alpha", "zeta", "dial", "box"}},
+        {"stock_desc", {"box", "dial", "zeta", "alpha", "eclair"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(idsOf(sortStockForPicking(items, c.sort, uses)), c.ids) << c.sort;
+
+    InventoryItem plain = itemNamed("i1", "Blank", 3);
+    plain.sku = "BL-1";
+    plain.costPrice = 1.25;
+    plain.price = 4.5;
+    const Json bare = stockPickJson(stockPickResult(plain));
+    EXPECT_EQ(bare.size(), 9u);
+    EXPECT_TRUE(bare.at("price2").is_null());
+    EXPECT_TRUE(bare.at("taxRate").is_null());
+    EXPECT_TRUE(bare.at("imageUrl").is_null());
+    EXPECT_EQ(bare.at("costPrice").get<double>(), 1.25);
+    EXPECT_EQ(bare.at("sellingPrice").get<double>(), 4.5);
+    EXPECT_EQ(bare.at("currentQty").get<qint64>(), 3);
+    EXPECT_EQ(bare.at("sku").get<std::string>(), "BL-1");
+    plain.price2 = 3.0;
+    plain.taxRate = 20.0;
+    const Json full = stockPickJson(stockPickResult(plain));
+    EXPECT_EQ(full.at("price2").get<double>(), 3.0);
+    EXPECT_EQ(full.at("taxRate").get<double>(), 20.0);
+}
+
+class SelectStockTest : public test::InventoryUiTest {
+protected:
+    void history(const QString& item, const char* type, const QVariant& inbound = {}) {
+        exec(
+            "INSERT INTO inventory_history (id, item_id, user_id, type, linked_inbound_order_id) VALUES (?, ?, ?, ?, ?)",
+            {QStringLiteral("h%1").arg(++entries), item, userId, QString::fromLatin1(type),
+             inbound.isValid() ? SqlValue(inbound.toString()) : SqlValue()});
+    }
+    SelectStockPage* open(bool allowOutOfStock) {
+        SelectStockPage::Deps d;
+        d.repo = repo();
+        d.close = [this](const QVariantMap& result) { picked << result; };
+        auto* page = new SelectStockPage(allowOutOfStock, d);
+        layout->addWidget(page);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return !page->loading() && page->useCountsLoaded(); }));
+        settle();
+        return page;
+    }
+    int entries = 0;
+    QList<QVariantMap> picked;
+};
+
+TEST_F(SelectStockTest, UseCountsAndTheSearchResolver) {
+    const QString jobs = addItem({{"name", "Job blank"}});
+    const QString other = addItem({{"name", "Other blank"}});
+    const QString never = addItem({{"name", "Never used"}});
+    // Three removals for jobs and one booked by an inbound order count 3; additions count nothing.
+    for (int i = 0; i < 3; ++i) history(jobs, "remove");
+    history(jobs, "remove", QStringLiteral("order-1"));
+    history(jobs, "add");
+    history(other, "remove");
+    const QMap<QString, qint64> counts = await(repo().usageCounts());
+    EXPECT_EQ(counts.value(jobs), 3);
+    EXPECT_EQ(counts.value(other), 1);
+    EXPECT_EQ(counts.value(never, 0), 0);
+    EXPECT_FALSE(counts.contains(never));
+
+    const struct {
+        const char* query;
+        QSet<QString> ids;
+    } searches[] = {{"blank", {jobs, other}}, {"never", {never}}, {"no such thing", {}}};
+    for (const auto& s : searches) EXPECT_EQ(await(searchInventoryIds(repo(), s.query)), s.ids) << s.query;
+
+    await(client->signOut());
+    EXPECT_TRUE(await(repo().usageCounts()).isEmpty());
+    EXPECT_TRUE(await(searchInventoryIds(repo(), "blank")).isEmpty());
+}
+
+TEST_F(SelectStockTest, MostUsedFirstSearchAndTheOutOfStockRefusal) {
+    const QString most = addItem({{"name", "Zeta blank"}, {"quantity", 4}});
+    const QString some = addItem({{"name", "Yale blank"}, {"quantity", 2}});
+    const QString empty = addItem({{"name", "Abus blank"}, {"quantity", 0}});
+    for (int i = 0; i < 5; ++i) history(most, "remove");
+    for (int i = 0; i < 2; ++i) history(some, "remove");
+
+    SelectStockPage* page = open(false);
+    EXPECT_EQ(page->sort(), "most_used");
+    EXPECT_EQ(idsOf(page->shown()), QStringList({most, some, empty}));
+    ASSERT_TRUE(page->rows());
+    EXPECT_EQ(page->rows()->itemCount(), 3);
+    page->setSort("az");
+    EXPECT_EQ(idsOf(page->shown()), QStringList({empty, some, most}));
+
+    page->pickItem(page->shown().front());  // no stock
+    settle();
+    EXPECT_EQ(test::shownToast(), en("inventory.out_of_stock"));
+    EXPECT_TRUE(picked.isEmpty());
+
+    page->searchField()->input()->setText("yale");
+    ASSERT_TRUE(waitUntil([&] { return idsOf(page->shown()) == QStringList({some}); }));
+    page->searchField()->input()->setText("nothing like it");
+    ASSERT_TRUE(waitUntil([&] { return page->shown().empty(); }));
+    EXPECT_FALSE(page->rows());
+
+    // A stock change elsewhere shows at once.
+    await(repo().restock(empty, 3));
+    page->searchField()->input()->setText("");
+    ASSERT_TRUE(waitUntil([&] {
+        return !page->shown().empty() && page->shown().front().id == empty && page->shown().front().quantity == 3;
+    }));
+    page->pickItem(page->shown().front());
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0].value("id").toString(), empty);
+    EXPECT_EQ(picked[0].value("currentQty").toLongLong(), 3);
+    delete page;
+
+    // Allowed, an item without stock is picked.
+    dismissToast();
+    SelectStockPage* allowing = open(true);
+    allowing->setSort("stock_asc");
+    ASSERT_FALSE(allowing->shown().empty());
+    const InventoryItem lowest = allowing->shown().front();
+    exec("UPDATE inventory SET quantity = 0 WHERE id = ?", {lowest.id});
+    InventoryItem none = lowest;
+    none.quantity = 0;
+    allowing->pickItem(none);
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[1].value("currentQty").toLongLong(), 0);
+}
+
+}  // namespace
+}  // namespace qw
