@@ -300,4 +300,11 @@ std::optional<double> parseAmount(const QString& text) {
 
 double parseAmountOrZero(const QString& text) { return parseAmount(text).value_or(0.0); }
 
+QString formatTrimmedNumber(double value) {
+    QString text = QString::number(roundTo(value, 4), 'f', 4);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 }  // namespace qw

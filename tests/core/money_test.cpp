@@ -491,3 +491,12 @@ TEST(Money, FreeFormatMoneyUsesTheCurrentSettingsAtEachCall) {
     setInvoiceSettingsProvider({});
     EXPECT_EQ(*currentInvoiceSettings(), InvoiceSettings{});
 }
+
+TEST(Money, TrimmedNumbersKeepAtMostFourDecimals) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1.5, "1.5"},        {2.0, "2"},      {0.33333, "0.3333"}, {2.00004, "2"},
+                 {0.00005, "0.0001"}, {-0.00001, "0"}, {-1.25, "-1.25"},    {1200.0, "1200"}};
+    for (const auto& c : cases) EXPECT_EQ(formatTrimmedNumber(c.value), QString::fromLatin1(c.text)) << c.value;
+}

@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
+#include "ui/style/display_metrics.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -26,7 +27,12 @@ InfoTile::InfoTile(const QString& icon, const QString& label, const QString& val
     texts->addWidget(label_);
     texts->addWidget(value_);
     h->addLayout(texts, 1);
-    if (onTap) setOnTap(std::move(onTap));
+    // Only a tile that does something says so with a chevron.
+    if (onTap) {
+        h->addWidget(new IconView(QStringLiteral("chevron_right"), DetailTileMetrics::chevron, Palette::textMuted), 0,
+                     Qt::AlignVCenter);
+        setOnTap(std::move(onTap));
+    }
     followTheme(this, [this] { restyle(); });
 }
 

@@ -16,6 +16,7 @@ public:
     InfoTile(const QString& icon, const QString& label, const QString& value, std::function<void()> onTap = {},
              QWidget* parent = nullptr);
     AppText* valueText() const { return value_; }
+    bool hasChevron() const { return isActive(); }
 
 protected:
     CornerRadii boxRadius() const override { return CornerRadii::all(12); }

@@ -80,3 +80,21 @@ constexpr double chipTint = 0.06;
 constexpr double chipBorderTint = 0.12;
 constexpr double statTileTint = 0.15;
 }  // namespace qw::DashboardMetrics
+
+// The small tiles of the document screens (dates, totals, references, lines, choices).
+namespace qw::DetailTileMetrics {
+constexpr int padding = 12;
+constexpr int gap = 10;
+constexpr int textGap = 2;
+constexpr int radius = Radius::card;
+constexpr int icon = 18;
+constexpr int chevron = 20;
+constexpr int referenceBox = 40;
+constexpr int referenceIcon = 20;
+constexpr int lineBox = 44;
+constexpr int lineIcon = 22;
+constexpr int choiceIcon = 22;
+constexpr double accentFill = 0.10;
+constexpr double accentBorder = 0.20;
+constexpr double ripple = 0.12;
+}  // namespace qw::DetailTileMetrics
