@@ -6,6 +6,7 @@
 
 #include "features/inventory/inventory_screen.h"
 #include "features/inventory/select_stock_page.h"
+#include "settings/settings_service.h"
 #include "ui/display/detail_tiles.h"
 #include "ui/display/info_tile.h"
 #include "ui/lists/list_status_views.h"
