@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the real program over a fresh local stand-in backend, in the light and dark theme.
 #
-#   tools/shoot.sh [--build DIR] [--seed FILE.json] [--prefs FILE] [--size WxH] [--delay MS] [--keep] ROUTE OUT_PREFIX
+#   tools/shoot.sh [--build DIR] [--seed FILE.json] [--prefs FILE] [--size WxH] [--delay MS] [--admin]
+#                 [--tour ID[:STEP]] [--keep] ROUTE OUT_PREFIX
 #
 # Starts quillworth-devbackend on a free port with its own data folder, signs up a confirmed user,
 # marks its first-run set-up done, optionally inserts the rows of FILE.json through the stand-in's
@@ -9,6 +10,8 @@
 # where a row leaves them out; a row may name another row's id by "@<table>:<index>"), then runs the
 # program under Xvfb once per theme (--prefs adds FILE's "key=value" lines to the device preferences first) and saves OUT_PREFIX-light.png and OUT_PREFIX-dark.png.
 # Everything lives in a temporary folder that is removed afterwards (--keep leaves it and prints it).
+# --admin makes the signed-up user an administrator of the stand-in; --tour opts the user into
+# one guided tour (from STEP on, when given) so that the shot shows it running.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -17,6 +20,8 @@ prefs=""
 size="1440x900"
 delay=9000
 keep=0
+admin=0
+tour=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$(cd "$2" && pwd)"; shift 2 ;;
@@ -25,11 +30,13 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --delay) delay="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    --admin) admin=1; shift ;;
+    --tour) tour="$2"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done
-[ $# -eq 2 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
 route="$1"
 out="$2"
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
@@ -54,7 +61,8 @@ for _ in $(seq 100); do [ -s "$tmp/backend/.env" ] && break; sleep 0.1; done
 
 email="owner@example.com"
 password="shoot-$RANDOM-$RANDOM"
-ENV_FILE="$tmp/backend/.env" EMAIL="$email" PASSWORD="$password" SEED="$seed" python3 - <<'PY'
+ENV_FILE="$tmp/backend/.env" EMAIL="$email" PASSWORD="$password" SEED="$seed" ADMIN="$admin" TOUR="$tour" \
+  DB_FILE="$tmp/backend/devbackend.sqlite" python3 - <<'PY'
 import json, os, re, urllib.request, uuid, datetime
 
 env = dict(l.strip().split("=", 1) for l in open(os.environ["ENV_FILE"]) if "=" in l)
@@ -74,9 +82,22 @@ def call(method, path, body, token=None, prefer=None):
 session = call("POST", "/auth/v1/signup", {"email": os.environ["EMAIL"], "password": os.environ["PASSWORD"]})
 token, uid = session["access_token"], session["user"]["id"]
 now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f+00:00")
-call("POST", "/rest/v1/user_settings",
-     {"user_id": uid, "onboarding": {"setup": {"done": True}, "_flow": {"offered": True}}, "updated_at": now},
-     token, "resolution=merge-duplicates,return=minimal")
+onboarding = {"setup": {"done": True}, "_flow": {"offered": True}}
+if os.environ.get("TOUR"):
+    tour_id, _, step = os.environ["TOUR"].partition(":")
+    onboarding[tour_id] = {"opted_in": True, "completed": False, "skipped": False, "last_step": step or None}
+settings_row = {"user_id": uid, "onboarding": onboarding, "updated_at": now}
+if os.environ.get("TOUR"):
+    settings_row["show_tutorials"] = True
+call("POST", "/rest/v1/user_settings", settings_row, token, "resolution=merge-duplicates,return=minimal")
+
+if os.environ.get("ADMIN") == "1":
+    import sqlite3
+    con = sqlite3.connect(os.environ["DB_FILE"], timeout=10)
+    con.execute("UPDATE dev_users SET app_metadata = json_set(app_metadata, '$.is_admin', json('true')) WHERE id = ?",
+                (uid,))
+    con.commit()
+    con.close()
 
 path = os.environ.get("SEED")
 if path:

@@ -10,6 +10,7 @@
 #include "app/page_not_found_screen.h"
 #include "app/progress_overlay.h"
 #include "app/record_route_gate.h"
+#include "app/settings/settings_screen.h"
 #include "app/spark_overlay.h"
 #include "app/splash_decision.h"
 #include "app/splash_screen.h"
@@ -53,7 +54,6 @@
 #include "features/payments/payment_inflight.h"
 #include "features/payments/payment_recovery.h"
 #include "features/payments/payment_return_channel.h"
-#include "features/payments/terminal/terminal_settings.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen.h"
@@ -82,6 +82,7 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
 #include "platform/update_service.h"
+#include "settings/admin_status.h"
 #include "settings/currencies.h"
 #include "settings/onboarding_state.h"
 #include "settings/settings_service.h"
@@ -94,7 +95,6 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
-#include "ui/printing/printers_section.h"
 #include "ui/style/app_theme.h"
 #include "ui/style/metrics.h"
 #include "ui/theme_service.h"
@@ -218,7 +218,11 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     auto* forceLogout = new ForceLogoutWatch(BackendClient::instance(), this);
     hooks.subscribeForceLogout = [forceLogout] { forceLogout->subscribe(); };
     hooks.cancelForceLogout = [forceLogout] { forceLogout->cancel(); };
-    hooks.refreshRealtimeOnResume = [] { appRealtimeFeed().refreshRealtimeOnResume(); };
+    hooks.refreshRealtimeOnResume = [] {
+        appRealtimeFeed().refreshRealtimeOnResume();
+        // The admin flag is asked again on each return to the foreground.
+        detach(AdminStatus::instance().refresh(), nullptr, QStringLiteral("[AdminStatus]"));
+    };
     // A card payment left for the card-reader app may have ended while the program was away.
     hooks.refreshPaymentsOnResume = [] {
         detach(settleInterruptedPayments(true), nullptr, QStringLiteral("[AppRoot] payment recovery"));
@@ -359,12 +363,10 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.openTodo = [nav](const QString& id) { nav->push(QStringLiteral("/todo/") + id); };
         return new DashboardScreen(deps);
     }
-    // The settings screen's other sections are not built yet; its printer and card terminal
-    // set-up are.
     if (pattern == QLatin1String("/settings")) {
-        auto* page = new PrintersPage();
-        page->addSection(makeTerminalSettingsSection());
-        return page;
+        SettingsScreenDeps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        return new SettingsScreen(queryValue(match, "action"), queryValue(match, "focus"), deps);
     }
     if (pattern == QLatin1String("/clients")) {
         ClientsScreen::Deps deps;

@@ -1,6 +1,5 @@
 #include "app/app_sidebar.h"
 
-#include "app/auth/sign_out_flow.h"
 #include "core/translations.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -225,22 +224,16 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     col->addLayout(user);
     auto* actions = new QHBoxLayout();
     actions->setSpacing(SM::footerActionGap);
-    actions->addWidget(new FooterAction(QStringLiteral("settings_outlined"),
-                                        translate(QStringLiteral("settings.section_title")), std::move(onSettings),
-                                        this),
-                       1);
+    auto* settings = new FooterAction(QStringLiteral("settings_outlined"),
+                                      translate(QStringLiteral("settings.section_title")), std::move(onSettings), this);
+    settings->setObjectName(QStringLiteral("sidebarSettings"));
+    actions->addWidget(settings, 1);
     if (onSpark) {
         auto* spark = new FooterAction(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
                                        std::move(onSpark), this);
         spark->setObjectName(QStringLiteral("spark-kenar"));
         actions->addWidget(spark, 1);
     }
-    // Signing out from inside the app; it asks first and warns about unsent changes.
-    auto* signOut = new FooterAction(
-        QStringLiteral("logout"), translate(QStringLiteral("menu.sign_out")),
-        [this] { confirmSignOut(QPointer<QWidget>(this)); }, this);
-    signOut->setObjectName(QStringLiteral("sidebarSignOut"));
-    actions->addWidget(signOut, 1);
     col->addLayout(actions);
 }
 

@@ -1,4 +1,5 @@
 #include "app/app_wiring.h"
+#include "app/settings/sync_maintenance.h"
 #include "core/async.h"
 
 #include "sync/encrypt_service.h"
@@ -45,6 +46,7 @@
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
+#include "settings/admin_status.h"
 #include "settings/device_token_repo.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_service.h"
@@ -169,6 +171,9 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     InitialSync::instance().setBackend(client);
     OfflineQueue::instance().setDatabase(&db);
 
+    // The status indicator's tap sends the queue or offers a full resync.
+    setSyncStatusTapAction(&handleSyncIndicatorTap);
+
     SyncHooks& h = engine.hooks();
     h.pullAll = [](bool reconcile, SyncProgress progress) { return pullEverything(reconcile, std::move(progress)); };
     h.notifyLowStock = [](QString name, qint64 quantity) { return showLowStockNotice(std::move(name), quantity); };
@@ -261,6 +266,12 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     SessionServices ss;
     // The dashboard's offer of the guided tours waits for the sign-in start.
     ss.signalTourReady = [] { TourService::instance().markReady(); };
+    // The admin flag is asked for after each sign-in (not awaited) and forgotten at sign-out.
+    ss.refreshAccountStatus = []() -> QCoro::Task<void> {
+        detach(AdminStatus::instance().refresh(), nullptr, QStringLiteral("[AdminStatus]"));
+        co_return;
+    };
+    ss.resetAccountStatus = [] { AdminStatus::instance().setAdmin(false); };
     // The account's theme mode is applied at sign-in (a device choice is written back).
     ss.loadTheme = [] {
         static ThemeModeSync themeSync(

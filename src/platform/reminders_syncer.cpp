@@ -122,6 +122,10 @@ void RemindersSyncer::resync(bool masterEnabled) {
     if (last_) schedule(*last_);
 }
 
+void RemindersSyncer::reapplyLast() {
+    if (last_) schedule(*last_);
+}
+
 QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
     const quint64 generation = generation_;
     ++applyCount_;

@@ -65,6 +65,8 @@ public:
     // Called with the master switch whenever settings change; a change
     // re-applies the last list (the first value is only recorded).
     void resync(bool masterEnabled);
+    // Applies the last delivered list again (a notification type was switched on or off).
+    void reapplyLast();
     QCoro::Task<void> apply(std::vector<ReminderEntry> list);
     // Ends the feed and the settings listener and cancels every reminder (sign-out); the
     // next ensureStarted begins afresh.

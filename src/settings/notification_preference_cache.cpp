@@ -25,4 +25,18 @@ QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> NotificationPr
     co_return co_await std::move(task);
 }
 
+QCoro::Task<std::vector<NotificationPreferencesCacheTableData>>
+NotificationPreferenceCacheDao::forUser(QString userId) {
+    auto task = selectRecords<NotificationPreferencesCacheTable>(
+        QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? ORDER BY type"), {userId});
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<NotificationPreferencesCacheTableData>>
+NotificationPreferenceCacheDao::unsyncedForUser(QString userId) {
+    auto task = selectRecords<NotificationPreferencesCacheTable>(
+        QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? AND is_synced = 0"), {userId});
+    co_return co_await std::move(task);
+}
+
 }  // namespace qw

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -18,6 +19,9 @@ public:
     // and local_updated_at = `now` and the given sync state.
     QCoro::Task<void> upsert(QString userId, QString type, bool enabled, QString now, bool isSynced);
     QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> find(QString userId, QString type);
+    QCoro::Task<std::vector<NotificationPreferencesCacheTableData>> forUser(QString userId);
+    // The user's rows whose change has not reached the backend yet.
+    QCoro::Task<std::vector<NotificationPreferencesCacheTableData>> unsyncedForUser(QString userId);
 };
 
 }  // namespace qw

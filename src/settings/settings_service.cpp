@@ -620,16 +620,41 @@ QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::o
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> SettingsService::setCurrency(QString symbol, std::optional<QString> code, std::optional<int> places) {
+QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QString> code, std::optional<int> places) {
+    const LifeGuard alive(this);
+    const Json symbolBefore = rawSetting(QStringLiteral("currency_symbol")).value_or(Json(nullptr));
+    const Json codeBefore = rawSetting(QStringLiteral("currency")).value_or(Json(nullptr));
+    const InvoiceSettings documentBefore = invoiceSettings();
+    // What has been stored so far, for putting it back.
+    bool symbolWritten = false;
+    bool codeWritten = false;
     std::exception_ptr failure;
     try {
         co_await updateSetting(QStringLiteral("currency_symbol"), symbol.toStdString());
-        if (code) co_await updateSetting(QStringLiteral("currency"), code->toStdString());
-        if (places) co_await setDecimalPlaces(*places);
+        symbolWritten = true;
+        if (code) {
+            co_await updateSetting(QStringLiteral("currency"), code->toStdString());
+            codeWritten = true;
+        }
+        if (places && documentBefore.decimalPlaces != *places) {
+            InvoiceSettings next = documentBefore;
+            next.decimalPlaces = *places;
+            co_await saveInvoiceSettings(std::move(next));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) logFailure(QStringLiteral("Error setting currency symbol: "), errorText(failure));
+    if (!failure) co_return true;
+    logFailure(QStringLiteral("Error setting currency symbol: "), errorText(failure));
+    if (!alive) co_return false;
+    // Never the symbol of one currency with the code of another.
+    try {
+        if (codeWritten) co_await updateSetting(QStringLiteral("currency"), codeBefore);
+        if (symbolWritten) co_await updateSetting(QStringLiteral("currency_symbol"), symbolBefore);
+    } catch (...) {
+        logFailure(QStringLiteral("Error restoring the currency: "), errorText(std::current_exception()));
+    }
+    co_return false;
 }
 
 QCoro::Task<void> SettingsService::setDecimalPlaces(int places) {
@@ -653,44 +678,79 @@ QCoro::Task<void> SettingsService::saveInvoiceSettings(InvoiceSettings settings)
 
 namespace {
 
-QCoro::Task<void> writeLogged(SettingsService& service, QString key, Json value, QString failurePrefix) {
+QCoro::Task<bool> writeLogged(SettingsService& service, QString key, Json value, QString failurePrefix) {
     std::exception_ptr failure;
     try {
         co_await service.updateSetting(std::move(key), std::move(value));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) logFailure(failurePrefix, errorText(failure));
+    if (!failure) co_return true;
+    logFailure(failurePrefix, errorText(failure));
+    co_return false;
 }
 
 }  // namespace
 
-QCoro::Task<void> SettingsService::setLanguage(QString code) {
+QCoro::Task<bool> SettingsService::setLanguage(QString code) {
     return writeLogged(*this, QStringLiteral("language"), code.toStdString(),
                        QStringLiteral("Error setting language: "));
 }
 
-QCoro::Task<void> SettingsService::setDateFormat(QString pattern) {
+QCoro::Task<bool> SettingsService::setDateFormat(QString pattern) {
     return writeLogged(*this, QStringLiteral("date_format"), pattern.toStdString(),
                        QStringLiteral("Error setting date format: "));
 }
 
-QCoro::Task<void> SettingsService::setTimeFormat(QString pattern) {
+QCoro::Task<bool> SettingsService::setTimeFormat(QString pattern) {
     return writeLogged(*this, QStringLiteral("time_format"), pattern.toStdString(),
                        QStringLiteral("Error setting time format: "));
 }
 
-QCoro::Task<void> SettingsService::setTaxMode(QString mode) {
-    return writeLogged(*this, QStringLiteral("tax_mode"), mode.toStdString(),
-                       QStringLiteral("Error setting tax mode: "));
+QCoro::Task<bool> SettingsService::setTaxMode(QString mode) {
+    if (mode != QLatin1String("inclusive") && mode != QLatin1String("exclusive")) co_return true;
+    co_return co_await writeLogged(*this, QStringLiteral("tax_mode"), mode.toStdString(),
+                                   QStringLiteral("Error setting tax_mode: "));
 }
 
-QCoro::Task<void> SettingsService::setDefaultPhoneCountryCode(QString isoCode) {
+QCoro::Task<bool> SettingsService::setThemeMode(QString mode) {
+    return writeLogged(*this, QStringLiteral("theme_mode"), mode.toStdString(),
+                       QStringLiteral("Error setting theme mode: "));
+}
+
+QCoro::Task<bool> SettingsService::setNotificationsEnabled(bool on) {
+    return writeLogged(*this, QStringLiteral("notifications_enabled"), Json(on),
+                       QStringLiteral("Error setting notifications: "));
+}
+
+QCoro::Task<bool> SettingsService::setDefaultPhoneCountryCode(QString isoCode) {
     return writeLogged(*this, QStringLiteral("default_phone_country_code"), isoCode.toStdString(),
                        QStringLiteral("Error setting default phone country code: "));
 }
 
+QCoro::Task<void> SettingsService::setFullName(QString name) {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty()) co_return;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) co_return;
+    const LifeGuard alive(this);
+    co_await updateSetting(QStringLiteral("full_name"), trimmed.toStdString());
+    if (alive && online()) co_await mirrorDisplayName();
+}
+
+QCoro::Task<void> SettingsService::submitFeedback(QString message) {
+    if (!repo_) co_return;
+    BackendClient* client = repo_->client();
+    const std::optional<AuthSession> session = client ? client->currentSession() : std::nullopt;
+    if (!session) co_return;
+    QString email = session->user.email.value_or(QString());
+    if (email.isEmpty()) email = QStringLiteral("Anonymous");
+    const QString userId = session->user.id;
+    co_await repo_->submitFeedback(email, message, userId);
+}
+
 QCoro::Task<void> SettingsService::setPurchaseBasis(QString basis) {
+    if (basis != QLatin1String("net") && basis != QLatin1String("gross")) co_return;
     co_await updateSetting(QStringLiteral("purchase_basis"), basis.toStdString());
 }
 

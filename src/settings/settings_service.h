@@ -157,19 +157,29 @@ public:
     // ---- writes ----
     QCoro::Task<void> updateSetting(QString key, Json value, std::optional<Json> addedItem = {},
                                     std::optional<Json> removedItem = {});
-    // Never fail; failures are logged.
-    QCoro::Task<void> setCurrency(QString symbol, std::optional<QString> code = {},
+    // Symbol, code and decimal places go together: when one of them cannot be stored the
+    // ones already written are put back. Never fails; false (and a log line) when not stored.
+    QCoro::Task<bool> setCurrency(QString symbol, std::optional<QString> code = {},
                                   std::optional<int> decimalPlaces = {});
     QCoro::Task<void> setDecimalPlaces(int decimalPlaces);
     QCoro::Task<void> saveInvoiceSettings(InvoiceSettings settings);
     // Single preferences of the settings screen and the first-run setup. These log their
-    // failure and return normally ...
-    QCoro::Task<void> setLanguage(QString code);
-    QCoro::Task<void> setDateFormat(QString pattern);
-    QCoro::Task<void> setTimeFormat(QString pattern);
-    QCoro::Task<void> setTaxMode(QString mode);
-    QCoro::Task<void> setDefaultPhoneCountryCode(QString isoCode);
-    // ... these pass it on.
+    // failure and return normally, false when the value was not stored (the old one is
+    // back in force) ...
+    QCoro::Task<bool> setLanguage(QString code);
+    QCoro::Task<bool> setDateFormat(QString pattern);
+    QCoro::Task<bool> setTimeFormat(QString pattern);
+    // "inclusive" or "exclusive"; anything else stores nothing.
+    QCoro::Task<bool> setTaxMode(QString mode);
+    QCoro::Task<bool> setThemeMode(QString mode);
+    QCoro::Task<bool> setNotificationsEnabled(bool on);
+    QCoro::Task<bool> setDefaultPhoneCountryCode(QString isoCode);
+    // The trimmed name as full_name (a blank name stores nothing), mirrored to the account
+    // when online. Failures pass on.
+    QCoro::Task<void> setFullName(QString name);
+    // One feedback message of the signed-in user (nothing without one). Failures pass on.
+    QCoro::Task<void> submitFeedback(QString message);
+    // ... these pass it on. The basis is "net" or "gross"; anything else stores nothing.
     QCoro::Task<void> setPurchaseBasis(QString basis);
     QCoro::Task<void> setTaxRates(std::vector<double> rates);
     // The "currency" value when it is a non-blank text.

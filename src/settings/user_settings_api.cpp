@@ -7,9 +7,11 @@
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
 #include "core/errors.h"
+#include "core/keyed_lock.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
+#include "data/database_accessor.h"
 #include "data/tables/cache_daos.h"
 #include "settings/notification_preference_cache.h"
 
@@ -201,6 +203,15 @@ QCoro::Task<void> UserSettingsApi::updateProfileName(QString userId, QString ful
 }
 
 QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QString key, bool enabled) {
+    // Quick taps on one switch: each write waits for the one before it.
+    std::function<QCoro::Task<void>()> write = [this, userId, key, enabled]() -> QCoro::Task<void> {
+        return writeNotificationPreference(userId, key, enabled);
+    };
+    co_await KeyedLock::instance().run<void>(
+        QStringLiteral("notification_preference:") + userId + QLatin1Char(':') + key, std::move(write));
+}
+
+QCoro::Task<void> UserSettingsApi::writeNotificationPreference(QString userId, QString key, bool enabled) {
     AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
     const QString now = nowUtcIso();
     {
@@ -212,8 +223,17 @@ QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QSt
     row["type"] = key.toStdString();
     row["enabled"] = enabled;
     row["updated_at"] = now.toStdString();
+    const QString recordId = userId + QLatin1Char(':') + key;
 
-    const bool online = local_.isOnline ? local_.isOnline() : ConnectivityMonitor::instance().isOnline();
+    bool online = local_.isOnline ? local_.isOnline() : ConnectivityMonitor::instance().isOnline();
+    if (online) {
+        // An earlier change still queued would reach the backend after this one and undo it.
+        auto waiting = selectFirstRowOrNull(db,
+                                            QStringLiteral("SELECT id FROM sync_queue WHERE operation = "
+                                                           "'NOTIF_PREF_UPSERT' AND record_id = ? AND user_id = ?"),
+                                            {recordId, userId});
+        if (co_await std::move(waiting)) online = false;
+    }
     if (online) {
         std::exception_ptr failure;
         try {
@@ -240,9 +260,59 @@ QCoro::Task<void> UserSettingsApi::setNotificationPreference(QString userId, QSt
             QStringLiteral("[UserSettingsApi] no offline queue; notification preference %1 kept unsynced").arg(key));
         co_return;
     }
-    QueuedOperation op{QStringLiteral("NOTIF_PREF_UPSERT"), QStringLiteral("notification_preferences"),
-                       userId + QLatin1Char(':') + key, userId, row};
+    QueuedOperation op{QStringLiteral("NOTIF_PREF_UPSERT"), QStringLiteral("notification_preferences"), recordId,
+                       userId, row};
     co_await enqueue(std::move(op));
+}
+
+QCoro::Task<QMap<QString, bool>> UserSettingsApi::notificationPreferences(QString userId) {
+    AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
+    auto rows = db.dao<NotificationPreferenceCacheDao>().forUser(userId);
+    QMap<QString, bool> map;
+    for (const NotificationPreferencesCacheTableData& r : co_await std::move(rows)) map.insert(r.type, r.enabled);
+    co_return map;
+}
+
+QCoro::Task<void> UserSettingsApi::pullNotificationPreferences(QString userId) {
+    AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId] {
+        return c->from(QStringLiteral("notification_preferences"))
+            .select(QStringLiteral("type,enabled,updated_at"))
+            .eq("user_id", userId.toStdString())
+            .execute();
+    };
+    const Json rows = co_await supabaseCall<Json>(std::move(call));
+    QSet<QString> unsent;
+    {
+        auto task = db.dao<NotificationPreferenceCacheDao>().unsyncedForUser(userId);
+        for (const NotificationPreferencesCacheTableData& r : co_await std::move(task)) unsent.insert(r.type);
+    }
+    if (!rows.is_array()) co_return;
+    for (const Json& r : rows) {
+        if (!r.is_object() || !r.contains("type") || !r.at("type").is_string()) continue;
+        const QString type = QString::fromStdString(r.at("type").get<std::string>());
+        if (unsent.contains(type)) continue;
+        const bool enabled = r.contains("enabled") && r.at("enabled").is_boolean() ? r.at("enabled").get<bool>() : true;
+        const QString updatedAt = r.contains("updated_at") && r.at("updated_at").is_string()
+                                      ? QString::fromStdString(r.at("updated_at").get<std::string>())
+                                      : QString();
+        auto write = db.dao<NotificationPreferenceCacheDao>().upsert(userId, type, enabled, updatedAt, true);
+        co_await std::move(write);
+    }
+}
+
+QCoro::Task<void> UserSettingsApi::submitFeedback(QString email, QString message, QString userId) {
+    Json row = Json::object();
+    row["user_id"] = userId.toStdString();
+    row["user_email"] = email.toStdString();
+    row["message"] = message.toStdString();
+    row["status"] = "unread";
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, row] {
+        return c->from(QStringLiteral("feedback")).insert(row).execute();
+    };
+    co_await supabaseCall<Json>(std::move(call));
 }
 
 }  // namespace qw

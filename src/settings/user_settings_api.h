@@ -5,6 +5,7 @@
 #include "settings/offline_operation.h"
 
 #include <QCoroTask>
+#include <QMap>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -50,7 +51,17 @@ public:
     // One notification switch: the local row first (unsynced), then the
     // backend row when online, else (or when that fails) the offline queue
     // under "<user id>:<key>". Fails only when the local write or the queue does.
+    // Writes of one switch run one at a time in call order, and one that finds an
+    // earlier change of it still queued goes behind it, so the last call wins.
     QCoro::Task<void> setNotificationPreference(QString userId, QString key, bool enabled);
+    // The user's cached switches: preference key -> on.
+    QCoro::Task<QMap<QString, bool>> notificationPreferences(QString userId);
+    // Copies the user's backend switches into the cache, except those with a local
+    // change not yet sent. Failures pass on.
+    QCoro::Task<void> pullNotificationPreferences(QString userId);
+
+    // One message to the makers: a "feedback" row marked unread. Failures pass on.
+    virtual QCoro::Task<void> submitFeedback(QString email, QString message, QString userId);
 
     // What the notification switch needs besides the backend; each part
     // falls back to the process-wide one when unset.
@@ -64,6 +75,8 @@ public:
     BackendClient* client() const;
 
 private:
+    QCoro::Task<void> writeNotificationPreference(QString userId, QString key, bool enabled);
+
     BackendClient* client_;
     LocalSide local_;
 };

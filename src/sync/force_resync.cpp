@@ -1,10 +1,15 @@
 #include "sync/force_resync.h"
 
+#include "backend/connectivity_monitor.h"
+#include "core/async.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
+#include "sync/file_upload_service.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_queue_store.h"
 
 namespace qw {
 
@@ -30,6 +35,51 @@ bool SyncEngine::isRunStuck() const {
     const std::optional<Instant> started = parseUtcDateTime(*fullSyncStartedAt_);
     if (!started) return false;
     return (Clock::nowUtc() - *started).count() > kStuckRunMicros;
+}
+
+QCoro::Task<int> SyncEngine::retryFailedOps() {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return 0;
+    const int reset = co_await queueStore().resetDeadLetters(*user);
+    if (reset == 0) co_return 0;
+    co_await refreshCounts();
+    detach(pushPending(), this, QStringLiteral("SyncEngine"));
+    co_return reset;
+}
+
+QCoro::Task<RetryQueueResult> SyncEngine::retryQueueNow() {
+    RetryQueueResult result;
+    if (!initialized_) {
+        result.remaining = pendingCount_;
+        co_return result;
+    }
+    // The monitor is asked again unless the engine's connectivity comes from elsewhere.
+    if (!connectivity_) co_await ConnectivityMonitor::instance().recheck();
+    if (!isOnline()) {
+        co_await refreshCounts();
+        result.remaining = pendingCount_;
+        result.fullSyncStuck = fullSyncStuck();
+        co_return result;
+    }
+    const std::optional<QString> user = currentUserId();
+    if (user) co_await queueStore().resetAllRetries(*user);
+    co_await refreshCounts();
+    if (!fullSyncRunning_) {
+        try {
+            co_await FileUploadService::instance().drainQueue();
+            if (hooks_.pushUnsyncedSettings) co_await hooks_.pushUnsyncedSettings();
+            co_await pushPending();
+        } catch (...) {
+            debugLog(QStringLiteral("[SyncEngine] retryQueueNow push error: ") + errorText(std::current_exception()));
+        }
+    }
+    co_await refreshCounts();
+    if (pendingCount_ == 0 && isOnline() && !fullSyncRunning_ && status_ != SyncStatus::syncing)
+        setStatus(SyncStatus::idle);
+    result.attempted = true;
+    result.remaining = pendingCount_ + pendingFileCount_;
+    result.fullSyncStuck = fullSyncStuck();
+    co_return result;
 }
 
 QCoro::Task<void> SyncEngine::forceFullResync(SyncProgress onProgress) {

@@ -461,8 +461,15 @@ QCoro::Task<void> SyncEngine::applyNotificationPreference(const SyncQueueTableDa
     if (noRow) co_return;
     const std::optional<QString> user = textOf(payload, "user_id");
     const std::optional<QString> type = textOf(payload, "type");
-    if (user && type && hooks_.markNotificationPreferenceSynced)
+    if (!user || !type) co_return;
+    if (hooks_.markNotificationPreferenceSynced) {
         co_await hooks_.markNotificationPreferenceSynced(*user, *type);
+        co_return;
+    }
+    // Only the change this operation carried: a later one of the same switch stays unsent.
+    const QString sql = QStringLiteral(
+        "UPDATE notification_preferences_cache SET is_synced = 1 WHERE user_id = ? AND type = ? AND updated_at = ?");
+    co_await sqlcall::execute(database(), sql, *user, *type, textOf(payload, "updated_at").value_or(QString()));
 }
 
 QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& row, Json payload) {

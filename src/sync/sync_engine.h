@@ -88,6 +88,13 @@ struct StaleEvent {
 // Counts one running coroutine of the engine for as long as it lives.
 struct SyncEngineTaskGuard;
 
+// What a retry of the whole queue found.
+struct RetryQueueResult {
+    bool attempted = false;  // the engine was started and online, so it reset and pushed
+    int remaining = 0;       // operations and uploads still pending afterwards
+    bool fullSyncStuck = false;
+};
+
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
@@ -195,6 +202,11 @@ public:
     // ---- stuck records and repairs (stuck_records.cpp, force_resync.cpp) ----
     // A full run marked in progress for more than ten minutes.
     bool isRunStuck() const;
+    bool fullSyncStuck() const { return isRunStuck(); }
+    // Puts the signed-in user's dead letters back in the queue and starts a push; gives how many.
+    QCoro::Task<int> retryFailedOps();
+    // Makes all of the signed-in user's waiting work due at once and sends it (when online).
+    QCoro::Task<RetryQueueResult> retryQueueNow();
     // Forgets the user's pull watermarks and runs a full sync with reconciliation.
     QCoro::Task<void> forceFullResync(SyncProgress onProgress = {});
     // Drops every queued change and upload of the record and the local row.

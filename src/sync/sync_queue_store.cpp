@@ -61,6 +61,29 @@ QCoro::Task<int> SyncQueueStore::deleteOperationsOfUser(QString userId) {
     co_return co_await sqlcall::execute(db_, QStringLiteral("DELETE FROM sync_queue WHERE user_id = ?"), userId);
 }
 
+QCoro::Task<int> SyncQueueStore::resetDeadLetters(QString userId) {
+    const int reset = co_await sqlcall::execute(db_,
+                                                QStringLiteral("UPDATE sync_queue SET retry_count = 0, error_message = "
+                                                               "NULL, last_attempted_at = NULL WHERE user_id = ? AND "
+                                                               "retry_count >= ?"),
+                                                userId, kDeadLetterRetries);
+    if (reset > 0) db_.notifyTablesUpdated({QStringLiteral("sync_queue")});
+    co_return reset;
+}
+
+QCoro::Task<void> SyncQueueStore::resetAllRetries(QString userId) {
+    co_await sqlcall::execute(db_,
+                              QStringLiteral("UPDATE sync_queue SET retry_count = 0, error_message = NULL, "
+                                             "last_attempted_at = NULL WHERE user_id = ?"),
+                              userId);
+    db_.notifyTablesUpdated({QStringLiteral("sync_queue")});
+    co_await sqlcall::execute(db_,
+                              QStringLiteral("UPDATE file_upload_queue SET retry_count = 0, status = 'pending' WHERE "
+                                             "user_id = ? AND status IN ('pending','failed')"),
+                              userId);
+    db_.notifyTablesUpdated({QStringLiteral("file_upload_queue")});
+}
+
 QCoro::Task<std::vector<FileUploadQueueTableData>> SyncQueueStore::pendingFileUploads(QString userId, int limit) {
     const SqlResult r = co_await sqlcall::select(
         db_,

@@ -30,6 +30,11 @@ public:
     QCoro::Task<int> countPending(QString userId);
     QCoro::Task<int> countDeadLetters(QString userId);
     QCoro::Task<int> deleteOperationsOfUser(QString userId);
+    // Puts the user's dead letters back in line (retry count, error and attempt time
+    // cleared); operations still being tried keep their back-off. Gives how many.
+    QCoro::Task<int> resetDeadLetters(QString userId);
+    // Every operation and failed or pending upload of the user is due at once.
+    QCoro::Task<void> resetAllRetries(QString userId);
 
     // Attachment uploads of the user still to try (pending or failed, below the
     // dead-letter count), oldest first.

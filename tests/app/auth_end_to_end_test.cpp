@@ -224,10 +224,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown<QWidget>("confirmSheetBody") == nullptr; }, kWaitMs));
     }
 
-    // The sidebar's sign-out, confirmed in the question sheet.
-    void signOutFromSidebar(const QString& expectedTitle) {
-        QWidget* action = waitShown<QWidget>("sidebarSignOut");
-        ASSERT_NE(action, nullptr) << "no sign-out in the sidebar at " << location().toStdString();
+    // The settings screen's sign-out (the sidebar opens the settings), confirmed in the question sheet.
+    void signOutFromSettings(const QString& expectedTitle) {
+        QWidget* settings = waitShown<QWidget>("sidebarSettings");
+        ASSERT_NE(settings, nullptr) << "no settings in the sidebar at " << location().toStdString();
+        click(settings);
+        ASSERT_TRUE(waitForLocation("/settings")) << location().toStdString();
+        QWidget* action = waitShown<QWidget>("settingsSection_signOut");
+        ASSERT_NE(action, nullptr) << "no sign-out in the settings header";
         click(action);
         QWidget* sheet = waitShown<QWidget>("confirmSheetBody");
         ASSERT_NE(sheet, nullptr);
@@ -330,7 +334,7 @@ TEST_F(AuthEndToEndTest, NewUserSignsUpVerifiesSignsOutAndInAndTheNextAccountSee
     // Sign out from inside the app, then back in.
     root->navigator()->go("/dashboard");
     ASSERT_TRUE(waitForLocation("/dashboard"));
-    ASSERT_NO_FATAL_FAILURE(signOutFromSidebar(translate("menu.sign_out")));
+    ASSERT_NO_FATAL_FAILURE(signOutFromSettings(translate("menu.sign_out")));
     shot("05_signed_out");
     ASSERT_NO_FATAL_FAILURE(signInThroughLogin(email, password));
     ASSERT_TRUE(waitForLocation("/dashboard")) << location().toStdString();
@@ -358,7 +362,7 @@ TEST_F(AuthEndToEndTest, NewUserSignsUpVerifiesSignsOutAndInAndTheNextAccountSee
         return AppDatabase::instance().selectBlocking("SELECT 1 FROM sync_queue WHERE user_id = ?", {user}).rowCount();
     };
     ASSERT_GE(queuedFor(userA), 1);
-    ASSERT_NO_FATAL_FAILURE(signOutFromSidebar(translate("menu.sign_out_pending_title")));
+    ASSERT_NO_FATAL_FAILURE(signOutFromSettings(translate("menu.sign_out_pending_title")));
     server->clearFaults();
     EXPECT_TRUE(waitUntil([&] { return queuedFor(userA) == 0; }, kWaitMs));
     EXPECT_EQ(queuedFor("someone-else"), 1);

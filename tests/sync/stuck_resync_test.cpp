@@ -140,3 +140,62 @@ TEST(ResyncTriggerTest, RunsTheRegisteredActionAndNothingWithoutOne) {
 
 }  // namespace
 }  // namespace qw::synctest
+
+namespace qw::synctest {
+namespace {
+
+// Retrying the whole queue at once: every wait and dead letter of the signed-in user ends,
+// nobody else's; the answer says whether it was tried, what is left and whether a run hangs.
+class RetryQueueTest : public ResyncTest {
+protected:
+    void queueOp(const QString& user, int retries) {
+        exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, created_at) "
+             "VALUES (?, 'clients', ?, 'UPDATE', '{}', ?, '2026-01-01T00:00:00Z')",
+             {user, QUuid::createUuid().toString(QUuid::WithoutBraces), retries});
+    }
+};
+
+TEST_F(RetryQueueTest, NotStartedOrOfflineNothingIsReset) {
+    queueOp(userId, 4);
+    RetryQueueResult r = await(engine().retryQueueNow());
+    EXPECT_FALSE(r.attempted) << "the engine was not started";
+    state = ConnectivityState::offline;
+    initEngine();
+    queueOp(userId, 4);
+    r = await(engine().retryQueueNow());
+    EXPECT_FALSE(r.attempted);
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM sync_queue WHERE retry_count = 4"), "2");
+}
+
+TEST_F(RetryQueueTest, OnlineTheUsersWaitsEndAndAnotherAccountsStay) {
+    initEngine();
+    state = ConnectivityState::offline;
+    queueOp("someone-else", 6);
+    queueOp(userId, 10);
+    state = ConnectivityState::online;
+    const RetryQueueResult r = await(engine().retryQueueNow());
+    EXPECT_TRUE(r.attempted);
+    EXPECT_FALSE(r.fullSyncStuck);
+    EXPECT_EQ(firstCell("SELECT retry_count FROM sync_queue WHERE user_id = 'someone-else'"), "6");
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM sync_queue WHERE user_id = ? AND retry_count >= 10", {userId}), "0");
+}
+
+TEST_F(RetryQueueTest, ARunHungForMoreThanTenMinutesIsReported) {
+    initEngine();
+    setClock(Instant::utc(2026, 3, 1, 12, 0, 0));
+    holdPull = true;
+    engine().syncAll(false);
+    ASSERT_TRUE(engine().fullSyncRunning());
+    advance(601s);
+    for (ConnectivityState s : {ConnectivityState::online, ConnectivityState::offline}) {
+        state = s;
+        EXPECT_TRUE(await(engine().retryQueueNow()).fullSyncStuck) << int(s);
+    }
+    state = ConnectivityState::online;
+    holdPull = false;
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([] { return !engine().fullSyncRunning(); }, 20000));
+}
+
+}  // namespace
+}  // namespace qw::synctest

@@ -1096,6 +1096,14 @@ void DevBackend::registerDefaults() {
     store_->registerTable(profiles);
     TableSpec feedback;
     feedback.name = "feedback";
+    // The sender is who the token says, not what the row claims.
+    feedback.fillFromCaller = [this](const Caller& caller, Json& row) {
+        const Json user = userJson(caller.userId);
+        const std::string email = user.is_object() && user.value("email", Json("")).is_string()
+                                      ? user.value("email", std::string())
+                                      : std::string();
+        row["user_email"] = email.empty() ? "Anonymous" : email;
+    };
     store_->registerTable(feedback);
     TableSpec config;
     config.name = "app_config";

@@ -714,6 +714,7 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
             row.erase("expected_updated_at");
         }
         checkOwnerValue(t, row, caller, true);
+        if (t.spec.fillFromCaller && caller.isUser()) t.spec.fillFromCaller(caller, row);
         if (t.spec.primaryKey == QStringList{"id"} && (!row.contains("id") || row["id"].is_null()))
             row["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         const auto key = indexKey(row, conflictCols);

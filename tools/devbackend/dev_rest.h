@@ -59,6 +59,8 @@ struct TableSpec {
     // Runs once every other check of an insert has passed, with the rows it is about to add
     // (not those it updates); a RestFailure refuses the whole insert, as a trigger would.
     std::function<void(const Caller& caller, const std::vector<const Json*>& newRows)> beforeInsert;
+    // Fills columns of a user's new row from the caller, after the owner check.
+    std::function<void(const Caller& caller, Json& row)> fillFromCaller;
 };
 
 struct RowChange {

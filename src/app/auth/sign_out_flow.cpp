@@ -87,6 +87,11 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
             auto task_ = controller->signOut(discard);
             co_await std::move(task_);
         }
+        // The controller keeps its failures in its state; the user stays signed in and is told.
+        if (controller->state().isError()) {
+            if (window) showErrorToast(window, translate(QStringLiteral("auth.sign_out_failed")));
+            co_return false;
+        }
         const std::optional<QString> after = deps.currentUserId ? deps.currentUserId() : sessionUserId();
         if (discard && userId && !userId->isEmpty() && after != userId) {
             try {

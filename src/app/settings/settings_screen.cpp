@@ -1,0 +1,949 @@
+#include "app/settings/settings_screen.h"
+
+#include "app/app_info.h"
+#include "app/app_modules.h"
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_layout.h"
+#include "app/settings/settings_sheets.h"
+#include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/languages.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/app_database.h"
+#include "data/database_accessor.h"
+#include "features/onboarding/module_tours.h"
+#include "features/onboarding/tour_progress.h"
+#include "features/payments/terminal/terminal_settings.h"
+#include "platform/reminders_syncer.h"
+#include "settings/admin_status.h"
+#include "settings/app_modules.h"
+#include "settings/currency_lock.h"
+#include "settings/phone_countries.h"
+#include "settings/settings_search_labels.h"
+#include "settings/settings_service.h"
+#include "settings/user_settings_api.h"
+#include "sync/sync_engine.h"
+#include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/app_switch.h"
+#include "ui/app_text_styles.h"
+#include "ui/confirm_sheet.h"
+#include "ui/date_picker.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
+#include "ui/haptics.h"
+#include "ui/printing/label_printer_picker.h"
+#include "ui/printing/printers_section.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/palette.h"
+#include "ui/style/settings_metrics.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qw {
+
+namespace SM = SettingsMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+void logSettingsFailure(const QString& prefix, const QString& error) {
+    debugLog(QStringLiteral("[Settings] ") + prefix + error);
+    // C++ exceptions carry no trace; the line is kept so log readers find the pair.
+    debugLog(QStringLiteral("[Settings] Stack trace: (not available)"));
+}
+
+QHash<QString, std::function<QWidget*()>>& pageFactories() {
+    static QHash<QString, std::function<QWidget*()>> table;
+    return table;
+}
+
+const QString kInboundReminderKey = QStringLiteral("calendar_inbound_reminder");
+const QString kMutedKey = QStringLiteral("susturulan_bildirimler");
+
+QString typeIcon(NotificationType type) {
+    switch (type) {
+    case NotificationType::invoiceOverdue: return QStringLiteral("receipt_long");
+    case NotificationType::lowStock: return QStringLiteral("inventory_2");
+    case NotificationType::formSubmission: return QStringLiteral("assignment_return");
+    case NotificationType::calendarJobReminder: return QStringLiteral("work");
+    case NotificationType::calendarTodoReminder: return QStringLiteral("task_alt");
+    case NotificationType::calendarExpenseReminder: return QStringLiteral("payment");
+    case NotificationType::calendarInboundReminder: return QStringLiteral("local_shipping");
+    default: return QStringLiteral("notifications");
+    }
+}
+
+// The profile card's initial on the brand gradient.
+class ProfileAvatar : public QWidget {
+public:
+    explicit ProfileAvatar(const QString& name, QWidget* parent = nullptr) : QWidget(parent) {
+        const QString trimmed = name.trimmed();
+        letter_ = trimmed.isEmpty() ? QStringLiteral("U") : trimmed.left(1).toUpper();
+        setFixedSize(SM::avatarSide, SM::avatarSide);
+        setObjectName(QStringLiteral("profileAvatar"));
+    }
+    QString letter() const { return letter_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), SM::avatarRadius, SM::avatarRadius);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, Palette::primary());
+        g.setColorAt(1, Palette::brandViolet());
+        p.fillPath(path, g);
+        QFont f = AppTextStyles::headlineSmall().font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Palette::onAccent());
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+}  // namespace
+
+void registerSettingsPage(const QString& id, std::function<QWidget*()> make) { pageFactories()[id] = std::move(make); }
+
+std::function<QWidget*()> settingsPageFactory(const QString& id) { return pageFactories().value(id); }
+
+// ---------------------------------------------------------------- static helpers
+
+QString SettingsScreen::languageLabelKey(const QString& tag) {
+    static const QHash<QString, QString> names = {
+        {"en", "english"},   {"tr", "turkish"},    {"ar", "arabic"},           {"cs", "czech"},    {"de", "german"},
+        {"es", "spanish"},   {"fr", "french"},     {"it", "italian"},          {"nl", "dutch"},    {"no", "norwegian"},
+        {"pl", "polish"},    {"pt", "portuguese"}, {"pt-BR", "portuguese_br"}, {"ru", "russian"},  {"bg", "bulgarian"},
+        {"da", "danish"},    {"el", "greek"},      {"et", "estonian"},         {"fi", "finnish"},  {"hr", "croatian"},
+        {"hu", "hungarian"}, {"lt", "lithuanian"}, {"lv", "latvian"},          {"ro", "romanian"}, {"sk", "slovak"},
+        {"sl", "slovenian"}, {"sv", "swedish"},    {"ja", "japanese"},
+    };
+    return QStringLiteral("settings.language_") + names.value(tag, QStringLiteral("english"));
+}
+
+QString SettingsScreen::phoneRowText(const QString& isoCode) {
+    for (const PhoneCountry& c : phoneCountries())
+        if (c.isoCode == isoCode)
+            return c.flag + QLatin1Char(' ') + QLatin1Char('+') + c.dialCode + QStringLiteral(" (") + c.isoCode +
+                   QLatin1Char(')');
+    return isoCode;
+}
+
+bool SettingsScreen::isLastAssetModule(const QString& moduleId) {
+    const AppModules& modules = AppModules::instance();
+    const QString vehicles = QStringLiteral("vehicles");
+    const QString properties = QStringLiteral("properties");
+    if (moduleId != vehicles && moduleId != properties) return false;
+    const QString other = moduleId == vehicles ? properties : vehicles;
+    return modules.isEnabled(moduleId) && !modules.isEnabled(other);
+}
+
+QList<NotificationType> SettingsScreen::switchableTypes() {
+    QList<NotificationType> types{NotificationType::invoiceOverdue,       NotificationType::lowStock,
+                                  NotificationType::formSubmission,       NotificationType::calendarJobReminder,
+                                  NotificationType::calendarTodoReminder, NotificationType::calendarExpenseReminder};
+    if (AppModules::instance().isEnabled(QStringLiteral("inbound"))) types << NotificationType::calendarInboundReminder;
+    return types;
+}
+
+// ---------------------------------------------------------------- the screen
+
+SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QString> focus, SettingsScreenDeps deps,
+                               QWidget* parent)
+    : AppScaffold(tx("menu.settings"), new QWidget, parent),
+      deps_(std::move(deps)),
+      action_(std::move(action)),
+      focus_(std::move(focus)) {
+    setObjectName(QStringLiteral("settingsScreen"));
+    setShowBack(false);
+    setCompactTitle(true);
+    setOnBack([this] {
+        if (deps_.go)
+            deps_.go(QStringLiteral("/dashboard"));
+        else
+            AuthNav::fromRoot().goTo(QStringLiteral("/dashboard"));
+    });
+    auto* signOut = new IconButtonBox(
+        QStringLiteral("logout"), SM::signOutIcon, Palette::danger, Palette::raised, Radius::control,
+        SM::signOutPadding, [this] { detach(confirmSignOut(), this, QStringLiteral("Settings")); }, this);
+    signOut->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("signOut")));
+    signOut->setToolTip(tx("menu.sign_out"));
+    signOut_ = signOut;
+    setActions({signOut});
+
+    content_ = new QWidget;
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(SM::pagePadding, SM::pagePadding, SM::pagePadding, SM::pagePadding);
+    so.maxWidth = SM::columnMaxWidth;
+    scroll_ = new CenteredScrollBody({content_}, so, body());
+    auto* bodyLayout = new QVBoxLayout(body());
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(scroll_);
+
+    focusScroll_ = new QVariantAnimation(this);
+    focusScroll_->setDuration(SM::focusScrollMs);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    focusScroll_->setEasingCurve(easeInOut);
+    connect(focusScroll_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+
+    version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
+    if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
+    email_ = userEmail();
+    admin_ = AdminStatus::instance().isAdmin();
+    reloadFromSettings();
+
+    SettingsService& settings = SettingsService::instance();
+    connections_ << connect(&settings, &SettingsService::changed, this, [this] {
+        reloadFromSettings();
+        scheduleRebuild();
+    });
+    connections_ << connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { scheduleRebuild(); });
+    connections_ << connect(&AdminStatus::instance(), &AdminStatus::changed, this, [this](bool admin) {
+        admin_ = admin;
+        scheduleRebuild();
+    });
+    connections_ << connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { scheduleRebuild(); });
+    connections_ << connect(&Translations::instance(), &Translations::languageChanged, this, [this] {
+        setTitle(tx("menu.settings"));
+        scheduleRebuild();
+    });
+
+    connections_ << connect(&SyncEngine::instance(), &SyncEngine::changed, this, [this] { scheduleRebuild(); });
+
+    rebuild();
+    detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
+    detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
+    detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
+    QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+}
+
+SettingsScreen::~SettingsScreen() {
+    for (const QMetaObject::Connection& c : connections_) disconnect(c);
+}
+
+std::optional<QString> SettingsScreen::userId() const {
+    if (deps_.userId) return deps_.userId();
+    BackendClient* client = BackendClient::instance();
+    if (!client || !client->currentSession()) return std::nullopt;
+    return client->currentSession()->user.id;
+}
+
+QString SettingsScreen::userEmail() const {
+    if (deps_.userEmail) return deps_.userEmail();
+    BackendClient* client = BackendClient::instance();
+    if (!client || !client->currentSession()) return {};
+    return client->currentSession()->user.email.value_or(QString());
+}
+
+std::shared_ptr<UserSettingsApi> SettingsScreen::api() const {
+    if (deps_.settingsApi) return deps_.settingsApi;
+    if (auto repo = SettingsService::instance().settingsRepo()) return repo;
+    static std::shared_ptr<UserSettingsApi> fallback = std::make_shared<UserSettingsApi>();
+    return fallback;
+}
+
+void SettingsScreen::reloadFromSettings() {
+    SettingsService& settings = SettingsService::instance();
+    if (userId()) displayName_ = settings.displayName();
+    notificationsEnabled_ = settings.notificationsEnabled();
+}
+
+void SettingsScreen::afterFirstFrame() {
+    if (action_) openPage(*action_);
+    if (focus_ && !focus_->isEmpty()) scrollToSection(*focus_);
+    focusHandled_ = true;
+    if (deps_.runTourOnOpen && !tourConsidered_) {
+        tourConsidered_ = true;
+        if (isTourActive(QStringLiteral("settings"))) runSettingsTour(this, SettingsSectionKeys{}, true);
+    }
+}
+
+void SettingsScreen::openPage(const QString& id) {
+    std::function<QWidget*()> make = settingsPageFactory(id);
+    if (!make) return;
+    if (deps_.pushPage) {
+        deps_.pushPage(std::move(make));
+        return;
+    }
+    // Above the settings screen, so that closing it comes back here.
+    if (AppRouter* router = rootNavigatorKey().router)
+        detach(router->pushRoute(appPageRoute([make](AppRouter&) { return make(); })), this,
+               QStringLiteral("Settings"));
+}
+
+QWidget* SettingsScreen::section(const QString& sectionId) const {
+    return content_->findChild<QWidget*>(SettingsSectionKeys::keyFor(sectionId));
+}
+
+bool SettingsScreen::scrollToSection(const QString& sectionId) {
+    QWidget* target = sectionId == QLatin1String("signOut") ? nullptr : section(sectionId);
+    if (!target || target->isHidden()) return false;
+    // The page may not be laid out yet right after its first build.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int top = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
+    const int wanted =
+        std::clamp(int(top - scroll_->viewport()->height() * SM::focusAlignment), bar->minimum(), bar->maximum());
+    focusScroll_->stop();
+    focusScroll_->setStartValue(bar->value());
+    focusScroll_->setEndValue(wanted);
+    focusScroll_->start();
+    return true;
+}
+
+void SettingsScreen::scheduleRebuild() {
+    if (rebuildScheduled_) return;
+    rebuildScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildScheduled_) rebuild();
+    });
+}
+
+void SettingsScreen::rebuild() {
+    rebuildScheduled_ = false;
+    ++rebuilds_;
+    if (feedbackField_) feedbackDraft_ = feedbackField_->text();
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the page at once (anchors are looked up by name); deleted once its events are done.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto add = [this](QWidget* block, int gapAfter = SM::blockGap) {
+        if (!block) return;
+        column_->addWidget(block);
+        if (gapAfter > 0) column_->addSpacing(gapAfter);
+    };
+    add(buildProfileCard());
+    add(buildFeedbackCard());
+    add(buildPaymentsBlock());
+    add(sectionCard(QStringLiteral("palette"), QStringLiteral("common.appearance"), appearanceRows()));
+    add(sectionCard(QStringLiteral("tune"), QStringLiteral("settings.configuration"), configurationRows()));
+    add(sectionCard(QStringLiteral("notifications"), QStringLiteral("settings.notifications"),
+                    {row(QStringLiteral("notifications"), QStringLiteral("notifications"),
+                         QStringLiteral("settings.push_notifications"), tx("settings.push_account_desc"), {},
+                         settingSwitch(notificationsEnabled_, [this](bool on) {
+                             detach(toggleNotifications(on), this, QStringLiteral("Settings"));
+                         }))}));
+    QWidget* modules = sectionCard(QStringLiteral("grid_view"), QStringLiteral("settings.modules"), moduleRows());
+    modules->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("modules")));
+    add(modules);
+    if (notificationsEnabled_) {
+        QWidget* types = sectionCard(QStringLiteral("notifications"), QStringLiteral("settings.notification_types"),
+                                     notificationTypeRows());
+        types->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("notificationTypes")));
+        add(types);
+    }
+    add(sectionCard(
+        QStringLiteral("person"), QStringLiteral("settings.account"),
+        {row(QStringLiteral("changePassword"), QStringLiteral("password"), QStringLiteral("settings.change_password"),
+             tx("settings.change_password_desc"),
+             [this] { detach(changePassword(), this, QStringLiteral("Settings")); }),
+         row(QStringLiteral("deleteAccount"), QStringLiteral("delete"), QStringLiteral("settings.delete_account"),
+             tx("settings.delete_account_desc"), {}, nullptr, true)}));
+    add(buildSyncSection());
+    add(sectionCard(QStringLiteral("info"), QStringLiteral("settings.about"), aboutRows()));
+    if (admin_) add(sectionCard(QStringLiteral("security"), QStringLiteral("admin.section_title"), adminRows()));
+    column_->addSpacing(SM::columnEndGap - SM::blockGap);
+    SettingsSearchLabels::instance().scheduleReindex();
+    content_->layout()->activate();
+    scroll_->widget()->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+// ---------------------------------------------------------------- blocks and rows
+
+QWidget* SettingsScreen::sectionCard(const QString& icon, const QString& titleKey, const QList<QWidget*>& rows) {
+    const QString title = translate(titleKey);
+    // Rows without an anchor of their own are found under the card's first anchored row.
+    QString fallback;
+    for (QWidget* r : rows) {
+        const QString id = r->property("sectionId").toString();
+        if (!id.isEmpty()) {
+            fallback = id;
+            break;
+        }
+    }
+    SettingsSearchLabels& labels = SettingsSearchLabels::instance();
+    for (QWidget* r : rows) {
+        QString id = r->property("sectionId").toString();
+        if (id.isEmpty()) id = fallback.isEmpty() ? QStringLiteral("profile") : fallback;
+        labels.record(QStringLiteral("settings:") + id, title, r->property("rowTitle").toString());
+    }
+    auto* card = new DetailSectionCard(title, icon, rows);
+    card->setObjectName(QStringLiteral("settingsCard"));
+    return card;
+}
+
+QWidget* SettingsScreen::row(const QString& id, const QString& icon, const QString& titleKey, const QString& subtitle,
+                             std::function<void()> onTap, QWidget* trailing, bool destructive) {
+    return titledRow(id, icon, translate(titleKey), subtitle, std::move(onTap), trailing, destructive);
+}
+
+QWidget* SettingsScreen::titledRow(const QString& id, const QString& icon, const QString& title,
+                                   const QString& subtitle, std::function<void()> onTap, QWidget* trailing,
+                                   bool destructive) {
+    SettingsTileOptions o;
+    o.icon = icon;
+    o.title = title;
+    if (!subtitle.isEmpty()) o.subtitle = subtitle;
+    o.trailing = trailing;
+    o.onTap = std::move(onTap);
+    o.destructive = destructive;
+    auto* tile = new SettingsTile(o);
+    tile->setProperty("rowTitle", o.title);
+    if (!id.isEmpty()) {
+        tile->setObjectName(SettingsSectionKeys::keyFor(id));
+        tile->setProperty("sectionId", id);
+    }
+    return tile;
+}
+
+QWidget* SettingsScreen::settingSwitch(bool value, std::function<void(bool)> onChange) {
+    const bool enabled = bool(onChange);
+    auto* s = new AppSwitch(value, std::move(onChange));
+    s->setEnabled(enabled);
+    return s;
+}
+
+QWidget* SettingsScreen::buildProfileCard() {
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("profile")));
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(SM::cardPadding, SM::cardPadding, SM::cardPadding, SM::cardPadding);
+    h->setSpacing(SM::avatarGap);
+    h->addWidget(new ProfileAvatar(displayName_, card), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(SM::nameToEmail);
+    auto* name = new AppText(displayName_, AppTextStyles::titleMedium().withWeight(700), 2, card);
+    name->setObjectName(QStringLiteral("profileName"));
+    auto* mail = new AppText(email_, AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 2, card);
+    mail->setObjectName(QStringLiteral("profileEmail"));
+    texts->addStretch(1);
+    texts->addWidget(name);
+    texts->addWidget(mail);
+    texts->addStretch(1);
+    h->addLayout(texts, 1);
+    auto* edit = new IconButtonBox(
+        QStringLiteral("edit"), SM::editButtonIcon, Palette::primary, Palette::raised, SM::editButtonRadius,
+        (SM::editButtonSide - SM::editButtonIcon) / 2,
+        [this] { detach(showEditProfileSheet(), this, QStringLiteral("Settings")); }, card);
+    edit->setObjectName(QStringLiteral("profileEdit"));
+    h->addWidget(edit, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QWidget* SettingsScreen::buildFeedbackCard() {
+    FormTextFieldOptions fo;
+    fo.label = tx("settings.feedback");
+    fo.placeholder = tx("settings.feedback_desc");
+    fo.maxLines = SM::feedbackLines;
+    fo.keyboard = FieldKeyboard::multiline;
+    fo.enabled = !feedbackSubmitting_;
+    auto* field = new FormTextField(fo);
+    field->setObjectName(QStringLiteral("feedbackField"));
+    field->setText(feedbackDraft_);
+    feedbackField_ = field;
+    auto* submit = new AppButton(tx("settings.submit_feedback"), [this] {
+        if (!feedbackSubmitting_) detach(submitFeedback(), this, QStringLiteral("Settings"));
+    });
+    submit->setObjectName(QStringLiteral("feedbackSubmit"));
+    submit->setLoading(feedbackSubmitting_);
+    auto* mine = new AppButton(
+        tx("settings.my_feedback"), [this] { openPage(QStringLiteral("my-feedback")); }, ButtonVariant::outline);
+    mine->setObjectName(QStringLiteral("myFeedback"));
+    mine->setEnabled(bool(settingsPageFactory(QStringLiteral("my-feedback"))));
+    auto* buttons = new QWidget;
+    auto* bh = new QHBoxLayout(buttons);
+    bh->setContentsMargins(0, 0, 0, 0);
+    bh->setSpacing(SM::feedbackGap);
+    bh->addWidget(submit, 1);
+    bh->addWidget(mine, 1);
+    auto* desc =
+        new AppText(tx("settings.feedback_desc"), AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 0);
+    auto* card = new DetailSectionCard(tx("settings.feedback"), QStringLiteral("message"), {desc, field, buttons});
+    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("feedback")));
+    return card;
+}
+
+QWidget* SettingsScreen::buildPaymentsBlock() {
+    // The card terminal and the printers: the shop's payment and printing set-up.
+    if (deps_.paymentsBlock) {
+        QWidget* given = deps_.paymentsBlock();
+        given->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+        return given;
+    }
+    auto* block = new QWidget;
+    block->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(SM::blockGap);
+    v->addWidget(makeTerminalSettingsSection(block));
+    // The label role chooses from a Bluetooth scan instead of the settings sheet.
+    auto options = [](PrinterRole role) {
+        PrinterRoleTile::Options o;
+        if (role == PrinterRole::etiket)
+            o.onTap = [](QWidget* context) { return chooseLabelPrinter(context, LabelPrinterBle::instance()); };
+        return o;
+    };
+    v->addWidget(new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
+                                     options, block));
+    return block;
+}
+
+QWidget* SettingsScreen::buildSyncSection() {
+    SyncEngine& engine = SyncEngine::instance();
+    const int failed = engine.failedCount();
+    const int stale = int(engine.staleEvents().size());
+    if (failed == 0 && stale == 0) return nullptr;
+    QList<QWidget*> rows;
+    if (failed > 0)
+        rows << titledRow({}, QStringLiteral("cloud_off"),
+                          translateArgs(QStringLiteral("sync.failed_count_title"), {QString::number(failed)}),
+                          tx("sync.failed_count_subtitle"),
+                          [this] { detach(retryFailedSyncOps(), this, QStringLiteral("Settings")); });
+    if (stale > 0)
+        rows << titledRow({}, QStringLiteral("sync_problem"),
+                          translateArgs(QStringLiteral("sync.stale_count_title"), {QString::number(stale)}),
+                          tx("sync.stale_count_subtitle"), [] { SyncEngine::instance().clearStaleEvents(); });
+    QWidget* card = sectionCard(QStringLiteral("sync"), QStringLiteral("sync.section_title"), rows);
+    card->setProperty("syncSection", true);
+    return card;
+}
+
+QCoro::Task<void> SettingsScreen::retryFailedSyncOps() {
+    const LifeGuard alive(this);
+    const int reset = co_await SyncEngine::instance().retryFailedOps();
+    if (alive) showSuccessToast(this, translateArgs(QStringLiteral("sync.retry_success"), {QString::number(reset)}));
+}
+
+QList<QWidget*> SettingsScreen::appearanceRows() {
+    SettingsService& settings = SettingsService::instance();
+    QList<QWidget*> rows;
+    rows << row(QStringLiteral("darkMode"), QStringLiteral("dark_mode"), QStringLiteral("settings.dark_mode"),
+                tx("settings.dark_mode_desc"), {}, settingSwitch(ThemeService::instance().isDark(), [this](bool) {
+                    detach(toggleTheme(), this, QStringLiteral("Settings"));
+                }));
+    const QString tag = languageTagOf(parseLocaleTag(currentLanguage()));
+    rows << row(QStringLiteral("language"), QStringLiteral("language"), QStringLiteral("settings.language"),
+                translate(languageLabelKey(tag)),
+                [this] { detach(showLanguageSheet(this), this, QStringLiteral("Settings")); });
+    QString currency = settings.currencySymbol();
+    QWidget* lock = nullptr;
+    if (lockedCurrency_) {
+        currency += QStringLiteral("  ·  ") + tx("payments.currency_locked_badge");
+        lock = new IconView(QStringLiteral("lock"), IconSize::sm, Palette::textSecondary);
+    }
+    rows << row(
+        QStringLiteral("currency"), QStringLiteral("payments"), QStringLiteral("settings.currency"), currency,
+        [this] { detach(showCurrencySheet(this, lockedCurrency_), this, QStringLiteral("Settings")); }, lock);
+    rows << row(QStringLiteral("taxMode"), QStringLiteral("percent"), QStringLiteral("settings.tax_mode_title_sales"),
+                tx(settings.taxMode() == QLatin1String("inclusive") ? "settings.tax_mode_inclusive"
+                                                                    : "settings.tax_mode_exclusive"),
+                [this] { detach(showTaxModeSheet(this), this, QStringLiteral("Settings")); });
+    rows << row(QStringLiteral("purchaseBasis"), QStringLiteral("shopping_cart"),
+                QStringLiteral("settings.purchase_basis_title"),
+                tx(settings.purchaseBasis() == QLatin1String("gross") ? "settings.purchase_basis_gross"
+                                                                      : "settings.purchase_basis_net"),
+                [this] { detach(showPurchaseBasisSheet(this), this, QStringLiteral("Settings")); });
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale english(QLocale::English);
+    const QString sample = english.toString(now, toQtTimePattern(settings.dateFormat())) + QStringLiteral(", ") +
+                           english.toString(now, toQtTimePattern(settings.timeFormat()));
+    rows << row(QStringLiteral("dateTime"), QStringLiteral("event"), QStringLiteral("settings.date_time_format"),
+                sample, [this] { detach(showDateTimeSheet(this), this, QStringLiteral("Settings")); });
+    rows << row(QStringLiteral("phone"), QStringLiteral("phone"), QStringLiteral("settings.default_phone_code"),
+                phoneRowText(settings.defaultPhoneCountryCode()));
+    return rows;
+}
+
+QList<QWidget*> SettingsScreen::configurationRows() {
+    const AppModules& modules = AppModules::instance();
+    QList<QWidget*> rows;
+    rows << row(QStringLiteral("categories"), QStringLiteral("inventory_2"), QStringLiteral("inventory.categories"),
+                tx("common_actions.manage_categories_subcategories"));
+    rows << row(QStringLiteral("taxRates"), QStringLiteral("percent"), QStringLiteral("jobs.tax_rates"),
+                tx("jobs.manage_tax_rates"));
+    rows << row(QStringLiteral("quickTitles"), QStringLiteral("bookmark"), QStringLiteral("jobs.quick_titles"),
+                tx("jobs.manage_quick_titles"));
+    if (modules.isEnabled(QStringLiteral("vehicles")))
+        rows << row(QStringLiteral("vehicleMakes"), QStringLiteral("directions_car"),
+                    QStringLiteral("settings.vehicle_makes"), tx("vehicles.manage_vehicle_makes"));
+    if (modules.isEnabled(QStringLiteral("properties")))
+        rows << row(QStringLiteral("propertyTypes"), QStringLiteral("home_work"),
+                    QStringLiteral("settings.property_types"), tx("settings.property_types_desc"));
+    if (modules.isEnabled(QStringLiteral("vault")))
+        rows << row(QStringLiteral("vaultCategories"), QStringLiteral("shield"),
+                    QStringLiteral("common_actions.vault_categories"), tx("common_actions.manage_vault_categories"));
+    rows << row(QStringLiteral("invoice"), QStringLiteral("receipt_long"), QStringLiteral("invoices.invoice_settings"),
+                tx("invoices.invoice_settings_desc"));
+    return rows;
+}
+
+QList<QWidget*> SettingsScreen::moduleRows() {
+    const QStringList optional = AppModules::optionalModules();
+    QList<QWidget*> rows;
+    for (const MenuItem& item : menuTable()) {
+        const QString id = menuItemKeyTail(item);
+        if (!optional.contains(id)) continue;
+        const bool last = isLastAssetModule(id);
+        std::function<void(bool)> change;
+        if (!last) change = [this, id](bool on) { detach(setModuleEnabled(id, on), this, QStringLiteral("Settings")); };
+        QWidget* r =
+            row({}, item.icon, item.labelKey, tx(last ? "settings.modules_last_asset" : "settings.modules_desc"), {},
+                settingSwitch(AppModules::instance().isEnabled(id), std::move(change)));
+        r->setProperty("moduleId", id);
+        rows << r;
+    }
+    return rows;
+}
+
+QList<QWidget*> SettingsScreen::notificationTypeRows() {
+    QList<QWidget*> rows;
+    for (NotificationType type : switchableTypes()) {
+        const NotificationTypeInfo& info = notificationTypeInfo(type);
+        const QString key = notificationPreferenceType(type);
+        QWidget* r = row({}, typeIcon(type), info.preferenceLabelKey.value_or(info.titleKey), {}, {},
+                         settingSwitch(typePrefs_.value(key, true), [this, type](bool on) {
+                             detach(setNotificationTypeEnabled(type, on), this, QStringLiteral("Settings"));
+                         }));
+        r->setProperty("preferenceKey", key);
+        rows << r;
+    }
+    return rows;
+}
+
+QList<QWidget*> SettingsScreen::aboutRows() {
+    QPointer<SettingsScreen> self(this);
+    QList<QWidget*> rows;
+    rows << row(QStringLiteral("restart"), QStringLiteral("replay"), QStringLiteral("onboarding.restart_tour"),
+                tx("onboarding.restart_tour_subtitle"), [this, self] {
+                    detach(restartOnboarding(QPointer<QWidget>(this), SettingsSectionKeys{},
+                                             [self] {
+                                                 if (self) self->tourConsidered_ = true;
+                                             }),
+                           this, QStringLiteral("Settings"));
+                });
+    rows << row(QStringLiteral("infoSheets"), QStringLiteral("tips_and_updates"),
+                QStringLiteral("info_sheets.show_again_title"), tx("info_sheets.show_again_subtitle"), [this, self] {
+                    detach(showInfoSheetsAgain(QPointer<QWidget>(this),
+                                               [self] {
+                                                   if (self) self->scheduleRebuild();
+                                               }),
+                           this, QStringLiteral("Settings"));
+                });
+    rows << row(QStringLiteral("version"), QStringLiteral("info"), QStringLiteral("settings.version"), version_,
+                [this] { showAbout(); });
+    auto push = [this](const QString& location) {
+        return [this, location] {
+            if (deps_.push)
+                deps_.push(location);
+            else
+                AuthNav::fromRoot().pushTo(location);
+        };
+    };
+    rows << row(QStringLiteral("terms"), QStringLiteral("gavel"), QStringLiteral("settings.terms_of_service"), {},
+                push(QStringLiteral("/terms-of-service")));
+    rows << row(QStringLiteral("privacy"), QStringLiteral("security"), QStringLiteral("common.privacy_policy"), {},
+                push(QStringLiteral("/privacy-policy")));
+    return rows;
+}
+
+QList<QWidget*> SettingsScreen::adminRows() {
+    QList<QWidget*> rows;
+    struct AdminRow {
+        const char* page;
+        const char* icon;
+        const char* title;
+        const char* subtitle;
+    };
+    for (const AdminRow& a :
+         {AdminRow{"admin-suggestions", "key", "admin.suggestions_title", "admin.suggestions_subtitle"},
+          AdminRow{"admin-feedback", "message", "admin.feedback_title", "admin.feedback_subtitle"},
+          AdminRow{"admin-errors", "error_outline", "admin.errors_title", "admin.errors_subtitle"}}) {
+        const QString page = QString::fromLatin1(a.page);
+        std::function<void()> open;
+        if (settingsPageFactory(page)) open = [this, page] { openPage(page); };
+        rows << row({}, QString::fromLatin1(a.icon), QString::fromLatin1(a.title), tx(a.subtitle), std::move(open));
+    }
+    return rows;
+}
+
+void SettingsScreen::showAbout() {
+    QMessageBox::about(this, QStringLiteral(QW_APP_NAME),
+                       QStringLiteral("<b>%1</b><br>%2<br><br>%3")
+                           .arg(QStringLiteral(QW_APP_NAME), version_, tx("settings.about_legal")));
+}
+
+// ---------------------------------------------------------------- actions
+
+QCoro::Task<void> SettingsScreen::toggleTheme() {
+    ThemeService& theme = ThemeService::instance();
+    const ThemeMode next = theme.mode() == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark;
+    theme.setMode(next);
+    scheduleRebuild();
+    SettingsService& settings = SettingsService::instance();
+    if (!settings.hasSignedInUser()) co_return;
+    const LifeGuard alive(this);
+    const bool stored = co_await settings.setThemeMode(themeModeText(next));
+    if (!stored && alive) showErrorToast(this, tx("errors.setting_save_failed"));
+}
+
+QCoro::Task<void> SettingsScreen::toggleNotifications(bool on) {
+    const LifeGuard alive(this);
+    const bool stored = co_await SettingsService::instance().setNotificationsEnabled(on);
+    if (!alive) co_return;
+    if (!stored) {
+        // The service has put the old value back; the switch follows it.
+        notificationsEnabled_ = SettingsService::instance().notificationsEnabled();
+        scheduleRebuild();
+        showErrorToast(this, tx("errors.setting_save_failed"));
+        co_return;
+    }
+    notificationsEnabled_ = on;
+    scheduleRebuild();
+    showSuccessToast(this, tx(on ? "settings.notifications_enabled" : "settings.notifications_disabled"));
+}
+
+QCoro::Task<void> SettingsScreen::setNotificationTypeEnabled(NotificationType type, bool on) {
+    Haptics::play(Haptics::Kind::light);
+    const QString key = notificationPreferenceType(type);
+    typePrefs_[key] = on;
+    scheduleRebuild();
+    const std::optional<QString> uid = userId();
+    if (!uid) co_return;
+    const LifeGuard alive(this);
+    std::exception_ptr failure;
+    try {
+        co_await api()->setNotificationPreference(*uid, key, on);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (deps_.resyncReminders)
+            deps_.resyncReminders();
+        else
+            RemindersSyncer::instance().reapplyLast();
+        co_return;
+    }
+    debugLog(QStringLiteral("Set pref error: ") + errorText(failure));
+    if (!alive) co_return;
+    typePrefs_[key] = !on;
+    scheduleRebuild();
+    showErrorToast(this, tx("common.error"));
+}
+
+QCoro::Task<void> SettingsScreen::setModuleEnabled(QString moduleId, bool on) {
+    const Json onboarding = SettingsService::instance().onboardingState();
+    Json setup = onboarding.is_object() && onboarding.contains("setup") && onboarding.at("setup").is_object()
+                     ? onboarding.at("setup")
+                     : Json::object();
+    Json modules = setup.contains("modules") && setup.at("modules").is_object() ? setup.at("modules") : Json::object();
+    modules[moduleId.toStdString()] = on;
+    setup["done"] = true;
+    setup["modules"] = modules;
+    if (moduleId == QLatin1String("inbound")) {
+        Json muted = Json::array();
+        if (setup.contains(kMutedKey.toStdString()) && setup.at(kMutedKey.toStdString()).is_array())
+            for (const Json& k : setup.at(kMutedKey.toStdString()))
+                if (k.is_string()) muted.push_back(k);
+        auto holds = [&muted] {
+            for (const Json& k : muted)
+                if (k.get<std::string>() == kInboundReminderKey.toStdString()) return true;
+            return false;
+        };
+        if (on) {
+            if (holds()) {
+                Json kept = Json::array();
+                for (const Json& k : muted)
+                    if (k.get<std::string>() != kInboundReminderKey.toStdString()) kept.push_back(k);
+                muted = kept;
+                detach(setNotificationTypeEnabled(NotificationType::calendarInboundReminder, true), this,
+                       QStringLiteral("Settings"));
+            }
+        } else if (typePrefs_.value(kInboundReminderKey, true)) {
+            detach(setNotificationTypeEnabled(NotificationType::calendarInboundReminder, false), this,
+                   QStringLiteral("Settings"));
+            if (!holds()) muted.push_back(kInboundReminderKey.toStdString());
+        }
+        setup[kMutedKey.toStdString()] = muted;
+    }
+    Json patch = Json::object();
+    patch["setup"] = setup;
+    const LifeGuard alive(this);
+    co_await SettingsService::instance().mergeOnboarding(std::move(patch));
+    if (alive) scheduleRebuild();
+}
+
+QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
+    PaymentConnectionReader reader = deps_.paymentConnection;
+    if (!reader) {
+        const std::optional<QString> uid = userId();
+        if (!uid) co_return;
+        reader = [uid = *uid]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> {
+            const QString sql =
+                QStringLiteral("SELECT status, account_currency FROM payment_connections WHERE user_id = ? AND "
+                               "deleted_at IS NULL ORDER BY updated_at DESC LIMIT 1");
+            auto read = selectFirstRowOrNull(AppDatabase::instance(), sql, {uid});
+            const std::optional<SqlResult> r = co_await std::move(read);
+            if (!r) co_return std::nullopt;
+            const QString statusColumn = QStringLiteral("status");
+            const QString currencyColumn = QStringLiteral("account_currency");
+            PaymentConnectionInfo info;
+            info.status = r->value(0, statusColumn).toText();
+            const SqlValue currency = r->value(0, currencyColumn);
+            if (!currency.isNull()) info.accountCurrency = currency.toText();
+            co_return info;
+        };
+    }
+    const LifeGuard alive(this);
+    const std::optional<QString> locked = co_await lockedPaymentCurrency(std::move(reader));
+    if (!alive || locked == lockedCurrency_) co_return;
+    lockedCurrency_ = locked;
+    scheduleRebuild();
+}
+
+QCoro::Task<void> SettingsScreen::loadNotificationPreferences() {
+    const std::optional<QString> uid = userId();
+    if (!uid) {
+        preferencesLoaded_ = true;
+        co_return;
+    }
+    const LifeGuard alive(this);
+    const auto done = qScopeGuard([this, &alive] {
+        if (alive) preferencesLoaded_ = true;
+    });
+    std::shared_ptr<UserSettingsApi> settingsApi = api();
+    try {
+        if (SettingsService::instance().deps().isOnline ? SettingsService::instance().deps().isOnline()
+                                                        : ConnectivityMonitor::instance().isOnline()) {
+            try {
+                co_await settingsApi->pullNotificationPreferences(*uid);
+            } catch (...) {
+                debugLog(QStringLiteral("Pull prefs (non-fatal): ") + errorText(std::current_exception()));
+            }
+        }
+        const QMap<QString, bool> map = co_await settingsApi->notificationPreferences(*uid);
+        if (!alive) co_return;
+        typePrefs_ = map;
+        scheduleRebuild();
+    } catch (...) {
+        debugLog(QStringLiteral("Load type prefs error: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> SettingsScreen::confirmSignOut() {
+    const LifeGuard alive(this);
+    co_await qw::confirmSignOut(QPointer<QWidget>(this), deps_.signOut);
+    Q_UNUSED(alive);
+}
+
+QCoro::Task<void> SettingsScreen::submitFeedback() {
+    const QString text = feedbackField_ ? feedbackField_->text().trimmed() : QString();
+    if (text.isEmpty()) {
+        showErrorToast(this, tx("settings.feedback_empty"));
+        co_return;
+    }
+    if (!userId()) {
+        showErrorToast(this, tx("common.user_not_logged_in"));
+        co_return;
+    }
+    const LifeGuard alive(this);
+    feedbackSubmitting_ = true;
+    scheduleRebuild();
+    std::exception_ptr failure;
+    try {
+        co_await SettingsService::instance().submitFeedback(text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive) co_return;
+    feedbackSubmitting_ = false;
+    if (failure) {
+        logSettingsFailure(QStringLiteral("Error submitting feedback: "), errorText(failure));
+        showErrorToast(this, tx("common.error"));
+    } else {
+        feedbackDraft_.clear();
+        if (feedbackField_) feedbackField_->setText({});
+        showSuccessToast(this, tx("settings.feedback_submitted"));
+    }
+    scheduleRebuild();
+}
+
+QCoro::Task<void> SettingsScreen::showEditProfileSheet() {
+    const LifeGuard alive(this);
+    const std::optional<QString> saved = co_await qw::showEditProfileSheet(this, displayName_);
+    if (!alive || !saved) co_return;
+    displayName_ = *saved;
+    scheduleRebuild();
+    showSuccessToast(this, tx("settings.profile_updated"));
+}
+
+QCoro::Task<void> SettingsScreen::changePassword() {
+    ConfirmOptions o;
+    o.showCancel = true;
+    o.confirmLabel = tx("settings.send_email");
+    const LifeGuard alive(this);
+    const std::optional<bool> confirmed =
+        co_await showConfirmSheet(this, tx("settings.password_reset_email"), tx("settings.change_password"), o);
+    if (!alive || !confirmed || !*confirmed) co_return;
+    std::exception_ptr failure;
+    try {
+        if (email_.trimmed().isEmpty())
+            throw CodedError(QStringLiteral("no_email"), QStringLiteral("the account has no e-mail address"));
+        if (deps_.sendPasswordReset) {
+            co_await deps_.sendPasswordReset(email_);
+        } else {
+            AuthController& auth = AuthController::instance();
+            co_await auth.resetPassword(email_);
+            if (auth.state().isError())
+                throw CodedError(auth.state().errorKey, QStringLiteral("password reset refused"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive) co_return;
+    if (failure) {
+        logSettingsFailure(QStringLiteral("Change password error: "), errorText(failure));
+        showErrorToast(this, tx("common.error"));
+        co_return;
+    }
+    showSuccessToast(this, tx("settings.password_email_sent"));
+}
+
+}  // namespace qw

@@ -1,0 +1,552 @@
+// The settings screen over the in-process stand-in: sections and their visibility, focus and
+// action requests, the notification and module switches, feedback, profile, sync repairs and
+// sign-out.
+#include "sync/sync_fixture.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/settings/settings_screen.h"
+#include "app/settings/settings_sheets.h"
+#include "app/settings/sync_maintenance.h"
+#include "backend/supabase_call.h"
+#include "core/translations.h"
+#include "data/tables/notification_preferences_cache_table.h"
+#include "features/onboarding/module_tours.h"
+#include "settings/admin_status.h"
+#include "settings/app_modules.h"
+#include "settings/notification_preference_cache.h"
+#include "settings/settings_cache_store.h"
+#include "settings/settings_search_labels.h"
+#include "settings/settings_service.h"
+#include "settings/user_settings_api.h"
+#include "sync/settings_row_sync.h"
+#include "ui/app_button.h"
+#include "ui/app_switch.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/overlay_host.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSettings>
+
+using namespace qw;
+using namespace qw::synctest;
+
+namespace {
+
+class SettingsScreenTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        AppModules::resetInstance();
+        AdminStatus::resetInstance();
+        SettingsSearchLabels::resetInstance();
+        ThemeService::resetInstance();
+        prefs = std::make_unique<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
+        api = std::make_shared<UserSettingsApi>(client.get());
+        UserSettingsApi::LocalSide local;
+        local.db = db.get();
+        local.isOnline = [this] { return state == ConnectivityState::online; };
+        local.enqueue = [](QueuedOperation op) { return enqueue(std::move(op)); };
+        api->setLocalSide(local);
+        SettingsService::resetInstance();
+        SettingsService::Deps d;
+        d.cache = std::make_shared<SqlSettingsCacheStore>(*db);
+        d.userId = [this] { return currentUserIdOf(client.get()); };
+        d.isOnline = [this] { return state == ConnectivityState::online; };
+        d.enqueue = [](QueuedOperation op) { return enqueue(std::move(op)); };
+        d.deviceLanguage = [] { return QStringLiteral("en"); };
+        d.preferences = [this] { return prefs.get(); };
+        SettingsService::instance().configure(d);
+        window = std::make_unique<QWidget>();
+        window->resize(900, 800);
+        OverlayHost::install(window.get());
+        window->show();
+    }
+    void TearDown() override {
+        if (screen) delete screen.data();
+        window.reset();
+        pumpEvents(10);
+        SettingsService::resetInstance();
+        AppModules::resetInstance();
+        AdminStatus::resetInstance();
+        ThemeService::resetInstance();
+        SyncFixture::TearDown();
+    }
+
+    static QCoro::Task<void> enqueue(QueuedOperation op) {
+        co_await OfflineQueue::instance().enqueue(op.operation, op.payload, op.recordId, op.table, op.userId, false);
+    }
+
+    // The user's settings row on the backend with these onboarding modules, loaded.
+    void loadSettings(Json modules = Json::object(), Json extra = Json::object()) {
+        Json row = extra;
+        row["user_id"] = userId.toStdString();
+        row["onboarding"] = Json{{"setup", Json{{"done", true}, {"modules", modules}}}};
+        await(client->from("user_settings").insert(row).execute());
+        // Started offline so that no refresh runs on behind the test's back, then refreshed once.
+        const ConnectivityState was = state;
+        state = ConnectivityState::offline;
+        await(SettingsService::instance().init(api));
+        state = was;
+        await(SettingsService::instance().refreshSettingsFromRemote());
+    }
+
+    SettingsScreenDeps deps() {
+        SettingsScreenDeps d;
+        d.settingsApi = api;
+        d.userEmail = [] { return QStringLiteral("owner@example.com"); };
+        d.go = [this](const QString& l) { went << l; };
+        d.push = [this](const QString& l) { pushed << l; };
+        d.pushPage = [this](std::function<QWidget*()> make) { pages << make; };
+        d.resyncReminders = [this] { ++reminderResyncs; };
+        d.paymentConnection = [this]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> { co_return connection; };
+        d.paymentsBlock = [] { return new QWidget; };
+        d.runTourOnOpen = false;
+        return d;
+    }
+
+    SettingsScreen* open(std::optional<QString> action = {}, std::optional<QString> focus = {}) {
+        screen = new SettingsScreen(action, focus, deps(), window.get());
+        screen->resize(window->size());
+        screen->show();
+        EXPECT_TRUE(waitUntil([this] { return screen->focusHandled() && screen->preferencesLoaded(); }));
+        pumpEvents();
+        return screen;
+    }
+
+    QWidget* sectionOf(const char* id) { return screen->section(QString::fromLatin1(id)); }
+    // The switch of a row found by a property (module id, preference key).
+    AppSwitch* switchOf(const char* property, const QString& value) {
+        for (SettingsTile* t : screen->findChildren<SettingsTile*>())
+            if (t->property(property).toString() == value && t->isVisible())
+                return qobject_cast<AppSwitch*>(t->trailing());
+        return nullptr;
+    }
+    SettingsTile* tileWithTitle(const QString& title) {
+        for (SettingsTile* t : screen->findChildren<SettingsTile*>())
+            if (t->property("rowTitle").toString() == title && t->isVisible()) return t;
+        return nullptr;
+    }
+    QString toastText() { return currentToastEntry() ? currentToastEntry()->message() : QString(); }
+    bool waitToast(const QString& text) {
+        return waitUntil([&] { return toastText() == text; });
+    }
+    Json setup() { return SettingsService::instance().onboardingState().value("setup", Json::object()); }
+    std::optional<NotificationPreferencesCacheTableData> cachedPref(const QString& key) {
+        return await(db->dao<NotificationPreferenceCacheDao>().find(userId, key));
+    }
+    Json backendPrefs() {
+        return await(client->from("notification_preferences").select().eq("user_id", userId.toStdString()).execute());
+    }
+    // Flips a module's switch once the page shows it in the given position.
+    void tapModule(const char* id, bool isOn) {
+        AppSwitch* s = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            s = switchOf("moduleId", QString::fromLatin1(id));
+            return s && s->isOn() == isOn;
+        })) << id;
+        s->toggle();
+    }
+
+    std::unique_ptr<QSettings> prefs;
+    std::shared_ptr<UserSettingsApi> api;
+    std::unique_ptr<QWidget> window;
+    QPointer<SettingsScreen> screen;
+    QStringList went;
+    QStringList pushed;
+    QList<std::function<QWidget*()>> pages;
+    int reminderResyncs = 0;
+    std::optional<PaymentConnectionInfo> connection;
+};
+
+TEST(SettingsScreenLabels, LanguageNamesAndThePhoneRow) {
+    struct Case {
+        const char* tag;
+        const char* key;
+    };
+    for (const Case& c : {Case{"pt-BR", "settings.language_portuguese_br"}, Case{"pt", "settings.language_portuguese"},
+                          Case{"en-US", "settings.language_english"}, Case{"ja", "settings.language_japanese"},
+                          Case{"xx", "settings.language_english"}})
+        EXPECT_EQ(SettingsScreen::languageLabelKey(QString::fromLatin1(c.tag)), QString::fromLatin1(c.key)) << c.tag;
+    EXPECT_TRUE(SettingsScreen::phoneRowText("US").endsWith(QStringLiteral("+1 (US)")))
+        << SettingsScreen::phoneRowText("US").toStdString();
+    EXPECT_TRUE(SettingsScreen::phoneRowText("DE").endsWith(QStringLiteral("+49 (DE)")));
+    EXPECT_EQ(SettingsScreen::phoneRowText("ZZ"), QStringLiteral("ZZ")) << "an unknown code shows as stored";
+}
+
+TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
+    loadSettings(Json{{"vehicles", false}, {"vault", true}, {"inbound", false}}, Json{{"notifications_enabled", true}});
+    open();
+    EXPECT_EQ(sectionOf("vehicleMakes"), nullptr) << "vehicles are off";
+    EXPECT_NE(sectionOf("propertyTypes"), nullptr);
+    EXPECT_NE(sectionOf("vaultCategories"), nullptr);
+    EXPECT_EQ(sectionOf("callerId"), nullptr) << "no row on this platform";
+    ASSERT_NE(sectionOf("notificationTypes"), nullptr);
+    EXPECT_EQ(switchOf("preferenceKey", "calendar_inbound_reminder"), nullptr) << "inbound is off";
+    EXPECT_NE(switchOf("preferenceKey", "low_stock"), nullptr);
+
+    // Properties is the only asset module left on: its switch cannot be moved.
+    AppSwitch* properties = switchOf("moduleId", "properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_FALSE(properties->isEnabled());
+    AppSwitch* vehicles = switchOf("moduleId", "vehicles");
+    ASSERT_NE(vehicles, nullptr);
+    EXPECT_TRUE(vehicles->isEnabled());
+    EXPECT_FALSE(vehicles->isOn());
+
+    // The master switch off hides the types card and keeps the stored preferences.
+    AppSwitch* master = qobject_cast<AppSwitch*>(static_cast<SettingsTile*>(sectionOf("notifications"))->trailing());
+    ASSERT_NE(master, nullptr);
+    master->toggle();
+    ASSERT_TRUE(waitToast(translate("settings.notifications_disabled")));
+    ASSERT_TRUE(waitUntil([&] { return sectionOf("notificationTypes") == nullptr; }));
+    EXPECT_FALSE(SettingsService::instance().notificationsEnabled());
+    EXPECT_EQ(backendPrefs().size(), 0u);
+
+    // The rows' labels reach the search, under their section ids.
+    bool found = false;
+    for (const SettingsSearchLabel& l : SettingsSearchLabels::instance().entries())
+        if (l.place == "settings:vaultCategories" && l.label == translate("common_actions.vault_categories"))
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SettingsScreenTest, FocusScrollsToItsSectionAndUnknownOrHiddenIdsDoNothing) {
+    loadSettings(Json{{"vault", false}});
+    struct Case {
+        const char* focus;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{"about", false}, Case{"", false}, Case{"callerId", false},
+                          Case{"vaultCategories", false}, Case{"privacy", true}}) {
+        open(std::nullopt, QString::fromLatin1(c.focus));
+        QScrollBar* bar = screen->scrollBody()->verticalScrollBar();
+        if (c.scrolls) {
+            ASSERT_TRUE(waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }, 3000) ||
+                        waitUntil([&] {
+                            QWidget* target = sectionOf(c.focus);
+                            const int top = target->mapTo(screen->scrollBody()->viewport(), QPoint(0, 0)).y();
+                            return std::abs(top - screen->scrollBody()->viewport()->height() / 4) <= 2;
+                        }))
+                << c.focus;
+        } else {
+            pumpEvents(20);
+            EXPECT_EQ(bar->value(), 0) << c.focus;
+        }
+        delete screen.data();
+    }
+}
+
+TEST_F(SettingsScreenTest, TheActionOpensItsRegisteredPageAboveTheScreen) {
+    loadSettings();
+    registerSettingsPage(QStringLiteral("admin-feedback"), [] { return new QWidget; });
+    open(QStringLiteral("admin-feedback"));
+    EXPECT_EQ(pages.size(), 1) << "opened before the admin flag is known";
+    delete screen.data();
+    open(QStringLiteral("somewhere-else"));
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_TRUE(went.isEmpty());
+    registerSettingsPage(QStringLiteral("admin-feedback"), {});
+}
+
+TEST_F(SettingsScreenTest, TheAdminCardFollowsTheAdminStatus) {
+    loadSettings();
+    open();
+    const QString title = translate("admin.feedback_title");
+    EXPECT_EQ(tileWithTitle(title), nullptr);
+    AdminStatus::instance().setAdmin(true);
+    EXPECT_TRUE(waitUntil([&] { return tileWithTitle(title) != nullptr; }));
+    AdminStatus::instance().setAdmin(false);
+    EXPECT_TRUE(waitUntil([&] { return tileWithTitle(title) == nullptr; }));
+}
+
+TEST_F(SettingsScreenTest, AnOfflineTypeSwitchWaitsUnsyncedAndTheNextSyncDeliversIt) {
+    loadSettings();
+    open();
+    state = ConnectivityState::offline;
+    AppSwitch* lowStock = switchOf("preferenceKey", "low_stock");
+    ASSERT_NE(lowStock, nullptr);
+    ASSERT_TRUE(lowStock->isOn()) << "a type without a row shows on";
+    lowStock->toggle();
+    ASSERT_TRUE(waitUntil([&] { return queuedOps().size() == 1; }));
+    EXPECT_EQ(queuedOps(), QStringList{"notification_preferences NOTIF_PREF_UPSERT " + userId + ":low_stock"});
+    const auto row = cachedPref("low_stock");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_FALSE(row->enabled);
+    EXPECT_FALSE(row->isSynced);
+    EXPECT_EQ(reminderResyncs, 1);
+    EXPECT_FALSE(screen->typePreferences().value("low_stock", true));
+
+    state = ConnectivityState::online;
+    initEngine();
+    await(engine().syncAll());
+    ASSERT_TRUE(waitUntil([&] { return queuedOps().isEmpty() && !engine().busy(); }, 20000));
+    const Json remote = backendPrefs();
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_EQ(remote[0].value("type", std::string()), "low_stock");
+    EXPECT_FALSE(remote[0].value("enabled", true));
+    EXPECT_TRUE(cachedPref("low_stock")->isSynced);
+
+    // A screen opened later keeps the local value and reads the backend's for the rest.
+    delete screen.data();
+    open();
+    EXPECT_TRUE(waitUntil([&] { return !screen->typePreferences().value("low_stock", true); }));
+}
+
+TEST_F(SettingsScreenTest, QuickTapsOnOneSwitchEndWithTheLastTap) {
+    loadSettings();
+    open();
+    // The first send fails and is queued; the later taps must not overtake it.
+    failNext("notification_preferences", 500, "XX000", "backend down");
+    const NotificationType type = NotificationType::formSubmission;
+    detach(screen->setNotificationTypeEnabled(type, false), nullptr, "test");
+    detach(screen->setNotificationTypeEnabled(type, true), nullptr, "test");
+    detach(screen->setNotificationTypeEnabled(type, false), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return reminderResyncs == 3; }));
+    EXPECT_FALSE(cachedPref("form_submission")->enabled);
+    initEngine();
+    await(engine().syncAll());
+    ASSERT_TRUE(waitUntil([&] { return queuedOps().isEmpty() && !engine().busy(); }, 20000));
+    const Json remote = backendPrefs();
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_FALSE(remote[0].value("enabled", true)) << "the backend ends with the last tap";
+    EXPECT_FALSE(cachedPref("form_submission")->enabled);
+}
+
+TEST_F(SettingsScreenTest, TheInboundModuleTakesItsReminderAlong) {
+    loadSettings(Json{{"inbound", true}});
+    open();
+    const QString key = QStringLiteral("calendar_inbound_reminder");
+    auto muted = [&] {
+        QStringList out;
+        for (const Json& k : setup().value("susturulan_bildirimler", Json::array()))
+            out << k.get<std::string>().c_str();
+        return out;
+    };
+    tapModule("inbound", true);
+    ASSERT_TRUE(waitUntil([&] { return muted() == QStringList{key} && cachedPref(key).has_value(); }));
+    EXPECT_FALSE(cachedPref(key)->enabled);
+    EXPECT_FALSE(AppModules::instance().isEnabled("inbound"));
+    EXPECT_EQ(setup().value("done", false), true);
+    tapModule("inbound", false);
+    ASSERT_TRUE(waitUntil([&] { return muted().isEmpty() && cachedPref(key)->enabled; }));
+    EXPECT_TRUE(AppModules::instance().isEnabled("inbound"));
+
+    // Switched off by the user, the reminder stays off through the module's off and on.
+    AppSwitch* reminder = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (reminder = switchOf("preferenceKey", key)) != nullptr; }));
+    reminder->toggle();
+    ASSERT_TRUE(waitUntil([&] { return !cachedPref(key)->enabled; }));
+    tapModule("inbound", true);
+    ASSERT_TRUE(waitUntil([&] { return !AppModules::instance().isEnabled("inbound"); }));
+    EXPECT_TRUE(muted().isEmpty());
+    tapModule("inbound", false);
+    ASSERT_TRUE(waitUntil([&] { return AppModules::instance().isEnabled("inbound"); }));
+    pumpEvents(10);
+    EXPECT_FALSE(cachedPref(key)->enabled);
+    EXPECT_TRUE(muted().isEmpty());
+}
+
+TEST_F(SettingsScreenTest, FeedbackIsSentAsTheSignedInUserAndKeptWhenSendingFails) {
+    loadSettings();
+    open();
+    FormTextField* field = screen->feedbackField();
+    ASSERT_NE(field, nullptr);
+    field->setText("   ");
+    await(screen->submitFeedback());
+    EXPECT_EQ(toastText(), translate("settings.feedback_empty"));
+
+    // No connection: the insert cannot reach the backend.
+    dev::Fault down;
+    down.pathContains = "feedback";
+    down.dropConnection = true;
+    down.times = -1;
+    server->injectFault(down);
+    screen->feedbackField()->setText("The label printer is great");
+    await(screen->submitFeedback());
+    EXPECT_EQ(toastText(), translate("common.error"));
+    EXPECT_EQ(screen->feedbackField()->text(), "The label printer is great") << "the text stays";
+    EXPECT_FALSE(screen->feedbackSubmitting());
+
+    server->clearFaults();
+    await(screen->submitFeedback());
+    EXPECT_EQ(toastText(), translate("settings.feedback_submitted"));
+    EXPECT_TRUE(screen->feedbackField()->text().isEmpty());
+    const Json rows = await(client->from("feedback").select().execute());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value("user_id", std::string()), userId.toStdString());
+    EXPECT_EQ(rows[0].value("user_email", std::string()), "owner@example.com");
+    EXPECT_EQ(rows[0].value("status", std::string()), "unread");
+}
+
+TEST_F(SettingsScreenTest, TheStandInTakesTheFeedbackSenderFromTheToken) {
+    Json forged{{"user_id", "someone-else"}, {"user_email", "boss@example.com"}, {"message", "hi"}};
+    EXPECT_ANY_THROW(await(client->from("feedback").insert(forged).execute()));
+    forged.erase("user_id");
+    await(client->from("feedback").insert(forged).execute());
+    const Json rows = await(client->from("feedback").select().execute());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value("user_id", std::string()), userId.toStdString());
+    EXPECT_EQ(rows[0].value("user_email", std::string()), "owner@example.com");
+}
+
+TEST_F(SettingsScreenTest, TheProfileNameIsStoredTrimmed) {
+    loadSettings(Json::object(), Json{{"full_name", "Old Name"}});
+    open();
+    detach(screen->showEditProfileSheet(), nullptr, "test");
+    FormTextField* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = window->findChild<FormTextField*>("profileNameField")) != nullptr; }));
+    EXPECT_EQ(field->text(), "Old Name");
+    field->setText(QString(60, QLatin1Char('x')));
+    EXPECT_EQ(field->text().size(), 50) << "the field takes at most 50 characters";
+    field->setText("  Ada Lovelace  ");
+    test::mouseClick(window->findChild<AppButton*>("profileSave"));
+    ASSERT_TRUE(waitToast(translate("settings.profile_updated")));
+    EXPECT_EQ(SettingsService::instance().displayName(), "Ada Lovelace");
+    EXPECT_EQ(screen->displayName(), "Ada Lovelace");
+    const Json stored =
+        await(client->from("user_settings").select().eq("user_id", userId.toStdString()).single().execute());
+    EXPECT_EQ(stored.value("full_name", std::string()), "Ada Lovelace");
+}
+
+TEST_F(SettingsScreenTest, RetryingFailedOperationsResetsOnlyTheDeadLetters) {
+    loadSettings();
+    const QString other = QStringLiteral("another-user");
+    for (int i = 0; i < 3; ++i)
+        exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, created_at) "
+             "VALUES (?, 'clients', ?, 'UPDATE', '{}', 12, '2026-01-01T00:00:00Z')",
+             {userId, QStringLiteral("dead-%1").arg(i)});
+    for (int i = 0; i < 5; ++i)
+        exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, created_at) "
+             "VALUES (?, 'clients', ?, 'UPDATE', '{}', 4, '2026-01-01T00:00:00Z')",
+             {userId, QStringLiteral("waiting-%1").arg(i)});
+    exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, created_at) "
+         "VALUES (?, 'clients', 'theirs', 'UPDATE', '{}', 10, '2026-01-01T00:00:00Z')",
+         {other});
+    state = ConnectivityState::offline;  // nothing is pushed meanwhile
+    open();
+    ASSERT_TRUE(waitUntil([&] { return engine().failedCount() == 3; }));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (row = tileWithTitle(translateArgs("sync.failed_count_title", {"3"}))) != nullptr; }));
+    await(screen->retryFailedSyncOps());
+    EXPECT_EQ(toastText(), translateArgs("sync.retry_success", {"3"}));
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM sync_queue WHERE retry_count = 0"), "3");
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM sync_queue WHERE retry_count = 4"), "5") << "back-off is kept";
+    EXPECT_EQ(firstCell("SELECT retry_count FROM sync_queue WHERE user_id = ?", {other}), "10")
+        << "another account's rows are not touched";
+    EXPECT_TRUE(waitUntil([&] { return screen->findChildren<QWidget*>().size() > 0 && engine().failedCount() == 0; }));
+}
+
+TEST_F(SettingsScreenTest, ASignOutThatFailsInTheControllerStaysAndSaysSo) {
+    loadSettings();
+    AuthController controller(client.get());
+    AuthController::SignOutSteps steps;
+    steps.releasePaymentListeners = [] {
+        throw CodedError(QStringLiteral("stuck"), QStringLiteral("listeners stuck"));
+    };
+    controller.setSignOutSteps(steps);
+    SettingsScreenDeps d = deps();
+    d.signOut.controller = &controller;
+    d.signOut.pendingCount = []() -> QCoro::Task<int> { co_return 0; };
+    d.signOut.ask = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+    d.signOut.nav.go = [this](const QString& l) { went << l; };
+    screen = new SettingsScreen(std::nullopt, std::nullopt, d, window.get());
+    screen->show();
+    await(screen->confirmSignOut());
+    ASSERT_TRUE(controller.state().isError());
+    EXPECT_EQ(toastText(), translate("auth.sign_out_failed"));
+    EXPECT_FALSE(went.contains("/login"));
+    EXPECT_TRUE(client->currentSession().has_value());
+}
+
+TEST_F(SettingsScreenTest, AChoiceThatCannotBeStoredKeepsTheSheetOpenAndSaysSo) {
+    loadSettings(Json::object(), Json{{"tax_mode", "inclusive"}});
+    open();
+    struct Case {
+        const char* row;
+        bool fail;
+    };
+    for (const Case& c : {Case{"taxMode", true}, Case{"taxMode", false}}) {
+        if (c.fail) failNext("user_settings", 500, "XX000", "backend down", "PATCH");
+        test::mouseClick(static_cast<SettingsTile*>(sectionOf(c.row))->surface());
+        TappableSurface* exclusive = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (TappableSurface* s : window->findChildren<TappableSurface*>("settingsOption"))
+                if (s->property("optionTitle").toString() == translate("settings.tax_mode_exclusive") && s->isVisible())
+                    exclusive = s;
+            return exclusive != nullptr;
+        }));
+        test::mouseClick(exclusive);
+        if (c.fail) {
+            ASSERT_TRUE(waitToast(translate("errors.setting_save_failed")));
+            EXPECT_EQ(SettingsService::instance().taxMode(), "inclusive") << "the old value is back";
+            EXPECT_NE(topSheet(window.get()), nullptr) << "the sheet stays open";
+            topSheet(window.get())->closeWithoutValue();
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+            EXPECT_EQ(SettingsService::instance().taxMode(), "exclusive");
+        }
+    }
+}
+
+TEST_F(SettingsScreenTest, AChangeOnAnotherDeviceShowsOnTheOpenScreenAfterSync) {
+    loadSettings(Json{{"vehicles", true}, {"properties", true}}, Json{{"currency_symbol", "$"}, {"currency", "USD"}});
+    open();
+    ASSERT_NE(sectionOf("vehicleMakes"), nullptr);
+    std::unique_ptr<BackendClient> other = makeClient();
+    await(other->signInWithPassword("owner@example.com", "secret-pass-1"));
+    const Json modules{{"vehicles", false}, {"properties", true}};
+    const Json patch{{"currency_symbol", "€"},
+                     {"currency", "EUR"},
+                     {"onboarding", Json{{"setup", Json{{"done", true}, {"modules", modules}}}}}};
+    await(other->from("user_settings").update(patch).eq("user_id", userId.toStdString()).execute());
+
+    // This device's sync brings the row in (the pull and the realtime feed take the same road).
+    const Json row =
+        await(client->from("user_settings").select().eq("user_id", userId.toStdString()).single().execute());
+    await(settingsrowsync::applyRemoteUserSettings(*db, userId, row));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* currency = static_cast<SettingsTile*>(sectionOf("currency"));
+        return currency && currency->findChildren<QWidget*>().size() > 0 &&
+               SettingsService::instance().currencySymbol() == "€" && sectionOf("vehicleMakes") == nullptr;
+    }));
+    AppSwitch* vehicles = switchOf("moduleId", "vehicles");
+    ASSERT_NE(vehicles, nullptr);
+    EXPECT_FALSE(vehicles->isOn());
+    bool showsEuro = false;
+    for (AppText* t : sectionOf("currency")->findChildren<AppText*>()) showsEuro = showsEuro || t->text() == "€";
+    EXPECT_TRUE(showsEuro);
+}
+
+TEST(SyncIndicatorRetry, TheFirstMatchingOutcomeNamesTheToast) {
+    struct Case {
+        RetryQueueResult result;
+        QString text;
+        bool success;
+    };
+    const QList<Case> cases = {
+        {{true, 0, true}, translate("settings.retry_queue_stuck"), false},
+        {{false, 2, true}, translate("settings.retry_queue_stuck"), false},
+        {{true, 3, false}, translate("settings.retry_queue_partial", {{"count", "3"}}), false},
+        {{true, 0, false}, translate("settings.retry_queue_all_sent"), true},
+        {{false, 5, false}, translate("settings.retry_queue_offline"), false},
+    };
+    for (const Case& c : cases) {
+        const auto [text, success] = retryQueueMessage(c.result);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(success, c.success) << c.text.toStdString();
+    }
+}
+
+}  // namespace
