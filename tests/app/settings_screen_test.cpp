@@ -462,6 +462,7 @@ TEST_F(SettingsScreenTest, ASignOutThatFailsInTheControllerStaysAndSaysSo) {
     d.signOut.nav.go = [this](const QString& l) { went << l; };
     screen = new SettingsScreen(std::nullopt, std::nullopt, d, window.get());
     screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->preferencesLoaded(); }));
     await(screen->confirmSignOut());
     ASSERT_TRUE(controller.state().isError());
     EXPECT_EQ(toastText(), translate("auth.sign_out_failed"));
@@ -547,6 +548,31 @@ TEST(SyncIndicatorRetry, TheFirstMatchingOutcomeNamesTheToast) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(success, c.success) << c.text.toStdString();
     }
+}
+
+TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
+    loadSettings();
+    bool drift = false;
+    SettingsScreenDeps d = deps();
+    d.schemaDrift = [&drift] { return drift; };
+    screen = new SettingsScreen(std::nullopt, std::nullopt, d, window.get());
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->preferencesLoaded(); }));
+    auto syncCard = [&]() -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->property("syncSection").toBool() && w->isVisible()) return w;
+        return nullptr;
+    };
+    EXPECT_EQ(syncCard(), nullptr) << "nothing to repair takes no space";
+    drift = true;
+    screen->rebuild();
+    ASSERT_NE(syncCard(), nullptr);
+    SettingsTile* row = tileWithTitle(translate("sync.schema_drift_title"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->showsChevron()) << "nothing to tap";
+    drift = false;
+    screen->rebuild();
+    EXPECT_EQ(syncCard(), nullptr);
 }
 
 }  // namespace

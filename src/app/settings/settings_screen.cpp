@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_modules.h"
+#include "app/app_wiring.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_layout.h"
 #include "app/settings/settings_sheets.h"
@@ -25,6 +26,7 @@
 #include "settings/settings_search_labels.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
+#include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -470,8 +472,6 @@ QWidget* SettingsScreen::buildProfileCard() {
 
 QWidget* SettingsScreen::buildFeedbackCard() {
     FormTextFieldOptions fo;
-    fo.label = tx("settings.feedback");
-    fo.placeholder = tx("settings.feedback_desc");
     fo.maxLines = SM::feedbackLines;
     fo.keyboard = FieldKeyboard::multiline;
     fo.enabled = !feedbackSubmitting_;
@@ -494,9 +494,16 @@ QWidget* SettingsScreen::buildFeedbackCard() {
     bh->setSpacing(SM::feedbackGap);
     bh->addWidget(submit, 1);
     bh->addWidget(mine, 1);
-    auto* desc =
-        new AppText(tx("settings.feedback_desc"), AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 0);
-    auto* card = new DetailSectionCard(tx("settings.feedback"), QStringLiteral("message"), {desc, field, buttons});
+    // The card's rows bring no margins of their own; this block keeps off its edges.
+    auto* inner = new QWidget;
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(SM::cardPadding, SM::cardPadding, SM::cardPadding, SM::cardPadding);
+    v->setSpacing(SM::feedbackGap);
+    v->addWidget(
+        new AppText(tx("settings.feedback_desc"), AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 0));
+    v->addWidget(field);
+    v->addWidget(buttons);
+    auto* card = new DetailSectionCard(tx("settings.feedback"), QStringLiteral("message"), {inner});
     card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("feedback")));
     return card;
 }
@@ -530,7 +537,8 @@ QWidget* SettingsScreen::buildSyncSection() {
     SyncEngine& engine = SyncEngine::instance();
     const int failed = engine.failedCount();
     const int stale = int(engine.staleEvents().size());
-    if (failed == 0 && stale == 0) return nullptr;
+    const bool drift = deps_.schemaDrift ? deps_.schemaDrift() : appRealtimeFeed().schemaDrift().schemaDriftDetected();
+    if (failed == 0 && stale == 0 && !drift) return nullptr;
     QList<QWidget*> rows;
     if (failed > 0)
         rows << titledRow({}, QStringLiteral("cloud_off"),
@@ -541,6 +549,9 @@ QWidget* SettingsScreen::buildSyncSection() {
         rows << titledRow({}, QStringLiteral("sync_problem"),
                           translateArgs(QStringLiteral("sync.stale_count_title"), {QString::number(stale)}),
                           tx("sync.stale_count_subtitle"), [] { SyncEngine::instance().clearStaleEvents(); });
+    if (drift)
+        rows << row({}, QStringLiteral("system_update"), QStringLiteral("sync.schema_drift_title"),
+                    tx("sync.schema_drift_subtitle"), {}, nullptr, true);
     QWidget* card = sectionCard(QStringLiteral("sync"), QStringLiteral("sync.section_title"), rows);
     card->setProperty("syncSection", true);
     return card;

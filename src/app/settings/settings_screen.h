@@ -46,6 +46,9 @@ struct SettingsScreenDeps {
     std::function<QString()> version;
     // The card-payment connection that may fix the currency (default: the local row).
     PaymentConnectionReader paymentConnection;
+    // Whether rows from the backend carried columns this program does not know (default: the
+    // realtime feed's flag).
+    std::function<bool()> schemaDrift;
     // The card-payment and printer set-up block (default: the terminal row and the printers).
     std::function<QWidget*()> paymentsBlock;
     bool runTourOnOpen = true;
