@@ -566,12 +566,13 @@ TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
     EXPECT_EQ(syncCard(), nullptr) << "nothing to repair takes no space";
     drift = true;
     screen->rebuild();
-    ASSERT_NE(syncCard(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return syncCard() != nullptr; }));
     SettingsTile* row = tileWithTitle(translate("sync.schema_drift_title"));
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->showsChevron()) << "nothing to tap";
     drift = false;
     screen->rebuild();
+    pumpEvents();
     EXPECT_EQ(syncCard(), nullptr);
 }
 
