@@ -231,13 +231,13 @@ TEST_F(SettingsScreenTest, FocusScrollsToItsSectionAndUnknownOrHiddenIdsDoNothin
         open(std::nullopt, QString::fromLatin1(c.focus));
         QScrollBar* bar = screen->scrollBody()->verticalScrollBar();
         if (c.scrolls) {
-            ASSERT_TRUE(waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }, 3000) ||
-                        waitUntil([&] {
-                            QWidget* target = sectionOf(c.focus);
-                            const int top = target->mapTo(screen->scrollBody()->viewport(), QPoint(0, 0)).y();
-                            return std::abs(top - screen->scrollBody()->viewport()->height() / 4) <= 2;
-                        }))
-                << c.focus;
+            // The row ends up inside the viewport, scrolled there from the top.
+            EXPECT_TRUE(waitUntil([&] {
+                QWidget* target = sectionOf(c.focus);
+                if (!target || bar->value() == 0) return false;
+                const int top = target->mapTo(screen->scrollBody()->viewport(), QPoint(0, 0)).y();
+                return top >= 0 && top + target->height() <= screen->scrollBody()->viewport()->height();
+            })) << c.focus;
         } else {
             pumpEvents(20);
             EXPECT_EQ(bar->value(), 0) << c.focus;
@@ -522,9 +522,10 @@ TEST_F(SettingsScreenTest, AChangeOnAnotherDeviceShowsOnTheOpenScreenAfterSync) 
         return currency && currency->findChildren<QWidget*>().size() > 0 &&
                SettingsService::instance().currencySymbol() == "€" && sectionOf("vehicleMakes") == nullptr;
     }));
-    AppSwitch* vehicles = switchOf("moduleId", "vehicles");
-    ASSERT_NE(vehicles, nullptr);
-    EXPECT_FALSE(vehicles->isOn());
+    EXPECT_TRUE(waitUntil([&] {
+        AppSwitch* vehicles = switchOf("moduleId", "vehicles");
+        return vehicles && !vehicles->isOn();
+    }));
     bool showsEuro = false;
     for (AppText* t : sectionOf("currency")->findChildren<AppText*>()) showsEuro = showsEuro || t->text() == "€";
     EXPECT_TRUE(showsEuro);

@@ -282,6 +282,11 @@ void SettingsScreen::reloadFromSettings() {
 }
 
 void SettingsScreen::afterFirstFrame() {
+    // Not on screen yet (a busy start): the first frame is still to come.
+    if (!scroll_->viewport()->isVisible() && ++frameWaits_ < kMaxFrameWaits) {
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+        return;
+    }
     if (action_) openPage(*action_);
     if (focus_ && !focus_->isEmpty()) scrollToSection(*focus_);
     focusHandled_ = true;

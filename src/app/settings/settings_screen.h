@@ -159,6 +159,8 @@ private:
     bool rebuildScheduled_ = false;
     bool focusHandled_ = false;
     bool preferencesLoaded_ = false;
+    static constexpr int kMaxFrameWaits = 50;
+    int frameWaits_ = 0;
     int rebuilds_ = 0;
     QList<QMetaObject::Connection> connections_;
 };
