@@ -218,6 +218,11 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     focusScroll_->setEasingCurve(easeInOut);
     connect(focusScroll_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+    // A page still settling (its rows laid out after the scroll began) gets the scroll again.
+    connect(focusScroll_, &QVariantAnimation::finished, this, [this] {
+        if (!focusTarget_.isEmpty() && !sectionInView(focusTarget_) && ++focusRetries_ < kMaxFocusRetries)
+            QTimer::singleShot(0, this, [this] { scrollToSection(focusTarget_); });
+    });
 
     version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
     if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
@@ -288,7 +293,7 @@ void SettingsScreen::afterFirstFrame() {
         return;
     }
     if (action_) openPage(*action_);
-    if (focus_ && !focus_->isEmpty()) scrollToSection(*focus_);
+    if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
     focusHandled_ = true;
     if (deps_.runTourOnOpen && !tourConsidered_) {
         tourConsidered_ = true;
@@ -311,6 +316,14 @@ void SettingsScreen::openPage(const QString& id) {
 
 QWidget* SettingsScreen::section(const QString& sectionId) const {
     return content_->findChild<QWidget*>(SettingsSectionKeys::keyFor(sectionId));
+}
+
+bool SettingsScreen::sectionInView(const QString& sectionId) const {
+    QWidget* target = section(sectionId);
+    if (!target) return true;
+    const int top = target->mapTo(scroll_->viewport(), QPoint(0, 0)).y();
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    return (top >= 0 && top + target->height() <= scroll_->viewport()->height()) || bar->value() == bar->maximum();
 }
 
 bool SettingsScreen::scrollToSection(const QString& sectionId) {

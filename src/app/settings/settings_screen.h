@@ -113,6 +113,7 @@ public:
 
 private:
     void scheduleRebuild();
+    bool sectionInView(const QString& sectionId) const;
     QWidget* buildProfileCard();
     QWidget* buildFeedbackCard();
     QWidget* buildPaymentsBlock();
@@ -160,6 +161,9 @@ private:
     bool focusHandled_ = false;
     bool preferencesLoaded_ = false;
     static constexpr int kMaxFrameWaits = 50;
+    static constexpr int kMaxFocusRetries = 5;
+    QString focusTarget_;
+    int focusRetries_ = 0;
     int frameWaits_ = 0;
     int rebuilds_ = 0;
     QList<QMetaObject::Connection> connections_;
