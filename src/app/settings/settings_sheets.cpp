@@ -343,7 +343,8 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
             const bool marked = e.symbol == current;
             Choice c;
             c.leading = settingsOptionText(e.symbol, marked);
-            c.title = translate(e.name);
+            // The built-in list names its entries by key, the asset file in plain words.
+            c.title = e.name.startsWith(QLatin1String("settings.currency_")) ? translate(e.name) : e.name;
             c.subtitle = e.code;
             c.selected = marked;
             c.store = [e]() -> QCoro::Task<bool> {
