@@ -44,6 +44,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/jobs_screen.h"
@@ -300,6 +301,27 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
     applyTheme();
     registerRoutes();
+    // The job form picks its stock lines on the stock search page of this window.
+    setJobStockPicker([router = QPointer<AppRouter>(router_)](
+                          JobPick, QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QVariantMap>> {
+        if (!router) co_return std::nullopt;
+        const InventoryRepo stock = InventoryRepo::instance();
+        QCoro::Task<std::optional<QString>> pick = InboundStockPicker::open(*router, stock);
+        const std::optional<QString> id = co_await std::move(pick);
+        if (!id) co_return std::nullopt;
+        QCoro::Task<std::optional<InventoryItem>> read = stock.getItemById(*id);
+        const std::optional<InventoryItem> item = co_await std::move(read);
+        if (!item) co_return std::nullopt;
+        QVariantMap m;
+        m[QStringLiteral("id")] = item->id;
+        m[QStringLiteral("name")] = item->name;
+        m[QStringLiteral("costPrice")] = item->costPrice;
+        m[QStringLiteral("sellingPrice")] = item->price;
+        if (item->price2) m[QStringLiteral("price2")] = *item->price2;
+        m[QStringLiteral("currentQty")] = item->quantity;
+        if (item->taxRate) m[QStringLiteral("taxRate")] = *item->taxRate;
+        co_return m;
+    });
     // The vehicle form's owner comes from the client picker of this window.
     setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
         if (!router) co_return std::nullopt;
@@ -342,6 +364,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickActionEntry& action) {
             if (action.labelKey == QLatin1String("clients.add_client") && router) {
                 auto open = AddClientScreen::open(*router, std::nullopt);
+                detach(std::move(open), router, QStringLiteral("Dashboard"));
+                return;
+            }
+            if (action.labelKey == QLatin1String("jobs.create_job") && router) {
+                auto open = AddJobScreen::open(*router, std::nullopt);
                 detach(std::move(open), router, QStringLiteral("Dashboard"));
                 return;
             }
@@ -502,6 +529,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                        QStringLiteral("[DetachedPrefetch]"));
             });
         };
+        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddJobScreen::open(*router, std::nullopt);
+            co_await std::move(open);
+        };
+        deps.addJobScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddJobScreen(std::nullopt, JobFormDeps{}, router);
+        };
         JobsScreen::Route route{queryValue(match, "action"), queryValue(match, "q"), queryValue(match, "client"),
                                 queryValue(match, "vehicle")};
         return new JobsScreen(std::move(route), deps);
@@ -555,6 +590,17 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    // The job detail is not built yet; a job's edit link ("action=edit") opens the job form above.
+    if (pattern == QLatin1String("/jobs/:id") && queryValue(match, "action") == QStringLiteral("edit")) {
+        QWidget* page = notFound();
+        const std::optional<QString> jobId = match.params.value(QStringLiteral("id"));
+        QTimer::singleShot(0, page, [router = QPointer<AppRouter>(router), jobId] {
+            if (!router) return;
+            auto open = AddJobScreen::open(*router, jobId);
+            detach(std::move(open), router, QStringLiteral("Jobs"));
+        });
+        return page;
     }
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;
@@ -684,6 +730,9 @@ void AppRoot::registerRoutes() {
     });
     SparkTarget::registerCreateForm(TodoLinkType::vehicle, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::job, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddJobScreen(std::nullopt, JobFormDeps{}, router);
     });
     SparkTarget::registerCreateForm(TodoLinkType::todo, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, router);

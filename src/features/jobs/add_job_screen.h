@@ -1,0 +1,280 @@
+#pragma once
+// The job add and edit form: title (typed or a quick title), description, schedule, pricing
+// with used stock and tax, payment method, the client with a vehicle or a property (and its
+// unit), and notes. An edited job that has started, been paid or refunded is locked behind a
+// warning card; its status can still be chosen where the job's rules allow. The save checks
+// the form, writes the job through the job repository with its history and closes with the
+// new job's map (none after an edit).
+#include "core/json.h"
+#include "core/quick_form_memory.h"
+#include "features/jobs/job_delete.h"
+#include "features/jobs/job_form_rules.h"
+#include "features/jobs/job_pricing.h"
+#include "features/jobs/job_repo.h"
+#include "features/jobs/job_status.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QStringList>
+#include <QTime>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AppButton;
+class AppRouter;
+class AppSwitch;
+class AppText;
+class EditFormRecordGuard;
+class FormSaveAction;
+class FormTextField;
+class OptionChip;
+class RecordForm;
+class RecordFormLoader;
+class ScreenLifecycle;
+class SettingFeed;
+class SpinnerView;
+class SuggestionTextField;
+class TappableSurface;
+
+// The pages the form picks its records on.
+enum class JobPick { client, vehicle, property, stock };
+// Opens the page of a kind (a vehicle or property page for the linked client) and gives the
+// picked record's map, or none when left.
+using JobPagePicker = std::function<QCoro::Task<std::optional<QVariantMap>>(JobPick kind, QWidget* form,
+                                                                            std::optional<QString> clientId)>;
+
+// The stock item picker every job form opens: its map holds "id", "name", "costPrice",
+// "sellingPrice", "price2", "currentQty" and "taxRate". None registered: the form offers no
+// stock lines to add.
+void setJobStockPicker(JobPagePicker picker);
+
+struct JobFormDeps {
+    JobRepo repo = JobRepo::instance();
+    // The record pages; the app's client, vehicle, property and stock pages over the router
+    // when unset.
+    JobPagePicker pick;
+    // The remembered input of the quick-add flow that opened a new-job form, or none.
+    QuickFormMemory* memory = nullptr;
+    // Closes the form's page with its result: the new job's map, or none.
+    std::function<void(std::optional<QVariantMap>)> close;
+    // Whether a module is on (the app's module switches when unset).
+    std::function<bool(const QString&)> moduleOn;
+    // The payment unlock's question and messages (the sheets and toasts when unset).
+    JobActionDeps actions;
+};
+
+// Presets of a new job opened from a record (a client, vehicle or property screen).
+struct JobFormPresets {
+    std::optional<QString> clientId, clientName;
+    std::optional<QString> vehicleId, vehicleLabel;
+    std::optional<QString> propertyId, propertyLabel;
+};
+
+class AddJobScreenState : public QWidget {
+    Q_OBJECT
+public:
+    AddJobScreenState(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router = nullptr,
+                      JobFormPresets presets = {}, QWidget* parent = nullptr);
+    ~AddJobScreenState() override;
+
+    bool isEditing() const;
+    bool busy() const { return busy_; }
+    bool isLocked() const;
+    JobCaps jobCaps() const;
+    const std::optional<Json>& formBaseline() const;
+
+    QCoro::Task<void> loadJob();
+    QCoro::Task<void> save();
+    QCoro::Task<void> chooseStatus(QString status);
+    QCoro::Task<void> unlockFromBanner();
+    QCoro::Task<void> selectClient();
+    QCoro::Task<void> selectVehicle();
+    QCoro::Task<void> selectProperty();
+    QCoro::Task<void> addStockItem();
+    QCoro::Task<void> pickDate();
+    QCoro::Task<void> pickTime();
+    void clearClient();
+    void clearVehicle();
+    void clearProperty();
+    void chooseQuickTitle(const QString& title);
+    void clearQuickTitle();
+    void choosePaymentMethod(const QString& method);
+    void setApplyTax(bool on);
+    void setManualCostTaxRate(double rate);
+
+    std::optional<QString> validateTitle(const QString& text);
+    Json memorySnapshot() const;
+    void captureMemory();
+
+    // What the form holds now.
+    const QString& status() const { return status_; }
+    const std::optional<QString>& loadedStatus() const { return loadedStatus_; }
+    bool paymentLock() const { return paymentLock_; }
+    const JobFormLinks& links() const { return links_; }
+    const JobPricing& pricing() const { return pricing_; }
+    const QStringList& quickTitles() const { return quickTitles_; }
+    const std::optional<QString>& chosenQuickTitle() const { return chosenTitle_; }
+    QDate date() const { return date_; }
+    QTime time() const { return time_; }
+    // Whether a status option can be tapped now.
+    bool statusOptionEnabled(const QString& status) const;
+
+    // The form's parts (null while an edit's job loads).
+    FormTextField* titleField() const { return title_; }
+    FormTextField* descriptionField() const { return description_; }
+    FormTextField* notesField() const { return notes_; }
+    FormTextField* manualCostField() const { return manualCost_; }
+    SuggestionTextField* unitField() const { return unit_; }
+    QWidget* lockBanner() const { return lockBanner_; }
+    AppText* lockTitle() const { return lockTitle_; }
+    QWidget* unlockLink() const { return unlockLink_; }
+    QWidget* statusSection() const { return statusSection_; }
+    QWidget* paymentSection() const { return paymentSection_; }
+    AppText* paymentError() const { return paymentError_; }
+    AppText* priceText() const { return priceValue_; }
+    AppText* taxAmountText() const { return taxAmountValue_; }
+    AppButton* saveButton() const { return saveButton_; }
+    AppSwitch* applyTaxSwitch() const { return applyTax_; }
+    TappableSurface* linkRow(JobPick kind) const;
+    QWidget* stockRows() const { return stockRows_; }
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    struct Loaded;
+    void buildForm();
+    void fillFromJob(const Job& job);
+    void applyMemory();
+    void refresh();
+    void refreshStatus();
+    void refreshLinks();
+    void refreshPricing();
+    void refreshStockRows();
+    void refreshQuickTitles();
+    void setBusy(bool on);
+    void showBody();
+    void closeWith(std::optional<QVariantMap> result);
+    void armGuard(QWidget* page);
+    bool moduleOn(const QString& module) const;
+    QCoro::Task<std::optional<QVariantMap>> openPicker(JobPick kind);
+    QCoro::Task<void> refreshStockLimits();
+    Json fieldMap() const;
+    void scrollTo(QWidget* target);
+
+    std::optional<QString> jobId_;
+    JobFormDeps deps_;
+    QPointer<AppRouter> router_;
+    JobFormPresets presets_;
+    bool busy_ = false;
+    bool saving_ = false;
+    bool built_ = false;
+    bool titleFlagged_ = false;
+
+    // ---- the form's values ----
+    QString status_ = QStringLiteral("PENDING");
+    std::optional<QString> loadedStatus_;
+    std::optional<QString> loadedTitle_;
+    std::optional<QString> chosenTitle_;
+    QStringList quickTitles_;
+    bool refunded_ = false;
+    bool paymentLock_ = false;
+    std::optional<QString> invoiceId_;
+    std::optional<QString> newJobId_;
+    JobFormLinks links_;
+    JobPricing pricing_;
+    QDate date_;
+    QTime time_;
+    QStringList storedImages_, storedPdfs_;
+    QString loadedTitleText_, loadedDescription_, loadedNotes_;
+
+    std::unique_ptr<SettingFeed> titlesFeed_;
+    std::unique_ptr<SettingFeed> ratesFeed_;
+    ScreenLifecycle* lifecycle_;
+    RecordForm* recordForm_;
+    RecordFormLoader* loader_;
+    EditFormRecordGuard* guard_ = nullptr;
+    QStackedLayout* stack_;
+    SpinnerView* spinner_;
+    QWidget* scroll_ = nullptr;
+
+    // ---- drawn parts ----
+    QWidget* lockBanner_ = nullptr;
+    AppText* lockTitle_ = nullptr;
+    AppText* lockHint_ = nullptr;
+    QWidget* unlockLink_ = nullptr;
+    QWidget* statusSection_ = nullptr;
+    QList<TappableSurface*> statusTiles_;
+    QWidget* quickTitleBlock_ = nullptr;
+    QVBoxLayout* quickTitleWrap_ = nullptr;
+    QList<OptionChip*> titleChips_;
+    QWidget* chosenTitleCard_ = nullptr;
+    AppText* chosenTitleText_ = nullptr;
+    QWidget* chosenTitleClear_ = nullptr;
+    FormTextField* title_ = nullptr;
+    FormTextField* description_ = nullptr;
+    FormTextField* notes_ = nullptr;
+    TappableSurface* dateRow_ = nullptr;
+    TappableSurface* timeRow_ = nullptr;
+    AppText* dateValue_ = nullptr;
+    AppText* timeValue_ = nullptr;
+    FormTextField* manualCost_ = nullptr;
+    QWidget* manualRateBox_ = nullptr;
+    QVBoxLayout* manualRateWrap_ = nullptr;
+    AppButton* addItem_ = nullptr;
+    QWidget* stockRows_ = nullptr;
+    QVBoxLayout* stockRowsLayout_ = nullptr;
+    AppText* stockCostValue_ = nullptr;
+    AppText* markupValue_ = nullptr;
+    QWidget* taxRow_ = nullptr;
+    AppText* taxAmountValue_ = nullptr;
+    AppText* priceValue_ = nullptr;
+    AppSwitch* applyTax_ = nullptr;
+    AppText* taxRateTile_ = nullptr;
+    AppText* taxAmountTile_ = nullptr;
+    QWidget* paymentSection_ = nullptr;
+    QList<OptionChip*> paymentChips_;
+    AppText* paymentError_ = nullptr;
+    TappableSurface* clientRow_ = nullptr;
+    TappableSurface* vehicleRow_ = nullptr;
+    TappableSurface* propertyRow_ = nullptr;
+    AppText* clientValue_ = nullptr;
+    AppText* vehicleValue_ = nullptr;
+    AppText* propertyValue_ = nullptr;
+    QWidget* clientClear_ = nullptr;
+    QWidget* vehicleClear_ = nullptr;
+    QWidget* propertyClear_ = nullptr;
+    SuggestionTextField* unit_ = nullptr;
+    AppButton* saveButton_ = nullptr;
+};
+
+// The form's page: the title, the save action in the header and the form.
+class AddJobScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    AddJobScreen(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router = nullptr,
+                 JobFormPresets presets = {}, QWidget* parent = nullptr);
+    AddJobScreenState* form() const { return form_; }
+    FormSaveAction* saveAction() const { return saveAction_; }
+
+    // Pushes the form on the router; completes with the new job's map, or none.
+    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> jobId,
+                                                        QuickFormMemory* memory = nullptr, JobFormPresets presets = {});
+
+private:
+    AddJobScreenState* form_;
+    FormSaveAction* saveAction_;
+};
+
+}  // namespace qw

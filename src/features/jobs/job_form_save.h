@@ -1,0 +1,49 @@
+#pragma once
+// What the job form's save decides before it writes: the title it stores
+// (a quick title's key when the typed text is that title), the used-item
+// maps a job keeps, the stock and price refusals, and the note of what an
+// edit changed.
+#include "core/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qw {
+
+// The typed title trimmed; a candidate (the chosen quick title, the loaded
+// title, then the quick titles list) whose text or display label equals it
+// (the label in any case) is stored instead, as its key.
+QString resolveJobTitle(const std::optional<QString>& chosen, const QStringList& quickTitles,
+                        const std::optional<QString>& loaded, const QString& input);
+
+// A used item as the job stores it: id, name, quantity, cost and price as
+// they are, the second price when set, the line rate only with tax on.
+Json usedItemForSave(const Json& item, bool applyTax);
+
+// The first line whose quantity passes its "max_qty" (9999 without): every
+// line of a new job, only lines raised above their loaded quantity
+// ("acilis_adedi") on an edit. Gives the line's name and its limit.
+struct JobStockRefusal {
+    QString name;
+    qint64 limit = 0;
+};
+std::optional<JobStockRefusal> jobStockRefusal(const Json& usedItems, bool newJob);
+
+// The names of the lines without a cost above 0, in order.
+QStringList linesWithoutCost(const Json& usedItems);
+
+// The refusal key of a price: zero or below is never saved.
+std::optional<QString> jobPriceError(double price);
+
+// The refusal key of a unit: only one of the property's units, or none.
+std::optional<QString> jobUnitError(const QStringList& units, const QString& unitText);
+
+// A stored or new field value as the edit note shows it.
+QString jobChangeValueText(const Json& value, bool isDate, const QString& field);
+
+// The edit note over the stored job map and the saved field map, or none when
+// nothing it shows changed.
+std::optional<QString> jobUpdateNote(const Json& before, const Json& map);
+
+}  // namespace qw

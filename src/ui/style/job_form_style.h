@@ -1,0 +1,26 @@
+#pragma once
+#include "ui/style/metrics.h"
+
+// The job form's sizes and tints (the general scale is in metrics.h; colours are the
+// palette's job status, warning, primary, danger and success roles).
+namespace qw::JobFormMetrics {
+constexpr int maxWidth = 1100;
+constexpr int pad = Spacing::xl;
+constexpr int columnGap = Spacing::xl;
+constexpr int sectionGap = Spacing::lg;
+constexpr int rowGap = Spacing::md;
+constexpr int statusTileGap = Spacing::sm;
+constexpr int statusIcon = IconSize::xl;
+constexpr int statusTilePad = Spacing::md;
+constexpr int linkIconBox = 40;
+constexpr int clearButton = 32;
+constexpr int chipGap = Spacing::sm;
+constexpr int stepButton = 28;
+// A chosen status tile: its colour at 15 % under a 2 px border.
+constexpr double statusTint = 0.15;
+constexpr double statusBorderWidth = 2;
+// The amber ground of the lock notice.
+constexpr double lockTint = 0.12;
+// Inputs of a locked form are drawn at half opacity.
+constexpr double lockedOpacity = 0.5;
+}  // namespace qw::JobFormMetrics

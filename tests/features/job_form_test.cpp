@@ -1,0 +1,417 @@
+// The job form offscreen over the real jobs table and the in-process stand-in: a new job
+// picked, priced and saved with its history; the save's refusals; the lock of a paid,
+// started or closed job with its banner, unlock and status choice; the one-link rule of
+// vehicle and property; the form memory written once.
+#include "core/translations.h"
+#include "features/jobs/add_job_screen.h"
+#include "features/jobs/job_form_save.h"
+#include "job_repo_fixture.h"
+#include "support/wait_until.h"
+#include "ui/app_switch.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/suggestion_text_field.h"
+#include "ui/motion.h"
+#include "ui/overlay_host.h"
+#include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qw::jobtest {
+namespace {
+
+QVariantMap mapOf(std::initializer_list<std::pair<const char*, QVariant>> entries) {
+    QVariantMap m;
+    for (const auto& [key, value] : entries) m[QString::fromLatin1(key)] = value;
+    return m;
+}
+
+class JobFormTest : public JobRepoTest {
+protected:
+    void SetUp() override {
+        JobRepoTest::SetUp();
+        ThemeService::resetInstance();
+        Motion::setReducedSource([] { return true; });
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        Motion::setReducedSource({});
+        JobRepoTest::TearDown();
+    }
+
+    AddJobScreenState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr) {
+        JobFormDeps deps;
+        deps.repo = *repo;
+        deps.memory = memory;
+        deps.moduleOn = [](const QString&) { return true; };
+        deps.pick = [this](JobPick kind, QWidget*,
+                           std::optional<QString> clientId) -> QCoro::Task<std::optional<QVariantMap>> {
+            picksAsked << QString::number(int(kind)) + QLatin1Char(':') + clientId.value_or(QStringLiteral("-"));
+            co_return answers.value(kind);
+        };
+        deps.actions.confirm = [this](QWidget*, QString, QString, QString) -> QCoro::Task<bool> {
+            ++unlockQuestions;
+            co_return unlockAnswer;
+        };
+        deps.actions.toast = [](QWidget*, bool, QString) {};
+        deps.close = [this](std::optional<QVariantMap> result) {
+            ++closes;
+            closedWith = result;
+        };
+        auto* form = new AddJobScreenState(id, deps);
+        window->layout()->addWidget(form);
+        form->show();
+        settle();
+        if (id) {
+            EXPECT_TRUE(test::waitUntil([&] { return form->titleField() && !form->busy(); }));
+        }
+        settle();
+        return form;
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            synctest::pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    template <class T> void run(QCoro::Task<T> task) {
+        await(std::move(task));
+        settle();
+    }
+    std::optional<QString> toast() const {
+        if (ToastCard* t = currentToastEntry()) return t->message();
+        return std::nullopt;
+    }
+    void dismissToasts() { dismissToast(); }
+    // A new form with a client and a vehicle picked, a title and an amount typed.
+    AddJobScreenState* readyNewForm() {
+        AddJobScreenState* form = open();
+        answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann Smith"}});
+        answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf (B-AB 123)"}});
+        run(form->selectClient());
+        run(form->selectVehicle());
+        form->titleField()->setText(QStringLiteral("Spare key"));
+        form->manualCostField()->setText(QStringLiteral("80"));
+        settle();
+        return form;
+    }
+    void payment(const QString& id, const QString& jobId, const char* status, double amount) {
+        exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+             "VALUES (?, ?, ?, ?, 'EUR', 'CARD', ?)",
+             {id, userId, jobId, amount, QString::fromLatin1(status)});
+    }
+
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    QMap<JobPick, std::optional<QVariantMap>> answers;
+    QStringList picksAsked;
+    int unlockQuestions = 0;
+    bool unlockAnswer = true;
+    int closes = 0;
+    std::optional<QVariantMap> closedWith;
+};
+
+// A new form starts open and empty, takes a client and a vehicle from their pages and saves
+// the job with its figures, a "created" entry and the new job's map.
+TEST_F(JobFormTest, ANewJobIsPickedPricedAndSaved) {
+    AddJobScreenState* form = readyNewForm();
+    EXPECT_FALSE(form->isLocked());
+    EXPECT_FALSE(form->lockBanner()->isVisibleTo(form));
+    EXPECT_FALSE(form->statusSection()->isVisibleTo(form));
+    EXPECT_EQ(form->status(), "PENDING");
+    EXPECT_EQ(picksAsked, (QStringList{"0:-", "1:c1"}));
+    form->setApplyTax(true);
+    form->setManualCostTaxRate(20);
+    settle();
+    // The default tax mode holds the tax inside the amount: 80 with 13.33 of tax.
+    ASSERT_EQ(form->pricing().taxMode, "inclusive");
+    EXPECT_DOUBLE_EQ(form->pricing().shownPrice(), 80);
+    EXPECT_DOUBLE_EQ(form->pricing().shownTaxAmount(), 13.33);
+    EXPECT_TRUE(form->taxAmountText()->isVisibleTo(form));
+
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    ASSERT_TRUE(closedWith);
+    const QString id = closedWith->value("id").toString();
+    EXPECT_EQ(closedWith->value("client_name"), "Ann Smith");
+    EXPECT_EQ(closedWith->value("status"), "PENDING");
+    const SqlResult row = jobRow(id);
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(0, u"title").toText(), "Spare key");
+    EXPECT_DOUBLE_EQ(row.value(0, u"price").toReal(), 80);
+    EXPECT_DOUBLE_EQ(row.value(0, u"tax_amount").toReal(), 13.33);
+    EXPECT_DOUBLE_EQ(row.value(0, u"tax_rate").toReal(), 20);
+    EXPECT_EQ(row.value(0, u"vehicle_info").toText(), "Golf (B-AB 123)");
+    EXPECT_EQ(row.value(0, u"payment_method").toText(), "CASH");
+    EXPECT_TRUE(row.value(0, u"completed_date").isNull());
+    const SqlResult h = history(id);
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.value(0, u"type").toText(), "created");
+}
+
+// Each row breaks one thing on a ready form; the save refuses with its message and writes nothing.
+TEST_F(JobFormTest, TheSaveRefusesWhatCannotBeAJob) {
+    struct Case {
+        const char* name;
+        std::function<void(AddJobScreenState*)> spoil;
+        QString message;  // empty: the title field shows its error instead
+    };
+    const Case cases[] = {
+        {"no client", [](AddJobScreenState* f) { f->clearClient(); }, translate("jobs.client_required")},
+        {"no vehicle or property", [](AddJobScreenState* f) { f->clearVehicle(); }, translate("jobs.asset_required")},
+        {"price of zero", [](AddJobScreenState* f) { f->manualCostField()->setText(QString()); },
+         translate("jobs.price_cannot_be_zero")},
+        {"blank title", [](AddJobScreenState* f) { f->titleField()->setText(QStringLiteral("   ")); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToasts();
+        AddJobScreenState* form = readyNewForm();
+        c.spoil(form);
+        settle();
+        run(form->save());
+        EXPECT_EQ(closes, 0);
+        EXPECT_FALSE(form->busy());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(form->titleField()->hasError());
+        } else {
+            EXPECT_EQ(toast(), c.message);
+        }
+        EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 0);
+        delete form;
+        settle();
+    }
+}
+
+// A new job whose picked stock passes what other pending jobs leave is refused with the limit.
+TEST_F(JobFormTest, PickedStockBeyondWhatOthersHoldIsRefused) {
+    item("s1", 5);
+    job("other", Json{{"used_items", usedItems({{"s1", 2}})}});
+    AddJobScreenState* form = readyNewForm();
+    answers[JobPick::stock] =
+        mapOf({{"id", "s1"}, {"name", "Cylinder"}, {"costPrice", 4.0}, {"sellingPrice", 10.0}, {"currentQty", 5}});
+    for (int i = 0; i < 4; ++i) run(form->addStockItem());  // the first adds a line, the others a unit each
+    ASSERT_EQ(form->pricing().usedItems.size(), 1u);
+    EXPECT_EQ(form->pricing().usedItems[0]["quantity"].get<int>(), 4);
+    run(form->save());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(toast(), translateArgs(QStringLiteral("jobs.stock_warning"), {"Cylinder", "3"}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 1);
+}
+
+// Each kind of stored job opens with its lock, banner and usable status options.
+TEST_F(JobFormTest, EditedJobsOpenWithTheirLock) {
+    struct Case {
+        const char* name;
+        const char* status;
+        bool paid;
+        bool locked;
+        QString banner;  // empty: none
+        bool unlockLink;
+        QStringList usable;
+    };
+    const Case cases[] = {
+        {"pending", "PENDING", false, false, QString(), false, {"PENDING", "ACTIVE"}},
+        {"active", "ACTIVE", false, true, translate("jobs.cannot_edit_active"), false, {"PENDING", "ACTIVE", "DONE"}},
+        {"done", "DONE", false, true, translate("jobs.cannot_edit_completed"), false, {"PENDING", "ACTIVE", "DONE"}},
+        {"pending and paid", "PENDING", true, true, translate("payments.locked_edit"), true, {"PENDING", "ACTIVE"}},
+        // Leaving DONE with a payment asks for the unlock first, so those options stay usable.
+        {"done and paid", "DONE", true, true, translate("payments.locked_edit"), false, {"PENDING", "ACTIVE", "DONE"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("j") + QString::number(++n);
+        job(id, Json{{"status", c.status}, {"client_id", "c1"}, {"client_name", "Ann"}, {"price", 50.0}});
+        if (c.paid) payment(id + "p", id, "pending", 10);
+        AddJobScreenState* form = open(id);
+        EXPECT_TRUE(form->statusSection()->isVisibleTo(form));
+        EXPECT_EQ(form->isLocked(), c.locked);
+        EXPECT_EQ(form->titleField()->options().enabled, !c.locked);
+        // The notes stay open under a payment lock only.
+        EXPECT_EQ(form->notesField()->options().enabled, !c.locked || c.paid);
+        EXPECT_EQ(form->lockBanner()->isVisibleTo(form), !c.banner.isEmpty());
+        if (!c.banner.isEmpty()) {
+            EXPECT_EQ(form->lockTitle()->text(), c.banner);
+        }
+        EXPECT_EQ(form->unlockLink()->isVisibleTo(form), c.unlockLink);
+        QStringList usable;
+        for (const QString s : {"PENDING", "ACTIVE", "DONE"})
+            if (form->statusOptionEnabled(s)) usable << s;
+        EXPECT_EQ(usable, c.usable);
+        delete form;
+        settle();
+    }
+}
+
+// A pending job with a pending payment: the banner's unlock asks, clears the payment and
+// opens the form at once; a declined unlock keeps it locked.
+TEST_F(JobFormTest, ThePaymentLockIsLiftedFromTheBanner) {
+    job("j", Json{{"client_id", "c1"}, {"client_name", "Ann"}, {"price", 50.0}});
+    payment("p", "j", "pending", 10);
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->isLocked());
+    EXPECT_TRUE(form->paymentLock());
+
+    unlockAnswer = false;
+    run(form->unlockFromBanner());
+    EXPECT_EQ(unlockQuestions, 1);
+    EXPECT_TRUE(form->isLocked());
+
+    unlockAnswer = true;
+    run(form->unlockFromBanner());
+    EXPECT_EQ(unlockQuestions, 2);
+    EXPECT_FALSE(form->paymentLock());
+    EXPECT_FALSE(form->isLocked());
+    EXPECT_FALSE(form->lockBanner()->isVisibleTo(form));
+    run(form->chooseStatus(QStringLiteral("ACTIVE")));
+    EXPECT_EQ(form->status(), "ACTIVE");
+}
+
+// A locked ACTIVE job can still be closed from the form: the save moves it to DONE through
+// the repository's status change and lists no field in the history.
+TEST_F(JobFormTest, ALockedActiveJobCanStillBeDone) {
+    job("j", Json{{"status", "ACTIVE"},
+                  {"client_id", "c1"},
+                  {"client_name", "Ann"},
+                  {"vehicle_id", "v1"},
+                  {"vehicle_info", "Golf"},
+                  {"price", 50.0},
+                  {"manual_cost", 50.0},
+                  {"payment_method", "CASH"}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->isLocked());
+    run(form->chooseStatus(QStringLiteral("DONE")));
+    EXPECT_EQ(form->status(), "DONE");
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    EXPECT_FALSE(closedWith.has_value());
+    EXPECT_EQ(jobRow("j").value(0, u"status").toText(), "DONE");
+    QStringList types;
+    const SqlResult h = history("j");
+    for (int i = 0; i < h.rowCount(); ++i) types << h.value(i, u"type").toText();
+    EXPECT_FALSE(types.contains("updated")) << h.value(types.indexOf("updated"), u"note").toText().toStdString();
+}
+
+// An edit of a pending job writes what changed into one "updated" entry, keeps its stored
+// price while the pricing is untouched and sends no completed date.
+TEST_F(JobFormTest, AnEditNotesWhatChanged) {
+    job("j", Json{{"client_id", "c1"},
+                  {"client_name", "Ann"},
+                  {"property_id", "p1"},
+                  {"property_info", "Main St 1"},
+                  {"price", 77.0},
+                  {"manual_cost", 70.0},
+                  {"payment_method", "CARD"}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_FALSE(form->isLocked());
+    EXPECT_DOUBLE_EQ(form->pricing().shownPrice(), 77);
+    form->titleField()->setText(QStringLiteral("Lock change"));
+    settle();
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    const SqlResult row = jobRow("j");
+    EXPECT_EQ(row.value(0, u"title").toText(), "Lock change");
+    EXPECT_DOUBLE_EQ(row.value(0, u"price").toReal(), 77);
+    const SqlResult h = history("j");
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.value(0, u"type").toText(), "updated");
+    const Json note = Json::parse(h.value(0, u"note").toText().toStdString());
+    EXPECT_EQ(note["namedArgs"]["fields"], "jobs.field_title");
+}
+
+// Picking a client, then a vehicle, then a property keeps one asset; another client drops it.
+TEST_F(JobFormTest, OneVehicleOrOnePropertyPerJob) {
+    AddJobScreenState* form = open();
+    EXPECT_FALSE(form->linkRow(JobPick::vehicle)->isEnabledSurface());
+    run(form->selectVehicle());
+    EXPECT_EQ(toast(), translate("jobs.client_required"));
+    EXPECT_TRUE(picksAsked.isEmpty());
+
+    answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann"}});
+    answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf"}});
+    answers[JobPick::property] = mapOf({{"id", "p1"}, {"info", "Main St 1"}, {"units", QStringList{"A1", "A2"}}});
+    run(form->selectClient());
+    run(form->selectVehicle());
+    EXPECT_EQ(form->links().vehicleId, "v1");
+    EXPECT_FALSE(form->linkRow(JobPick::property)->isEnabledSurface());
+    run(form->selectProperty());
+    EXPECT_FALSE(form->links().vehicleId);
+    EXPECT_EQ(form->links().propertyId, "p1");
+    EXPECT_TRUE(form->unitField()->isVisibleTo(form));
+    answers[JobPick::client] = mapOf({{"id", "c2"}, {"name", "Bob"}});
+    run(form->selectClient());
+    EXPECT_FALSE(form->links().propertyId);
+    EXPECT_FALSE(form->unitField()->isVisibleTo(form));
+    EXPECT_EQ(form->links().clientName, "Bob");
+}
+
+// A new form gives its input back to the memory it was given once, though both the pop and
+// the teardown ask; the next form starts from it.
+TEST_F(JobFormTest, TheMemoryOfANewJobIsWrittenOnce) {
+    QuickFormMemory memory;
+    AddJobScreenState* form = readyNewForm();
+    delete form;
+    settle();
+    EXPECT_TRUE(memory.isEmpty());  // that form had no memory
+
+    JobFormDeps deps;
+    deps.repo = *repo;
+    deps.memory = &memory;
+    auto* remembering = new AddJobScreenState(std::nullopt, deps);
+    window->layout()->addWidget(remembering);
+    settle();
+    remembering->titleField()->setText(QStringLiteral("Safe opening"));
+    remembering->captureMemory();
+    remembering->titleField()->setText(QStringLiteral("changed later"));
+    delete remembering;
+    settle();
+    EXPECT_EQ(memory.textOf(QStringLiteral("title")), "Safe opening");
+
+    AddJobScreenState* next = open(std::nullopt, &memory);
+    EXPECT_EQ(next->titleField()->text(), "Safe opening");
+}
+
+TEST(JobSaveRulesTest, TitlesUnitsAndStoredItems) {
+    const QStringList quick{QStringLiteral("quick_title_lockout"), QStringLiteral("custom_Gate repair")};
+    EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("gate REPAIR")), "custom_Gate repair");
+    EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("Gate repair 2")), "Gate repair 2");
+    EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("  ")), "");
+
+    EXPECT_EQ(jobUnitError({"A1", "A2"}, QStringLiteral("a1")), "jobs.invalid_unit");
+    EXPECT_FALSE(jobUnitError({"A1", "A2"}, QStringLiteral(" A2 ")));
+    EXPECT_FALSE(jobUnitError({"A1", "A2"}, QString()));
+    EXPECT_EQ(jobPriceError(-5), "jobs.price_cannot_be_negative");
+    EXPECT_EQ(jobPriceError(0), "jobs.price_cannot_be_zero");
+
+    const Json item = Json{{"id", "s"},    {"name", "Key"},  {"quantity", 2},    {"cost_per_item", 1.0},
+                           {"price", 3.0}, {"price_2", 2.5}, {"tax_rate", 20.0}, {"max_qty", 4}};
+    EXPECT_EQ(usedItemForSave(item, false).dump(),
+              R"({"id":"s","name":"Key","quantity":2,"cost_per_item":1.0,"price":3.0,"price_2":2.5})");
+    EXPECT_TRUE(usedItemForSave(item, true).contains("tax_rate"));
+
+    // A job without tax reads its rate as 0 before and saves none: nothing to note; a real rate is.
+    EXPECT_FALSE(jobUpdateNote(Json{{"tax_rate", 0.0}}, Json{{"tax_rate", nullptr}}));
+    EXPECT_TRUE(jobUpdateNote(Json{{"tax_rate", 0.0}}, Json{{"tax_rate", 20.0}}));
+
+    // An edit only checks lines raised above what they were loaded with.
+    const Json edited = Json::array({Json{{"name", "Key"}, {"quantity", 3}, {"max_qty", 1}, {"acilis_adedi", 3}}});
+    EXPECT_FALSE(jobStockRefusal(edited, false));
+    EXPECT_TRUE(jobStockRefusal(edited, true));
+}
+
+}  // namespace
+}  // namespace qw::jobtest
