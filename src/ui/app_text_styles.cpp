@@ -86,6 +86,7 @@ TextStyle labelLarge() { return make(13, 600, 0.2, 1.3, AppColors::textPrimary()
 TextStyle labelMedium() { return make(13, 500, 0.2, 1.3, AppColors::textSecondary()); }
 TextStyle labelMediumSpaced() { return make(13, 500, 0.3, 1.3, AppColors::textSecondary()); }
 TextStyle caption() { return make(12, 400, 0.2, 1.4, AppColors::textSecondary()); }
+TextStyle mutedBodyStyle() { return make(14, 500, 0.2, 1.3, AppColors::textSecondary()); }
 TextStyle overline() { return make(11, 500, 0.4, 1.3, AppColors::textSecondary()); }
 TextStyle hint() { return make(11, 400, 0.2, 1.3, AppColors::textMuted()); }
 TextStyle buttonLabel() { return make(15, 600, 0.2, 1.2, std::nullopt); }

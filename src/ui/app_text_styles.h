@@ -78,6 +78,8 @@ TextStyle labelLarge();
 TextStyle labelMedium();
 TextStyle labelMediumSpaced();
 TextStyle caption();
+// Secondary body text: slate, medium weight.
+TextStyle mutedBodyStyle();
 TextStyle overline();
 TextStyle hint();
 TextStyle buttonLabel();

@@ -114,7 +114,7 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
         {TodoLinkType::client, "qw::AddClientScreen"},
         {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
         {TodoLinkType::todo, "qw::AddTodoScreen"},
-        {TodoLinkType::job, nullptr},
+        {TodoLinkType::job, "qw::AddJobScreen"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> form(SparkTarget::createFormScreen(

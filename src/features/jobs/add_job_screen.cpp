@@ -710,6 +710,7 @@ void AddJobScreenState::buildForm() {
         ButtonSize::large);
     saveButton_->setIcon(editing ? QStringLiteral("check") : QStringLiteral("work"));
     saveButton_->setObjectName(QStringLiteral("jobFormSave"));
+    saveButton_->setFullWidth(true);
 
     QList<QWidget*> parts{columns};
     if (editing) {
@@ -923,7 +924,7 @@ void AddJobScreenState::refreshStockRows() {
         auto* texts = new QWidget(row);
         auto* v = vcolumn(texts, Spacing::xxs);
         v->addWidget(new AppText(textOrNone(item, "name").value_or(QString()), AppTextStyles::bodyMediumStrong(), 2));
-        v->addWidget(new AppText(money.formatMoney(itemNumber(item, "price")), AppTextStyles::caption(), 1));
+        v->addWidget(new AppText(money.formatMoney(itemNumber(item, "price")), AppTextStyles::mutedBodyStyle(), 1));
         h->addWidget(texts, 1);
         const auto step = [this, row, i, locked](const QString& icon, int delta, bool can) {
             return new IconButtonBox(icon, IconSize::md, can && !locked ? Palette::primary : Palette::disabledText,
