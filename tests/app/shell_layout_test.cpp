@@ -129,6 +129,8 @@ TEST_F(MainLayoutSlots, WithoutAStatusWidgetTheSlotAndItsDividerStayHidden) {
 
 class SparkGuard : public ::testing::Test {
 protected:
+    // A shell built by an earlier test of the program registers the real overlay.
+    void SetUp() override { setSparkOverlayFactory({}); }
     void TearDown() override {
         setSparkOverlayFactory({});
         delete open.data();

@@ -6,6 +6,7 @@
 #include "features/vault/vault_repo.h"
 #include "platform/local_attachment_cache.h"
 #include "support/qt_printers.h"
+#include "support/refusing_attachment_cache.h"
 #include "sync/encrypt_service.h"
 #include "sync/sync_fixture.h"
 #include "ui/ui_test_support.h"
@@ -78,24 +79,16 @@ protected:
         window->resize(1300, 900);
         new QVBoxLayout(window.get());
         OverlayHost::setRoot(OverlayHost::install(window.get()));
-        // The entry page primes local copies of its attachments in the background; here every
-        // download is refused at once and never retried later, so none outlives the test.
-        ASSERT_TRUE(cacheDir.isValid());
-        cache = std::make_unique<LocalAttachmentCache>(cacheDir.path() + "/attachments");
-        cache->setHttpGetter([](QString url, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
-            throw NetworkException(QNetworkReply::ConnectionRefusedError, QStringLiteral("no file server here"), url);
-            co_return HttpGetResult{};
-        });
-        cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
-        LocalAttachmentCache::setInstance(cache.get());
+        // The entry page primes local copies of its attachments in the background.
+        attachments = std::make_unique<test::RefusingAttachmentCache>();
+        ASSERT_TRUE(attachments->valid());
         window->show();
     }
     void TearDown() override {
         window.reset();
         test::AnimClock::flushDeletes();
         clock.reset();
-        LocalAttachmentCache::setInstance(nullptr);
-        cache.reset();
+        attachments.reset();
         VaultFixture::TearDown();
     }
     void settle(int frames = 4) {
@@ -105,8 +98,7 @@ protected:
         }
     }
 
-    QTemporaryDir cacheDir;
-    std::unique_ptr<LocalAttachmentCache> cache;
+    std::unique_ptr<test::RefusingAttachmentCache> attachments;
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
 };

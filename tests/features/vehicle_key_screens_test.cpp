@@ -11,6 +11,7 @@
 #include "settings/settings_service.h"
 #include "support/await_task.h"
 #include "support/qt_print.h"
+#include "support/refusing_attachment_cache.h"
 #include "support/stand_in_backend.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
@@ -39,6 +40,8 @@ class KeyScreensTest : public UiFixture, public StandInBackend {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        // The key thumbnails prime their images in the background.
+        attachments_ = std::make_unique<RefusingAttachmentCache>();
         startStandIn();
         server->vehicleKeys().loadFolder(*server, kFixtureDir);
         VehicleKeyText::resetInstance();
@@ -60,6 +63,7 @@ protected:
     void TearDown() override {
         router.reset();
         UiFixture::TearDown();
+        attachments_.reset();
         SettingsService::resetInstance();
         VehicleKeyText::resetInstance();
         stopStandIn();
@@ -119,6 +123,7 @@ protected:
 
     QTemporaryDir prefsDir_;
     std::unique_ptr<QSettings> prefs_;
+    std::unique_ptr<RefusingAttachmentCache> attachments_;
     QStackedWidget* stack = nullptr;
     std::unique_ptr<AppRouter> router;
 };

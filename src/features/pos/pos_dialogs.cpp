@@ -826,7 +826,10 @@ QCoro::Task<void> showParkedSalesSheet(QWidget* context, const PosSaleActions& a
         rows->setSpacing(Spacing::sm);
         column->addWidget(list);
         auto reload = std::make_shared<std::function<void()>>();
+        // The rows' delete buttons keep the reload alive; the reload itself must not, or it never goes.
+        const std::weak_ptr<std::function<void()>> weakReload = reload;
         *reload = [=]() {
+            const std::shared_ptr<std::function<void()>> again = weakReload.lock();
             while (QLayoutItem* item = rows->takeAt(0)) {
                 if (QWidget* old = item->widget()) old->deleteLater();
                 delete item;
@@ -861,9 +864,9 @@ QCoro::Task<void> showParkedSalesSheet(QWidget* context, const PosSaleActions& a
                 const QString id = sale.id;
                 auto* remove = new AppButton(
                     QString(),
-                    [store, id, reload] {
+                    [store, id, again] {
                         store.remove(id);
-                        (*reload)();
+                        if (again) (*again)();
                     },
                     ButtonVariant::ghost, ButtonSize::small, row);
                 remove->setIcon(QStringLiteral("delete"));
