@@ -325,6 +325,7 @@ void LowStockChip::paintBox(QPainter& p, const QRectF& box) {
     const QColor amber = Palette::warning();
     const QColor ink = on_ ? amber : Palette::textSecondary();
     p.setRenderHint(QPainter::Antialiasing);
+    // Palette tokens only: the warning amber at the chip's token alphas when on, else border and surface.
     p.setPen(QPen(on_ ? withAlpha(amber, IM::lowChipBorder) : QColor(Palette::border()), 1));
     p.setBrush(on_ ? withAlpha(amber, IM::lowChipFill) : QColor(Palette::surface()));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);

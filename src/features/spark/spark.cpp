@@ -150,6 +150,8 @@ Spark::~Spark() { *alive_ = false; }
 
 void Spark::applyTheme() {
     const bool dark = ThemeService::instance().isDark();
+    // The overlay's glass look needs its own sheets (a field and list without frames over the card's
+    // fill); every colour and size in them comes from the palette and the overlay's style tokens.
     input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(SparkPalette::title().name(QColor::HexArgb)));
     QFont f = AppTextStyles::bodyLarge().font();

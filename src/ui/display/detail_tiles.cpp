@@ -66,10 +66,12 @@ DetailTileFrame::DetailTileFrame(std::function<void()> onTap, bool accentBorder,
 
 CornerRadii DetailTileFrame::boxRadius() const { return CornerRadii::all(TM::radius); }
 
+// Palette tokens only; an untappable tile has no ripple (an invalid colour).
 QColor DetailTileFrame::rippleColor() const { return tappable_ ? withAlpha(Palette::primary(), TM::ripple) : QColor(); }
 
 void DetailTileFrame::paintBox(QPainter& p, const QRectF& box) {
     p.setRenderHint(QPainter::Antialiasing);
+    // Both sides are palette tokens: the accent border is the primary colour at its token alpha.
     const QColor border = accentBorder_ ? withAlpha(Palette::primary(), TM::accentBorder) : QColor(Palette::border());
     p.setPen(QPen(border, 1));
     p.setBrush(Palette::surface());
