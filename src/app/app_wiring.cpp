@@ -43,6 +43,7 @@
 #include "platform/app_intents.h"
 #include "platform/auto_update_service.h"
 #include "platform/file_export.h"
+#include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "platform/update_service.h"
@@ -180,6 +181,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     QPointer<BackendClient> guarded(client);
     AppDatabase* dbp = &db;
     h.pushUnsyncedSettings = [dbp, guarded] { return pushSettingsRows(dbp, guarded); };
+    // Uploaded photos open offline at once, without a download of what was just sent.
+    h.storeAttachment = [](QString url, QByteArray bytes) { LocalAttachmentCache::instance().store(url, bytes); };
 
     RealtimeFeed& feed = appRealtimeFeed();
     feed.setDatabase(&db);

@@ -33,10 +33,17 @@ QCoro::Task<void> refreshCountsDetached() {
     } catch (...) {}
 }
 
+// The signature wins over what the caller claims: a PNG from the signature
+// pad or a picker must not be served as a JPEG. Shorter files keep the claim.
 QString contentTypeOf(const QByteArray& bytes, const QString& given) {
-    if (bytes.startsWith("\x89PNG")) return QStringLiteral("image/png");
-    if (bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("image/jpeg");
+    if (bytes.size() >= 8 && bytes.startsWith("\x89PNG")) return QStringLiteral("image/png");
+    if (bytes.size() >= 3 && bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("image/jpeg");
     return given;
+}
+
+bool isRefusedRemotePath(const QString& remotePath) {
+    return remotePath.contains(QLatin1String("..")) || remotePath.startsWith(QLatin1Char('/')) ||
+           remotePath.startsWith(QLatin1Char('\\'));
 }
 
 }  // namespace
@@ -58,8 +65,8 @@ FileUploadService& FileUploadService::instance() {
 QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes, QString contentType,
                                                QString parentColumn, QString parentId, QString parentTable,
                                                QString remotePath) {
-    if (remotePath.contains(QLatin1String("..")) || remotePath.startsWith(QLatin1Char('/')) ||
-        remotePath.startsWith(QLatin1Char('\\')))
+    // Refused before the online attempt too: no object outside the bucket's folders either.
+    if (isRefusedRemotePath(remotePath))
         throw std::invalid_argument(("Invalid remotePath: " + remotePath).toStdString());
     const QString type = contentTypeOf(bytes, contentType);
     SyncEngine& engine = SyncEngine::instance();
@@ -67,22 +74,25 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
         try {
             QCoro::Task<QString> sent = supabaseCall<QString>(
                 backendcall::upload(&engine.backend(), bucket, remotePath, bytes, attachmentUploadOptions(type)),
-                kUploadTimeout);
+                std::chrono::duration_cast<std::chrono::milliseconds>(uploadTimeout_));
             co_await std::move(sent);
             const QString url = engine.backend().publicUrl(bucket, remotePath);
             debugLog(kUploadTag + QStringLiteral("uploaded ") + remotePath + QStringLiteral(" to ") + bucket);
+            if (type.toLower().startsWith(QLatin1String("image/")) && engine.hooks().storeAttachment) {
+                try {
+                    engine.hooks().storeAttachment(url, bytes);
+                } catch (...) {
+                    debugLog(kUploadTag + QStringLiteral("mirror write failed: ") +
+                             errorText(std::current_exception()));
+                }
+            }
             co_return url;
         } catch (...) {
             debugLog(kUploadTag + QStringLiteral("online upload failed, saving locally: ") +
                      errorText(std::current_exception()));
         }
     }
-    const QString localPath = appDataPath(remotePath);
-    QDir().mkpath(QFileInfo(localPath).absolutePath());
-    QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error(("cannot write " + localPath + ": " + file.errorString()).toStdString());
-    file.close();
+    const QString localPath = saveLocally(bytes, remotePath);
     const QString user = engine.currentUserId().value_or(QString());
     QCoro::Task<int> queued = sqlcall::execute(
         engine.database(),
@@ -91,9 +101,24 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)"),
         user, bucket, localPath, remotePath, type, parentTable, parentId, parentColumn, nowUtcIso());
     co_await std::move(queued);
-    debugLog(kUploadTag + QStringLiteral("queued ") + remotePath);
-    detach(drainQueue(), nullptr, QStringLiteral("FileUpload"));
+    debugLog(kUploadTag + QStringLiteral("queued ") + remotePath + QStringLiteral(" (local: ") + localPath +
+             QStringLiteral(")"));
+    // The sync engine's next pass uploads it; an immediate retry would only
+    // meet the same failure (or the same hang) again.
+    refreshCountsDetached();
     co_return localPath;
+}
+
+QString FileUploadService::saveLocally(const QByteArray& bytes, const QString& remotePath) {
+    if (isRefusedRemotePath(remotePath))
+        throw std::invalid_argument(("Invalid remotePath: " + remotePath).toStdString());
+    const QString localPath = appDataPath(remotePath);
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    QFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error(("cannot write " + localPath + ": " + file.errorString()).toStdString());
+    file.close();
+    return localPath;
 }
 
 void FileUploadService::deleteLocalFile(const QString& path) { QFile::remove(path); }
@@ -136,7 +161,7 @@ QCoro::Task<void> FileUploadService::drainQueue() {
                 const UploadOptions options = attachmentUploadOptions(row.contentType);
                 co_await supabaseCall<QString>(
                     backendcall::upload(&engine.backend(), row.bucketName, row.filePathRemote, bytes, options),
-                    FileUploadService::kUploadTimeout);
+                    uploadTimeout_);
                 const QString url = engine.backend().publicUrl(row.bucketName, row.filePathRemote);
                 co_await writeBackUrl(row.parentColumn, row.filePathLocal, row.parentId, url, row.parentTable);
                 if (row.contentType.startsWith(QLatin1String("image/")) && engine.hooks().storeAttachment) {

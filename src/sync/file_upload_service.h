@@ -24,7 +24,8 @@ public:
     // within kUploadTimeout, giving its public URL; offline or when that
     // upload fails, the bytes are kept under the data folder at the same
     // path, a file_upload_queue row names the parent row and column whose
-    // local path the URL replaces later, and the local path is given. The
+    // local path the URL replaces later, and the local path is given. An
+    // uploaded image is mirrored through the engine's storeAttachment hook. The
     // content type follows the PNG or JPEG signature of the bytes. A path
     // with "..", or starting with "/" or a backslash: std::invalid_argument
     // "Invalid remotePath: ...". A local copy that cannot be written throws.
@@ -37,6 +38,18 @@ public:
     QCoro::Task<void> writeBackUrl(QString parentColumn, QString localPath, QString parentId, QString url,
                                    QString parentTable);
     static void deleteLocalFile(const QString& path);
+
+    // Writes the bytes to the data folder at `remotePath` (folders created,
+    // an earlier copy replaced) and gives the absolute path. Refuses the same
+    // paths as upload().
+    static QString saveLocally(const QByteArray& bytes, const QString& remotePath);
+
+    // Tests: a hanging backend need not be waited out for a minute.
+    void setUploadTimeout(std::chrono::milliseconds timeout) { uploadTimeout_ = timeout; }
+    std::chrono::milliseconds uploadTimeout() const { return uploadTimeout_; }
+
+private:
+    std::chrono::milliseconds uploadTimeout_ = kUploadTimeout;
 };
 
 }  // namespace qw

@@ -137,6 +137,16 @@ public:
     QCoro::Task<void> updateJob(QString id, Json& changes, JobUpdateOptions options = {}) const;
     // Appends a history entry (nothing when nobody is signed in).
     QCoro::Task<void> addHistory(QString jobId, QString type, JobHistoryOptions options = {}) const;
+    // Stores a job's file under the user's folder of "job-files" (queued as a
+    // local copy while offline or when the upload fails) and gives the URL or
+    // the local path; the parent column is "images", "pdfs" or "signature_url".
+    // Nobody signed in: "Not authenticated", nothing written.
+    QCoro::Task<QString> uploadJobFile(QString fileName, QByteArray bytes, QString contentType,
+                                       QString parentColumn = QStringLiteral("images"),
+                                       std::optional<QString> parentId = std::nullopt) const;
+    // Removes a stored job file from the user's own folder of "job-files"; a
+    // local path or another folder's object is left alone. Never throws.
+    QCoro::Task<void> deleteStoredFile(QString url) const;
     // Gives queued uploads of this local file their new job. Never throws.
     QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString jobId) const;
     // Queues an operation on "jobs" for the signed-in user ("" when none).

@@ -14,6 +14,7 @@
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/conflict_baseline.h"
+#include "sync/file_upload_service.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_values.h"
@@ -307,6 +308,24 @@ QCoro::Task<void> JobRepo::writeChangeIn(Transaction& tx, QString id, Json chang
         OfflineQueue::enqueueIn(tx, QStringLiteral("UPDATE"), attachConflictBaseline(backendPayload(changes), base), id,
                                 QStringLiteral("jobs"), userIdOrEmpty());
     co_await std::move(queued);
+}
+
+QCoro::Task<QString> JobRepo::uploadJobFile(QString fileName, QByteArray bytes, QString contentType,
+                                            QString parentColumn, std::optional<QString> parentId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    QCoro::Task<QString> stored = FileUploadService::instance().upload(
+        QStringLiteral("job-files"), bytes, contentType, parentColumn, parentId.value_or(QString()),
+        QStringLiteral("jobs"), *user + QLatin1Char('/') + fileName);
+    co_return co_await std::move(stored);
+}
+
+QCoro::Task<void> JobRepo::deleteStoredFile(QString url) const {
+    QCoro::Task<void> removed =
+        removeOwnedStorageObject(QStringLiteral("job-files"), std::move(url),
+                                 kTag + QStringLiteral("storage delete refused, not an object of this user: "),
+                                 QStringLiteral("JobRepo storage delete error: "));
+    co_await std::move(removed);
 }
 
 QCoro::Task<void> JobRepo::fixUploadQueueParentId(QString localPath, QString jobId) const {
