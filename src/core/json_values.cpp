@@ -79,4 +79,18 @@ JsonObjectList decodeJsonObjectList(const std::string& utf8) {
 
 JsonObjectList decodeJsonObjectList(const QString& text) { return decodeJsonObjectList(text.toStdString()); }
 
+Json jsonTextArray(const QStringList& list) {
+    Json out = Json::array();
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+}
+
+QStringList textListAt(const Json& map, const char* key) {
+    QStringList out;
+    if (!map.is_object() || !map.contains(key) || !map[key].is_array()) return out;
+    for (const Json& v : map[key])
+        if (v.is_string()) out << QString::fromStdString(v.get<std::string>());
+    return out;
+}
+
 }  // namespace qw

@@ -2,6 +2,7 @@
 // JSON text kept in text columns: one writer with a fixed fallback and one
 // reader for lists of objects.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -41,5 +42,10 @@ using JsonObjectList = std::vector<Json>;
 // throws JsonFormatError; callers catch it.
 JsonObjectList decodeJsonObjectList(const QString& text);
 JsonObjectList decodeJsonObjectList(const std::string& utf8);
+
+// A list of texts as a JSON array, and back: the texts of the array at `key`
+// of a map (nothing for a missing key or another type; non-text elements skipped).
+Json jsonTextArray(const QStringList& list);
+QStringList textListAt(const Json& map, const char* key);
 
 }  // namespace qw

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "sync/backend_calls.h"
@@ -31,14 +32,6 @@ QCoro::Task<void> refreshCountsDetached() {
     try {
         co_await SyncEngine::instance().refreshCounts();
     } catch (...) {}
-}
-
-// The signature wins over what the caller claims: a PNG from the signature
-// pad or a picker must not be served as a JPEG. Shorter files keep the claim.
-QString contentTypeOf(const QByteArray& bytes, const QString& given) {
-    if (bytes.size() >= 8 && bytes.startsWith("\x89PNG")) return QStringLiteral("image/png");
-    if (bytes.size() >= 3 && bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("image/jpeg");
-    return given;
 }
 
 bool isRefusedRemotePath(const QString& remotePath) {
@@ -68,7 +61,8 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
     // Refused before the online attempt too: no object outside the bucket's folders either.
     if (isRefusedRemotePath(remotePath))
         throw std::invalid_argument(("Invalid remotePath: " + remotePath).toStdString());
-    const QString type = contentTypeOf(bytes, contentType);
+    // The bytes win over the claim: a PNG from the pad or a picker is never served as a JPEG.
+    const QString type = sniffImageMime(bytes, contentType);
     SyncEngine& engine = SyncEngine::instance();
     if (engine.connectivity() == ConnectivityState::online) {
         try {
@@ -78,7 +72,7 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
             co_await std::move(sent);
             const QString url = engine.backend().publicUrl(bucket, remotePath);
             debugLog(kUploadTag + QStringLiteral("uploaded ") + remotePath + QStringLiteral(" to ") + bucket);
-            if (type.toLower().startsWith(QLatin1String("image/")) && engine.hooks().storeAttachment) {
+            if (isImageMime(type) && engine.hooks().storeAttachment) {
                 try {
                     engine.hooks().storeAttachment(url, bytes);
                 } catch (...) {

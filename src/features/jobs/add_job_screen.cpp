@@ -2,10 +2,13 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/json_values.h"
 #include "core/log.h"
 #include "core/money.h"
+#include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
+#include "features/attachments/dropped_files.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
@@ -15,7 +18,10 @@
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/properties/property_selection_page.h"
+#include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_selection_page.h"
+#include "platform/file_export.h"
+#include "platform/file_picker.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
@@ -24,6 +30,7 @@
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
+#include "ui/attachment_picking.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
@@ -33,6 +40,7 @@
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/inputs/wrap_layout.h"
+#include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/component_styles.h"
@@ -43,6 +51,7 @@
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
+#include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -283,6 +292,7 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
         co_await std::move(limits);
         if (!alive) co_return;
     }
+    refreshAttachments();
     refresh();
     showBody();
 }
@@ -361,6 +371,8 @@ void AddJobScreenState::applyMemory() {
         pricing_.usedItems = Json::array();
         for (const Json& item : *items) pricing_.usedItems.push_back(item);
     }
+    if (auto photos = m.readBytesList(QStringLiteral("new_images_bytes"))) newImages_ = *photos;
+    if (auto pdfs = m.readBytesList(QStringLiteral("new_pdf_bytes"))) newPdfs_ = *pdfs;
     if (const auto when = text("scheduled_date")) {
         if (const std::optional<Instant> t = parseLocalDateTime(*when)) {
             const QDateTime local = t->toLocal().toQDateTime();
@@ -679,6 +691,26 @@ void AddJobScreenState::buildForm() {
     }
     auto* notes = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
 
+    // Photos and PDFs: new ones stay bytes until the save uploads them.
+    FormAttachmentStrip::Options ao;
+    ao.namePrefix = QStringLiteral("job");
+    ao.emptyText = tx("jobs.no_attachments");
+    ao.imageLabel = tx("jobs.add_image");
+    ao.fileLabel = tx("jobs.add_pdf");
+    ao.photoFileName = QStringLiteral("job_photo");
+    ao.onAddImage = [this] { detach(addImages(), this, QStringLiteral("[add_job]")); };
+    ao.onAddFile = [this] { detach(addPdfs(), this, QStringLiteral("[add_job]")); };
+    ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString& url) {
+        if (kind == FormAttachmentStrip::Kind::storedFile) return jobPdfDisplayName(url, index);
+        return QStringLiteral("job_pdf_%1.pdf").arg(storedPdfs_.size() + index + 1);
+    };
+    ao.onOpenStoredFile = [this](int index, const QString& url) {
+        detach(openExistingPdf(url, index), this, QStringLiteral("[add_job]"));
+    };
+    ao.onRemove = [this](FormAttachmentStrip::Kind kind, int index) { removeAttachment(kind, index); };
+    attachments_ = new FormAttachmentStrip(ao);
+    auto* files = new DetailSection(tx("jobs.attachments"), QStringLiteral("attach_file"), {attachments_});
+
     // Two columns, then (for an edit) the pricing under both, then the save button.
     auto* left = new QWidget;
     auto* lv = vcolumn(left, M::sectionGap);
@@ -696,6 +728,7 @@ void AddJobScreenState::buildForm() {
     rv->addWidget(paymentSection_);
     rv->addWidget(linked);
     rv->addWidget(notes);
+    rv->addWidget(files);
     rv->addStretch(1);
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);
@@ -745,6 +778,7 @@ void AddJobScreenState::refresh() {
     title_->setFieldEnabled(!locked);
     description_->setFieldEnabled(!locked);
     notes_->setFieldEnabled(notesOpen);
+    attachments_->setEditable(notesOpen);
     manualCost_->setFieldEnabled(!locked);
     applyTax_->setEnabled(!locked);
     unit_->field()->setFieldEnabled(!locked);
@@ -1201,6 +1235,8 @@ Json AddJobScreenState::memorySnapshot() const {
     v.taxRate = pricing_.manualCostTaxRate;
     v.applyTax = pricing_.applyTax;
     v.usedItems = pricing_.usedItems;
+    v.newImages = newImages_;
+    v.newPdfs = newPdfs_;
     v.date = date_;
     v.time = time_;
     return jobFormMemorySnapshot(v);
@@ -1242,12 +1278,7 @@ Json AddJobScreenState::fieldMap() const {
                                         : Json(nullptr);
     m["tax_mode"] = pricing_.taxMode.toStdString();
     m["completed_date"] = status_ == QLatin1String("DONE") ? Json(nowUtcIso().toStdString()) : Json(nullptr);
-    Json images = Json::array();
-    for (const QString& url : storedImages_) images.push_back(url.toStdString());
-    Json pdfs = Json::array();
-    for (const QString& url : storedPdfs_) pdfs.push_back(url.toStdString());
-    m["images"] = images;
-    m["pdfs"] = pdfs;
+    // "images" and "pdfs" follow once the save has uploaded the new files.
     return m;
 }
 
@@ -1347,6 +1378,7 @@ QCoro::Task<void> AddJobScreenState::save() {
     bool close = false;
     try {
         Json map = fieldMap();
+        const QString title = QString::fromStdString(map["title"].get<std::string>());
         if (const std::optional<QString> error = jobPriceError(map["price"].get<double>())) {
             showErrorToast(this, translate(*error));
         } else if (const std::optional<QString> unitError =
@@ -1354,8 +1386,14 @@ QCoro::Task<void> AddJobScreenState::save() {
             showErrorToast(this, translate(*unitError));
         } else if (isEditing() && jobId_) {
             const QString id = *jobId_;
+            QCoro::Task<std::pair<QStringList, QStringList>> uploading = uploadNewFiles(title, id, false);
+            const auto [images, pdfs] = co_await std::move(uploading);
+            if (!self) co_return;
+            map["images"] = jsonTextArray(images);
+            map["pdfs"] = jsonTextArray(pdfs);
             QCoro::Task<std::optional<Job>> read = repo.getJob(id);
             const std::optional<Job> stored = co_await std::move(read);
+            if (!self) co_return;
             const QString newStatus = QString::fromStdString(map["status"].get<std::string>());
             const bool statusChanged = stored && stored->status.toUpper() != newStatus;
             if (statusChanged) map.erase("status");
@@ -1366,7 +1404,6 @@ QCoro::Task<void> AddJobScreenState::save() {
             options.formBase = baseline;
             QCoro::Task<void> writing = repo.updateJob(id, update, options);
             co_await std::move(writing);
-            const QString title = QString::fromStdString(map["title"].get<std::string>());
             if (!stored) {
                 JobHistoryOptions h;
                 h.details = Json{{"title", title.toStdString()}};
@@ -1383,7 +1420,8 @@ QCoro::Task<void> AddJobScreenState::save() {
                         failure = std::current_exception();
                     }
                     if (failure) {
-                        // The fields go back to what was stored, so no half of the edit stays.
+                        // The fields go back to what was stored, so no half of the edit stays;
+                        // the stored files were not touched, so the job's old lists still point at them.
                         Json revert = Json::object();
                         for (auto it = map.begin(); it != map.end(); ++it)
                             revert[it.key()] = before.contains(it.key()) ? before[it.key()] : Json(nullptr);
@@ -1405,34 +1443,68 @@ QCoro::Task<void> AddJobScreenState::save() {
                     QCoro::Task<void> history = repo.addHistory(id, QStringLiteral("updated"), h);
                     co_await std::move(history);
                 }
+                const std::pair<const char*, qsizetype> counts[] = {{"photo", images.size() - stored->images.size()},
+                                                                    {"pdf", pdfs.size() - stored->pdfs.size()}};
+                for (const auto& [kind, n] : counts) {
+                    if (n == 0) continue;
+                    JobHistoryOptions h;
+                    h.details = Json{{"count", qint64(n > 0 ? n : -n)}};
+                    QCoro::Task<void> history = repo.addHistory(
+                        id, QString::fromLatin1(kind) + (n > 0 ? QStringLiteral("_added") : QStringLiteral("_removed")),
+                        h);
+                    co_await std::move(history);
+                }
+                // Only now, with the status change and the history in, may the dropped
+                // files go: a failed step above leaves the job pointing at them.
+                QCoro::Task<void> dropping =
+                    forEachDroppedUrl([repo](QString url) { return repo.deleteStoredFile(std::move(url)); },
+                                      images + pdfs, stored->images + stored->pdfs);
+                co_await std::move(dropping);
             }
+            if (!self) co_return;
+            storedImages_ = images;
+            storedPdfs_ = pdfs;
+            newImages_.clear();
+            newPdfs_.clear();
             close = true;
-            if (self) showSuccessToast(this, tx("jobs.update_success"));
+            showSuccessToast(this, tx("jobs.update_success"));
         } else {
             if (!newJobId_) newJobId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            map["id"] = newJobId_->toStdString();
-            QCoro::Task<QString> inserting = repo.insertJob(map);
-            const QString newId = co_await std::move(inserting);
-            const QString title = QString::fromStdString(map["title"].get<std::string>());
-            const QString status = textOrNone(map, "status").value_or(QStringLiteral("PENDING"));
-            JobHistoryOptions h;
-            h.details = Json{{"title", title.toStdString()},
-                             {"client", textOrNone(map, "client_name").value_or(QString()).toStdString()},
-                             {"status", status.toStdString()}};
-            QCoro::Task<void> history = repo.addHistory(newId, QStringLiteral("created"), h);
-            co_await std::move(history);
-            QVariantMap r;
-            r[QStringLiteral("id")] = newId;
-            r[QStringLiteral("title")] = title;
-            r[QStringLiteral("client_id")] = textOrNone(map, "client_id").value_or(QString());
-            r[QStringLiteral("client_name")] = textOrNone(map, "client_name").value_or(QString());
-            r[QStringLiteral("status")] = status;
-            result = r;
+            const QString id = *newJobId_;
+            if (!insertedMap_) {
+                QCoro::Task<std::pair<QStringList, QStringList>> uploading = uploadNewFiles(title, id, true);
+                const auto [images, pdfs] = co_await std::move(uploading);
+                if (!self) co_return;
+                map["images"] = jsonTextArray(images);
+                map["pdfs"] = jsonTextArray(pdfs);
+                map["id"] = id.toStdString();
+                Json insert = map;
+                QCoro::Task<QString> inserting = repo.insertJob(insert);
+                const QString newId = co_await std::move(inserting);
+                if (!self) co_return;
+                // The row exists (and an active job's stock is taken): a retry must not insert again.
+                map["id"] = newId.toStdString();
+                insertedMap_ = map;
+                storedImages_ = images;
+                storedPdfs_ = pdfs;
+                newImages_.clear();
+                newPdfs_.clear();
+                refreshAttachments();
+            }
+            const Json inserted = *insertedMap_;
+            QCoro::Task<std::optional<QVariantMap>> finishing =
+                finishNewJob(QString::fromStdString(inserted["id"].get<std::string>()), inserted);
+            result = co_await std::move(finishing);
+            if (!self) co_return;
             close = true;
-            if (self) showSuccessToast(this, tx("jobs.add_success"));
+            showSuccessToast(this, tx("jobs.add_success"));
         }
     } catch (const JobHasPaymentException&) {
         if (self) showErrorToast(this, tx("payments.locked_status"));
+    } catch (const DosyaYuklenemediException&) {
+        debugLog(QStringLiteral("Save job error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: AddJobScreenState::save"));
+        if (self) showErrorToast(this, tx("sync.stuck_file_title"));
     } catch (...) {
         debugLog(QStringLiteral("Save job error: ") + errorText(std::current_exception()));
         debugLog(QStringLiteral("Stack trace: AddJobScreenState::save"));
@@ -1442,6 +1514,152 @@ QCoro::Task<void> AddJobScreenState::save() {
     saving_ = false;
     setBusy(loader_->isLoading());
     if (close) closeWith(result);
+}
+
+QCoro::Task<std::pair<QStringList, QStringList>> AddJobScreenState::uploadNewFiles(QString title, QString jobId,
+                                                                                   bool newJob) {
+    // Everything is copied first: the form may close while the uploads run.
+    const JobRepo repo = deps_.repo;
+    QStringList images = storedImages_;
+    QStringList pdfs = storedPdfs_;
+    const QList<QByteArray> photos = newImages_;
+    const QList<QByteArray> files = newPdfs_;
+    const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    const QString display = jobFormFileLabel(title, jobId);
+    // A new job's queued files get their parent once its row exists (finishNewJob):
+    // a drain before that would find no row to write the address into.
+    const std::optional<QString> parent = newJob ? std::nullopt : std::optional<QString>(jobId);
+    struct Kind {
+        const QList<QByteArray>& bytes;
+        QStringList& into;
+        const char* kind;
+        const char* extension;
+        const char* type;
+        const char* column;
+    };
+    const Kind kinds[] = {{photos, images, "job_img", "jpg", "image/jpeg", "images"},
+                          {files, pdfs, "job_pdf", "pdf", "application/pdf", "pdfs"}};
+    for (const Kind& k : kinds) {
+        const QStringList names = jobFileObjectNames(QString::fromLatin1(k.kind), QString::fromLatin1(k.extension),
+                                                     display, int(k.bytes.size()), int(k.into.size()), stamp);
+        for (int j = 0; j < names.size(); ++j) {
+            QCoro::Task<QString> stored = repo.uploadJobFile(names[j], k.bytes[j], QString::fromLatin1(k.type),
+                                                             QString::fromLatin1(k.column), parent);
+            const QString address = co_await std::move(stored);
+            if (address.isEmpty()) throw DosyaYuklenemediException();
+            k.into << address;
+        }
+    }
+    co_return std::pair<QStringList, QStringList>{images, pdfs};
+}
+
+QCoro::Task<std::optional<QVariantMap>> AddJobScreenState::finishNewJob(QString id, Json map) {
+    const JobRepo repo = deps_.repo;
+    for (const char* column : {"images", "pdfs"})
+        for (const QString& address : textListAt(map, column))
+            if (!address.startsWith(QLatin1String("http"))) {
+                QCoro::Task<void> linking = repo.fixUploadQueueParentId(address, id);
+                co_await std::move(linking);
+            }
+    const QString title = textOrNone(map, "title").value_or(QString());
+    const QString status = textOrNone(map, "status").value_or(QStringLiteral("PENDING"));
+    JobHistoryOptions h;
+    h.details = Json{{"title", title.toStdString()},
+                     {"client", textOrNone(map, "client_name").value_or(QString()).toStdString()},
+                     {"status", status.toStdString()}};
+    QCoro::Task<void> history = repo.addHistory(id, QStringLiteral("created"), h);
+    co_await std::move(history);
+    QVariantMap r;
+    r[QStringLiteral("id")] = id;
+    r[QStringLiteral("title")] = title;
+    r[QStringLiteral("client_id")] = textOrNone(map, "client_id").value_or(QString());
+    r[QStringLiteral("client_name")] = textOrNone(map, "client_name").value_or(QString());
+    r[QStringLiteral("status")] = status;
+    co_return r;
+}
+
+// ---- photos and PDFs ----
+
+void AddJobScreenState::refreshAttachments() {
+    if (!attachments_) return;
+    FormAttachmentStrip::Contents c;
+    c.photoUrls = storedImages_;
+    c.newPhotos = newImages_;
+    c.fileUrls = storedPdfs_;
+    c.newFiles = newPdfs_;
+    attachments_->setContents(std::move(c));
+}
+
+void AddJobScreenState::removeAttachment(FormAttachmentStrip::Kind kind, int index) {
+    using K = FormAttachmentStrip::Kind;
+    auto drop = [index](auto& list) {
+        if (index >= 0 && index < list.size()) list.removeAt(index);
+    };
+    switch (kind) {
+    case K::storedPhoto: drop(storedImages_); break;
+    case K::newPhoto: drop(newImages_); break;
+    case K::storedFile: drop(storedPdfs_); break;
+    case K::newFile: drop(newPdfs_); break;
+    }
+    refreshAttachments();
+}
+
+QCoro::Task<void> AddJobScreenState::addImages() {
+    QPointer<AddJobScreenState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || !lifecycle_->isOpen()) co_return;
+        QList<QByteArray> kept;
+        int tooLarge = 0;
+        for (const PickedFile& f : picked) {
+            if (f.size > kMaxPickedPhotoBytes || f.bytes.size() > kMaxPickedPhotoBytes)
+                ++tooLarge;
+            else
+                kept << f.bytes;
+        }
+        QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
+        const PhotoCompression done = co_await std::move(compress);
+        if (!self || !lifecycle_->isOpen()) co_return;
+        if (!done.images.isEmpty()) {
+            newImages_ << done.images;
+            refreshAttachments();
+        }
+        if (tooLarge + done.skipped > 0) showErrorToast(this, tx("jobs.image_too_large"));
+        if (!newImages_.isEmpty()) showSuccessToast(this, tx("jobs.images_added"));
+    } catch (...) {
+        if (self && lifecycle_->isOpen()) showPickError(this, std::current_exception());
+    }
+}
+
+QCoro::Task<void> AddJobScreenState::addPdfs() {
+    QPointer<AddJobScreenState> self(this);
+    try {
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
+        const QList<PickedFile> picked = co_await std::move(pick);
+        if (picked.isEmpty() || !self || !lifecycle_->isOpen()) co_return;
+        for (const PickedFile& f : picked) {
+            newPdfs_ << f.bytes;
+            refreshAttachments();
+        }
+        showSuccessToast(this, tx("jobs.pdfs_added"));
+    } catch (...) {
+        if (self && lifecycle_->isOpen()) showErrorToast(this, tx("common.error"));
+    }
+}
+
+QCoro::Task<void> AddJobScreenState::openExistingPdf(QString url, int index) {
+    QPointer<AddJobScreenState> self(this);
+    try {
+        const QString name = jobPdfDisplayName(url, index);
+        QCoro::Task<bool> opening = deps_.openFile ? deps_.openFile(url, QPointer<QWidget>(this), name)
+                                                   : openAttachmentFile(url, QPointer<QWidget>(this), name);
+        const bool opened = co_await std::move(opening);
+        if (!opened && self) showErrorToast(this, tx("common.error"));
+    } catch (...) {
+        debugLog(QStringLiteral("[add_job] open existing pdf error: ") + errorText(std::current_exception()));
+        if (self) showErrorToast(this, tx("common.error"));
+    }
 }
 
 void AddJobScreenState::closeWith(std::optional<QVariantMap> result) {

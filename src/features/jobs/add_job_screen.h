@@ -7,6 +7,7 @@
 // new job's map (none after an edit).
 #include "core/json.h"
 #include "core/quick_form_memory.h"
+#include "features/attachments/form_attachment_strip.h"
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_form_rules.h"
 #include "features/jobs/job_pricing.h"
@@ -72,6 +73,8 @@ struct JobFormDeps {
     std::function<bool(const QString&)> moduleOn;
     // The payment unlock's question and messages (the sheets and toasts when unset).
     JobActionDeps actions;
+    // Opens a stored file under a name (the attachment opener when unset); true when it opened.
+    std::function<QCoro::Task<bool>(QString url, QPointer<QWidget> screen, QString name)> openFile;
 };
 
 // Presets of a new job opened from a record (a client, vehicle or property screen).
@@ -112,6 +115,21 @@ public:
     void choosePaymentMethod(const QString& method);
     void setApplyTax(bool on);
     void setManualCostTaxRate(double rate);
+
+    // ---- photos and PDFs ----
+    // Picks gallery photos (60 MiB each at most), compresses and adds them to the new photos.
+    QCoro::Task<void> addImages();
+    // Picks PDF files and adds their bytes to the new PDFs.
+    QCoro::Task<void> addPdfs();
+    // Opens a stored PDF under its readable name ("job_pdf_<n>.pdf" without one).
+    QCoro::Task<void> openExistingPdf(QString url, int index);
+    // Drops a photo or PDF from the form; a stored one is removed from storage after the save.
+    void removeAttachment(FormAttachmentStrip::Kind kind, int index);
+    const QStringList& storedImages() const { return storedImages_; }
+    const QStringList& storedPdfs() const { return storedPdfs_; }
+    const QList<QByteArray>& newImages() const { return newImages_; }
+    const QList<QByteArray>& newPdfs() const { return newPdfs_; }
+    FormAttachmentStrip* attachmentStrip() const { return attachments_; }
 
     std::optional<QString> validateTitle(const QString& text);
     Json memorySnapshot() const;
@@ -172,6 +190,11 @@ private:
     QCoro::Task<void> refreshStockLimits();
     Json fieldMap() const;
     void scrollTo(QWidget* target);
+    void refreshAttachments();
+    // Uploads the new photos and PDFs under one time stamp; the stored lists with the new addresses.
+    QCoro::Task<std::pair<QStringList, QStringList>> uploadNewFiles(QString title, QString jobId, bool newJob);
+    // What a new job's save still owes once its row exists.
+    QCoro::Task<std::optional<QVariantMap>> finishNewJob(QString id, Json map);
 
     std::optional<QString> jobId_;
     JobFormDeps deps_;
@@ -197,6 +220,9 @@ private:
     QDate date_;
     QTime time_;
     QStringList storedImages_, storedPdfs_;
+    QList<QByteArray> newImages_, newPdfs_;
+    // The map a new job was inserted with: a retry after the insert only finishes the save.
+    std::optional<Json> insertedMap_;
     QString loadedTitleText_, loadedDescription_, loadedNotes_;
 
     std::unique_ptr<SettingFeed> titlesFeed_;
@@ -257,6 +283,7 @@ private:
     QWidget* propertyClear_ = nullptr;
     SuggestionTextField* unit_ = nullptr;
     AppButton* saveButton_ = nullptr;
+    FormAttachmentStrip* attachments_ = nullptr;
 };
 
 // The form's page: the title, the save action in the header and the form.

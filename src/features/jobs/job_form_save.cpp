@@ -1,5 +1,6 @@
 #include "features/jobs/job_form_save.h"
 
+#include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "features/forms/form_helpers.h"
 #include "features/jobs/job_row.h"
@@ -127,6 +128,22 @@ std::optional<QString> jobUnitError(const QStringList& units, const QString& uni
     const QString unit = unitText.trimmed();
     if (units.isEmpty() || unit.isEmpty() || units.contains(unit)) return std::nullopt;
     return QStringLiteral("jobs.invalid_unit");
+}
+
+QString jobPdfDisplayName(const QString& url, int index) {
+    if (url.contains(QLatin1String("__"))) {
+        const QString name = fileNameFromStorageUrl(url);
+        if (name != url) return name;
+    }
+    return QStringLiteral("job_pdf_%1.pdf").arg(index + 1);
+}
+
+QStringList jobFileObjectNames(const QString& kind, const QString& extension, const QString& displayName, int count,
+                               int kept, qint64 timeMs) {
+    QStringList names;
+    for (int j = 0; j < count; ++j)
+        names << storageFileName(displayName, j + kept, extension, QStringLiteral("job"), kind, j, timeMs);
+    return names;
 }
 
 QString jobChangeValueText(const Json& value, bool isDate, const QString& field) {

@@ -39,6 +39,16 @@ std::optional<QString> jobPriceError(double price);
 // The refusal key of a unit: only one of the property's units, or none.
 std::optional<QString> jobUnitError(const QStringList& units, const QString& unitText);
 
+// The name a stored PDF opens and shows under: the readable part of its
+// address when it carries one ("__"), else "job_pdf_<index + 1>.pdf".
+QString jobPdfDisplayName(const QString& url, int index);
+
+// The object names of one save's new files of a kind ("job_img" / "jpg",
+// "job_pdf" / "pdf"): one time stamp, positions from 0, the copy number
+// counting the files of that kind the job keeps.
+QStringList jobFileObjectNames(const QString& kind, const QString& extension, const QString& displayName, int count,
+                               int kept, qint64 timeMs);
+
 // A stored or new field value as the edit note shows it.
 QString jobChangeValueText(const Json& value, bool isDate, const QString& field);
 

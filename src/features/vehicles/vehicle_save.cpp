@@ -1,6 +1,7 @@
 #include "features/vehicles/vehicle_save.h"
 
 #include "core/errors.h"
+#include "core/json_values.h"
 #include "core/stored_file_name.h"
 #include "core/translations.h"
 #include "features/attachments/dropped_files.h"
@@ -24,20 +25,6 @@ QString jsonText(const Json& map, const char* key) {
     if (!map.is_object() || !map.contains(key) || map[key].is_null()) return QString();
     return map[key].is_string() ? QString::fromStdString(map[key].get<std::string>())
                                 : QString::fromStdString(map[key].dump());
-}
-
-Json textList(const QStringList& list) {
-    Json out = Json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
-
-QStringList jsonTextList(const Json& map, const char* key) {
-    QStringList out;
-    if (!map.is_object() || !map.contains(key) || !map[key].is_array()) return out;
-    for (const Json& v : map[key])
-        if (v.is_string()) out << QString::fromStdString(v.get<std::string>());
-    return out;
 }
 
 QString vehicleFieldLabel(const QString& key) {
@@ -173,8 +160,8 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
         // A failed upload keeps the previous main photo (it was logged).
         if (stored) mainUrl = requireStored(*stored);
     }
-    changes["images"] = textList(photos);
-    changes["pdfs"] = textList(files);
+    changes["images"] = jsonTextArray(photos);
+    changes["pdfs"] = jsonTextArray(files);
     changes["image_url"] = mainUrl ? Json(mainUrl->toStdString()) : Json();
     const Json written = changes;  // updateVehicle adds its own keys to its copy
 
@@ -190,7 +177,7 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
         // in this form, and stays.
         QStringList earlier;
         if (r.baseline)
-            earlier = nonEmpty(jsonTextList(*r.baseline, "images") + jsonTextList(*r.baseline, "pdfs"),
+            earlier = nonEmpty(textListAt(*r.baseline, "images") + textListAt(*r.baseline, "pdfs"),
                                jsonText(*r.baseline, "image_url"));
         else if (before)
             earlier = nonEmpty(before->images + before->pdfs, before->imageUrl);
