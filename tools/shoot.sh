@@ -2,7 +2,7 @@
 # Screenshots of the real program over a fresh local stand-in backend, in the light and dark theme.
 #
 #   tools/shoot.sh [--build DIR] [--seed FILE.json] [--prefs FILE] [--size WxH] [--delay MS] [--admin]
-#                 [--tour ID[:STEP]] [--keep] ROUTE OUT_PREFIX
+#                 [--tour ID[:STEP]] [--keys "F1 F2"] [--keep] ROUTE OUT_PREFIX
 #
 # Starts quillworth-devbackend on a free port with its own data folder, signs up a confirmed user,
 # marks its first-run set-up done, optionally inserts the rows of FILE.json through the stand-in's
@@ -11,7 +11,8 @@
 # program under Xvfb once per theme (--prefs adds FILE's "key=value" lines to the device preferences first) and saves OUT_PREFIX-light.png and OUT_PREFIX-dark.png.
 # Everything lives in a temporary folder that is removed afterwards (--keep leaves it and prints it).
 # --admin makes the signed-up user an administrator of the stand-in; --tour opts the user into
-# one guided tour (from STEP on, when given) so that the shot shows it running.
+# one guided tour (from STEP on, when given) so that the shot shows it running. --keys presses
+# those keys (Qt key names, space-separated) one by one shortly before the shot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -22,6 +23,7 @@ delay=9000
 keep=0
 admin=0
 tour=""
+keys=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$(cd "$2" && pwd)"; shift 2 ;;
@@ -32,11 +34,12 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --admin) admin=1; shift ;;
     --tour) tour="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    --keys) keys="$2"; shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done
-[ $# -eq 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,17p' "$0" >&2; exit 2; }
 route="$1"
 out="$2"
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
@@ -134,7 +137,7 @@ rc=0
 for theme in light dark; do
   xvfb-run -a -s "-screen 0 ${size}x24" "$app" --env "$tmp/backend/.env" --instance-name "shoot-$$-$theme" \
     --screenshot-sign-in "$email" --theme "$theme" --route "$route" --window-size "$size" \
-    --screenshot-delay "$delay" --screenshot "$out-$theme.png" >"$tmp/app-$theme.log" 2>&1 || {
+    --screenshot-delay "$delay" --screenshot-keys "$keys" --screenshot "$out-$theme.png" >"$tmp/app-$theme.log" 2>&1 || {
     rc=1
     echo "shoot: the $theme run failed; its log:" >&2
     tail -n 30 "$tmp/app-$theme.log" >&2

@@ -55,6 +55,7 @@
 #include "features/payments/payment_inflight.h"
 #include "features/payments/payment_recovery.h"
 #include "features/payments/payment_return_channel.h"
+#include "features/pos/pos_checkout.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen.h"
@@ -649,6 +650,10 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.router = router;
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.push = [nav](const QString& location) { nav->push(location); };
+        deps.showCheckout = [](QWidget* context) -> QCoro::Task<void> {
+            QCoro::Task<void> showing = showPosCheckout(context);
+            co_await std::move(showing);
+        };
         return new PosScreen(deps);
     }
     if (pattern == QLatin1String("/tv-management")) {

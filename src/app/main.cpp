@@ -34,10 +34,13 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -49,6 +52,7 @@ struct Options {
     int screenshotDelayMs = 6000;
     QString theme;
     QString route;
+    QStringList keys;  // pressed one by one before the screenshot
     QString signInEmail;
     QString instanceName;
     QSize windowSize;  // empty: maximised
@@ -226,6 +230,29 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
                 if (!route.isEmpty()) guard->navigator()->go(route);
             });
         }
+        if (!options.keys.isEmpty()) {
+            // Keys go to whatever has the focus then, as a person's typing would: one every
+            // 400 ms, after the route has opened, the last 1.5 s before the picture so the
+            // sheets they open have settled.
+            const int start = std::max(options.screenshotDelayMs / 2 + 1500,
+                                       options.screenshotDelayMs - 1500 - 400 * int(options.keys.size()));
+            for (int i = 0; i < options.keys.size(); ++i) {
+                const QKeySequence sequence = QKeySequence::fromString(options.keys[i]);
+                if (sequence.isEmpty()) continue;
+                QTimer::singleShot(start + i * 400, root, [combination = sequence[0]] {
+                    QWidget* target =
+                        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+                    if (!target) return;
+                    // A letter or digit also carries its text, so it types into a field.
+                    const QString name = QKeySequence(combination.key()).toString();
+                    const QString text = name.size() == 1 ? name : QString();
+                    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+                    QApplication::sendEvent(target, &press);
+                    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
+                    QApplication::sendEvent(target, &release);
+                });
+            }
+        }
         if (!options.screenshot.isEmpty()) {
             const QString file = options.screenshot;
             QPointer<AppRoot> guard(root);
@@ -277,6 +304,8 @@ int main(int argc, char** argv) {
     parser.addOption({"route", "Navigate to this location half way to the screenshot.", "LOCATION"});
     parser.addOption(
         {"screenshot-sign-in", "For screenshots: sign in as EMAIL (password from QUILLWORTH_PASSWORD).", "EMAIL"});
+    parser.addOption(
+        {"screenshot-keys", "For screenshots: press these keys (space-separated, \"F1 F2\") before it.", "KEYS"});
     parser.addOption({"window-size", "Open the window at this size instead of maximised.", "WIDTHxHEIGHT"});
     parser.addOption({"exit-after-first-frame", "Quit as soon as the window has painted (start-up timing)."});
     parser.addOption({"instance-name", "Name of the single-instance socket.", "NAME"});
@@ -289,6 +318,7 @@ int main(int argc, char** argv) {
     if (parser.isSet("screenshot-delay")) options.screenshotDelayMs = parser.value("screenshot-delay").toInt();
     options.theme = parser.value("theme");
     options.route = parser.value("route");
+    options.keys = parser.value("screenshot-keys").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     options.exitAfterFirstFrame = parser.isSet("exit-after-first-frame");
     if (parser.isSet("window-size")) {
         const QStringList wh = parser.value("window-size").split(QLatin1Char('x'));

@@ -3,6 +3,8 @@
 // payment applied to its pending document, and the reconciler that closes the
 // sales whose card payment was confirmed elsewhere.
 #include "core/keyed_lock.h"
+#include "core/money.h"
+#include "core/state_error.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
@@ -648,6 +650,114 @@ TEST(PosFailedRows, OnlyAFailedRowIsFailed) {
     EXPECT_TRUE(isFailedPaymentRow(row));
     row.status = QStringLiteral("pending");
     EXPECT_FALSE(isFailedPaymentRow(row));
+}
+
+}  // namespace
+}  // namespace qw
+
+// ---------------------------------------------------------------------------
+// Recording a sale
+
+namespace qw {
+namespace {
+
+struct CompleteCase {
+    const char* method;
+    std::optional<double> tendered;
+    const char* status;
+    int ledgerRows;
+};
+
+TEST_F(PosSaleTest, ASaleIsRecordedWithItsStatusLedgerAndStockByMethod) {
+    const CompleteCase cases[] = {
+        {"CASH", 50.0, "paid", 1},
+        {"CARD", std::nullopt, "paid", 1},
+        {"TRANSFER", std::nullopt, "sent", 0},
+    };
+    qint64 left = 20;
+    item("k", left);
+    for (const CompleteCase& c : cases) {
+        SCOPED_TRACE(c.method);
+        PosSaleRequest r;
+        r.lines = cartLines("k", 2);
+        r.lines.append({newFreePosItem(QStringLiteral("Labour"), 15, 0), 1, 0, std::nullopt});
+        r.method = QString::fromLatin1(c.method);
+        r.tendered = c.tendered;
+        r.note = QStringLiteral("  fitted on site ");
+        const PosSaleResult result = await(sale->completeSale(r));
+        EXPECT_FALSE(result.number.isEmpty());
+        const std::optional<Invoice> doc = await(repo->getInvoice(result.id));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->status, c.status);
+        EXPECT_EQ(doc->documentType, "receipt");
+        EXPECT_EQ(doc->paymentMethod, c.method);
+        EXPECT_EQ(doc->notes, "fitted on site");
+        EXPECT_EQ(doc->lineItems.size(), 2);
+        PosCart cart;
+        cart.lines = r.lines;
+        const double total = roundTo(cart.grandTotal(), 2);
+        EXPECT_GT(total, 35 - 0.001);  // 2 x 10 + 15 and the tax when it is added
+        EXPECT_DOUBLE_EQ(doc->total, total);
+        EXPECT_EQ(doc->paidDate.has_value(), QString::fromLatin1(c.status) == "paid");
+        const std::vector<JobPaymentsTableData> rows = rowsOf(result.id);
+        ASSERT_EQ(int(rows.size()), c.ledgerRows);
+        if (c.ledgerRows) {
+            EXPECT_DOUBLE_EQ(rows[0].amount, total);
+            EXPECT_EQ(rows[0].note.has_value(), c.tendered.has_value());
+        }
+        left -= 2;
+        EXPECT_EQ(quantityOf("k"), left);
+        EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ? AND type = 'created'", {result.id})
+                      .at(0, 0)
+                      .toInteger(),
+                  1);
+    }
+}
+
+TEST_F(PosSaleTest, AShortStockLineRefusesTheWholeSaleBeforeAnythingIsWritten) {
+    item("k", 2);
+    item("m", 1);
+    PosSaleRequest r;
+    r.lines = cartLines("k", 3) + cartLines("m", 4);
+    const qint64 before = query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger();
+    try {
+        await(sale->completeSale(r));
+        FAIL() << "the sale went through";
+    } catch (const InsufficientStockException& e) {
+        EXPECT_EQ(e.message(), "Item k (3 > 2), Item m (4 > 1)");
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger(), before);
+    EXPECT_EQ(quantityOf("k"), 2);
+    EXPECT_THROW(await(sale->completeSale(PosSaleRequest{})), StateError);
+}
+
+TEST_F(PosSaleTest, APendingInvoiceKeepsItsStockAndTheCustomerSAndASplitWritesItsParts) {
+    item("k", 5);
+    PosSaleRequest r;
+    r.kind = QStringLiteral("invoice");
+    r.lines = cartLines("k", 1);
+    r.customer = PosCustomer::fromMap(Json{{"id", "c1"}, {"name", "Ada Lane"}, {"tax_number", "GB9"}});
+    r.status = QStringLiteral("pending");
+    r.takeStock = false;
+    const PosSaleResult pending = await(sale->completeSale(r));
+    const std::optional<Invoice> doc = await(repo->getInvoice(pending.id));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->status, "pending");
+    EXPECT_EQ(doc->clientId, "c1");
+    EXPECT_EQ(doc->clientName, "Ada Lane");
+    EXPECT_EQ(doc->clientTaxId, "GB9");
+    EXPECT_EQ(doc->internalNotes, "__pos__");
+    EXPECT_TRUE(rowsOf(pending.id).empty());
+    EXPECT_EQ(quantityOf("k"), 5);
+
+    PosSaleRequest split;
+    split.lines = cartLines("k", 1);
+    split.splitParts = {{"CASH", 4, 5.0, false}, {"CARD", 6, std::nullopt, false}};
+    const PosSaleResult paid = await(sale->completeSale(split));
+    const std::optional<Invoice> splitDoc = await(repo->getInvoice(paid.id));
+    EXPECT_EQ(splitDoc->paymentMethod, "CARD");  // the larger part
+    EXPECT_EQ(rowsOf(paid.id).size(), 2u);
+    EXPECT_EQ(quantityOf("k"), 4);
 }
 
 }  // namespace

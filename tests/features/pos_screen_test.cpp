@@ -6,6 +6,7 @@
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_catalogue_widgets.h"
+#include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_sale_actions.h"
 #include "features/pos/pos_screen.h"
@@ -86,9 +87,16 @@ protected:
             co_await qCoro(&historyClosed, &QObject::objectNameChanged);
             historyOpen = false;
         };
-        d.showCheckout = [this]() -> QCoro::Task<void> {
+        d.showCheckout = [this](QWidget* context) -> QCoro::Task<void> {
             ++checkouts;
-            co_return;
+            if (!checkoutServices) co_return;
+            PosCheckout::Deps c;
+            c.cart = cart.get();
+            c.initialRoute = [] { return std::optional<CardProviderChoice>(); };
+            c.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
+            c.services = *checkoutServices;
+            QCoro::Task<void> showing = showPosCheckout(context, c);
+            co_await std::move(showing);
         };
         d.go = [this](const QString& location) { went << location; };
         d.preferences = [this] { return prefs.get(); };
@@ -129,6 +137,7 @@ protected:
     QWidget* control = nullptr;
     QStringList searches, codes, went;
     int checkouts = 0;
+    std::optional<PosCheckoutServices> checkoutServices;  // the real sheet with these roads
     bool historyOpen = false;
     QObject historyClosed;
 };
@@ -204,6 +213,30 @@ TEST_F(PosScreenTest, F1OpensTheCheckoutOnlyWithLinesAndOnlyOnce) {
     PosScreenState::instance().setSheetOpen(true);
     typeKey(Qt::Key_F1, QString());
     EXPECT_EQ(checkouts, 1) << "a sheet is open: the key is left to it";
+}
+
+TEST_F(PosScreenTest, TheCheckoutTakesTheFKeysAndACompletedSaleGivesTheSearchTheFocusBack) {
+    int confirmed = 0;
+    PosCheckoutServices services;
+    services.confirm = [&confirmed](QPointer<PosCheckout>) -> QCoro::Task<PosRoadEnd> {
+        ++confirmed;
+        co_return PosRoadEnd::completed;
+    };
+    checkoutServices = services;
+    open();
+    cart->addItem(items[0]);
+    unfocus();
+    typeKey(Qt::Key_F1, QString());
+    ASSERT_TRUE(waitUntil([this] { return window->findChild<PosCheckout*>() != nullptr; }));
+    EXPECT_TRUE(PosScreenState::instance().sheetOpen());
+    for (int i = 0; i < 3; ++i) {
+        typeKey(Qt::Key_F1, QString());
+        settle(2);
+    }
+    EXPECT_EQ(checkouts, 1) << "the keys went to the sheet, not to the screen";
+    EXPECT_EQ(confirmed, 1);
+    ASSERT_TRUE(waitUntil([this] { return !PosScreenState::instance().sheetOpen(); }));
+    EXPECT_TRUE(waitUntil([this] { return searchInput()->hasFocus(); }));
 }
 
 TEST_F(PosScreenTest, AScannersCodeAndEnterGoToAddByCodeWithoutASearch) {

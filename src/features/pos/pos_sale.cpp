@@ -4,6 +4,7 @@
 #include "core/keyed_lock.h"
 #include "core/log.h"
 #include "core/money.h"
+#include "core/state_error.h"
 #include "core/timestamps.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
@@ -67,6 +68,94 @@ QCoro::Task<QString> PosSale::nextDocumentNumber(QString kind, QString method) c
     const std::optional<QString> series = numberSeriesFor(settings().invoiceSettings(), kind, method);
     QCoro::Task<QString> number = invoices().allocateNumber(kind, series);
     co_return co_await std::move(number);
+}
+
+QCoro::Task<PosSaleResult> PosSale::completeSale(PosSaleRequest request) const {
+    if (request.lines.isEmpty()) throw StateError(QStringLiteral("Cannot complete a sale with an empty cart"));
+    // Stock first: a refused sale writes nothing, not even a number.
+    QStringList shortLines;
+    for (const PosCartLine& line : request.lines) {
+        if (line.isFree()) continue;
+        QCoro::Task<std::optional<InventoryItem>> read = inventory().getItemById(line.item.id);
+        const std::optional<InventoryItem> item = co_await std::move(read);
+        if (!item || item->quantity >= line.quantity) continue;
+        shortLines << item->name + QStringLiteral(" (") + QString::number(line.quantity) + QStringLiteral(" > ") +
+                          QString::number(item->quantity) + QLatin1Char(')');
+    }
+    if (!shortLines.isEmpty()) throw InsufficientStockException(shortLines.join(QStringLiteral(", ")));
+
+    const PosMoneyRules rules = PosMoneyRules::current();
+    PosCart cart;
+    cart.lines = request.lines;
+    cart.taxOn = request.taxOn;
+    cart.discountType = request.discountType;
+    cart.discountValue = request.discountValue;
+    const QString method = request.splitParts.isEmpty() ? request.method.toUpper()
+                                                        : dominantSplitMethod(request.splitParts, request.method);
+    const QString status = request.status.value_or(posStatusForMethod(method));
+    const bool paid = status == QLatin1String("paid");
+    QCoro::Task<QString> numbering = nextDocumentNumber(request.kind, method);
+    const QString number = co_await std::move(numbering);
+
+    const SettingsService& s = settings();
+    const Instant now = Clock::nowUtc();
+    Json values = Json::object();
+    values["invoice_no"] = number.toStdString();
+    values["document_type"] = request.kind.toStdString();
+    values["status"] = status.toStdString();
+    if (request.customer.id && !request.customer.id->trimmed().isEmpty()) {
+        values["client_id"] = request.customer.id->toStdString();
+        values["client_name"] = request.customer.name.toStdString();
+        values["client_email"] = request.customer.email.toStdString();
+        values["client_phone"] = request.customer.phone.toStdString();
+        values["client_address"] = request.customer.address.toStdString();
+        values["client_tax_id"] = request.customer.taxNumber.toStdString();
+        values["client_company"] = request.customer.company.toStdString();
+    }
+    values["invoice_date"] = toUtcIso(now).toStdString();
+    const qint64 termDays = s.invoiceSettings().defaultPaymentTermDays;
+    values["due_date"] = toUtcIso(paid ? now : now.addSeconds(termDays * 86400)).toStdString();
+    if (paid) values["paid_date"] = toUtcIso(now).toStdString();
+    Json lines = Json::array();
+    for (const PosCartLine& line : request.lines)
+        lines.push_back(posDocumentLineOf(line, request.taxOn, rules.decimals).toJson());
+    values["line_items"] = lines;
+    values["subtotal"] = cart.subtotal(rules);
+    values["tax_amount"] = cart.tax(rules);
+    values["tax_mode"] = rules.taxMode.toStdString();
+    values["discount"] = request.discountValue;
+    values["discount_type"] = request.discountType.toStdString();
+    const double total = roundTo(cart.grandTotal(rules), rules.decimals);
+    values["total"] = total;
+    values["currency_code"] = s.currencyCode().toStdString();
+    values["currency_symbol"] = s.currencySymbol().toStdString();
+    values["payment_method"] = method.toStdString();
+    if (const std::optional<QString> note = normalizeSaleNote(request.note)) values["notes"] = note->toStdString();
+    if (request.kind == QLatin1String("invoice")) values["internal_notes"] = "__pos__";
+
+    QCoro::Task<QString> creating = invoices().createInvoice(values);
+    const QString id = co_await std::move(creating);
+    try {
+        QCoro::Task<void> history = invoices().addHistory(id, QStringLiteral("created"));
+        co_await std::move(history);
+    } catch (const std::exception& e) {
+        // The sale is stored; only its history line is missing.
+        debugLog(QStringLiteral("[PosSaleService] geçmiş satırı yazılamadı: ") + errorText(e));
+    }
+    if (paid) {
+        if (!request.splitParts.isEmpty()) {
+            QCoro::Task<void> ledger = recordSplitLedger(s.currencyCode(), rules.decimals, id, request.splitParts);
+            co_await std::move(ledger);
+        } else {
+            QCoro::Task<void> ledger = recordLedgerPayment(s.currencyCode(), id, method, request.tendered, total);
+            co_await std::move(ledger);
+        }
+    }
+    if (request.takeStock) {
+        QCoro::Task<void> stock = takeStockOutForLines(id, number, request.lines);
+        co_await std::move(stock);
+    }
+    co_return PosSaleResult{id, number};
 }
 
 QCoro::Task<bool> PosSale::ledgerCoversTotal(Invoice document) const {

@@ -17,6 +17,7 @@
 #include "features/payments/payment_records.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_cart.h"
+#include "features/pos/pos_checkout_rules.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -56,6 +57,23 @@ struct PosOutcomeOptions {
     QList<SplitPart> splitParts;
 };
 
+// What a counter sale is recorded from.
+struct PosSaleRequest {
+    PosCustomer customer;
+    QString kind = QStringLiteral("receipt");  // "receipt" or "invoice"
+    bool taxOn = true;
+    QList<PosCartLine> lines;
+    QString discountType = QStringLiteral("fixed");
+    double discountValue = 0;
+    QString method = QStringLiteral("CASH");
+    QString note;
+    // posStatusForMethod of the method when none ("pending" for a card sale still to be paid).
+    std::optional<QString> status;
+    bool takeStock = true;
+    QList<SplitPart> splitParts;
+    std::optional<double> tendered;
+};
+
 class PosSale : public FeatureRepo {
 public:
     // The process-wide repositories when null.
@@ -64,6 +82,15 @@ public:
     // The next number of a counter document of `kind` paid by `method`: the
     // cash-receipt series for a cash receipt while the settings keep one apart.
     QCoro::Task<QString> nextDocumentNumber(QString kind, QString method) const;
+
+    // Records the sale: the next number, the lines as document lines, the
+    // cart's figures, the customer's columns (only for a customer with an id),
+    // the "created" history row, the ledger rows of a paid sale and the stock
+    // taken out when asked. A stock line above what is in stock refuses the
+    // whole sale with InsufficientStockException listing each short line as
+    // "name (needed > available)", before anything is written. An empty
+    // cart: StateError.
+    QCoro::Task<PosSaleResult> completeSale(PosSaleRequest request) const;
 
     // Whether the document's confirmed payments cover its total within half a
     // unit of its decimals (logged when not).

@@ -407,9 +407,9 @@ void PosScreen::openCheckout() {
     PosScreenState& state = PosScreenState::instance();
     if (cart().cart().isEmpty() || state.sheetOpen()) return;
     state.setSheetOpen(true);
-    auto run = [](QPointer<PosScreen> self, std::function<QCoro::Task<void>()> show) -> QCoro::Task<void> {
+    auto run = [](QPointer<PosScreen> self, std::function<QCoro::Task<void>(QWidget*)> show) -> QCoro::Task<void> {
         if (show) {
-            QCoro::Task<void> showing = show();
+            QCoro::Task<void> showing = show(self);
             co_await std::move(showing);
         }
         if (!self || self->closed()) co_return;

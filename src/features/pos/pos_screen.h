@@ -58,11 +58,11 @@ public:
         std::function<ListStream<InventoryItem>()> watchItems;
         // Ids the search finds; inventoryIdsMatching when unset.
         std::function<QCoro::Task<QSet<QString>>(const QString&)> search;
-        std::function<void(const QString& location)> go;    // "/dashboard" on leave
-        std::function<void(const QString& location)> push;  // the product's page
-        std::function<QCoro::Task<void>()> showCheckout;    // the checkout sheet
-        AppRouter* router = nullptr;                        // whose current page decides
-        std::function<QSettings*()> preferences;            // the parked sales' store; the device's when unset
+        std::function<void(const QString& location)> go;                  // "/dashboard" on leave
+        std::function<void(const QString& location)> push;                // the product's page
+        std::function<QCoro::Task<void>(QWidget* context)> showCheckout;  // the checkout sheet
+        AppRouter* router = nullptr;                                      // whose current page decides
+        std::function<QSettings*()> preferences;  // the parked sales' store; the device's when unset
         TimerSource* timers = nullptr;
     };
     explicit PosScreen(Deps deps, QWidget* parent = nullptr);

@@ -10,7 +10,16 @@ namespace qw::PosPalette {
 extern const ColorRole abovePrice;
 // The selected tile's count pill text.
 extern const ColorRole onPill;
+// Payment methods (cash is the palette's success green).
+extern const ColorRole methodCard;
+extern const ColorRole methodTransfer;
+extern const ColorRole methodOther;
 }  // namespace qw::PosPalette
+
+namespace qw {
+// The colour of a method code: green cash, cyan card, purple transfer, slate for the rest.
+QColor paymentMethodColor(const QString& code);
+}  // namespace qw
 
 namespace qw::PosMetrics {
 // Columns of the screen.
@@ -89,4 +98,24 @@ constexpr int keyHeight = 54;
 constexpr int keyGap = 4;
 constexpr int sheetPad = Spacing::xl;
 constexpr int doneIcon = 52;
+
+// Checkout sheet.
+constexpr int checkoutWidth = 560;
+constexpr int amountCardPad = Spacing::lg;
+constexpr int choiceGap = 10;
+constexpr int payTileHeight = 76;
+constexpr int payTileRadius = 12;
+constexpr int kindTileHeight = 64;
+constexpr int keyHintPadH = 6;
+constexpr int keyHintHeight = 18;
+constexpr int customerTileHeight = 52;
+constexpr int noteTileMinHeight = 48;
+constexpr double disabledKindOpacity = 0.45;
+constexpr double disabledMethodOpacity = 0.40;
+constexpr double missingBorder = 0.60;
+constexpr double missingFill = 0.04;
+constexpr double noteFill = 0.08;
+constexpr double noteBorder = 0.60;
+constexpr int splitMaxParts = 4;
+constexpr double amountSummaryAlpha = 0.85;  // the summary line on the amount card
 }  // namespace qw::PosMetrics

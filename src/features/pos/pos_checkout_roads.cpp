@@ -1,0 +1,395 @@
+// The checkout's roads to a recorded sale: cash, card or transfer taken at
+// the counter, a split, or the card payment on the counter's terminal; and the
+// editing flows the sheet opens (discount, note, customer, split).
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/money.h"
+#include "core/timestamps.h"
+#include "core/translations.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_repo.h"
+#include "features/payments/payment_collection.h"
+#include "features/payments/payment_flow_ui.h"
+#include "features/payments/payment_gate.h"
+#include "features/payments/payment_return_channel.h"
+#include "features/payments/payment_text.h"
+#include "features/payments/terminal/terminal_texts.h"
+#include "features/pos/pos_cart_store.h"
+#include "features/pos/pos_checkout.h"
+#include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_sale.h"
+#include "settings/settings_service.h"
+#include "ui/toast.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QSettings>
+
+namespace qw {
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+const QString kPendingMarker = QStringLiteral("pos_open_pending_sale");
+
+QWidget* hostOf(const QPointer<PosCheckout>& sheet) {
+    if (sheet && sheet->isOpen()) return sheet.data();
+    if (QWidget* root = PaymentFlowUi::instance().root ? PaymentFlowUi::instance().root() : nullptr) return root;
+    return QApplication::activeWindow();
+}
+
+void storeMarker(const PosSaleResult& sale, const PosCart& cart) {
+    try {
+        Json marker = cart.fingerprint();
+        marker["id"] = sale.id.toStdString();
+        if (QSettings* prefs = SettingsService::instance().preferencesStore())
+            prefs->setValue(kPendingMarker, QString::fromStdString(marker.dump()));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PosAcikSatis] yazılamadı: ") + errorText(e));
+    }
+}
+
+void removeMarker() {
+    try {
+        if (QSettings* prefs = SettingsService::instance().preferencesStore()) prefs->remove(kPendingMarker);
+    } catch (...) {
+        // Only a marker: the reconciler finds the pending sale anyway.
+    }
+}
+
+void clearPending(const QPointer<PosCheckout>& sheet) {
+    if (!sheet) return;
+    sheet->pendingSale.reset();
+    sheet->pendingFingerprint.reset();
+}
+
+PosSaleRequest requestOf(const PosCheckout& sheet, const PosCart& cart) {
+    PosSaleRequest r;
+    r.customer = sheet.customer();
+    r.kind = sheet.documentKind();
+    r.taxOn = cart.taxOn;
+    r.lines = cart.lines;
+    r.discountType = cart.discountType;
+    r.discountValue = cart.discountValue;
+    r.method = sheet.paymentMethod();
+    r.note = cart.note;
+    if (sheet.splitParts()) r.splitParts = *sheet.splitParts();
+    return r;
+}
+
+// The pending sale of an earlier card attempt when it still matches the cart;
+// otherwise it is cancelled and forgotten.
+InvoiceRepo& invoicesOf(const PosRoadDeps& deps) { return deps.invoices ? *deps.invoices : InvoiceRepo::instance(); }
+
+PosSale saleOf(const PosRoadDeps& deps) { return PosSale(deps.repo, deps.invoices, deps.inventory); }
+
+QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadDeps deps,
+                                                           PosCart cart) {
+    const PosSale sale = saleOf(deps);
+    if (!sheet || !sheet->pendingSale) co_return std::nullopt;
+    const PosSaleResult pending = *sheet->pendingSale;
+    const PosCheckoutFingerprint now = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart);
+    if (!PosCheckoutFingerprint::matches(sheet->pendingFingerprint, now)) {
+        QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending.id);
+        co_await std::move(cancelling);
+        removeMarker();
+        clearPending(sheet);
+        co_return std::nullopt;
+    }
+    InvoiceRepo& invoices = invoicesOf(deps);
+    QCoro::Task<std::optional<Invoice>> reading = invoices.getInvoice(pending.id);
+    const std::optional<Invoice> document = co_await std::move(reading);
+    if (document && document->status == QLatin1String("pending")) {
+        const QString note = normalizeSaleNote(cart.note).value_or(QString());
+        if (document->notes != note) {
+            QCoro::Task<void> updating = invoices.updateInvoice(pending.id, Json{{"notes", note.toStdString()}});
+            co_await std::move(updating);
+        }
+    }
+    co_return pending;
+}
+
+void showSaleDoneLater(QPointer<QWidget> where, PosSaleResult result, double total, std::optional<double> tendered) {
+    if (SettingsService::instance().noticeFlag(QStringLiteral("pos_skip_receipt_screen"))) return;
+    std::optional<double> change;
+    if (tendered) change = cashChange(posMoneyDecimals(), total, *tendered);
+    QWidget* host = where ? where.data() : QApplication::activeWindow();
+    if (!host) return;
+    detach(showSaleDoneSheet(host, result.number, total, change), host, QStringLiteral("[PosCheckout]"));
+}
+
+void reportFailure(QWidget* host, const std::exception& e) {
+    if (const auto* stock = dynamic_cast<const InsufficientStockException*>(&e)) {
+        if (!host) return;
+        if (stock->message() == QLatin1String("insufficient_stock"))
+            showErrorToast(host, tx("pos.insufficient_stock"));
+        else
+            showErrorToast(host, translateArgs(QStringLiteral("pos.insufficient_stock_detail"), {stock->message()}));
+        return;
+    }
+    debugLog(QStringLiteral("[PosCheckout] satış kaydedilemedi: ") + errorText(e));
+    if (host) showErrorToast(host, tx("pos.sale_failed"));
+}
+
+// Waits for the card route's one answer for a reference.
+class ReturnWaiter : public QObject {
+    Q_OBJECT
+public:
+    void arrive(PaymentReturnMap map) { emit arrived(std::move(map)); }
+signals:
+    void arrived(qw::PaymentReturnMap map);
+};
+
+QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart) {
+    const PosSale sale = saleOf(deps);
+    const std::optional<CardProviderChoice> route = sheet->cardRoute();
+    if (!route || !route->provider) {
+        showWarningToast(sheet, tx("payments.not_connected"));
+        co_return PosRoadEnd::ended;
+    }
+    const std::shared_ptr<PaymentProvider> provider = route->provider;
+    const SettingsService& settings = SettingsService::instance();
+    const QString currency = settings.currencyCode();
+    const int decimals = posMoneyDecimals();
+    const double total = roundTo(cart.grandTotal(), decimals);
+    const QList<SplitPart> parts = sheet->splitParts().value_or(QList<SplitPart>());
+    const std::optional<SplitPart> cardPart = providerSplitPart(parts);
+    const double amount = cardPart ? roundTo(cardPart->amount, decimals) : total;
+    QCoro::Task<std::optional<PaymentBlockReason>> gating = provider->blockReason(currency, amount);
+    const std::optional<PaymentBlockReason> blocked = co_await std::move(gating);
+    if (!sheet) co_return PosRoadEnd::ended;
+    if (blocked) {
+        showWarningToast(sheet, paymentBlockMessage(*blocked));
+        co_return PosRoadEnd::ended;
+    }
+    const PaymentRepo repository(deps.repo);
+    PaymentCollection collection(provider, repository, deps.jobs ? *deps.jobs : JobRepo::instance());
+    for (int attempt = 0;; ++attempt) {
+        if (!sheet) co_return PosRoadEnd::ended;
+        std::optional<PosSaleResult> pending;
+        try {
+            QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart);
+            pending = co_await std::move(reusing);
+            if (!pending) {
+                if (!sheet) co_return PosRoadEnd::ended;
+                PosSaleRequest request = requestOf(*sheet, cart);
+                request.status = QStringLiteral("pending");
+                request.takeStock = false;
+                QCoro::Task<PosSaleResult> recording = sale.completeSale(request);
+                pending = co_await std::move(recording);
+            }
+        } catch (const std::exception& e) {
+            reportFailure(hostOf(sheet), e);
+            co_return PosRoadEnd::ended;
+        }
+        if (!sheet) co_return PosRoadEnd::ended;
+        sheet->pendingSale = pending;
+        if (!sheet->pendingFingerprint)
+            sheet->pendingFingerprint = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart);
+        storeMarker(*pending, cart);
+
+        const PaymentFlowUi& ui = PaymentFlowUi::instance();
+        CardStartResult started;
+        try {
+            std::optional<QString> note;
+            if (!parts.isEmpty()) note = splitPaymentNote(parts);
+            QCoro::Task<CardStartResult> starting = collection.startCardReaderPayment(
+                attempt, currency, PaymentOrigin::pos, saleSummaryLabel(cart.lines, pending->number), amount,
+                std::nullopt, pending->id, note);
+            started = co_await std::move(starting);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[PosCheckout] kart ödemesi başlatılamadı: ") + errorText(e));
+        }
+        if (!started.launched) {
+            if (ui.closeTerminalProgress) ui.closeTerminalProgress();
+            QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending->id);
+            co_await std::move(cancelling);
+            removeMarker();
+            clearPending(sheet);
+            if (QWidget* host = hostOf(sheet)) showErrorToast(host, tx("payments.temporarily_unavailable"));
+            co_return PosRoadEnd::ended;
+        }
+        if (sheet && ui.showTerminalProgress) ui.showTerminalProgress(sheet, provider.get());
+        ReturnWaiter waiter;
+        PaymentReturnSubscription subscription = listenForPaymentReturn(
+            started.ourRef, provider->providerKey(), [w = QPointer<ReturnWaiter>(&waiter)](PaymentReturnMap map) {
+                if (w) w->arrive(std::move(map));
+            });
+        const PaymentReturnMap answer = co_await qCoro(&waiter, &ReturnWaiter::arrived);
+        subscription.cancel();
+        if (ui.closeTerminalProgress) ui.closeTerminalProgress();
+        QCoro::Task<PaymentResult> verifying = collection.verifyReturn(started.ourRef, answer, started.paymentId);
+        const PaymentResult verdict = co_await std::move(verifying);
+
+        if (verdict == PaymentResult::success) {
+            try {
+                if (!parts.isEmpty()) {
+                    QCoro::Task<void> ledger = sale.recordSplitLedger(currency, decimals, pending->id, parts);
+                    co_await std::move(ledger);
+                }
+                InvoiceRepo& invoices = invoicesOf(deps);
+                QCoro::Task<void> marking = invoices.updateInvoice(
+                    pending->id, Json{{"status", "paid"}, {"paid_date", nowUtcIso().toStdString()}});
+                co_await std::move(marking);
+                QCoro::Task<void> history =
+                    invoices.addHistory(pending->id, QStringLiteral("status_change"), std::nullopt,
+                                        QStringLiteral("pending"), QStringLiteral("paid"));
+                co_await std::move(history);
+                QCoro::Task<void> stock = sale.takeStockOutForLines(pending->id, pending->number, cart.lines);
+                co_await std::move(stock);
+            } catch (const std::exception& e) {
+                // The card payment is in; the reconciler closes the document from its confirmed row.
+                debugLog(QStringLiteral("[PosCheckout] kart satışı kapatılamadı: ") + errorText(e));
+            }
+            kickDrawerAfterCard();
+            PosCartStore& store = sheet ? sheet->cartStore() : PosCartStore::instance();
+            store.clear();
+            removeMarker();
+            clearPending(sheet);
+            const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
+            if (sheet) sheet->announceSaleCompleted(pending->number);
+            showSaleDoneLater(window, *pending, total, std::nullopt);
+            co_return PosRoadEnd::completed;
+        }
+
+        QCoro::Task<std::optional<Invoice>> reading = invoicesOf(deps).getInvoice(pending->id);
+        const std::optional<Invoice> document = co_await std::move(reading);
+        if (!document) co_return PosRoadEnd::ended;
+        PosOutcomeOptions options;
+        options.terminalUnreachable = isTerminalUnreachable(answer);
+        options.errorText = terminalResultText(answer);
+        options.errorKey = paymentFailureMessage(provider.get(), answer);
+        options.splitParts = parts;
+        QCoro::Task<PosOutcomeApplied> asking =
+            sale.askOutcome(*document, currency, decimals, repository, started.paymentId, amount, collection,
+                            verdict == PaymentResult::unknown, options);
+        const PosOutcomeApplied outcome = co_await std::move(asking);
+        if (outcome == PosOutcomeApplied::retry) continue;
+        QWidget* host = hostOf(sheet);
+        switch (outcome) {
+        case PosOutcomeApplied::finalized:
+        case PosOutcomeApplied::partial: {
+            (sheet ? sheet->cartStore() : PosCartStore::instance()).clear();
+            removeMarker();
+            clearPending(sheet);
+            if (outcome == PosOutcomeApplied::finalized) {
+                if (sheet) sheet->announceSaleCompleted(pending->number);
+            } else {
+                QCoro::Task<double> remaining =
+                    PosSale::remainingToPay(decimals, pending->id, repository, document->total);
+                const double open = co_await std::move(remaining);
+                host = hostOf(sheet);
+                if (host)
+                    showWarningToast(host, translateArgs(QStringLiteral("pos.partially_paid"), {posFormatMoney(open)}));
+            }
+            co_return PosRoadEnd::completed;
+        }
+        case PosOutcomeApplied::dropped:
+            clearPending(sheet);
+            removeMarker();
+            if (host)
+                showWarningToast(host,
+                                 translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {pending->number}));
+            co_return PosRoadEnd::ended;
+        case PosOutcomeApplied::linkSaved:
+            if (host) showSuccessToast(host, tx("payments.link_saved"));
+            co_return PosRoadEnd::ended;
+        default:
+            if (host) showWarningToast(host, tx("payments.outcome_failed_body"));
+            co_return PosRoadEnd::ended;
+        }
+    }
+}
+
+QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps deps) {
+    if (!sheet) co_return PosRoadEnd::ended;
+    const PosCart cart = sheet->cart();
+    if (sheet->routeKey()) {
+        QCoro::Task<PosRoadEnd> paying = payByRoute(sheet, deps, cart);
+        co_return co_await std::move(paying);
+    }
+    const int decimals = posMoneyDecimals();
+    const double total = roundTo(cart.grandTotal(), decimals);
+    QList<SplitPart> parts = sheet->splitParts().value_or(QList<SplitPart>());
+    std::optional<double> tendered;
+    if (!parts.isEmpty()) {
+        for (SplitPart& part : parts) {
+            if (part.method != QLatin1String("CASH") || part.viaProvider || part.tendered) continue;
+            QCoro::Task<std::optional<double>> asking = showCashDialog(sheet, part.amount);
+            part.tendered = co_await std::move(asking);
+            if (!sheet || !part.tendered) co_return PosRoadEnd::ended;
+        }
+    } else if (sheet->paymentMethod() == QLatin1String("CASH")) {
+        QCoro::Task<std::optional<double>> asking = showCashDialog(sheet, total);
+        tendered = co_await std::move(asking);
+        if (!sheet || !tendered) co_return PosRoadEnd::ended;
+    }
+    const PosSale sale = saleOf(deps);
+    PosSaleResult result;
+    try {
+        QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart);
+        const std::optional<PosSaleResult> pending = co_await std::move(reusing);
+        if (!sheet) co_return PosRoadEnd::ended;
+        if (pending) {
+            const QString method =
+                parts.isEmpty() ? sheet->paymentMethod() : dominantSplitMethod(parts, sheet->paymentMethod());
+            QCoro::Task<void> closing = sale.setPaidStatus(true, pending->id, method, cart.lines);
+            co_await std::move(closing);
+            clearPending(sheet);
+            removeMarker();
+            result = *pending;
+        } else {
+            PosSaleRequest request = requestOf(*sheet, cart);
+            request.splitParts = parts;
+            request.tendered = tendered;
+            QCoro::Task<PosSaleResult> recording = sale.completeSale(request);
+            result = co_await std::move(recording);
+        }
+    } catch (const std::exception& e) {
+        reportFailure(hostOf(sheet), e);
+        co_return PosRoadEnd::ended;
+    }
+    (sheet ? sheet->cartStore() : PosCartStore::instance()).clear();
+    const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
+    if (QWidget* host = hostOf(sheet))
+        showSuccessToast(host, translateArgs(QStringLiteral("pos.sale_completed"), {result.number}));
+    if (sheet) sheet->closeSheet();
+    showSaleDoneLater(window, result, total, tendered);
+    co_return PosRoadEnd::completed;
+}
+
+QCoro::Task<void> editDiscountFlow(QPointer<PosCheckout> sheet) {
+    if (!sheet) co_return;
+    const PosCart cart = sheet->cart();
+    QCoro::Task<std::optional<PosDiscountChoice>> asking =
+        showDiscountSheet(sheet, cart.linesSubtotal(), cart.discountValue, cart.discountType);
+    const std::optional<PosDiscountChoice> choice = co_await std::move(asking);
+    if (sheet && sheet->isOpen() && choice) sheet->cartStore().setDiscount(choice->type, choice->value);
+}
+
+QCoro::Task<void> editNoteFlow(QPointer<PosCheckout> sheet) {
+    if (!sheet) co_return;
+    QCoro::Task<std::optional<QString>> asking = showSaleNoteSheet(sheet, sheet->cart().note);
+    const std::optional<QString> note = co_await std::move(asking);
+    if (sheet && sheet->isOpen() && note) sheet->cartStore().setNote(*note);
+}
+
+}  // namespace
+
+PosCheckoutServices PosCheckoutServices::standard() { return standard(PosRoadDeps{}); }
+
+PosCheckoutServices PosCheckoutServices::standard(PosRoadDeps deps) {
+    PosCheckoutServices s;
+    s.confirm = [deps](QPointer<PosCheckout> sheet) { return confirmRoad(std::move(sheet), deps); };
+    s.editDiscount = editDiscountFlow;
+    s.editNote = editNoteFlow;
+    // The client picker page is not part of the counter yet: the tile stays on the walk-in customer.
+    s.pickCustomer = [](QPointer<PosCheckout>) -> QCoro::Task<void> { co_return; };
+    return s;
+}
+
+}  // namespace qw
+
+#include "pos_checkout_roads.moc"

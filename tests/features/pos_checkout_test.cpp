@@ -1,0 +1,494 @@
+// The checkout sheet offscreen with its roads faked: the F-key steps with and
+// without the counter's terminal, the receipt locked by the document settings,
+// the route appearing while the sheet is open, the split dropped by a method,
+// the customer an invoice needs, and busy making every choice inert.
+#include "backend/session_store.h"
+#include "core/async.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/payments/payment_outcome.h"
+#include "features/payments/terminal/terminal_config.h"
+#include "features/pos/pos_cart_store.h"
+#include "features/pos/pos_checkout.h"
+#include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_screen_state.h"
+#include "inventory_ui_fixture.h"
+#include "support/wait_until.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+
+#include <QCoroSignal>
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace qw::test {
+namespace {
+
+class CounterTerminal : public PaymentProvider {
+public:
+    QString providerKey() const override { return QStringLiteral("terminal_zvt"); }
+    QString displayName() const override { return QStringLiteral("Front desk terminal"); }
+    bool capabilityFlag() const override { return true; }
+    QCoro::Task<std::optional<PaymentBlockReason>> blockReason(QString, double) override { co_return std::nullopt; }
+    QCoro::Task<bool> start(CardReaderRequest) override { co_return false; }
+    CardReaderReturn parseReturn(const PaymentReturnMap&) const override { return {}; }
+    QCoro::Task<CardTransactionStatus> checkStatus(QString, std::optional<QString>) override { co_return {}; }
+};
+
+class PlainKeyring : public KeyringEntry {
+public:
+    QCoro::Task<Read> read() override {
+        Read r;
+        r.answered = true;
+        r.data = data;
+        co_return r;
+    }
+    QCoro::Task<bool> write(QByteArray bytes) override {
+        data = std::move(bytes);
+        co_return true;
+    }
+    QCoro::Task<bool> remove() override {
+        data.reset();
+        co_return true;
+    }
+    std::optional<QByteArray> data;
+};
+
+CardProviderChoice terminalRoute() { return CardProviderChoice{std::make_shared<CounterTerminal>(), true}; }
+
+InventoryItem sold(const QString& id, double price) {
+    InventoryItem i;
+    i.id = id;
+    i.name = QStringLiteral("Item ") + id;
+    i.quantity = 50;
+    i.price = price;
+    i.posEnabled = true;
+    return i;
+}
+
+class PosCheckoutTest : public InventoryUiTest {
+protected:
+    void SetUp() override {
+        InventoryUiTest::SetUp();
+        PosScreenState::instance().setSheetOpen(false);
+        PosCartStore::Deps cd;
+        cd.timers = &timers;
+        cd.preferences = [this] { return prefs.get(); };
+        cart = std::make_unique<PosCartStore>(cd);
+        cart->setTaxOn(false);
+    }
+    void TearDown() override {
+        delete sheet;
+        InventoryUiTest::TearDown();
+    }
+    void fill(double total) {
+        cart->clear();
+        cart->addItem(sold(QStringLiteral("a"), total));
+        cart->setTaxOn(false);
+    }
+    void documentRules(bool invoiceOnly, double threshold) {
+        InvoiceSettings s = SettingsService::instance().invoiceSettings();
+        s.posInvoiceOnly = invoiceOnly;
+        s.receiptInvoiceThreshold = threshold;
+        await(SettingsService::instance().saveInvoiceSettings(s));
+    }
+    PosCheckout* open(std::optional<CardProviderChoice> route = std::nullopt) {
+        PosCheckout::Deps d;
+        d.cart = cart.get();
+        d.initialRoute = [route] { return route; };
+        d.watchRoute = [this] {
+            auto w = std::make_unique<PosRouteWatch>();
+            watch = w.get();
+            return w;
+        };
+        d.close = [this] { ++closes; };
+        d.services.confirm = [this](QPointer<PosCheckout>) -> QCoro::Task<PosRoadEnd> {
+            ++confirms;
+            if (holdRoad) co_await qCoro(&release, &QObject::objectNameChanged);
+            co_return roadEnd;
+        };
+        d.services.pickCustomer = [this](QPointer<PosCheckout>) -> QCoro::Task<void> {
+            ++picks;
+            co_return;
+        };
+        sheet = new PosCheckout(d);
+        layout->addWidget(sheet);
+        settle();
+        return sheet;
+    }
+    void press(Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &down);
+        settle(2);
+    }
+
+    ManualTimerSource timers;
+    std::unique_ptr<PosCartStore> cart;
+    PosCheckout* sheet = nullptr;
+    PosRouteWatch* watch = nullptr;
+    int confirms = 0, closes = 0, picks = 0;
+    bool holdRoad = false;
+    PosRoadEnd roadEnd = PosRoadEnd::completed;
+    QObject release;
+};
+
+struct KeyCase {
+    const char* name;
+    bool terminal;
+    std::vector<Qt::Key> keys;
+    int step;
+    const char* kind;
+    const char* method;
+    bool routeKey;
+    bool methodsShown;
+    int confirms;
+};
+
+TEST_F(PosCheckoutTest, TheFKeysWalkThroughTheStepsWithAndWithoutTheCounterTerminal) {
+    const KeyCase cases[] = {
+        {"receipt, cash, confirm", false, {Qt::Key_F1, Qt::Key_F1, Qt::Key_F1}, 2, "receipt", "CASH", false, true, 1},
+        {"invoice, transfer", false, {Qt::Key_F2, Qt::Key_F3}, 2, "invoice", "TRANSFER", false, true, 0},
+        {"receipt, card", false, {Qt::Key_F1, Qt::Key_F2}, 2, "receipt", "CARD", false, true, 0},
+        {"F3 at step 0 does nothing", false, {Qt::Key_F3}, 0, "receipt", "CASH", false, true, 0},
+        {"terminal: F2 shows the methods and stays",
+         true,
+         {Qt::Key_F1, Qt::Key_F2},
+         1,
+         "receipt",
+         "CASH",
+         false,
+         true,
+         0},
+        {"terminal: then F2 is card", true, {Qt::Key_F1, Qt::Key_F2, Qt::Key_F2}, 2, "receipt", "CARD", false, true, 0},
+        {"terminal: F1 takes the terminal", true, {Qt::Key_F2, Qt::Key_F1}, 2, "invoice", "CARD", true, false, 0},
+        {"terminal: F1 F1 F1 confirms",
+         true,
+         {Qt::Key_F1, Qt::Key_F1, Qt::Key_F1},
+         2,
+         "receipt",
+         "CARD",
+         true,
+         false,
+         1},
+    };
+    fill(20);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        confirms = 0;
+        open(c.terminal ? std::optional(terminalRoute()) : std::nullopt);
+        EXPECT_EQ(sheet->routeRow()->isVisible(), c.terminal);
+        EXPECT_EQ(sheet->methodsRow()->isVisible(), !c.terminal);
+        for (Qt::Key k : c.keys) press(k);
+        EXPECT_EQ(sheet->keyStep(), c.step);
+        EXPECT_EQ(sheet->documentKind(), c.kind);
+        EXPECT_EQ(sheet->paymentMethod(), c.method);
+        EXPECT_EQ(sheet->routeKey().has_value(), c.routeKey);
+        EXPECT_EQ(sheet->methodsShown(), c.methodsShown);
+        EXPECT_EQ(sheet->methodsRow()->isVisible(), c.methodsShown);
+        EXPECT_EQ(confirms, c.confirms);
+        EXPECT_EQ(sheet->confirmButton()->label().endsWith("  (F1)"), c.step == 2);
+        delete sheet;
+        sheet = nullptr;
+    }
+}
+
+struct LockCase {
+    bool invoiceOnly;
+    double threshold;
+    double total;
+    bool locked;
+};
+
+TEST_F(PosCheckoutTest, TheDocumentSettingsLockTheReceiptUntilADiscountBringsTheTotalDown) {
+    const LockCase cases[] = {
+        {false, 100, 100, false},
+        {false, 100, 150, true},
+        {true, 0, 100, true},
+        {false, 0, 150, false},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.invoiceOnly << " " << c.threshold << " " << c.total);
+        documentRules(c.invoiceOnly, c.threshold);
+        fill(c.total);
+        open();
+        EXPECT_EQ(sheet->receiptLocked(), c.locked);
+        EXPECT_EQ(sheet->documentKind(), c.locked ? "invoice" : "receipt");
+        EXPECT_EQ(sheet->keyStep(), c.locked ? 1 : 0);
+        EXPECT_EQ(sheet->kindChoice()->receipt()->disabled(), c.locked);
+        EXPECT_EQ(sheet->kindChoice()->receipt()->selected(), !c.locked);  // never shown chosen while locked
+        sheet->chooseKind(QStringLiteral("receipt"));
+        EXPECT_EQ(sheet->documentKind(), c.locked ? "invoice" : "receipt");
+        if (c.locked && !c.invoiceOnly) {
+            EXPECT_EQ(sheet->kindChoice()->receipt()->subtitle(), en("pos.receipt_locked_desc"));
+            cart->setDiscount(QStringLiteral("fixed"), c.total - c.threshold);
+            settle();
+            EXPECT_FALSE(sheet->receiptLocked());
+            EXPECT_FALSE(sheet->kindChoice()->receipt()->disabled());
+            EXPECT_EQ(sheet->documentKind(), "invoice");  // until the user chooses
+            sheet->chooseKind(QStringLiteral("receipt"));
+            EXPECT_EQ(sheet->documentKind(), "receipt");
+        }
+        if (c.invoiceOnly) {
+            EXPECT_EQ(sheet->kindChoice()->receipt()->subtitle(), en("pos.receipt_locked_invoice_only"));
+        }
+        delete sheet;
+        sheet = nullptr;
+    }
+}
+
+TEST_F(PosCheckoutTest, ATerminalSavedAsTheCounterDefaultShowsTheRouteRowAtOnce) {
+    TerminalState::Deps t;
+    t.preferences = [this] { return prefs.get(); };
+    t.keyring = std::make_shared<PlainKeyring>();
+    t.isRouteEnabled = [](QString) -> QCoro::Task<bool> { co_return true; };
+    TerminalState::resetInstance(t);
+    fill(20);
+    PosCheckout::Deps d;
+    d.cart = cart.get();
+    sheet = new PosCheckout(d);  // the real route and its watch
+    layout->addWidget(sheet);
+    settle();
+    EXPECT_FALSE(sheet->cardRoute());
+    EXPECT_FALSE(sheet->routeRow()->isVisible());
+    TerminalConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.name = QStringLiteral("Desk");
+    config.password = 10;
+    config.defaultForPos = true;
+    await(TerminalState::instance().save(config));
+    EXPECT_TRUE(waitUntil([this] { return sheet->cardRoute().has_value(); }));
+    settle();
+    EXPECT_TRUE(sheet->routeRow()->isVisible());
+    EXPECT_FALSE(sheet->methodsShown());
+    EXPECT_EQ(sheet->providerTile()->labelText(), "Desk");
+    // Taken off the counter: the methods come back and the route key goes.
+    sheet->chooseRoute();
+    config.defaultForPos = false;
+    await(TerminalState::instance().save(config));
+    EXPECT_TRUE(waitUntil([this] { return !sheet->cardRoute().has_value(); }));
+    EXPECT_TRUE(sheet->methodsShown());
+    EXPECT_FALSE(sheet->routeKey());
+    delete sheet;
+    sheet = nullptr;
+    TerminalState::resetInstance();
+}
+
+TEST_F(PosCheckoutTest, AMethodDropsTheSplitAndASplitWithTheTerminalPartTakesTheRoute) {
+    fill(100);
+    open(terminalRoute());
+    sheet->applySplit({{"TRANSFER", 60, std::nullopt, false}, {"CARD", 40, std::nullopt, true}});
+    EXPECT_TRUE(sheet->routeKey());
+    EXPECT_EQ(sheet->paymentMethod(), "TRANSFER");
+    EXPECT_TRUE(sheet->splitTile()->hasParts());
+    sheet->chooseExternal();
+    sheet->chooseMethod(QStringLiteral("TRANSFER"));
+    EXPECT_FALSE(sheet->splitParts());
+    EXPECT_FALSE(sheet->splitTile()->hasParts());
+    sheet->applySplit({{"CASH", 30, std::nullopt, false}, {"CARD", 70, std::nullopt, false}});
+    EXPECT_FALSE(sheet->routeKey());
+    EXPECT_EQ(sheet->paymentMethod(), "CARD");
+    // Parts that no longer add up are dropped on confirming, with the reason.
+    cart->setDiscount(QStringLiteral("fixed"), 10);
+    settle();
+    await(sheet->confirmSale());
+    EXPECT_EQ(confirms, 0);
+    EXPECT_FALSE(sheet->splitParts());
+    EXPECT_EQ(shownToast(), en("pos.split_over"));
+}
+
+TEST_F(PosCheckoutTest, AnInvoiceWithoutACustomerTurnsTheTileRedAndRecordsNothing) {
+    fill(20);
+    open();
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::walkIn);
+    EXPECT_FALSE(sheet->requiredLabel()->isVisible());
+    sheet->chooseKind(QStringLiteral("invoice"));
+    settle();
+    EXPECT_TRUE(sheet->customerMissing());
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::missing);
+    EXPECT_EQ(sheet->customerTile()->text(), en("pos.select_customer"));
+    EXPECT_TRUE(sheet->requiredLabel()->isVisible());
+    sheet->chooseMethod(QStringLiteral("CASH"));
+    await(sheet->confirmSale());
+    EXPECT_EQ(confirms, 0);
+    EXPECT_EQ(shownToast(), en("pos.invoice_needs_customer"));
+    sheet->setCustomer(PosCustomer::fromMap(Json{{"id", "c1"}, {"name", "Ada Lane"}}));
+    settle();
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::chosen);
+    EXPECT_EQ(sheet->customerTile()->text(), "Ada Lane");
+    // The close icon clears without opening the picker.
+    const QPointF x = sheet->customerTile()->clearBox().center();
+    QTest::mouseClick(sheet->customerTile(), Qt::LeftButton, {}, x.toPoint());
+    settle();
+    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::missing);
+    QTest::mouseClick(sheet->customerTile(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_EQ(picks, 1);
+}
+
+TEST_F(PosCheckoutTest, WhileBusyTapsAndKeysDoNothingAndACompletedRoadClosesTheSheet) {
+    fill(20);
+    open();
+    holdRoad = true;
+    press(Qt::Key_F1);
+    press(Qt::Key_F1);
+    press(Qt::Key_F1);
+    EXPECT_EQ(confirms, 1);
+    EXPECT_TRUE(sheet->busy());
+    press(Qt::Key_F1);
+    QTest::mouseClick(sheet->methodTile(QStringLiteral("TRANSFER")), Qt::LeftButton);
+    sheet->chooseKind(QStringLiteral("invoice"));
+    QTest::mouseClick(sheet->customerTile(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(sheet->paymentMethod(), "CASH");
+    EXPECT_EQ(sheet->documentKind(), "receipt");
+    EXPECT_EQ(picks, 0);
+    release.setObjectName(QStringLiteral("go"));
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(sheet->isOpen());
+}
+
+TEST_F(PosCheckoutTest, ARoadThatEndsWithoutASaleLeavesTheSheetOpenAndReady) {
+    fill(20);
+    open();
+    roadEnd = PosRoadEnd::ended;
+    sheet->chooseMethod(QStringLiteral("CASH"));
+    await(sheet->confirmSale());
+    EXPECT_EQ(confirms, 1);
+    EXPECT_FALSE(sheet->busy());
+    EXPECT_TRUE(sheet->isOpen());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(cart->cart().lines.size(), 1);
+}
+
+TEST(PosCheckoutChoices, ShortNoteText) {
+    const std::pair<QString, QString> cases[] = {
+        {"  \n\t ", ""},
+        {"two   words\n\nhere", "two words here"},
+        {QString(61, QLatin1Char('x')), QString(60, QLatin1Char('x')) + "..."},
+        {QString(59, QLatin1Char('x')) + "  yy", QString(59, QLatin1Char('x')) + "..."},
+        {QString(60, QLatin1Char('z')), QString(60, QLatin1Char('z'))},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(shortNoteText(in), out) << in.toStdString();
+}
+
+}  // namespace
+}  // namespace qw::test
+
+// ---------------------------------------------------------------- the standard roads
+
+namespace qw::test {
+namespace {
+
+class PosCheckoutRoadTest : public PosCheckoutTest {
+protected:
+    void SetUp() override {
+        PosCheckoutTest::SetUp();
+        invoices = std::make_unique<InvoiceRepo>(repoDeps());
+        invoices->setSyncEngine(&engine());
+        stock = std::make_unique<InventoryRepo>(repo());
+        itemId = addItem({{"name", "Euro cylinder"}, {"quantity", 10}, {"price", 20.0}, {"pos_enabled", true}});
+        cart->addItem(*stored(itemId));
+        cart->addItem(*stored(itemId));
+    }
+    void TearDown() override {
+        delete sheet;
+        sheet = nullptr;
+        invoices.reset();
+        stock.reset();
+        PosCheckoutTest::TearDown();
+    }
+    void openStandard() {
+        PosCheckout::Deps d;
+        d.cart = cart.get();
+        d.initialRoute = [] { return std::optional<CardProviderChoice>(); };
+        d.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
+        d.close = [this] { ++closes; };
+        PosRoadDeps roads;
+        roads.repo = repoDeps();
+        roads.invoices = invoices.get();
+        roads.inventory = stock.get();
+        d.services = PosCheckoutServices::standard(roads);
+        sheet = new PosCheckout(d);
+        layout->addWidget(sheet);
+        settle();
+    }
+    PosCashDialog* cashDialog() {
+        BottomSheet* top = topSheet(window.get());
+        return top ? top->findChild<PosCashDialog*>() : nullptr;
+    }
+    qint64 documents() { return query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger(); }
+
+    std::unique_ptr<InvoiceRepo> invoices;
+    std::unique_ptr<InventoryRepo> stock;
+    QString itemId;
+};
+
+TEST_F(PosCheckoutRoadTest, CashHandedOverRecordsThePaidSaleMovesTheStockAndShowsTheChange) {
+    openStandard();
+    sheet->chooseMethod(QStringLiteral("CASH"));
+    detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([this] { return cashDialog() != nullptr; }));
+    EXPECT_TRUE(sheet->busy());
+    cashDialog()->keypad()->press(QStringLiteral("5"));
+    cashDialog()->keypad()->press(QStringLiteral("0"));
+    QTest::mouseClick(cashDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return closes == 1; }));
+    const SqlResult doc = query("SELECT id, status, payment_method, total, invoice_no FROM invoices");
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.at(0, 1).toText(), "paid");
+    EXPECT_EQ(doc.at(0, 2).toText(), "CASH");
+    const SqlResult ledger = query("SELECT amount, note FROM job_payments WHERE invoice_id = ?", {doc.at(0, 0)});
+    ASSERT_EQ(ledger.rowCount(), 1);
+    const Json note = Json::parse(ledger.at(0, 1).toText().toStdString());
+    EXPECT_EQ(note["tendered"].get<double>(), 50.0);
+    EXPECT_EQ(stored(itemId)->quantity, 8);
+    EXPECT_TRUE(cart->cart().isEmpty());
+    EXPECT_TRUE(waitUntil([this] {
+        BottomSheet* top = topSheet(window.get());
+        return top && top->findChild<QWidget*>(QStringLiteral("posSaleDoneSheet"));
+    }));
+}
+
+TEST_F(PosCheckoutRoadTest, ADismissedCashDialogOrAStockShortageRecordsNothingAndKeepsTheCart) {
+    openStandard();
+    sheet->chooseMethod(QStringLiteral("CASH"));
+    detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([this] { return cashDialog() != nullptr; }));
+    topSheet(window.get())->dismissByUser();
+    ASSERT_TRUE(waitUntil([this] { return !sheet->busy(); }));
+    EXPECT_TRUE(sheet->isOpen());
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(cart->cart().itemCount(), 2);
+
+    // Another till sold the stock meanwhile: the card sale at the counter is refused as a whole.
+    exec("UPDATE inventory SET quantity = 1 WHERE id = ?", {itemId});
+    sheet->chooseMethod(QStringLiteral("CARD"));
+    await(sheet->confirmSale());
+    EXPECT_FALSE(sheet->busy());
+    EXPECT_TRUE(sheet->isOpen());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(cart->cart().itemCount(), 2);
+    EXPECT_EQ(shownToast(), translateArgs(QStringLiteral("pos.insufficient_stock_detail"),
+                                          {QStringLiteral("Euro cylinder (2 > 1)")}));
+}
+
+TEST_F(PosCheckoutRoadTest, ATransferSaleIsSentWithoutALedgerRow) {
+    openStandard();
+    sheet->chooseMethod(QStringLiteral("TRANSFER"));
+    await(sheet->confirmSale());
+    EXPECT_EQ(closes, 1);
+    const SqlResult doc = query("SELECT id, status FROM invoices");
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.at(0, 1).toText(), "sent");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM job_payments").at(0, 0).toInteger(), 0);
+    EXPECT_EQ(stored(itemId)->quantity, 8);
+}
+
+}  // namespace
+}  // namespace qw::test
