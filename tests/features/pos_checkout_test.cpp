@@ -12,6 +12,7 @@
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_screen_state.h"
+#include "features/pos/pos_split.h"
 #include "inventory_ui_fixture.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
@@ -478,6 +479,24 @@ TEST_F(PosCheckoutRoadTest, ADismissedCashDialogOrAStockShortageRecordsNothingAn
                                           {QStringLiteral("Euro cylinder (2 > 1)")}));
 }
 
+TEST_F(PosCheckoutRoadTest, ASplitAsksForTheCashOfItsCashPartAndWritesARowPerPart) {
+    openStandard();
+    const double total = cart->cart().grandTotal();
+    sheet->applySplit({{"CASH", 15, std::nullopt, false}, {"CARD", total - 15, std::nullopt, false}});
+    detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([this] { return cashDialog() != nullptr; }));
+    cashDialog()->keypad()->press(QStringLiteral("2"));
+    cashDialog()->keypad()->press(QStringLiteral("0"));
+    QTest::mouseClick(cashDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return closes == 1; }));
+    const SqlResult rows = query("SELECT method, amount, note FROM job_payments ORDER BY method");
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.at(0, 0).toText(), "CARD");
+    EXPECT_EQ(rows.at(1, 0).toText(), "CASH");
+    EXPECT_EQ(Json::parse(rows.at(1, 2).toText().toStdString())["tendered"].get<double>(), 20.0);
+    EXPECT_EQ(query("SELECT payment_method, status FROM invoices").at(0, 0).toText(), "CARD");
+}
+
 TEST_F(PosCheckoutRoadTest, ATransferSaleIsSentWithoutALedgerRow) {
     openStandard();
     sheet->chooseMethod(QStringLiteral("TRANSFER"));
@@ -488,6 +507,141 @@ TEST_F(PosCheckoutRoadTest, ATransferSaleIsSentWithoutALedgerRow) {
     EXPECT_EQ(doc.at(0, 1).toText(), "sent");
     EXPECT_EQ(query("SELECT COUNT(*) FROM job_payments").at(0, 0).toInteger(), 0);
     EXPECT_EQ(stored(itemId)->quantity, 8);
+}
+
+}  // namespace
+}  // namespace qw::test
+
+// ---------------------------------------------------------------- the split
+
+namespace qw::test {
+namespace {
+
+QList<PosSplitMethod> splitMethods(bool provider) {
+    QList<PosSplitMethod> m;
+    if (provider) m << PosSplitMethod{"CARD", "Front desk terminal", true};
+    m << PosSplitMethod{"CASH", "Cash", false} << PosSplitMethod{"CARD", "Card", false}
+      << PosSplitMethod{"TRANSFER", "Bank transfer", false};
+    return m;
+}
+
+int indexOf(const QList<PosSplitMethod>& methods, const QString& code, bool provider = false) {
+    for (int i = 0; i < methods.size(); ++i)
+        if (methods[i].code == code && methods[i].provider == provider) return i;
+    return -1;
+}
+
+struct SplitStep {
+    const char* method;  // "" = the provider
+    const char* typed;   // digits typed over the entry ("" keeps the remaining amount)
+    bool added;
+    double remaining;
+    bool complete;
+};
+
+TEST(PosSplitState, PartsAgainstTheTotal) {
+    struct Case {
+        const char* name;
+        std::vector<SplitStep> steps;
+    };
+    const Case cases[] = {
+        {"60 transfer then 40 card completes", {{"TRANSFER", "60", true, 40, false}, {"CARD", "", true, 0, true}}},
+        {"an amount above the remainder is refused",
+         {{"TRANSFER", "60", true, 40, false}, {"CARD", "41", false, 40, false}}},
+        {"a fifth part is refused",
+         {{"CASH", "10", true, 90, false},
+          {"CASH", "10", true, 80, false},
+          {"CARD", "10", true, 70, false},
+          {"TRANSFER", "10", true, 60, false},
+          {"CASH", "10", false, 60, false}}},
+        {"the provider takes one part only", {{"", "30", true, 70, false}, {"CASH", "", true, 0, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<PosSplitMethod> methods = splitMethods(true);
+        PosSplitState s(100, 2, methods);
+        EXPECT_EQ(s.entry().text(), "100");
+        for (const SplitStep& step : c.steps) {
+            const QString code = QString::fromLatin1(step.method);
+            s.select(code.isEmpty() ? indexOf(methods, "CARD", true) : indexOf(methods, code));
+            if (*step.typed) {
+                PosAmountEntry e(2);
+                for (const char* d = step.typed; *d; ++d) e = e.typeDigit(QString(QLatin1Char(*d)));
+                s.setEntry(e);
+            }
+            const int before = s.parts().size();
+            EXPECT_EQ(s.add(), step.added);
+            EXPECT_EQ(s.parts().size(), before + (step.added ? 1 : 0));
+            EXPECT_DOUBLE_EQ(s.remaining(), step.remaining);
+            EXPECT_EQ(s.complete(), step.complete);
+        }
+    }
+}
+
+TEST(PosSplitState, AfterTheProviderPartTheSelectionMovesOnAndRemovingResetsTheEntry) {
+    const QList<PosSplitMethod> methods = splitMethods(true);
+    PosSplitState s(100, 2, methods);
+    EXPECT_EQ(s.selected(), 0);
+    s.setEntry(PosAmountEntry(2, "25"));
+    ASSERT_TRUE(s.add());
+    EXPECT_TRUE(s.parts()[0].viaProvider);
+    EXPECT_FALSE(s.allowed(methods[0]));
+    EXPECT_EQ(s.selected(), 1) << "the first allowed method";
+    s.select(0);
+    EXPECT_EQ(s.selected(), 1) << "a method that may take no more parts is not chosen";
+    s.setEntry(PosAmountEntry(2, "5"));
+    ASSERT_TRUE(s.add());
+    EXPECT_EQ(s.entry().text(), "70");
+    s.remove(0);
+    EXPECT_EQ(s.entry().text(), "95");
+    EXPECT_TRUE(s.allowed(methods[0]));
+}
+
+class PosSplitDialogTest : public InventoryUiTest {};
+
+TEST_F(PosSplitDialogTest, ACashPartKeepsWhatWasHandedOverAndADismissedCashDialogAddsNothing) {
+    std::optional<double> answer = 50.0;
+    QList<double> asked;
+    std::optional<QList<SplitPart>> result;
+    auto* dialog = new PosSplitDialog(
+        100, splitMethods(true),
+        [&](double amount) -> QCoro::Task<std::optional<double>> {
+            asked << amount;
+            co_return answer;
+        },
+        [&](QList<SplitPart> parts) { result = parts; });
+    layout->addWidget(dialog);
+    settle();
+    dialog->choose(indexOf(dialog->state().methods(), "CASH"));
+    EXPECT_EQ(dialog->state().entry().text(), "100");
+    for (int i = 0; i < 3; ++i) dialog->keypad()->press("back");
+    dialog->keypad()->press("3");
+    dialog->keypad()->press("5");
+    EXPECT_TRUE(dialog->addButton()->isActive());
+    answer = std::nullopt;
+    await(dialog->addPart());
+    EXPECT_TRUE(dialog->state().parts().isEmpty());
+    answer = 50.0;
+    await(dialog->addPart());
+    ASSERT_EQ(dialog->state().parts().size(), 1);
+    EXPECT_EQ(asked, (QList<double>{35, 35}));
+    EXPECT_EQ(dialog->state().parts()[0].tendered, 50.0);
+    EXPECT_EQ(dialog->statusText(), translateArgs(QStringLiteral("pos.split_remaining"), {posFormatMoney(65)}));
+    EXPECT_FALSE(dialog->okButton()->isActive());
+    // The provider part: its option fades once used.
+    dialog->choose(0);
+    await(dialog->addPart());
+    settle();
+    ASSERT_EQ(dialog->state().parts().size(), 2);
+    EXPECT_TRUE(dialog->state().complete());
+    EXPECT_EQ(dialog->statusText(), en("pos.split_complete"));
+    EXPECT_TRUE(dialog->okButton()->isActive());
+    EXPECT_FALSE(dialog->options()[0]->enabled());
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), 2);
+    EXPECT_TRUE((*result)[1].viaProvider);
+    EXPECT_DOUBLE_EQ((*result)[1].amount, 65);
 }
 
 }  // namespace

@@ -758,6 +758,17 @@ TEST_F(PosSaleTest, APendingInvoiceKeepsItsStockAndTheCustomerSAndASplitWritesIt
     EXPECT_EQ(splitDoc->paymentMethod, "CARD");  // the larger part
     EXPECT_EQ(rowsOf(paid.id).size(), 2u);
     EXPECT_EQ(quantityOf("k"), 4);
+
+    // Mostly by transfer: the sale waits for it, but the cash handed over is in the ledger.
+    PosSaleRequest open;
+    open.lines = cartLines("k", 1);
+    open.splitParts = {{"CASH", 4, 10.0, false}, {"TRANSFER", 6, std::nullopt, false}};
+    const PosSaleResult sent = await(sale->completeSale(open));
+    EXPECT_EQ(await(repo->getInvoice(sent.id))->status, "sent");
+    const std::vector<JobPaymentsTableData> rows = rowsOf(sent.id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].method, "CASH");
+    EXPECT_DOUBLE_EQ(rows[0].amount, 4);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // (one free, one with its price changed, a low-stock item), in both densities,
 // and its dialogs over the window.
 #include "core/async.h"
+#include "core/translations.h"
+#include "features/payments/terminal/terminal_provider.h"
 #include "features/pos/pos_cart_store.h"
+#include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_screen.h"
 #include "features/pos/pos_screen_state.h"
+#include "features/pos/pos_split.h"
 #include "gallery_shots.h"
 
 #include <QVBoxLayout>
@@ -83,6 +87,81 @@ gallery::GalleryShotRegistration freeLine("pos-free-line-dialog", [](QWidget* ho
 gallery::GalleryShotRegistration linePrice("pos-line-price-dialog", [](QWidget* host) -> QWidget* {
     detach(showLinePriceSheet(host, QStringLiteral("Transponder ID46 chip"), 14.90, 12.50), host,
            QStringLiteral("[Gallery] line price"));
+    return host;
+});
+
+}  // namespace
+
+namespace {
+
+using namespace qw;
+
+// The checkout over the sample cart: roads that do nothing, the route and the document rules as given.
+QWidget* checkoutShot(QWidget* host, std::optional<CardProviderChoice> route, std::function<void(PosCheckout&)> then) {
+    PosScreenState::instance().setTouchMode(false);
+    const std::vector<InventoryItem> items = sampleCatalogue();
+    PosCartStore::instance().restoreCartFromParked(
+        {PosCartLine{items[0], 3, 20, std::nullopt}, PosCartLine{items[2], 1, 20, std::nullopt}},
+        QStringLiteral("fixed"), QStringLiteral("Customer collects the spare key on Friday"), true, 0);
+    PosCheckout::Deps d;
+    d.initialRoute = [route] { return route; };
+    d.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
+    d.services.confirm = [](QPointer<PosCheckout>) -> QCoro::Task<PosRoadEnd> { co_return PosRoadEnd::ended; };
+    auto show = [](QWidget* on, PosCheckout::Deps deps, std::function<void(PosCheckout&)> after) -> QCoro::Task<void> {
+        auto opening = showPosCheckout(on, deps);
+        // The sheet is built at once; the chosen state is set on it before the picture.
+        if (auto* sheet = on->window()->findChild<PosCheckout*>(); sheet && after) after(*sheet);
+        co_await std::move(opening);
+    };
+    detach(show(host, d, std::move(then)), host, QStringLiteral("[Gallery] checkout"));
+    return host;
+}
+
+std::optional<CardProviderChoice> counterTerminal() {
+    TerminalConfig config;
+    config.host = QStringLiteral("192.168.1.40");
+    config.name = QStringLiteral("Front desk");
+    return CardProviderChoice{std::make_shared<TerminalProvider>(config), true};
+}
+
+gallery::GalleryShotRegistration checkout0("pos-checkout-step0",
+                                           [](QWidget* host) { return checkoutShot(host, std::nullopt, {}); });
+gallery::GalleryShotRegistration checkout2("pos-checkout-step2-transfer", [](QWidget* host) {
+    return checkoutShot(host, std::nullopt, [](PosCheckout& s) {
+        s.chooseKind(QStringLiteral("invoice"));
+        s.chooseMethod(QStringLiteral("TRANSFER"));
+    });
+});
+gallery::GalleryShotRegistration checkoutRoute("pos-checkout-terminal-row", [](QWidget* host) {
+    return checkoutShot(host, counterTerminal(), [](PosCheckout& s) { s.chooseKind(QStringLiteral("receipt")); });
+});
+gallery::GalleryShotRegistration checkoutSplit("pos-checkout-split", [](QWidget* host) {
+    return checkoutShot(host, counterTerminal(), [](PosCheckout& s) {
+        s.chooseKind(QStringLiteral("receipt"));
+        s.applySplit({{"CASH", 10, 20.0, false}, {"CARD", s.cart().grandTotal() - 10, std::nullopt, true}});
+    });
+});
+gallery::GalleryShotRegistration split("pos-split-dialog", [](QWidget* host) -> QWidget* {
+    auto run = [](QWidget* on) -> QCoro::Task<void> {
+        auto opening =
+            showSplitSheet(on,
+                           {{QStringLiteral("CARD"), QStringLiteral("Front desk"), true},
+                            {QStringLiteral("CASH"), translate(QStringLiteral("jobs.payment_cash")), false},
+                            {QStringLiteral("CARD"), translate(QStringLiteral("jobs.payment_card")), false},
+                            {QStringLiteral("TRANSFER"), translate(QStringLiteral("jobs.payment_transfer")), false}},
+                           100);
+        if (auto* dialog = on->window()->findChild<PosSplitDialog*>()) {
+            dialog->choose(3);
+            for (int i = 0; i < 3; ++i) dialog->keypad()->press(QStringLiteral("back"));
+            dialog->keypad()->press(QStringLiteral("6"));
+            dialog->keypad()->press(QStringLiteral("0"));
+            QCoro::Task<void> adding = dialog->addPart();
+            co_await std::move(adding);
+            dialog->choose(0);
+        }
+        co_await std::move(opening);
+    };
+    detach(run(host), host, QStringLiteral("[Gallery] split"));
     return host;
 });
 

@@ -506,9 +506,7 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     column->addStretch(1);
 
     // 12. confirm
-    confirm_ = new AppButton(
-        tx("pos.confirm_sale"), [this] { detach(confirmSale(), this, QStringLiteral("[PosCheckout]")); },
-        ButtonVariant::success, ButtonSize::large, this);
+    confirm_ = new AppButton(tx("pos.confirm_sale"), {}, ButtonVariant::success, ButtonSize::large, this);
     confirm_->setIcon(QStringLiteral("check"));
     confirm_->setFullWidth(true);
     outer->addWidget(confirm_);
@@ -796,7 +794,11 @@ void PosCheckout::refresh() {
                                                : std::function<void()>());
     confirm_->setLabel(tx("pos.confirm_sale") + (keyStep_ == 2 ? QStringLiteral("  (F1)") : QString()));
     confirm_->setLoading(busy_);
-    confirm_->setEnabled(!c.isEmpty() && (hasSplit || routeKey_ || methodsShown_));
+    // A button without an action is drawn and treated as disabled.
+    const bool confirmable = !c.isEmpty() && (hasSplit || routeKey_ || methodsShown_);
+    confirm_->setOnPressed(
+        confirmable ? std::function<void()>([this] { detach(confirmSale(), this, QStringLiteral("[PosCheckout]")); })
+                    : std::function<void()>());
 }
 
 // ---------------------------------------------------------------- the route watch
@@ -850,11 +852,7 @@ QCoro::Task<void> showPosCheckout(QWidget* context, PosCheckout::Deps deps) {
         };
         return new PosCheckout(deps);
     };
-    SheetOptions o;
-    o.backgroundRole = Palette::surface;
-    o.topRadius = Radius::sheet;
-    o.closeOnEscape = true;
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, o);
+    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
     co_await std::move(showing);
 }
 

@@ -19,6 +19,7 @@
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_sale.h"
+#include "features/pos/pos_split.h"
 #include "settings/settings_service.h"
 #include "ui/toast.h"
 
@@ -376,6 +377,18 @@ QCoro::Task<void> editNoteFlow(QPointer<PosCheckout> sheet) {
     if (sheet && sheet->isOpen() && note) sheet->cartStore().setNote(*note);
 }
 
+QCoro::Task<void> editSplitFlow(QPointer<PosCheckout> sheet) {
+    if (!sheet || sheet->cart().isEmpty()) co_return;
+    QList<PosSplitMethod> methods;
+    if (sheet->cardRoute()) methods << PosSplitMethod{QStringLiteral("CARD"), sheet->providerLabel(), true};
+    methods << PosSplitMethod{QStringLiteral("CASH"), tx("jobs.payment_cash"), false}
+            << PosSplitMethod{QStringLiteral("CARD"), tx("jobs.payment_card"), false}
+            << PosSplitMethod{QStringLiteral("TRANSFER"), tx("jobs.payment_transfer"), false};
+    QCoro::Task<std::optional<QList<SplitPart>>> asking = showSplitSheet(sheet, methods, sheet->cart().grandTotal());
+    const std::optional<QList<SplitPart>> parts = co_await std::move(asking);
+    if (sheet && sheet->isOpen() && parts) sheet->applySplit(*parts);
+}
+
 }  // namespace
 
 PosCheckoutServices PosCheckoutServices::standard() { return standard(PosRoadDeps{}); }
@@ -385,6 +398,7 @@ PosCheckoutServices PosCheckoutServices::standard(PosRoadDeps deps) {
     s.confirm = [deps](QPointer<PosCheckout> sheet) { return confirmRoad(std::move(sheet), deps); };
     s.editDiscount = editDiscountFlow;
     s.editNote = editNoteFlow;
+    s.editSplit = editSplitFlow;
     // The client picker page is not part of the counter yet: the tile stays on the walk-in customer.
     s.pickCustomer = [](QPointer<PosCheckout>) -> QCoro::Task<void> { co_return; };
     return s;

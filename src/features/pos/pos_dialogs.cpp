@@ -580,7 +580,7 @@ void PosLinePriceDialog::refresh() {
 
 // ---------------------------------------------------------------- sheets
 
-namespace {
+namespace {}  // namespace
 
 SheetOptions posSheetOptions() {
     SheetOptions o;
@@ -589,8 +589,6 @@ SheetOptions posSheetOptions() {
     o.closeOnEscape = true;
     return o;
 }
-
-}  // namespace
 
 QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due) {
     const PosSheetOpenScope flag;

@@ -222,6 +222,9 @@ private:
 // The line's difference line: the list price, then "+" or "−" and the difference.
 QString posPriceDifferenceText(double typed, double listPrice);
 
+// How every counter sheet is shown: the panel colour, rounded top, Escape closes.
+struct SheetOptions posSheetOptions();
+
 // The sheets. Each sets the screen's sheet-open flag while it is open.
 QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due);
 QCoro::Task<std::optional<PosDiscountChoice>> showDiscountSheet(QWidget* context, double base, double value,

@@ -142,6 +142,15 @@ QCoro::Task<PosSaleResult> PosSale::completeSale(PosSaleRequest request) const {
         // The sale is stored; only its history line is missing.
         debugLog(QStringLiteral("[PosSaleService] geçmiş satırı yazılamadı: ") + errorText(e));
     }
+    if (!paid && status == QLatin1String("sent") && !request.splitParts.isEmpty()) {
+        // A split left open by its transfer part: the cash and card parts were taken at
+        // the counter, so they are in the ledger now; only the transfer is still to come.
+        QList<SplitPart> taken;
+        for (const SplitPart& part : request.splitParts)
+            if (part.method.toUpper() != QLatin1String("TRANSFER")) taken << part;
+        QCoro::Task<void> ledger = recordSplitLedger(s.currencyCode(), rules.decimals, id, taken);
+        co_await std::move(ledger);
+    }
     if (paid) {
         if (!request.splitParts.isEmpty()) {
             QCoro::Task<void> ledger = recordSplitLedger(s.currencyCode(), rules.decimals, id, request.splitParts);

@@ -85,7 +85,8 @@ public:
 
     // Records the sale: the next number, the lines as document lines, the
     // cart's figures, the customer's columns (only for a customer with an id),
-    // the "created" history row, the ledger rows of a paid sale and the stock
+    // the "created" history row, the ledger rows of a paid sale (of a split
+    // left "sent" by its transfer part, the parts taken at the counter) and the stock
     // taken out when asked. A stock line above what is in stock refuses the
     // whole sale with InsufficientStockException listing each short line as
     // "name (needed > available)", before anything is written. An empty
