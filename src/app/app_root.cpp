@@ -63,6 +63,8 @@
 #include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
+#include "features/reports/reports_pdf.h"
+#include "features/reports/reports_screen.h"
 #include "features/spark/spark.h"
 #include "features/spark/spark_field_registry.h"
 #include "features/spark_target.h"
@@ -644,6 +646,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             openVehicleKeyHelper(*router, KeyHelperVehicle{v.make, v.model, year});
         };
         return new VehicleDetailScreen(match.params.value(QStringLiteral("id")), deps);
+    }
+    if (pattern == QLatin1String("/reports")) {
+        ReportsScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.push = [nav](const QString& location) { nav->push(location); };
+        deps.exportExcel = [](ReportExportRequest request) { return exportReportWorkbook(std::move(request)); };
+        deps.exportPdf = [](ReportExportRequest request) { return ReportsPdfService::build(std::move(request)); };
+        return new ReportsScreen(deps);
     }
     if (pattern == QLatin1String("/pos")) {
         PosScreen::Deps deps;

@@ -54,6 +54,7 @@ const QList<LicenceSource>& assetLicenceSources() {
         list.append(
             {QStringLiteral("MobileSAM ONNX conversion (Android)"), QStringLiteral("licenses/mobile_sam_onnx.txt")});
         list.append({QStringLiteral("ONNX Runtime"), QStringLiteral("licenses/onnxruntime.txt")});
+        list.append({QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")});
         list.append({QStringLiteral("BiRefNet (Windows, Linux)"), QStringLiteral("licenses/birefnet.txt")});
         return list;
     }();

@@ -3,15 +3,18 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/state_error.h"
 #include "platform/desktop_opener.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,12 +35,44 @@ QByteArray readAllOf(const QString& path) {
     return f.readAll();
 }
 
-void writeAllTo(const QString& path, const QByteArray& bytes) {
+}  // namespace
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
 }
-}  // namespace
+
+QString exportFileName(const QString& baseName, const QString& extension, qint64 nowMs) {
+    QString name = baseName.trimmed();
+    static const QString removed = QStringLiteral("/\\:*?\"<>|");
+    name.removeIf([](QChar c) { return removed.contains(c); });
+    name = name.trimmed();
+    name.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("_"));
+    if (name.isEmpty()) name = QStringLiteral("Export");
+    return QStringLiteral("Quillworth_") + name + QLatin1Char('_') + QString::number(nowMs) + QLatin1Char('.') +
+           extension;
+}
+
+QString exportFileName(const QString& baseName, const QString& extension) {
+    return exportFileName(baseName, extension, QDateTime::currentMSecsSinceEpoch());
+}
+
+FileExportResult saveBytesWithDialog(const QByteArray& bytes, const QString& title, const QString& proposedName,
+                                     const QString& extension, const char* emptyMessage, FileSaveDialog* dialog) {
+    if (bytes.isEmpty()) throw StateError(emptyMessage);
+    FileSaveDialog& d = dialog ? *dialog : FileSaveDialog::instance();
+    const std::optional<QString> path = d.chooseSavePath(title, proposedName, extension);
+    if (!path) return FileExportResult::cancelled;
+    writeFileReplacing(*path, bytes);
+    return FileExportResult::saved;
+}
+
+FileExportResult saveWorkbookWithDialog(const QByteArray& bytes, const QString& title, const QString& baseName,
+                                        FileSaveDialog* dialog) {
+    return saveBytesWithDialog(bytes, title, exportFileName(baseName, QStringLiteral("xlsx")), QStringLiteral("xlsx"),
+                               "Excel bytes are empty", dialog);
+}
 
 FileSaveDialog& FileSaveDialog::instance() {
     static QtFileSaveDialog real;
@@ -113,7 +148,7 @@ QCoro::Task<bool> openWithDesktop(QString file, QString displayName) {
     const QString ext = dot < 0 ? QStringLiteral("pdf") : displayName.mid(dot + 1);
     const std::optional<QString> target = FileSaveDialog::instance().chooseSavePath(displayName, displayName, ext);
     if (!target) co_return false;
-    writeAllTo(*target, readAllOf(file));
+    writeFileReplacing(*target, readAllOf(file));
     co_return true;
 }
 
@@ -155,7 +190,7 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
         QString name = safeFileName(displayName);
         if (name.isEmpty()) name = QFileInfo(localPath).fileName();
         const QString copy = downloadsDirectory() + QLatin1Char('/') + name;
-        writeAllTo(copy, readAllOf(localPath));
+        writeFileReplacing(copy, readAllOf(localPath));
         auto opening = openWithDesktop(copy, name);
         co_return co_await std::move(opening);
     } catch (const std::exception& e) {
@@ -186,7 +221,7 @@ QCoro::Task<FileExportResult> FileExport::saveWithDialog(QByteArray bytes, QStri
         safeFileName(fileName).isEmpty() ? QStringLiteral("file") : safeFileName(fileName), extension);
     const std::optional<QString> target = FileSaveDialog::instance().chooseSavePath(proposed, proposed, extension);
     if (!target) co_return FileExportResult::cancelled;
-    writeAllTo(*target, bytes);
+    writeFileReplacing(*target, bytes);
     co_return FileExportResult::saved;
 }
 

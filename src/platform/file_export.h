@@ -51,6 +51,25 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
 // Whether the file's content is a document or an image we let the desktop open.
 bool isOpenableDocumentOrImage(const QString& path);
 
+// Writes the whole file or nothing: an existing file at the path is replaced only once every
+// byte is written. Throws when it cannot.
+void writeFileReplacing(const QString& path, const QByteArray& bytes);
+
+// "Quillworth_" + the base name trimmed, without / \\ : * ? " < > |, white space runs as "_"
+// ("Export" when nothing is left) + "_" + the time in ms + "." + the extension.
+QString exportFileName(const QString& baseName, const QString& extension, qint64 nowMs);
+QString exportFileName(const QString& baseName, const QString& extension);
+
+// Offers the bytes in the save dialog (FileSaveDialog::instance() unless given) under the
+// proposed name with a filter on the extension, and writes them where the user chooses.
+// Cancelled: nothing written. Empty bytes throw `emptyMessage` before any dialog opens.
+FileExportResult saveBytesWithDialog(const QByteArray& bytes, const QString& title, const QString& proposedName,
+                                     const QString& extension, const char* emptyMessage,
+                                     FileSaveDialog* dialog = nullptr);
+// A workbook under exportFileName(base name, "xlsx"); "Excel bytes are empty" without bytes.
+FileExportResult saveWorkbookWithDialog(const QByteArray& bytes, const QString& title, const QString& baseName,
+                                        FileSaveDialog* dialog = nullptr);
+
 class FileExport {
 public:
     static FileExport& instance();

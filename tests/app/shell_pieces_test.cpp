@@ -36,9 +36,9 @@ TEST(AssetLicences, ListsOnlyWhatIsShippedInTheFixedOrder) {
     EXPECT_EQ(entries.value(2).text, "Roboto attribution\n\nSIL OPEN FONT LICENSE 1.1");
 }
 
-TEST(AssetLicences, TheFullTableHasNineteenEntriesWithElevenFonts) {
+TEST(AssetLicences, TheFullTableHasTwentyEntriesWithElevenFonts) {
     const QList<LicenceSource>& all = assetLicenceSources();
-    ASSERT_EQ(all.size(), 19);
+    ASSERT_EQ(all.size(), 20);
     EXPECT_EQ(all[0].package, "Twemoji (flag emoji)");
     EXPECT_EQ(all[1].package, "Noto Sans / Noto Sans Arabic");
     int fonts = 0;
@@ -54,11 +54,13 @@ TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
     registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
-    ASSERT_EQ(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});
     EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE")) << entries[0].text.left(200).toStdString();
     EXPECT_EQ(entries[1].packages, QStringList{"ONNX Runtime"});
     EXPECT_TRUE(entries[1].text.contains("MIT License")) << entries[1].text.left(200).toStdString();
+    EXPECT_EQ(entries[2].packages, QStringList{"libxlsxwriter"});
+    EXPECT_TRUE(entries[2].text.contains("BSD-2-Clause")) << entries[2].text.left(200).toStdString();
     LicenceRegistry::instance().clear();
 }
 

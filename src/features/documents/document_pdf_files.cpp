@@ -30,12 +30,6 @@ QString withoutReserved(const QString& text) {
     return out;
 }
 
-void writeReplacing(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
-}
-
 }  // namespace
 
 QString documentPreviewFileName(const Json& document) {
@@ -63,7 +57,7 @@ QCoro::Task<void> savePdfWithDialog(QByteArray bytes, QString number, std::optio
     const std::optional<QString> path = FileSaveDialog::instance().chooseSavePath(
         title + QStringLiteral(" #") + number, suggestedPdfSaveName(folder, number), QStringLiteral("pdf"));
     if (!path) co_return;
-    writeReplacing(*path, bytes);
+    writeFileReplacing(*path, bytes);
 }
 
 QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, AppDatabase& database,

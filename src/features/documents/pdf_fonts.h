@@ -45,6 +45,8 @@ public:
     // faces; else the family (compared exactly) or Roboto, and Noto Sans when
     // the family's faces cannot be had. Throws when an asset font cannot be read.
     QCoro::Task<PdfFontSet> fontsFor(QString family, QString language);
+    // Noto Sans with every fallback: the faces of reports, whatever the language of a name in them.
+    QCoro::Task<PdfFontSet> universalSet() { return fontsFor(QStringLiteral("Noto Sans"), QString()); }
     // Noto Sans regular and bold, Noto Sans Arabic regular and bold, the
     // emoji face, Noto Sans JP regular and bold, in this order.
     QCoro::Task<std::vector<PdfFont>> fallbackFonts();

@@ -1,0 +1,1347 @@
+#include "features/reports/report_blocks.h"
+
+#include "core/money.h"
+#include "core/translations.h"
+#include "features/payments/payment_sheet_parts.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
+#include "ui/app_text_styles.h"
+#include "ui/date_helpers.h"
+#include "ui/display/app_text.h"
+#include "ui/display/dashboard_pieces.h"
+#include "ui/inputs/wrap_layout.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/marquee_text.h"
+#include "ui/motion.h"
+#include "ui/paint_util.h"
+#include "ui/painted_control.h"
+#include "ui/style/metrics.h"
+#include "ui/style/report_style.h"
+#include "ui/theme_service.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+namespace {
+
+QString tx(const QString& key) { return translate(key); }
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+NumberFormatter moneyFormat() {
+    return [](double v) { return formatMoney(v); };
+}
+NumberFormatter percentFormat() {
+    return [](double v) { return reportPercentText(v); };
+}
+NumberFormatter wholeFormat() {
+    return [](double v) { return wholeNumberText(v); };
+}
+
+QVBoxLayout* column(QWidget* w, int margin = 0, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QHBoxLayout* row(QWidget* w, int margin = 0, int spacing = Spacing::sm) {
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->setSpacing(spacing);
+    return l;
+}
+
+TextStyle in(TextStyle style, const ColorRole& color) { return style.withColor(color()); }
+
+// A small box filled with a gradient and a white icon in it.
+class GradientIconBox : public QWidget {
+public:
+    GradientIconBox(const QString& icon, const ColorRole& from, const ColorRole& to, QWidget* parent = nullptr)
+        : QWidget(parent), icon_(icon), from_(from), to_(to) {
+        setFixedSize(IconSize::md + 2 * Spacing::sm, IconSize::md + 2 * Spacing::sm);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, from_());
+        g.setColorAt(1, to_());
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), Radius::sm, Radius::sm);
+        AppIcons::paint(p, QRectF(rect()).adjusted(Spacing::sm, Spacing::sm, -Spacing::sm, -Spacing::sm), icon_,
+                        Palette::onAccent());
+    }
+
+private:
+    QString icon_;
+    ColorRole from_;
+    ColorRole to_;
+};
+
+// A box tinted and edged in a colour.
+class TintBox : public QWidget {
+public:
+    explicit TintBox(const ColorRole& color, double fill = 0.08, QWidget* parent = nullptr)
+        : QWidget(parent), color_(color), fill_(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withAlpha(color_(), 0.3), 1));
+        p.setBrush(withAlpha(color_(), fill_));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
+    }
+
+private:
+    ColorRole color_;
+    double fill_;
+};
+
+// A thin track with a fill that grows to its fraction once shown.
+class GrowBar : public QWidget {
+public:
+    GrowBar(double fraction, const ColorRole& color, double trackAlpha, double fillAlpha, int durationMs,
+            QWidget* parent = nullptr)
+        : QWidget(parent),
+          target_(std::clamp(fraction, 0.0, 1.0)),
+          color_(color),
+          trackAlpha_(trackAlpha),
+          fillAlpha_(fillAlpha) {
+        setFixedHeight(ReportMetrics::barHeight);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(Motion::reduced() ? 0 : durationMs);
+        anim_->setEasingCurve(Motion::easeOutCubic());
+        anim_->setStartValue(0.0);
+        anim_->setEndValue(target_);
+        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toDouble();
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (!started_) {
+            started_ = true;
+            anim_->start();
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const double r = height() / 2.0;
+        p.setBrush(withAlpha(color_(), trackAlpha_));
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        if (shown_ > 0) {
+            p.setBrush(withAlpha(color_(), fillAlpha_));
+            p.drawRoundedRect(QRectF(0, 0, width() * shown_, height()), r, r);
+        }
+    }
+
+private:
+    double target_;
+    double shown_ = 0;
+    bool started_ = false;
+    ColorRole color_;
+    double trackAlpha_;
+    double fillAlpha_;
+    QVariantAnimation* anim_;
+};
+
+// A tappable row that lights up under the pointer; without an action it is plain.
+class RowButton : public PaintedControl {
+public:
+    RowButton(std::function<void()> onTap, QWidget* parent = nullptr) : PaintedControl(parent) {
+        if (onTap) {
+            setAttribute(Qt::WA_Hover);
+            setCursor(Qt::PointingHandCursor);
+            setOnTap(std::move(onTap));
+            tappable_ = true;
+        }
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::sm); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        if (!tappable_ || !underMouse()) return;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::raised());
+        p.drawRoundedRect(box, Radius::sm, Radius::sm);
+    }
+
+private:
+    bool tappable_ = false;
+};
+
+QWidget* divider() {
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Palette::border());
+    line->setPalette(pal);
+    return line;
+}
+
+QWidget* emptyState(const QString& text) {
+    auto* w = new QWidget;
+    auto* h = row(w, 0, Spacing::sm);
+    h->addWidget(new IconView(QStringLiteral("info"), IconSize::sm, ReportPalette::muted), 0, Qt::AlignTop);
+    h->addWidget(new AppText(text, in(AppTextStyles::bodySmall(), ReportPalette::muted), 2), 1);
+    w->setObjectName(QStringLiteral("reportEmpty"));
+    return w;
+}
+
+CountUpText* countUp(double value, NumberFormatter format, const TextStyle& style) {
+    return new CountUpText(value, std::move(format), style, 1);
+}
+
+// The section card of every block: the gradient icon box and the title over the content.
+QWidget* sectionCard(const QString& icon, const ColorRole& from, const ColorRole& to, const QString& title,
+                     QWidget* content, const QString& name) {
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(name);
+    auto* v = column(card, Spacing::xl, Spacing::lg);
+    auto* header = new QWidget;
+    auto* h = row(header, 0, Spacing::md);
+    h->addWidget(new GradientIconBox(icon, from, to));
+    h->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1), 1);
+    v->addWidget(header);
+    v->addWidget(content);
+    return card;
+}
+
+QWidget* pair(QWidget* left, QWidget* right) {
+    auto* w = new QWidget;
+    auto* h = row(w, 0, Spacing::lg);
+    h->addWidget(left, 1, Qt::AlignTop);
+    h->addWidget(right, 1, Qt::AlignTop);
+    return w;
+}
+
+// Icon, label taking the width, value at the end.
+QWidget* figureRow(const QString& icon, const ColorRole& iconColor, const QString& label, QWidget* value) {
+    auto* w = new QWidget;
+    auto* h = row(w, 0, Spacing::sm);
+    h->addWidget(new IconView(icon, IconSize::sm, iconColor));
+    h->addWidget(new MarqueeText(label, AppTextStyles::bodySmall()), 1);
+    h->addWidget(value);
+    return w;
+}
+
+bool windowIsNarrow(const QWidget* w) {
+    const QWidget* top = w->window();
+    return top && top->width() < ReportMetrics::narrowBreakpoint;
+}
+
+// ---- job statistics ----
+
+QWidget* jobStatsPanel(const Json& map) {
+    const int64_t total = reportCount(map, "totalJobs");
+    const int64_t done = reportCount(map, "completedJobs");
+    const int64_t active = reportCount(map, "activeJobs");
+    const int64_t pending = reportCount(map, "pendingJobs");
+    const int64_t cancelled = reportCount(map, "cancelledJobs");
+    const int64_t overdue = reportCount(map, "overdueJobs");
+    const double cancel = cancelRate(cancelled, total);
+    const double ratio = expenseRatio(reportReal(map, "totalExpenses"), reportReal(map, "totalRevenue"));
+
+    struct Status {
+        const char* key;
+        int64_t count;
+        const ColorRole* color;
+    };
+    const Status statuses[] = {{"reports.completed", done, &ReportPalette::green},
+                               {"reports.active", active, &ReportPalette::cyan},
+                               {"reports.pending", pending, &ReportPalette::amber},
+                               {"reports.cancelled", cancelled, &ReportPalette::red}};
+    QList<PieSection> sections;
+    for (const Status& s : statuses)
+        if (s.count > 0) sections.append({double(s.count), (*s.color)(), QString::number(s.count), 52});
+    if (sections.isEmpty()) sections.append({1, ReportPalette::emptyRing(), QString(), 52});
+
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("jobStatsPanel"));
+    auto* v = column(panel, 0, Spacing::md);
+    auto* top = new QWidget;
+    QBoxLayout* topLayout = windowIsNarrow(panel) ? static_cast<QBoxLayout*>(new QVBoxLayout(top))
+                                                  : static_cast<QBoxLayout*>(new QHBoxLayout(top));
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(Spacing::xl);
+
+    auto* ringHolder = new QWidget;
+    ringHolder->setFixedSize(ReportMetrics::ringSide, ReportMetrics::ringSide);
+    auto* ring = new ReportRing(sections, ReportMetrics::ringSide, ReportMetrics::ringHole, ringHolder);
+    ring->setGeometry(0, 0, ReportMetrics::ringSide, ReportMetrics::ringSide);
+    auto* centre = new QWidget(ringHolder);
+    auto* cv = column(centre, 0, 0);
+    auto* totalText = countUp(double(total), wholeFormat(), AppTextStyles::headlineSmall().withWeight(700));
+    totalText->setAlignment(Qt::AlignHCenter);
+    cv->addWidget(totalText);
+    auto* singular = new AppText(tx("reports.job_singular"), AppTextStyles::caption(), 1);
+    singular->setAlignment(Qt::AlignHCenter);
+    cv->addWidget(singular);
+    const int inner = int(ReportMetrics::ringHole * 2);
+    centre->setGeometry((ReportMetrics::ringSide - inner) / 2, (ReportMetrics::ringSide - inner) / 2 + Spacing::xs,
+                        inner, inner);
+    topLayout->addWidget(ringHolder, 0, Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* rows = new QWidget;
+    auto* rv = column(rows, 0, Spacing::xs);
+    for (const Status& s : statuses) {
+        auto* line = new QWidget;
+        auto* h = row(line, 0, Spacing::sm);
+        auto* dot = new IconView(QStringLiteral("circle"), ReportMetrics::dot, *s.color);
+        h->addWidget(dot);
+        h->addWidget(new MarqueeText(tx(s.key), AppTextStyles::caption()), 1);
+        h->addWidget(countUp(double(s.count), wholeFormat(), AppTextStyles::labelLarge()));
+        rv->addWidget(line);
+    }
+    rv->addSpacing(Spacing::sm);
+    struct Metric {
+        const char* key;
+        QString icon;
+        double value;
+        NumberFormatter format;
+        const ColorRole* color;
+    };
+    const Metric metrics[] = {
+        {"reports.job_completion_rate", QStringLiteral("percent"), reportReal(map, "completionRate"), percentFormat(),
+         &ReportPalette::blue},
+        {"reports.cancel_rate", QStringLiteral("cancel"), cancel, percentFormat(), &cancelRateColor(cancel)},
+        {"reports.average_job_value", QStringLiteral("payments"), reportReal(map, "avgJobValue"), moneyFormat(),
+         &ReportPalette::blue},
+        {"reports.exp_to_rev_ratio", QStringLiteral("account_balance"), ratio, percentFormat(),
+         &expenseRatioColor(ratio, ReportPalette::green)},
+    };
+    for (const Metric& m : metrics) {
+        auto* value = countUp(m.value, m.format, AppTextStyles::labelLarge());
+        value->setObjectName(QStringLiteral("metric_") + QString::fromLatin1(m.key).section('.', 1));
+        rv->addWidget(figureRow(m.icon, *m.color, tx(m.key), value));
+    }
+    topLayout->addWidget(rows, 1);
+    v->addWidget(top);
+
+    const ColorRole& bannerColor = overdue < 1 ? ReportPalette::green : ReportPalette::red;
+    auto* banner = new TintBox(bannerColor);
+    banner->setObjectName(QStringLiteral("overdueBanner"));
+    auto* bh = row(banner, Spacing::md, Spacing::sm);
+    bh->addWidget(new IconView(overdue < 1 ? QStringLiteral("check_circle") : QStringLiteral("warning"), IconSize::sm,
+                               bannerColor));
+    bh->addWidget(new MarqueeText(overdue < 1
+                                      ? tx("reports.no_overdue_jobs")
+                                      : QString::number(overdue) + QLatin1Char(' ') + tx("reports.overdue_jobs"),
+                                  in(AppTextStyles::bodySmall(), bannerColor)),
+                  1);
+    v->addWidget(banner);
+    return panel;
+}
+
+// ---- receivables and payables ----
+
+QWidget* pendingColumn(const char* titleKey, const QString& icon, const ColorRole& color, double total,
+                       const QList<Json>& items, const std::function<void(const QString&)>& open) {
+    auto* box = new TintBox(color, 0.04);
+    auto* v = column(box, Spacing::md, Spacing::xs);
+    v->addWidget(new IconView(icon, IconSize::md, color));
+    v->addWidget(new AppText(formatMoney(total), in(AppTextStyles::titleMedium().withWeight(700), color), 1));
+    v->addWidget(new MarqueeText(tx(titleKey), AppTextStyles::bodySmall()));
+    const int shown = std::min<int>(int(items.size()), ReportMetrics::maxItemLines);
+    for (int i = 0; i < shown; ++i) {
+        const Json& item = items[i];
+        const std::optional<QString> route = recordRouteForItem(item);
+        auto* line = new RowButton(route && open ? std::function<void()>([open, r = *route] { open(r); })
+                                                 : std::function<void()>());
+        auto* h = row(line, Spacing::xxs, 0);
+        h->addWidget(
+            new MarqueeText(pendingItemLabel(item), in(AppTextStyles::caption(), route ? color : ReportPalette::muted)),
+            1);
+        v->addWidget(line);
+    }
+    if (items.size() > ReportMetrics::maxItemLines)
+        v->addWidget(new AppText(QStringLiteral("+") + QString::number(items.size() - ReportMetrics::maxItemLines),
+                                 in(AppTextStyles::caption(), ReportPalette::muted), 1));
+    return box;
+}
+
+QWidget* receivablesPayablesPanel(const Json& map, const std::function<void(const QString&)>& open) {
+    auto* w = new QWidget;
+    auto* h = row(w, 0, Spacing::md);
+    h->addWidget(pendingColumn("reports.pending_receivables_short", QStringLiteral("receipt"), ReportPalette::cyan,
+                               reportReal(map, "pendingReceivables"), reportList(map, "receivableItems"), open),
+                 1, Qt::AlignTop);
+    h->addWidget(pendingColumn("reports.pending_payables_short", QStringLiteral("payment"), ReportPalette::amber,
+                               reportReal(map, "pendingPayables"), reportList(map, "payableItems"), open),
+                 1, Qt::AlignTop);
+    return w;
+}
+
+// ---- payment methods ----
+
+QWidget* paymentMethodSplit(double cash, double digital) {
+    const MethodShares shares = paymentMethodShares(cash, digital);
+    QList<PieSection> sections;
+    if (cash > 0 || digital > 0) {
+        sections.append({cash, ReportPalette::green(), reportPercentText(shares.cash), 30});
+        sections.append({digital, ReportPalette::cyan(), reportPercentText(shares.digital), 30});
+    } else {
+        sections.append({1, ReportPalette::emptyRing(), QString(), 30});
+    }
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("paymentMethodSplit"));
+    auto* h = row(w, 0, Spacing::xl);
+    h->addWidget(new ReportRing(sections, ReportMetrics::donutSide, ReportMetrics::donutSide / 2.0 - 30));
+    auto* rows = new QWidget;
+    auto* v = column(rows, 0, Spacing::md);
+    const struct {
+        const char* key;
+        QString icon;
+        const ColorRole* color;
+        double value;
+    } lines[] = {{"reports.cash_revenue", QStringLiteral("payments"), &ReportPalette::green, cash},
+                 {"reports.digital_revenue", QStringLiteral("credit_card"), &ReportPalette::cyan, digital}};
+    for (const auto& l : lines) {
+        auto* line = new QWidget;
+        auto* lh = row(line, 0, Spacing::sm);
+        lh->addWidget(new IconView(l.icon, IconSize::md, *l.color));
+        auto* texts = new QWidget;
+        auto* tv = column(texts, 0, Spacing::xxs);
+        tv->addWidget(new MarqueeText(tx(l.key), AppTextStyles::caption()));
+        tv->addWidget(countUp(l.value, moneyFormat(), in(AppTextStyles::labelLarge(), *l.color)));
+        lh->addWidget(texts, 1);
+        v->addWidget(line);
+    }
+    h->addWidget(rows, 1, Qt::AlignVCenter);
+    return w;
+}
+
+// ---- tax ----
+
+QWidget* taxSummaryPanel(const Json& map) {
+    const double collected = reportReal(map, "collectedTax");
+    const double deductible = reportReal(map, "deductibleTax") + reportReal(map, "purchaseTaxDeductible");
+    const double net = reportReal(map, "netTaxDue");
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("taxSummary"));
+    auto* v = column(w, 0, Spacing::sm);
+    v->addWidget(figureRow(QStringLiteral("add_circle"), ReportPalette::blue, tx("reports.collected_tax"),
+                           countUp(collected, moneyFormat(), AppTextStyles::labelLarge())));
+    v->addWidget(divider());
+    v->addWidget(figureRow(
+        QStringLiteral("remove_circle_outline"), ReportPalette::green, tx("reports.deductible_tax"),
+        countUp(
+            deductible, [](double x) { return QStringLiteral("- ") + formatMoney(x); }, AppTextStyles::labelLarge())));
+    v->addWidget(divider());
+    const bool due = net > 0;
+    const ColorRole& color = due ? ReportPalette::amber : ReportPalette::green;
+    auto* box = new TintBox(color);
+    box->setObjectName(due ? QStringLiteral("taxDue") : QStringLiteral("taxRefund"));
+    auto* bh = row(box, Spacing::md, Spacing::sm);
+    bh->addWidget(new IconView(QStringLiteral("account_balance"), IconSize::sm, color));
+    bh->addWidget(
+        new MarqueeText(tx(due ? "reports.net_tax_due" : "reports.tax_refund_due"), AppTextStyles::bodySmall()), 1);
+    bh->addWidget(countUp(net, moneyFormat(), in(AppTextStyles::labelLarge().withWeight(700), color)));
+    v->addWidget(box);
+    return w;
+}
+
+// ---- counter sales ----
+
+QWidget* moneyTile(const char* key, double value, const ColorRole& color) {
+    auto* tile = new TintBox(color);
+    auto* v = column(tile, Spacing::md, Spacing::xs);
+    v->addWidget(new MarqueeText(tx(key), in(AppTextStyles::caption(), ReportPalette::muted)));
+    v->addWidget(countUp(value, moneyFormat(), in(AppTextStyles::titleMedium().withWeight(700), color)));
+    return tile;
+}
+
+QWidget* posSalesPanel(const Json& map) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("posSales"));
+    auto* v = column(w, 0, Spacing::sm);
+    if (!showPosTopLists(map)) {
+        auto* none = new AppText(tx("reports.no_pos_sales"), in(AppTextStyles::bodySmall(), ReportPalette::muted), 2);
+        none->setAlignment(Qt::AlignHCenter);
+        v->addWidget(none);
+        return w;
+    }
+    auto* tiles = new QWidget;
+    auto* th = row(tiles, 0, Spacing::md);
+    th->addWidget(moneyTile("reports.pos_sales", reportReal(map, "posRevenue"), ReportPalette::blue), 1);
+    th->addWidget(moneyTile("reports.pos_tax_collected", reportReal(map, "posTax"), ReportPalette::green), 1);
+    v->addWidget(tiles);
+    v->addWidget(divider());
+    const struct {
+        const char* key;
+        const char* code;
+        const char* field;
+        const ColorRole* color;
+    } methods[] = {{"reports.pos_cash", "CASH", "posCash", &ReportPalette::green},
+                   {"reports.pos_card", "CARD", "posCard", &ReportPalette::blue},
+                   {"reports.pos_transfer", "TRANSFER", "posTransfer", &ReportPalette::purple}};
+    for (const auto& m : methods)
+        v->addWidget(figureRow(paymentMethodIcon(QString::fromLatin1(m.code)), *m.color, tx(m.key),
+                               countUp(reportReal(map, m.field), moneyFormat(), AppTextStyles::labelLarge())));
+    return w;
+}
+
+// ---- ranked lists ----
+
+struct RankedList {
+    const char* rows;
+    const char* labelKey;
+    const char* valueKey;
+    QString unit;  // empty: money
+    const ColorRole* color;
+    const char* emptyKey;
+    QString route;  // "/clients/" etc.; empty: rows open nothing
+};
+
+QWidget* rankedListPanel(const Json& map, const RankedList& spec, const std::function<void(const QString&)>& open) {
+    const QList<Json> rows = reportList(map, spec.rows);
+    if (rows.isEmpty()) return emptyState(tx(spec.emptyKey));
+    double scale = 0;
+    for (const Json& r : rows) scale = std::max(scale, reportReal(r, spec.valueKey));
+    scale = std::max(scale, 1.0);
+    auto* w = new QWidget;
+    auto* v = column(w, 0, Spacing::sm);
+    const ColorRole& color = *spec.color;
+    const QString unit = spec.unit;
+    NumberFormatter format =
+        unit.isEmpty() ? moneyFormat() : NumberFormatter([unit](double x) { return wholeNumberText(x) + unit; });
+    for (int p = 0; p < rows.size(); ++p) {
+        const Json& entry = rows[p];
+        const QString id = reportText(entry, "id");
+        std::function<void()> tap;
+        if (!spec.route.isEmpty() && !id.isEmpty() && open)
+            tap = [open, location = spec.route + id] { open(location); };
+        auto* line = new RowButton(tap);
+        line->setObjectName(QStringLiteral("rankedRow"));
+        auto* h = row(line, Spacing::xxs, Spacing::md);
+        auto* badge =
+            new AppText(QString::number(p + 1),
+                        in(AppTextStyles::labelMedium().withWeight(700), p < 3 ? color : ReportPalette::muted), 1);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedSize(ReportMetrics::rankBadge, ReportMetrics::rankBadge);
+        auto* badgeBox = new TintBox(p < 3 ? color : ReportPalette::emptyRing, p < 3 ? 0.15 : 1.0);
+        badgeBox->setFixedSize(ReportMetrics::rankBadge, ReportMetrics::rankBadge);
+        badge->setParent(badgeBox);
+        h->addWidget(badgeBox, 0, Qt::AlignVCenter);
+        auto* texts = new QWidget;
+        auto* tv = column(texts, 0, Spacing::xs);
+        auto* top = new QWidget;
+        auto* topRow = row(top, 0, Spacing::sm);
+        topRow->addWidget(new MarqueeText(reportText(entry, spec.labelKey), AppTextStyles::bodySmall()), 1);
+        topRow->addWidget(countUp(reportReal(entry, spec.valueKey), format, in(AppTextStyles::labelLarge(), color)));
+        tv->addWidget(top);
+        tv->addWidget(new GrowBar(reportReal(entry, spec.valueKey) / scale, color, 0.10, 0.75,
+                                  ReportMetrics::chartMoveMs + ReportMetrics::rowStaggerMs * p));
+        h->addWidget(texts, 1);
+        v->addWidget(line);
+    }
+    return w;
+}
+
+QWidget* posTopClientsPanel(const Json& map, const std::function<void(const QString&)>& open) {
+    auto* w = new QWidget;
+    auto* v = column(w, 0, Spacing::md);
+    if (showWalkInLine(map)) {
+        auto* box = new TintBox(ReportPalette::muted, 0.08);
+        box->setObjectName(QStringLiteral("walkInLine"));
+        auto* h = row(box, Spacing::md, Spacing::sm);
+        h->addWidget(new IconView(QStringLiteral("person"), IconSize::sm, ReportPalette::muted));
+        h->addWidget(new MarqueeText(tx("pos.walk_in") + QStringLiteral(" · ") +
+                                         translateArgs(QStringLiteral("reports.pos_walk_in_count"),
+                                                       {QString::number(reportCount(map, "posWalkInCount"))}),
+                                     AppTextStyles::bodySmall()),
+                     1);
+        h->addWidget(new AppText(formatMoney(reportReal(map, "posWalkInRevenue")), AppTextStyles::labelLarge(), 1));
+        v->addWidget(box);
+    }
+    v->addWidget(rankedListPanel(map,
+                                 {"posTopClients", "name", "revenue", QString(), &ReportPalette::blue,
+                                  "reports.no_client_data_in_period", QStringLiteral("/clients/")},
+                                 open));
+    return w;
+}
+
+// ---- expense categories ----
+
+QWidget* expenseCategoryPanel(const Json& map) {
+    const QList<Json> rows = reportList(map, "expenseByCategory");
+    if (rows.isEmpty()) return emptyState(tx("reports.no_expenses_in_period"));
+    static const ColorRole* cycle[] = {&ReportPalette::blue,  &ReportPalette::green,  &ReportPalette::red,
+                                       &ReportPalette::amber, &ReportPalette::purple, &ReportPalette::cyan,
+                                       &ReportPalette::pink};
+    double scale = 0;
+    for (const Json& r : rows) scale = std::max(scale, reportReal(r, "amount"));
+    scale = std::max(scale, 1.0);
+    auto* w = new QWidget;
+    auto* v = column(w, 0, Spacing::md);
+    for (int p = 0; p < rows.size(); ++p) {
+        const ColorRole& color = *cycle[p % 7];
+        const QString category = reportText(rows[p], "category");
+        auto* line = new QWidget;
+        auto* lv = column(line, 0, Spacing::xs);
+        auto* top = new QWidget;
+        auto* h = row(top, 0, Spacing::sm);
+        h->addWidget(
+            new MarqueeText(category.isEmpty() ? QStringLiteral("-") : translate(category), AppTextStyles::bodySmall()),
+            1);
+        h->addWidget(countUp(reportReal(rows[p], "amount"), moneyFormat(), AppTextStyles::labelLarge()));
+        lv->addWidget(top);
+        lv->addWidget(new GrowBar(reportReal(rows[p], "amount") / scale, color, 0.12, 1.0,
+                                  ReportMetrics::chartMoveMs + ReportMetrics::rowStaggerMs * p));
+        v->addWidget(line);
+    }
+    return w;
+}
+
+// ---- stock purchases ----
+
+QWidget* inventoryPurchasesPanel(const Json& map, const std::function<void(const QString&)>& open) {
+    auto* w = new QWidget;
+    auto* v = column(w, 0, Spacing::sm);
+    auto* total = new TintBox(ReportPalette::teal);
+    auto* th = row(total, Spacing::md, Spacing::sm);
+    th->addWidget(new MarqueeText(tx("inbound.total"), in(AppTextStyles::bodySmall(), ReportPalette::muted)), 1);
+    th->addWidget(new AppText(formatMoney(reportReal(map, "inventoryPurchases")),
+                              in(AppTextStyles::titleMedium().withWeight(700), ReportPalette::teal), 1));
+    v->addWidget(total);
+    const QList<Json> rows = reportList(map, "inventoryPurchaseList");
+    for (int i = 0; i < rows.size(); ++i) {
+        const Json& e = rows[i];
+        if (i > 0) v->addWidget(divider());
+        const bool order = reportText(e, "type") == QLatin1String("order");
+        QString title = reportText(e, order ? "orderNumber" : "title").trimmed();
+        const QString supplier = reportText(e, "supplier").trimmed();
+        QStringList sub;
+        if (!title.isEmpty() && !supplier.isEmpty()) sub << supplier;
+        if (title.isEmpty()) title = supplier;
+        if (title.isEmpty()) title = tx(order ? "inbound.order" : "inbound.expense_section");
+        if (const auto date = parseLocalDateTime(reportText(e, "date"))) sub << formatShortDate(date->toLocal());
+        const QString id = reportText(e, "id");
+        std::function<void()> tap;
+        if (!id.isEmpty() && open)
+            tap = [open, location = (order ? QStringLiteral("/inbound/") : QStringLiteral("/expenses/")) + id] {
+                open(location);
+            };
+        auto* line = new RowButton(tap);
+        auto* h = row(line, Spacing::xs, Spacing::md);
+        h->addWidget(new IconView(order ? QStringLiteral("local_shipping") : QStringLiteral("receipt"), IconSize::md,
+                                  ReportPalette::teal));
+        auto* texts = new QWidget;
+        auto* tv = column(texts, 0, Spacing::xxs);
+        tv->addWidget(new MarqueeText(title, AppTextStyles::bodySmall().withWeight(600)));
+        if (!sub.isEmpty())
+            tv->addWidget(
+                new MarqueeText(sub.join(QStringLiteral(" · ")), in(AppTextStyles::caption(), ReportPalette::muted)));
+        h->addWidget(texts, 1);
+        h->addWidget(new AppText(formatMoney(reportReal(e, "amount")), AppTextStyles::labelLarge(), 1));
+        h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::sm, ReportPalette::muted));
+        v->addWidget(line);
+    }
+    return w;
+}
+
+// ---- weekdays ----
+
+QWidget* weekdayWeekendPanel(int64_t weekday, int64_t weekend) {
+    const int64_t all = weekday + weekend;
+    if (all == 0) return emptyState(tx("reports.no_client_data_in_period"));
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("weekdayWeekend"));
+    auto* v = column(w, 0, Spacing::md);
+    auto* tiles = new QWidget;
+    auto* th = row(tiles, 0, Spacing::md);
+    const struct {
+        const char* key;
+        int64_t count;
+        const ColorRole* color;
+        QString icon;
+    } parts[] = {{"reports.weekday_range", weekday, &ReportPalette::blue, QStringLiteral("work")},
+                 {"reports.weekend_range", weekend, &ReportPalette::purple, QStringLiteral("event_available")}};
+    for (const auto& part : parts) {
+        auto* tile = new TintBox(*part.color);
+        auto* h = row(tile, Spacing::md, Spacing::md);
+        h->addWidget(new IconView(part.icon, IconSize::md, *part.color));
+        auto* texts = new QWidget;
+        auto* tv = column(texts, 0, Spacing::xxs);
+        const QString singular = tx("reports.job_singular");
+        tv->addWidget(countUp(
+            double(part.count), [singular](double x) { return wholeNumberText(x) + QLatin1Char(' ') + singular; },
+            in(AppTextStyles::titleMedium().withWeight(700), *part.color)));
+        const QString label = tx(part.key);
+        tv->addWidget(countUp(
+            double(part.count) / all * 100,
+            [label](double x) { return reportPercentText(x) + QStringLiteral(" • ") + label; },
+            in(AppTextStyles::caption(), ReportPalette::muted)));
+        h->addWidget(texts, 1);
+        th->addWidget(tile, 1);
+    }
+    v->addWidget(tiles);
+    auto* split = new QWidget;
+    split->setFixedHeight(ReportMetrics::barHeight + Spacing::xs);
+    auto* sh = row(split, 0, 0);
+    for (const auto& part : parts) {
+        if (part.count <= 0) continue;
+        auto* piece = new TintBox(*part.color, 1.0);
+        sh->addWidget(piece, int(part.count));
+    }
+    v->addWidget(split);
+    return w;
+}
+
+// ---- projections ----
+
+QWidget* projectionChip(const QString& icon, const QString& label, QWidget* value, const ColorRole& color) {
+    auto* chip = new TintBox(color, 0.06);
+    auto* h = row(chip, Spacing::md, Spacing::sm);
+    h->addWidget(new IconView(icon, IconSize::md, color));
+    auto* texts = new QWidget;
+    auto* tv = column(texts, 0, Spacing::xxs);
+    tv->addWidget(new AppText(label, in(AppTextStyles::caption(), ReportPalette::muted), 1));
+    tv->addWidget(value);
+    h->addWidget(texts);
+    return chip;
+}
+
+QWidget* projectionsPanel(const Json& map) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("projections"));
+    auto* wrap = new WrapLayout(Spacing::md, w);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    const TextStyle value = AppTextStyles::labelLarge().withWeight(700);
+    auto money = [&](const char* key, double v, const ColorRole& c, const QString& icon) {
+        wrap->addWidget(projectionChip(icon, tx(key), countUp(v, moneyFormat(), in(value, c)), c));
+    };
+    money("reports.potential_revenue_short", reportReal(map, "potentialRevenue"), ReportPalette::green,
+          QStringLiteral("trending_up"));
+    money("reports.projected_expenses_short", reportReal(map, "projectedExpenses"), ReportPalette::amber,
+          QStringLiteral("schedule"));
+    wrap->addWidget(projectionChip(
+        QStringLiteral("person_add"), tx("reports.new_clients"),
+        countUp(
+            double(reportCount(map, "newClients")),
+            [](double x) { return translateArgs(QStringLiteral("reports.new_client_count"), {wholeNumberText(x)}); },
+            in(value, ReportPalette::cyan)),
+        ReportPalette::cyan));
+    money("reports.stock_value_short", reportReal(map, "stockValue"), ReportPalette::blue,
+          QStringLiteral("inventory_2"));
+    const int64_t low = reportCount(map, "lowStockItems");
+    if (low == 0) {
+        wrap->addWidget(projectionChip(QStringLiteral("warning"), tx("reports.critical_stock"),
+                                       new AppText(tx("reports.stock_healthy"), in(value, ReportPalette::green), 1),
+                                       ReportPalette::green));
+    } else {
+        const QString items = tx("common.items");
+        wrap->addWidget(
+            projectionChip(QStringLiteral("warning"), tx("reports.critical_stock"),
+                           countUp(
+                               double(low), [items](double x) { return wholeNumberText(x) + QLatin1Char(' ') + items; },
+                               in(value, ReportPalette::red)),
+                           ReportPalette::red));
+    }
+    const double ratio = expenseRatio(reportReal(map, "totalExpenses"), reportReal(map, "totalRevenue"));
+    const ColorRole& ratioColor = expenseRatioColor(ratio, ReportPalette::cyan);
+    wrap->addWidget(projectionChip(QStringLiteral("percent"), tx("reports.exp_to_rev_ratio"),
+                                   countUp(ratio, percentFormat(), in(value, ratioColor)), ratioColor));
+    if (reportReal(map, "revenuePerClient") > 0)
+        money("reports.revenue_per_client", reportReal(map, "revenuePerClient"), ReportPalette::blue,
+              QStringLiteral("person"));
+    return w;
+}
+
+// ---- export ----
+
+class ExportTile : public PaintedControl {
+public:
+    ExportTile(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
+               const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
+        : PaintedControl(parent), from_(from), to_(to), diagonal_(diagonal) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+        auto* h = row(this, Spacing::lg, Spacing::md);
+        h->addWidget(new IconView(icon, IconSize::lg, Palette::onAccent));
+        auto* texts = new QWidget;
+        auto* tv = column(texts, 0, Spacing::xxs);
+        tv->addWidget(new MarqueeText(title, in(AppTextStyles::titleMedium(), Palette::onAccent)));
+        tv->addWidget(
+            new MarqueeText(subtitle, AppTextStyles::caption().withColor(withAlpha(Palette::onAccent(), 0.8))));
+        h->addWidget(texts, 1);
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBoxShadow(p, box, Radius::card, {withAlpha(from_(), 0.25), QPointF(0, 4), 12, 0});
+        QLinearGradient g(box.topLeft(), diagonal_ ? box.bottomRight() : box.topRight());
+        g.setColorAt(0, from_());
+        g.setColorAt(1, to_());
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(box, Radius::card, Radius::card);
+        if (underMouse()) {
+            p.setBrush(Palette::onAccentOverlay());
+            p.drawRoundedRect(box, Radius::card, Radius::card);
+        }
+    }
+
+private:
+    ColorRole from_;
+    ColorRole to_;
+    bool diagonal_;
+};
+
+QWidget* exportPanel(const ReportBody::Actions& actions) {
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(QStringLiteral("reportExportPanel"));
+    auto* v = column(card, Spacing::xl, Spacing::mdPlus);
+    auto* title = new QWidget;
+    auto* h = row(title, 0, Spacing::sm);
+    h->addWidget(new IconView(QStringLiteral("download"), IconSize::md, Palette::textSecondary));
+    h->addWidget(new AppText(tx("reports.export_title"), AppTextStyles::titleMedium(), 1), 1);
+    v->addWidget(title);
+    auto* tiles = new QWidget;
+    auto* th = row(tiles, 0, Spacing::md);
+    auto* pdf = new ExportTile(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
+                               ReportPalette::red, ReportPalette::redDeep, false, actions.exportPdf);
+    pdf->setObjectName(QStringLiteral("exportPdfTile"));
+    auto* xlsx = new ExportTile(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
+                                ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
+    xlsx->setObjectName(QStringLiteral("exportExcelTile"));
+    th->addWidget(pdf, 1);
+    th->addWidget(xlsx, 1);
+    v->addWidget(tiles);
+    return card;
+}
+
+// One gradient KPI card.
+class KpiCard : public QWidget {
+public:
+    KpiCard(const ReportsKpiOverview::Card& c, AppText** title, AppText** subtitle, QWidget* parent = nullptr)
+        : QWidget(parent), from_(*c.from), to_(*c.to) {
+        auto* v = column(this, ReportMetrics::cardInset, Spacing::xs);
+        auto* icon = new IconView(c.icon, IconSize::md, Palette::onAccent);
+        icon->setBox(IconSize::md + Spacing::md, Palette::onAccentFaint, Radius::sm);
+        v->addWidget(icon, 0, Qt::AlignLeft);
+        v->addSpacing(Spacing::sm);
+        v->addWidget(countUp(c.value, c.percent ? percentFormat() : moneyFormat(),
+                             in(AppTextStyles::headlineSmall().withWeight(700), Palette::onAccent)));
+        *title =
+            new AppText(tx(c.titleKey), AppTextStyles::overline().withColor(withAlpha(Palette::onAccent(), 0.8)), 1);
+        v->addWidget(*title);
+        *subtitle = nullptr;
+        if (!c.subtitle.isEmpty()) {
+            *subtitle =
+                new AppText(c.subtitle, AppTextStyles::hint().withColor(withAlpha(Palette::onAccent(), 0.7)), 1);
+            v->addWidget(*subtitle);
+        }
+        v->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(Spacing::xs, Spacing::xs, -Spacing::xs, -Spacing::xs);
+        const bool dark = ThemeService::instance().isDark();
+        paintBoxShadow(p, box, Radius::panel, {QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0});
+        paintBoxShadow(p, box, Radius::panel, {withAlpha(from_(), 0.22), QPointF(0, 6), 16, 0});
+        QLinearGradient g(box.topLeft(), box.bottomRight());
+        g.setColorAt(0, from_());
+        g.setColorAt(1, to_());
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(box, Radius::panel, Radius::panel);
+    }
+
+private:
+    ColorRole from_;
+    ColorRole to_;
+};
+
+}  // namespace
+
+// ---- selector ----
+
+namespace {
+
+class PeriodChip : public PaintedControl {
+public:
+    PeriodChip(const QString& label, bool custom, bool selected, std::function<void()> onTap, QWidget* parent = nullptr)
+        : PaintedControl(parent), selected_(selected) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+        auto* h = row(this, 0, Spacing::xs);
+        h->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, Spacing::sm);
+        const ColorRole& textColor = selected ? Palette::onAccent : Palette::textSecondary;
+        if (custom) h->addWidget(new IconView(QStringLiteral("date_range"), IconSize::sm, textColor));
+        auto* text = new AppText(label, in(AppTextStyles::labelLarge(), textColor), 1);
+        h->addWidget(text);
+        look_ = new QVariantAnimation(this);
+        look_->setDuration(Motion::reduced() ? 0 : ReportMetrics::chipLookMs);
+        look_->setEasingCurve(QEasingCurve::OutCubic);
+        look_->setStartValue(0.0);
+        look_->setEndValue(1.0);
+        connect(look_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            amount_ = v.toDouble();
+            update();
+        });
+        if (selected) look_->start();
+    }
+    bool selected() const { return selected_; }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(Palette::border(), 1));
+        p.setBrush(underMouse() ? Palette::raised() : Palette::background());
+        p.drawRoundedRect(r, Radius::control, Radius::control);
+        if (selected_) {
+            p.setOpacity(amount_);
+            paintBoxShadow(p, r, Radius::control, {withAlpha(ReportPalette::blue(), 0.3), QPointF(0, 2), 8, 0});
+            QLinearGradient g(r.topLeft(), r.topRight());
+            g.setColorAt(0, ReportPalette::blue());
+            g.setColorAt(1, ReportPalette::blueLight());
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawRoundedRect(r, Radius::control, Radius::control);
+            p.setOpacity(1);
+        }
+    }
+
+private:
+    bool selected_;
+    double amount_ = 0;
+    QVariantAnimation* look_;
+};
+
+}  // namespace
+
+QString ReportPeriodSelector::chipLabel(const QString& name, const std::optional<ReportRange>& custom) {
+    if (name == ReportPeriodName::custom && custom) return reportRangeText(*custom);
+    return reportPeriodLabel(name);
+}
+
+ReportPeriodSelector::ReportPeriodSelector(const QStringList& names, const QString& selected,
+                                           const std::optional<ReportRange>& custom,
+                                           std::function<void(const QString&)> onSelect, std::function<void()> onCustom,
+                                           QWidget* parent)
+    : CardFrame(Palette::surface, Palette::border, Radius::panel, parent) {
+    auto* v = column(this, Spacing::xl, Spacing::lg);
+    auto* header = new QWidget;
+    auto* h = row(header, 0, Spacing::md);
+    h->addWidget(new GradientIconBox(QStringLiteral("calendar_today"), ReportPalette::blue, ReportPalette::blueLight));
+    h->addWidget(new AppText(tx("reports.select_period"), AppTextStyles::titleMedium(), 1), 1);
+    v->addWidget(header);
+    auto* strip = new QWidget;
+    auto* sh = row(strip, 0, Spacing::sm);
+    for (const QString& name : names) {
+        const bool isCustom = name == ReportPeriodName::custom;
+        std::function<void()> tap = isCustom ? onCustom : std::function<void()>([onSelect, name] { onSelect(name); });
+        auto* chip = new PeriodChip(chipLabel(name, custom), isCustom, name == selected, tap);
+        chip->setObjectName(QStringLiteral("periodChip_") + QString(name).remove(QLatin1Char(' ')));
+        sh->addWidget(chip);
+    }
+    sh->addStretch(1);
+    auto* scroll = new AppScrollArea(strip, Qt::Horizontal);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(strip->sizeHint().height() + Spacing::sm);
+    v->addWidget(scroll);
+}
+
+// ---- placeholder ----
+
+namespace {
+class GreyBlock : public QWidget {
+public:
+    explicit GreyBlock(int height) { setFixedHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::raised());
+        p.drawRoundedRect(QRectF(rect()), Radius::panel, Radius::panel);
+    }
+};
+}  // namespace
+
+ReportLoadingPlaceholder::ReportLoadingPlaceholder(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reportsPlaceholder"));
+    auto* v = column(this, 0, Spacing::lg);
+    auto* cards = new QWidget;
+    auto* h = row(cards, 0, Spacing::md);
+    for (int i = 0; i < 3; ++i) h->addWidget(new GreyBlock(ReportMetrics::placeholderBlock), 1);
+    v->addWidget(cards);
+    v->addWidget(new GreyBlock(ReportMetrics::chartHeight));
+    v->addWidget(new GreyBlock(ReportMetrics::placeholderBlock));
+}
+
+// ---- ring ----
+
+ReportRing::ReportRing(QList<PieSection> sections, int side, double hole, QWidget* parent)
+    : QWidget(parent), sections_(std::move(sections)), side_(side), hole_(hole) {
+    setFixedSize(side, side);
+    sweep_ = new QVariantAnimation(this);
+    sweep_->setDuration(Motion::reduced() ? 0 : ReportMetrics::countUpMs);
+    sweep_->setEasingCurve(Motion::easeOutCubic());
+    sweep_->setStartValue(0.0);
+    sweep_->setEndValue(1.0);
+    connect(sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+}
+
+void ReportRing::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (sweep_->state() != QAbstractAnimation::Running && progress_ == 0) sweep_->start();
+}
+
+void ReportRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QList<PieSection> shown = sweepPieSections(sections_, progress_);
+    double total = 0;
+    for (const PieSection& s : shown) total += s.value;
+    if (total <= 0) return;
+    const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double thickness = outer.width() / 2 - hole_;
+    const QRectF mid = outer.adjusted(thickness / 2, thickness / 2, -thickness / 2, -thickness / 2);
+    double angle = 90;  // from the top, clockwise
+    const double gap = shown.size() > 1 ? 2.0 : 0.0;
+    for (const PieSection& s : shown) {
+        const double span = s.value / total * 360;
+        if (s.color.alpha() > 0 && span > gap) {
+            p.setPen(QPen(s.color, thickness, Qt::SolidLine, Qt::FlatCap));
+            p.drawArc(mid, int((angle - gap / 2) * 16), int(-(span - gap) * 16));
+            if (!s.title.isEmpty() && span > 18) {
+                const double a = qDegreesToRadians(angle - span / 2);
+                const QPointF c =
+                    mid.center() + QPointF(std::cos(a) * mid.width() / 2, -std::sin(a) * mid.height() / 2);
+                p.setPen(Palette::onAccent());
+                p.setFont(AppTextStyles::labelMedium().font());
+                p.drawText(QRectF(c.x() - 30, c.y() - 10, 60, 20), Qt::AlignCenter, s.title);
+            }
+        }
+        angle -= span;
+    }
+}
+
+// ---- chart ----
+
+RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                                         QWidget* parent)
+    : QWidget(parent),
+      values_{revenue, expenses, grossProfit, netProfit},
+      scale_(revenueChartScale(revenue, expenses, grossProfit, netProfit)) {
+    setObjectName(QStringLiteral("revenueExpenseChart"));
+    setMouseTracking(true);
+    auto* v = column(this, 0, 0);
+    v->addSpacing(ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4);
+    auto* legend = new QWidget;
+    auto* wrap = new WrapLayout(Spacing::lg, legend);
+    wrap->setContentsMargins(0, Spacing::smPlus, 0, 0);
+    const char* keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
+                          "reports.net_profit_short"};
+    for (int i = 0; i < 4; ++i) {
+        auto* item = new QWidget;
+        item->setMaximumWidth(ReportMetrics::legendItemMaxWidth);
+        auto* h = row(item, 0, Spacing::xs);
+        auto* swatch = new QWidget;
+        swatch->setFixedSize(ReportMetrics::legendSwatch, ReportMetrics::legendSwatch);
+        swatch->setAutoFillBackground(true);
+        QPalette pal = swatch->palette();
+        pal.setColor(QPalette::Window, barColor(i));
+        swatch->setPalette(pal);
+        h->addWidget(swatch);
+        h->addWidget(new MarqueeText(tx(keys[i]), AppTextStyles::hint()));
+        wrap->addWidget(item);
+    }
+    v->addWidget(legend);
+    grow_ = new QVariantAnimation(this);
+    grow_->setDuration(Motion::reduced() ? 0 : ReportMetrics::chartMoveMs);
+    grow_->setEasingCurve(Motion::easeOutCubic());
+    grow_->setStartValue(0.0);
+    grow_->setEndValue(1.0);
+    connect(grow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        grown_ = value.toDouble();
+        update();
+    });
+}
+
+QColor RevenueExpenseChart::barColor(int index) const {
+    switch (index) {
+    case 0: return ReportPalette::green();
+    case 1: return ReportPalette::red();
+    case 2: return ReportPalette::cyan();
+    default: return values_[3] >= 0 ? ReportPalette::blue() : ReportPalette::red();
+    }
+}
+
+void RevenueExpenseChart::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (grown_ == 0 && grow_->state() != QAbstractAnimation::Running) grow_->start();
+}
+
+QRectF RevenueExpenseChart::plotRect() const {
+    return QRectF(0, Spacing::sm, width(),
+                  ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4 - ReportMetrics::chartLabelBand -
+                      Spacing::sm);
+}
+
+QRectF RevenueExpenseChart::barRect(int index, double value) const {
+    const QRectF plot = plotRect();
+    const double range = scale_.top - scale_.bottom;
+    const double zeroY = plot.top() + plot.height() * (scale_.top / range);
+    const double y = plot.top() + plot.height() * ((scale_.top - value) / range);
+    const double slot = plot.width() / 4;
+    const double x = plot.left() + slot * index + (slot - ReportMetrics::chartBarWidth) / 2;
+    return QRectF(QPointF(x, std::min(y, zeroY)), QPointF(x + ReportMetrics::chartBarWidth, std::max(y, zeroY)));
+}
+
+void RevenueExpenseChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
+    p.setPen(QPen(ReportPalette::emptyRing(), 1));
+    for (int i = 0; i <= 4; ++i) {
+        const double y = plot.top() + plot.height() * i / 4.0;
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+    const char* keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
+                          "reports.net_profit_short"};
+    for (int i = 0; i < 4; ++i) {
+        const QRectF bar = barRect(i, values_[i] * grown_);
+        if (bar.height() > 0) {
+            const QColor c = barColor(i);
+            QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+            g.setColorAt(0, c);
+            g.setColorAt(1, withAlpha(c, 0.7));
+            QPainterPath path;
+            const double r = std::min<double>(ReportMetrics::chartBarRadius, bar.height());
+            // The end away from the zero line is rounded.
+            if (values_[i] >= 0) {
+                path.moveTo(bar.bottomLeft());
+                path.lineTo(bar.left(), bar.top() + r);
+                path.quadTo(bar.topLeft(), QPointF(bar.left() + r, bar.top()));
+                path.lineTo(bar.right() - r, bar.top());
+                path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + r));
+                path.lineTo(bar.bottomRight());
+            } else {
+                path.moveTo(bar.topLeft());
+                path.lineTo(bar.left(), bar.bottom() - r);
+                path.quadTo(bar.bottomLeft(), QPointF(bar.left() + r, bar.bottom()));
+                path.lineTo(bar.right() - r, bar.bottom());
+                path.quadTo(bar.bottomRight(), QPointF(bar.right(), bar.bottom() - r));
+                path.lineTo(bar.topRight());
+            }
+            path.closeSubpath();
+            p.fillPath(path, g);
+        }
+        const double slot = plot.width() / 4;
+        p.setPen(Palette::textSecondary());
+        p.setFont(AppTextStyles::hint().font());
+        p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + Spacing::xsPlus, slot, ReportMetrics::chartLabelBand),
+                   Qt::AlignHCenter | Qt::AlignTop, tx(keys[i]));
+    }
+}
+
+void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
+    for (int i = 0; i < 4; ++i) {
+        const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
+        if (bar.contains(event->position())) {
+            QToolTip::showText(event->globalPosition().toPoint(), formatMoney(values_[i] * grown_), this);
+            return;
+        }
+    }
+    QToolTip::hideText();
+}
+
+// ---- KPI overview ----
+
+QList<ReportsKpiOverview::Card> ReportsKpiOverview::cards(const Json& map) {
+    const double revenue = reportReal(map, "totalRevenue");
+    const double potential = reportReal(map, "potentialRevenue");
+    const double net = reportReal(map, "netProfit");
+    const double margin = reportReal(map, "profitMarginPct");
+    const double cost = reportReal(map, "productCost");
+    const QString revenueSub = potential > 0 ? QStringLiteral("+") + formatMoney(potential) + QLatin1Char(' ') +
+                                                   tx("reports.potential_subtitle")
+                                             : tx("reports.job_sales_revenue");
+    const char* marginKey = margin >= 20   ? "reports.high_margin"
+                            : margin >= 10 ? "reports.good_margin"
+                                           : "reports.low_margin";
+    return {
+        {QStringLiteral("reports.total_revenue"), revenue, false, QStringLiteral("trending_up"), &ReportPalette::green,
+         &ReportPalette::greenLight, revenueSub},
+        {QStringLiteral("reports.total_expenses"), reportReal(map, "totalExpenses"), false, QStringLiteral("money_off"),
+         &ReportPalette::red, &ReportPalette::redLight,
+         tx("reports.product_cost") + QStringLiteral(": ") + formatMoney(cost)},
+        {QStringLiteral("reports.gross_profit"), reportReal(map, "grossProfit"), false, QStringLiteral("insights"),
+         &ReportPalette::cyan, &ReportPalette::cyanLight, tx("reports.revenue_minus_cost")},
+        {QStringLiteral("reports.net_profit"), net, false, QStringLiteral("account_balance_wallet"),
+         net >= 0 ? &ReportPalette::blue : &ReportPalette::red,
+         net >= 0 ? &ReportPalette::blueLight : &ReportPalette::redDeep,
+         tx(net >= 0 ? "reports.profitable_period" : "reports.loss_period")},
+        {QStringLiteral("reports.profit_margin"), margin, true, QStringLiteral("percent"), &ReportPalette::purple,
+         &ReportPalette::purpleLight, tx(marginKey)},
+        {QStringLiteral("reports.product_cost"), cost, false, QStringLiteral("inventory_2"), &ReportPalette::amber,
+         &ReportPalette::amberDeep, tx(cost > 0 ? "reports.cogs_from_jobs" : "reports.no_products_used")},
+    };
+}
+
+ReportsKpiOverview::ReportsKpiOverview(const Json& map, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reportsKpiOverview"));
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(Spacing::md - 2 * Spacing::xs);  // the cards draw their shadows inside xs of room
+    int i = 0;
+    for (const Card& c : cards(map)) {
+        AppText* title = nullptr;
+        AppText* subtitle = nullptr;
+        auto* card = new KpiCard(c, &title, &subtitle);
+        card->setObjectName(QStringLiteral("kpi_") + c.titleKey.section('.', 1));
+        cards_ << card;
+        titles_ << title;
+        subtitles_ << subtitle;
+        ++i;
+    }
+    arrange();
+}
+
+void ReportsKpiOverview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ReportsKpiOverview::arrange() {
+    const int columns = windowIsNarrow(this) ? 2 : 3;
+    if (columns != columns_) {
+        columns_ = columns;
+        for (QWidget* card : cards_) grid_->removeWidget(card);
+        for (int i = 0; i < cards_.size(); ++i) grid_->addWidget(cards_[i], i / columns, i % columns);
+        for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+        measuredWidth_ = -1;
+    }
+    const int w = width();
+    if (w == measuredWidth_) return;
+    measuredWidth_ = w;
+    const int textWidth =
+        (columns == 3 ? (w - 2 * Spacing::md) / 3 : (w - Spacing::md) / 2) - 2 * ReportMetrics::cardInset;
+    QStringList titleTexts, subtitleTexts;
+    for (AppText* t : titles_) titleTexts << t->text();
+    for (AppText* s : subtitles_)
+        if (s) subtitleTexts << s->text();
+    const QFont titleFont = AppTextStyles::overline().font();
+    const QFont subtitleFont = AppTextStyles::hint().font();
+    const int titleLines = uniformLineCount(titleTexts, titleFont, textWidth);
+    const int subtitleLines = uniformLineCount(subtitleTexts, subtitleFont, textWidth);
+    const int titleHeight = uniformTextHeight(titleTexts, titleFont, titleLines, textWidth);
+    const int subtitleHeight = uniformTextHeight(subtitleTexts, subtitleFont, subtitleLines, textWidth);
+    for (AppText* t : titles_) {
+        t->setMaxLines(titleLines);
+        t->setFixedHeight(titleHeight);
+    }
+    for (AppText* s : subtitles_)
+        if (s) {
+            s->setMaxLines(subtitleLines);
+            s->setFixedHeight(subtitleHeight);
+        }
+}
+
+// ---- body ----
+
+ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    auto* v = column(this, 0, Spacing::lg);
+    const auto open = actions_.open;
+    namespace P = ReportPalette;
+    v->addWidget(new ReportsKpiOverview(map));
+    v->addWidget(
+        pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
+                         tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
+                         new RevenueExpenseChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
+                                                 reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
+                         QStringLiteral("blockChart")),
+             sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"), jobStatsPanel(map),
+                         QStringLiteral("blockJobs"))));
+    v->addWidget(
+        pair(sectionCard(QStringLiteral("account_balance"), P::cyan, P::cyanLight, tx("reports.receivables_payables"),
+                         receivablesPayablesPanel(map, open), QStringLiteral("blockReceivables")),
+             sectionCard(QStringLiteral("payments"), P::green, P::greenLight, tx("reports.payment_methods"),
+                         paymentMethodSplit(reportReal(map, "cashRevenue"), reportReal(map, "digitalRevenue")),
+                         QStringLiteral("blockPaymentMethods"))));
+    if (showInventoryPurchases(map))
+        v->addWidget(sectionCard(QStringLiteral("warehouse"), P::teal, P::tealLight, tx("reports.inventory_purchases"),
+                                 inventoryPurchasesPanel(map, open), QStringLiteral("blockPurchases")));
+    v->addWidget(sectionCard(QStringLiteral("point_of_sale"), P::green, P::greenLight, tx("reports.pos_sales"),
+                             posSalesPanel(map), QStringLiteral("blockPosSales")));
+    if (showPosTopLists(map))
+        v->addWidget(
+            pair(sectionCard(QStringLiteral("storefront"), P::blue, P::blueLight, tx("reports.pos_top_clients"),
+                             posTopClientsPanel(map, open), QStringLiteral("blockPosTopClients")),
+                 sectionCard(QStringLiteral("sell"), P::purple, P::purpleLight, tx("reports.pos_top_products"),
+                             rankedListPanel(map,
+                                             {"posTopProducts", "name", "quantity", QStringLiteral("×"), &P::purple,
+                                              "reports.no_product_data_in_period", QStringLiteral("/inventory/")},
+                                             open),
+                             QStringLiteral("blockPosTopProducts"))));
+    v->addWidget(pair(sectionCard(QStringLiteral("people"), P::blue, P::blueLight, tx("reports.top_clients"),
+                                  rankedListPanel(map,
+                                                  {"topClients", "name", "revenue", QString(), &P::blue,
+                                                   "reports.no_client_data_in_period", QStringLiteral("/clients/")},
+                                                  open),
+                                  QStringLiteral("blockTopClients")),
+                      sectionCard(QStringLiteral("inventory_2"), P::purple, P::purpleLight, tx("reports.top_products"),
+                                  rankedListPanel(map,
+                                                  {"topProducts", "name", "quantity", QStringLiteral("×"), &P::purple,
+                                                   "reports.no_product_data_in_period", QStringLiteral("/inventory/")},
+                                                  open),
+                                  QStringLiteral("blockTopProducts"))));
+    v->addWidget(
+        pair(sectionCard(QStringLiteral("local_offer"), P::amber, P::amberLight, tx("reports.expense_by_category"),
+                         expenseCategoryPanel(map), QStringLiteral("blockExpenseCategories")),
+             sectionCard(QStringLiteral("local_offer"), P::purple, P::purpleLight, tx("reports.top_job_types_title"),
+                         rankedListPanel(map,
+                                         {"topJobTypes", "title", "revenue", QString(), &P::purple,
+                                          "reports.no_job_types", QString()},
+                                         open),
+                         QStringLiteral("blockJobTypes"))));
+    v->addWidget(sectionCard(QStringLiteral("date_range"), P::cyan, P::cyanLight, tx("reports.weekday_weekend_dist"),
+                             weekdayWeekendPanel(reportCount(map, "weekdayJobs"), reportCount(map, "weekendJobs")),
+                             QStringLiteral("blockWeekdays")));
+    v->addWidget(sectionCard(QStringLiteral("receipt"), P::red, P::redLight, tx("reports.tax_summary"),
+                             taxSummaryPanel(map), QStringLiteral("blockTax")));
+    v->addWidget(sectionCard(QStringLiteral("insights"), P::green, P::greenDeep, tx("reports.projections"),
+                             projectionsPanel(map), QStringLiteral("blockProjections")));
+    v->addWidget(exportPanel(actions_));
+}
+
+}  // namespace qw

@@ -1,0 +1,130 @@
+#pragma once
+// The pieces of the reports screen: the period selector, the loading
+// placeholder and the report body with its blocks. Each is rebuilt from the
+// analytics map; none keeps figures of its own.
+#include "core/json.h"
+#include "features/reports/report_block_rules.h"
+#include "features/reports/report_periods.h"
+#include "ui/display/display_kit.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QVariantAnimation;
+
+namespace qw {
+
+class AppText;
+class CountUpText;
+
+// A card holding one chip per period; "Custom" shows the chosen days when it has them.
+class ReportPeriodSelector : public CardFrame {
+    Q_OBJECT
+public:
+    ReportPeriodSelector(const QStringList& names, const QString& selected, const std::optional<ReportRange>& custom,
+                         std::function<void(const QString&)> onSelect, std::function<void()> onCustom,
+                         QWidget* parent = nullptr);
+    // The chip's label: the days of a chosen custom range, else the label of the name's key.
+    static QString chipLabel(const QString& name, const std::optional<ReportRange>& custom);
+};
+
+// Grey shapes where the report will be while the first figures load.
+class ReportLoadingPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportLoadingPlaceholder(QWidget* parent = nullptr);
+};
+
+// A ring or donut drawn from sections at a sweep progress; the sweep runs once when shown.
+class ReportRing : public QWidget {
+    Q_OBJECT
+public:
+    ReportRing(QList<PieSection> sections, int side, double hole, QWidget* parent = nullptr);
+    double progress() const { return progress_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QList<PieSection> sections_;
+    int side_;
+    double hole_;
+    double progress_ = 0;
+    QVariantAnimation* sweep_;
+};
+
+// Revenue, expenses and both profits as four bars over a zero line, with a legend.
+class RevenueExpenseChart : public QWidget {
+    Q_OBJECT
+public:
+    RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                        QWidget* parent = nullptr);
+    ChartScale scale() const { return scale_; }
+    QColor barColor(int index) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QRectF plotRect() const;
+    QRectF barRect(int index, double value) const;
+    double values_[4];
+    ChartScale scale_;
+    double grown_ = 0;
+    QVariantAnimation* grow_;
+};
+
+// The six headline cards, three a row from a window of 600 wide, else two; every card
+// reserves the same room for its title and its subtitle.
+class ReportsKpiOverview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsKpiOverview(const Json& map, QWidget* parent = nullptr);
+    int columns() const { return columns_; }
+    struct Card {
+        QString titleKey;
+        double value;
+        bool percent;
+        QString icon;
+        const ColorRole* from;
+        const ColorRole* to;
+        QString subtitle;
+    };
+    static QList<Card> cards(const Json& map);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange();
+    QList<QWidget*> cards_;
+    QList<AppText*> titles_;
+    QList<AppText*> subtitles_;
+    QGridLayout* grid_;
+    int columns_ = 0;
+    int measuredWidth_ = -1;
+};
+
+// The whole report in its fixed order; the two export tiles at its foot.
+class ReportBody : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> exportPdf;
+        std::function<void()> exportExcel;
+        // Opens a record's route above the report.
+        std::function<void(const QString& location)> open;
+    };
+    ReportBody(const Json& map, Actions actions, QWidget* parent = nullptr);
+
+private:
+    Actions actions_;
+};
+
+}  // namespace qw

@@ -1,0 +1,212 @@
+// What the report blocks show: the ring sweep, the chart's scale, the colour thresholds, the
+// item lines, the show rules, and the body's blocks for an empty and a counter-sale map.
+#include "features/reports/report_block_rules.h"
+#include "features/reports/report_blocks.h"
+
+#include "core/json.h"
+#include "core/money.h"
+#include "core/translations.h"
+#include "ui/app_text_styles.h"
+#include "ui/style/report_style.h"
+#include "ui/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+TEST(ReportBlockRules, SweepCutsTheRingToTheProgress) {
+    const QColor green(0x10B981), cyan(0x06B6D4);
+    const QList<PieSection> two{{75, green, "75.0%", 30}, {25, cyan, "25.0%", 30}};
+    const PieSection rest{50, QColor(Qt::transparent), QString(), 30};
+    struct Case {
+        const char* what;
+        QList<PieSection> in;
+        double t;
+        QList<PieSection> out;
+    };
+    const Case cases[] = {
+        {"finished", two, 1.0, two},
+        {"beyond the end", two, 1.5, two},
+        {"half way cuts the first section and drops its title", two, 0.5, {{50, green, QString(), 30}, rest}},
+        {"a whole section keeps its title",
+         two,
+         0.8,
+         {two[0], {5, cyan, QString(), 30}, {20, QColor(Qt::transparent), QString(), 30}}},
+        {"at the start only the transparent rest", two, 0.0, {{100, QColor(Qt::transparent), QString(), 30}}},
+        {"below zero is held at zero", two, -1.0, {{100, QColor(Qt::transparent), QString(), 30}}},
+        {"no value to share", {{0, green, "x", 30}}, 0.3, {{0, green, "x", 30}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sweepPieSections(c.in, c.t), c.out) << c.what;
+}
+
+TEST(ReportBlockRules, ChartScaleTopAndBottom) {
+    struct Case {
+        double revenue, expenses, gross, net, top, bottom;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 1.2, 0},
+        {1000, 1500, 1000, -500, 1800, -600},
+        {1000, 1000, 1000, -2000, 2400, -2400},
+        {500, 100, 400, 300, 600, 0},
+    };
+    for (const Case& c : cases) {
+        const ChartScale s = revenueChartScale(c.revenue, c.expenses, c.gross, c.net);
+        EXPECT_DOUBLE_EQ(s.top, c.top) << c.revenue << " " << c.net;
+        EXPECT_DOUBLE_EQ(s.bottom, c.bottom) << c.revenue << " " << c.net;
+    }
+}
+
+TEST(ReportBlockRules, ColourThresholds) {
+    EXPECT_DOUBLE_EQ(cancelRate(3, 10), 30);
+    EXPECT_DOUBLE_EQ(cancelRate(5, 0), 0);
+    EXPECT_EQ(cancelRateColor(cancelRate(3, 10)).name, ReportPalette::red.name);
+    EXPECT_EQ(cancelRateColor(cancelRate(2, 10)).name, ReportPalette::muted.name);  // exactly 20 is not alarming
+    EXPECT_DOUBLE_EQ(expenseRatio(500, 0), 0);
+    struct Case {
+        double ratio;
+        const char* job;
+        const char* projection;
+    };
+    const Case cases[] = {{0, "reportGreen", "reportCyan"},
+                          {60, "reportGreen", "reportCyan"},
+                          {60.5, "reportAmber", "reportAmber"},
+                          {80, "reportAmber", "reportAmber"},
+                          {80.1, "reportRed", "reportRed"}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(expenseRatioColor(c.ratio, ReportPalette::green).name, c.job) << c.ratio;
+        EXPECT_STREQ(expenseRatioColor(c.ratio, ReportPalette::cyan).name, c.projection) << c.ratio;
+    }
+}
+
+TEST(ReportBlockRules, ItemLinesRoutesAndShares) {
+    const QStringList seven{"a", "b", "c", "d", "e", "f", "g"};
+    EXPECT_EQ(itemLinesWithMore(seven, 5), (QStringList{"a", "b", "c", "d", "e", "+2"}));
+    EXPECT_EQ(itemLinesWithMore(seven.mid(0, 5), 5), seven.mid(0, 5));
+    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
+    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
+    EXPECT_EQ(recordRouteForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));
+    EXPECT_EQ(recordRouteForItem(Json{{"amount", 3}}), std::nullopt);
+    const MethodShares none = paymentMethodShares(0, 0);
+    EXPECT_EQ(none.cash, 0);
+    EXPECT_EQ(none.digital, 0);
+    // Small sums are shares of their own total, not of a floor of 1.
+    const MethodShares small = paymentMethodShares(0.30, 0.20);
+    EXPECT_NEAR(small.cash, 60, 1e-9);
+    EXPECT_NEAR(small.digital, 40, 1e-9);
+}
+
+TEST(ReportBlockRules, PendingItemLabel) {
+    const QString draft = translate(QStringLiteral("invoices.status_draft"));
+    EXPECT_EQ(pendingItemLabel(Json{{"amount", 12.5}}), "(" + formatMoney(12.5) + ")");
+    EXPECT_EQ(pendingItemLabel(Json{{"draft", true}, {"date", "not a date"}}),
+              "(" + draft + " " + formatMoney(0) + ")");
+    const QString dated = pendingItemLabel(Json{{"date", "2026-03-04T10:00:00.000Z"}, {"amount", 3}});
+    EXPECT_TRUE(dated.endsWith(" " + formatMoney(3) + ")")) << dated.toStdString();
+    EXPECT_GT(dated.size(), QString("(" + formatMoney(3) + ")").size() + 5);
+}
+
+TEST(ReportBlockRules, ShowRulesAndReading) {
+    struct Case {
+        const char* what;
+        Json map;
+        bool posLists;
+        bool walkIn;
+        bool purchases;
+    };
+    const Case cases[] = {
+        {"empty", Json::object(), false, false, false},
+        {"revenue without a count", Json{{"posRevenue", 12.0}}, true, false, false},
+        {"a count without revenue", Json{{"posCount", 2}}, true, false, false},
+        {"walk-in revenue", Json{{"posWalkInRevenue", 5.0}}, false, true, false},
+        {"walk-in count", Json{{"posWalkInCount", 1}}, false, true, false},
+        {"purchases", Json{{"inventoryPurchaseList", Json::array({Json{{"type", "order"}}})}}, false, false, true},
+        {"null and wrong kinds read as nothing", Json{{"posRevenue", nullptr}, {"inventoryPurchaseList", "x"}}, false,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(showPosTopLists(c.map), c.posLists) << c.what;
+        EXPECT_EQ(showWalkInLine(c.map), c.walkIn) << c.what;
+        EXPECT_EQ(showInventoryPurchases(c.map), c.purchases) << c.what;
+    }
+    EXPECT_EQ(reportCount(Json{{"totalJobs", 2.9}}, "totalJobs"), 2);
+    EXPECT_EQ(wholeNumberText(2.5), "3");
+    EXPECT_EQ(wholeNumberText(3.4), "3");
+}
+
+TEST(ReportBlockRules, UniformLinesAcrossTheCards) {
+    const QFont font = AppTextStyles::overline().font();
+    const QStringList shortTexts{"Revenue", "Expenses", "Profit"};
+    const QStringList oneLong{"Revenue", "A title that certainly takes more than one line at this width", "Profit"};
+    EXPECT_EQ(uniformLineCount(oneLong, font, 0), 1);
+    EXPECT_EQ(uniformLineCount(shortTexts, font, 400), 1);
+    EXPECT_EQ(uniformLineCount(oneLong, font, 120), 2);
+    EXPECT_EQ(uniformLineCount(QStringList{"", ""}, font, 10), 1);
+    const int one = uniformTextHeight(shortTexts, font, 1, 400);
+    const int two = uniformTextHeight(oneLong, font, 2, 120);
+    EXPECT_GT(one, 0);
+    EXPECT_GT(two, one);
+    // Without a width: one "Xg" line per line counted.
+    EXPECT_EQ(uniformTextHeight(shortTexts, font, 2, 0), 2 * uniformTextHeight({}, font, 1, 0));
+}
+
+class ReportBodyTest : public test::UiFixture {};
+
+TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddTheirPair) {
+    const QStringList always{"reportsKpiOverview",     "blockChart",       "blockJobs",       "blockReceivables",
+                             "blockPaymentMethods",    "blockPosSales",    "blockTopClients", "blockTopProducts",
+                             "blockExpenseCategories", "blockJobTypes",    "blockWeekdays",   "blockTax",
+                             "blockProjections",       "reportExportPanel"};
+    const QStringList optional{"blockPurchases", "blockPosTopClients", "blockPosTopProducts"};
+    struct Case {
+        const char* what;
+        Json map;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"empty", Json::object(), {}},
+        {"counter revenue without a count", Json{{"posRevenue", 40.0}}, {"blockPosTopClients", "blockPosTopProducts"}},
+        {"stock purchases",
+         Json{{"inventoryPurchaseList", Json::array({Json{{"type", "order"}, {"id", "o1"}, {"amount", 10}}})}},
+         {"blockPurchases"}},
+    };
+    for (const Case& c : cases) {
+        auto* body = new ReportBody(c.map, {}, window.get());
+        for (const QString& name : always)
+            EXPECT_TRUE(body->findChild<QWidget*>(name)) << c.what << " " << name.toStdString();
+        for (const QString& name : optional)
+            EXPECT_EQ(body->findChild<QWidget*>(name) != nullptr, c.shown.contains(name))
+                << c.what << " " << name.toStdString();
+        delete body;
+    }
+    // The empty map's cards: no margin is a low margin, a zero profit is profitable.
+    const auto cards = ReportsKpiOverview::cards(Json::object());
+    ASSERT_EQ(cards.size(), 6);
+    EXPECT_EQ(cards[0].subtitle, translate(QStringLiteral("reports.job_sales_revenue")));
+    EXPECT_EQ(cards[3].subtitle, translate(QStringLiteral("reports.profitable_period")));
+    EXPECT_STREQ(cards[3].from->name, ReportPalette::blue.name);
+    EXPECT_EQ(cards[4].subtitle, translate(QStringLiteral("reports.low_margin")));
+    EXPECT_EQ(cards[5].subtitle, translate(QStringLiteral("reports.no_products_used")));
+    const auto loss = ReportsKpiOverview::cards(Json{{"netProfit", -0.01}, {"profitMarginPct", 20.0}});
+    EXPECT_STREQ(loss[3].from->name, ReportPalette::red.name);
+    EXPECT_EQ(loss[4].subtitle, translate(QStringLiteral("reports.high_margin")));
+    EXPECT_EQ(ReportsKpiOverview::cards(Json{{"profitMarginPct", 10.0}})[4].subtitle,
+              translate(QStringLiteral("reports.good_margin")));
+    EXPECT_EQ(ReportsKpiOverview::cards(Json{{"profitMarginPct", 9.99}})[4].subtitle,
+              translate(QStringLiteral("reports.low_margin")));
+}
+
+TEST_F(ReportBodyTest, TheOverviewTakesThreeCardsARowFromSixHundredWide) {
+    for (const auto& [width, columns] : {std::pair{599, 2}, std::pair{600, 3}}) {
+        window->resize(width, 900);
+        auto* overview = new ReportsKpiOverview(Json::object(), window.get());
+        overview->resize(width - 40, 400);
+        overview->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(overview->columns(), columns) << width;
+        delete overview;
+    }
+}
+
+}  // namespace
+}  // namespace qw
