@@ -29,7 +29,18 @@ namespace {
 
 JobRepo& repoOf(const JobActionDeps& deps) { return deps.repo ? *deps.repo : JobRepo::instance(); }
 
-QCoro::Task<bool> askUser(JobActionDeps deps, QWidget* context, QString title, QString message, QString confirmLabel) {
+QCoro::Task<void> softDeleteJobIn(Transaction& tx, QString id, QString userId, QString time, Json payload) {
+    QCoro::Task<int> mark = JobsDao(tx.database(), &tx).softDelete(id, userId, time);
+    co_await std::move(mark);
+    QCoro::Task<void> queued =
+        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, id, QStringLiteral("jobs"), userId);
+    co_await std::move(queued);
+}
+
+}  // namespace
+
+QCoro::Task<bool> askJobQuestion(JobActionDeps deps, QWidget* context, QString title, QString message,
+                                 QString confirmLabel) {
     if (deps.confirm) {
         QCoro::Task<bool> asked = deps.confirm(context, title, message, confirmLabel);
         const bool yes = co_await std::move(asked);
@@ -43,7 +54,7 @@ QCoro::Task<bool> askUser(JobActionDeps deps, QWidget* context, QString title, Q
     co_return answer.value_or(false);
 }
 
-void toastOn(const JobActionDeps& deps, QWidget* context, bool error, const QString& text) {
+void showJobActionToast(const JobActionDeps& deps, QWidget* context, bool error, const QString& text) {
     if (!context) return;
     if (deps.toast)
         deps.toast(context, error, text);
@@ -52,16 +63,6 @@ void toastOn(const JobActionDeps& deps, QWidget* context, bool error, const QStr
     else
         showSuccessToast(context, text);
 }
-
-QCoro::Task<void> softDeleteJobIn(Transaction& tx, QString id, QString userId, QString time, Json payload) {
-    QCoro::Task<int> mark = JobsDao(tx.database(), &tx).softDelete(id, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, id, QStringLiteral("jobs"), userId);
-    co_await std::move(queued);
-}
-
-}  // namespace
 
 JobGate jobDeleteGate(const JobCaps& caps) {
     if (caps.refunded) return JobGate::blocked(JobBlockReason::refunded);
@@ -131,8 +132,8 @@ QCoro::Task<bool> unlockJobPayments(QPointer<QWidget> context, QString jobId, Un
     if (after == UnlockSonrasi::isKalir && stored && stored->status.toUpper() == QLatin1String("DONE"))
         message += gap + translate(QStringLiteral("payments.unlock_job_stays_done"));
 
-    QCoro::Task<bool> asked = askUser(deps, context, translate(QStringLiteral("payments.unlock_title")), message,
-                                      translate(QStringLiteral("payments.unlock_confirm")));
+    QCoro::Task<bool> asked = askJobQuestion(deps, context, translate(QStringLiteral("payments.unlock_title")), message,
+                                             translate(QStringLiteral("payments.unlock_confirm")));
     const bool confirmed = co_await std::move(asked);
     if (!confirmed) co_return false;
 
@@ -315,7 +316,7 @@ QCoro::Task<void> JobDetailState::confirmDelete() {
         co_return;
     }
     const bool started = isStartedStatus(job.status);
-    QCoro::Task<bool> asked = askUser(
+    QCoro::Task<bool> asked = askJobQuestion(
         deps, screen, translate(QStringLiteral("jobs.delete_title")),
         translate(started ? QStringLiteral("jobs.delete_confirm") : QStringLiteral("jobs.delete_confirm_no_stock")),
         translate(QStringLiteral("common.delete")));
@@ -348,11 +349,11 @@ QCoro::Task<void> JobDetailState::deleteConfirmed() {
     }
     if (!screen) co_return;
     if (refusal) {
-        toastOn(deps, screen, true, *refusal);
+        showJobActionToast(deps, screen, true, *refusal);
         co_return;
     }
     const bool started = isStartedStatus(job.status);
-    toastOn(
+    showJobActionToast(
         deps, screen, false,
         translate(started ? QStringLiteral("jobs.delete_success") : QStringLiteral("jobs.delete_success_no_stock")));
     if (hooks.close) hooks.close();

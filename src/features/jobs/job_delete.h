@@ -37,6 +37,13 @@ struct JobActionDeps {
     std::function<void(QWidget* context, bool error, QString text)> toast;
 };
 
+// The question through deps.confirm, else a confirm sheet with a cancel button: true only
+// when confirmed.
+QCoro::Task<bool> askJobQuestion(JobActionDeps deps, QWidget* context, QString title, QString message,
+                                 QString confirmLabel);
+// A success or error toast through deps.toast, else the app's toasts; nothing without a context.
+void showJobActionToast(const JobActionDeps& deps, QWidget* context, bool error, const QString& text);
+
 // The refusal of a deletion, in this order: refunded, a recorded payment
 // (which the user may clear), an invoice; else allowed.
 JobGate jobDeleteGate(const JobCaps& caps);
