@@ -79,9 +79,8 @@ protected:
         return types;
     }
     void storedJob(const QString& id, Json extra = Json::object()) {
-        Json fields{{"client_id", "c1"},          {"client_name", "Ann"}, {"vehicle_id", "v1"},
-                    {"vehicle_info", "Golf"},     {"price", 50.0},        {"manual_cost", 50.0},
-                    {"payment_method", "CASH"}, {"title", "Door"}};
+        Json fields{{"client_id", "c1"}, {"client_name", "Ann"}, {"vehicle_id", "v1"},       {"vehicle_info", "Golf"},
+                    {"price", 50.0},     {"manual_cost", 50.0},  {"payment_method", "CASH"}, {"title", "Door"}};
         for (auto it = extra.begin(); it != extra.end(); ++it) fields[it.key()] = it.value();
         job(id, fields);
     }
@@ -152,7 +151,9 @@ TEST_F(JobFormFilesTest, ANewJobsFilesAreStoredOnlineOrQueuedForIt) {
         const auto rows = FileUploadQueueTable::mapAll(query("SELECT * FROM file_upload_queue ORDER BY id"));
         if (s == ConnectivityState::online) {
             EXPECT_TRUE(images[0].startsWith("http"));
-            EXPECT_EQ(publicObject(kBucket, userId + "/" + QUrl::fromPercentEncoding(images[1].section('/', -1).toUtf8())), jpeg('2'));
+            EXPECT_EQ(
+                publicObject(kBucket, userId + "/" + QUrl::fromPercentEncoding(images[1].section('/', -1).toUtf8())),
+                jpeg('2'));
             EXPECT_TRUE(rows.empty());
             continue;
         }
@@ -255,12 +256,11 @@ TEST_F(JobFormFilesTest, ARetriedNewJobIsInsertedOnce) {
     item("s1", 5);
     state = ConnectivityState::offline;
     QuickFormMemory memory;
-    memory.absorb(Json{{"status", "ACTIVE"},
-                       {"used_items", Json::array({Json{{"id", "s1"},
-                                                        {"name", "Item s1"},
-                                                        {"quantity", 2},
-                                                        {"cost_per_item", 1.0},
-                                                        {"price", 40.0}}})}});
+    memory.absorb(Json{
+        {"status", "ACTIVE"},
+        {"used_items",
+         Json::array(
+             {Json{{"id", "s1"}, {"name", "Item s1"}, {"quantity", 2}, {"cost_per_item", 1.0}, {"price", 40.0}}})}});
     AddJobScreenState* form = open(std::nullopt, &memory);
     ASSERT_EQ(form->status(), "ACTIVE");
     answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann Smith"}});

@@ -74,8 +74,8 @@ void FormAttachmentStrip::open(Kind kind, int index) {
     }
     if (kind == Kind::newFile) {
         if (index < contents_.newFiles.size())
-            detach(openPdfPreview(contents_.newFiles[index], options_.fileName ? options_.fileName(kind, index, {})
-                                                                               : QStringLiteral("file.pdf")),
+            detach(openPdfPreview(contents_.newFiles[index],
+                                  options_.fileName ? options_.fileName(kind, index, {}) : QStringLiteral("file.pdf")),
                    this, QStringLiteral("FormAttachmentStrip"));
         return;
     }
@@ -93,7 +93,8 @@ void FormAttachmentStrip::rebuild() {
     }
     tiles_.clear();
     if (contents_.isEmpty()) {
-        hostBox_->addWidget(noAttachmentsBox(options_.emptyText, options_.namePrefix + QStringLiteral("NoAttachments")));
+        hostBox_->addWidget(
+            noAttachmentsBox(options_.emptyText, options_.namePrefix + QStringLiteral("NoAttachments")));
         return;
     }
     auto* strip = new QScrollArea;
@@ -117,8 +118,7 @@ void FormAttachmentStrip::rebuild() {
         tiles_ << tile;
     };
     auto fileName = [this](Kind kind, int index, const QString& url) {
-        return options_.fileName ? options_.fileName(kind, index, url)
-                                 : QStringLiteral("file_%1.pdf").arg(index + 1);
+        return options_.fileName ? options_.fileName(kind, index, url) : QStringLiteral("file_%1.pdf").arg(index + 1);
     };
     for (int i = 0; i < contents_.photoUrls.size(); ++i)
         add(Kind::storedPhoto, i, contents_.photoUrls[i], std::nullopt, std::nullopt);
