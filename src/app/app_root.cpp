@@ -43,6 +43,7 @@
 #include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
+#include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
@@ -66,6 +67,7 @@
 #include "features/reports/reports_pdf.h"
 #include "features/reports/reports_screen.h"
 #include "features/spark/spark.h"
+#include "features/spark/spark_actions.h"
 #include "features/spark/spark_field_registry.h"
 #include "features/spark_target.h"
 #include "features/sync/sync_question_host.h"
@@ -605,6 +607,23 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         });
         return page;
     }
+    // The invoices list is not built yet; its create and edit links open the invoice form above.
+    if ((pattern == QLatin1String("/invoices") && queryValue(match, "action") == QStringLiteral("create")) ||
+        (pattern == QLatin1String("/invoices/:id") && queryValue(match, "action") == QStringLiteral("edit"))) {
+        QWidget* page = notFound();
+        CreateInvoiceArgs args;
+        if (pattern == QLatin1String("/invoices/:id")) args.invoiceId = match.params.value(QStringLiteral("id"));
+        const std::optional<QString> jobId = queryValue(match, "job_id");
+        QTimer::singleShot(0, page, [router = QPointer<AppRouter>(router), args, jobId] {
+            if (!router) return;
+            if (jobId && !jobId->isEmpty() && !args.invoiceId) {
+                detach(CreateInvoiceScreen::openForJob(*router, *jobId), router, QStringLiteral("Invoices"));
+                return;
+            }
+            detach(CreateInvoiceScreen::open(*router, args), router, QStringLiteral("Invoices"));
+        });
+        return page;
+    }
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
@@ -749,6 +768,18 @@ void AppRoot::registerRoutes() {
     SparkTarget::registerCreateForm(TodoLinkType::job, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddJobScreen(std::nullopt, JobFormDeps{}, router);
     });
+    SparkTarget::registerCreateForm(TodoLinkType::invoice, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new CreateInvoiceScreen(CreateInvoiceArgs{}, CreateInvoiceDeps{}, router);
+    });
+    {
+        SparkActionForms forms = sparkActionForms();
+        forms.invoiceFromJob = [router = QPointer<AppRouter>(router_)](const Json& job) -> QWidget* {
+            CreateInvoiceArgs args;
+            args.job = job;
+            return new CreateInvoiceScreen(args, CreateInvoiceDeps{}, router);
+        };
+        setSparkActionForms(std::move(forms));
+    }
     SparkTarget::registerCreateForm(TodoLinkType::todo, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, router);
     });

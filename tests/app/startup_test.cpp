@@ -2,7 +2,9 @@
 #include "app/page_not_found_screen.h"
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
+#include "core/json.h"
 #include "features/onboarding/legal_pages.h"
+#include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
 #include "platform/notification_center.h"
 #include "sync/force_resync.h"
@@ -111,10 +113,9 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
         TodoLinkType kind;
         const char* screen;  // nullptr: no add form of that kind yet
     } cases[] = {
-        {TodoLinkType::client, "qw::AddClientScreen"},
-        {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
-        {TodoLinkType::todo, "qw::AddTodoScreen"},
-        {TodoLinkType::job, "qw::AddJobScreen"},
+        {TodoLinkType::client, "qw::AddClientScreen"},      {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
+        {TodoLinkType::todo, "qw::AddTodoScreen"},          {TodoLinkType::job, "qw::AddJobScreen"},
+        {TodoLinkType::invoice, "qw::CreateInvoiceScreen"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> form(SparkTarget::createFormScreen(
@@ -122,6 +123,10 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
         EXPECT_EQ(form ? QString(form->metaObject()->className()) : QString(), QString::fromLatin1(c.screen))
             << memberName(c.kind).toStdString();
     }
+    // A job row's create-invoice action opens the invoice form filled from the job.
+    ASSERT_TRUE(sparkActionForms().invoiceFromJob);
+    std::unique_ptr<QWidget> invoice(sparkActionForms().invoiceFromJob(Json::object()));
+    EXPECT_EQ(QString(invoice->metaObject()->className()), "qw::CreateInvoiceScreen");
 }
 
 TEST(AppRootWindow, CtrlQClosesTheWindow) {

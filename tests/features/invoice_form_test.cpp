@@ -1,0 +1,581 @@
+// The invoice form offscreen over the real tables and the in-process stand-in: a new invoice
+// from a job saved with its history (online, and offline until the sync), the save's refusals
+// and payment sheets in their order, numbers allocated again at save, the collapse and undo,
+// the percent guard, an edit keeping its stored figures and its line costs, and the status an
+// edited overdue invoice is saved with.
+#include "core/translations.h"
+#include "data/queries/jobs_dao.h"
+#include "features/clients/client_repo.h"
+#include "features/invoices/create_invoice_screen.h"
+#include "features/invoices/invoice_line_editor.h"
+#include "features/jobs/job_repo.h"
+#include "invoice_repo_fixture.h"
+#include "support/wait_until.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/motion.h"
+#include "ui/overlay_host.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+
+class InvoiceFormTest : public InvoiceRepoFixture {
+protected:
+    void SetUp() override {
+        InvoiceRepoFixture::SetUp();
+        Motion::setReducedSource([] { return true; });
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+        FeatureRepo::Deps d = repoDeps();
+        jobs = std::make_unique<JobRepo>(d);
+        jobs->setSyncEngine(&engine());
+        clients = std::make_unique<ClientRepo>(d);
+    }
+    void TearDown() override {
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        Motion::setReducedSource({});
+        jobs.reset();
+        clients.reset();
+        InvoiceRepoFixture::TearDown();
+    }
+
+    CreateInvoiceScreenState* open(CreateInvoiceArgs args) {
+        CreateInvoiceDeps deps;
+        deps.invoices = *repo;
+        deps.jobs = *jobs;
+        deps.clients = *clients;
+        deps.close = [this](std::optional<QVariant> result) {
+            ++closes;
+            closedWith = result;
+        };
+        deps.ask = [this](QWidget*, QString title, QString message, QString,
+                          QString) -> QCoro::Task<std::optional<bool>> {
+            asked << title;
+            messages << message;
+            co_return answer;
+        };
+        deps.openClient = [this](QWidget*, QString id) -> QCoro::Task<void> {
+            clientOpened << id;
+            co_return;
+        };
+        auto* form = new CreateInvoiceScreenState(std::move(args), deps);
+        window->layout()->addWidget(form);
+        form->show();
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            return !form->loading();
+        }));
+        settle();
+        return form;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            synctest::pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    template <class T> void run(QCoro::Task<T> task) {
+        await(std::move(task));
+        settle();
+    }
+    QString toast() const {
+        if (ToastCard* t = currentToastEntry()) return t->message();
+        return {};
+    }
+    // A job on the device; `fields` lays its keys over a plain one.
+    Json job(const QString& id, Json fields = Json::object()) {
+        Json row = Json::object();
+        row["id"] = id.toStdString();
+        row["user_id"] = userId.toStdString();
+        row["title"] = "Door";
+        row["status"] = "DONE";
+        row["client_name"] = "Ann Lee";
+        for (auto it = fields.begin(); it != fields.end(); ++it) row[it.key()] = it.value();
+        await(db->dao<JobsDao>().upsert(JobRepo::rowFromMap(row, false)));
+        return await(jobs->getJob(id))->toMap();
+    }
+    void payment(const QString& id, const QString& jobId, const char* status, double amount) {
+        exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+             "VALUES (?, ?, ?, ?, 'EUR', 'CARD', ?)",
+             {id, userId, jobId, amount, QString::fromLatin1(status)});
+    }
+    SqlResult history(const QString& id) {
+        return query("SELECT type, note, details FROM invoice_history WHERE invoice_id = ? ORDER BY rowid", {id});
+    }
+    static InvoiceFormLine line(const char* id, double qty, double price, double rate, const char* unit = "pcs") {
+        InvoiceFormLine l;
+        l.id = QString::fromLatin1(id);
+        l.description = QStringLiteral("Line ") + l.id;
+        l.quantity = qty;
+        l.unit = QString::fromLatin1(unit);
+        l.unitPrice = price;
+        l.lineTotal = l.amount = qty * price;
+        l.taxRate = rate;
+        return l;
+    }
+
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<JobRepo> jobs;
+    std::unique_ptr<ClientRepo> clients;
+    int closes = 0;
+    std::optional<QVariant> closedWith;
+    QStringList asked, messages, clientOpened;
+    std::optional<bool> answer = true;
+};
+
+Json pricedJob() {
+    return Json::parse(R"({"tax_deductible":true,"tax_rate":20,"tax_mode":"exclusive","manual_cost":30,
+        "used_items":[{"id":"k","name":"Blank","quantity":3,"price":10,"price_2":8,"cost_per_item":2}]})");
+}
+
+// A job's lines are proposed, a typed line joins them, and the save writes the document with
+// its figures and a "created" entry, online at once and offline after the sync.
+TEST_F(InvoiceFormTest, ANewInvoiceOfAJobIsSavedWithItsHistory) {
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        state = online ? ConnectivityState::online : ConnectivityState::offline;
+        closes = 0;
+        const QString jobId = online ? QStringLiteral("j-on") : QStringLiteral("j-off");
+        CreateInvoiceArgs args;
+        args.job = job(jobId, pricedJob());
+        CreateInvoiceScreenState* form = open(args);
+        EXPECT_EQ(form->mode(), InvoiceFormMode::create);
+        ASSERT_EQ(form->lines().size(), 3);
+        EXPECT_FALSE(form->numberText().isEmpty());
+        EXPECT_DOUBLE_EQ(form->defaultTaxRate(), 20);
+        form->applyLine(std::nullopt, line("extra", 2, 5, 0));
+        // 10 + 16 + 30 at 20 % and 10 untaxed: 66 net, 11.20 tax.
+        const InvoiceFormFigures f = form->figures();
+        EXPECT_DOUBLE_EQ(f.subtotal, 66);
+        EXPECT_DOUBLE_EQ(f.tax, 11.2);
+        EXPECT_DOUBLE_EQ(f.total, 77.2);
+        EXPECT_EQ(form->totalText()->text(), form->formatAmount(77.2));
+        run(form->save());
+        ASSERT_EQ(closes, 1) << toast().toStdString();
+        ASSERT_TRUE(closedWith && closedWith->canConvert<QString>());
+        const QString id = closedWith->toString();
+        const InvoicesTableData row = stored(id);
+        EXPECT_EQ(row.status, "draft");
+        EXPECT_EQ(row.jobId, std::optional<QString>(jobId));
+        EXPECT_DOUBLE_EQ(row.total, 77.2);
+        EXPECT_DOUBLE_EQ(row.taxAmount, 11.2);
+        EXPECT_FALSE(row.clientEmail.has_value());  // empty texts are stored as null
+        const SqlResult h = history(id);
+        ASSERT_EQ(h.rowCount(), 1);
+        EXPECT_EQ(h.value(0, u"type").toText(), "created");
+        const Json details = Json::parse(h.value(0, u"details").toText().toStdString());
+        EXPECT_EQ(details["client"], "Ann Lee");
+        EXPECT_EQ(details["invoice_no"], row.invoiceNo.toStdString());
+        if (!online) {
+            EXPECT_FALSE(serverRow("invoices", id));
+            state = ConnectivityState::online;
+            drain();
+        }
+        const std::optional<Json> remote = serverRow("invoices", id);
+        ASSERT_TRUE(remote);
+        EXPECT_DOUBLE_EQ((*remote)["total"].get<double>(), 77.2);
+        EXPECT_EQ((*remote)["line_items"].size(), 4u);
+    }
+}
+
+// The checks run in their order and each refusal leaves the form open with nothing written.
+TEST_F(InvoiceFormTest, SaveRefusalsAndSheetsInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> setup;  // before the form opens
+        std::function<void(CreateInvoiceScreenState*)> edit;
+        std::optional<bool> answer;
+        const char* toastKey;  // empty: none expected
+        const char* sheetTitle;
+        bool saved;
+    };
+    using Pays = std::vector<std::pair<const char*, double>>;
+    const auto withJob = [this](double price, Pays pays) {
+        return [this, price, pays] {
+            job(QStringLiteral("jp"), Json{{"price", price}, {"payment_method", "CARD"}});
+            int n = 0;
+            for (const auto& [status, amount] : pays)
+                payment(QStringLiteral("p") + QString::number(n++), QStringLiteral("jp"), status, amount);
+        };
+    };
+    // The job's own service line makes way for one line of this amount.
+    const auto only = [](double amount) {
+        return [amount](CreateInvoiceScreenState* f) {
+            while (!f->lines().isEmpty()) f->removeLine(0);
+            f->applyLine(std::nullopt, line("a", 1, amount, 0));
+        };
+    };
+    const auto lines100 = only(100);
+    const Case cases[] = {
+        {"no lines", {}, {}, true, "invoices.no_items", "", false},
+        {"no number",
+         {},
+         [lines100](CreateInvoiceScreenState* f) {
+             lines100(f);
+             f->numberField()->setText(QString());
+         },
+         true,
+         "invoices.invoice_no_required",
+         "",
+         false},
+        {"total below what was paid", withJob(100, Pays{{"confirmed", 100}}), only(90), true, "",
+         "payments.invoice_below_paid_title", false},
+        {"part paid, the user cancels", withJob(120, Pays{{"confirmed", 100}}), only(120), false, "",
+         "payments.invoice_partial_title", false},
+        {"part paid, the user goes on", withJob(120, Pays{{"confirmed", 100}}), only(120), true, "invoices.created",
+         "payments.invoice_partial_title", true},
+        {"pending only asks too", withJob(100, Pays{{"pending", 50}}), lines100, std::nullopt, "",
+         "payments.invoice_partial_title", false},
+        {"paid in full saves without a sheet", withJob(100, Pays{{"confirmed", 100}}), lines100, true,
+         "invoices.created", "", true},
+        {"the job already has an invoice",
+         [this, withJob] {
+             withJob(100, {})();
+             Json v = values(QStringLiteral("OLD-1"));
+             v["job_id"] = "jp";
+             create(v);
+         },
+         lines100, true, "invoices.job_already_invoiced", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        exec("DELETE FROM jobs");
+        dismissToast();
+        asked.clear();
+        messages.clear();
+        closes = 0;
+        answer = c.answer;
+        if (c.setup) c.setup();
+        CreateInvoiceArgs args;
+        if (c.setup) args.job = await(jobs->getJob(QStringLiteral("jp")))->toMap();
+        CreateInvoiceScreenState* form = open(args);
+        const qsizetype before = query("SELECT id FROM invoices", {}).rowCount();
+        if (c.edit) c.edit(form);
+        run(form->save());
+        EXPECT_EQ(toast(), c.toastKey[0] ? translate(QString::fromLatin1(c.toastKey)) : QString());
+        EXPECT_EQ(asked, c.sheetTitle[0] ? QStringList{translate(QString::fromLatin1(c.sheetTitle))} : QStringList{});
+        EXPECT_EQ(closes, c.saved ? 1 : 0);
+        EXPECT_EQ(query("SELECT id FROM invoices", {}).rowCount(), before + (c.saved ? 1 : 0));
+        EXPECT_FALSE(form->saving());
+        form->deleteLater();
+        settle();
+    }
+}
+
+// The partial sheet names paid, total and what is left; a covered total is saved as paid with
+// the job's payment method and the invoice date as paid date.
+TEST_F(InvoiceFormTest, PaymentFiguresReachTheSheetAndThePaidDocument) {
+    job(QStringLiteral("jp"), Json{{"price", 120}, {"payment_method", "CARD"}});
+    payment(QStringLiteral("p1"), QStringLiteral("jp"), "confirmed", 100);
+    CreateInvoiceArgs args;
+    args.job = await(jobs->getJob(QStringLiteral("jp")))->toMap();
+    CreateInvoiceScreenState* form = open(args);
+    ASSERT_EQ(form->lines().size(), 1);  // the job price as a service line
+    answer = false;
+    run(form->save());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], translateArgs(QStringLiteral("payments.invoice_partial_warn"),
+                                         {form->formatAmount(100), form->formatAmount(120), form->formatAmount(20)}));
+    form->removeLine(0);
+    form->applyLine(std::nullopt, line("a", 1, 100, 0));
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    const InvoicesTableData row = stored(closedWith->toString());
+    EXPECT_EQ(row.status, "paid");
+    EXPECT_EQ(row.paymentMethod, std::optional<QString>(QStringLiteral("CARD")));
+    EXPECT_EQ(row.paidDate, std::optional<QString>(row.invoiceDate));
+}
+
+// A required tax number that the client lacks: continuing saves, "open client" opens the
+// client and reads it again, and nothing is written either way but the first.
+TEST_F(InvoiceFormTest, AMissingClientTaxNumberAsksFirst) {
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.requireClientTaxId = true;
+    useSettings(s);
+    CreateInvoiceArgs args;
+    args.job = Json{{"client_id", "c1"}, {"client_name", "Ann Lee"}};
+    for (const std::optional<bool> choice : {std::optional<bool>(false), std::optional<bool>(), std::optional(true)}) {
+        closes = 0;
+        asked.clear();
+        clientOpened.clear();
+        answer = choice;
+        CreateInvoiceScreenState* form = open(args);
+        form->applyLine(std::nullopt, line("a", 1, 10, 0));
+        run(form->save());
+        EXPECT_EQ(asked, QStringList{translate(QStringLiteral("invoices.tax_id_missing_title"))});
+        EXPECT_EQ(clientOpened, choice == false ? QStringList{QStringLiteral("c1")} : QStringList{});
+        EXPECT_EQ(closes, choice == true ? 1 : 0);
+        form->deleteLater();
+        settle();
+    }
+}
+
+// Two forms that proposed the same number save consecutive numbers: the second allocates again.
+TEST_F(InvoiceFormTest, TwoFormsWithTheSameProposalSaveConsecutiveNumbers) {
+    CreateInvoiceScreenState* a = open({});
+    CreateInvoiceScreenState* b = open({});
+    ASSERT_EQ(a->numberText(), b->numberText());
+    const QString proposed = a->numberText();
+    a->applyLine(std::nullopt, line("a", 1, 10, 0));
+    b->applyLine(std::nullopt, line("b", 1, 10, 0));
+    run(a->save());
+    run(b->save());
+    EXPECT_EQ(closes, 2);
+    const SqlResult rows = query("SELECT invoice_no FROM invoices ORDER BY invoice_no", {});
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, u"invoice_no").toText(), proposed);
+    EXPECT_NE(rows.value(1, u"invoice_no").toText(), proposed);
+    EXPECT_EQ(b->numberText(), rows.value(1, u"invoice_no").toText());
+}
+
+// Collapse into service lines, undo, and the end of the offer once a line is edited; the tax
+// stays that of the job lines while the collapse stands.
+TEST_F(InvoiceFormTest, CollapseAndUndoOnThePage) {
+    CreateInvoiceArgs args;
+    args.job = Json::parse(R"({"title":"Spare key","tax_deductible":true,"tax_mode":"exclusive","used_items":[
+        {"name":"A","quantity":1,"price":50,"tax_rate":20},{"name":"B","quantity":1,"price":30,"tax_rate":20},
+        {"name":"C","quantity":1,"price":40,"tax_rate":10}]})");
+    CreateInvoiceScreenState* form = open(args);
+    const QList<InvoiceFormLine> jobLines = form->lines();
+    const double tax = form->figures().tax;
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+    EXPECT_TRUE(form->collapseControl()->isVisibleTo(form));
+    form->collapseToService();
+    ASSERT_EQ(form->lines().size(), 2);
+    EXPECT_EQ(form->lines()[0].unit, "service");
+    EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 80);
+    EXPECT_DOUBLE_EQ(form->lines()[1].lineTotal, 40);
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    EXPECT_DOUBLE_EQ(form->figures().tax, tax);
+    form->applyLine(std::nullopt, line("n", 1, 5, 0));
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    EXPECT_FALSE(form->collapseControl()->isVisibleTo(form));
+    form->removeLine(2);
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    form->undoCollapse();
+    EXPECT_TRUE(sameInvoiceLines(form->lines(), jobLines));
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+}
+
+// The percent type refuses more than 100 as typed, and switching to it caps the text.
+TEST_F(InvoiceFormTest, PercentDiscountGuard) {
+    CreateInvoiceScreenState* form = open({});
+    form->applyLine(std::nullopt, line("a", 1, 500, 0));
+    form->discountField()->setText(QStringLiteral("250"));
+    settle();
+    EXPECT_DOUBLE_EQ(form->figures().discount, 250);
+    form->setDiscountType(QStringLiteral("percent"));
+    EXPECT_EQ(form->discountText(), "100");
+    EXPECT_EQ(form->discountField()->text(), "100");
+    form->discountField()->setText(QStringLiteral("150"));
+    settle();
+    EXPECT_EQ(form->discountText(), "100");
+    form->discountField()->setText(QStringLiteral("10"));
+    settle();
+    EXPECT_DOUBLE_EQ(form->figures().discount, 50);
+}
+
+// An edit keeps the stored figures until money changes, keeps each kept line's purchase cost,
+// saves an overdue invoice whose due date moved to today as sent, and notes only what changed.
+TEST_F(InvoiceFormTest, AnEditKeepsStoredFiguresCostsAndNotesItsChanges) {
+    Json v = values(QStringLiteral("INV-0100"), QStringLiteral("overdue"));
+    v["line_items"] = Json::parse(R"([{"id":"l1","description":"Blank","quantity":2,"unit":"pcs","unit_price":10,
+        "tax_rate":20,"line_total":20,"amount":20,"cost_per_item":4}])");
+    v["subtotal"] = 20.0;
+    v["tax_amount"] = 4.01;  // as stored, a cent off what the lines give
+    v["total"] = 24.01;
+    v["tax_mode"] = "exclusive";
+    v["due_date"] = "2020-01-01T09:00:00.000Z";
+    const QString id = create(v);
+    CreateInvoiceArgs args;
+    args.invoiceId = id;
+    CreateInvoiceScreenState* form = open(args);
+    ASSERT_EQ(form->mode(), InvoiceFormMode::edit);
+    ASSERT_TRUE(form->conflictBaseline());
+    EXPECT_DOUBLE_EQ(form->figures().tax, 4.01);
+    EXPECT_DOUBLE_EQ(form->figures().total, 24.01);
+    EXPECT_EQ(form->statusForSave(), "overdue");  // due date still in the past
+    form->notesField()->setText(QStringLiteral("Thanks"));
+    form->setDueDate(QDateTime::currentDateTime());
+    EXPECT_EQ(form->statusForSave(), "sent");
+    EXPECT_DOUBLE_EQ(form->figures().total, 24.01);
+    run(form->save());
+    ASSERT_EQ(closes, 1) << toast().toStdString();
+    EXPECT_EQ(closedWith, std::optional<QVariant>(QVariant(true)));
+    InvoicesTableData row = stored(id);
+    EXPECT_EQ(row.status, "sent");
+    EXPECT_DOUBLE_EQ(row.total, 24.01);
+    EXPECT_DOUBLE_EQ(row.taxAmount, 4.01);
+    Json items = Json::parse(row.lineItems.toStdString());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_DOUBLE_EQ(items[0]["cost_per_item"].get<double>(), 4);
+    SqlResult h = history(id);
+    ASSERT_GE(h.rowCount(), 1);
+    Json note = Json::parse(h.value(h.rowCount() - 1, u"note").toText().toStdString());
+    EXPECT_EQ(note["namedArgs"]["fields"], "invoices.field_due_date, invoices.field_status, invoices.field_notes");
+
+    // Only the lines change: subtotal, tax and total are listed; the new line costs nothing.
+    closes = 0;
+    form = open(args);
+    form->applyLine(std::nullopt, line("l2", 1, 5, 0));
+    run(form->save());
+    ASSERT_EQ(closes, 1) << toast().toStdString();
+    row = stored(id);
+    items = Json::parse(row.lineItems.toStdString());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_DOUBLE_EQ(items[0]["cost_per_item"].get<double>(), 4);
+    EXPECT_DOUBLE_EQ(items[1]["cost_per_item"].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(row.total, 29);
+    h = history(id);
+    note = Json::parse(h.value(h.rowCount() - 1, u"note").toText().toStdString());
+    EXPECT_EQ(note["namedArgs"]["fields"], "invoices.field_subtotal, invoices.field_tax_amount, invoices.field_total");
+
+    // A save that changes nothing writes its entry without a note.
+    closes = 0;
+    form = open(args);
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    h = history(id);
+    EXPECT_TRUE(h.value(h.rowCount() - 1, u"note").isNull());
+}
+
+// A stored percent discount reopens as its percent; one no percent gives back reopens fixed.
+TEST_F(InvoiceFormTest, AStoredPercentDiscountReopens) {
+    struct Case {
+        double discount;
+        const char* type;
+        const char* text;
+    };
+    const Case cases[] = {{10, "percent", "12,5"}, {100, "fixed", "100"}};
+    for (const Case& c : cases) {
+        Json v = values(newDocumentTestId().left(8));
+        v["line_items"] = Json::parse(R"([{"id":"l1","description":"A","quantity":1,"unit":"pcs","unit_price":80,
+            "tax_rate":0,"line_total":80,"amount":80}])");
+        v["discount"] = c.discount;
+        v["discount_type"] = "percent";
+        CreateInvoiceArgs args;
+        args.invoiceId = create(v);
+        CreateInvoiceScreenState* form = open(args);
+        EXPECT_EQ(form->discountType(), QString::fromLatin1(c.type)) << c.discount;
+        EXPECT_EQ(form->discountText(), QString::fromLatin1(c.text)) << c.discount;
+    }
+}
+
+// Credit-note lines: what earlier credit notes took is left out, a fully credited source opens
+// empty, and continuing hands back the lines and the note without writing anything.
+TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
+    Json v = values(QStringLiteral("INV-0200"), QStringLiteral("paid"));
+    v["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":3,"unit":"pcs","unit_price":10,
+        "tax_rate":0,"line_total":30,"amount":30},{"id":"b","description":"B","quantity":1,"unit":"pcs",
+        "unit_price":5,"tax_rate":0,"line_total":5,"amount":5}])");
+    v["total"] = 35.0;
+    const QString source = create(v);
+    Json credit = values(QStringLiteral("CN-0001"), QStringLiteral("paid"), QStringLiteral("credit_note"));
+    credit["credit_note_of"] = source.toStdString();
+    credit["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":-1,"unit":"pcs","unit_price":10,
+        "tax_rate":0,"line_total":-10,"amount":-10},{"id":"b","description":"B","quantity":-1,"unit":"pcs",
+        "unit_price":5,"tax_rate":0,"line_total":-5,"amount":-5}])");
+    create(credit);
+    CreateInvoiceArgs args;
+    args.creditNoteOf = source;
+    CreateInvoiceScreenState* form = open(args);
+    ASSERT_EQ(form->mode(), InvoiceFormMode::creditNote);
+    ASSERT_EQ(form->lines().size(), 1);
+    EXPECT_EQ(form->lines()[0].id, "a");
+    EXPECT_DOUBLE_EQ(form->lines()[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 20);
+    EXPECT_TRUE(form->notesText().endsWith(QStringLiteral(" INV-0200")));
+    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    const qsizetype before = query("SELECT id FROM invoices", {}).rowCount();
+    run(form->save());
+    ASSERT_EQ(closes, 1);
+    const QVariantMap result = closedWith->toMap();
+    EXPECT_EQ(result.value("lines").toList().size(), 1);
+    EXPECT_EQ(result.value("lines").toList()[0].toMap().value("quantity").toDouble(), 2);
+    EXPECT_EQ(query("SELECT id FROM invoices", {}).rowCount(), before);
+
+    // Everything credited: the form opens without lines and refuses to continue.
+    Json rest = credit;
+    rest["invoice_no"] = "CN-0002";
+    rest["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":-2,"unit":"pcs","unit_price":10,
+        "tax_rate":0,"line_total":-20,"amount":-20}])");
+    create(rest);
+    closes = 0;
+    form = open(args);
+    EXPECT_TRUE(form->lines().isEmpty());
+    run(form->save());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(toast(), translate(QStringLiteral("invoices.no_items")));
+}
+
+// The line editor: a new line starts at 1 piece with no price and takes the form's default rate
+// once the choices arrive; a fraction of pieces is flagged until the unit allows it; a unit no
+// longer configured stays offered; refund mode fixes the rate and unit.
+TEST_F(InvoiceFormTest, LineEditorChoicesAndChecks) {
+    std::optional<InvoiceFormLine> saved;
+    auto* added = new InvoiceLineEditor(std::nullopt, 8, false, [&](InvoiceFormLine l) { saved = l; });
+    window->layout()->addWidget(added);
+    EXPECT_EQ(added->quantityField()->text(), "1");
+    EXPECT_EQ(added->priceField()->text(), "");
+    EXPECT_EQ(added->unit(), "pcs");
+    EXPECT_DOUBLE_EQ(added->taxRate(), 0);
+    added->applyChoices({20, 10}, {QStringLiteral("pcs"), QStringLiteral("hrs")});
+    EXPECT_DOUBLE_EQ(added->taxRate(), 8);
+    EXPECT_EQ(added->taxRateChoices(), (std::vector<double>{0, 8, 10, 20}));
+    EXPECT_EQ(added->offeredUnits(), (QStringList{"service", "pcs", "hrs"}));
+    added->descriptionField()->setText(QStringLiteral("Labour"));
+    added->quantityField()->setText(QStringLiteral("2,5"));
+    added->priceField()->setText(QStringLiteral("40"));
+    EXPECT_TRUE(added->quantityFlagged());
+    added->save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(toast(), translate(QStringLiteral("invoices.quantity_whole_for_pcs")));
+    added->chooseUnit(QStringLiteral("hrs"));
+    EXPECT_FALSE(added->quantityFlagged());
+    added->save();
+    ASSERT_TRUE(saved);
+    EXPECT_DOUBLE_EQ(saved->quantity, 2.5);
+    EXPECT_DOUBLE_EQ(saved->lineTotal, 100);
+    EXPECT_DOUBLE_EQ(saved->taxRate, 8);
+
+    InvoiceFormLine boxed = line("b", 3, 10, 20, "box");
+    auto* refund = new InvoiceLineEditor(boxed, 8, true, [&](InvoiceFormLine l) { saved = l; });
+    window->layout()->addWidget(refund);
+    refund->applyChoices({10}, {QStringLiteral("pcs")});
+    EXPECT_EQ(refund->offeredUnits(), (QStringList{"service", "pcs", "box"}));
+    EXPECT_EQ(refund->taxRateChoices(), (std::vector<double>{0, 8, 10, 20}));
+    EXPECT_EQ(refund->quantityField()->text(), "3");
+    refund->chooseTaxRate(10);
+    refund->chooseUnit(QStringLiteral("pcs"));
+    EXPECT_DOUBLE_EQ(refund->taxRate(), 20);
+    EXPECT_EQ(refund->unit(), "box");
+    refund->quantityField()->setText(QStringLiteral("4"));
+    saved.reset();
+    refund->save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(toast(), translate(QStringLiteral("invoices.refund_exceeds")));
+    refund->quantityField()->setText(QStringLiteral("1.5"));
+    refund->save();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, "b");
+    EXPECT_DOUBLE_EQ(saved->lineTotal, 15);
+}
+
+}  // namespace
+}  // namespace qw
