@@ -44,6 +44,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/invoices/create_invoice_screen.h"
+#include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
@@ -607,7 +608,15 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         });
         return page;
     }
-    // The invoices list is not built yet; its create and edit links open the invoice form above.
+    // The invoices list is not built yet; its create and edit links open the invoice form above,
+    // its job choice the job selection page.
+    if (pattern == QLatin1String("/invoices") && queryValue(match, "action") == QStringLiteral("select_job")) {
+        QWidget* page = notFound();
+        QTimer::singleShot(0, page, [router = QPointer<AppRouter>(router)] {
+            if (router) detach(InvoiceJobSelectionScreen::open(*router), router, QStringLiteral("Invoices"));
+        });
+        return page;
+    }
     if ((pattern == QLatin1String("/invoices") && queryValue(match, "action") == QStringLiteral("create")) ||
         (pattern == QLatin1String("/invoices/:id") && queryValue(match, "action") == QStringLiteral("edit"))) {
         QWidget* page = notFound();

@@ -7,8 +7,10 @@
 #include "data/queries/jobs_dao.h"
 #include "features/clients/client_repo.h"
 #include "features/invoices/create_invoice_screen.h"
+#include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/invoice_line_editor.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/job_status.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/display/app_text.h"
@@ -575,6 +577,121 @@ TEST_F(InvoiceFormTest, LineEditorChoicesAndChecks) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->id, "b");
     EXPECT_DOUBLE_EQ(saved->lineTotal, 15);
+}
+
+// Sorting the offered jobs: client names by code units with missing ones first, titles with
+// the untitled text where it falls, newest first by default.
+TEST(InvoiceJobSelectionSort, FourOrders) {
+    const std::vector<Json> jobs{
+        Json{{"id", "a"}, {"title", "beta"}, {"client_name", "adam"}, {"created_at", "2026-01-02"}},
+        Json{{"id", "b"}, {"title", ""}, {"client_name", "Zed"}, {"created_at", "2026-01-03"}},
+        Json{{"id", "c"}, {"title", "Alpha"}, {"created_at", "2026-01-01"}},
+    };
+    const auto ids = [](const std::vector<Json>& list) {
+        QString out;
+        for (const Json& j : list) out += QString::fromStdString(j["id"].get<std::string>());
+        return out;
+    };
+    // "Untitled job" sorts after "beta" in lower case: alpha, beta, untitled.
+    const struct {
+        const char* sort;
+        const char* want;
+    } cases[] = {{"recent", "bac"}, {"az", "cab"}, {"za", "bac"}, {"client", "cba"}};
+    for (const auto& c : cases) EXPECT_EQ(ids(sortJobsForInvoice(jobs, QString::fromLatin1(c.sort))), c.want) << c.sort;
+}
+
+// A job's card: the pending look without a status, the subtitle of the texts present, 0 without a price.
+TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
+    struct Case {
+        Json job;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {Json{{"title", "Door"}, {"vehicle_info", "Golf"}}, "Golf"},
+        {Json{{"title", "Door"}, {"client_name", "Ann"}, {"property_info", "Flat 2"}}, "Ann · Flat 2"},
+        {Json{{"title", "Door"}}, ""},
+    };
+    for (const Case& c : cases) {
+        JobPickerEntry entry(c.job, {});
+        EXPECT_EQ(entry.subtitleText(), QString::fromUtf8(c.subtitle));
+        EXPECT_EQ(entry.statusText(), jobStatusLabel(QStringLiteral("PENDING")));
+        EXPECT_EQ(entry.priceText(), SettingsService::instance().invoiceSettings().formatMoney(0));
+    }
+    JobPickerEntry untitled(Json{{"title", "  "}, {"status", "DONE"}, {"price", 12.5}}, {});
+    EXPECT_EQ(untitled.titleText(), translate(QStringLiteral("jobs.untitled_job")));
+    EXPECT_EQ(untitled.statusText(), jobStatusLabel(QStringLiteral("DONE")));
+    EXPECT_EQ(untitled.priceText(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
+}
+
+// The page offers jobs that may be invoiced and have no document of any kind, fills missing
+// client names, follows new documents, refuses a job invoiced meanwhile and closes after a save.
+TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
+    insertLocalClient(QStringLiteral("c9"), QStringLiteral("Bea Stone"));
+    job(QStringLiteral("pending"), Json{{"status", "PENDING"}, {"created_at", "2026-01-01T00:00:00.000Z"}});
+    job(QStringLiteral("done"), Json{{"status", "DONE"}, {"created_at", "2026-01-03T00:00:00.000Z"}});
+    job(QStringLiteral("active"), Json{{"status", "ACTIVE"},
+                                       {"client_id", "c9"},
+                                       {"client_name", nullptr},
+                                       {"created_at", "2026-01-02T00:00:00.000Z"}});
+    job(QStringLiteral("cancelled"), Json{{"status", "CANCEL"}});
+    job(QStringLiteral("refunded"), Json{{"status", "DONE"}, {"refunded_at", "2026-01-05T00:00:00.000Z"}});
+    job(QStringLiteral("quoted"), Json{{"status", "DONE"}});
+    Json quote = values(QStringLiteral("Q-1"), QStringLiteral("draft"), QStringLiteral("quote"));
+    quote["job_id"] = "quoted";
+    create(quote);
+
+    QStringList opened;
+    bool formSaves = false;
+    int done = 0;
+    InvoiceJobSelectionScreen::Deps deps;
+    deps.jobs = *jobs;
+    deps.invoices = *repo;
+    deps.clients = *clients;
+    deps.openForm = [&](QWidget*, Json j) -> QCoro::Task<bool> {
+        opened << QString::fromStdString(j["id"].get<std::string>());
+        co_return formSaves;
+    };
+    deps.done = [&] { ++done; };
+    auto* page = new InvoiceJobSelectionScreen(deps);
+    window->layout()->addWidget(page);
+    const auto shownIds = [page] {
+        QStringList ids;
+        for (const Json& j : page->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        return ids;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !page->loading();
+    }));
+    EXPECT_EQ(shownIds(), (QStringList{"done", "active", "pending"}));
+    EXPECT_EQ(page->shown()[1]["client_name"], "Bea Stone");
+    EXPECT_EQ(page->entries().size(), 3);
+
+    // An invoice written elsewhere takes its job off the list.
+    Json invoice = values(QStringLiteral("INV-9"));
+    invoice["job_id"] = "pending";
+    create(invoice);
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return shownIds() == QStringList{"done", "active"};
+    }));
+
+    // Leaving the form without saving keeps the page; a save closes it.
+    run(page->choose(page->shown()[0]));
+    EXPECT_EQ(opened, QStringList{"done"});
+    EXPECT_EQ(done, 0);
+    formSaves = true;
+    run(page->choose(page->shown()[0]));
+    EXPECT_EQ(done, 1);
+
+    // A job invoiced meanwhile is refused before the form opens.
+    Json late = values(QStringLiteral("INV-10"));
+    late["job_id"] = "active";
+    create(late);
+    opened.clear();
+    run(page->choose(Json{{"id", "active"}}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }
 
 }  // namespace

@@ -15,3 +15,22 @@ constexpr int emptyLinesPad = Spacing::xxl;
 constexpr double rateBoxTint = 0.06;
 constexpr double iconTint = 0.12;
 }  // namespace qw::InvoiceFormMetrics
+
+// The job picker's cards.
+namespace qw::InvoiceFormMetrics {
+constexpr int pickerRadius = 14;
+constexpr int pickerPadH = 12;
+constexpr int pickerPadV = 10;
+constexpr int pickerStatusBox = 42;
+constexpr int pickerStatusRadius = 11;
+constexpr int pickerStatusIcon = 22;
+constexpr int pickerTitleGap = 5;
+constexpr int pickerChipRadius = 5;
+constexpr int pickerChipPadH = 7;
+constexpr int pickerChipPadV = 2;
+constexpr int pickerChevron = 20;
+// The status colour at 15 % under the icon, 12 % under the chip, 50 % as the hover border.
+constexpr double statusBoxTint = 0.15;
+constexpr double statusChipTint = 0.12;
+constexpr double hoverBorderAlpha = 0.5;
+}  // namespace qw::InvoiceFormMetrics

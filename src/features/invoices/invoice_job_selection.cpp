@@ -1,0 +1,420 @@
+#include "features/invoices/invoice_job_selection.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/queries/clients_dao.h"
+#include "data/queries/invoices_dao.h"
+#include "data/table_watch.h"
+#include "features/clients/client_cross_search.h"
+#include "features/invoices/create_invoice_screen.h"
+#include "features/jobs/job_row.h"
+#include "features/jobs/job_status.h"
+#include "search/relevance.h"
+#include "search/secici_arama.h"
+#include "settings/settings_service.h"
+#include "ui/app_router.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/list_sort_menu.h"
+#include "ui/lists/search_input.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/invoice_form_style.h"
+#include "ui/style/list_metrics.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace M = InvoiceFormMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString textAt(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString statusOf(const Json& job) {
+    const QString s = textAt(job, "status");
+    return s.isEmpty() ? QStringLiteral("pending") : s;
+}
+
+RelevanceDescriptor jobSearchRecord(const Json& job) {
+    RelevanceDescriptor d;
+    d.title = textAt(job, "client_name");
+    d.subtitle = jobTitleOrUntitled(job);
+    QString stamp = textAt(job, "updated_at");
+    if (stamp.isEmpty()) stamp = textAt(job, "created_at");
+    d.date = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    return d;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+// The status colour of both themes, at an opacity.
+ColorRole statusRole(const QString& status, double alpha = 1) {
+    return ColorRole{"jobPickerStatus", withAlpha(jobStatusColor(status, true), alpha),
+                     withAlpha(jobStatusColor(status, false), alpha)};
+}
+
+}  // namespace
+
+QString jobTitleOrUntitled(const Json& job) {
+    const QString title = textAt(job, "title").trimmed();
+    if (title.isEmpty()) return tx("jobs.untitled_job");
+    return labelOrUnknown(title);
+}
+
+QString jobPickerSubtitle(const Json& job) {
+    QStringList parts;
+    for (const char* key : {"client_name", "vehicle_info", "property_info"}) {
+        const QString t = textAt(job, key);
+        if (!t.isEmpty()) parts << t;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::vector<Json> invoiceableJobs(const std::vector<Job>& jobs, const QSet<QString>& documentedJobIds) {
+    std::vector<Json> out;
+    for (const Job& job : jobs) {
+        JobCaps caps;
+        caps.status = job.status.toUpper();
+        caps.refunded = job.refundedAt.has_value();
+        if (!caps.invoiceGate().allowed) continue;
+        if (documentedJobIds.contains(job.id)) continue;
+        out.push_back(job.toMap());
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Json& a, const Json& b) { return textAt(a, "created_at") > textAt(b, "created_at"); });
+    return out;
+}
+
+std::vector<Json> sortJobsForInvoice(std::vector<Json> jobs, const QString& sort) {
+    const auto title = [](const Json& j) { return jobTitleOrUntitled(j).toLower(); };
+    if (sort == QLatin1String("az"))
+        std::stable_sort(jobs.begin(), jobs.end(), [&](const Json& a, const Json& b) { return title(a) < title(b); });
+    else if (sort == QLatin1String("za"))
+        std::stable_sort(jobs.begin(), jobs.end(), [&](const Json& a, const Json& b) { return title(a) > title(b); });
+    else if (sort == QLatin1String("client"))
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Json& a, const Json& b) {
+            return textAt(a, "client_name") < textAt(b, "client_name");
+        });
+    else
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Json& a, const Json& b) {
+            return textAt(a, "created_at") > textAt(b, "created_at");
+        });
+    return jobs;
+}
+
+// ---------------------------------------------------------------------------
+
+JobPickerEntry::JobPickerEntry(Json job, std::function<void()> onTap, QWidget* parent)
+    : TappableSurface(new QWidget, std::move(onTap), {}, M::pickerRadius, parent), job_(std::move(job)) {
+    QWidget* inner = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QString status = statusOf(job_);
+    auto* h = new QHBoxLayout(inner);
+    h->setContentsMargins(M::pickerPadH, M::pickerPadV, M::pickerPadH, M::pickerPadV);
+    h->setSpacing(Spacing::md);
+    auto* icon = new IconView(jobStatusIcon(status), M::pickerStatusIcon, statusRole(status), inner);
+    icon->setBox(M::pickerStatusBox, statusRole(status, M::statusBoxTint), M::pickerStatusRadius);
+    h->addWidget(icon);
+    auto* texts = new QWidget(inner);
+    auto* v = new QVBoxLayout(texts);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(M::pickerTitleGap);
+    title_ =
+        new AppText(jobTitleOrUntitled(job_), AppTextStyles::bodyMediumStrong().withWeight(QFont::DemiBold), 2, texts);
+    v->addWidget(title_);
+    auto* row = new QWidget(texts);
+    auto* rh = new QHBoxLayout(row);
+    rh->setContentsMargins(0, 0, 0, 0);
+    rh->setSpacing(Spacing::sm);
+    const bool dark = ThemeService::instance().isDark();
+    status_ =
+        new AppText(jobStatusLabel(status),
+                    AppTextStyles::hint().withWeight(QFont::DemiBold).withColor(jobStatusColor(status, dark)), 1, row);
+    auto* chip = new CardFrame(statusRole(status, M::statusChipTint), statusRole(status, M::statusChipTint),
+                               M::pickerChipRadius, row);
+    auto* ch = new QHBoxLayout(chip);
+    ch->setContentsMargins(M::pickerChipPadH, M::pickerChipPadV, M::pickerChipPadH, M::pickerChipPadV);
+    ch->addWidget(status_);
+    rh->addWidget(chip, 0, Qt::AlignTop);
+    subtitle_ = new AppText(jobPickerSubtitle(job_), AppTextStyles::hint().withColor(Palette::textSecondary()), 2, row);
+    subtitle_->setVisible(!subtitle_->text().isEmpty());
+    rh->addWidget(subtitle_, 1);
+    v->addWidget(row);
+    h->addWidget(texts, 1);
+    const auto price = job_.find("price");
+    const double amount = price != job_.end() && price->is_number() ? price->get<double>() : 0;
+    price_ =
+        new AppText(SettingsService::instance().invoiceSettings().formatMoney(amount),
+                    AppTextStyles::bodyMediumStrong().withWeight(QFont::Bold).withColor(Palette::success()), 1, inner);
+    h->addWidget(price_);
+    h->addWidget(new IconView(QStringLiteral("chevron_right"), M::pickerChevron, Palette::textSecondary, inner));
+    setObjectName(QStringLiteral("jobPickerEntry"));
+    restyle();
+}
+
+QString JobPickerEntry::titleText() const { return title_->text(); }
+QString JobPickerEntry::subtitleText() const { return subtitle_->text(); }
+QString JobPickerEntry::priceText() const { return price_->text(); }
+QString JobPickerEntry::statusText() const { return status_->text(); }
+
+void JobPickerEntry::restyle() {
+    const QString status = statusOf(job_);
+    const QColor border = hovered_ ? withAlpha(jobStatusColor(status), M::hoverBorderAlpha) : Palette::border();
+    setBackground(Palette::surface(), border);
+}
+
+void JobPickerEntry::enterEvent(QEnterEvent* e) {
+    hovered_ = true;
+    restyle();
+    TappableSurface::enterEvent(e);
+}
+
+void JobPickerEntry::leaveEvent(QEvent* e) {
+    hovered_ = false;
+    restyle();
+    TappableSurface::leaveEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
+InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
+    : AppScaffold(tx("invoices.select_job"), new QWidget, parent), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("invoiceJobSelection"));
+    const JobRepo jobs = deps_.jobs;
+    search_ = std::make_unique<SeciciArama>(
+        [jobs](const QString& query) -> QCoro::Task<QSet<QString>> {
+            const PickerSearchScope scope = PickerSearchScope::shared();
+            QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
+            QSet<QString> ids = co_await std::move(jobIds);
+            QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
+            ids.unite(co_await std::move(clientIds));
+            co_return ids;
+        },
+        [this] {
+            if (!closed_) rebuild();
+        });
+    QList<ListSortEntry> sorts{{QStringLiteral("recent"), QStringLiteral("common.sort_recent")},
+                               {QStringLiteral("az"), QStringLiteral("common.sort_name_az")},
+                               {QStringLiteral("za"), QStringLiteral("common.sort_name_za")},
+                               {QStringLiteral("client"), QStringLiteral("selection.sort_client")}};
+    sortMenu_ = new ListSortMenu(sorts, sort_, [this](const QVariant& v) { setSort(v.toString()); });
+    sortMenu_->setFixedWidth(ListMetrics::listSortMenuWidth);
+    setActions({sortMenu_});
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* band = new QWidget(body());
+    auto* bl = new QVBoxLayout(band);
+    bl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    SearchInput::Options so;
+    so.onChanged = [this](const QString& t) { setQuery(t); };
+    so.onClear = [this] { setQuery(QString()); };
+    input_ = new SearchInput(so, band);
+    bl->addWidget(input_);
+    column->addWidget(band);
+    auto* listHost = new QWidget;
+    list_ = new QVBoxLayout(listHost);
+    list_->setContentsMargins(0, 0, 0, 0);
+    CenteredScrollBodyOptions bo;
+    bo.padding = QMargins(Spacing::lg, 0, Spacing::lg, Spacing::lg);
+    bo.maxWidth = M::maxWidth;
+    column->addWidget(new CenteredScrollBody({listHost}, bo, body()), 1);
+    rebuild();
+
+    TableWatch* w = deps_.jobs.database().watchTables({QStringLiteral("jobs"), QStringLiteral("invoices")}).release();
+    watch_.reset(w);
+    connect(w, &TableWatch::changed, this, [this] {
+        if (!closed_) detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+    });
+    w->listen();
+    detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+}
+
+InvoiceJobSelectionScreen::~InvoiceJobSelectionScreen() {
+    closed_ = true;
+    if (watch_) watch_->cancel();
+    if (search_) search_->close();
+}
+
+QCoro::Task<void> InvoiceJobSelectionScreen::load() {
+    const int request = ++requests_;
+    QPointer<InvoiceJobSelectionScreen> self(this);
+    try {
+        QCoro::Task<std::vector<Job>> listing = deps_.jobs.listJobs();
+        const std::vector<Job> all = co_await std::move(listing);
+        if (!self || closed_) co_return;
+        QSet<QString> documented;
+        try {
+            if (const std::optional<QString> user = deps_.invoices.currentUserId()) {
+                QCoro::Task<std::vector<InvoicesTableData>> reading =
+                    deps_.invoices.database().dao<InvoicesDao>().fetchForUser(*user);
+                for (const InvoicesTableData& row : co_await std::move(reading))
+                    if (row.jobId && !row.jobId->isEmpty()) documented.insert(*row.jobId);
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("Invoiced-job filter error: ") + errorText(std::current_exception()));
+            documented.clear();
+        }
+        if (!self || closed_) co_return;
+        std::vector<Json> jobs = invoiceableJobs(all, documented);
+        bool missingNames = false;
+        for (const Json& j : jobs)
+            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty()) missingNames = true;
+        if (missingNames) {
+            try {
+                if (const std::optional<QString> user = deps_.clients.currentUserId()) {
+                    QCoro::Task<std::vector<ClientsTableData>> reading =
+                        deps_.clients.database().dao<ClientsDao>().fetchForUser(*user);
+                    QHash<QString, QString> names;
+                    for (const ClientsTableData& c : co_await std::move(reading)) names.insert(c.id, c.name);
+                    for (Json& j : jobs) {
+                        const QString id = textAt(j, "client_id");
+                        if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
+                            j["client_name"] = names.value(id).toStdString();
+                    }
+                }
+            } catch (...) {
+                debugLog(QStringLiteral("BUG-04: Client name batch fetch error: ") +
+                         errorText(std::current_exception()));
+            }
+            if (!self || closed_) co_return;
+        }
+        if (request != requests_) co_return;
+        jobs_ = std::move(jobs);
+        loading_ = false;
+        rebuild();
+    } catch (...) {
+        debugLog(QStringLiteral("InvoiceJobSelectionScreen load error: ") + errorText(std::current_exception()));
+        if (!self || closed_) co_return;
+        loading_ = false;
+        rebuild();
+    }
+}
+
+void InvoiceJobSelectionScreen::setSort(const QString& sort) {
+    sort_ = sort;
+    sortMenu_->setCurrent(sort);
+    rebuild();
+}
+
+void InvoiceJobSelectionScreen::setQuery(const QString& query) {
+    search_->setQuery(query);
+    detach(search_->search(), this, QStringLiteral("InvoiceJobSelection"));
+}
+
+void InvoiceJobSelectionScreen::rebuild() {
+    if (content_) {
+        list_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    entries_.clear();
+    shown_.clear();
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Spacing::sm);
+    if (loading_) {
+        v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
+    } else {
+        std::vector<Json> matched;
+        for (const Json& j : jobs_)
+            if (search_->matches(textAt(j, "id")) || search_->matches(textAt(j, "client_id"))) matched.push_back(j);
+        if (search_->isActive()) {
+            std::vector<Json> kept;
+            for (const Json& j : matched) {
+                const std::optional<QSet<QString>> found = search_->results();
+                const QString client = textAt(j, "client_id");
+                if (found->contains(textAt(j, "id")) || (!client.isEmpty() && found->contains(client)))
+                    kept.push_back(j);
+            }
+            matched = std::move(kept);
+        }
+        shown_ = search_->rankItems(sortJobsForInvoice(std::move(matched), sort_), &jobSearchRecord);
+        if (shown_.empty()) {
+            v->addStretch(1);
+            v->addWidget(new IconView(QStringLiteral("search_off"), IconSize::hero, Palette::textMuted, content), 0,
+                         Qt::AlignHCenter);
+            auto* title = new AppText(tx("common.no_results"), AppTextStyles::titleMedium(), 1, content);
+            title->setAlignment(Qt::AlignHCenter);
+            v->addWidget(title);
+            auto* hint = new AppText(tx("invoices.no_jobs_hint"), AppTextStyles::bodyMediumSecondary(), 0, content);
+            hint->setAlignment(Qt::AlignHCenter);
+            v->addWidget(hint);
+            v->addStretch(1);
+        }
+        for (const Json& j : shown_) {
+            auto* entry = new JobPickerEntry(
+                j, [this, j] { detach(choose(j), this, QStringLiteral("InvoiceJobSelection")); }, content);
+            entries_ << entry;
+            v->addWidget(entry);
+        }
+        v->addStretch(1);
+    }
+    content_ = content;
+    list_->addWidget(content);
+}
+
+QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
+    const QString id = textAt(job, "id");
+    if (id.isEmpty()) co_return;
+    QPointer<InvoiceJobSelectionScreen> self(this);
+    try {
+        QCoro::Task<std::optional<Invoice>> finding = deps_.invoices.invoiceForJob(id);
+        const std::optional<Invoice> existing = co_await std::move(finding);
+        if (!self || closed_) co_return;
+        if (existing) {
+            showErrorToast(this, tx("invoices.job_already_invoiced"));
+            co_return;
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Check existing invoice error: ") + errorText(std::current_exception()));
+        if (!self || closed_) co_return;
+    }
+    bool saved = false;
+    if (deps_.openForm) {
+        QCoro::Task<bool> opening = deps_.openForm(this, job);
+        saved = co_await std::move(opening);
+    } else if (deps_.router) {
+        CreateInvoiceArgs args;
+        args.job = job;
+        QCoro::Task<std::optional<QVariant>> opening = CreateInvoiceScreen::open(*deps_.router, args);
+        saved = (co_await std::move(opening)).has_value();
+    }
+    if (!self || closed_ || !saved) co_return;
+    if (deps_.done) {
+        deps_.done();
+    } else if (deps_.router && deps_.router->currentPage() == this) {
+        deps_.router->pop(QVariant(true));
+    }
+}
+
+QCoro::Task<bool> InvoiceJobSelectionScreen::open(AppRouter& router) {
+    QCoro::Task<std::optional<QVariant>> pushed = router.pushRoute(appPageRoute([](AppRouter& r) -> QWidget* {
+        Deps deps;
+        deps.router = &r;
+        return new InvoiceJobSelectionScreen(deps);
+    }));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    co_return result.has_value() && result->toBool();
+}
+
+}  // namespace qw
