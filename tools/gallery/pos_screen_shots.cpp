@@ -7,10 +7,12 @@
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_history.h"
 #include "features/pos/pos_screen.h"
 #include "features/pos/pos_screen_state.h"
 #include "features/pos/pos_split.h"
 #include "gallery_shots.h"
+#include "ui/style/metrics.h"
 
 #include <QVBoxLayout>
 
@@ -162,6 +164,88 @@ gallery::GalleryShotRegistration split("pos-split-dialog", [](QWidget* host) -> 
         co_await std::move(opening);
     };
     detach(run(host), host, QStringLiteral("[Gallery] split"));
+    return host;
+});
+
+}  // namespace
+
+namespace {
+
+using namespace qw;
+
+Invoice sampleSale(const char* number, const char* type, const char* status, double total, const char* method) {
+    Invoice d;
+    d.id = QString::fromLatin1(number);
+    d.invoiceNo = QString::fromLatin1(number);
+    d.documentType = QString::fromLatin1(type);
+    d.status = QString::fromLatin1(status);
+    d.total = total;
+    d.subtotal = total / 1.2;
+    d.taxAmount = total - d.subtotal;
+    d.paymentMethod = QString::fromLatin1(method);
+    d.invoiceDate = Instant::utc(2026, 5, 4, 10, 30);
+    d.createdAt = *d.invoiceDate;
+    InvoiceLineItem key{"k1", "Yale KE1 blank", 3, "pcs", 2.40, 7.20, 20, 7.20, 0.8};
+    InvoiceLineItem cylinder{"k3", "Euro cylinder 35/35", 1, "pcs", 24.50, 24.50, 20, 24.50, 10};
+    d.lineItems = {key, cylinder};
+    return d;
+}
+
+gallery::GalleryShotRegistration historyPieces("pos-history-pieces", [](QWidget*) -> QWidget* {
+    QWidget* w = gallery::page(QSize(720, 620));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::md);
+    auto* summary = new PosDaySummary(w);
+    summary->setTotals(PosDayTotals{7, 186.40, 92.10, 71.80, 22.50});
+    column->addWidget(summary);
+    column->addWidget(new PosHistoryFilterBar(
+        PosSaleFilter::pending, [](PosSaleFilter) {}, w));
+    Invoice invoice = sampleSale("INV-0042", "invoice", "sent", 31.70, "TRANSFER");
+    invoice.clientId = QStringLiteral("c1");
+    invoice.clientName = QStringLiteral("Ada Lane");
+    for (const Invoice& d : {sampleSale("RCP-0107", "receipt", "paid", 31.70, "CASH"),
+                             sampleSale("RCP-0108", "receipt", "pending", 24.50, "CARD"), invoice,
+                             sampleSale("RCP-0109", "receipt", "paid", -7.20, "CASH"),
+                             sampleSale("RCP-0110", "receipt", "cancelled", 12.00, "CARD")})
+        column->addWidget(posHistoryRowWithMarker(d, [] {}));
+    column->addStretch(1);
+    w->show();
+    return w;
+});
+gallery::GalleryShotRegistration historyEmpty("pos-history-empty", [](QWidget*) -> QWidget* {
+    QWidget* w = gallery::page(QSize(480, 320));
+    auto* column = new QVBoxLayout(w);
+    column->addWidget(
+        new DocumentHistoryMessage(QStringLiteral("receipt"), translate(QStringLiteral("pos.history_empty")), w));
+    w->show();
+    return w;
+});
+gallery::GalleryShotRegistration actionsMenu("pos-sale-actions-menu", [](QWidget* host) -> QWidget* {
+    Invoice d = sampleSale("INV-0042", "invoice", "sent", 31.70, "CARD");
+    d.internalNotes = QStringLiteral("__pos__");
+    d.notes = QStringLiteral("Customer collects the spare key on Friday");
+    JobPaymentsTableData cash;
+    cash.method = QStringLiteral("CASH");
+    cash.amount = 10;
+    cash.status = QStringLiteral("confirmed");
+    JobPaymentsTableData card;
+    card.method = QStringLiteral("CARD");
+    card.amount = 21.70;
+    card.status = QStringLiteral("pending");
+    card.provider = QStringLiteral("terminal_zvt");
+    const PosSaleMoney money = posSaleMoneyOf(d, 10, {cash, card}, 2);
+    detach(
+        [](QWidget* on, Invoice doc, PosSaleMoney m) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QString>> showing = showPosSaleActionsMenu(on, doc, m, true, true);
+            co_await std::move(showing);
+        }(host, d, money),
+        host, QStringLiteral("[Gallery] menu"));
+    return host;
+});
+gallery::GalleryShotRegistration details("pos-sale-details", [](QWidget* host) -> QWidget* {
+    detach(showPosSaleDetails(host, sampleSale("RCP-0107", "receipt", "paid", 31.70, "CASH")), host,
+           QStringLiteral("[Gallery] details"));
     return host;
 });
 

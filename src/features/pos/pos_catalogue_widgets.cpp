@@ -327,6 +327,11 @@ PosCategoryChip::PosCategoryChip(QString label, bool selected, std::function<voi
     setCursor(Qt::PointingHandCursor);
 }
 
+void PosCategoryChip::setSelected(bool on) {
+    selected_ = on;
+    update();
+}
+
 QSize PosCategoryChip::sizeHint() const {
     const QFontMetrics fm(AppTextStyles::labelLarge().withWeight(QFont::Bold).font());
     return {fm.horizontalAdvance(label_) + 2 * PM::chipPadH + Spacing::xs, PM::chipHeight};

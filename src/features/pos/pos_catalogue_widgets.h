@@ -92,6 +92,7 @@ public:
     PosCategoryChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     QString label() const { return label_; }
     bool selected() const { return selected_; }
+    void setSelected(bool on);
     QSize sizeHint() const override;
 
 protected:

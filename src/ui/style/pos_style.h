@@ -118,4 +118,11 @@ constexpr double noteFill = 0.08;
 constexpr double noteBorder = 0.60;
 constexpr int splitMaxParts = 4;
 constexpr double amountSummaryAlpha = 0.85;  // the summary line on the amount card
+
+// Sales history.
+constexpr int filterBarHeight = 36;
+constexpr int historyLead = 44;
+constexpr int historyChipRadius = 6;
+constexpr int historyChipGap = 6;
+constexpr int detailsCardRadius = 14;
 }  // namespace qw::PosMetrics
