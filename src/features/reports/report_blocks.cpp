@@ -229,13 +229,36 @@ QWidget* sectionCard(const QString& icon, const ColorRole& from, const ColorRole
     return card;
 }
 
-QWidget* pair(QWidget* left, QWidget* right) {
-    auto* w = new QWidget;
-    auto* h = row(w, 0, Spacing::lg);
-    h->addWidget(left, 1, Qt::AlignTop);
-    h->addWidget(right, 1, Qt::AlignTop);
-    return w;
-}
+// Two cards in equal columns; one above the other only when the two cannot fit side by side
+// (a narrow window beside the sidebar), so neither is cut off.
+class Pair : public QWidget {
+public:
+    Pair(QWidget* left, QWidget* right) : left_(left), right_(right) {
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(Spacing::lg);
+        layout_->addWidget(left, 1, Qt::AlignTop);
+        layout_->addWidget(right, 1, Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    bool stacked() const { return layout_->direction() == QBoxLayout::TopToBottom; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int needed =
+            2 * std::max(left_->minimumSizeHint().width(), right_->minimumSizeHint().width()) + layout_->spacing();
+        const auto direction = width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != layout_->direction()) layout_->setDirection(direction);
+    }
+
+private:
+    QWidget* left_;
+    QWidget* right_;
+    QBoxLayout* layout_;
+};
+
+QWidget* pair(QWidget* left, QWidget* right) { return new Pair(left, right); }
 
 // Icon, label taking the width, value at the end.
 QWidget* figureRow(const QString& icon, const ColorRole& iconColor, const QString& label, QWidget* value) {
@@ -965,6 +988,8 @@ ReportPeriodSelector::ReportPeriodSelector(const QStringList& names, const QStri
         std::function<void()> tap = isCustom ? onCustom : std::function<void()>([onSelect, name] { onSelect(name); });
         auto* chip = new PeriodChip(chipLabel(name, custom), isCustom, name == selected, tap);
         chip->setObjectName(QStringLiteral("periodChip_") + QString(name).remove(QLatin1Char(' ')));
+        // The strip scrolls sideways instead of squeezing the chips' labels away.
+        chip->setMinimumWidth(chip->sizeHint().width());
         sh->addWidget(chip);
     }
     sh->addStretch(1);
