@@ -48,6 +48,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
+#include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/jobs_screen.h"
 #include "features/onboarding/legal_pages.h"
@@ -597,16 +598,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
         return new ExpenseDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
-    // The job detail is not built yet; a job's edit link ("action=edit") opens the job form above.
-    if (pattern == QLatin1String("/jobs/:id") && queryValue(match, "action") == QStringLiteral("edit")) {
-        QWidget* page = notFound();
-        const std::optional<QString> jobId = match.params.value(QStringLiteral("id"));
-        QTimer::singleShot(0, page, [router = QPointer<AppRouter>(router), jobId] {
-            if (!router) return;
-            auto open = AddJobScreen::open(*router, jobId);
-            detach(std::move(open), router, QStringLiteral("Jobs"));
-        });
-        return page;
+    if (pattern == QLatin1String("/jobs/:id")) {
+        JobDetailDeps deps;
+        deps.router = router;
+        deps.go = [nav](const QString& location) { nav->push(location); };
+        deps.leave = [nav] { nav->go(QStringLiteral("/jobs")); };
+        deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
+        return new JobDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     // The invoices list is not built yet; its create and edit links open the invoice form above,
     // its job choice the job selection page.

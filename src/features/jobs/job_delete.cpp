@@ -288,9 +288,6 @@ QCoro::Task<void> JobRepo::deleteIn(Transaction& tx, Job job, bool started, QStr
 
 // ---- the detail screen's delete action ----
 
-JobDetailState::JobDetailState(QWidget* screen, JobActionDeps deps, Hooks hooks)
-    : screen_(screen), deps_(std::move(deps)), hooks_(std::move(hooks)) {}
-
 QCoro::Task<void> JobDetailState::confirmDelete() {
     if (!job_) co_return;
     // The state lives as long as its screen: after each wait the screen is

@@ -6,6 +6,7 @@
 #include "core/enum_names.h"
 #include "core/enums.h"
 #include "core/job.h"
+#include "data/tables/job_payments_table.h"
 #include "features/jobs/job_status.h"
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -69,9 +71,15 @@ QCoro::Task<void> revertAlignedPaymentMethod(QString jobId, QString currentMetho
 QCoro::Task<void> showJobBlockSheet(QWidget* context, JobGate gate, JobCaps caps,
                                     std::function<void()> openInvoice = {});
 
-// The delete action of the job detail screen (and of a jobs list row): the
-// check, the block sheet or the confirmation, then the deletion with its
-// messages. The screen hands in what it holds and how it closes.
+// E-mails the invoice to the address; when it went out and the invoice is still a draft,
+// asks whether to mark it sent. True only when it was marked sent.
+QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo,
+                                             QString address);
+
+// What the job detail screen holds and does behind its layout: the job with
+// its invoice, credit note, payments and client address, what the job allows,
+// the loads, the status change and the delete action. Every step after a wait
+// asks first whether the screen is still there.
 class JobDetailState {
 public:
     struct Hooks {
@@ -81,14 +89,55 @@ public:
         std::function<void()> close;
         // Shows the block sheet (showJobBlockSheet when unset).
         std::function<QCoro::Task<void>(QWidget*, JobGate, JobCaps)> showBlockSheet;
+        // The state changed: the screen redraws.
+        std::function<void()> changed;
+        // The payment unlock a blocked status change offers (unlockJobPayments when unset).
+        std::function<QCoro::Task<bool>(QPointer<QWidget>, QString jobId, UnlockSonrasi)> unlock;
+        // Hands the invoice to the client by e-mail; true when it went out (or was saved).
+        std::function<QCoro::Task<bool>(QWidget*, QString invoiceId, QString address)> emailInvoice;
     };
 
     JobDetailState(QWidget* screen, JobActionDeps deps = {}, Hooks hooks = {});
 
+    void setJobId(QString id) { jobId_ = std::move(id); }
+    const QString& jobId() const { return jobId_; }
     void setJob(std::optional<Job> job) { job_ = std::move(job); }
     const std::optional<Job>& job() const { return job_; }
     void setCaps(std::optional<JobCaps> caps) { caps_ = std::move(caps); }
     const std::optional<JobCaps>& caps() const { return caps_; }
+
+    bool loading() const { return loading_; }
+    bool statusChanging() const { return statusChanging_; }
+    bool documentBusy() const { return documentBusy_; }
+    bool amountsHidden() const { return amountsHidden_; }
+    void setAmountsHidden(bool hidden) { amountsHidden_ = hidden; }
+    bool hasInvoice() const { return hasInvoice_; }
+    const std::optional<QString>& invoiceId() const { return invoiceId_; }
+    const std::optional<QString>& invoiceNumber() const { return invoiceNumber_; }
+    const std::optional<QString>& creditNoteId() const { return creditNoteId_; }
+    const std::optional<QString>& creditNoteNumber() const { return creditNoteNumber_; }
+    const QString& clientEmail() const { return clientEmail_; }
+    const std::vector<JobPaymentsTableData>& payments() const { return payments_; }
+
+    // Reads the job (and, on the first load, its invoice and payments), then the client's
+    // address and the invoice again. A missing job: "common.not_found".
+    QCoro::Task<void> loadJob();
+    QCoro::Task<void> checkInvoice();
+    QCoro::Task<void> loadRefundDocument(std::optional<QString> invoiceId);
+    QCoro::Task<void> loadClientEmail();
+    // The capabilities from the job, its payments (amount less tip) and the invoice number.
+    void refreshCaps();
+    // The status buttons: the gate, the unlock it may offer, then the change with its toasts.
+    QCoro::Task<void> changeStatus(QString status);
+    // The invoice to the client's address; "invoices.sent" when it was marked sent.
+    QCoro::Task<void> emailInvoice();
+
+    // What the screen's watchers bring.
+    void applyJob(std::optional<Job> job);
+    void applyPayments(std::vector<JobPaymentsTableData> payments);
+    void applyInvoice(std::optional<QString> invoiceId, std::optional<QString> invoiceNumber);
+    // The clients table changed: the address is read again.
+    void clientsChanged();
 
     // Check, then "jobs.delete_title" with the stock or no-stock message.
     QCoro::Task<void> confirmDelete();
@@ -96,11 +145,28 @@ public:
     QCoro::Task<void> deleteConfirmed();
 
 private:
+    void changed() const;
+    bool open() const { return !screen_.isNull(); }
+
     QPointer<QWidget> screen_;
     JobActionDeps deps_;
     Hooks hooks_;
+    QString jobId_;
     std::optional<Job> job_;
     std::optional<JobCaps> caps_;
+    bool loading_ = true;
+    bool loadRunning_ = false;
+    bool statusChanging_ = false;
+    bool documentBusy_ = false;
+    bool amountsHidden_ = false;
+    bool hasInvoice_ = false;
+    std::optional<QString> invoiceId_;
+    std::optional<QString> invoiceNumber_;
+    std::optional<QString> creditNoteId_;
+    std::optional<QString> creditNoteNumber_;
+    QString clientEmail_;
+    std::optional<QString> lastClientId_;
+    std::vector<JobPaymentsTableData> payments_;
 };
 
 }  // namespace qw

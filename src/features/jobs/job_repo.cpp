@@ -1,6 +1,7 @@
 #include "features/jobs/job_repo.h"
 
 #include "core/errors.h"
+#include "data/queries/job_history_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_row.h"
@@ -114,6 +115,12 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
 ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<JobsTable>(std::move(id), &jobFromRow); }
 
 ListStream<Job> JobRepo::watchAll() const { return watchUserRows<JobsTable>(*this).map(&jobFromRow); }
+
+ListStream<HistoryEntry> JobRepo::watchHistory(QString jobId) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<HistoryEntry>::just({});
+    return database().dao<JobHistoryDao>().watchForJob(*user, std::move(jobId)).map(&JobRepo::historyEntryFromRow);
+}
 
 QCoro::Task<std::vector<Job>> JobRepo::listJobs(std::optional<QString> status) const {
     const std::optional<QString> userId = currentUserId();

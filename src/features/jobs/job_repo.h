@@ -116,6 +116,9 @@ public:
     // All the signed-in user's jobs that are not deleted, in no set order, live.
     // Nobody signed in: one empty list.
     ListStream<Job> watchAll() const;
+    // The signed-in user's history entries of the job, newest first, live. Nobody signed in:
+    // one empty list.
+    ListStream<HistoryEntry> watchHistory(QString jobId) const;
     // The signed-in user's live jobs in table order; with a non-empty status
     // only those of that status (any case). Signed out: none.
     QCoro::Task<std::vector<Job>> listJobs(std::optional<QString> status = std::nullopt) const;

@@ -1,0 +1,734 @@
+#include "features/jobs/job_detail_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/attachments/attachment_section.h"
+#include "features/clients/client_repo.h"
+#include "features/documents/document_format.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/linked_tasks_banner.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/jobs/add_job_screen.h"
+#include "features/jobs/job_history_style.h"
+#include "features/jobs/job_history_text.h"
+#include "features/jobs/job_money.h"
+#include "features/jobs/job_row.h"
+#include "features/jobs/job_status.h"
+#include "features/jobs/job_status_actions.h"
+#include "features/payments/payment_repo.h"
+#include "features/payments/payment_sheet_parts.h"
+#include "features/payments/payment_text.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/date_helpers.h"
+#include "ui/display/amount_hiding_curtain.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/hover_tap_row.h"
+#include "ui/display/record_number.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/history/history_tile.h"
+#include "ui/sheets/page_bodies.h"
+#include "ui/style/display_metrics.h"
+#include "ui/style/job_detail_style.h"
+#include "ui/style/metrics.h"
+#include "ui/theme_service.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace JM = JobDetailMetrics;
+namespace JP = JobDetailPalette;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QString money(double amount) { return SettingsService::instance().invoiceSettings().formatMoney(amount); }
+
+// A colour at an opacity as a role of both themes.
+ColorRole tinted(const char* name, const ColorRole& color, double alpha) {
+    return ColorRole{name, withAlpha(color.dark, alpha), withAlpha(color.light, alpha)};
+}
+
+const ColorRole& methodColor(const QString& method) {
+    const QString m = method.toUpper();
+    if (m == QLatin1String("CASH")) return JP::cash;
+    if (m == QLatin1String("CARD")) return JP::card;
+    if (m == QLatin1String("TRANSFER")) return JP::transfer;
+    return JP::otherMethod;
+}
+
+// A bordered tile with an icon, a small label and its value.
+QWidget* infoTile(const QString& icon, const QString& label, const QString& value, const ColorRole& valueColor,
+                  const char* name) {
+    auto* tile = new CardFrame(Palette::surface, Palette::border, Radius::card);
+    tile->setObjectName(QString::fromLatin1(name));
+    auto* v = new QVBoxLayout(tile);
+    v->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
+    v->setSpacing(Spacing::xs);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(Spacing::sm);
+    top->addWidget(new IconView(icon, IconSize::sm, Palette::textMuted, tile));
+    top->addWidget(new AppText(label, AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, tile), 1);
+    v->addLayout(top);
+    auto* shown = new AppText(value, AppTextStyles::titleMedium().withWeight(700).withColor(valueColor()), 2, tile);
+    shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
+    v->addWidget(shown);
+    return tile;
+}
+
+// Two tiles side by side, 12 apart.
+QWidget* tilePair(QWidget* a, QWidget* b) {
+    auto* pair = new QWidget;
+    auto* h = hrow(pair, JM::tileGap);
+    h->addWidget(a, 1);
+    h->addWidget(b, 1);
+    return pair;
+}
+
+// A linked record: icon tile, label, value and a chevron; muted with "jobs.record_deleted"
+// when the record's id is gone but its name stayed.
+QWidget* linkTile(const QString& icon, const QString& label, const QString& value, std::function<void()> onTap,
+                  const char* name) {
+    const bool live = bool(onTap);
+    auto* row = new HoverTapRow(std::move(onTap));
+    row->setObjectName(QString::fromLatin1(name));
+    row->setProperty("recordDeleted", !live);
+    auto* frame = new CardFrame(Palette::surface, Palette::border, Radius::card, row);
+    vcolumn(row)->addWidget(frame);
+    auto* h = new QHBoxLayout(frame);
+    h->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
+    h->setSpacing(Spacing::md);
+    const ColorRole& accent = live ? JP::price : Palette::textMuted;
+    auto* box = new IconView(icon, IconSize::lg, accent, frame);
+    box->setBox(JM::linkIconBox, live ? tinted("jobLinkTint", JP::price, JM::tintFill) : Palette::raised, Radius::card);
+    h->addWidget(box, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Spacing::xxs);
+    texts->addWidget(new AppText(label, AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, frame));
+    auto* shown = new AppText(
+        value, AppTextStyles::bodyMediumStrong().withColor(live ? Palette::textPrimary() : Palette::textMuted()), 2,
+        frame);
+    texts->addWidget(shown);
+    if (!live)
+        texts->addWidget(
+            new AppText(tx("jobs.record_deleted"), AppTextStyles::bodySmall().withColor(JP::cost()), 1, frame));
+    h->addLayout(texts, 1);
+    h->addWidget(new IconView(live ? QStringLiteral("chevron_right") : QStringLiteral("link_off"), IconSize::lg,
+                              Palette::textMuted, frame),
+                 0, Qt::AlignVCenter);
+    return row;
+}
+
+// A card tinted in a colour: fill at 10 %, border at 30 %.
+CardFrame* tintCard(const ColorRole& color, const char* name) {
+    auto* card = new CardFrame(tinted("jobTintFill", color, JM::tintFill),
+                               tinted("jobTintBorder", color, JM::tintBorder), Radius::card);
+    card->setObjectName(QString::fromLatin1(name));
+    return card;
+}
+
+}  // namespace
+
+JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* parent)
+    : AppScaffold(tx("jobs.job_details"), new QWidget, parent),
+      jobId_(std::move(jobId)),
+      deps_(std::move(deps)),
+      state_(this) {
+    setObjectName(QStringLiteral("jobDetailScreen"));
+    auto* holder = body();
+    stack_ = new QStackedLayout(holder);
+    spinnerPage_ = new QWidget(holder);
+    auto* sl = new QVBoxLayout(spinnerPage_);
+    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage_);
+    notFoundPage_ = new QWidget(holder);
+    auto* nl = new QVBoxLayout(notFoundPage_);
+    notFound_ = new AppText(tx("common.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    notFound_->setAlignment(Qt::AlignCenter);
+    nl->addWidget(notFound_, 0, Qt::AlignCenter);
+    stack_->addWidget(notFoundPage_);
+
+    JobDetailState::Hooks hooks = deps_.hooks;
+    QPointer<JobDetailScreen> self(this);
+    if (!hooks.markDeleteStarted)
+        hooks.markDeleteStarted = [self] {
+            if (self) self->guard_->markDeleteStarted();
+        };
+    if (!hooks.close)
+        hooks.close = [self] {
+            if (self) self->closePage();
+        };
+    hooks.changed = [self, outer = deps_.hooks.changed] {
+        if (!self || self->closed_) return;
+        self->showPage();
+        if (outer) outer();
+    };
+    JobActionDeps actions = deps_.actions;
+    if (!actions.repo) actions.repo = &deps_.repo;
+    state_ = JobDetailState(this, actions, hooks);
+    state_.setJobId(jobId_);
+
+    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("jobs"), jobId_),
+                                   detailPageRoute(this, deps_.router, deps_.leave));
+    watch_ = std::make_unique<DetailRecordWatch<Job>>(guard_, [](const Job& j) { return jobTitleLabel(j.title); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    showPage();
+    detach(state_.loadJob(), this, QStringLiteral("[JobDetail]"));
+    watch_->start(deps_.repo.watchJob(jobId_), [self](const std::optional<Job>& shown) {
+        if (!self || self->closed_ || !shown) return;
+        if (self->banner_) self->banner_->setRecordName(jobTitleLabel(shown->title));
+        self->state_.applyJob(shown);
+        self->followClient();
+    });
+    paymentsStream_ = deps_.repo.payments().watchJobPayments(jobId_);
+    paymentsStream_.listen([self](const std::vector<JobPaymentsTableData>& rows) {
+        if (self && !self->closed_) self->state_.applyPayments(rows);
+    });
+    invoiceStream_ = InvoiceRepo(deps_.repo.deps()).watchJobInvoice(jobId_);
+    invoiceStream_.listen([self](const std::vector<Invoice>& rows) {
+        if (!self || self->closed_) return;
+        if (rows.empty())
+            self->state_.applyInvoice(std::nullopt, std::nullopt);
+        else
+            self->state_.applyInvoice(rows.front().id, rows.front().invoiceNo);
+    });
+}
+
+JobDetailScreen::~JobDetailScreen() {
+    closed_ = true;
+    historyStream_.cancel();
+    paymentsStream_.cancel();
+    invoiceStream_.cancel();
+    clientStream_.cancel();
+    watch_.reset();
+}
+
+void JobDetailScreen::followClient() {
+    const QString clientId = state_.job() ? state_.job()->clientId.value_or(QString()) : QString();
+    if (clientId == followedClientId_) return;
+    followedClientId_ = clientId;
+    clientStream_.cancel();
+    clientSeen_ = false;
+    if (clientId.isEmpty()) return;
+    clientStream_ = ClientRepo(deps_.repo.deps()).watchClient(clientId);
+    QPointer<JobDetailScreen> self(this);
+    clientStream_.listen([self](const std::vector<Client>&) {
+        if (!self || self->closed_) return;
+        // The first list is the client as the load read it.
+        if (!self->clientSeen_) {
+            self->clientSeen_ = true;
+            return;
+        }
+        self->state_.clientsChanged();
+    });
+}
+
+void JobDetailScreen::go(const QString& location) const {
+    if (deps_.go) deps_.go(location);
+}
+
+QWidget* JobDetailScreen::part(const QString& name) const {
+    if (!cards_) return nullptr;
+    if (cards_->objectName() == name) return cards_;
+    return cards_->findChild<QWidget*>(name);
+}
+
+void JobDetailScreen::revealAmounts() {
+    if (closed_ || !state_.amountsHidden()) return;
+    state_.setAmountsHidden(false);
+    if (curtain_) curtain_->setAmountsHidden(false);
+}
+
+void JobDetailScreen::showPage() {
+    const std::optional<Job>& job = state_.job();
+    if (!job) {
+        stack_->setCurrentWidget(state_.loading() ? spinnerPage_ : notFoundPage_);
+        setActions({});
+        edit_ = nullptr;
+        return;
+    }
+    if (!contentPage_) buildContent();
+    // Edit is offered while the job can still be changed (not refunded or cancelled).
+    const bool editable = !state_.caps() || state_.caps()->invoiceGate().allowed;
+    if (editable != bool(edit_)) {
+        if (editable) {
+            edit_ = new AppButton(
+                tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("[JobDetail]")); },
+                ButtonVariant::outline, ButtonSize::medium);
+            edit_->setIcon(QStringLiteral("edit"));
+            edit_->setObjectName(QStringLiteral("jobEditButton"));
+            setActions({edit_});
+        } else {
+            edit_ = nullptr;
+            setActions({});
+        }
+    }
+    if (curtain_) curtain_->setAmountsHidden(state_.amountsHidden());
+    rebuildCards();
+    stack_->setCurrentWidget(contentPage_);
+    if (deps_.editOnOpen && !editOpened_) {
+        editOpened_ = true;
+        QTimer::singleShot(0, this, [this] { detach(openEdit(), this, QStringLiteral("[JobDetail]")); });
+    }
+}
+
+void JobDetailScreen::buildContent() {
+    auto* column = new QWidget;
+    auto* v = vcolumn(column);
+    banner_ = new LinkedTasksBanner(
+        QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
+        [this](const QString& location) { go(location); }, deps_.todos, column);
+    v->addWidget(banner_);
+    auto* cardsHost = new QWidget(column);
+    cardsLayout_ = vcolumn(cardsHost);
+    v->addWidget(cardsHost);
+    v->addSpacing(JM::sectionGap);
+
+    RecentHistorySection::Options ho;
+    ho.titleKey = QStringLiteral("jobs.history");
+    ho.emptyKey = QStringLiteral("jobs.no_history");
+    ho.sheetTitleKey = QStringLiteral("jobs.full_history");
+    ho.describe = [](const QString& note) { return jobHistoryNoteText(note); };
+    ho.styles = jobHistoryStyles();
+    history_ = new RecentHistorySection(ho, column);
+    history_->setObjectName(QStringLiteral("jobHistory"));
+    v->addWidget(history_);
+    historyStream_ = deps_.repo.watchHistory(jobId_);
+    followHistoryStream(history_, historyStream_, QStringLiteral("[JobDetail] history: "));
+
+    v->addSpacing(JM::deleteGap);
+    delete_ = new AppButton(
+        tx("common.delete"), [this] { detach(state_.confirmDelete(), this, QStringLiteral("[JobDetail]")); },
+        ButtonVariant::outline, ButtonSize::medium, column);
+    delete_->setIcon(QStringLiteral("delete"));
+    delete_->setFullWidth(true);
+    delete_->setObjectName(QStringLiteral("jobDeleteButton"));
+    v->addWidget(delete_);
+    v->addSpacing(JM::deleteGap);
+    CenteredScrollBodyOptions so;
+    so.padding = QMargins(JM::pad, JM::pad, JM::pad, JM::pad);
+    so.maxWidth = JM::maxWidth;
+    auto* scroll = new CenteredScrollBody({column}, so);
+    QPointer<JobDetailScreen> self(this);
+    curtain_ = new AmountHidingCurtain(scroll, state_.amountsHidden(), [self] {
+        if (self) self->revealAmounts();
+    });
+    contentPage_ = curtain_;
+    stack_->addWidget(contentPage_);
+}
+
+void JobDetailScreen::rebuildCards() {
+    if (!cardsLayout_ || !state_.job()) return;
+    if (cards_) {
+        cardsLayout_->removeWidget(cards_);
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    const Job& job = *state_.job();
+    auto* group = new QWidget(cardsLayout_->parentWidget());
+    group->setObjectName(QStringLiteral("jobDetailCards"));
+    auto* v = vcolumn(group, JM::sectionGap);
+    if (job.refundedAt) v->addWidget(buildRefundBanner());
+
+    auto* columns = new QWidget(group);
+    auto* row = hrow(columns, JM::columnGap);
+    auto* left = new QWidget(columns);
+    auto* lv = vcolumn(left, JM::sectionGap);
+    lv->addWidget(buildHeader());
+    // A refunded job has no status buttons and no room is kept for them.
+    if (!statusActionButtons(job).isEmpty()) lv->addWidget(buildStatusArea());
+    lv->addWidget(buildPricing());
+    lv->addWidget(buildPayments());
+    if (job.taxDeductible) lv->addWidget(buildTax());
+    lv->addWidget(buildUsedProducts());
+    lv->addStretch(1);
+    auto* right = new QWidget(columns);
+    auto* rv = vcolumn(right, JM::sectionGap);
+    rv->addWidget(buildSchedule());
+    rv->addWidget(buildLinks());
+    if (!job.notes.isEmpty()) rv->addWidget(buildNotes());
+    if (!job.images.isEmpty() || !job.pdfs.isEmpty()) {
+        auto* files = new AttachmentSection(job.images, job.pdfs, jobFileLabel(job.title, job.id), right);
+        files->setObjectName(QStringLiteral("jobAttachments"));
+        rv->addWidget(files);
+    }
+    rv->addWidget(buildInvoice());
+    rv->addStretch(1);
+    row->addWidget(left, 1);
+    row->addWidget(right, 1);
+    v->addWidget(columns);
+    cards_ = group;
+    cardsLayout_->addWidget(group);
+}
+
+QWidget* JobDetailScreen::buildStatusArea() {
+    const Job& job = *state_.job();
+    StatusActionsInput input;
+    input.job = job;
+    input.repo = &deps_.repo;
+    QPointer<JobDetailScreen> self(this);
+    input.changeStatus = [self](const QString& target) {
+        if (self) detach(self->state_.changeStatus(target), self, QStringLiteral("[JobDetail]"));
+    };
+    input.reload = [self] {
+        if (self) detach(self->state_.loadJob(), self, QStringLiteral("[JobDetail]"));
+    };
+    QWidget* actions = buildStatusActions(input, StatusActionsParts{}, nullptr);
+    actions->setObjectName(QStringLiteral("jobStatusActions"));
+    actions->setEnabled(!state_.statusChanging());
+    return actions;
+}
+
+QWidget* JobDetailScreen::buildHeader() {
+    const Job& job = *state_.job();
+    auto* card = new CardFrame(Palette::surface, Palette::border, JM::headerRadius);
+    card->setObjectName(QStringLiteral("jobHeader"));
+    card->setShadow(true);
+    auto* outer = new QHBoxLayout(card);
+    const QMargins room = card->shadowRoom();
+    outer->setContentsMargins(room.left() + Spacing::xl, room.top() + Spacing::xl, room.right() + Spacing::xl,
+                              room.bottom() + Spacing::xl);
+    outer->setSpacing(Spacing::lg);
+    const QColor dark = jobStatusColor(job.status, true);
+    const QColor light = jobStatusColor(job.status, false);
+    const ColorRole status{"jobHeaderStatus", dark, light};
+    auto* tile = new IconView(jobStatusIcon(job.status), JM::statusIcon, status, card);
+    tile->setBox(JM::statusTile, tinted("jobHeaderStatusTint", status, JM::statusTint), JM::statusTileRadius);
+    outer->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Spacing::sm);
+    auto* title = new AppText(labelOrUnknown(job.title), AppTextStyles::titleLarge(), JM::headerTitleLines, card);
+    title->setObjectName(QStringLiteral("jobHeaderTitle"));
+    texts->addWidget(title);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(Spacing::sm);
+    auto* pill = new StatusPill(jobStatusLabel(job.status), status(), {}, card);
+    pill->setObjectName(QStringLiteral("jobHeaderStatusChip"));
+    chips->addWidget(pill);
+    if (job.recordNo) chips->addWidget(new RecordNumberBadge(RecordKind::job, job.recordNo, card));
+    chips->addStretch(1);
+    texts->addLayout(chips);
+    if (!job.description.isEmpty()) {
+        auto* description =
+            new AppText(job.description, AppTextStyles::bodyMediumSecondary(), JM::descriptionLines, card);
+        description->setObjectName(QStringLiteral("jobHeaderDescription"));
+        texts->addWidget(description);
+    }
+    outer->addLayout(texts, 1);
+    return card;
+}
+
+QWidget* JobDetailScreen::buildRefundBanner() {
+    const Job& job = *state_.job();
+    auto* card = tintCard(JP::refund, "jobRefundBanner");
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    h->setSpacing(Spacing::md);
+    h->addWidget(new IconView(QStringLiteral("assignment_return"), IconSize::xl, JP::refund, card), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Spacing::xs);
+    auto* title = new AppText(job.price > 0 ? tx("jobs.refunded_partially") : tx("jobs.refunded_badge"),
+                              AppTextStyles::bodyMediumStrong().withWeight(700), 0, card);
+    title->setObjectName(QStringLiteral("jobRefundTitle"));
+    texts->addWidget(title);
+    texts->addWidget(new AppText(translateArgs(QStringLiteral("jobs.history_refunded"), {money(job.refundedAmount)}),
+                                 AppTextStyles::bodyMedium(), 0, card));
+    texts->addWidget(new AppText(tx("jobs.refunded_locked"), AppTextStyles::bodySmall(), 0, card));
+    if (state_.creditNoteId()) {
+        const QString noteId = *state_.creditNoteId();
+        auto* link = new HoverTapRow([this, noteId] { go(QStringLiteral("/invoices/") + noteId); }, card);
+        link->setObjectName(QStringLiteral("jobCreditNoteLink"));
+        auto* lh = hrow(link, Spacing::xs);
+        lh->addWidget(new IconView(QStringLiteral("assignment_return"), IconSize::sm, JP::refund, link));
+        lh->addWidget(new AppText(tx("invoices.open_credit_note"),
+                                  AppTextStyles::bodyMediumStrong().withWeight(700).withColor(JP::refund()), 1, link));
+        lh->addStretch(1);
+        texts->addWidget(link);
+    }
+    h->addLayout(texts, 1);
+    return card;
+}
+
+QWidget* JobDetailScreen::buildPricing() {
+    const Job& job = *state_.job();
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->setSpacing(JM::tileGap);
+    v->addWidget(
+        tilePair(infoTile(QStringLiteral("sell"), tx("jobs.price"), money(job.price), JP::price, "jobPrice"),
+                 infoTile(QStringLiteral("shopping_cart"), tx("common.cost"), money(job.cost), JP::cost, "jobCost")));
+    const double profit = jobProfit(job);
+    // Not a number counts as a loss.
+    const bool up = profit >= 0;
+    const ColorRole& color = up ? JP::profit : JP::cost;
+    auto* box = tintCard(color, "jobProfit");
+    box->setProperty("profitUp", up);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+    h->setSpacing(Spacing::sm);
+    h->addWidget(
+        new IconView(up ? QStringLiteral("trending_up") : QStringLiteral("trending_down"), IconSize::lg, color, box));
+    h->addWidget(new AppText(tx("jobs.profit"), AppTextStyles::bodyMediumStrong().withColor(color()), 1, box), 1);
+    auto* value = new AppText(money(profit), AppTextStyles::titleMedium().withWeight(700).withColor(color()), 1, box);
+    value->setObjectName(QStringLiteral("jobProfitValue"));
+    h->addWidget(value);
+    v->addWidget(box);
+    auto* card = new DetailSectionCard(tx("jobs.pricing"), QStringLiteral("payments"), {body});
+    card->setObjectName(QStringLiteral("jobPricingSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildPayments() {
+    const Job& job = *state_.job();
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->setSpacing(Spacing::sm);
+    QList<MethodTotal> totals = confirmedTotalsByMethod(state_.payments());
+    const bool withAmounts = !totals.isEmpty();
+    if (totals.isEmpty()) {
+        const QString stored = job.paymentMethod.trimmed().toUpper();
+        totals.append(MethodTotal{stored.isEmpty() ? QStringLiteral("CASH") : stored, 0});
+    }
+    for (const MethodTotal& total : totals) {
+        const ColorRole& color = methodColor(total.method);
+        auto* tile = tintCard(color, "jobMethodTile");
+        tile->setProperty("method", total.method);
+        auto* h = new QHBoxLayout(tile);
+        h->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
+        h->setSpacing(Spacing::md);
+        h->addWidget(new IconView(paymentMethodIcon(total.method), JM::methodIcon, color, tile));
+        h->addWidget(new AppText(paymentMethodLabel(total.method), AppTextStyles::bodyMediumStrong(), 1, tile), 1);
+        if (withAmounts) {
+            auto* amount = new AppText(money(total.amount), AppTextStyles::bodyMediumStrong().withWeight(700), 1, tile);
+            amount->setObjectName(QStringLiteral("jobMethodAmount"));
+            h->addWidget(amount);
+        }
+        v->addWidget(tile);
+    }
+    for (const QString& ref : providerReferences(state_.payments())) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("jobProviderRef"));
+        auto* h = hrow(line, Spacing::xs);
+        h->addWidget(new IconView(QStringLiteral("sell"), IconSize::xs, Palette::textMuted, line), 0, Qt::AlignTop);
+        h->addWidget(new AppText(translateArgs(QStringLiteral("payments.provider_ref"), {ref}),
+                                 AppTextStyles::bodySmall().withColor(Palette::textMuted()), 2, line),
+                     1);
+        v->addWidget(line);
+    }
+    auto* card = new DetailSectionCard(tx("common.payment_method"), QStringLiteral("payment"), {body});
+    card->setObjectName(QStringLiteral("jobPaymentsSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildTax() {
+    const Job& job = *state_.job();
+    const SettingsService& settings = SettingsService::instance();
+    const QString rate = jobTaxRateText(job, [&settings](double r) { return settings.formatTaxRate(r); });
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->addWidget(
+        tilePair(infoTile(QStringLiteral("percent"), tx("jobs.tax_rate"), rate, Palette::textPrimary, "jobTaxRate"),
+                 infoTile(QStringLiteral("calculate"), tx("jobs.tax_amount"), money(job.taxAmount),
+                          Palette::textPrimary, "jobTaxAmount")));
+    auto* card = new DetailSectionCard(tx("jobs.tax_section"), QStringLiteral("receipt"), {body});
+    card->setObjectName(QStringLiteral("jobTaxSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildUsedProducts() {
+    const Job& job = *state_.job();
+    const SettingsService& settings = SettingsService::instance();
+    const InvoiceSettings doc = settings.invoiceSettings();
+    const int decimals = settings.decimalPlaces();
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->setSpacing(JM::tileGap);
+    if (job.usedItems.isEmpty()) {
+        auto* empty = new CardFrame(Palette::raised, Palette::border, Radius::card);
+        empty->setObjectName(QStringLiteral("jobNoProducts"));
+        auto* h = new QHBoxLayout(empty);
+        h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        h->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::lg, Palette::textMuted, empty));
+        h->addWidget(new AppText(tx("jobs.no_products_used"), AppTextStyles::bodyMediumSecondary(), 0, empty), 1);
+        v->addWidget(empty);
+    }
+    const auto rateText = [&doc](double r) { return formatPercentNumber(doc, r); };
+    for (const JobUsedItem& item : job.usedItems) {
+        const QString itemId = item.id;
+        auto* row = new HoverTapRow(itemId.isEmpty() ? std::function<void()>()
+                                                     : [this, itemId] { go(QStringLiteral("/inventory/") + itemId); });
+        row->setObjectName(QStringLiteral("jobUsedItem"));
+        auto* h = hrow(row, Spacing::md);
+        auto* box = new IconView(QStringLiteral("inventory_2"), IconSize::lg, JP::price, row);
+        box->setBox(JM::itemIconBox, tinted("jobItemTint", JP::price, JM::tintFill), JM::itemIconRadius);
+        h->addWidget(box, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(Spacing::xxs);
+        texts->addWidget(new AppText(item.name, AppTextStyles::bodyMediumStrong(), 2, row));
+        auto* detail = new AppText(usedItemDetailLine(item, job.taxRate, money, rateText),
+                                   AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 2, row);
+        detail->setObjectName(QStringLiteral("jobUsedItemDetail"));
+        texts->addWidget(detail);
+        h->addLayout(texts, 1);
+        auto* total = new AppText(money(usedItemTotal(item, decimals)),
+                                  AppTextStyles::bodyMediumStrong().withWeight(700).withColor(JP::price()), 1, row);
+        total->setObjectName(QStringLiteral("jobUsedItemTotal"));
+        h->addWidget(total, 0, Qt::AlignVCenter);
+        if (!itemId.isEmpty())
+            h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row), 0,
+                         Qt::AlignVCenter);
+        v->addWidget(row);
+    }
+    if (job.manualCost > 0) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("jobManualCost"));
+        auto* h = hrow(row, Spacing::md);
+        auto* box = new IconView(QStringLiteral("build"), IconSize::lg, JP::refund, row);
+        box->setBox(JM::itemIconBox, tinted("jobManualTint", JP::refund, JM::tintFill), JM::itemIconRadius);
+        h->addWidget(box, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(Spacing::xxs);
+        texts->addWidget(new AppText(tx("jobs.manual_cost"), AppTextStyles::bodyMediumStrong(), 2, row));
+        texts->addWidget(new AppText(settings.formatTaxRate(job.manualCostTaxRate.value_or(job.taxRate)),
+                                     AppTextStyles::hint(), 1, row));
+        h->addLayout(texts, 1);
+        h->addWidget(new AppText(money(job.manualCost),
+                                 AppTextStyles::bodyMediumStrong().withWeight(700).withColor(JP::price()), 1, row),
+                     0, Qt::AlignVCenter);
+        v->addWidget(row);
+    }
+    auto* card = new DetailSectionCard(tx("jobs.used_products"), QStringLiteral("inventory_2"), {body});
+    card->setObjectName(QStringLiteral("jobUsedProducts"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildSchedule() {
+    const Job& job = *state_.job();
+    auto dateText = [](const std::optional<Instant>& at) { return at ? shortDateTimeText(*at) : QStringLiteral("-"); };
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->setSpacing(JM::tileGap);
+    v->addWidget(tilePair(infoTile(QStringLiteral("event"), tx("jobs.scheduled_date"), dateText(job.scheduledDate),
+                                   Palette::textPrimary, "jobScheduled"),
+                          infoTile(QStringLiteral("event_available"), tx("jobs.completed_date"),
+                                   dateText(job.completedDate), Palette::textPrimary, "jobCompleted")));
+    if (!job.unit.value_or(QString()).isEmpty())
+        v->addWidget(
+            infoTile(QStringLiteral("door_front"), tx("jobs.unit"), *job.unit, Palette::textPrimary, "jobUnit"));
+    auto* card = new DetailSectionCard(tx("jobs.schedule"), QStringLiteral("calendar_today"), {body});
+    card->setObjectName(QStringLiteral("jobScheduleSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildLinks() {
+    const Job& job = *state_.job();
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    v->setSpacing(JM::tileGap);
+    auto add = [&](const std::optional<QString>& id, const QString& name, const char* icon, const char* label,
+                   const char* path, const char* objectName) {
+        const QString recordId = id.value_or(QString());
+        if (recordId.isEmpty() && name.isEmpty()) return;
+        std::function<void()> tap;
+        if (!recordId.isEmpty()) tap = [this, target = QString::fromLatin1(path) + recordId] { go(target); };
+        v->addWidget(linkTile(QString::fromLatin1(icon), tx(label), name, std::move(tap), objectName));
+    };
+    add(job.clientId, job.clientName, "person", "common.client", "/clients/", "jobClientLink");
+    add(job.vehicleId, job.vehicleInfo, "directions_car", "common.vehicle", "/vehicles/", "jobVehicleLink");
+    add(job.propertyId, job.propertyInfo, "home", "common.property", "/properties/", "jobPropertyLink");
+    auto* card = new DetailSectionCard(tx("jobs.linked_records"), QStringLiteral("link"), {body});
+    card->setObjectName(QStringLiteral("jobLinksSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildNotes() {
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    auto* box = new CardFrame(Palette::surface, Palette::border, Radius::card);
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
+    bl->addWidget(new AppText(state_.job()->notes, AppTextStyles::bodyMedium(), 0, box));
+    v->addWidget(box);
+    auto* card = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {body});
+    card->setObjectName(QStringLiteral("jobNotesSection"));
+    return card;
+}
+
+QWidget* JobDetailScreen::buildInvoice() {
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    if (state_.hasInvoice() && state_.invoiceId()) {
+        const QString id = *state_.invoiceId();
+        const QString number = state_.invoiceNumber().value_or(QString());
+        v->addWidget(linkTile(
+            QStringLiteral("receipt_long"), tx("invoices.invoice"), number.isEmpty() ? tx("invoices.invoice") : number,
+            [this, id] { go(QStringLiteral("/invoices/") + id); }, "jobInvoiceLink"));
+    } else {
+        // Creating the invoice belongs to the invoice form, which is not reachable from here yet.
+        auto* none = new AppText(tx("jobs.no_invoice"), AppTextStyles::bodyMediumSecondary(), 0, body);
+        none->setObjectName(QStringLiteral("jobNoInvoice"));
+        v->addWidget(none);
+    }
+    auto* card = new DetailSectionCard(tx("jobs.invoice_section"), QStringLiteral("receipt"), {body});
+    card->setObjectName(QStringLiteral("jobInvoiceSection"));
+    return card;
+}
+
+QCoro::Task<void> JobDetailScreen::openEdit() {
+    QPointer<JobDetailScreen> self(this);
+    if (deps_.edit) {
+        auto edit = deps_.edit(jobId_);
+        co_await std::move(edit);
+    } else if (deps_.router) {
+        auto edit = AddJobScreen::open(*deps_.router, jobId_);
+        co_await std::move(edit);
+    }
+    if (!self || self->closed_) co_return;
+    auto reload = self->state_.loadJob();
+    co_await std::move(reload);
+}
+
+void JobDetailScreen::closePage() {
+    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
+    if (route.isTop()) route.pop();
+}
+
+void openJobDetail(AppRouter& router, const QString& jobId) {
+    detach(router.push(QStringLiteral("/jobs/") + jobId), &router, QStringLiteral("JobDetail"));
+}
+
+}  // namespace qw

@@ -1,0 +1,129 @@
+#pragma once
+// One job on a page: its header with the status, the status buttons, its money (pricing,
+// payments, tax, used stock), schedule, linked client, vehicle and property, notes, files,
+// invoice, signature and history, with edit and delete. It follows the job, its payments,
+// its invoice and its client live and closes when the job is deleted elsewhere.
+#include "data/queries/list_stream.h"
+#include "features/clients/client.h"
+#include "features/invoices/invoice.h"
+#include "features/jobs/job_delete.h"
+#include "features/jobs/job_repo.h"
+#include "features/todos/todo_repo.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+class AmountHidingCurtain;
+class AppButton;
+class AppRouter;
+class AppText;
+class DetailRecordGuard;
+class LinkedTasksBanner;
+class RecentHistorySection;
+template <class T> class DetailRecordWatch;
+
+struct JobDetailDeps {
+    JobRepo repo = JobRepo::instance();
+    TodoRepo todos = TodoRepo::instance();
+    // The router the page sits in (edit form, closing after a deletion elsewhere).
+    AppRouter* router = nullptr;
+    // Goes to a location of the shell (a client, a vehicle, a property, an invoice, a stock item).
+    std::function<void(const QString& location)> go;
+    // Leaves the page when nothing lies under it (the jobs list).
+    std::function<void()> leave;
+    // Pushes the edit form and completes when it closes; the job form on `router` when unset.
+    std::function<QCoro::Task<void>(QString jobId)> edit;
+    // Opens the edit form once the job is shown (the "action=edit" link).
+    bool editOnOpen = false;
+    // Questions and toasts of the actions (the sheets and toasts when unset), and the
+    // state's hooks that tests replace.
+    JobActionDeps actions;
+    JobDetailState::Hooks hooks;
+};
+
+class JobDetailScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* parent = nullptr);
+    ~JobDetailScreen() override;
+
+    const QString& jobId() const { return jobId_; }
+    JobDetailState& state() { return state_; }
+    const JobDetailState& state() const { return state_; }
+
+    QCoro::Task<void> openEdit();
+    // The curtain was tapped: the amounts show again.
+    void revealAmounts();
+
+    // What the page shows now (null when absent).
+    AppButton* editButton() const { return edit_; }
+    AppButton* deleteButton() const { return delete_; }
+    AppText* notFoundText() const { return notFound_; }
+    QWidget* content() const { return cards_; }
+    AmountHidingCurtain* curtain() const { return curtain_; }
+    RecentHistorySection* history() const { return history_; }
+    DetailRecordGuard* recordGuard() const { return guard_; }
+    // A part of the page by its object name, e.g. "jobRefundBanner", "jobTaxSection".
+    QWidget* part(const QString& name) const;
+
+private:
+    void showPage();
+    void buildContent();
+    void rebuildCards();
+    QWidget* buildHeader();
+    QWidget* buildStatusArea();
+    QWidget* buildPricing();
+    QWidget* buildPayments();
+    QWidget* buildTax();
+    QWidget* buildUsedProducts();
+    QWidget* buildSchedule();
+    QWidget* buildLinks();
+    QWidget* buildNotes();
+    QWidget* buildInvoice();
+    QWidget* buildRefundBanner();
+    void followClient();
+    void go(const QString& location) const;
+    void closePage();
+
+    QString jobId_;
+    JobDetailDeps deps_;
+    JobDetailState state_;
+    bool closed_ = false;
+    bool editOpened_ = false;
+
+    DetailRecordGuard* guard_;
+    std::unique_ptr<DetailRecordWatch<Job>> watch_;
+    ListStream<JobPaymentsTableData> paymentsStream_;
+    ListStream<Invoice> invoiceStream_;
+    ListStream<Client> clientStream_;
+    QString followedClientId_;
+    bool clientSeen_ = false;
+    ListStream<HistoryEntry> historyStream_;
+
+    QStackedLayout* stack_;
+    QWidget* spinnerPage_;
+    QWidget* notFoundPage_;
+    AppText* notFound_ = nullptr;
+    QWidget* contentPage_ = nullptr;
+    AmountHidingCurtain* curtain_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    QPointer<QWidget> cards_;
+    AppButton* edit_ = nullptr;
+    AppButton* delete_ = nullptr;
+    RecentHistorySection* history_ = nullptr;
+    LinkedTasksBanner* banner_ = nullptr;
+};
+
+// Pushes the job's page on the router.
+void openJobDetail(AppRouter& router, const QString& jobId);
+
+}  // namespace qw

@@ -1,0 +1,442 @@
+// The job detail screen offscreen over the real jobs table and the in-process stand-in: what
+// each kind of job shows, its money figures, the status buttons with their refusals, the
+// invoice arriving from another device, edit on open and a job deleted elsewhere.
+#include "core/translations.h"
+#include "data/queries/job_payments_dao.h"
+#include "features/framework/deleted_record_guard.h"
+#include "features/jobs/job_detail_screen.h"
+#include "features/jobs/job_money.h"
+#include "job_repo_fixture.h"
+#include "settings/settings_service.h"
+#include "support/wait_until.h"
+#include "ui/app_button.h"
+#include "ui/display/amount_hiding_curtain.h"
+#include "ui/display/app_text.h"
+#include "ui/history/history_tile.h"
+#include "ui/motion.h"
+#include "ui/overlay_host.h"
+#include "ui/theme_service.h"
+#include "ui/ui_test_support.h"
+
+#include <QVBoxLayout>
+
+namespace qw::jobtest {
+namespace {
+
+class JobDetailTest : public JobRepoTest {
+protected:
+    void SetUp() override {
+        JobRepoTest::SetUp();
+        ThemeService::resetInstance();
+        Motion::setReducedSource([] { return true; });
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1300, 1000);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        Motion::setReducedSource({});
+        JobRepoTest::TearDown();
+    }
+
+    JobDetailScreen* open(const QString& id, bool editOnOpen = false) {
+        JobDetailDeps deps;
+        deps.repo = *repo;
+        deps.todos = TodoRepo(repo->deps());
+        deps.go = [this](const QString& location) { went << location; };
+        deps.edit = [this](QString jobId) -> QCoro::Task<void> {
+            edits << jobId;
+            co_return;
+        };
+        deps.editOnOpen = editOnOpen;
+        deps.actions.toast = [this](QWidget*, bool error, QString text) {
+            toasts << (error ? QStringLiteral("error:") : QStringLiteral("ok:")) + text;
+        };
+        deps.actions.confirm = [](QWidget*, QString, QString, QString) -> QCoro::Task<bool> { co_return false; };
+        deps.hooks.showBlockSheet = [this](QWidget*, JobGate gate, JobCaps) -> QCoro::Task<void> {
+            blocks << gate.reason;
+            co_return;
+        };
+        auto* screen = new JobDetailScreen(id, deps);
+        window->layout()->addWidget(screen);
+        screen->show();
+        settle();
+        EXPECT_TRUE(test::waitUntil([&] { return !screen->state().loading(); }));
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            synctest::pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    static QString textOf(QWidget* root, const char* name) {
+        if (!root) return QStringLiteral("<none>");
+        auto* text = root->findChild<AppText*>(QString::fromLatin1(name));
+        return text ? text->text() : QStringLiteral("<none>");
+    }
+    void payment(const QString& id, const QString& jobId, double amount, const char* method, const char* status,
+                 const char* provider = nullptr, const char* ref = nullptr) {
+        exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status, provider, provider_ref, "
+             "created_at) VALUES (?, ?, ?, ?, 'EUR', ?, ?, ?, ?, '2026-01-01T00:00:00Z')",
+             {id, userId, jobId, amount, QString::fromLatin1(method), QString::fromLatin1(status),
+              provider ? SqlValue(QString::fromLatin1(provider)) : SqlValue(),
+              ref ? SqlValue(QString::fromLatin1(ref)) : SqlValue()});
+        db->notifyTablesUpdated({QStringLiteral("job_payments")});
+    }
+
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    QStringList went;
+    QStringList edits;
+    QStringList toasts;
+    QList<std::optional<JobBlockReason>> blocks;
+};
+
+// What each kind of job shows, as one table of stored jobs.
+TEST_F(JobDetailTest, EachKindOfJobShowsItsSections) {
+    struct Case {
+        const char* name;
+        Json fields;
+        bool edit;
+        bool refundBanner;
+        QString refundTitle;
+        bool tax;
+        bool notes;
+        bool files;
+        int links;
+        bool clientDeleted;
+        QString completed;  // checked when given
+    };
+    const QString refunded = translate("jobs.refunded_badge");
+    const QString partly = translate("jobs.refunded_partially");
+    const std::vector<Case> cases = {
+        {"plain",
+         Json{{"client_id", "c1"}, {"client_name", "Anna"}},
+         true,
+         false,
+         {},
+         false,
+         false,
+         false,
+         1,
+         false,
+         {}},
+        {"cancelled", Json{{"status", "CANCEL"}}, false, false, {}, false, false, false, 0, false, {}},
+        {"refunded to nothing",
+         Json{{"refunded_at", "2026-02-02T10:00:00Z"}, {"price", 0}},
+         false,
+         true,
+         refunded,
+         false,
+         false,
+         false,
+         0,
+         false,
+         {}},
+        {"refunded in part",
+         Json{{"refunded_at", "2026-02-02T10:00:00Z"}, {"price", 40}},
+         false,
+         true,
+         partly,
+         false,
+         false,
+         false,
+         0,
+         false,
+         {}},
+        {"client gone", Json{{"client_name", "Old Client"}}, true, false, {}, false, false, false, 1, true, {}},
+        {"with tax, notes and files",
+         Json{{"tax_deductible", true}, {"tax_rate", 20}, {"notes", "Back door"}, {"images", Json::array({"a.png"})}},
+         true,
+         false,
+         {},
+         true,
+         true,
+         true,
+         0,
+         false,
+         {}},
+        {"not completed, three links",
+         Json{{"client_id", "c1"},
+              {"client_name", "Anna"},
+              {"vehicle_id", "v1"},
+              {"vehicle_info", "VW Golf"},
+              {"property_id", "p1"},
+              {"property_info", "Main St 1"}},
+         true,
+         false,
+         {},
+         false,
+         false,
+         false,
+         3,
+         false,
+         QStringLiteral("-")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("job-%1").arg(++n);
+        job(id, c.fields);
+        JobDetailScreen* screen = open(id);
+        ASSERT_TRUE(screen->state().job());
+        EXPECT_EQ(bool(screen->editButton()), c.edit);
+        EXPECT_EQ(bool(screen->part("jobRefundBanner")), c.refundBanner);
+        if (c.refundBanner) {
+            EXPECT_EQ(textOf(screen->part("jobRefundBanner"), "jobRefundTitle"), c.refundTitle);
+        }
+        EXPECT_EQ(bool(screen->part("jobTaxSection")), c.tax);
+        EXPECT_EQ(bool(screen->part("jobNotesSection")), c.notes);
+        EXPECT_EQ(bool(screen->part("jobAttachments")), c.files);
+        QWidget* links = screen->part("jobLinksSection");
+        ASSERT_TRUE(links);  // present even without a tile
+        const QList<QWidget*> tiles = links->findChildren<QWidget*>(QRegularExpression("^job.*Link$"));
+        EXPECT_EQ(tiles.size(), c.links);
+        if (c.clientDeleted) {
+            QWidget* client = screen->part("jobClientLink");
+            ASSERT_TRUE(client);
+            EXPECT_TRUE(client->property("recordDeleted").toBool());
+            went.clear();
+            test::mouseClick(client);
+            EXPECT_TRUE(went.isEmpty());
+        }
+        if (!c.completed.isEmpty()) {
+            EXPECT_EQ(textOf(screen->part("jobCompleted"), "jobCompletedValue"), c.completed);
+        }
+        delete screen;
+        settle();
+    }
+}
+
+TEST_F(JobDetailTest, AJobThatIsNotStoredShowsNotFound) {
+    JobDetailScreen* screen = open(QStringLiteral("missing"));
+    EXPECT_FALSE(screen->state().job());
+    EXPECT_FALSE(screen->editButton());
+    EXPECT_TRUE(screen->notFoundText()->isVisible());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("error:") + translate("common.not_found")});
+}
+
+// The money figures as one table: profit, payments per method, provider lines, tax rate text.
+TEST_F(JobDetailTest, TheMoneySectionsFollowTheStoredFiguresAndPayments) {
+    Json items = Json::array({Json{{"id", "i1"},
+                                   {"name", "Blank"},
+                                   {"quantity", 3},
+                                   {"price", 10.0},
+                                   {"price_2", 8.0},
+                                   {"cost_per_item", 2.0},
+                                   {"tax_rate", 20}},
+                              Json{{"id", ""},
+                                   {"name", "Free"},
+                                   {"quantity", 1},
+                                   {"price", 5.0},
+                                   {"price_2", 1.0},
+                                   {"cost_per_item", 1.0},
+                                   {"tax_rate", 10}}});
+    job("m1", Json{{"price", 100.0},
+                   {"cost", 80.0},
+                   {"tax_amount", 20.0},
+                   {"tax_deductible", true},
+                   {"tax_rate", 20},
+                   {"used_items", items}});
+    payment("p1", "m1", 30, "CARD", "confirmed", "sumup", " TX-1 ");
+    payment("p2", "m1", 50, "cash", "confirmed");
+    payment("p3", "m1", 20, "card", "confirmed", "sumup");
+    payment("p4", "m1", 999, "TRANSFER", "pending");
+    payment("p5", "m1", 999, "TRANSFER", "failed");
+    JobDetailScreen* screen = open(QStringLiteral("m1"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->state().payments().size() == 5; }));
+    settle();
+    const InvoiceSettings money = SettingsService::instance().invoiceSettings();
+    // Profit is price less cost less tax while the job applies tax: 100 - 80 - 20 = 0, shown green.
+    QWidget* profit = screen->part("jobProfit");
+    ASSERT_TRUE(profit);
+    EXPECT_TRUE(profit->property("profitUp").toBool());
+    EXPECT_EQ(textOf(profit, "jobProfitValue"), money.formatMoney(0));
+    // CARD 30 + 20 = 50 ties CASH 50 and keeps its first place; pending and failed count nowhere.
+    QStringList methods;
+    for (QWidget* tile : screen->part("jobPaymentsSection")->findChildren<QWidget*>("jobMethodTile"))
+        methods << tile->property("method").toString() + QLatin1Char('=') + textOf(tile, "jobMethodAmount");
+    EXPECT_EQ(methods, (QStringList{"CARD=" + money.formatMoney(50), "CASH=" + money.formatMoney(50)}));
+    // One provider line: the trimmed reference; the other provider payment has none.
+    EXPECT_EQ(screen->part("jobPaymentsSection")->findChildren<QWidget*>("jobProviderRef").size(), 1);
+    // Two distinct rates.
+    EXPECT_EQ(textOf(screen->part("jobTaxSection"), "jobTaxRateValue"), translate("jobs.various_rates"));
+    // 3 x with a second price: 10 + 2 x 8 = 26; one unit with a second price: the price alone.
+    QStringList totals;
+    for (AppText* t : screen->part("jobUsedProducts")->findChildren<AppText*>("jobUsedItemTotal")) totals << t->text();
+    EXPECT_EQ(totals, (QStringList{money.formatMoney(26), money.formatMoney(5)}));
+    // Only the row with an item id opens the stock item.
+    const QList<QWidget*> rows = screen->part("jobUsedProducts")->findChildren<QWidget*>("jobUsedItem");
+    ASSERT_EQ(rows.size(), 2);
+    test::mouseClick(rows[1]);
+    test::mouseClick(rows[0]);
+    EXPECT_EQ(went, QStringList{QStringLiteral("/inventory/i1")});
+}
+
+TEST(JobMoneyRules, FiguresOfOneJob) {
+    const auto fmt = [](double v) { return QString::number(v, 'f', 2); };
+    const auto rate = [](double r) { return QString::number(r) + QLatin1Char('%'); };
+    struct ProfitCase {
+        double price, cost, tax;
+        bool deductible;
+        double profit;
+    };
+    for (const ProfitCase& c : std::vector<ProfitCase>{
+             {100, 40, 20, true, 40}, {100, 40, 20, false, 60}, {10, 10, 0, true, 0}, {10, 30, 5, true, -25}}) {
+        Job j;
+        j.price = c.price;
+        j.cost = c.cost;
+        j.taxAmount = c.tax;
+        j.taxDeductible = c.deductible;
+        EXPECT_DOUBLE_EQ(jobProfit(j), c.profit);
+    }
+    JobUsedItem item{"i", "Blank", 3, 1, 10, 8.0, std::nullopt};
+    EXPECT_EQ(usedItemDetailLine(item, 20, fmt, rate), QStringLiteral("1x 10.00  +  2x 8.00  •  20%"));
+    EXPECT_DOUBLE_EQ(usedItemTotal(item, 2), 26);
+    item.quantity = 1;
+    EXPECT_EQ(usedItemDetailLine(item, 20, fmt, rate), QStringLiteral("1x  •  10.00  •  20%"));
+    EXPECT_DOUBLE_EQ(usedItemTotal(item, 2), 10);
+    item.quantity = 0;
+    EXPECT_DOUBLE_EQ(usedItemTotal(item, 2), 0);
+
+    struct RateCase {
+        const char* name;
+        QList<std::optional<double>> itemRates;
+        double manualCost;
+        std::optional<double> manualRate;
+        QString text;
+    };
+    const std::vector<RateCase> rates = {
+        {"no items: the job's", {}, 0, std::nullopt, QStringLiteral("20%")},
+        {"all at 20", {20.0, std::nullopt}, 0, std::nullopt, QStringLiteral("20%")},
+        {"two at 20, one at 10", {20.0, 20.0, 10.0}, 0, std::nullopt, translate("jobs.various_rates")},
+        {"manual cost at its own rate", {20.0}, 5, 10.0, translate("jobs.various_rates")},
+        {"manual cost at the job's", {20.0}, 5, std::nullopt, QStringLiteral("20%")},
+    };
+    for (const RateCase& c : rates) {
+        SCOPED_TRACE(c.name);
+        Job j;
+        j.taxRate = 20;
+        for (const std::optional<double>& r : c.itemRates) j.usedItems.append(JobUsedItem{"x", "X", 1, 1, 1, {}, r});
+        j.manualCost = c.manualCost;
+        j.manualCostTaxRate = c.manualRate;
+        EXPECT_EQ(jobTaxRateText(j, rate), c.text);
+    }
+}
+
+TEST(JobMoneyRules, ConfirmedPaymentsPerMethod) {
+    auto row = [](double amount, const char* method, const char* status) {
+        JobPaymentsTableData r;
+        r.amount = amount;
+        r.method = QString::fromLatin1(method);
+        r.status = QString::fromLatin1(status);
+        return r;
+    };
+    EXPECT_EQ(confirmedTotalsByMethod({row(10, "CASH", "confirmed"), row(40, "TRANSFER", "confirmed"),
+                                       row(90, "CASH", "pending"), row(90, "CASH", "failed")}),
+              (QList<MethodTotal>{{"TRANSFER", 40}, {"CASH", 10}}));
+    EXPECT_EQ(confirmedTotalsByMethod(
+                  {row(30, "CARD", "confirmed"), row(50, "CASH", "confirmed"), row(20, "card", "confirmed")}),
+              (QList<MethodTotal>{{"CARD", 50}, {"CASH", 50}}));
+    EXPECT_TRUE(confirmedTotalsByMethod({row(5, "CASH", "Confirmed")}).isEmpty());
+}
+
+// Status buttons: a second press while the first runs changes nothing more; the refusals.
+TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
+    job("s1");
+    JobDetailScreen* screen = open(QStringLiteral("s1"));
+    auto first = screen->state().changeStatus(QStringLiteral("ACTIVE"));
+    auto second = screen->state().changeStatus(QStringLiteral("ACTIVE"));
+    await(std::move(first));
+    await(std::move(second));
+    settle();
+    EXPECT_EQ(history(QStringLiteral("s1")).rowCount(), 1);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("ok:") + translate("jobs.status_updated")});
+    ASSERT_TRUE(test::waitUntil([&] { return screen->state().job()->status == QLatin1String("ACTIVE"); }));
+
+    // Short of stock.
+    item(QStringLiteral("i9"), 1);
+    job("s2", Json{{"used_items", usedItems({{"i9", 3}})}});
+    JobDetailScreen* shortOfStock = open(QStringLiteral("s2"));
+    toasts.clear();
+    await(shortOfStock->state().changeStatus(QStringLiteral("ACTIVE")));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("error:") +
+                                     translate("jobs.insufficient_stock_warning").section(QStringLiteral("{}"), 0, 0)))
+        << toasts[0].toStdString();
+    EXPECT_FALSE(shortOfStock->state().statusChanging());
+
+    // A refunded job is refused before anything is asked.
+    job("s3", Json{{"refunded_at", "2026-02-02T10:00:00Z"}});
+    JobDetailScreen* refunded = open(QStringLiteral("s3"));
+    await(refunded->state().changeStatus(QStringLiteral("ACTIVE")));
+    EXPECT_EQ(blocks, (QList<std::optional<JobBlockReason>>{JobBlockReason::refunded}));
+
+    // A confirmed payment locks the status; the declined unlock leaves the job as it was.
+    job("s4", Json{{"status", "DONE"}});
+    payment("pp", "s4", 10, "CASH", "confirmed");
+    JobDetailScreen* paid = open(QStringLiteral("s4"));
+    ASSERT_TRUE(test::waitUntil([&] { return paid->state().caps() && paid->state().caps()->hasPayment; }));
+    await(paid->state().changeStatus(QStringLiteral("ACTIVE")));
+    EXPECT_EQ(paid->state().job()->status, QStringLiteral("DONE"));
+    EXPECT_FALSE(paid->state().statusChanging());
+}
+
+// The job's invoice written by another device (the sync applies it) shows without reopening.
+TEST_F(JobDetailTest, AnInvoiceFromAnotherDeviceAppearsThroughTheWatcher) {
+    job("v1", Json{{"status", "DONE"}});
+    JobDetailScreen* screen = open(QStringLiteral("v1"));
+    EXPECT_TRUE(screen->part("jobNoInvoice"));
+    EXPECT_FALSE(screen->part("jobInvoiceLink"));
+    exec("INSERT INTO invoices (id, user_id, job_id, invoice_no, document_type, status, client_name, invoice_date, "
+         "due_date, created_at) VALUES ('inv1', ?, 'v1', '2026-0007', 'invoice', 'draft', 'Anna', '2026-02-01', "
+         "'2026-02-15', '2026-02-01T00:00:00Z')",
+         {userId});
+    db->notifyTablesUpdated({QStringLiteral("invoices")});
+    ASSERT_TRUE(test::waitUntil([&] { return screen->state().invoiceId() == QStringLiteral("inv1"); }));
+    settle();
+    EXPECT_EQ(screen->state().invoiceNumber(), QStringLiteral("2026-0007"));
+    ASSERT_TRUE(screen->part("jobInvoiceLink"));
+    test::mouseClick(screen->part("jobInvoiceLink"));
+    EXPECT_EQ(went, QStringList{QStringLiteral("/invoices/inv1")});
+}
+
+TEST_F(JobDetailTest, EditOpensTheFormAndALinkCanOpenItAtOnce) {
+    job("e1");
+    JobDetailScreen* screen = open(QStringLiteral("e1"), true);
+    ASSERT_TRUE(test::waitUntil([&] { return edits.size() == 1; }));
+    EXPECT_EQ(edits, QStringList{QStringLiteral("e1")});
+    test::mouseClick(screen->editButton());
+    ASSERT_TRUE(test::waitUntil([&] { return edits.size() == 2; }));
+    settle();
+    EXPECT_EQ(edits.size(), 2);  // showing the page again opens nothing more
+}
+
+TEST_F(JobDetailTest, TheHistoryOfTheJobShowsAsItIsWritten) {
+    job("h1");
+    JobDetailScreen* screen = open(QStringLiteral("h1"));
+    await(screen->state().changeStatus(QStringLiteral("ACTIVE")));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->history()->findChildren<HistoryEntryTile*>().size() >= 1; }));
+}
+
+TEST_F(JobDetailTest, AJobDeletedElsewhereIsNoticedByTheGuard) {
+    job("d1");
+    JobDetailScreen* screen = open(QStringLiteral("d1"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->recordGuard()->recordSeen(); }));
+    exec("UPDATE jobs SET deleted_at = '2026-03-01T00:00:00Z' WHERE id = 'd1'");
+    db->notifyTablesUpdated({QStringLiteral("jobs")});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return screen->recordGuard()->deletionPending() || screen->recordGuard()->closing(); }));
+    // The page keeps the last job on view until it closes.
+    EXPECT_TRUE(screen->state().job());
+}
+
+}  // namespace
+}  // namespace qw::jobtest
