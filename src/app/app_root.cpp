@@ -604,6 +604,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/jobs")); };
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
+        deps.createInvoice = [router = QPointer<AppRouter>(router)](QString jobId) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = CreateInvoiceScreen::openForJob(*router, jobId);
+            co_await std::move(open);
+        };
         return new JobDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     // The invoices list is not built yet; its create and edit links open the invoice form above,

@@ -54,6 +54,10 @@ protected:
             co_return;
         };
         deps.editOnOpen = editOnOpen;
+        deps.createInvoice = [this](QString jobId) -> QCoro::Task<void> {
+            invoiced << jobId;
+            co_return;
+        };
         deps.actions.toast = [this](QWidget*, bool error, QString text) {
             toasts << (error ? QStringLiteral("error:") : QStringLiteral("ok:")) + text;
         };
@@ -95,6 +99,7 @@ protected:
     std::unique_ptr<QWidget> window;
     QStringList went;
     QStringList edits;
+    QStringList invoiced;
     QStringList toasts;
     QList<std::optional<JobBlockReason>> blocks;
 };
@@ -393,7 +398,7 @@ TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
 TEST_F(JobDetailTest, AnInvoiceFromAnotherDeviceAppearsThroughTheWatcher) {
     job("v1", Json{{"status", "DONE"}});
     JobDetailScreen* screen = open(QStringLiteral("v1"));
-    EXPECT_TRUE(screen->part("jobNoInvoice"));
+    EXPECT_TRUE(screen->part("jobCreateInvoice"));
     EXPECT_FALSE(screen->part("jobInvoiceLink"));
     exec("INSERT INTO invoices (id, user_id, job_id, invoice_no, document_type, status, client_name, invoice_date, "
          "due_date, created_at) VALUES ('inv1', ?, 'v1', '2026-0007', 'invoice', 'draft', 'Anna', '2026-02-01', "
@@ -406,6 +411,36 @@ TEST_F(JobDetailTest, AnInvoiceFromAnotherDeviceAppearsThroughTheWatcher) {
     ASSERT_TRUE(screen->part("jobInvoiceLink"));
     test::mouseClick(screen->part("jobInvoiceLink"));
     EXPECT_EQ(went, QStringList{QStringLiteral("/invoices/inv1")});
+}
+
+// The create button: primary for a DONE job, outline otherwise; a cancelled job's tap explains
+// the lock instead of opening the form.
+TEST_F(JobDetailTest, CreateInvoiceOpensTheFormOrExplainsTheLock) {
+    struct Case {
+        const char* status;
+        bool primary;
+        bool opens;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{{"DONE", true, true}, {"PENDING", false, true}, {"CANCEL", false, false}}) {
+        SCOPED_TRACE(c.status);
+        const QString id = QStringLiteral("ci-%1").arg(++n);
+        job(id, Json{{"status", c.status}});
+        JobDetailScreen* screen = open(id);
+        ASSERT_TRUE(test::waitUntil([&] { return screen->state().caps().has_value(); }));
+        settle();
+        QWidget* button = screen->part("jobCreateInvoice");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->property("primary").toBool(), c.primary);
+        invoiced.clear();
+        blocks.clear();
+        await(screen->createInvoice());
+        EXPECT_EQ(invoiced, c.opens ? QStringList{id} : QStringList{});
+        EXPECT_EQ(blocks, c.opens ? QList<std::optional<JobBlockReason>>{}
+                                  : QList<std::optional<JobBlockReason>>{JobBlockReason::cancelled});
+        delete screen;
+        settle();
+    }
 }
 
 TEST_F(JobDetailTest, EditOpensTheFormAndALinkCanOpenItAtOnce) {

@@ -697,8 +697,18 @@ QWidget* JobDetailScreen::buildInvoice() {
         v->addWidget(linkTile(
             QStringLiteral("receipt_long"), tx("invoices.invoice"), number.isEmpty() ? tx("invoices.invoice") : number,
             [this, id] { go(QStringLiteral("/invoices/") + id); }, "jobInvoiceLink"));
+    } else if (deps_.createInvoice) {
+        const JobGate gate = state_.caps() ? state_.caps()->invoiceGate() : JobGate::allow();
+        const bool primary = gate.allowed && state_.job()->status.toUpper() == QLatin1String("DONE");
+        auto* create = new AppButton(
+            tx("jobs.create_invoice"), [this] { detach(createInvoice(), this, QStringLiteral("[JobDetail]")); },
+            primary ? ButtonVariant::primary : ButtonVariant::outline, ButtonSize::medium, body);
+        create->setIcon(QStringLiteral("receipt"));
+        create->setFullWidth(true);
+        create->setObjectName(QStringLiteral("jobCreateInvoice"));
+        create->setProperty("primary", primary);
+        v->addWidget(create);
     } else {
-        // Creating the invoice belongs to the invoice form, which is not reachable from here yet.
         auto* none = new AppText(tx("jobs.no_invoice"), AppTextStyles::bodyMediumSecondary(), 0, body);
         none->setObjectName(QStringLiteral("jobNoInvoice"));
         v->addWidget(none);
@@ -717,6 +727,28 @@ QCoro::Task<void> JobDetailScreen::openEdit() {
         auto edit = AddJobScreen::open(*deps_.router, jobId_);
         co_await std::move(edit);
     }
+    if (!self || self->closed_) co_return;
+    auto reload = self->state_.loadJob();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> JobDetailScreen::createInvoice() {
+    if (!state_.job() || !deps_.createInvoice) co_return;
+    QPointer<JobDetailScreen> self(this);
+    const JobGate gate = state_.caps() ? state_.caps()->invoiceGate() : JobGate::allow();
+    if (!gate.allowed) {
+        const JobCaps caps = state_.caps().value_or(JobCaps{});
+        if (deps_.hooks.showBlockSheet) {
+            auto shown = deps_.hooks.showBlockSheet(this, gate, caps);
+            co_await std::move(shown);
+        } else {
+            auto shown = showJobBlockSheet(this, gate, caps);
+            co_await std::move(shown);
+        }
+        co_return;
+    }
+    auto open = deps_.createInvoice(jobId_);
+    co_await std::move(open);
     if (!self || self->closed_) co_return;
     auto reload = self->state_.loadJob();
     co_await std::move(reload);

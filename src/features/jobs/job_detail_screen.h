@@ -42,6 +42,9 @@ struct JobDetailDeps {
     std::function<void()> leave;
     // Pushes the edit form and completes when it closes; the job form on `router` when unset.
     std::function<QCoro::Task<void>(QString jobId)> edit;
+    // Opens the invoice form for a new invoice of the job and completes when it closes; no
+    // create button when unset.
+    std::function<QCoro::Task<void>(QString jobId)> createInvoice;
     // Opens the edit form once the job is shown (the "action=edit" link).
     bool editOnOpen = false;
     // Questions and toasts of the actions (the sheets and toasts when unset), and the
@@ -61,6 +64,8 @@ public:
     const JobDetailState& state() const { return state_; }
 
     QCoro::Task<void> openEdit();
+    // The create button: the invoice form when the job may be invoiced, else the lock sheet.
+    QCoro::Task<void> createInvoice();
     // The curtain was tapped: the amounts show again.
     void revealAmounts();
 
