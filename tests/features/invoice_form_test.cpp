@@ -694,5 +694,68 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }
 
+// The preview renders the form as it stands under its number and writes nothing; without
+// lines it is refused like the save.
+TEST_F(InvoiceFormTest, PreviewShowsTheFormAsAPdfAndWritesNothing) {
+    QStringList names;
+    QByteArray shown;
+    CreateInvoiceDeps deps;
+    deps.invoices = *repo;
+    deps.jobs = *jobs;
+    deps.clients = *clients;
+    deps.showPdf = [&](QWidget*, QByteArray bytes, QString name) -> QCoro::Task<void> {
+        names << name;
+        shown = bytes;
+        co_return;
+    };
+    auto* form = new CreateInvoiceScreenState({}, deps);
+    window->layout()->addWidget(form);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !form->loading();
+    }));
+    run(form->preview());
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_EQ(toast(), translate(QStringLiteral("invoices.no_items")));
+    form->applyLine(std::nullopt, line("a", 1, 10, 0));
+    run(form->preview());
+    ASSERT_EQ(names, QStringList{form->numberText() + QStringLiteral(".pdf")});
+    EXPECT_TRUE(shown.startsWith("%PDF"));
+    EXPECT_FALSE(form->previewing());
+    EXPECT_EQ(query("SELECT id FROM invoices", {}).rowCount(), 0);
+}
+
+// A search for a client's name offers that client's jobs though their own texts lack it.
+TEST_F(InvoiceFormTest, JobSelectionSearchFindsJobsThroughTheirClient) {
+    insertLocalClient(QStringLiteral("c7"), QStringLiteral("Quentin Marsh"));
+    job(QStringLiteral("j1"), Json{{"title", "Door"}, {"client_id", "c7"}, {"client_name", nullptr}});
+    job(QStringLiteral("j2"), Json{{"title", "Window"}, {"client_name", "Ann Lee"}});
+    InvoiceJobSelectionScreen::Deps deps;
+    deps.jobs = *jobs;
+    deps.invoices = *repo;
+    deps.clients = *clients;
+    deps.scope.clients = clients.get();
+    deps.scope.jobs = jobs.get();
+    deps.scope.moduleEnabled = [](const QString&) { return false; };
+    auto* page = new InvoiceJobSelectionScreen(deps);
+    window->layout()->addWidget(page);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !page->loading();
+    }));
+    ASSERT_EQ(page->shown().size(), 2u);
+    page->setQuery(QStringLiteral("quentin"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return page->shown().size() == 1u;
+    }));
+    EXPECT_EQ(page->shown()[0]["id"], "j1");
+    page->setQuery(QString());
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return page->shown().size() == 2u;
+    }));
+}
+
 }  // namespace
 }  // namespace qw

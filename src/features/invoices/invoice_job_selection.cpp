@@ -197,10 +197,8 @@ void JobPickerEntry::leaveEvent(QEvent* e) {
 InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
     : AppScaffold(tx("invoices.select_job"), new QWidget, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("invoiceJobSelection"));
-    const JobRepo jobs = deps_.jobs;
     search_ = std::make_unique<SeciciArama>(
-        [jobs](const QString& query) -> QCoro::Task<QSet<QString>> {
-            const PickerSearchScope scope = PickerSearchScope::shared();
+        [scope = deps_.scope](const QString& query) -> QCoro::Task<QSet<QString>> {
             QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
             QSet<QString> ids = co_await std::move(jobIds);
             QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
@@ -228,7 +226,8 @@ InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
     so.onChanged = [this](const QString& t) { setQuery(t); };
     so.onClear = [this] { setQuery(QString()); };
     input_ = new SearchInput(so, band);
-    bl->addWidget(input_);
+    input_->setMaximumWidth(M::maxWidth);
+    bl->addWidget(input_, 0, Qt::AlignHCenter);
     column->addWidget(band);
     auto* listHost = new QWidget;
     list_ = new QVBoxLayout(listHost);

@@ -3,6 +3,7 @@
 // be invoiced, searched and sorted, live with the jobs and documents tables; a chosen job
 // opens the invoice form filled from it. JobPickerEntry is one job's card there.
 #include "core/json.h"
+#include "features/clients/client_cross_search.h"
 #include "features/clients/client_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -73,6 +74,8 @@ public:
         JobRepo jobs = JobRepo::instance();
         InvoiceRepo invoices = InvoiceRepo::instance();
         ClientRepo clients = ClientRepo::instance();
+        // Where the search over jobs and clients reads.
+        PickerSearchScope scope = PickerSearchScope::shared();
         QPointer<AppRouter> router;
         // Opens the invoice form with the job map; completes with whether it saved. The form
         // over the router when unset.
