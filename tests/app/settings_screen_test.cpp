@@ -246,6 +246,22 @@ TEST_F(SettingsScreenTest, FocusScrollsToItsSectionAndUnknownOrHiddenIdsDoNothin
     }
 }
 
+// The rebuilt page's rows show through queued events: the page is short for a moment, and the
+// place it had must not be lost to that.
+TEST_F(SettingsScreenTest, ARebuildKeepsThePlaceOfThePage) {
+    loadSettings();
+    open();
+    QScrollBar* bar = screen->scrollBody()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    const int place = bar->maximum() / 2;
+    bar->setValue(place);
+    const int before = screen->rebuildCount();
+    AdminStatus::instance().setAdmin(true);  // one more card at the end: the page is built again
+    ASSERT_TRUE(waitUntil([&] { return screen->rebuildCount() > before; }));
+    pumpEvents(20);
+    EXPECT_EQ(bar->value(), place);
+}
+
 TEST_F(SettingsScreenTest, TheActionOpensItsRegisteredPageAboveTheScreen) {
     loadSettings();
     registerSettingsPage(QStringLiteral("admin-feedback"), [] { return new QWidget; });

@@ -14,6 +14,10 @@
 #include "backend/connectivity_monitor.h"
 #include "backend/session_store.h"
 #include "devbackend/dev_backend.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
 
 namespace qw::test {
 
@@ -69,6 +73,23 @@ public:
                    serverSkewSecs * 1000000LL;
         };
         return o;
+    }
+
+    // Ends the requests a test left out (a detached history write, say) while the client and the
+    // code waiting on them still exist: each gets its answer for a moment, then the rest are
+    // cancelled as at shutdown. Without this they resume into a freed client in a later test.
+    void endOpenRequests(int graceMs = 1000) {
+        if (!client) return;
+        auto open = [this] {
+            QList<QNetworkReply*> running;
+            for (QNetworkReply* r : client->network().findChildren<QNetworkReply*>())
+                if (r->isRunning()) running << r;
+            return running;
+        };
+        waitUntil([&] { return open().isEmpty(); }, graceMs);
+        for (QNetworkReply* r : open()) r->abort();
+        // The cancelled callers resume through posted events.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     // Drops the process-wide instances (the members live until the fixture ends).

@@ -101,6 +101,8 @@ public:
         waitUntil([] { return !engine().busy(); }, 20000);
         pumpEvents(10);
         drainDatabase();
+        endOpenRequests();
+        drainDatabase();
         SyncEngine::resetInstance();
         OfflineQueue::instance().setDatabase(nullptr);
         stopStandIn();

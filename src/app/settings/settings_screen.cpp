@@ -218,6 +218,14 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     focusScroll_->setEasingCurve(easeInOut);
     connect(focusScroll_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+    // A rebuilt page's rows show through queued events, so right after a rebuild the page is too
+    // short for the place it had: that place is taken again as soon as the range reaches it.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (!keptScroll_ || max < *keptScroll_) return;
+        const int kept = *keptScroll_;
+        keptScroll_.reset();
+        if (focusScroll_->state() != QAbstractAnimation::Running) scroll_->verticalScrollBar()->setValue(kept);
+    });
     // A page still settling (its rows laid out after the scroll began) gets the scroll again.
     connect(focusScroll_, &QVariantAnimation::finished, this, [this] {
         if (!focusTarget_.isEmpty() && !sectionInView(focusTarget_) && ++focusRetries_ < kMaxFocusRetries)
@@ -323,7 +331,10 @@ bool SettingsScreen::sectionInView(const QString& sectionId) const {
     if (!target) return true;
     const int top = target->mapTo(scroll_->viewport(), QPoint(0, 0)).y();
     const QScrollBar* bar = scroll_->verticalScrollBar();
-    return (top >= 0 && top + target->height() <= scroll_->viewport()->height()) || bar->value() == bar->maximum();
+    const int height = scroll_->viewport()->height();
+    // At the end of the page a row below the alignment point counts once its top shows (a page
+    // still being laid out is at its end too, with the row far below).
+    return top >= 0 && (top + target->height() <= height || (bar->value() == bar->maximum() && top < height));
 }
 
 bool SettingsScreen::scrollToSection(const QString& sectionId) {
@@ -335,6 +346,7 @@ bool SettingsScreen::scrollToSection(const QString& sectionId) {
     const int top = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
     const int wanted =
         std::clamp(int(top - scroll_->viewport()->height() * SM::focusAlignment), bar->minimum(), bar->maximum());
+    keptScroll_.reset();
     focusScroll_->stop();
     focusScroll_->setStartValue(bar->value());
     focusScroll_->setEndValue(wanted);
@@ -403,7 +415,11 @@ void SettingsScreen::rebuild() {
     SettingsSearchLabels::instance().scheduleReindex();
     content_->layout()->activate();
     scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // A focus scroll under way goes on to its section; otherwise the page stays where it was.
+    if (focusScroll_->state() == QAbstractAnimation::Running) return;
+    bar->setValue(scrolled);
+    if (bar->value() < scrolled) keptScroll_ = scrolled;
 }
 
 // ---------------------------------------------------------------- blocks and rows

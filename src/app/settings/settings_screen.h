@@ -164,6 +164,8 @@ private:
     static constexpr int kMaxFocusRetries = 5;
     QString focusTarget_;
     int focusRetries_ = 0;
+    // The place a rebuild keeps, taken again once the new rows have made the page long enough.
+    std::optional<int> keptScroll_;
     int frameWaits_ = 0;
     int rebuilds_ = 0;
     QList<QMetaObject::Connection> connections_;

@@ -64,6 +64,8 @@ TEST_F(TourServiceTest, SkippingAllIsOneMergeThatKeepsFinishedTours) {
     startWith(R"({"dashboard":{"opted_in":true,"completed":true,"last_step":null,"skipped":false},
                   "inventory":{"opted_in":true,"completed":false,"last_step":"sku","skipped":false},
                   "_flow":{"note":1},"setup":{"done":true,"modules":{"pos":false,"vault":false}}})");
+    // The sign-up's own writes (the display-name mirror, say) change the settings once they land.
+    quiesce();
     int changes = 0;
     QObject::connect(&service(), &SettingsService::changed, [&] { ++changes; });
     run(skipAllTours());
