@@ -2,11 +2,9 @@
 // The page on which a form picks one of a client's properties: the user's properties narrowed
 // to the client, in one of four orders, found by a search; a tap, or a property created on the
 // spot, closes it with {"id", "info", "unitCount", "units"}.
-#include "data/queries/list_stream.h"
-#include "features/clients/client_repo.h"
+#include "features/lists/record_selection_page.h"
 #include "features/properties/property_repo.h"
 #include "search/relevance.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,9 +20,6 @@ class QVBoxLayout;
 namespace qw {
 
 class AppRouter;
-class ListSortMenu;
-class SearchInput;
-class SeciciArama;
 class TimerSource;
 
 // The orders of the page: "az", "za", "recent", "type" (any other value sorts as "az").
@@ -36,7 +31,7 @@ QVariantMap propertySelectionResultOf(const QVariantMap& created);
 // Property ids whose fields match the query (no row limit); empty when nobody is signed in.
 QCoro::Task<QSet<QString>> searchPropertyIds(PropertyRepo repo, QString query);
 
-class PropertySelectionPage : public AppScaffold {
+class PropertySelectionPage : public RecordSelectionPage {
     Q_OBJECT
 public:
     struct Deps {
@@ -49,16 +44,9 @@ public:
     };
 
     PropertySelectionPage(std::optional<QString> clientId, Deps deps, QWidget* parent = nullptr);
-    ~PropertySelectionPage() override;
 
-    bool loading() const { return loading_; }
-    const QString& sort() const { return sort_; }
-    void setSort(const QString& sort);
     // The properties shown now, in their order.
     const std::vector<Property>& shown() const { return shown_; }
-    QList<QWidget*> rows() const { return rows_; }
-    SearchInput* searchField() const { return search_; }
-    void setQuery(const QString& text);
 
     void pickProperty(const Property& property);
     QCoro::Task<void> createProperty();
@@ -67,23 +55,13 @@ public:
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> clientId);
 
 private:
-    void rebuild();
-    void closeWith(const QVariantMap& result);
+    bool fillList(QVBoxLayout* column, QWidget* content) override;
+    QCoro::Task<void> createRecord() override { return createProperty(); }
 
-    std::optional<QString> clientId_;
     Deps deps_;
     ListStream<Property> stream_;
     std::vector<Property> properties_;
     std::vector<Property> shown_;
-    bool loading_ = true;
-    bool closed_ = false;
-    QString sort_ = QStringLiteral("recent");
-    std::unique_ptr<SeciciArama> searchController_;
-    SearchInput* search_;
-    ListSortMenu* sortMenu_;
-    QVBoxLayout* list_;
-    QPointer<QWidget> content_;
-    QList<QWidget*> rows_;
 };
 
 }  // namespace qw

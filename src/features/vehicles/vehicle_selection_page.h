@@ -2,11 +2,9 @@
 // The page on which a form picks one of a client's vehicles: the user's vehicles narrowed to
 // the client, in one of four orders, found by a search that also matches related records;
 // a tap, or a vehicle created on the spot, closes it with {"id", "info"}.
-#include "data/queries/list_stream.h"
-#include "features/clients/client_repo.h"
+#include "features/lists/record_selection_page.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "search/relevance.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,9 +20,6 @@ class QVBoxLayout;
 namespace qw {
 
 class AppRouter;
-class ListSortMenu;
-class SearchInput;
-class SeciciArama;
 class TimerSource;
 
 // What a search ranks a vehicle by: make, model and year (else the plate); the plate and the
@@ -37,7 +32,7 @@ QVariantMap vehicleSelectionResult(const Vehicle& vehicle);
 // Vehicle ids whose fields match the query (no row limit); empty when nobody is signed in.
 QCoro::Task<QSet<QString>> searchVehicleIds(VehicleRepo repo, QString query);
 
-class VehicleSelectionSheet : public AppScaffold {
+class VehicleSelectionSheet : public RecordSelectionPage {
     Q_OBJECT
 public:
     struct Deps {
@@ -50,16 +45,9 @@ public:
     };
 
     VehicleSelectionSheet(std::optional<QString> clientId, Deps deps, QWidget* parent = nullptr);
-    ~VehicleSelectionSheet() override;
 
-    bool loading() const { return loading_; }
-    const QString& sort() const { return sort_; }
-    void setSort(const QString& sort);
     // The vehicles shown now, in their order.
     const std::vector<Vehicle>& shown() const { return shown_; }
-    QList<QWidget*> rows() const { return rows_; }
-    SearchInput* searchField() const { return search_; }
-    void setQuery(const QString& text);
 
     void pickVehicle(const Vehicle& vehicle);
     QCoro::Task<void> createVehicle();
@@ -68,23 +56,13 @@ public:
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> clientId);
 
 private:
-    void rebuild();
-    void closeWith(const QVariantMap& result);
+    bool fillList(QVBoxLayout* column, QWidget* content) override;
+    QCoro::Task<void> createRecord() override { return createVehicle(); }
 
-    std::optional<QString> clientId_;
     Deps deps_;
     ListStream<Vehicle> stream_;
     std::vector<Vehicle> vehicles_;
     std::vector<Vehicle> shown_;
-    bool loading_ = true;
-    bool closed_ = false;
-    QString sort_ = QStringLiteral("recent");
-    std::unique_ptr<SeciciArama> searchController_;
-    SearchInput* search_;
-    ListSortMenu* sortMenu_;
-    QVBoxLayout* list_;
-    QPointer<QWidget> content_;
-    QList<QWidget*> rows_;
 };
 
 }  // namespace qw

@@ -1,0 +1,116 @@
+#pragma once
+// The page on which a form picks one of a client's records (a vehicle, a property): the user's
+// records narrowed to the client, in one of the page's orders, found by a search; a tap, or a
+// record created on the spot, closes it with the record's result map. A record kind fills the
+// list and makes the new record; the frame, search, orders and closing are here.
+#include "core/async.h"
+#include "core/log.h"
+#include "data/queries/list_stream.h"
+#include "features/clients/client_repo.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/lists/list_sort_menu.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace qw {
+
+class AppRouter;
+class SearchInput;
+class SeciciArama;
+class TimerSource;
+
+class RecordSelectionPage : public AppScaffold {
+    Q_OBJECT
+public:
+    struct Setup {
+        QString title;
+        QString objectName;
+        QList<ListSortEntry> sorts;
+        QString sort;
+        QString fabTag;
+        // The log's and detached tasks' tag, e.g. "VehicleSelection".
+        QString tag;
+        // Logged, with the error, when the preset client cannot be read.
+        QString clientReadFailedLog;
+        // Ids of the records whose fields match the query (no row limit).
+        std::function<QCoro::Task<QSet<QString>>(QString query)> searchIds;
+        AppRouter* router = nullptr;
+        TimerSource* timers = nullptr;
+    };
+
+    ~RecordSelectionPage() override;
+
+    bool loading() const { return loading_; }
+    const QString& sort() const { return sort_; }
+    void setSort(const QString& sort);
+    QList<QWidget*> rows() const { return rows_; }
+    SearchInput* searchField() const { return search_; }
+    void setQuery(const QString& text);
+
+protected:
+    RecordSelectionPage(std::optional<QString> clientId, Setup setup, QWidget* parent);
+
+    // A spinner while loading, else what fillList adds. Call it once the subclass is built.
+    void rebuild();
+    // Adds the loaded records' rows (addRow) or a note (addNote) to `column`; true when a list
+    // was shown (it then gets a closing stretch).
+    virtual bool fillList(QVBoxLayout* column, QWidget* content) = 0;
+    // The floating button's new record.
+    virtual QCoro::Task<void> createRecord() = 0;
+
+    void addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text);
+    void addRow(QVBoxLayout* column, QWidget* row);
+    bool matches(const QString& id) const;
+    const SeciciArama& search() const { return *searchController_; }
+    bool closed() const { return closed_; }
+    // Closes with `result` once the tap has shown.
+    void closeAfterPick(const QVariantMap& result);
+    void closeWith(const QVariantMap& result);
+    // The preset client when it is still found (none when there is none or it cannot be read).
+    QCoro::Task<std::optional<Client>> presetClient();
+
+    // Keeps `into` current from `stream`, rebuilding on each list.
+    template <class T> void follow(ListStream<T>& stream, std::vector<T>& into, const QString& what) {
+        QPointer<RecordSelectionPage> self(this);
+        stream.listen(
+            [self, &into](const std::vector<T>& records) {
+                if (!self || self->closed_) return;
+                into = records;
+                self->loading_ = false;
+                self->rebuild();
+            },
+            [self, what, tag = setup_.tag](std::exception_ptr e) {
+                debugLog(QStringLiteral("[%1] %2: ").arg(tag, what) + errorText(e));
+                if (!self || self->closed_) return;
+                self->loading_ = false;
+                self->rebuild();
+            });
+    }
+
+    std::optional<QString> clientId_;
+    AppRouter* router() const { return setup_.router; }
+
+private:
+    Setup setup_;
+    bool loading_ = true;
+    bool closed_ = false;
+    QString sort_;
+    std::unique_ptr<SeciciArama> searchController_;
+    SearchInput* search_;
+    ListSortMenu* sortMenu_;
+    QVBoxLayout* list_;
+    QPointer<QWidget> content_;
+    QList<QWidget*> rows_;
+};
+
+}  // namespace qw
