@@ -17,6 +17,8 @@
 
 namespace qw {
 
+class QuickOwnerRow;
+
 class AppRouter;
 class AppText;
 class CollapsibleSection;
@@ -84,7 +86,7 @@ public:
     FormTextField* cityField() const { return city_; }
     FormTextField* zipField() const { return zip_; }
     FormTextField* nameField() const { return name_; }
-    AppText* ownerText() const { return ownerText_; }
+    AppText* ownerText() const;
     QuickFormExtra* moreToggle() const { return extra_; }
     CollapsibleSection* moreFields() const { return more_; }
 
@@ -98,9 +100,7 @@ private:
     FormTextField* notes_ = nullptr;
     QuickFormExtra* extra_;
     CollapsibleSection* more_;
-    QWidget* ownerRow_;
-    AppText* ownerText_;
-    AppText* ownerError_;
+    QuickOwnerRow* owner_;
 };
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the

@@ -9,6 +9,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/client_pick_page.h"
+#include "features/forms/quick_record_sheet.h"
 #include "features/vehicles/vehicle_save.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vin_rules.h"
@@ -51,35 +52,6 @@ std::optional<QString> requiredError(const QString& text, const char* key) {
     if (text.trimmed().isEmpty()) return tx(key);
     return std::nullopt;
 }
-
-// The owner row: tappable, bordered, red while an owner is missing after a check.
-class OwnerRow : public PaintedControl {
-public:
-    OwnerRow(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
-        setObjectName(QStringLiteral("quickVehicleOwner"));
-        setAttribute(Qt::WA_Hover);
-        setOnTap(std::move(onTap));
-    }
-    void setError(bool on) {
-        error_ = on;
-        update();
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(error_ ? Palette::danger() : Palette::border(), 1));
-        p.setBrush(underMouse() ? Palette::raised() : Palette::inputFill());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
-    }
-
-private:
-    bool error_ = false;
-};
-
-// Marks a full-form request of the sheet apart from any result.
-const QString kFullForm = QStringLiteral("__full_form__");
 
 }  // namespace
 
@@ -234,21 +206,9 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
     v->setSpacing(VehicleMetrics::fieldGap);
     QuickVehicleDraft& d = state->draft();
 
-    auto* owner = new OwnerRow(std::move(pickOwner), this);
-    auto* oh = new QHBoxLayout(owner);
-    oh->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-    oh->setSpacing(Spacing::md);
-    oh->addWidget(new IconView(QStringLiteral("people"), IconSize::lg, Palette::primary, owner));
-    auto* texts = new QVBoxLayout();
-    ownerText_ = new AppText({}, AppTextStyles::bodyMediumStrong(), 1, owner);
-    texts->addWidget(ownerText_);
-    ownerError_ =
-        new AppText(tx("vehicles.owner_required"), AppTextStyles::caption().withColor(Palette::danger()), 1, owner);
-    texts->addWidget(ownerError_);
-    oh->addLayout(texts, 1);
-    oh->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, owner));
-    ownerRow_ = owner;
-    v->addWidget(owner);
+    owner_ = new QuickOwnerRow(QStringLiteral("quickVehicleOwner"), tx("vehicles.owner_required"), std::move(pickOwner),
+                               this);
+    v->addWidget(owner_);
 
     {
         SuggestionTextFieldOptions o;
@@ -342,12 +302,12 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
     refresh();
 }
 
+AppText* QuickVehicleForm::ownerText() const { return owner_->text(); }
+
 void QuickVehicleForm::refresh() {
     if (!state_) return;
     const QuickVehicleDraft& d = state_->draft();
-    ownerText_->setText(d.owner ? d.owner->name : tx("selection.select_client"));
-    ownerError_->setVisible(state_->clientError());
-    static_cast<OwnerRow*>(ownerRow_)->setError(state_->clientError());
+    owner_->display(d.owner ? d.owner->name : tx("selection.select_client"), state_->clientError());
     make_->field()->setErrorText(state_->makeError().value_or(QString()));
     model_->field()->setErrorText(state_->modelError().value_or(QString()));
     year_->setErrorText(state_->yearError().value_or(QString()));
@@ -355,103 +315,19 @@ void QuickVehicleForm::refresh() {
     more_->setCollapsed(!d.moreFields);
 }
 
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// One showing of the sheet: the flow's value is the created map, the full-form marker, or
-// nothing when dismissed.
-QCoro::Task<std::optional<QVariant>> showQuickSheet(QWidget* context, QuickVehicleFormState* state, VehicleRepo repo) {
-    auto* flow = new QuickAddFlow;
-    QPointer<QuickAddFlow> f(flow);
-    QPointer<QuickVehicleFormState> s(state);
-    QPointer<QWidget> ctx(context);
-    QuickAddPage page;
-    page.icon = QStringLiteral("directions_car");
-    page.title = tx("vehicles.new_vehicle");
-    page.subtitle = tx("quick_add.required_only");
-    page.body = [f, s, repo]() -> QWidget* {
-        return new QuickVehicleForm(s, [f, s, repo] {
-            if (!f || !s) return;
-            QuickAddPage pick;
-            pick.icon = QStringLiteral("people");
-            pick.title = tx("selection.select_client");
-            pick.body = [f, s, repo]() -> QWidget* {
-                return new ClientPickList([f, s](const Client& c) {
-                    if (s) s->setOwner(VehicleOwner{c.id, c.name});
-                    if (f) f->goBack();
-                });
-            };
-            f->push(pick);
-        });
-    };
-    page.primary = [f, s, ctx]() -> QWidget* {
-        auto* create = new AppButton(
-            tx("quick_add.create"),
-            [f, s, ctx] {
-                if (!s || s->saving()) return;
-                detach(
-                    [](QPointer<QuickAddFlow> f, QPointer<QuickVehicleFormState> s,
-                       QPointer<QWidget> ctx) -> QCoro::Task<void> {
-                        try {
-                            QCoro::Task<std::optional<QVariantMap>> made = s->create();
-                            const std::optional<QVariantMap> result = co_await std::move(made);
-                            if (result && f) f->close(QVariant(*result));
-                        } catch (...) {
-                            debugLog(QStringLiteral("[QuickVehicle] Quick vehicle create error: ") +
-                                     errorText(std::current_exception()));
-                            if (ctx) showErrorToast(ctx, tx("common.error"));
-                        }
-                    }(f, s, ctx),
-                    nullptr, QStringLiteral("QuickVehicle"));
-            },
-            ButtonVariant::primary, ButtonSize::medium);
-        create->setIcon(QStringLiteral("check"));
-        create->setObjectName(QStringLiteral("quickVehicleCreate"));
-        return create;
-    };
-    page.secondary = [f, s]() -> QWidget* {
-        auto* full = new AppButton(
-            tx("quick_add.all_fields"),
-            [f, s] {
-                if (!s || s->saving() || !f) return;
-                f->close(QVariant(kFullForm));
-            },
-            ButtonVariant::ghost, ButtonSize::medium);
-        full->setIcon(QStringLiteral("open_in_new"));
-        full->setObjectName(QStringLiteral("quickVehicleFullForm"));
-        return full;
-    };
-    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
-    const std::optional<QVariant> value = co_await std::move(shown);
-    if (f) f->deleteLater();
-    co_return value;
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
                                                               AppRouter* router, VehicleRepo repo) {
-    QPointer<QWidget> ctx(context);
-    QPointer<AppRouter> nav(router);
     auto* state = new QuickVehicleFormState(std::move(owner), repo);
-    const QScopedPointer<QuickVehicleFormState> holder(state);
-    while (ctx) {
-        QCoro::Task<std::optional<QVariant>> shown = showQuickSheet(ctx, state, repo);
-        const std::optional<QVariant> value = co_await std::move(shown);
-        if (!value) co_return std::nullopt;
-        if (value->canConvert<QVariantMap>() && value->typeId() == QMetaType::QVariantMap) co_return value->toMap();
-        if (value->toString() != kFullForm || !nav) co_return std::nullopt;
-        // The full form in between; what it keeps comes back into the quick form.
-        state->captureMemory();
-        const QuickVehicleDraft& d = state->draft();
-        QCoro::Task<std::optional<QVariantMap>> full =
-            AddVehicleScreen::open(*nav, std::nullopt, d.owner, &state->memory(), repo);
-        const std::optional<QVariantMap> added = co_await std::move(full);
-        if (added) co_return added;
-        state->restoreFromMemory();
-    }
-    co_return std::nullopt;
+    QuickSheetLook look;
+    look.icon = QStringLiteral("directions_car");
+    look.title = tx("vehicles.new_vehicle");
+    look.objectPrefix = QStringLiteral("quickVehicle");
+    look.createErrorLog = QStringLiteral("[QuickVehicle] Quick vehicle create error: ");
+    look.tag = QStringLiteral("QuickVehicle");
+    return runQuickRecordSheet<QuickVehicleForm, VehicleOwner>(
+        context, state, router, look, [repo](AppRouter& nav, QuickVehicleFormState& s) {
+            return AddVehicleScreen::open(nav, std::nullopt, s.draft().owner, &s.memory(), repo);
+        });
 }
 
 }  // namespace qw

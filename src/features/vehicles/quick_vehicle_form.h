@@ -17,6 +17,8 @@
 
 namespace qw {
 
+class QuickOwnerRow;
+
 class AppRouter;
 class AppText;
 class CollapsibleSection;
@@ -90,7 +92,7 @@ public:
     SuggestionTextField* modelField() const { return model_; }
     FormTextField* yearField() const { return year_; }
     FormTextField* plateField() const { return plate_; }
-    AppText* ownerText() const { return ownerText_; }
+    AppText* ownerText() const;
     QuickFormExtra* moreToggle() const { return extra_; }
     CollapsibleSection* moreFields() const { return more_; }
 
@@ -104,9 +106,7 @@ private:
     FormTextField* notes_ = nullptr;
     QuickFormExtra* extra_;
     CollapsibleSection* more_;
-    QWidget* ownerRow_;
-    AppText* ownerText_;
-    AppText* ownerError_;
+    QuickOwnerRow* owner_;
 };
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
