@@ -300,33 +300,15 @@ void InboundOrdersScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    const QString id = QStringLiteral("inbound");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    QPointer<InboundOrdersScreen> self(this);
-    auto onFinish = [self] {
-        if (self) self->endTour(true);
-    };
-    auto onSkip = [self] {
-        if (self) self->endTour(false);
-    };
-    runListTour(this, id, inboundTourSteps(), deps_.runTour, onFinish, onSkip);
-}
-
-void InboundOrdersScreen::endTour(bool completed) {
-    QPointer<QWidget> self(this);
-    std::function<QWidget*()> addScreen = deps_.addOrderScreen;
-    if (deps_.finishTour) {
-        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] inbound"));
-        return;
-    }
-    ModuleTourEnd end;
-    if (addScreen) {
-        end.addTourId = kInboundAddTour;
-        end.addScreen = std::move(addScreen);
-    }
-    detach(finishModuleTour(self, QStringLiteral("inbound"), completed, std::move(end)), nullptr,
-           QStringLiteral("[TOUR] inbound"));
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("inbound");
+    tour.steps = [] { return inboundTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.finish = deps_.finishTour;
+    tour.addScreen = deps_.addOrderScreen;
+    tour.addTourId = kInboundAddTour;
+    startListScreenTour(this, std::move(tour));
 }
 
 }  // namespace qw

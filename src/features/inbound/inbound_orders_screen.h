@@ -128,7 +128,6 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
-    void endTour(bool completed);
     InboundListState& state() const;
     bool closed() const;
 

@@ -564,33 +564,15 @@ void InventoryScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    const QString id = QStringLiteral("inventory");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    QPointer<InventoryScreen> self(this);
-    auto onFinish = [self] {
-        if (self) self->endTour(true);
-    };
-    auto onSkip = [self] {
-        if (self) self->endTour(false);
-    };
-    runListTour(this, id, inventoryTourSteps(), deps_.runTour, onFinish, onSkip);
-}
-
-void InventoryScreen::endTour(bool completed) {
-    QPointer<QWidget> self(this);
-    std::function<QWidget*()> addScreen = deps_.addInventoryScreen;
-    if (deps_.finishTour) {
-        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] inventory"));
-        return;
-    }
-    ModuleTourEnd end;
-    if (addScreen) {
-        end.addTourId = kInventoryAddTour;
-        end.addScreen = std::move(addScreen);
-    }
-    detach(finishModuleTour(self, QStringLiteral("inventory"), completed, std::move(end)), nullptr,
-           QStringLiteral("[TOUR] inventory"));
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("inventory");
+    tour.steps = [] { return inventoryTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.finish = deps_.finishTour;
+    tour.addScreen = deps_.addInventoryScreen;
+    tour.addTourId = kInventoryAddTour;
+    startListScreenTour(this, std::move(tour));
 }
 
 }  // namespace qw

@@ -225,7 +225,6 @@ private:
     void followState();
     void afterFirstFrame();
     void startTour();
-    void endTour(bool completed);
     QCoro::Task<void> openThenTour();
     InventoryListState& state() const;
     bool closed() const;

@@ -505,6 +505,28 @@ void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, 
     runScreenTour(screen, tourId, std::move(steps), true, std::move(hooks));
 }
 
+void startListScreenTour(QWidget* screen, ListScreenTour tour) {
+    const bool active = tour.isTourActive ? tour.isTourActive(tour.tourId) : isTourActive(tour.tourId);
+    if (!active) return;
+    QPointer<QWidget> self(screen);
+    auto end = [self, tour](bool completed) {
+        if (!self) return;
+        const QString tag = QStringLiteral("[TOUR] ") + tour.tourId;
+        if (tour.finish) {
+            detach(tour.finish(self, completed, tour.addScreen), nullptr, tag);
+            return;
+        }
+        ModuleTourEnd moduleEnd;
+        if (tour.addScreen) {
+            moduleEnd.addTourId = tour.addTourId;
+            moduleEnd.addScreen = tour.addScreen;
+        }
+        detach(finishModuleTour(self, tour.tourId, completed, std::move(moduleEnd)), nullptr, tag);
+    };
+    runListTour(
+        screen, tour.tourId, tour.steps(), tour.runner, [end] { end(true); }, [end] { end(false); });
+}
+
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
                       std::function<void()> closeScreen) {
     runScreenTour(screen, tourId, buildTourSteps(tourId, rows), true,

@@ -67,6 +67,22 @@ using ListTourRunner = std::function<void(QWidget* screen, QList<TourStep> steps
 void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, const ListTourRunner& runner,
                  std::function<void()> onFinish, std::function<void()> onSkip);
 
+// A list screen's module tour. When `tourId` is active (isTourActive when unset), its steps run
+// through runListTour; its finish or skip ends the module's tour through `finish` when given
+// (tests), else finishModuleTour with the add screen's tour `addTourId` after it when there is
+// an add screen.
+struct ListScreenTour {
+    QString tourId;
+    std::function<QList<TourStep>()> steps;
+    std::function<bool(const QString& tourId)> isTourActive;
+    ListTourRunner runner;
+    std::function<QCoro::Task<void>(QPointer<QWidget> screen, bool completed, std::function<QWidget*()> addScreen)>
+        finish;
+    std::function<QWidget*()> addScreen;
+    QString addTourId;
+};
+void startListScreenTour(QWidget* screen, ListScreenTour tour);
+
 // The tour of an add screen, resumable: its finish, skip or exit-all is recorded first, then
 // `closeScreen` runs when the screen is still shown.
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,

@@ -291,33 +291,15 @@ void PropertiesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    const QString id = QStringLiteral("properties");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    QPointer<PropertiesScreen> self(this);
-    auto onFinish = [self] {
-        if (self) self->endTour(true);
-    };
-    auto onSkip = [self] {
-        if (self) self->endTour(false);
-    };
-    runListTour(this, id, propertiesTourSteps(), deps_.runTour, onFinish, onSkip);
-}
-
-void PropertiesScreen::endTour(bool completed) {
-    QPointer<QWidget> self(this);
-    std::function<QWidget*()> addScreen = deps_.addPropertyScreen;
-    if (deps_.finishTour) {
-        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] properties"));
-        return;
-    }
-    ModuleTourEnd end;
-    if (addScreen) {
-        end.addTourId = kPropertyAddTour;
-        end.addScreen = std::move(addScreen);
-    }
-    detach(finishModuleTour(self, QStringLiteral("properties"), completed, std::move(end)), nullptr,
-           QStringLiteral("[TOUR] properties"));
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("properties");
+    tour.steps = [] { return propertiesTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.finish = deps_.finishTour;
+    tour.addScreen = deps_.addPropertyScreen;
+    tour.addTourId = kPropertyAddTour;
+    startListScreenTour(this, std::move(tour));
 }
 
 }  // namespace qw

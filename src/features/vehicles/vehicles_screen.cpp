@@ -305,33 +305,15 @@ void VehiclesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    const QString id = QStringLiteral("vehicles");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    QPointer<VehiclesScreen> self(this);
-    auto onFinish = [self] {
-        if (self) self->endTour(true);
-    };
-    auto onSkip = [self] {
-        if (self) self->endTour(false);
-    };
-    runListTour(this, id, vehiclesTourSteps(), deps_.runTour, onFinish, onSkip);
-}
-
-void VehiclesScreen::endTour(bool completed) {
-    QPointer<QWidget> self(this);
-    std::function<QWidget*()> addScreen = deps_.addVehicleScreen;
-    if (deps_.finishTour) {
-        detach(deps_.finishTour(self, completed, std::move(addScreen)), nullptr, QStringLiteral("[TOUR] vehicles"));
-        return;
-    }
-    ModuleTourEnd end;
-    if (addScreen) {
-        end.addTourId = kVehicleAddTour;
-        end.addScreen = std::move(addScreen);
-    }
-    detach(finishModuleTour(self, QStringLiteral("vehicles"), completed, std::move(end)), nullptr,
-           QStringLiteral("[TOUR] vehicles"));
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("vehicles");
+    tour.steps = [] { return vehiclesTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.finish = deps_.finishTour;
+    tour.addScreen = deps_.addVehicleScreen;
+    tour.addTourId = kVehicleAddTour;
+    startListScreenTour(this, std::move(tour));
 }
 
 }  // namespace qw
