@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/export_text.h"
 #include "core/translations.h"
+#include "core/zip_archive.h"
 #include "features/documents/pdf_fonts.h"
 #include "features/expenses/expense_pdf.h"
 #include "features/expenses/expense_zip_export.h"
@@ -22,8 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace qw {
 namespace {
@@ -262,14 +261,9 @@ struct ZipEntries {
 };
 ZipEntries readZip(const QString& path) {
     ZipEntries out;
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) return out;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::ReadOnly);
-        const QString name = zip.getCurrentFileName();
-        out.names << name;
-        out.bytes.insert(name, f.readAll());
+    for (const ZipEntry& e : readZipArchive(path)) {
+        out.names << e.name;
+        out.bytes.insert(e.name, e.bytes);
     }
     return out;
 }

@@ -1,17 +1,18 @@
 #pragma once
 // Reads an XLSX file back for tests: sheet names in order and, per cell, the text or number,
 // the bold flag, the font colour, the fill colour and the number format.
-#include <QBuffer>
+#include "core/zip_archive.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <optional>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace qw::test {
 
@@ -35,14 +36,12 @@ struct XlsxSheet {
 class XlsxReader {
 public:
     explicit XlsxReader(const QByteArray& bytes) : bytes_(bytes) {
-        QBuffer buffer(&bytes_);
-        QuaZip zip(&buffer);
-        if (!zip.open(QuaZip::mdUnzip)) return;
-        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-            QuaZipFile file(&zip);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            parts_.insert(zip.getCurrentFileName(), file.readAll());
-        }
+        // The archive reader takes a file.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("book.xlsx")));
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes_) != bytes_.size()) return;
+        file.close();
+        for (const ZipEntry& e : readZipArchive(file.fileName())) parts_.insert(e.name, e.bytes);
         ok_ = parts_.contains(QStringLiteral("xl/workbook.xml"));
         if (!ok_) return;
         readStrings();

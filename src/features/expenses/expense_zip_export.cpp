@@ -5,6 +5,7 @@
 #include "core/export_text.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "core/zip_archive.h"
 #include "features/expenses/expense_export.h"
 #include "features/expenses/expense_pdf.h"
 #include "platform/file_export.h"
@@ -14,9 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QUuid>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 #include <stdexcept>
 
 namespace qw {
@@ -26,34 +24,6 @@ namespace {
 const QString kTag = QStringLiteral("[BulkExport] ");
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
-// The archive being written: one entry at a time, each closed before the next.
-class ZipWriter {
-public:
-    explicit ZipWriter(const QString& path) : zip_(path) {
-        if (!zip_.open(QuaZip::mdCreate))
-            throw std::runtime_error(("the archive cannot be written: " + path).toStdString());
-    }
-    ~ZipWriter() {
-        if (zip_.isOpen()) zip_.close();
-    }
-    void add(const QString& name, const QByteArray& bytes) {
-        QuaZipFile file(&zip_);
-        QuaZipNewInfo info(name);
-        if (!file.open(QIODevice::WriteOnly, info) || file.write(bytes) != bytes.size())
-            throw std::runtime_error(("the archive entry cannot be written: " + name).toStdString());
-        file.close();
-        if (file.getZipError() != 0)
-            throw std::runtime_error(("the archive entry cannot be written: " + name).toStdString());
-    }
-    void finish() {
-        zip_.close();
-        if (zip_.getZipError() != 0) throw std::runtime_error("the archive cannot be finished");
-    }
-
-private:
-    QuaZip zip_;
-};
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <cmath>
-#include <dlfcn.h>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -20,57 +19,6 @@
 namespace qw {
 
 namespace {
-
-// libxlsxwriter is loaded on first use with its own zip library bound first: QuaZip, linked
-// into the program, exports functions of the same names, and they would take the writer's
-// calls otherwise (and crash it).
-struct XlsxApi {
-#define QW_XLSX_FUNCTIONS(X)                                                                                           \
-    X(workbook_new)                                                                                                    \
-    X(workbook_add_format)                                                                                             \
-    X(workbook_add_worksheet)                                                                                          \
-    X(workbook_close)                                                                                                  \
-    X(worksheet_set_column)                                                                                            \
-    X(worksheet_write_string)                                                                                          \
-    X(worksheet_write_number)                                                                                          \
-    X(worksheet_write_blank)                                                                                           \
-    X(format_set_font_size)                                                                                            \
-    X(format_set_bold)                                                                                                 \
-    X(format_set_font_color)                                                                                           \
-    X(format_set_pattern)                                                                                              \
-    X(format_set_bg_color)                                                                                             \
-    X(format_set_align)                                                                                                \
-    X(format_set_border)                                                                                               \
-    X(format_set_border_color)                                                                                         \
-    X(format_set_num_format)
-
-#define QW_XLSX_POINTER(name) decltype(&::name) name = nullptr;
-    QW_XLSX_FUNCTIONS(QW_XLSX_POINTER)
-#undef QW_XLSX_POINTER
-    bool ok = false;
-
-    static const XlsxApi& get() {
-        static const XlsxApi api = [] {
-            XlsxApi a;
-            void* handle = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-            if (!handle) return a;
-            a.ok = true;
-#define QW_XLSX_LOAD(name)                                                                                             \
-    a.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                                \
-    a.ok = a.ok && a.name;
-            QW_XLSX_FUNCTIONS(QW_XLSX_LOAD)
-#undef QW_XLSX_LOAD
-            return a;
-        }();
-        return api;
-    }
-};
-
-const XlsxApi& lxw() {
-    const XlsxApi& api = XlsxApi::get();
-    if (!api.ok) throw std::runtime_error("Excel file could not be generated");
-    return api;
-}
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 QString txArg(const char* key, const QString& arg) { return translateArgs(QString::fromLatin1(key), {arg}); }
@@ -154,39 +102,39 @@ public:
                                 .arg(number)
                                 .arg(vcentre);
         if (auto it = formats_.constFind(key); it != formats_.constEnd()) return *it;
-        lxw_format* f = lxw().workbook_add_format(book_);
-        lxw().format_set_font_size(f, size);
-        if (bold) lxw().format_set_bold(f);
-        lxw().format_set_font_color(f, colour);
+        lxw_format* f = workbook_add_format(book_);
+        format_set_font_size(f, size);
+        if (bold) format_set_bold(f);
+        format_set_font_color(f, colour);
         if (fill != kNoFill) {
-            lxw().format_set_pattern(f, LXW_PATTERN_SOLID);
-            lxw().format_set_bg_color(f, fill);
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, fill);
         }
-        lxw().format_set_align(f, align == Align::left     ? LXW_ALIGN_LEFT
-                                  : align == Align::centre ? LXW_ALIGN_CENTER
-                                                           : LXW_ALIGN_RIGHT);
-        if (vcentre) lxw().format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        lxw().format_set_border(f, LXW_BORDER_THIN);
-        lxw().format_set_border_color(f, Colour::border);
-        lxw().format_set_num_format(f, number ? "0.00" : "General");
+        format_set_align(f, align == Align::left     ? LXW_ALIGN_LEFT
+                            : align == Align::centre ? LXW_ALIGN_CENTER
+                                                     : LXW_ALIGN_RIGHT);
+        if (vcentre) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(f, LXW_BORDER_THIN);
+        format_set_border_color(f, Colour::border);
+        format_set_num_format(f, number ? "0.00" : "General");
         formats_.insert(key, f);
         return f;
     }
     lxw_format* band(lxw_color_t fill) {
         const QString key = QStringLiteral("band|%1").arg(fill);
         if (auto it = formats_.constFind(key); it != formats_.constEnd()) return *it;
-        lxw_format* f = lxw().workbook_add_format(book_);
-        lxw().format_set_pattern(f, LXW_PATTERN_SOLID);
-        lxw().format_set_bg_color(f, fill);
-        lxw().format_set_border(f, LXW_BORDER_THIN);
-        lxw().format_set_border_color(f, Colour::border);
+        lxw_format* f = workbook_add_format(book_);
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, fill);
+        format_set_border(f, LXW_BORDER_THIN);
+        format_set_border_color(f, Colour::border);
         formats_.insert(key, f);
         return f;
     }
 
     lxw_worksheet* sheet(const QString& name) {
         const QString unique = ReportWorkbook::sheetName(name, taken_);
-        lxw_worksheet* s = lxw().workbook_add_worksheet(book_, unique.toUtf8().constData());
+        lxw_worksheet* s = workbook_add_worksheet(book_, unique.toUtf8().constData());
         if (!s) throw std::runtime_error("the sheet " + unique.toStdString() + " could not be added");
         return s;
     }
@@ -209,16 +157,16 @@ public:
     Sheet(Writer& w, const QString& name, const QString& title, const QString& periodText, const QString& stamp,
           const QList<Column>& columns, lxw_color_t headerFill)
         : w_(w), s_(w.sheet(name)), columns_(int(columns.size())) {
-        for (int c = 0; c < columns.size(); ++c) lxw().worksheet_set_column(s_, c, c, columns[c].width, nullptr);
+        for (int c = 0; c < columns.size(); ++c) worksheet_set_column(s_, c, c, columns[c].width, nullptr);
         write(0, 0, QStringLiteral("Quillworth  -  ") + title,
               w_.format(14, true, Colour::white, Colour::titleBand, Align::left, false));
-        for (int c = 1; c < columns_; ++c) lxw().worksheet_write_blank(s_, 0, c, w_.band(Colour::titleBand));
+        for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 0, c, w_.band(Colour::titleBand));
         write(1, 0,
               translate(QStringLiteral("reports.period_col")) + QStringLiteral(": ") + periodText +
                   QStringLiteral("  |  ") + translate(QStringLiteral("reports.auto_generated")) + QStringLiteral(": ") +
                   stamp,
               w_.format(9, false, Colour::white, Colour::blue, Align::left, false));
-        for (int c = 1; c < columns_; ++c) lxw().worksheet_write_blank(s_, 1, c, w_.band(Colour::blue));
+        for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 1, c, w_.band(Colour::blue));
         for (int c = 0; c < columns.size(); ++c)
             write(3, c, columns[c].header, w_.format(10, true, Colour::white, headerFill, Align::centre, false));
     }
@@ -227,7 +175,7 @@ public:
     void cell(int r, int c, const QString& text, const CellOptions& o = CellOptions()) {
         lxw_format* f = w_.format(10, o.bold_, o.colour_, o.fill_, o.align_, o.number_.has_value());
         if (o.number_)
-            lxw().worksheet_write_number(s_, lxw_row_t(4 + r), lxw_col_t(c), *o.number_, f);
+            worksheet_write_number(s_, lxw_row_t(4 + r), lxw_col_t(c), *o.number_, f);
         else
             write(4 + r, c, text, f);
     }
@@ -236,9 +184,9 @@ public:
 private:
     void write(int row, int col, const QString& text, lxw_format* f) {
         if (text.isEmpty())
-            lxw().worksheet_write_blank(s_, lxw_row_t(row), lxw_col_t(col), f);
+            worksheet_write_blank(s_, lxw_row_t(row), lxw_col_t(col), f);
         else
-            lxw().worksheet_write_string(s_, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), f);
+            worksheet_write_string(s_, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), f);
     }
     Writer& w_;
     lxw_worksheet* s_;
@@ -700,7 +648,7 @@ QByteArray buildReportWorkbook(const QString& currencySymbol, const Json& analyt
     QTemporaryDir dir;
     if (!dir.isValid()) throw std::runtime_error("Excel file could not be generated");
     const QString path = dir.filePath(QStringLiteral("report.xlsx"));
-    lxw_workbook* book = lxw().workbook_new(path.toUtf8().constData());
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
     if (!book) throw std::runtime_error("Excel file could not be generated");
     const QString stamp = shortDateTimeText((generatedAt ? *generatedAt : Clock::now()).toLocal());
     Writer writer(book);
@@ -722,10 +670,10 @@ QByteArray buildReportWorkbook(const QString& currencySymbol, const Json& analyt
         writeWeeklyDistribution(f);
         writeProjections(f);
     } catch (...) {
-        lxw().workbook_close(book);
+        workbook_close(book);
         throw;
     }
-    const lxw_error closed = lxw().workbook_close(book);
+    const lxw_error closed = workbook_close(book);
     QFile file(path);
     QByteArray bytes;
     if (closed == LXW_NO_ERROR && file.open(QIODevice::ReadOnly)) bytes = file.readAll();

@@ -1,0 +1,96 @@
+#include "core/zip_archive.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <stdexcept>
+
+namespace qw {
+
+namespace {
+
+// Names are stored as UTF-8, which bit 11 of the entry's flags says.
+constexpr uLong kUtf8Names = 1u << 11;
+
+[[noreturn]] void fail(const char* what, const QString& name) {
+    throw std::runtime_error(std::string(what) + name.toStdString());
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(const QString& path) {
+    zip_ = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip_) fail("the archive cannot be written: ", path);
+}
+
+ZipWriter::~ZipWriter() {
+    if (zip_) zipClose(static_cast<zipFile>(zip_), nullptr);
+}
+
+void ZipWriter::add(const QString& name, const QByteArray& bytes) {
+    if (!zip_) fail("the archive is already finished: ", name);
+    zip_fileinfo info{};
+    const QDateTime now = QDateTime::currentDateTime();
+    info.tmz_date.tm_sec = uInt(now.time().second());
+    info.tmz_date.tm_min = uInt(now.time().minute());
+    info.tmz_date.tm_hour = uInt(now.time().hour());
+    info.tmz_date.tm_mday = uInt(now.date().day());
+    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
+    info.tmz_date.tm_year = uInt(now.date().year());
+    const QByteArray utf8 = name.toUtf8();
+    const bool large = bytes.size() >= 0xffffffffLL;
+    auto* zip = static_cast<zipFile>(zip_);
+    if (zipOpenNewFileInZip4_64(zip, utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                kUtf8Names, large ? 1 : 0) != ZIP_OK)
+        fail("the archive entry cannot be written: ", name);
+    // zipWriteInFileInZip takes at most 4 GiB - 1 a call.
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const unsigned chunk = unsigned(std::min<qsizetype>(bytes.size() - at, 1 << 30));
+        if (zipWriteInFileInZip(zip, bytes.constData() + at, chunk) != ZIP_OK) {
+            zipCloseFileInZip(zip);
+            fail("the archive entry cannot be written: ", name);
+        }
+        at += chunk;
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK) fail("the archive entry cannot be written: ", name);
+}
+
+void ZipWriter::finish() {
+    if (!zip_) return;
+    const int closed = zipClose(static_cast<zipFile>(zip_), nullptr);
+    zip_ = nullptr;
+    if (closed != ZIP_OK) throw std::runtime_error("the archive cannot be finished");
+}
+
+QList<ZipEntry> readZipArchive(const QString& path) {
+    QList<ZipEntry> out;
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip) return out;
+    struct Closer {
+        unzFile z;
+        ~Closer() { unzClose(z); }
+    } closer{zip};
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw std::runtime_error("the archive cannot be read: " + path.toStdString());
+        QByteArray rawName(qsizetype(info.size_filename), Qt::Uninitialized);
+        unzGetCurrentFileInfo64(zip, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0);
+        ZipEntry entry;
+        entry.name = (info.flag & kUtf8Names) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
+        if (unzOpenCurrentFile(zip) != UNZ_OK) fail("the archive entry cannot be read: ", entry.name);
+        entry.bytes.reserve(qsizetype(info.uncompressed_size));
+        char buffer[1 << 16];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) entry.bytes.append(buffer, n);
+        const bool crcOk = unzCloseCurrentFile(zip) == UNZ_OK;
+        if (n < 0 || !crcOk) fail("the archive entry cannot be read: ", entry.name);
+        out << entry;
+    }
+    return out;
+}
+
+}  // namespace qw
