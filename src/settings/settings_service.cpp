@@ -870,24 +870,31 @@ QCoro::Task<std::optional<Json>> SettingsService::fetchRemoteOnboarding() {
 QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
     // Two merges in flight could land their answers in either order and the
     // older one would overwrite the newer state here.
+    // Runs detached too: the service can be replaced (sign-out, reset) at every wait.
+    const LifeGuard alive(this);
     auto waitTurn = onboardingTurns_.next();
     const auto turn = co_await waitTurn;
+    if (!alive) co_return;
     const auto uid = userId();
     if (uid && !uid->isEmpty() && repo_ && online()) {
         writing_ = true;
         std::exception_ptr failure;
         bool done = false;
         try {
-            const auto merged = co_await repo_->mergeOnboardingRemote(*uid, patch);
+            const auto repo = repo_;
+            const auto merged = co_await repo->mergeOnboardingRemote(*uid, patch);
+            if (!alive) co_return;
             if (merged) {
                 setKey("onboarding", *merged);
                 emit changed();
                 co_await saveToCacheKeepingSyncState();
+                if (!alive) co_return;
                 done = true;
             }
         } catch (...) {
             failure = std::current_exception();
         }
+        if (!alive) co_return;
         writing_ = false;
         if (done) co_return;
         if (failure)

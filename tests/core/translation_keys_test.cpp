@@ -6,7 +6,12 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "core/json.h"
 #include "core/translations.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace qw;
 
@@ -89,6 +94,41 @@ TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
         report << m.key() + QStringLiteral("  (") + m.value().join(", ") + QStringLiteral(")");
     EXPECT_TRUE(missing.isEmpty()) << "keys missing from assets/translations/en.json:\n  "
                                    << report.join("\n  ").toStdString();
+}
+
+// Two engineers adding the same key to one block leave it there twice; a reader keeps one of
+// them silently, so a later change of the other does nothing.
+TEST(TranslationKeys, NoKeyStandsTwiceInOneBlock) {
+    QFile file(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    std::vector<std::set<std::string>> open;
+    std::vector<std::string> path;
+    std::vector<std::string> twice;
+    std::string lastKey;
+    Json::parser_callback_t seen = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            open.emplace_back();
+            path.push_back(lastKey);
+            break;
+        case Json::parse_event_t::object_end:
+            open.pop_back();
+            path.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            lastKey = parsed.get<std::string>();
+            if (!open.empty() && !open.back().insert(lastKey).second) twice.push_back(path.back() + "." + lastKey);
+            break;
+        default: break;
+        }
+        return true;
+    };
+    const Json whole = Json::parse(text, seen);
+    EXPECT_TRUE(whole.is_object());
+    std::string list;
+    for (const std::string& k : twice) list += "\n  " + k;
+    EXPECT_TRUE(twice.empty()) << "keys that stand twice in one block of assets/translations/en.json:" << list;
 }
 
 }  // namespace
