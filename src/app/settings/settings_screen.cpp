@@ -220,16 +220,36 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
     // A rebuilt page's rows show through queued events, so right after a rebuild the page is too
     // short for the place it had: that place is taken again as soon as the range reaches it.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        focusTarget_.clear();
+        keptScroll_.reset();
+    });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        // A section asked for and not reached yet: the page's new length may let it be reached now.
+        if (!focusTarget_.isEmpty()) {
+            QTimer::singleShot(0, this, [this] {
+                if (!focusTarget_.isEmpty() && focusScroll_->state() != QAbstractAnimation::Running &&
+                    !sectionInView(focusTarget_))
+                    scrollToSection(focusTarget_);
+            });
+            return;
+        }
         if (!keptScroll_ || max < *keptScroll_) return;
         const int kept = *keptScroll_;
         keptScroll_.reset();
         if (focusScroll_->state() != QAbstractAnimation::Running) scroll_->verticalScrollBar()->setValue(kept);
     });
     // A page still settling (its rows laid out after the scroll began) gets the scroll again.
+    // Once the section is in view on a laid-out page, or the user scrolls, the page is the user's
+    // again (a page whose rows are not shown yet fits the window for a moment, and shows the
+    // section "in view" at its top).
     connect(focusScroll_, &QVariantAnimation::finished, this, [this] {
-        if (!focusTarget_.isEmpty() && !sectionInView(focusTarget_) && ++focusRetries_ < kMaxFocusRetries)
-            QTimer::singleShot(0, this, [this] { scrollToSection(focusTarget_); });
+        if (focusTarget_.isEmpty()) return;
+        if (sectionInView(focusTarget_)) {
+            if (scroll_->verticalScrollBar()->maximum() > 0) focusTarget_.clear();
+            return;
+        }
+        if (++focusRetries_ < kMaxFocusRetries) QTimer::singleShot(0, this, [this] { scrollToSection(focusTarget_); });
     });
 
     version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
