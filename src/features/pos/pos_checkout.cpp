@@ -397,6 +397,8 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     auto* card = new QWidget(body);
     card->setObjectName(QStringLiteral("posAmountCard"));
     card->setAttribute(Qt::WA_StyledBackground);
+    // A plain QWidget gets its rounded fill only from a style sheet; the colour and radius are the
+    // theme's tokens, read when the sheet is built.
     card->setStyleSheet(QStringLiteral("#posAmountCard { background: %1; border-radius: %2px; }")
                             .arg(Palette::primary().name())
                             .arg(Radius::panel));

@@ -409,6 +409,8 @@ DocumentHistoryMessage::DocumentHistoryMessage(QString icon, QString message, QW
 QWidget* posDetailsCard(const QList<QWidget*>& rows, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("posDetailsCard"));
+    // The card's border in the theme's border colour when it is built (a QFrame draws no rounded
+    // border of its own).
     card->setStyleSheet(QStringLiteral("#posDetailsCard { border: 1px solid %1; border-radius: %2px; }")
                             .arg(Palette::border().name())
                             .arg(PM::detailsCardRadius));

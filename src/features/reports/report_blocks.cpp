@@ -889,6 +889,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(Spacing::xs, Spacing::xs, -Spacing::xs, -Spacing::xs);
         const bool dark = ThemeService::instance().isDark();
+        // The card's drop shadow: black at 40 % on the dark theme, 8 % on the light one.
         paintBoxShadow(p, box, Radius::panel, {QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0});
         paintBoxShadow(p, box, Radius::panel, {withAlpha(from_(), 0.22), QPointF(0, 6), 16, 0});
         QLinearGradient g(box.topLeft(), box.bottomRight());

@@ -29,7 +29,8 @@ QString percent(double v, int decimals) {
 QString percentOf(const char* text) { return SettingsService::instance().formatPercent(QString::fromLatin1(text)); }
 QString integer(int64_t v) { return QString::number(v); }
 
-// The palette, alpha first as the format writes it.
+// The workbook's own palette: a file looks the same whatever the screen's theme (the numbers are
+// RGB as libxlsxwriter takes them).
 namespace Colour {
 constexpr lxw_color_t border = 0xD1D5DB;
 constexpr lxw_color_t text = 0x0F172A;
