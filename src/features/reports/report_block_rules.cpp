@@ -101,6 +101,8 @@ QList<PieSection> sweepPieSections(const QList<PieSection>& sections, double t) 
             remaining = 0;
         }
     }
+    // The unswept rest of the ring is drawn in no colour at all (transparent, not a theme colour), so
+    // the track behind the ring shows through it.
     if (kept < total) out.append(PieSection{total - kept, QColor(Qt::transparent), QString(), sections.front().radius});
     return out;
 }
