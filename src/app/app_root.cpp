@@ -367,33 +367,46 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     if (pattern == QLatin1String("/dashboard")) {
         DashboardScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
-        // New records open over the dashboard where their form exists; else their list.
+        // Each quick action pushes its module's form for a new record above the dashboard.
         deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickActionEntry& action) {
-            if (action.labelKey == QLatin1String("clients.add_client") && router) {
-                auto open = AddClientScreen::open(*router, std::nullopt);
-                detach(std::move(open), router, QStringLiteral("Dashboard"));
-                return;
-            }
-            if (action.labelKey == QLatin1String("jobs.create_job") && router) {
-                auto open = AddJobScreen::open(*router, std::nullopt);
-                detach(std::move(open), router, QStringLiteral("Dashboard"));
-                return;
-            }
-            if (action.labelKey == QLatin1String("vault.add_entry") && router) {
-                auto open = AddVaultEntryScreen::open(*router, std::nullopt);
-                detach(std::move(open), router, QStringLiteral("Dashboard"));
-                return;
-            }
-            if (action.labelKey == QLatin1String("inventory.add_item") && router) {
-                auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
-                                                     [nav](const QString& location) { nav->push(location); });
-                detach(std::move(open), router, QStringLiteral("Dashboard"));
-                return;
-            }
-            nav->go(action.route);
+            using Open = std::function<void(AppRouter&)>;
+            const auto tagged = [](auto task, AppRouter& r) {
+                detach(std::move(task), &r, QStringLiteral("Dashboard"));
+            };
+            const QHash<QString, Open> forms{
+                {QStringLiteral("inventory.add_item"),
+                 [nav, tagged](AppRouter& r) {
+                     tagged(AddInventoryScreen::open(r, std::nullopt, std::nullopt,
+                                                     [nav](const QString& location) { nav->push(location); }),
+                            r);
+                 }},
+                {QStringLiteral("inbound.add_order"),
+                 [tagged](AppRouter& r) { tagged(InboundOrderFormScreen::open(r, std::nullopt), r); }},
+                {QStringLiteral("clients.add_client"),
+                 [tagged](AppRouter& r) { tagged(AddClientScreen::open(r, std::nullopt), r); }},
+                {QStringLiteral("vehicles.add_vehicle"),
+                 [tagged](AppRouter& r) { tagged(AddVehicleScreen::open(r, std::nullopt), r); }},
+                {QStringLiteral("properties.add_property"),
+                 [tagged](AppRouter& r) { tagged(AddPropertyScreen::open(r, std::nullopt), r); }},
+                {QStringLiteral("jobs.create_job"),
+                 [tagged](AppRouter& r) { tagged(AddJobScreen::open(r, std::nullopt), r); }},
+                {QStringLiteral("invoices.create"),
+                 [tagged](AppRouter& r) { tagged(InvoiceJobSelectionScreen::open(r), r); }},
+                {QStringLiteral("expenses.add_expense"),
+                 [tagged](AppRouter& r) { tagged(AddExpenseScreen::open(r, ExpenseFormArgs{}), r); }},
+                {QStringLiteral("todo.add_task"),
+                 [tagged](AppRouter& r) { tagged(AddTodoScreen::open(r, TodoFormArgs{}), r); }},
+                {QStringLiteral("vault.add_entry"),
+                 [tagged](AppRouter& r) { tagged(AddVaultEntryScreen::open(r, std::nullopt), r); }},
+            };
+            const auto form = forms.constFind(action.labelKey);
+            if (form != forms.constEnd() && router)
+                (*form)(*router);
+            else
+                nav->go(action.route);
         };
-        // The job screens are not built yet: their rows open the list. A task opens above the dashboard.
-        deps.openJob = [nav](const QString&) { nav->go(QStringLiteral("/jobs")); };
+        // A job or a task opens above the dashboard.
+        deps.openJob = [nav](const QString& id) { nav->push(QStringLiteral("/jobs/") + id); };
         deps.openTodo = [nav](const QString& id) { nav->push(QStringLiteral("/todo/") + id); };
         return new DashboardScreen(deps);
     }

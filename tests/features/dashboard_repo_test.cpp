@@ -4,6 +4,7 @@
 #include "data/queries_fixture.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/report_computation.h"
+#include "support/time_zone_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,65 @@ TEST_F(DashboardRepoTest, MonthFiguresAgreeWithTheReports) {
     EXPECT_GT(d.receivables, 0);
     EXPECT_DOUBLE_EQ(d.receivables, r.pendingReceivables);
     EXPECT_DOUBLE_EQ(await(repo().productCost(u, w.monthStart, w.monthEnd, 2)), r.productCost);
+}
+
+// Each statement of the load reads through an index (the open jobs before today, the newest
+// jobs, the month's finished jobs and documents, the overdue invoices, the low stock), so a
+// load over a large account never walks a whole table.
+TEST_F(DashboardRepoTest, EveryStatementReadsThroughAnIndex) {
+    const struct {
+        const QString& sql;
+        const char* index;
+    } table[] = {
+        {DashboardSql::jobStatus, "idx_jobs_user_open_scheduled"},
+        {DashboardSql::jobStatus, "idx_jobs_user_scheduled"},
+        {DashboardSql::jobStatus, "idx_job_payments_user_job"},
+        {DashboardSql::week, "idx_jobs_user_scheduled"},
+        {DashboardSql::expenses, "idx_expenses_user_date"},
+        {DashboardSql::overdueInvoices, "idx_invoices_user_overdue"},
+        {DashboardSql::lowStockCount, "idx_inventory_user_low"},
+        {DashboardSql::lowStock, "idx_inventory_user_low"},
+        {DashboardSql::recentJobs, "idx_jobs_user_created"},
+        {DashboardSql::upcomingTodos, "idx_todos_user_open_due"},
+        {DashboardSql::jobItems, "idx_jobs_user_completed"},
+        {DashboardSql::documentItems, "idx_invoices_user_date"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.index);
+        SqlParams params;
+        for (qsizetype i = 0; i < c.sql.count(QLatin1Char('?')); ++i) params.emplace_back(QStringLiteral("x"));
+        const SqlResult plan = db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.sql, params);
+        QStringList steps;
+        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
+        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_NE(text.find(std::string("USING INDEX ") + c.index), std::string::npos) << text;
+        EXPECT_EQ(text.find("SCAN "), std::string::npos) << text;
+    }
+}
+
+// The week runs from Monday 00:00 of the calendar week: stepping back whole 24-hour periods
+// would land on Tuesday in the last hour of a week that gained an hour.
+TEST(DashboardWindowsTest, TheWeekStartsOnMondayAcrossClockChanges) {
+    TimeZoneScope zone("Europe/Berlin");
+    const struct {
+        const char* name;
+        Instant now;
+        Instant monday;
+        Instant nextMonday;
+    } cases[] = {
+        {"autumn, the last hour of the longer week", Instant::local(2025, 10, 26, 23, 30), Instant::local(2025, 10, 20),
+         Instant::local(2025, 10, 27)},
+        {"spring, Sunday night of the shorter week", Instant::local(2025, 3, 30, 23, 30), Instant::local(2025, 3, 24),
+         Instant::local(2025, 3, 31)},
+        {"Monday at midnight itself", Instant::local(2025, 10, 27), Instant::local(2025, 10, 27),
+         Instant::local(2025, 11, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DashboardWindows w = DashboardWindows::at(c.now);
+        EXPECT_EQ(toUtcIso(w.weekStart), toUtcIso(c.monday));
+        EXPECT_EQ(toUtcIso(w.nextWeekStart), toUtcIso(c.nextMonday));
+    }
 }
 
 }  // namespace

@@ -239,6 +239,19 @@ const QStringList& lookupIndexStatements() {
                        "WHERE LOWER(status) = 'pending' AND deleted_at IS NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_confirmed_invoice ON job_payments (invoice_id) "
                        "WHERE status = 'confirmed' AND deleted_at IS NULL"),
+        // The dashboard's reads, each bounded by its index: the open jobs scheduled before
+        // today, the newest jobs, the jobs finished in a month, the overdue invoices, the
+        // stock at or below its critical quantity and the open tasks in due order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_open_scheduled ON jobs (user_id, scheduled_date) "
+                       "WHERE deleted_at IS NULL AND UPPER(COALESCE(status, '')) NOT IN ('DONE', 'CANCEL')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_created ON jobs (user_id, created_at DESC)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_completed ON jobs (user_id, completed_date) "
+                       "WHERE deleted_at IS NULL AND completed_date IS NOT NULL"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_overdue ON invoices (user_id) "
+                       "WHERE LOWER(status) = 'overdue' AND document_type = 'invoice' AND deleted_at IS NULL"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_low ON inventory (user_id) "
+                       "WHERE deleted_at IS NULL AND quantity <= critical_quantity"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_todos_user_open_due ON todos (user_id, is_completed, due_date)"),
     };
     return statements;
 }

@@ -70,6 +70,73 @@ DashboardWindows DashboardWindows::at(const Instant& now) {
 
 // ---------------------------------------------------------------- statements
 
+// Every statement reads through an index and materialises only bounded lists.
+const QString DashboardSql::jobStatus = QStringLiteral(
+    "SELECT "
+    "(SELECT COUNT(*) FROM jobs o WHERE o.user_id = ? AND o.deleted_at IS NULL AND o.scheduled_date != '' "
+    " AND o.scheduled_date < ? AND UPPER(COALESCE(o.status, '')) NOT IN ('DONE', 'CANCEL')), "
+    "SUM(UPPER(j.status) = 'DONE'), SUM(UPPER(j.status) = 'PENDING'), SUM(UPPER(j.status) = 'ACTIVE'), "
+    "SUM(UPPER(j.status) = 'CANCEL'), COUNT(*), "
+    "SUM(CASE WHEN UPPER(j.status) IN ('PENDING', 'ACTIVE') AND j.price IS NOT NULL THEN "
+    " MAX(j.price - COALESCE((SELECT SUM(p.amount - COALESCE(p.tip_amount, 0)) FROM job_payments p "
+    "   WHERE p.user_id = ? AND p.job_id = j.id AND p.deleted_at IS NULL AND p.status = 'confirmed'), 0), 0) "
+    " ELSE 0 END) "
+    "FROM jobs j WHERE j.user_id = ? AND j.deleted_at IS NULL AND j.scheduled_date >= ? "
+    "AND j.scheduled_date <= ?");
+
+const QString DashboardSql::week =
+    QStringLiteral("SELECT COUNT(*), SUM(UPPER(status) = 'DONE') FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
+                   "AND scheduled_date != '' AND scheduled_date >= ? AND scheduled_date < ?");
+
+// The COALESCE bounds repeat the date bounds in the form the expenses' date index has; a row
+// without a date matches neither.
+const QString DashboardSql::expenses = QStringLiteral(
+    "SELECT SUM(CASE WHEN is_paid = 1 THEN amount END), SUM(CASE WHEN is_paid = 1 THEN tax_deductible_amount END) "
+    "FROM expenses WHERE user_id = ? AND deleted_at IS NULL AND date >= ? AND date <= ? "
+    "AND COALESCE(date, created_at) >= ? AND COALESCE(date, created_at) <= ? "
+    "AND COALESCE(exclude_from_reports, 0) = 0");
+
+const QString DashboardSql::overdueInvoices =
+    QStringLiteral("SELECT COUNT(*) FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
+                   "AND document_type = 'invoice' AND LOWER(status) = 'overdue'");
+
+const QString DashboardSql::lowStockCount =
+    QStringLiteral("SELECT COUNT(*) AS n FROM inventory WHERE user_id = ? AND deleted_at IS NULL "
+                   "AND quantity <= critical_quantity");
+
+const QString DashboardSql::lowStock = QStringLiteral(
+    "SELECT name, quantity FROM inventory WHERE user_id = ? AND deleted_at IS NULL "
+    "AND quantity <= critical_quantity "
+    "ORDER BY CASE WHEN critical_quantity = 0 THEN 0.0 ELSE CAST(quantity AS REAL) / critical_quantity END, "
+    "quantity LIMIT 50");
+
+const QString DashboardSql::recentJobs =
+    QStringLiteral("SELECT id, title, client_name, status, price FROM jobs WHERE user_id = ? "
+                   "AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 5");
+
+// Tasks without a usable due date ("+"-prefixed years, the far-future placeholder) go last.
+const QString DashboardSql::upcomingTodos = QStringLiteral(
+    "SELECT id, task, due_date, priority FROM todos WHERE user_id = ? AND deleted_at IS NULL "
+    "AND is_completed = 0 ORDER BY CASE WHEN due_date IS NULL OR due_date = '' OR due_date >= '9999-01-01' "
+    "OR substr(due_date, 1, 1) = '+' THEN 1 ELSE 0 END, due_date LIMIT 5");
+
+// Jobs count on their completion date, the day their revenue counts; till documents the way
+// the ledger counts them (receipts, till invoices and credit notes of either, neither
+// cancelled nor still waiting for a card payment). The corrected document is looked up by
+// its id, so no statement walks all the user's documents.
+const QString DashboardSql::jobItems =
+    QStringLiteral("SELECT used_items FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND UPPER(status) = 'DONE' "
+                   "AND completed_date IS NOT NULL AND completed_date >= ? AND completed_date <= ?");
+
+const QString DashboardSql::documentItems = QStringLiteral(
+    "SELECT d.line_items FROM invoices d WHERE d.user_id = ? AND d.deleted_at IS NULL "
+    "AND (d.document_type = 'receipt' OR (d.document_type = 'invoice' AND d.internal_notes = ?) "
+    " OR (COALESCE(d.credit_note_of, '') != '' AND EXISTS (SELECT 1 FROM invoices o WHERE o.id = d.credit_note_of "
+    "  AND o.user_id = ? AND o.deleted_at IS NULL "
+    "  AND (o.document_type = 'receipt' OR (o.document_type = 'invoice' AND o.internal_notes = ?))))) "
+    "AND LOWER(COALESCE(d.status, '')) NOT IN ('cancelled', 'pending') AND d.invoice_date >= ? "
+    "AND d.invoice_date <= ?");
+
 namespace {
 
 const QString kLoadError = QStringLiteral("Dashboard load error: ");
@@ -82,22 +149,10 @@ QCoro::Task<JobStatusCounts> DashboardRepo::jobStatusCounts(QString userId, Inst
                                                             Instant todayStart) const {
     // The overdue count spans all the user's jobs; payments count net of tips (a tip is not
     // paid towards the price).
-    static const QString sql = QStringLiteral(
-        "SELECT "
-        "(SELECT COUNT(*) FROM jobs o WHERE o.user_id = ? AND o.deleted_at IS NULL AND o.scheduled_date != '' "
-        " AND o.scheduled_date < ? AND UPPER(COALESCE(o.status, '')) NOT IN ('DONE', 'CANCEL')), "
-        "SUM(UPPER(j.status) = 'DONE'), SUM(UPPER(j.status) = 'PENDING'), SUM(UPPER(j.status) = 'ACTIVE'), "
-        "SUM(UPPER(j.status) = 'CANCEL'), COUNT(*), "
-        "SUM(CASE WHEN UPPER(j.status) IN ('PENDING', 'ACTIVE') AND j.price IS NOT NULL THEN "
-        " MAX(j.price - COALESCE((SELECT SUM(p.amount - COALESCE(p.tip_amount, 0)) FROM job_payments p "
-        "   WHERE p.user_id = ? AND p.job_id = j.id AND p.deleted_at IS NULL AND p.status = 'confirmed'), 0), 0) "
-        " ELSE 0 END) "
-        "FROM jobs j WHERE j.user_id = ? AND j.deleted_at IS NULL AND j.scheduled_date >= ? "
-        "AND j.scheduled_date <= ?");
     const SqlParams params{userId, isoOf(todayStart), userId, userId, isoOf(monthStart), isoOf(monthEnd)};
     QCoro::Task<JobStatusCounts> task = database().run([params](SqlConnection& c) {
         JobStatusCounts out;
-        c.forEachRow(sql, params, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::jobStatus, params, [&out](const SqlCursor& r) {
             out.overdue = parseIntLoose(r.at(0, 0));
             out.done = parseIntLoose(r.at(0, 1));
             out.pending = parseIntLoose(r.at(0, 2));
@@ -113,13 +168,10 @@ QCoro::Task<JobStatusCounts> DashboardRepo::jobStatusCounts(QString userId, Inst
 
 QCoro::Task<WeekJobCounts> DashboardRepo::weekJobCounts(QString userId, Instant weekStart,
                                                         Instant nextWeekStart) const {
-    static const QString sql = QStringLiteral(
-        "SELECT COUNT(*), SUM(UPPER(status) = 'DONE') FROM jobs WHERE user_id = ? AND deleted_at IS NULL "
-        "AND scheduled_date != '' AND scheduled_date >= ? AND scheduled_date < ?");
     const SqlParams params{userId, isoOf(weekStart), isoOf(nextWeekStart)};
     QCoro::Task<WeekJobCounts> task = database().run([params](SqlConnection& c) {
         WeekJobCounts out;
-        c.forEachRow(sql, params, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::week, params, [&out](const SqlCursor& r) {
             out.jobs = parseIntLoose(r.at(0, 0));
             out.completed = parseIntLoose(r.at(0, 1));
         });
@@ -129,14 +181,10 @@ QCoro::Task<WeekJobCounts> DashboardRepo::weekJobCounts(QString userId, Instant 
 }
 
 QCoro::Task<ExpenseTotals> DashboardRepo::expenseTotals(QString userId, Instant from, Instant to) const {
-    static const QString sql = QStringLiteral(
-        "SELECT SUM(CASE WHEN is_paid = 1 THEN amount END), SUM(CASE WHEN is_paid = 1 THEN tax_deductible_amount END) "
-        "FROM expenses WHERE user_id = ? AND deleted_at IS NULL AND date >= ? AND date <= ? "
-        "AND COALESCE(exclude_from_reports, 0) = 0");
-    const SqlParams params{userId, isoOf(from), isoOf(to)};
+    const SqlParams params{userId, isoOf(from), isoOf(to), isoOf(from), isoOf(to)};
     QCoro::Task<ExpenseTotals> task = database().run([params](SqlConnection& c) {
         ExpenseTotals out;
-        c.forEachRow(sql, params, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::expenses, params, [&out](const SqlCursor& r) {
             out.total = parseDoubleLoose(r.at(0, 0));
             out.deductibleTax = parseDoubleLoose(r.at(0, 1));
         });
@@ -159,28 +207,17 @@ QCoro::Task<int> countOf(AppDatabase& db, QString sql, SqlParams params) {
 }  // namespace
 
 QCoro::Task<int> DashboardRepo::countOverdueInvoices(QString userId) const {
-    return countOf(database(),
-                   QStringLiteral("SELECT COUNT(*) FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
-                                  "AND document_type = 'invoice' AND LOWER(status) = 'overdue'"),
-                   {userId});
+    return countOf(database(), DashboardSql::overdueInvoices, {userId});
 }
 
 QCoro::Task<int> DashboardRepo::countLowStock(QString userId) const {
-    return countOf(database(),
-                   QStringLiteral("SELECT COUNT(*) AS n FROM inventory WHERE user_id = ? AND deleted_at IS NULL "
-                                  "AND quantity <= critical_quantity"),
-                   {userId});
+    return countOf(database(), DashboardSql::lowStockCount, {userId});
 }
 
 QCoro::Task<QList<LowStockItem>> DashboardRepo::lowStockItems(QString userId) const {
-    static const QString sql = QStringLiteral(
-        "SELECT name, quantity FROM inventory WHERE user_id = ? AND deleted_at IS NULL "
-        "AND quantity <= critical_quantity "
-        "ORDER BY CASE WHEN critical_quantity = 0 THEN 0.0 ELSE CAST(quantity AS REAL) / critical_quantity END, "
-        "quantity LIMIT 50");
     QCoro::Task<QList<LowStockItem>> task = database().run([userId](SqlConnection& c) {
         QList<LowStockItem> out;
-        c.forEachRow(sql, {userId}, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::lowStock, {userId}, [&out](const SqlCursor& r) {
             out.append(LowStockItem{r.at(0, 0).toText(), parseIntLoose(r.at(0, 1))});
         });
         return out;
@@ -189,12 +226,9 @@ QCoro::Task<QList<LowStockItem>> DashboardRepo::lowStockItems(QString userId) co
 }
 
 QCoro::Task<QList<RecentJobItem>> DashboardRepo::recentJobs(QString userId) const {
-    static const QString sql =
-        QStringLiteral("SELECT id, title, client_name, status, price FROM jobs WHERE user_id = ? "
-                       "AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 5");
     QCoro::Task<QList<RecentJobItem>> task = database().run([userId](SqlConnection& c) {
         QList<RecentJobItem> out;
-        c.forEachRow(sql, {userId}, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::recentJobs, {userId}, [&out](const SqlCursor& r) {
             out.append(RecentJobItem{r.at(0, 0).toText(), r.at(0, 1).toText(), r.at(0, 2).toText(), r.at(0, 3).toText(),
                                      parseDoubleLoose(r.at(0, 4))});
         });
@@ -204,14 +238,9 @@ QCoro::Task<QList<RecentJobItem>> DashboardRepo::recentJobs(QString userId) cons
 }
 
 QCoro::Task<QList<UpcomingTodoItem>> DashboardRepo::upcomingTodos(QString userId) const {
-    // Tasks without a usable due date ("+"-prefixed years, the far-future placeholder) go last.
-    static const QString sql = QStringLiteral(
-        "SELECT id, task, due_date, priority FROM todos WHERE user_id = ? AND deleted_at IS NULL "
-        "AND is_completed = 0 ORDER BY CASE WHEN due_date IS NULL OR due_date = '' OR due_date >= '9999-01-01' "
-        "OR substr(due_date, 1, 1) = '+' THEN 1 ELSE 0 END, due_date LIMIT 5");
     QCoro::Task<QList<UpcomingTodoItem>> task = database().run([userId](SqlConnection& c) {
         QList<UpcomingTodoItem> out;
-        c.forEachRow(sql, {userId}, [&out](const SqlCursor& r) {
+        c.forEachRow(DashboardSql::upcomingTodos, {userId}, [&out](const SqlCursor& r) {
             const SqlValue priority = r.at(0, 3);
             const int p = priority.isInteger() || priority.isReal() ? parseIntLoose(priority) : 0;
             out.append(
@@ -239,27 +268,15 @@ double DashboardRepo::lineItemsCost(const QString& json, int decimalPlaces) {
 }
 
 QCoro::Task<double> DashboardRepo::productCost(QString userId, Instant from, Instant to, int decimalPlaces) const {
-    // Jobs count on their completion date, the day their revenue counts; till documents the way
-    // the ledger counts them (receipts, till invoices and credit notes of either, neither
-    // cancelled nor still waiting for a card payment).
-    static const QString jobsSql = QStringLiteral(
-        "SELECT used_items FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND UPPER(status) = 'DONE' "
-        "AND completed_date IS NOT NULL AND completed_date >= ? AND completed_date <= ?");
-    static const QString documentsSql = QStringLiteral(
-        "SELECT line_items FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
-        "AND (document_type = 'receipt' OR (document_type = 'invoice' AND internal_notes = ?) "
-        " OR credit_note_of IN (SELECT id FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
-        "  AND (document_type = 'receipt' OR (document_type = 'invoice' AND internal_notes = ?)))) "
-        "AND LOWER(COALESCE(status, '')) NOT IN ('cancelled', 'pending') AND invoice_date >= ? AND invoice_date <= ?");
     const QString pos = QStringLiteral("__pos__");
     const SqlParams jobParams{userId, isoOf(from), isoOf(to)};
     const SqlParams documentParams{userId, pos, userId, pos, isoOf(from), isoOf(to)};
     QCoro::Task<double> task = database().run([jobParams, documentParams, decimalPlaces](SqlConnection& c) {
         double jobs = 0;
         double documents = 0;
-        c.forEachRow(jobsSql, jobParams,
+        c.forEachRow(DashboardSql::jobItems, jobParams,
                      [&](const SqlCursor& r) { jobs += lineItemsCost(r.at(0, 0).toText(), decimalPlaces); });
-        c.forEachRow(documentsSql, documentParams,
+        c.forEachRow(DashboardSql::documentItems, documentParams,
                      [&](const SqlCursor& r) { documents += lineItemsCost(r.at(0, 0).toText(), decimalPlaces); });
         return roundTo(jobs + documents, decimalPlaces);
     });

@@ -42,6 +42,20 @@ struct DashboardWindows {
     static DashboardWindows at(const Instant& now);
 };
 
+// The load's statements (the plan test reads them as the repository runs them).
+struct DashboardSql {
+    static const QString jobStatus;
+    static const QString week;
+    static const QString expenses;
+    static const QString overdueInvoices;
+    static const QString lowStockCount;
+    static const QString lowStock;
+    static const QString recentJobs;
+    static const QString upcomingTodos;
+    static const QString jobItems;
+    static const QString documentItems;
+};
+
 class DashboardRepo : public FeatureRepo {
 public:
     using FeatureRepo::FeatureRepo;
