@@ -70,6 +70,14 @@ protected:
     }
 
     template <class T> QStringList firstIds(ListStream<T> stream) { return idsOf(await(firstList(std::move(stream)))); }
+
+    // SQLite's plan of a statement, its steps joined by " | ".
+    std::string queryPlan(const QString& sql, const SqlParams& params) {
+        const SqlResult plan = db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+        QStringList steps;
+        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
+        return steps.join(QStringLiteral(" | ")).toStdString();
+    }
 };
 
 }  // namespace qw::test

@@ -44,12 +44,7 @@ protected:
     }
 
     // SQLite's plan of a statement, its steps joined by " | ".
-    std::string planOf(const SelectStatement& s) {
-        const SqlResult plan = db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql(), s.params());
-        QStringList steps;
-        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
-        return steps.join(QStringLiteral(" | ")).toStdString();
-    }
+    std::string planOf(const SelectStatement& s) { return queryPlan(s.sql(), s.params()); }
 
     QStringList jobs(JobListQuery q) {
         q.userId = QStringLiteral("u1");
@@ -205,11 +200,7 @@ TEST_F(QueriesListTest, DefaultOrderFirstPageComesFromAnIndex) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.index);
-        const SqlResult plan =
-            db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.statement.sql(), c.statement.params());
-        QStringList steps;
-        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
-        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        const std::string text = planOf(c.statement);
         EXPECT_NE(text.find(std::string("USING INDEX ") + c.index), std::string::npos) << text;
         EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
     }
@@ -302,11 +293,7 @@ TEST_F(QueriesListTest, PrefixedRecordNumberSearchReadsOnlyCandidateRows) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.index);
-        const SqlResult plan =
-            db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.statement.sql(), c.statement.params());
-        QStringList steps;
-        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
-        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        const std::string text = planOf(c.statement);
         EXPECT_NE(text.find(std::string("USING COVERING INDEX ") + c.index), std::string::npos) << text;
         EXPECT_EQ(text.find("SCAN jobs"), std::string::npos) << text;
         EXPECT_EQ(text.find("SCAN vehicles"), std::string::npos) << text;

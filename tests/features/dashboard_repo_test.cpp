@@ -383,10 +383,7 @@ TEST_F(DashboardRepoTest, EveryStatementReadsThroughAnIndex) {
         SCOPED_TRACE(c.index);
         SqlParams params;
         for (qsizetype i = 0; i < c.sql.count(QLatin1Char('?')); ++i) params.emplace_back(QStringLiteral("x"));
-        const SqlResult plan = db().selectBlocking(QStringLiteral("EXPLAIN QUERY PLAN ") + c.sql, params);
-        QStringList steps;
-        for (int i = 0; i < plan.rowCount(); ++i) steps << plan.value(i, u"detail").toText();
-        const std::string text = steps.join(QStringLiteral(" | ")).toStdString();
+        const std::string text = queryPlan(c.sql, params);
         EXPECT_NE(text.find(std::string("USING INDEX ") + c.index), std::string::npos) << text;
         EXPECT_EQ(text.find("SCAN "), std::string::npos) << text;
     }
