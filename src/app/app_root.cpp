@@ -822,7 +822,7 @@ void AppRoot::registerRoutes() {
     setSparkOverlayFactory([router = QPointer<AppRouter>(router_)](QWidget* window, const QString& text) -> QWidget* {
         SparkDeps deps;
         deps.router = router;
-        return openSparkDialog(window, text, std::move(deps));
+        return openSparkRoute(window, text, std::move(deps));
     });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {

@@ -99,6 +99,7 @@ void BlurredDialogRoute::finish(std::optional<QVariant> result) {
     }
     if (Motion::reduced() || anim_->currentValue().toDouble() <= 0) {
         anim_->stop();
+        done_ = true;
         emit done();
         deleteLater();
         return;
@@ -111,6 +112,7 @@ void BlurredDialogRoute::finish(std::optional<QVariant> result) {
 void BlurredDialogRoute::step() {
     const bool running = anim_->state() == QAbstractAnimation::Running;
     if (finishing_ && !running) {
+        done_ = true;
         emit done();
         deleteLater();
         return;
@@ -143,22 +145,32 @@ void BlurredDialogRoute::keyPressEvent(QKeyEvent* event) {
     OverlayEntry::keyPressEvent(event);
 }
 
-QCoro::Task<std::optional<QVariant>> showBlurredDialog(QWidget* context, DialogPageBuilder page,
-                                                       DialogTransition transition, QString barrierLabel,
-                                                       QColor barrier) {
+BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
+                                      const QString& barrierLabel, QColor barrier) {
     OverlayHost* host = OverlayHost::root();
     if (!host) host = OverlayHost::of(context);
-    if (!host) co_return std::nullopt;
+    if (!host) return nullptr;
     auto* route = new BlurredDialogRoute(std::move(transition), barrier, barrierLabel, host->window());
     QPointer<BlurredDialogRoute> guard(route);
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QObject::connect(route, &BlurredDialogRoute::done, route, [route, result] { *result = route->result(); });
     if (page)
         route->setPage(page([guard](std::optional<QVariant> value) {
             if (guard) guard->finish(std::move(value));
         }));
     host->insert(route);
     route->open();
+    return route;
+}
+
+QCoro::Task<std::optional<QVariant>> showBlurredDialog(QWidget* context, DialogPageBuilder page,
+                                                       DialogTransition transition, QString barrierLabel,
+                                                       QColor barrier) {
+    BlurredDialogRoute* route =
+        openBlurredDialog(context, std::move(page), std::move(transition), barrierLabel, barrier);
+    if (!route) co_return std::nullopt;
+    if (route->isDone()) co_return route->result();
+    QPointer<BlurredDialogRoute> guard(route);
+    auto result = std::make_shared<std::optional<QVariant>>();
+    QObject::connect(route, &BlurredDialogRoute::done, route, [route, result] { *result = route->result(); });
     if (guard) co_await qCoro(route, &BlurredDialogRoute::done);
     co_return *result;
 }

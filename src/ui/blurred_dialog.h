@@ -40,6 +40,8 @@ public:
     // The way out, then done(); a second call does nothing.
     void finish(std::optional<QVariant> result);
     std::optional<QVariant> result() const { return result_; }
+    // done() has been emitted (the dialog is on its way to deletion).
+    bool isDone() const { return done_; }
     double value() const;
     QColor barrier() const { return barrier_; }
     void placeInOverlay(const QRect& windowRect) override;
@@ -63,8 +65,14 @@ private:
     QPixmap picture_;
     QVariantAnimation* anim_;
     bool finishing_ = false;
+    bool done_ = false;
     std::optional<QVariant> result_;
 };
+
+// Opens the dialog over the main window (the context's window without one) and returns it at
+// once (none without a window); it deletes itself, and the page with it, once it has gone out.
+BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
+                                      const QString& barrierLabel, QColor barrier);
 
 // Shows the page in a dialog over the main window (the context's window without one) for 180
 // ms in and out; completes with what the page closed it with, or none after a barrier tap,

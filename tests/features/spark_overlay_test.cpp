@@ -1,10 +1,12 @@
 // The search overlay driven by key events in a test window, over fake sources.
 #include "core/async.h"
 #include "core/timer.h"
+#include "core/translations.h"
 #include "features/spark/spark.h"
 #include "support/wait_until.h"
 #include "ui/app_router.h"
 #include "ui/overlay_host.h"
+#include "ui/theme_service.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -324,7 +326,7 @@ TEST_F(SparkOverlayTest, TheDialogLayerCentresTheCardRaisesItForResultsAndCloses
     sources_.rows["ann"] = {record("c1"), record("c2")};
     SparkDeps deps = sources_.deps();
     deps.close = {};
-    QPointer<SparkOverlayLayer> layer = openSparkDialog(&window_, QString(), deps);
+    QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);
     ASSERT_TRUE(layer);
     Spark* s = layer->spark();
     QCoreApplication::processEvents();
@@ -336,6 +338,46 @@ TEST_F(SparkOverlayTest, TheDialogLayerCentresTheCardRaisesItForResultsAndCloses
     EXPECT_LT(s->geometry().top(), layer->height() / 4);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, layer->height() - 5));
     EXPECT_TRUE(waitUntil([&] { return layer.isNull() || !layer->isVisible(); }));
+}
+
+// The overlay opens in the blurred dialog: labelled "common.spark", its barrier black at 62 %
+// in the dark theme and 38 % in the light one; the live card only once the page is in; Escape before that still ends the overlay, and the dialog takes the page with it.
+TEST_F(SparkOverlayTest, TheOverlayOpensInTheTintedDialogForTheTheme) {
+    OverlayHost::install(&window_);
+    const struct {
+        const char* mode;
+        double alpha;
+    } themes[] = {{"dark", 0.62}, {"light", 0.38}};
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.mode);
+        ThemeService::instance().applyStoredText(QString::fromLatin1(t.mode));
+        SparkDeps deps = sources_.deps();
+        deps.close = {};
+        QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);
+        ASSERT_TRUE(layer);
+        QPointer<BlurredDialogRoute> dialog = qobject_cast<BlurredDialogRoute*>(layer->parentWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->accessibleName(), translate(QStringLiteral("common.spark")));
+        EXPECT_NEAR(dialog->barrier().alphaF(), t.alpha, 0.01);
+        EXPECT_EQ(dialog->barrier().rgb() & 0xFFFFFF, 0u);
+        EXPECT_EQ(layer->size(), window_.size()) << "the page spans the window";
+        ASSERT_TRUE(waitUntil([&] { return layer->isVisible(); }, 3000));
+        QTest::keyClick(layer->spark()->input(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull() && layer.isNull(); }, 3000));
+    }
+    // Escape while the page is still coming in.
+    SparkDeps deps = sources_.deps();
+    deps.close = {};
+    QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);
+    ASSERT_TRUE(layer);
+    bool ended = false;
+    QObject::connect(layer, &SparkOverlayLayer::finished, [&ended] { ended = true; });
+    QTest::keyClick(layer->parentWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(ended);
+    // Deleted as soon as an event loop runs (the page had not come in, so nothing animates out).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(layer.isNull());
+    ThemeService::resetInstance();
 }
 
 TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {

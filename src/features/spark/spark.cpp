@@ -684,7 +684,7 @@ void SparkResultList::mouseReleaseEvent(QMouseEvent* event) {
 // ---- the dialog layer ----
 
 SparkOverlayLayer::SparkOverlayLayer(SparkOptions options, SparkDeps deps, QWidget* parent)
-    : OverlayEntry(parent), raise_(new QVariantAnimation(this)) {
+    : QWidget(parent), raise_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("sparkOverlay"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -715,9 +715,29 @@ SparkOverlayLayer::SparkOverlayLayer(SparkOptions options, SparkDeps deps, QWidg
     connect(spark_, &Spark::layoutChanged, this, [this] { placeCard(); });
 }
 
-void SparkOverlayLayer::placeInOverlay(const QRect& windowRect) {
-    setGeometry(windowRect);
+QSize SparkOverlayLayer::sizeHint() const { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+
+void SparkOverlayLayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
     placeCard();
+}
+
+// The dialog shows the live page once it is fully in: the box takes the keys from then on.
+void SparkOverlayLayer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeCard();
+    spark_->setFocus(Qt::PopupFocusReason);
+}
+
+// Closing the page from outside (the shell's guard, a row about to open a page) takes the
+// dialog's way out; the dialog deletes the page with itself.
+void SparkOverlayLayer::closeEvent(QCloseEvent* event) {
+    if (closeDialog_) {
+        event->ignore();
+        finish(std::nullopt);
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void SparkOverlayLayer::placeCard() {
@@ -744,7 +764,10 @@ void SparkOverlayLayer::finish(std::optional<SparkTarget> result) {
     finished_ = true;
     result_ = std::move(result);
     emit finished();
-    close();
+    if (closeDialog_)
+        closeDialog_(std::nullopt);
+    else
+        close();
 }
 
 void SparkOverlayLayer::mousePressEvent(QMouseEvent* event) {
@@ -757,38 +780,44 @@ void SparkOverlayLayer::keyPressEvent(QKeyEvent* event) {
         finish(std::nullopt);
         return;
     }
-    OverlayEntry::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
-SparkOverlayLayer* openSparkDialog(QWidget* window, const QString& initialText, SparkDeps deps) {
-    OverlayHost* host = window ? OverlayHost::of(window) : OverlayHost::root();
-    if (!host) host = OverlayHost::root();
-    if (!host) return nullptr;
-    SparkOptions options;
-    options.initialText = initialText;
-    auto* layer = new SparkOverlayLayer(std::move(options), std::move(deps), host->window());
-    host->insert(layer);
-    layer->show();
-    layer->raise();
-    layer->spark()->setFocus(Qt::PopupFocusReason);
+namespace {
+
+SparkOverlayLayer* openSparkLayer(QWidget* context, SparkOptions options, SparkDeps deps) {
+    SparkOverlayLayer* layer = nullptr;
+    const auto page = [&](DialogClose close) -> QWidget* {
+        layer = new SparkOverlayLayer(std::move(options), std::move(deps));
+        layer->setDialogClose(std::move(close));
+        return layer;
+    };
+    BlurredDialogRoute* route =
+        openBlurredDialog(context, page, sparkDialogTransition, translate(QStringLiteral("common.spark")),
+                          sparkBarrierColor(ThemeService::instance().isDark()));
+    if (!route) return nullptr;
+    // Escape while the page is still coming in ends the dialog without the page: it ends too.
+    QObject::connect(route, &BlurredDialogRoute::done, layer, [layer] { layer->finish(std::nullopt); });
     return layer;
 }
 
+}  // namespace
+
+SparkOverlayLayer* openSparkRoute(QWidget* window, const QString& initialText, SparkDeps deps) {
+    SparkOptions options;
+    options.initialText = initialText;
+    return openSparkLayer(window, std::move(options), std::move(deps));
+}
+
 QCoro::Task<std::optional<SparkTarget>> openSparkPicker(QWidget* context, QString initialText, SparkDeps deps) {
-    OverlayHost* host = OverlayHost::root();
-    if (!host) host = OverlayHost::of(context);
-    if (!host) co_return std::nullopt;
     SparkOptions options;
     options.initialText = std::move(initialText);
     options.scope = sparkLinkableKinds();
-    auto* layer = new SparkOverlayLayer(std::move(options), std::move(deps), host->window());
+    SparkOverlayLayer* layer = openSparkLayer(context, std::move(options), std::move(deps));
+    if (!layer) co_return std::nullopt;
     auto result = std::make_shared<std::optional<SparkTarget>>();
     QObject::connect(layer, &SparkOverlayLayer::finished, layer, [layer, result] { *result = layer->result(); });
     QPointer<SparkOverlayLayer> guard(layer);
-    host->insert(layer);
-    layer->show();
-    layer->raise();
-    layer->spark()->setFocus(Qt::PopupFocusReason);
     if (guard) co_await qCoro(layer, &SparkOverlayLayer::finished);
     co_return *result;
 }

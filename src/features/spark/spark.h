@@ -5,6 +5,7 @@
 #include "core/enums.h"
 #include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
+#include "ui/blurred_dialog.h"
 #include "ui/overlay_host.h"
 
 #include <QCoroTask>
@@ -190,18 +191,22 @@ private:
     class QTimer* hold_;
 };
 
-// The dialog use: a transparent layer over the window holding the card, centred until a
-// result raises it near the top; a tap beside the card closes it. Closes by deleting itself.
-class SparkOverlayLayer : public OverlayEntry {
+// The dialog use: the page of a blurred dialog (the barrier tinted for the theme, 180 ms in and
+// out) that spans the window and holds the card, centred until a result raises it near the
+// top; a tap beside the card closes the dialog, and the page goes with it.
+class SparkOverlayLayer : public QWidget {
     Q_OBJECT
 public:
     SparkOverlayLayer(SparkOptions options, SparkDeps deps, QWidget* parent = nullptr);
     Spark* spark() const { return spark_; }
     std::optional<SparkTarget> result() const { return result_; }
-    void placeInOverlay(const QRect& windowRect) override;
     void finish(std::optional<SparkTarget> result);
     // The card's vertical alignment now (0 centred .. -0.75 raised).
     double alignment() const { return alignment_; }
+    // The dialog around the page; none while the page stands alone.
+    void setDialogClose(DialogClose close) { closeDialog_ = std::move(close); }
+    // The whole window: the dialog places the page over all of it.
+    QSize sizeHint() const override;
 
 signals:
     void finished();
@@ -209,20 +214,25 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void placeCard();
     Spark* spark_;
     QVariantAnimation* raise_;
+    DialogClose closeDialog_;
     double alignment_ = 0;
     bool placing_ = false;
     bool finished_ = false;
     std::optional<SparkTarget> result_;
 };
 
-// Opens the dialog overlay over the window's overlay layer with the text.
-SparkOverlayLayer* openSparkDialog(QWidget* window, const QString& initialText, SparkDeps deps = {});
-// The picker dialog over the context's window: completes with the chosen row, or none.
+// Opens the overlay with the text in a blurred dialog over the window (the main window without
+// one), labelled "common.spark", and returns its page at once; none without a window.
+SparkOverlayLayer* openSparkRoute(QWidget* window, const QString& initialText, SparkDeps deps = {});
+// The picker in the same dialog: completes with the chosen row, or none.
 QCoro::Task<std::optional<SparkTarget>> openSparkPicker(QWidget* context, QString initialText, SparkDeps deps = {});
 
 }  // namespace qw
