@@ -1,7 +1,8 @@
 // The revenue ledger and the report figures over a large account: 50,000
 // jobs, 50,000 documents and 100,000 payments, and the dashboard's load over
-// twice that. Every report and dashboard load reads the whole history and
-// rebuilds the ledger, so this is the cost they live with.
+// twice that. Every report and the dashboard's first load read the whole history
+// and rebuild the ledger, so this is the cost they live with; a dashboard reload
+// that no job, document or payment changed reuses the last ledger figures.
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/dashboard/dashboard_repo.h"
@@ -57,23 +58,56 @@ void BM_ReportOfOneMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportOfOneMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The dashboard's whole load (eleven reads, the ledger, every figure) over 100,000 jobs,
-// 100,000 documents and 200,000 payments.
-void BM_DashboardLoad(benchmark::State& state) {
+// 100,000 jobs, 100,000 documents and 200,000 payments, made once for the dashboard's runs.
+StoredAccount& dashboardAccount() {
     static StoredAccount account(100'000, 100'000, 200'000);
+    return account;
+}
+
+// The dashboard's whole load (eleven reads, the ledger, every figure) over that account.
+void BM_DashboardLoad(benchmark::State& state) {
+    StoredAccount& account = dashboardAccount();
     const double peakBefore = qw::bench::peakRssMiB();
     FeatureRepo::Deps deps;
     deps.database = account.db.get();
-    const DashboardRepo repo(deps);
     const Instant now = Instant::local(2022, 3, 15, 14);
     DashboardData d;
-    for (auto _ : state) d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
+    // A repository of its own each time: the first load of a session builds the ledger.
+    for (auto _ : state) d = qw::bench::await(DashboardRepo(deps).loadFor(QStringLiteral("u1"), 2, now));
     state.counters["month_revenue"] = d.monthRevenue;
     state.counters["month_jobs"] = d.monthJobCount;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
     state.counters["peak_rss_before_mib"] = peakBefore;
 }
 BENCHMARK(BM_DashboardLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reload while no job, document or payment changed (after a task or stock write, or the
+// refresh button): the other reads run, the ledger's figures are the last build's.
+void BM_DashboardReload(benchmark::State& state) {
+    StoredAccount& account = dashboardAccount();
+    FeatureRepo::Deps deps;
+    deps.database = account.db.get();
+    const DashboardRepo repo(deps);
+    const Instant now = Instant::local(2022, 3, 15, 14);
+    DashboardData d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
+    for (auto _ : state) d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
+    state.counters["month_revenue"] = d.monthRevenue;
+    state.counters["ledger_builds"] = repo.ledgerBuilds();
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+}
+BENCHMARK(BM_DashboardReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ledger's part of that load: every job, document and confirmed payment of the user read
+// and folded (the receivables need every open item of every month).
+void BM_DashboardLedgerRead(benchmark::State& state) {
+    StoredAccount& account = dashboardAccount();
+    qsizetype entries = 0;
+    for (auto _ : state)
+        entries = qw::bench::await(CiroDefteri::load(*account.db, QStringLiteral("u1"), 2)).entries.size();
+    state.counters["entries"] = double(entries);
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+}
+BENCHMARK(BM_DashboardLedgerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

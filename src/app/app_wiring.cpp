@@ -25,6 +25,7 @@
 #include "features/clients/client_email_doc_selection.h"
 #include "features/clients/client_email_service.h"
 #include "features/clients/client_repo.h"
+#include "features/dashboard/dashboard_repo.h"
 #include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/inventory/inventory_repo.h"
@@ -314,6 +315,8 @@ SessionServices makeSessionServices(const SessionWiring& w) {
         SyncConflictStore::instance().load(std::nullopt);
         // The next user starts with no search, filter or sort of this one.
         ListStateBase::resetAll();
+        // Nor with the dashboard's kept ledger figures.
+        DashboardRepo::resetInstance();
     };
     ss.registerDeviceForUser = [](QString userId) {
         DeviceTokenRepo& repo = DeviceTokenRepo::instance();

@@ -358,6 +358,60 @@ TEST_F(DashboardRepoTest, MonthFiguresAgreeWithTheReports) {
     EXPECT_DOUBLE_EQ(await(repo().productCost(u, w.monthStart, w.monthEnd, 2)), r.productCost);
 }
 
+// A reload after a write to a table the ledger does not read (a task) reuses the last ledger
+// figures; a write to one it reads, other decimals, another user or another day builds it again.
+TEST_F(DashboardRepoTest, TheLedgerIsBuiltAgainOnlyWhenItsFiguresCanHaveChanged) {
+    const QString u = QStringLiteral("cache");
+    bool written = false;
+    QObject::connect(&db(), &AppDatabase::tablesUpdated, [&written] { written = true; });
+    // Each write's change notice is delivered before the next load, as it is between reloads.
+    const auto settled = [&](const std::function<void()>& write) {
+        written = false;
+        write();
+        ASSERT_TRUE(waitUntil([&] { return written; }, 5000));
+    };
+    settled([&] {
+        job(u, "done", "DONE", at(2025, 3, 18, 9), {{"completed_date", at(2025, 3, 18, 10)}, {"price", 100.0}});
+    });
+    const DashboardRepo r = repo();
+    const Instant tomorrow = Instant::local(2025, 3, 20, 9, 0);
+    const struct {
+        const char* step;
+        std::function<void()> write;
+        QString user;
+        int places;
+        Instant now;
+        int builds;
+        double monthRevenue;
+    } steps[] = {
+        {"first load", {}, u, 2, kNow, 1, 100},
+        {"nothing written", {}, u, 2, kNow, 1, 100},
+        {"a task written",
+         [&] {
+             insert("todos", {{"id", u + "t1"},
+                              {"user_id", u},
+                              {"task", "Call"},
+                              {"due_date", at(2025, 3, 25)},
+                              {"is_completed", false}});
+         },
+         u, 2, kNow, 1, 100},
+        {"a till sale written", [&] { document(u, "sale", "receipt", "paid", 40, at(2025, 3, 19, 9)); }, u, 2, kNow, 2,
+         140},
+        {"other decimals", {}, u, 0, kNow, 3, 140},
+        {"another user", {}, QStringLiteral("nobody"), 2, kNow, 4, 0},
+        {"back to the first", {}, u, 2, kNow, 5, 140},
+        {"the next day", {}, u, 2, tomorrow, 6, 140},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.write) settled(s.write);
+        const DashboardData d = await(r.loadFor(s.user, s.places, s.now));
+        EXPECT_EQ(r.ledgerBuilds(), s.builds);
+        EXPECT_DOUBLE_EQ(d.monthRevenue, s.monthRevenue);
+    }
+    EXPECT_EQ(await(r.loadFor(u, 2, tomorrow)).upcomingTodos.size(), 1) << "the other reads ran each time";
+}
+
 // Each statement of the load reads through an index (the open jobs before today, the newest
 // jobs, the month's finished jobs and documents, the overdue invoices, the low stock), so a
 // load over a large account never walks a whole table.

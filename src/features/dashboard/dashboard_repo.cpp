@@ -13,6 +13,8 @@
 #include "settings/settings_service.h"
 
 #include <QDate>
+#include <QPointer>
+#include <QSet>
 #include <cmath>
 
 namespace qw {
@@ -283,6 +285,102 @@ QCoro::Task<double> DashboardRepo::productCost(QString userId, Instant from, Ins
     co_return co_await std::move(task);
 }
 
+// ---------------------------------------------------------------- ledger figures
+
+namespace {
+
+// The tables CiroDefteri::load reads.
+const QSet<QString>& ledgerTables() {
+    static const QSet<QString> tables{"jobs", "invoices", "job_payments", "job_history"};
+    return tables;
+}
+
+}  // namespace
+
+struct LedgerFigureCache::State {
+    QPointer<AppDatabase> db;
+    QMetaObject::Connection watch;
+    quint64 revision = 0;
+    std::optional<QString> key;
+    quint64 builtAt = 0;
+    LedgerFigures figures;
+    int builds = 0;
+};
+
+LedgerFigureCache::LedgerFigureCache() : state_(std::make_shared<State>()) {}
+
+LedgerFigureCache::~LedgerFigureCache() { QObject::disconnect(state_->watch); }
+
+void LedgerFigureCache::watch(AppDatabase& db) {
+    // A database replaced (even at the same address) starts again from nothing.
+    if (state_->db == &db) return;
+    QObject::disconnect(state_->watch);
+    state_->db = &db;
+    state_->key.reset();
+    ++state_->revision;
+    std::weak_ptr<State> weak = state_;
+    state_->watch = QObject::connect(&db, &AppDatabase::tablesUpdated, &db, [weak](const QSet<QString>& tables) {
+        if (!tables.intersects(ledgerTables())) return;
+        if (const auto s = weak.lock()) ++s->revision;
+    });
+}
+
+quint64 LedgerFigureCache::revision(AppDatabase& db) {
+    watch(db);
+    return state_->revision;
+}
+
+std::optional<LedgerFigures> LedgerFigureCache::find(AppDatabase& db, const QString& key) {
+    watch(db);
+    if (state_->key != key || state_->builtAt != state_->revision) return std::nullopt;
+    return state_->figures;
+}
+
+void LedgerFigureCache::store(AppDatabase& db, const QString& key, quint64 builtAt, const LedgerFigures& figures) {
+    watch(db);
+    ++state_->builds;
+    // A write that came while the ledger was read leaves nothing kept.
+    if (builtAt != state_->revision) return;
+    state_->key = key;
+    state_->builtAt = builtAt;
+    state_->figures = figures;
+}
+
+int LedgerFigureCache::builds() const { return state_->builds; }
+
+namespace {
+std::unique_ptr<DashboardRepo>& repoSlot() {
+    static std::unique_ptr<DashboardRepo> slot;
+    return slot;
+}
+}  // namespace
+
+DashboardRepo& DashboardRepo::instance() {
+    if (!repoSlot()) repoSlot() = std::make_unique<DashboardRepo>();
+    return *repoSlot();
+}
+
+void DashboardRepo::resetInstance() { repoSlot().reset(); }
+
+int DashboardRepo::ledgerBuilds() const { return ledgerCache_->builds(); }
+
+LedgerFigures DashboardRepo::ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w) {
+    LedgerFigures f;
+    CashDigitalSplit split;
+    for (const RevenueEntry& e : ledger.entriesBetween(w.monthStart, w.monthEndMs)) {
+        f.monthRevenue += e.amount;
+        f.collectedTax += e.tax;
+        if (!e.date.isBefore(w.todayStart)) f.todayRevenue += e.amount;
+        for (auto it = e.byMethod.constBegin(); it != e.byMethod.constEnd(); ++it) split.add(it.key(), it.value());
+    }
+    f.cash = split.cash;
+    f.digital = split.digital;
+    const std::function<Instant(const RevenueOpenItem&)> dateOf = [](const RevenueOpenItem& i) { return i.date; };
+    for (const RevenueOpenItem& item : filterByDateRange(ledger.openItems, dateOf, w.monthStart, w.monthEndMs, w.now))
+        f.open += item.amount;
+    return f;
+}
+
 // ---------------------------------------------------------------- load
 
 QCoro::Task<DashboardData> DashboardRepo::load() const {
@@ -296,6 +394,17 @@ QCoro::Task<DashboardData> DashboardRepo::load() const {
 
 QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPlaces, Instant now) const {
     const DashboardWindows w = DashboardWindows::at(now);
+    // The ledger reads the user's whole history; a reload after a write to another table
+    // (a task, stock, an expense) reuses its last figures.
+    const QString ledgerKey = QStringList{userId, QString::number(decimalPlaces), toUtcIso(w.monthStart),
+                                          toUtcIso(w.todayStart), toUtcIso(w.monthEndMs)}
+                                  .join(QChar(0x1F));
+    // Held here: nothing of this object is touched once the first read is awaited, so a
+    // temporary repository may start a load.
+    const std::shared_ptr<LedgerFigureCache> cache = ledgerCache_;
+    AppDatabase& db = database();
+    const quint64 ledgerRevision = cache->revision(db);
+    std::optional<LedgerFigures> ledgerFigureCopy = cache->find(db, ledgerKey);
     try {
         // All reads are queued before the first is awaited.
         auto statusTask = jobStatusCounts(userId, w.monthStart, w.monthEnd, w.todayStart);
@@ -306,7 +415,8 @@ QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPla
         auto recentTask = recentJobs(userId);
         auto todosTask = upcomingTodos(userId);
         auto clientsTask = database().dao<ClientsDao>().countForUser(userId);
-        auto ledgerTask = CiroDefteri::load(database(), userId, decimalPlaces);
+        std::optional<QCoro::Task<CiroDefteri>> ledgerTask;
+        if (!ledgerFigureCopy) ledgerTask.emplace(CiroDefteri::load(db, userId, decimalPlaces));
         auto costTask = productCost(userId, w.monthStart, w.monthEnd, decimalPlaces);
         auto lowStockCountTask = countLowStock(userId);
 
@@ -318,28 +428,22 @@ QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPla
         QList<RecentJobItem> recent = co_await std::move(recentTask);
         QList<UpcomingTodoItem> todos = co_await std::move(todosTask);
         const int clients = co_await std::move(clientsTask);
-        const CiroDefteri ledger = co_await std::move(ledgerTask);
+        if (ledgerTask) {
+            const CiroDefteri ledger = co_await std::move(*ledgerTask);
+            ledgerFigureCopy = ledgerFigures(ledger, w);
+            cache->store(db, ledgerKey, ledgerRevision, *ledgerFigureCopy);
+        }
+        const LedgerFigures& revenue = *ledgerFigureCopy;
         const double productCostTotal = co_await std::move(costTask);
         const int lowStockCount = co_await std::move(lowStockCountTask);
 
         DashboardData d;
-        double collectedTax = 0;
-        CashDigitalSplit split;
-        for (const RevenueEntry& e : ledger.entriesBetween(w.monthStart, w.monthEndMs)) {
-            d.monthRevenue += e.amount;
-            collectedTax += e.tax;
-            if (!e.date.isBefore(w.todayStart)) d.todayRevenue += e.amount;
-            for (auto it = e.byMethod.constBegin(); it != e.byMethod.constEnd(); ++it) split.add(it.key(), it.value());
-        }
-        d.cashRevenue = split.cash;
-        d.digitalRevenue = split.digital;
-
-        double open = 0;
-        const std::function<Instant(const RevenueOpenItem&)> dateOf = [](const RevenueOpenItem& i) { return i.date; };
-        for (const RevenueOpenItem& item :
-             filterByDateRange(ledger.openItems, dateOf, w.monthStart, w.monthEndMs, w.now))
-            open += item.amount;
-        d.receivables = roundTo(open, decimalPlaces);
+        d.monthRevenue = revenue.monthRevenue;
+        d.todayRevenue = revenue.todayRevenue;
+        d.cashRevenue = revenue.cash;
+        d.digitalRevenue = revenue.digital;
+        d.receivables = roundTo(revenue.open, decimalPlaces);
+        const double collectedTax = revenue.collectedTax;
 
         const double profit =
             d.monthRevenue - productCostTotal - expenses.total - (collectedTax - expenses.deductibleTax);

@@ -5,10 +5,16 @@
 #include "features/dashboard/dashboard_data.h"
 #include "features/feature_repo.h"
 
+#include <QMetaObject>
+
 #include <QCoroTask>
 #include <QString>
+#include <memory>
+#include <optional>
 
 namespace qw {
+
+class CiroDefteri;
 
 struct JobStatusCounts {
     int done = 0;
@@ -56,9 +62,47 @@ struct DashboardSql {
     static const QString documentItems;
 };
 
+// What the load takes from the revenue ledger for one month window.
+struct LedgerFigures {
+    double monthRevenue = 0;
+    double todayRevenue = 0;
+    double cash = 0;
+    double digital = 0;
+    double collectedTax = 0;
+    double open = 0;  // open amounts up to the month's end, unrounded
+};
+
+// The last ledger figures and what they were built for (database, user, decimals, windows),
+// kept until the database reports a write to a table the ledger reads.
+class LedgerFigureCache {
+public:
+    LedgerFigureCache();
+    ~LedgerFigureCache();
+    LedgerFigureCache(const LedgerFigureCache&) = delete;
+    LedgerFigureCache& operator=(const LedgerFigureCache&) = delete;
+
+    // The count of the database's writes to the ledger's tables seen so far (from the first
+    // call on, per database).
+    quint64 revision(AppDatabase& db);
+    std::optional<LedgerFigures> find(AppDatabase& db, const QString& key);
+    // Kept only while no write came after the revision the build started at.
+    void store(AppDatabase& db, const QString& key, quint64 builtAt, const LedgerFigures& figures);
+    int builds() const;
+
+private:
+    struct State;
+    void watch(AppDatabase& db);
+    std::shared_ptr<State> state_;
+};
+
 class DashboardRepo : public FeatureRepo {
 public:
     using FeatureRepo::FeatureRepo;
+
+    // The screen's one repository; sign-out resets it, so no figure of one account is kept
+    // for the next.
+    static DashboardRepo& instance();
+    static void resetInstance();
 
     // For the signed-in user with the settings' decimal places, at the clock's now. Fails with
     // "Not authenticated" before any read; any failing read fails the load (logged).
@@ -81,6 +125,15 @@ public:
     // The cost of one stored item list: each map's quantity times cost_per_item, rounded per
     // line and in total; anything unreadable costs 0.
     static double lineItemsCost(const QString& json, int decimalPlaces);
+
+    // The ledger's month figures, from the ledger built over the user's whole history.
+    static LedgerFigures ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w);
+    // How often this repository (and its copies) built the ledger: a reload after a change
+    // of a table the ledger does not read uses the last build.
+    int ledgerBuilds() const;
+
+private:
+    std::shared_ptr<LedgerFigureCache> ledgerCache_ = std::make_shared<LedgerFigureCache>();
 };
 
 }  // namespace qw

@@ -130,7 +130,7 @@ void DashboardScreen::setAmountsHiddenNow(bool hidden) { g_amountsHidden = hidde
 DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), amountsHidden_(g_amountsHidden) {
     setObjectName(QStringLiteral("dashboardScreen"));
-    if (!deps_.load) deps_.load = [] { return DashboardRepo().load(); };
+    if (!deps_.load) deps_.load = [] { return DashboardRepo::instance().load(); };
     if (!deps_.timers) deps_.timers = &TimerSource::real();
     reloadTimer_ = deps_.timers->create();
     auto* outer = new QVBoxLayout(this);
