@@ -6,6 +6,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_money.h"
+#include "features/jobs/job_signature_card.h"
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"
@@ -15,6 +16,7 @@
 #include "ui/history/history_tile.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
+#include "ui/signature_pad.h"
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
@@ -61,7 +63,11 @@ protected:
         deps.actions.toast = [this](QWidget*, bool error, QString text) {
             toasts << (error ? QStringLiteral("error:") : QStringLiteral("ok:")) + text;
         };
-        deps.actions.confirm = [](QWidget*, QString, QString, QString) -> QCoro::Task<bool> { co_return false; };
+        deps.actions.confirm = [this](QWidget*, QString title, QString, QString) -> QCoro::Task<bool> {
+            questions << title;
+            co_return confirmAnswer;
+        };
+        deps.showSignaturePad = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> { co_return padGives; };
         deps.hooks.showBlockSheet = [this](QWidget*, JobGate gate, JobCaps) -> QCoro::Task<void> {
             blocks << gate.reason;
             co_return;
@@ -101,6 +107,9 @@ protected:
     QStringList edits;
     QStringList invoiced;
     QStringList toasts;
+    QStringList questions;
+    bool confirmAnswer = false;
+    std::optional<QByteArray> padGives;
     QList<std::optional<JobBlockReason>> blocks;
 };
 
@@ -471,6 +480,46 @@ TEST_F(JobDetailTest, AJobDeletedElsewhereIsNoticedByTheGuard) {
         test::waitUntil([&] { return screen->recordGuard()->deletionPending() || screen->recordGuard()->closing(); }));
     // The page keeps the last job on view until it closes.
     EXPECT_TRUE(screen->state().job());
+}
+
+// The signature section: a capture stores the pad's picture on the job and masks the money
+// until the curtain is tapped; the removal asks first and then empties the section.
+TEST_F(JobDetailTest, TheSignatureSectionCapturesAndRemoves) {
+    job("s1");
+    JobDetailScreen* screen = open(QStringLiteral("s1"));
+    auto card = [&] { return qobject_cast<JobSignatureCard*>(screen->part(QStringLiteral("jobSignature"))); };
+    ASSERT_TRUE(card());
+    EXPECT_FALSE(card()->hasSignature());
+
+    // Closing the pad without a drawing changes nothing and masks nothing.
+    test::mouseClick(card()->signButton());
+    settle();
+    EXPECT_FALSE(screen->state().amountsHidden());
+    EXPECT_TRUE(await(repo->getJob(QStringLiteral("s1")))->signatureUrl.isEmpty());
+
+    SignatureController pad;
+    pad.beginStroke({10, 20});
+    pad.extendStroke({110, 70});
+    padGives = pad.toPngBytes();
+    test::mouseClick(card()->signButton());
+    ASSERT_TRUE(test::waitUntil([&] { return card() && card()->hasSignature() && !screen->signatureBusy(); }));
+    EXPECT_TRUE(screen->state().amountsHidden());
+    EXPECT_TRUE(screen->curtain()->amountsHidden());
+    const Job stored = *await(repo->getJob(QStringLiteral("s1")));
+    EXPECT_FALSE(stored.signatureUrl.isEmpty());
+    EXPECT_TRUE(stored.signedAt);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("ok:") + translate(QStringLiteral("jobs.signature_saved"))));
+
+    // A refused question keeps the signature; a confirmed one removes it.
+    test::mouseClick(card()->removeButton());
+    ASSERT_TRUE(test::waitUntil([&] { return questions.size() == 1; }));
+    settle();
+    EXPECT_TRUE(card()->hasSignature());
+    confirmAnswer = true;
+    test::mouseClick(card()->removeButton());
+    ASSERT_TRUE(test::waitUntil([&] { return card() && !card()->hasSignature(); }));
+    EXPECT_TRUE(await(repo->getJob(QStringLiteral("s1")))->signatureUrl.isEmpty());
+    EXPECT_EQ(questions, QStringList(2, translate(QStringLiteral("jobs.remove_signature"))));
 }
 
 }  // namespace

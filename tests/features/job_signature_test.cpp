@@ -2,13 +2,18 @@
 // ink and recorded with its time and history, replaced (the old file removed) and removed
 // after the question; offline it waits as a queued local copy for the job's column.
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/jobs/job_signature.h"
+#include "features/jobs/job_signature_card.h"
 #include "job_repo_fixture.h"
 #include "sync/file_upload_service.h"
+#include "ui/app_button.h"
+#include "ui/display/app_text.h"
 #include "ui/signature_pad.h"
 
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QUrl>
 
 namespace qw::jobtest {
@@ -158,6 +163,65 @@ TEST_F(JobSignatureTest, AFailedStoreKeepsTheEarlierSignature) {
     EXPECT_EQ(toasts, QStringList{"error " + translate(QStringLiteral("common.error"))});
     EXPECT_EQ(log.count("Signature save error: "), 1);
     EXPECT_EQ(busy, (QList<bool>{true, false}));
+}
+
+// The block shows what is stored: the empty box with one capture button, or the paper with
+// the time (or "taken" without one) and the sign-again and delete buttons; busy, nothing can
+// be tapped; the two buttons stack on a narrow column.
+TEST(JobSignatureCardTest, FollowsTheStoredSignature) {
+    int signs = 0, removals = 0, opened = 0;
+    JobSignatureCard card({[&] { ++signs; }, [&] { ++removals; }, [&] { ++opened; }});
+    card.resize(480, 480);
+    card.show();
+    EXPECT_FALSE(card.hasSignature());
+    EXPECT_FALSE(card.removeButton()->isVisibleTo(&card));
+    EXPECT_EQ(card.caption()->text(), translate(QStringLiteral("jobs.no_signature")));
+    EXPECT_EQ(card.signButton()->label(), translate(QStringLiteral("jobs.capture_signature")));
+    QTest::mouseClick(card.signButton(), Qt::LeftButton);
+    EXPECT_EQ(signs, 1);
+
+    struct Case {
+        std::optional<Instant> signedAt;
+        QString caption;
+    };
+    const Case cases[] = {
+        {Instant::local(2026, 12, 19, 14, 30), QStringLiteral("19/12/26")},
+        {std::nullopt, translate(QStringLiteral("jobs.signature_taken"))},
+    };
+    for (const Case& c : cases) {
+        card.setSignature(QStringLiteral("/tmp/sig.png"), c.signedAt);
+        EXPECT_TRUE(card.removeButton()->isVisibleTo(&card));
+        EXPECT_TRUE(card.caption()->isVisibleTo(&card));
+        EXPECT_EQ(card.image()->source(), "/tmp/sig.png");
+        EXPECT_TRUE(card.caption()->text().contains(c.caption)) << card.caption()->text().toStdString();
+    }
+    EXPECT_EQ(card.signButton()->label(), translate(QStringLiteral("jobs.resign")));
+    QTest::mouseClick(card.removeButton(), Qt::LeftButton);
+    EXPECT_EQ(removals, 1);
+    QTest::mouseClick(card.findChild<QWidget*>(QStringLiteral("jobSignaturePaper")), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+
+    card.setBusy(true);
+    EXPECT_FALSE(card.signButton()->isEnabled());
+    EXPECT_FALSE(card.removeButton()->isEnabled());
+    card.setBusy(false);
+    EXPECT_TRUE(card.signButton()->isEnabled());
+    EXPECT_TRUE(card.removeButton()->isEnabled());
+
+    // The paper keeps the signature's shape at the column's width.
+    QWidget* paper = card.findChild<QWidget*>(QStringLiteral("jobSignaturePaper"));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(double(paper->width()) / paper->height(), 2.4, 0.05);
+    EXPECT_GT(card.image()->height(), paper->height() / 2);
+    EXPECT_FALSE(card.buttonsStacked());
+    EXPECT_EQ(card.signButton()->y(), card.removeButton()->y());
+    card.resize(300, 560);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card.buttonsStacked());
+    EXPECT_GT(card.removeButton()->y(), card.signButton()->y());
+
+    card.setSignature(QString(), std::nullopt);
+    EXPECT_FALSE(card.removeButton()->isVisibleTo(&card));
 }
 
 }  // namespace

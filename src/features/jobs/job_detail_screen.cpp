@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
+#include "features/attachments/photo_viewer_dialog.h"
 #include "features/clients/client_repo.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
@@ -14,6 +15,7 @@
 #include "features/jobs/job_history_text.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_row.h"
+#include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
 #include "features/payments/payment_repo.h"
@@ -379,6 +381,7 @@ void JobDetailScreen::rebuildCards() {
         rv->addWidget(files);
     }
     rv->addWidget(buildInvoice());
+    rv->addWidget(buildSignature());
     rv->addStretch(1);
     row->addWidget(left, 1);
     row->addWidget(right, 1);
@@ -716,6 +719,64 @@ QWidget* JobDetailScreen::buildInvoice() {
     auto* card = new DetailSectionCard(tx("jobs.invoice_section"), QStringLiteral("receipt"), {body});
     card->setObjectName(QStringLiteral("jobInvoiceSection"));
     return card;
+}
+
+QWidget* JobDetailScreen::buildSignature() {
+    const Job& job = *state_.job();
+    JobSignatureCard::Options options;
+    options.onSign = [this] { detach(captureSignature(), this, QStringLiteral("[JobDetail]")); };
+    options.onRemove = [this] { detach(removeSignature(), this, QStringLiteral("[JobDetail]")); };
+    options.onOpen = [this, address = job.signatureUrl] {
+        if (!address.isEmpty()) showPhotoViewer(this, address, std::nullopt, QStringLiteral("job_signature"));
+    };
+    auto* card = new JobSignatureCard(options);
+    card->setObjectName(QStringLiteral("jobSignature"));
+    card->setSignature(job.signatureUrl, job.signedAt);
+    card->setBusy(signatureBusy_);
+    return card;
+}
+
+void JobDetailScreen::setSignatureBusy(bool busy) {
+    if (closed_) return;
+    signatureBusy_ = busy;
+    // A new signature masks the money until someone taps the curtain: the customer is
+    // looking at the screen while signing.
+    if (busy) {
+        state_.setAmountsHidden(true);
+        if (curtain_) curtain_->setAmountsHidden(true);
+    }
+    if (auto* card = qobject_cast<JobSignatureCard*>(part(QStringLiteral("jobSignature")))) card->setBusy(busy);
+}
+
+JobSignatureDeps JobDetailScreen::signatureDeps() {
+    JobSignatureDeps d;
+    d.repo = deps_.repo;
+    d.showPad = deps_.showSignaturePad;
+    d.actions = deps_.actions;
+    d.setBusy = [self = QPointer<JobDetailScreen>(this)](bool busy) {
+        if (self) self->setSignatureBusy(busy);
+    };
+    return d;
+}
+
+QCoro::Task<void> JobDetailScreen::captureSignature() {
+    if (closed_ || signatureBusy_ || !state_.job()) co_return;
+    QPointer<JobDetailScreen> self(this);
+    QCoro::Task<std::optional<QString>> capturing = captureJobSignature(self.data(), *state_.job(), signatureDeps());
+    const std::optional<QString> stored = co_await std::move(capturing);
+    if (!stored || !self || self->closed_) co_return;
+    auto reload = self->state_.loadJob();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> JobDetailScreen::removeSignature() {
+    if (closed_ || signatureBusy_ || !state_.job()) co_return;
+    QPointer<JobDetailScreen> self(this);
+    QCoro::Task<bool> removing = removeJobSignature(self.data(), *state_.job(), signatureDeps());
+    const bool removed = co_await std::move(removing);
+    if (!removed || !self || self->closed_) co_return;
+    auto reload = self->state_.loadJob();
+    co_await std::move(reload);
 }
 
 QCoro::Task<void> JobDetailScreen::openEdit() {

@@ -8,14 +8,17 @@
 #include "features/invoices/invoice.h"
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/job_signature.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -47,6 +50,8 @@ struct JobDetailDeps {
     std::function<QCoro::Task<void>(QString jobId)> createInvoice;
     // Opens the edit form once the job is shown (the "action=edit" link).
     bool editOnOpen = false;
+    // The signature pad: PNG bytes, or none when closed without saving (the pad dialog when unset).
+    std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> showSignaturePad;
     // Questions and toasts of the actions (the sheets and toasts when unset), and the
     // state's hooks that tests replace.
     JobActionDeps actions;
@@ -68,6 +73,11 @@ public:
     QCoro::Task<void> createInvoice();
     // The curtain was tapped: the amounts show again.
     void revealAmounts();
+    // The signature section's buttons: the pad and its save (the amounts are masked from then
+    // on), and the removal after its question.
+    QCoro::Task<void> captureSignature();
+    QCoro::Task<void> removeSignature();
+    bool signatureBusy() const { return signatureBusy_; }
 
     // What the page shows now (null when absent).
     AppButton* editButton() const { return edit_; }
@@ -94,6 +104,9 @@ private:
     QWidget* buildLinks();
     QWidget* buildNotes();
     QWidget* buildInvoice();
+    QWidget* buildSignature();
+    JobSignatureDeps signatureDeps();
+    void setSignatureBusy(bool busy);
     QWidget* buildRefundBanner();
     void followClient();
     void go(const QString& location) const;
@@ -104,6 +117,7 @@ private:
     JobDetailState state_;
     bool closed_ = false;
     bool editOpened_ = false;
+    bool signatureBusy_ = false;
 
     DetailRecordGuard* guard_;
     std::unique_ptr<DetailRecordWatch<Job>> watch_;
