@@ -80,9 +80,10 @@ TEST_F(TerminalPayment, PrintLinesAreAskedForWhenTheTerminalDoesNotPrint) {
     const PaymentReturnMap m = pay(config(false), request());
     EXPECT_EQ(m.value("zvt-kind"), "basarili");
     EXPECT_EQ(sim.configByte(), 0x9A);
+    // The last acknowledgement may still be on its way when the payment returns.
+    expectCleanDialogue();
     // Three print lines and the block, each acknowledged, on top of the approval's five.
     EXPECT_EQ(sim.acknowledged(), 1 + 5 + 3 + 1);
-    expectCleanDialogue();
 }
 
 TEST_F(TerminalPayment, TheTerminalsWritesCutAnyWayGiveTheSameResult) {
