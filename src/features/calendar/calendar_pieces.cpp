@@ -12,6 +12,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -40,13 +41,6 @@ namespace {
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
-
-QVBoxLayout* vbox(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 bool hasTimeOfDay(const Instant& date) {
     const Instant local = date.toLocal();
@@ -274,11 +268,11 @@ CalendarDayEntryList::CalendarDayEntryList(std::vector<CalendarEntry> entries,
                                            std::function<void(const CalendarEntry&)> onTap, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("calendarDayEntryList"));
-    auto* v = vbox(this, CM::listGap);
+    auto* v = bareColumn(this, CM::listGap);
     if (entries.empty()) {
         v->setContentsMargins(CM::listSide, Spacing::xxxl, CM::listSide, Spacing::xxxl);
         empty_ = new QWidget(this);
-        auto* ev = vbox(empty_, Spacing::md);
+        auto* ev = bareColumn(empty_, Spacing::md);
         const QColor grey = withAlpha(Palette::textSecondary(), CM::emptyIconAlpha);
         ev->addWidget(
             new IconView(QStringLiteral("event_available"), CM::emptyIcon, fixedRole("calendarEmpty", grey), empty_), 0,
@@ -307,7 +301,7 @@ const QStringList& CalendarLinkedRecordRow::watchedTables() {
 
 CalendarLinkedRecordRow::CalendarLinkedRecordRow(QString todoId, Deps deps, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("calendarLinkedRecordRow"));
-    box_ = vbox(this);
+    box_ = bareColumn(this);
     TodoLinkedNameLoader::Deps ld;
     ld.repo = deps.repo;
     ld.resolve = deps.resolve;
@@ -348,7 +342,7 @@ CalendarEntryDetail::CalendarEntryDetail(const CalendarEntry& entry, std::functi
                                          CalendarLinkedRecordRow::Deps linkDeps, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("calendarEntryDetail"));
-    auto* v = vbox(this, Spacing::sm);
+    auto* v = bareColumn(this, Spacing::sm);
     v->setContentsMargins(sheetPadding(this, Spacing::xxl, Spacing::xxl, Spacing::sm));
     v->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
     v->addSpacing(Spacing::xl - Spacing::sm);
@@ -411,7 +405,7 @@ CalendarSheet::CalendarSheet(CalendarEntry entry, ListStream<CalendarEntry> feed
       open_(std::move(open)),
       linkDeps_(std::move(linkDeps)) {
     setObjectName(QStringLiteral("calendarSheet"));
-    box_ = vbox(this);
+    box_ = bareColumn(this);
     rebuild();
     if (!feed_.isValid()) return;
     QPointer<CalendarSheet> self(this);

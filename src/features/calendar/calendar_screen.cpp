@@ -12,6 +12,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
@@ -48,13 +49,6 @@ const QList<CalendarEventType>& allKinds() {
                                                    CalendarEventType::inboundExpected,
                                                    CalendarEventType::recurringExpenseFuture};
     return kinds;
-}
-
-QVBoxLayout* vbox(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
 }
 
 // A widget that runs its action on a click or Enter/Space.
@@ -367,7 +361,7 @@ CalendarScreen::CalendarScreen(Deps deps, QWidget* parent)
         if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
     });
 
-    auto* column = vbox(body());
+    auto* column = bareColumn(body());
     auto* header = new QWidget(body());
     header->setObjectName(QStringLiteral("calendarHeader"));
     auto* hr = new QHBoxLayout(header);
@@ -637,9 +631,9 @@ QWidget* CalendarScreen::dayCell(const QDate& date, bool isToday, bool inMonth) 
 
 QWidget* CalendarScreen::buildMonthView() {
     auto* page = new QWidget;
-    auto* v = vbox(page);
+    auto* v = bareColumn(page);
     auto* frame = new CardFrame(Palette::surface, Palette::border, CM::gridRadius, page);
-    auto* fv = vbox(frame);
+    auto* fv = bareColumn(frame);
     fv->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
     const QDate monday = calendarWeekStart(today());
     grid_ = new CalendarMonthGrid(
@@ -662,14 +656,14 @@ QWidget* CalendarScreen::buildMonthView() {
     });
     fv->addWidget(grid_);
     auto* frameBox = new QWidget(page);
-    auto* fb = vbox(frameBox);
+    auto* fb = bareColumn(frameBox);
     fb->setContentsMargins(CM::gridSide, CM::gridTop, CM::gridSide, CM::gridBottom);
     fb->addWidget(frame);
     v->addWidget(frameBox, 1);
     auto* lower = new QWidget(page);
     lower->setObjectName(QStringLiteral("calendarMonthLower"));
     lower->setFixedHeight(CM::listArea + ControlHeight::medium);
-    vbox(lower);
+    bareColumn(lower);
     v->addWidget(lower);
     return page;
 }
@@ -691,7 +685,7 @@ QWidget* CalendarScreen::selectedDayBlock(QVBoxLayout* into) {
     dayList_ = new CalendarDayEntryList(day, [this](const CalendarEntry& e) { openEntry(e); });
     // The tiles line up with the grid's frame above them.
     auto* holder = new QWidget;
-    auto* hv = vbox(holder);
+    auto* hv = bareColumn(holder);
     hv->setContentsMargins(CM::gridSide - CM::listSide, 0, CM::gridSide - CM::listSide, 0);
     hv->addWidget(dayList_);
     hv->addStretch(1);
@@ -701,7 +695,7 @@ QWidget* CalendarScreen::selectedDayBlock(QVBoxLayout* into) {
 
 QWidget* CalendarScreen::buildWeekView() {
     auto* page = new QWidget;
-    auto* v = vbox(page);
+    auto* v = bareColumn(page);
     const QDate start = calendarWeekStart(selected_);
     auto* nav = new QWidget(page);
     auto* nh = new QHBoxLayout(nav);
@@ -734,7 +728,7 @@ QWidget* CalendarScreen::buildWeekView() {
     }
     v->addWidget(strip);
     auto* lower = new QWidget(page);
-    auto* lv = vbox(lower);
+    auto* lv = bareColumn(lower);
     selectedDayBlock(lv);
     v->addWidget(lower, 1);
     return page;
@@ -742,7 +736,7 @@ QWidget* CalendarScreen::buildWeekView() {
 
 QWidget* CalendarScreen::buildDayView() {
     auto* page = new QWidget;
-    auto* v = vbox(page);
+    auto* v = bareColumn(page);
     auto* nav = new QWidget(page);
     auto* nh = new QHBoxLayout(nav);
     nh->setContentsMargins(CM::gridSide, Spacing::md, CM::gridSide, Spacing::sm);
@@ -761,7 +755,7 @@ QWidget* CalendarScreen::buildDayView() {
     const std::vector<CalendarEntry> day = entriesOfDay(selected_);
     if (day.empty()) {
         dayEmpty_ = new QWidget(page);
-        auto* ev = vbox(dayEmpty_, Spacing::md);
+        auto* ev = bareColumn(dayEmpty_, Spacing::md);
         ev->addStretch(1);
         const QColor grey = withAlpha(Palette::textSecondary(), CM::dayEmptyAlpha);
         ev->addWidget(new IconView(QStringLiteral("event_available"), CM::dayEmptyIcon,
@@ -776,7 +770,7 @@ QWidget* CalendarScreen::buildDayView() {
     }
     dayList_ = new CalendarDayEntryList(day, [this](const CalendarEntry& e) { openEntry(e); });
     auto* holder = new QWidget;
-    auto* hv = vbox(holder);
+    auto* hv = bareColumn(holder);
     hv->setContentsMargins(CM::gridSide - CM::listSide, Spacing::sm, CM::gridSide - CM::listSide, 0);
     hv->addWidget(dayList_);
     hv->addStretch(1);

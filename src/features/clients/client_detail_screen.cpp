@@ -16,6 +16,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/dashboard_pieces.h"
@@ -47,13 +48,6 @@ namespace CP = ClientDetailPalette;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* column(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 QWidget* divider(QWidget* parent, int inset = 0) {
     auto* holder = new QWidget(parent);
@@ -167,7 +161,7 @@ QWidget* relatedRow(const QString& icon, const ColorRole& color, const QString& 
                      ColorRole{"relatedTint", withAlpha(color.dark, 0.12), withAlpha(color.light, 0.12)}, Radius::card);
     h->addWidget(iconView);
     auto* texts = new QWidget(row);
-    auto* v = column(texts, Spacing::xs);
+    auto* v = bareColumn(texts, Spacing::xs);
     v->addWidget(new AppText(title, AppTextStyles::bodyMediumStrong(), 2, texts));
     if (!chips.isEmpty()) {
         auto* chipRow = new QHBoxLayout();
@@ -208,7 +202,7 @@ RelatedRecordsSection::RelatedRecordsSection(const QString& title, const QString
                                              RowBuilder rowBuilder, ClientRepo repo, QWidget* parent)
     : QWidget(parent), title_(title), icon_(icon), kind_(std::move(kind)), rowBuilder_(std::move(rowBuilder)) {
     setObjectName(QStringLiteral("relatedSection_") + kind_);
-    layout_ = column(this);
+    layout_ = bareColumn(this);
     rebuild();
     stream_ = repo.watchClientRelated(std::move(clientId), kind_);
     QPointer<RelatedRecordsSection> self(this);
@@ -251,7 +245,7 @@ void RelatedRecordsSection::rebuild() {
     if (hidden) return;
 
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel, this);
-    auto* v = column(card);
+    auto* v = bareColumn(card);
     auto* header = new QWidget(card);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
@@ -457,7 +451,7 @@ void ClientDetailScreen::showPage() {
 
 void ClientDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = qw::column(column);
+    auto* v = qw::bareColumn(column);
 
     banner_ = new LinkedTasksBanner(
         QStringLiteral("clients"), clientId_, client_ ? client_->name : QString(),
@@ -465,12 +459,12 @@ void ClientDetailScreen::buildContent() {
     v->addWidget(banner_);
 
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = qw::column(cardsHost);
+    cardsLayout_ = qw::bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(CM::cardGap);
 
     auto* relatedHost = new QWidget(column);
-    relatedLayout_ = qw::column(relatedHost);
+    relatedLayout_ = qw::bareColumn(relatedHost);
     v->addWidget(relatedHost);
     rebuildRelated();
 
@@ -559,7 +553,7 @@ void ClientDetailScreen::rebuildCards() {
     notesCard_ = nullptr;
     avatarHint_ = nullptr;
     auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = column(group);
+    auto* v = bareColumn(group);
     v->addWidget(buildHeaderCard());
     v->addSpacing(CM::headerGap);
     v->addWidget(buildContactCard());

@@ -17,6 +17,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -53,20 +54,6 @@ namespace FM = FormLinkMetrics;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* column(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
-
-QHBoxLayout* row(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
 
 QWidget* hairline(QWidget* parent) {
     auto* line = new CardFrame(Palette::border, Palette::border, 0, parent);
@@ -176,7 +163,7 @@ public:
         setObjectName(QStringLiteral("createLinkOption"));
         setProperty("label", label);
         auto* inner = new QWidget;
-        auto* v = column(inner, Spacing::sm, QMargins(Spacing::md, Spacing::lg, Spacing::md, Spacing::lg));
+        auto* v = bareColumn(inner, Spacing::sm, QMargins(Spacing::md, Spacing::lg, Spacing::md, Spacing::lg));
         auto* square = new QWidget(inner);
         square->setFixedSize(FM::optionTile, FM::optionTile);
         square->installEventFilter(this);
@@ -188,7 +175,7 @@ public:
         v->addWidget(text);
         auto* surface = new TappableSurface(inner, std::move(onTap), {}, Radius::panel, this);
         surface->setBackground(Palette::raised(), Palette::border());
-        row(this)->addWidget(surface);
+        bareRow(this)->addWidget(surface);
     }
 
 protected:
@@ -374,7 +361,7 @@ CardIconButton::CardIconButton(const QString& icon, const ColorRole& color, std:
     auto* box = new IconButtonBox(
         icon, FM::iconButtonIcon, color, tinted(color, FM::iconButtonTintAlpha), Radius::control,
         (FM::iconButtonSide - FM::iconButtonIcon) / 2, [this] { tap(); }, this);
-    row(this)->addWidget(box);
+    bareRow(this)->addWidget(box);
     setFixedSize(box->sizeHint());
 }
 
@@ -385,7 +372,7 @@ void CardIconButton::tap() {
 LinkMetaLine::LinkMetaLine(const QString& icon, const QString& text, std::optional<ColorRole> color, QWidget* parent)
     : QWidget(parent) {
     const ColorRole c = color.value_or(Palette::textSecondary);
-    auto* h = row(this, FM::metaGap);
+    auto* h = bareRow(this, FM::metaGap);
     h->addWidget(new IconView(icon, FM::metaIcon, c, this), 0, Qt::AlignTop);
     text_ = new AppText(text, AppTextStyles::caption().withColor(c()), 2, this);
     h->addWidget(text_, 1);
@@ -396,20 +383,20 @@ QString LinkMetaLine::text() const { return text_->text(); }
 SubmissionDetailGroup::SubmissionDetailGroup(const QString& icon, const QString& title, QList<SubmissionDetailRow> rows,
                                              QWidget* parent)
     : QWidget(parent), title_(title), rows_(std::move(rows)) {
-    auto* v = column(this, Spacing::xsPlus);
+    auto* v = bareColumn(this, Spacing::xsPlus);
     if (rows_.isEmpty()) {
         setFixedHeight(0);
         return;
     }
     auto* head = new QWidget(this);
-    auto* h = row(head, Spacing::xsPlus);
+    auto* h = bareRow(head, Spacing::xsPlus);
     h->addWidget(new IconView(icon, IconSize::sm, Palette::primary, head), 0, Qt::AlignTop);
     h->addWidget(new AppText(title, AppTextStyles::labelLarge().withColor(Palette::primary()), 2, head), 1);
     v->addWidget(head);
     QList<QWidget*> lines;
     for (const SubmissionDetailRow& r : rows_) {
         auto* line = new QWidget;
-        auto* l = row(line, Spacing::sm);
+        auto* l = bareRow(line, Spacing::sm);
         auto* label = new AppText(r.label + QLatin1Char(':'),
                                   AppTextStyles::caption().withColor(Palette::textSecondary()), 1, line);
         label->setFixedWidth(FM::detailLabelWidth);
@@ -431,18 +418,18 @@ FormSubmissionPanel::FormSubmissionPanel(FormLinkRow* owner, const FormLink& lin
                                          const ClientRepo& clients, QWidget* parent)
     : QWidget(parent), row_(owner) {
     setObjectName(QStringLiteral("formSubmissionPanel"));
-    auto* v = column(this, FM::panelGap);
+    auto* v = bareColumn(this, FM::panelGap);
     const bool processed = s.isProcessed;
     const ColorRole accent = processed ? Palette::success : Palette::warning;
 
     // The header: tapping it unfolds what was sent.
     auto* head = new QWidget;
-    auto* h = row(head, Spacing::md, QMargins(0, Spacing::xs, 0, Spacing::xs));
+    auto* h = bareRow(head, Spacing::md, QMargins(0, Spacing::xs, 0, Spacing::xs));
     h->addWidget(new GradientIconTile(processed ? QStringLiteral("check") : QStringLiteral("pending_actions"), accent(),
                                       GradientIconTile::small, head),
                  0, Qt::AlignVCenter);
     auto* texts = new QWidget(head);
-    auto* tv = column(texts, Spacing::xxs);
+    auto* tv = bareColumn(texts, Spacing::xxs);
     const QString name = elementText(s.clientData, "name");
     if (!name.isEmpty() || !link.hasClient()) {
         title_ = name.isEmpty() ? QStringLiteral("-") : name;
@@ -477,11 +464,11 @@ FormSubmissionPanel::FormSubmissionPanel(FormLinkRow* owner, const FormLink& lin
 
     // What was sent, folded at first.
     auto* body = new QWidget;
-    auto* bv = column(body, FM::detailGroupGap, QMargins(0, 0, 0, Spacing::xs));
+    auto* bv = bareColumn(body, FM::detailGroupGap, QMargins(0, 0, 0, Spacing::xs));
     for (const SubmissionGroupSpec& g : submissionGroups(s, link.hasClient()))
         bv->addWidget(new SubmissionDetailGroup(g.icon, g.title, g.rows, body));
     auto* footer = new QWidget(body);
-    auto* fh = row(footer, Spacing::sm);
+    auto* fh = bareRow(footer, Spacing::sm);
     fh->addWidget(new LinkMetaLine(QStringLiteral("schedule"), shortDateTimeText(s.submittedAt), std::nullopt, footer),
                   1, Qt::AlignVCenter);
     if (!processed) {
@@ -524,7 +511,7 @@ FormLinkRow::FormLinkRow(FormLink link, std::optional<FormSubmission> submission
     : QWidget(parent), link_(std::move(link)), submission_(std::move(submission)), deps_(deps) {
     setObjectName(QStringLiteral("formLinkRow"));
     setProperty("linkId", link_.id);
-    layout_ = column(this);
+    layout_ = bareColumn(this);
     rebuild();
     followTheme(this, [this] {
         builtKey_.clear();
@@ -580,17 +567,18 @@ void FormLinkRow::rebuild() {
     const ColorRole accent = pending ? Palette::warning : status.color;
 
     auto* body = new TintedBody(tinted(accent, pending ? FM::pendingTintAlpha : FM::cardTintAlpha), nullptr);
-    auto* v = column(body, FM::headerGap, QMargins(FM::cardPadding, FM::cardPadding, FM::cardPadding, FM::cardPadding));
+    auto* v =
+        bareColumn(body, FM::headerGap, QMargins(FM::cardPadding, FM::cardPadding, FM::cardPadding, FM::cardPadding));
 
     // Header: scope, status and chips, then copy and delete.
     auto* header = new QWidget(body);
-    auto* h = row(header, Spacing::md);
+    auto* h = bareRow(header, Spacing::md);
     h->addWidget(new GradientIconTile(formLinkScopeIcon(link_.scope), accent(), GradientIconTile::regular, header), 0,
                  Qt::AlignTop);
     auto* middle = new QWidget(header);
-    auto* mv = column(middle, Spacing::xsPlus);
+    auto* mv = bareColumn(middle, Spacing::xsPlus);
     auto* titleRow = new QWidget(middle);
-    auto* tr = row(titleRow, Spacing::sm);
+    auto* tr = bareRow(titleRow, Spacing::sm);
     tr->addWidget(
         new AppText(translate(formLinkScopeLabelKey(link_.scope)), AppTextStyles::bodyMediumStrong(), 1, titleRow), 1,
         Qt::AlignVCenter);
@@ -600,7 +588,7 @@ void FormLinkRow::rebuild() {
     mv->addWidget(titleRow);
     if (submission_ || link_.hasClient()) {
         auto* chips = new QWidget(middle);
-        auto* ch = row(chips, FM::chipGap);
+        auto* ch = bareRow(chips, FM::chipGap);
         if (submission_) {
             auto* subPill = submission_->isProcessed ? new StatusPill(tx("form_link.sub_processed"), Palette::success(),
                                                                       QStringLiteral("check"), chips)
@@ -635,7 +623,7 @@ void FormLinkRow::rebuild() {
     // The address and the dates.
     const ColorRole urlColor = active ? Palette::primary : Palette::textSecondary;
     auto* urlLine = new QWidget;
-    auto* uh = row(urlLine, Spacing::xsPlus);
+    auto* uh = bareRow(urlLine, Spacing::xsPlus);
     uh->addWidget(new IconView(QStringLiteral("link"), FM::urlIcon, urlColor, urlLine), 0, Qt::AlignTop);
     auto* address = new AddressText(formLinkUrl(link_.code, link_.language), urlColor, !active, urlLine);
     address->setObjectName(QStringLiteral("linkAddress"));
@@ -754,7 +742,7 @@ QCoro::Task<void> FormLinkRow::runProcess() {
 FormLinksList::FormLinksList(const FormLinksDeps& deps, QWidget* parent)
     : QWidget(parent), deps_(deps), clock_(new QTimer(this)), scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("formLinksList"));
-    auto* v = column(this);
+    auto* v = bareColumn(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -829,7 +817,7 @@ void FormLinksList::rebuild() {
 
     // A centred column whose texts wrap at its width.
     auto centred = [content](QWidget* inner) {
-        auto* v = column(content);
+        auto* v = bareColumn(content);
         v->addStretch(1);
         auto* line = new QHBoxLayout;
         line->addStretch(1);
@@ -846,7 +834,7 @@ void FormLinksList::rebuild() {
         cards_.clear();
         auto* empty = new QWidget(content);
         empty->setObjectName(QStringLiteral("formLinksEmpty"));
-        auto* ev = column(empty, Spacing::md);
+        auto* ev = bareColumn(empty, Spacing::md);
         auto* icon = new IconView(QStringLiteral("link"), IconSize::hero, Palette::primary, empty);
         icon->setBox(IconSize::hero * 2, tinted(Palette::primary, FM::emptyTintAlpha), IconSize::hero);
         icon->setFixedSize(icon->sizeHint());
@@ -879,7 +867,7 @@ void FormLinksList::rebuild() {
             return card;
         };
         auto* v =
-            column(content, FM::cardGap, QMargins(FM::listPadH, FM::listPadTop, FM::listPadH, FM::listBottomRoom));
+            bareColumn(content, FM::cardGap, QMargins(FM::listPadH, FM::listPadTop, FM::listPadH, FM::listBottomRoom));
         for (const FormLink& l : first) {
             v->addWidget(cardFor(l));
             firstIds_ << l.id;
@@ -920,9 +908,9 @@ void FormLinksList::rebuild() {
 FormLinksScreen::FormLinksScreen(FormLinksDeps deps, QWidget* parent)
     : AppScaffold(translate(QStringLiteral("form_link.title")), new QWidget, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("formLinksScreen"));
-    auto* v = column(body(), Spacing::md);
+    auto* v = bareColumn(body(), Spacing::md);
     auto* barBox = new QWidget(body());
-    auto* bb = row(barBox, 0, QMargins(FM::listPadH, Spacing::sm, FM::listPadH, 0));
+    auto* bb = bareRow(barBox, 0, QMargins(FM::listPadH, Spacing::sm, FM::listPadH, 0));
     summary_ = new FormLinksSummaryBar(deps_.formLinks(), deps_.clock, barBox);
     bb->addWidget(summary_);
     v->addWidget(barBox);
@@ -948,7 +936,7 @@ FormLinksScreen::FormLinksScreen(FormLinksDeps deps, QWidget* parent)
     stack->addWidget(surface);
     auto* spinnerBox = new QWidget;
     spinnerBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* sl = column(spinnerBox);
+    auto* sl = bareColumn(spinnerBox);
     createSpinner_ = new SpinnerView(FM::createSpinner, DisplayMetrics::spinnerStroke, spinnerBox);
     sl->addWidget(createSpinner_, 0, Qt::AlignCenter);
     stack->addWidget(spinnerBox);
@@ -1080,7 +1068,7 @@ QCoro::Task<std::optional<QString>> showCreateLinkChoice(QWidget* context, QStri
     page.body = [flow]() -> QWidget* {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("createLinkChoice"));
-        auto* h = row(box, FM::optionGap);
+        auto* h = bareRow(box, FM::optionGap);
         auto pick = [flow](const QString& scope) {
             return [flow, scope] {
                 if (*flow) (*flow)->close(scope);
@@ -1108,14 +1096,15 @@ QCoro::Task<std::optional<QString>> showExistingClientSheet(QWidget* context, st
     SheetBuilder build = [matches, submittedPhone](BottomSheet& sheet) -> QWidget* {
         auto* rows = new QWidget;
         rows->setObjectName(QStringLiteral("existingClientRows"));
-        auto* v = column(rows, 0);
+        auto* v = bareColumn(rows, 0);
         for (const Client& c : matches) {
             auto* line = new QWidget;
-            auto* h = row(line, Spacing::md, QMargins(Spacing::sm, FM::clientRowPadV, Spacing::sm, FM::clientRowPadV));
+            auto* h =
+                bareRow(line, Spacing::md, QMargins(Spacing::sm, FM::clientRowPadV, Spacing::sm, FM::clientRowPadV));
             h->addWidget(new IconView(QStringLiteral("person"), IconSize::lg, Palette::primary, line), 0,
                          Qt::AlignVCenter);
             auto* texts = new QWidget(line);
-            auto* tv = column(texts, Spacing::xxs);
+            auto* tv = bareColumn(texts, Spacing::xxs);
             tv->addWidget(new AppText(c.name, AppTextStyles::bodyMediumStrong(), 1, texts));
             const QString phone = matchedPhoneOf(c, submittedPhone);
             if (!phone.isEmpty())

@@ -15,6 +15,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -46,13 +47,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 QString categoryKeyOf(const Expense& e) {
     return expenseCategoryKey(e.category.isEmpty() ? QStringLiteral("expenses.cat_food") : e.category);
 }
@@ -74,7 +68,7 @@ QWidget* statusRow(const QString& icon, const QColor& colour, const QString& tit
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(Spacing::md);
     h->addWidget(tintedIcon(icon, colour, EM::detailIconBox, row), 0, Qt::AlignTop);
-    auto* texts = vcolumn(new QWidget(row), Spacing::xxs);
+    auto* texts = bareColumn(new QWidget(row), Spacing::xxs);
     texts->addWidget(new AppText(title, AppTextStyles::bodyMediumStrong().withColor(colour), 0));
     texts->addWidget(new AppText(caption, AppTextStyles::caption(), 0));
     h->addWidget(texts->parentWidget(), 1);
@@ -163,7 +157,7 @@ LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo
     h->setSpacing(Spacing::md);
     h->addWidget(new IconView(QStringLiteral("local_shipping"), IconSize::lg, Palette::primary, row));
     auto* texts = new QWidget(row);
-    auto* v = vcolumn(texts, Spacing::xxs);
+    auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(tx("expenses.linked_inbound_order"), AppTextStyles::caption(), 1, texts));
     order_ = new AppText(QString(), AppTextStyles::bodyLarge(), 2, texts);
     v->addWidget(order_);
@@ -305,7 +299,7 @@ void ExpenseDetailScreen::showPage() {
 
 void ExpenseDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("expenses"), expenseId_, expense_ ? expense_->title : QString(),
         [this](const QString& location) {
@@ -314,7 +308,7 @@ void ExpenseDetailScreen::buildContent() {
         deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(EM::sectionGap);
 
@@ -360,7 +354,7 @@ void ExpenseDetailScreen::rebuildCards() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(EM::columnGap);
     auto* left = new QWidget(group);
-    auto* lv = vcolumn(left, EM::cardGap);
+    auto* lv = bareColumn(left, EM::cardGap);
     lv->addWidget(headerCard());
     lv->addWidget(detailsCard());
     if (!e.description.trimmed().isEmpty()) {
@@ -373,7 +367,7 @@ void ExpenseDetailScreen::rebuildCards() {
     }
     lv->addStretch(1);
     auto* right = new QWidget(group);
-    auto* rv = vcolumn(right, EM::cardGap);
+    auto* rv = bareColumn(right, EM::cardGap);
     if (e.isTaxDeductible) {
         const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
         auto* tiles = new QWidget;
@@ -472,7 +466,7 @@ QWidget* ExpenseDetailScreen::paymentCard() {
     const Expense& e = *expense_;
     const QColor colour = e.isPaid ? Palette::success() : Palette::warning();
     auto* inner = new QWidget;
-    auto* v = vcolumn(inner, Spacing::md);
+    auto* v = bareColumn(inner, Spacing::md);
     v->addWidget(statusRow(e.isPaid ? QStringLiteral("check_circle") : QStringLiteral("pending"), colour,
                            tx(e.isPaid ? "expenses.payment_status_paid" : "expenses.payment_status_unpaid"),
                            tx(e.isPaid ? "expenses.payment_status_paid_desc" : "expenses.payment_status_unpaid_desc"),
@@ -499,7 +493,7 @@ QWidget* ExpenseDetailScreen::paymentCard() {
 
 QWidget* ExpenseDetailScreen::recurringCard() {
     auto* inner = new QWidget;
-    auto* v = vcolumn(inner, Spacing::md);
+    auto* v = bareColumn(inner, Spacing::md);
     v->addWidget(statusRow(QStringLiteral("stop_circle"), Palette::danger(), tx("expenses.stop_recurring_title"),
                            tx("expenses.stop_recurring_desc"), inner));
     stop_ = new AppButton(

@@ -22,6 +22,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -62,13 +63,6 @@ const QString kTag = QStringLiteral("AddInventory");
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
-
 ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryFormColour", c, c}; }
 
 // The form's accent for a category: the built-in colour, else the form's own blue.
@@ -104,9 +98,9 @@ QWidget* formSectionCard(const QList<QWidget*>& children, const QString& icon, c
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setShadow(true);
     const QMargins room = card->shadowRoom();
-    auto* v = vcolumn(card, 0,
-                      QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
-                               IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
+    auto* v = bareColumn(card, 0,
+                         QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
+                                  IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
     auto* header = new QHBoxLayout;
     header->setSpacing(Spacing::md);
     auto* box = new IconView(icon, IM::sectionIcon, Palette::primary, card);
@@ -211,8 +205,8 @@ InventoryFormState::InventoryFormState(std::optional<QString> itemId, std::optio
     if (!deps_.moduleOn) deps_.moduleOn = [](const QString& m) { return AppModules::instance().isEnabled(m); };
     stack_ = new QStackedLayout(this);
     auto* waiting = new QWidget;
-    vcolumn(waiting)->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
-                                Qt::AlignCenter);
+    bareColumn(waiting)->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting),
+                                   0, Qt::AlignCenter);
     stack_->addWidget(waiting);
 
     ScreenLifecycle::Steps life;
@@ -271,16 +265,16 @@ void InventoryFormState::maybeStartTour() {
 
 void InventoryFormState::buildForm() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
 
     photoHost_ = new QWidget(column);
-    vcolumn(photoHost_);
+    bareColumn(photoHost_);
     v->addWidget(photoHost_, 0, Qt::AlignHCenter);
     v->addSpacing(Spacing::xxl);
 
     // Left column: category, basic information, quantity.
     categoryHost_ = new QWidget;
-    vcolumn(categoryHost_, Spacing::md);
+    bareColumn(categoryHost_, Spacing::md);
     QWidget* categoryCard = formSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
     categoryCard->setObjectName(InventoryFormTourKeys::category);
 
@@ -293,7 +287,7 @@ void InventoryFormState::buildForm() {
     sku_ = field(labelWithOptional(tx("common.sku")), tx("inventory.sku_hint"));
     sku_->setObjectName(InventoryFormTourKeys::sku);
     auto* basics = new QWidget;
-    auto* bl = vcolumn(basics, IM::fieldGap);
+    auto* bl = bareColumn(basics, IM::fieldGap);
     bl->addWidget(name_);
     bl->addWidget(sku_);
     QWidget* basicCard = formSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
@@ -315,7 +309,7 @@ void InventoryFormState::buildForm() {
     qh->addWidget(quantity_, 1);
     qh->addWidget(critical_, 1);
     auto* qtyBox = new QWidget;
-    auto* qb = vcolumn(qtyBox, IM::fieldGap);
+    auto* qb = bareColumn(qtyBox, IM::fieldGap);
     qb->addWidget(qtyRow);
     stockLine_ = tintLine(qtyBox);
     stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
@@ -337,7 +331,7 @@ void InventoryFormState::buildForm() {
     tier_ = field(labelWithOptional(tx("inventory.tier_price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
     amountsOnly(tier_);
     tierBlock_ = new QWidget;
-    auto* tb = vcolumn(tierBlock_, Spacing::xs);
+    auto* tb = bareColumn(tierBlock_, Spacing::xs);
     tb->addWidget(tier_);
     tb->addWidget(new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_));
     basis_ = new PurchaseBasisEditor(
@@ -352,11 +346,11 @@ void InventoryFormState::buildForm() {
         });
     taxHost_ = new QWidget;
     taxHost_->setObjectName(InventoryFormTourKeys::taxRate);
-    vcolumn(taxHost_, Spacing::sm);
+    bareColumn(taxHost_, Spacing::sm);
     marginLine_ = tintLine(nullptr);
     marginLine_->setObjectName(QStringLiteral("inventoryMarginLine"));
     auto* pricing = new QWidget;
-    auto* pl = vcolumn(pricing, IM::fieldGap);
+    auto* pl = bareColumn(pricing, IM::fieldGap);
     pl->addWidget(priceRow);
     pl->addWidget(tierBlock_);
     pl->addWidget(basis_);
@@ -370,9 +364,9 @@ void InventoryFormState::buildForm() {
 
     saleLocation_ = field(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
     posToggleHost_ = new QWidget;
-    vcolumn(posToggleHost_);
+    bareColumn(posToggleHost_);
     auto* pos = new QWidget;
-    auto* pv = vcolumn(pos);
+    auto* pv = bareColumn(pos);
     pv->addWidget(saleLocation_);
     pv->addSpacing(Spacing::lg);
     pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
@@ -390,13 +384,13 @@ void InventoryFormState::buildForm() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::xl);
     auto* left = new QWidget(columns);
-    auto* lv = vcolumn(left, IM::cardGap);
+    auto* lv = bareColumn(left, IM::cardGap);
     lv->addWidget(categoryCard);
     lv->addWidget(basicCard);
     lv->addWidget(qtyCard);
     lv->addStretch(1);
     auto* right = new QWidget(columns);
-    auto* rv = vcolumn(right, IM::cardGap);
+    auto* rv = bareColumn(right, IM::cardGap);
     rv->addWidget(pricingCard);
     rv->addWidget(locationCard);
     rv->addWidget(posCard_);
@@ -695,12 +689,13 @@ void InventoryFormState::refreshPhoto() {
         if (pickedPhoto_) tile->setImageBytes(*pickedPhoto_);
         tile->setFit(AttachmentFit::contain);
         if (isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) tile->setObjectName(stockPhotoHeroTag(*itemId_));
-        vcolumn(clip)->addWidget(tile);
+        bareColumn(clip)->addWidget(tile);
     } else {
-        vcolumn(frame)->addWidget(new IconView(inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon
-                                                                                : QStringLiteral("inventory_2"),
-                                               IM::photoIcon, fixedRole(color), frame),
-                                  0, Qt::AlignCenter);
+        bareColumn(frame)->addWidget(new IconView(inventoryCategoryLook(category_)
+                                                      ? inventoryCategoryLook(category_)->icon
+                                                      : QStringLiteral("inventory_2"),
+                                                  IM::photoIcon, fixedRole(color), frame),
+                                     0, Qt::AlignCenter);
     }
     auto* tap = new TappableSurface(
         new QWidget,
@@ -875,8 +870,8 @@ QCoro::Task<void> InventoryFormState::showDuplicateItemBlock(QString name, QStri
         auto* body = new QWidget;
         body->setObjectName(QStringLiteral("inventoryDuplicateSheet"));
         body->setMaximumWidth(IM::duplicateSheetWidth);
-        auto* v = vcolumn(body, Spacing::md,
-                          QMargins(Layout::sheetSidePadding, Spacing::sm, Layout::sheetSidePadding, Spacing::xl));
+        auto* v = bareColumn(body, Spacing::md,
+                             QMargins(Layout::sheetSidePadding, Spacing::sm, Layout::sheetSidePadding, Spacing::xl));
         v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
         v->addWidget(new AppText(tx("inbound.duplicate_item_title"), AppTextStyles::titleMedium(), 0, body));
         v->addWidget(

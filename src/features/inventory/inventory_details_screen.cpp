@@ -20,6 +20,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -50,13 +51,6 @@ namespace {
 const QString kTag = QStringLiteral("InventoryDetails");
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
 
 QString money(double v) { return SettingsService::instance().invoiceSettings().formatMoney(v); }
 
@@ -110,11 +104,11 @@ InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<Inv
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
     spinnerPage_ = new QWidget(holder);
-    vcolumn(spinnerPage_)
+    bareColumn(spinnerPage_)
         ->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
     stack_->addWidget(spinnerPage_);
     notFoundPage_ = new QWidget(holder);
-    auto* nl = vcolumn(notFoundPage_, Spacing::md);
+    auto* nl = bareColumn(notFoundPage_, Spacing::md);
     nl->addStretch(1);
     nl->addWidget(new IconView(QStringLiteral("inventory_2"), IM::notFoundIcon, Palette::textMuted, notFoundPage_), 0,
                   Qt::AlignHCenter);
@@ -164,7 +158,7 @@ void InventoryDetailsScreen::showPage() {
 
 void InventoryDetailsScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("inventory"), itemId_, item_ ? item_->name : QString(),
         [this](const QString& location) {
@@ -173,7 +167,7 @@ void InventoryDetailsScreen::buildContent() {
         deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
 
     v->addSpacing(IM::sectionGap);
@@ -226,7 +220,7 @@ void InventoryDetailsScreen::rebuildCards() {
     status_ = quantity_ = priceText_ = taxText_ = marginText_ = category_ = nullptr;
     const InventoryItem& it = *item_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = vcolumn(group, IM::cardGap);
+    auto* v = bareColumn(group, IM::cardGap);
 
     auto* columns = new QWidget(group);
     auto* row = new QHBoxLayout(columns);
@@ -234,7 +228,7 @@ void InventoryDetailsScreen::rebuildCards() {
     row->setSpacing(IM::columnGap);
     row->addWidget(buildHeaderCard(it), 1);
     auto* side = new QWidget(columns);
-    auto* sv = vcolumn(side);
+    auto* sv = bareColumn(side);
     sv->addWidget(buildStockCard(it), 1);
 
     const double p = it.price;
@@ -294,7 +288,7 @@ void InventoryDetailsScreen::rebuildCards() {
     v->addWidget(buildDetailsCard(it));
     if (!it.notes.isEmpty()) {
         auto* notes = new QWidget;
-        auto* nl = vcolumn(notes, 0, QMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg));
+        auto* nl = bareColumn(notes, 0, QMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg));
         // Notes can be selected and copied.
         auto* text = new QLabel(it.notes, notes);
         text->setObjectName(QStringLiteral("inventoryNotesText"));
@@ -313,7 +307,7 @@ void InventoryDetailsScreen::rebuildCards() {
 QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("inventoryHeaderCard"));
-    auto* v = vcolumn(card, 0, QMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl));
+    auto* v = bareColumn(card, 0, QMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl));
     v->addStretch(1);
     const QColor catColor = inventoryCategoryColor(it.category);
     const QString catIcon = inventoryCategoryIcon(it.category);
@@ -335,14 +329,15 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
         tile->setObjectName(stockPhotoHeroTag(it.id));
         tile->setFit(AttachmentFit::contain);
         tile->setFallback(new IconView(catIcon, IM::photoIcon, fixedRole(catColor)));
-        vcolumn(clip)->addWidget(tile);
+        bareColumn(clip)->addWidget(tile);
         auto* tap = new TappableSurface(
             new QWidget, [this] { openPhoto(); }, {}, IM::photoRadius, frame);
         tap->setObjectName(QStringLiteral("inventoryPhotoTap"));
         tap->setGeometry(0, 0, side, side);
         tap->raise();
     } else {
-        vcolumn(frame)->addWidget(new IconView(catIcon, IM::photoIcon, fixedRole(catColor), frame), 0, Qt::AlignCenter);
+        bareColumn(frame)->addWidget(new IconView(catIcon, IM::photoIcon, fixedRole(catColor), frame), 0,
+                                     Qt::AlignCenter);
     }
     photo_ = frame;
     v->addWidget(frame, 0, Qt::AlignHCenter);
@@ -399,7 +394,7 @@ QWidget* InventoryDetailsScreen::buildStockCard(const InventoryItem& it) {
     h->addWidget(minus);
     auto* centre = new QWidget(card);
     centre->setFixedWidth(IM::stockCentre);
-    auto* cv = vcolumn(centre, Spacing::xs);
+    auto* cv = bareColumn(centre, Spacing::xs);
     const StockStatusLook look = stockStatusLook(stockStatusOf(it.quantity, it.criticalQuantity));
     TextStyle big = AppTextStyles::headlineSmall().withWeight(700).withColor((*look.color)());
     big.size = IM::stockNumberSize;

@@ -7,6 +7,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
@@ -31,13 +32,6 @@ namespace IM = InventoryMetrics;
 namespace {
 
 const QString kTag = QStringLiteral("[InventoryHistory]");
-
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
 
 // An icon and a line of text in a colour on a tint of it, outlined in a stronger tint.
 QWidget* tintChip(const QString& icon, const QString& text, const ColorRole& color, QWidget* parent) {
@@ -152,13 +146,13 @@ InventoryHistoryTile::InventoryHistoryTile(HistoryEntry entry, bool full, OpenRo
     o.lift.focusDropsLift = false;
     o.onTap = [this] { openDetails(); };
     card_ = new SurfaceCard(buildContent(), o, this);
-    vcolumn(this)->addWidget(card_);
+    bareColumn(this)->addWidget(card_);
 }
 
 QWidget* InventoryHistoryTile::buildContent() {
     const InventoryEntryLook look = lookOf(entry_.type);
     auto* content = new QWidget;
-    auto* col = vcolumn(content);
+    auto* col = bareColumn(content);
 
     auto* header = new QWidget(content);
     auto* h = new QHBoxLayout(header);
@@ -168,7 +162,7 @@ QWidget* InventoryHistoryTile::buildContent() {
     icon->setBox(IM::historyIconBox, tinted(*look.color, IM::chipFill), Radius::control);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QWidget(header);
-    auto* tv = vcolumn(texts, HM::titleGap);
+    auto* tv = bareColumn(texts, HM::titleGap);
     tv->addWidget(new AppText(translate(look.labelKey), AppTextStyles::bodyMedium().withWeight(600), 1, texts));
     tv->addWidget(new AppText(compactHistoryTimestamp(entry_.createdAt), AppTextStyles::caption(), 1, texts));
     h->addWidget(texts, 1);
@@ -208,7 +202,7 @@ QWidget* InventoryHistoryTile::buildContent() {
     if (full_ && !note.isEmpty()) {
         col->addSpacing(Spacing::smPlus);
         auto* box = new CardFrame(Palette::background, Palette::border, Radius::sm, content);
-        auto* bl = vcolumn(box, 0, QMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm));
+        auto* bl = bareColumn(box, 0, QMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm));
         note_ = new AppText(note, AppTextStyles::bodySmall(), IM::historyNoteLines, box);
         note_->setObjectName(QStringLiteral("inventoryHistoryNote"));
         bl->addWidget(note_);
@@ -231,7 +225,7 @@ void InventoryHistoryTile::openDetails() {
         auto* body = new DraggableSheetBody({HM::detailsOpen, HM::detailsMin, HM::detailsMax});
         body->setObjectName(QStringLiteral("inventoryHistoryDetails"));
         auto* header = new QWidget(body);
-        auto* top = vcolumn(header);
+        auto* top = bareColumn(header);
         top->addWidget(new SheetDragHandle(DragHandleStyles::history(), header));
         auto* row = new QWidget(header);
         auto* h = new QHBoxLayout(row);
@@ -241,7 +235,7 @@ void InventoryHistoryTile::openDetails() {
         icon->setBox(HM::sheetIcon + 2 * HM::sheetIconPad, tinted(*look.color, 0.12), HM::sheetIconRadius);
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QWidget(row);
-        auto* tv = vcolumn(texts, HM::sheetTitleGap);
+        auto* tv = bareColumn(texts, HM::sheetTitleGap);
         tv->addWidget(new AppText(translate(look.labelKey), AppTextStyles::titleMedium(), 0, texts));
         tv->addWidget(new AppText(compactHistoryTimestamp(e.createdAt), AppTextStyles::caption(), 1, texts));
         const QString user = userLabel(e);
@@ -254,8 +248,8 @@ void InventoryHistoryTile::openDetails() {
         body->addHeader(header);
 
         auto* content = new QWidget;
-        auto* inner = vcolumn(content, Spacing::md,
-                              QMargins(HM::sheetBodySide, HM::sheetBodyTop, HM::sheetBodySide, HM::sheetBodySide));
+        auto* inner = bareColumn(content, Spacing::md,
+                                 QMargins(HM::sheetBodySide, HM::sheetBodyTop, HM::sheetBodySide, HM::sheetBodySide));
         if (const std::optional<double> cost = shownCost(e))
             inner->addWidget(new AppText(translate(QStringLiteral("common.cost")) + QStringLiteral(": ") + money(*cost),
                                          AppTextStyles::bodyMedium(), 0, content));
@@ -269,7 +263,7 @@ void InventoryHistoryTile::openDetails() {
         const QString note = noteText(e.details);
         if (!note.isEmpty()) {
             auto* box = new CardFrame(Palette::surface, Palette::border, Radius::sm, content);
-            auto* bl = vcolumn(box, 0, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
+            auto* bl = bareColumn(box, 0, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
             auto* text = new AppText(note, AppTextStyles::bodySmall(), 0, box);
             text->setObjectName(QStringLiteral("inventoryHistoryDetailsNote"));
             bl->addWidget(text);

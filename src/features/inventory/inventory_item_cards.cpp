@@ -8,6 +8,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
@@ -30,13 +31,6 @@ namespace IM = InventoryMetrics;
 
 namespace {
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0, QMargins margins = {}) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    return l;
-}
-
 ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryCard", c, c}; }
 
 QString money(double v) { return SettingsService::instance().invoiceSettings().formatMoney(v); }
@@ -50,14 +44,14 @@ QWidget* photoOrPlaceholder(const InventoryItem& it, int iconSize, double iconAl
         new IconView(inventoryCategoryIcon(it.category), iconSize, fixedRole(withAlpha(color, iconAlpha)));
     const QString url = it.imageUrl.value_or(QString());
     if (url.isEmpty()) {
-        vcolumn(box)->addWidget(placeholder, 0, Qt::AlignCenter);
+        bareColumn(box)->addWidget(placeholder, 0, Qt::AlignCenter);
         return box;
     }
     auto* clip = box->addClippedBody();
     auto* tile = new AttachmentTile(url, clip);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(placeholder);
-    vcolumn(clip)->addWidget(tile);
+    bareColumn(clip)->addWidget(tile);
     return box;
 }
 
@@ -96,7 +90,7 @@ StockLevelBlock::StockLevelBlock(qint64 quantity, qint64 critical, QColor color,
                                  QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("stockLevelBlock"));
-    auto* v = vcolumn(this, IM::barGap);
+    auto* v = bareColumn(this, IM::barGap);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     quantity_ = new AppText(QString::number(quantity), monospaceTextStyle().withWeight(700).withColor(color), 1, this);
@@ -153,7 +147,7 @@ QColor inventoryStockColor(const InventoryItem& item) {
 
 InventoryGridCard::InventoryGridCard(const InventoryItem& it, QColor stockColor, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inventoryGridCard"));
-    auto* v = vcolumn(this);
+    auto* v = bareColumn(this);
     auto* photo = photoOrPlaceholder(it, IM::cardPlaceholderIcon, IM::cardPlaceholderAlpha, this);
     photo->setFixedHeight(IM::gridPhotoHeight);
     auto* label =
@@ -162,7 +156,7 @@ InventoryGridCard::InventoryGridCard(const InventoryItem& it, QColor stockColor,
     label->adjustSize();
     v->addWidget(photo);
     auto* info = new QWidget(this);
-    auto* iv = vcolumn(info, Spacing::sm, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
+    auto* iv = bareColumn(info, Spacing::sm, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
     iv->addWidget(new AppText(it.name, AppTextStyles::bodyMedium().withWeight(700), 2, info));
     auto* priceRow = new QHBoxLayout;
     TextStyle priceStyle = AppTextStyles::titleLarge().withWeight(600);
@@ -192,7 +186,7 @@ InventoryListTile::InventoryListTile(const InventoryItem& it, QColor stockColor,
     photo->setFixedSize(IM::rowPhoto, IM::rowPhoto);
     h->addWidget(photo);
     auto* texts = new QWidget(this);
-    auto* tv = vcolumn(texts, Spacing::xs);
+    auto* tv = bareColumn(texts, Spacing::xs);
     tv->addWidget(new AppText(it.name, AppTextStyles::bodyMedium().withWeight(700), 1, texts));
     auto* meta = new QHBoxLayout;
     meta->setSpacing(Spacing::md);
@@ -205,7 +199,7 @@ InventoryListTile::InventoryListTile(const InventoryItem& it, QColor stockColor,
     h->addWidget(texts, 1);
     auto* places = new QWidget(this);
     places->setFixedWidth(IM::locationColumn);
-    auto* pv = vcolumn(places, Spacing::xs);
+    auto* pv = bareColumn(places, Spacing::xs);
     const QString sale = it.saleLocation.value_or(QString());
     if (!it.location.isEmpty())
         pv->addWidget(inventoryMetaChip(it.location, QStringLiteral("location_on"), IM::locationColumn, places), 0,
@@ -341,7 +335,7 @@ InventoryPosToggle::InventoryPosToggle(bool value, std::function<void(bool)> onC
     : QWidget(parent) {
     setObjectName(QStringLiteral("inventoryPosToggle"));
     auto* frame = new CardFrame(Palette::raised, Palette::border, Radius::card, this);
-    vcolumn(this)->addWidget(frame);
+    bareColumn(this)->addWidget(frame);
     auto* h = new QHBoxLayout(frame);
     h->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     h->setSpacing(Spacing::xs);

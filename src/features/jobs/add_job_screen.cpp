@@ -31,6 +31,7 @@
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
 #include "ui/attachment_picking.h"
+#include "ui/box_layouts.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
@@ -76,13 +77,6 @@ QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 QString withOptional(const QString& label) {
     return label + QStringLiteral(" (") + tx("common.optional") + QStringLiteral(")");
-}
-
-QVBoxLayout* vcolumn(QWidget* w, int spacing) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    return v;
 }
 
 Json jsonOf(const QVariantMap& map) {
@@ -132,7 +126,7 @@ TappableSurface* pickRow(const QString& icon, const QString& label, AppText** va
     iconView->setBox(M::linkIconBox, tinted(Palette::primary, M::statusTint), Radius::card);
     h->addWidget(iconView);
     auto* texts = new QWidget(row);
-    auto* v = vcolumn(texts, Spacing::xxs);
+    auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(label, AppTextStyles::caption(), 1, texts));
     *value = new AppText(QString(), AppTextStyles::bodyLarge(), 2, texts);
     v->addWidget(*value);
@@ -421,7 +415,7 @@ void AddJobScreenState::buildForm() {
         h->addWidget(new IconView(QStringLiteral("warning"), IconSize::lg, Palette::warning, lockBanner_), 0,
                      Qt::AlignTop);
         auto* texts = new QWidget(lockBanner_);
-        auto* v = vcolumn(texts, Spacing::xs);
+        auto* v = bareColumn(texts, Spacing::xs);
         lockTitle_ = new AppText(QString(), AppTextStyles::bodyMediumStrong().withColor(Palette::warningText()), 0);
         lockHint_ = new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::warningText()), 0);
         v->addWidget(lockTitle_);
@@ -443,7 +437,7 @@ void AddJobScreenState::buildForm() {
         h->setSpacing(M::statusTileGap);
         for (const QString& status : jobFormStatusOptions()) {
             auto* tile = new QWidget;
-            auto* v = vcolumn(tile, Spacing::xs);
+            auto* v = bareColumn(tile, Spacing::xs);
             tile->layout()->setContentsMargins(M::statusTilePad, M::statusTilePad, M::statusTilePad, M::statusTilePad);
             auto* icon = new IconView(jobStatusIcon(status), M::statusIcon, statusRole(status), tile);
             v->addWidget(icon, 0, Qt::AlignHCenter);
@@ -463,10 +457,10 @@ void AddJobScreenState::buildForm() {
     // Job information: quick titles, the title (typed or chosen) and the description.
     quickTitleBlock_ = new QWidget;
     {
-        auto* v = vcolumn(quickTitleBlock_, Spacing::sm);
+        auto* v = bareColumn(quickTitleBlock_, Spacing::sm);
         v->addWidget(new AppText(tx("jobs.quick_select"), AppTextStyles::caption(), 1, quickTitleBlock_));
         auto* chips = new QWidget(quickTitleBlock_);
-        quickTitleWrap_ = vcolumn(chips, 0);
+        quickTitleWrap_ = bareColumn(chips, 0);
         v->addWidget(chips);
     }
     {
@@ -486,7 +480,7 @@ void AddJobScreenState::buildForm() {
         h->setSpacing(Spacing::md);
         h->addWidget(new IconView(QStringLiteral("check_circle"), IconSize::xl, Palette::primary, chosenTitleCard_));
         auto* texts = new QWidget(chosenTitleCard_);
-        auto* v = vcolumn(texts, Spacing::xxs);
+        auto* v = bareColumn(texts, Spacing::xxs);
         v->addWidget(new AppText(tx("jobs.title"), AppTextStyles::caption(), 1, texts));
         chosenTitleText_ = new AppText(QString(), AppTextStyles::bodyMediumStrong(), 2, texts);
         v->addWidget(chosenTitleText_);
@@ -535,7 +529,7 @@ void AddJobScreenState::buildForm() {
         h->addWidget(addItem_);
     }
     stockRows_ = new QWidget;
-    stockRowsLayout_ = vcolumn(stockRows_, Spacing::sm);
+    stockRowsLayout_ = bareColumn(stockRows_, Spacing::sm);
     {
         FormTextFieldOptions o;
         o.label = tx("jobs.manual_cost");
@@ -556,7 +550,7 @@ void AddJobScreenState::buildForm() {
     }
     manualRateBox_ = new QWidget;
     {
-        auto* v = vcolumn(manualRateBox_, Spacing::sm);
+        auto* v = bareColumn(manualRateBox_, Spacing::sm);
         auto* head = new QWidget(manualRateBox_);
         auto* h = new QHBoxLayout(head);
         h->setContentsMargins(0, 0, 0, 0);
@@ -565,12 +559,12 @@ void AddJobScreenState::buildForm() {
         h->addWidget(new AppText(tx("invoices.tax_rate"), AppTextStyles::caption(), 1, head), 1);
         v->addWidget(head);
         auto* chips = new QWidget(manualRateBox_);
-        manualRateWrap_ = vcolumn(chips, 0);
+        manualRateWrap_ = bareColumn(chips, 0);
         v->addWidget(chips);
     }
     auto* summary = new CardFrame(Palette::background, Palette::border, Radius::card);
     {
-        auto* v = vcolumn(summary, Spacing::sm);
+        auto* v = bareColumn(summary, Spacing::sm);
         summary->layout()->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
         const auto line = [summary, v](const QString& label, const ColorRole& color, bool strong) {
             auto* row = new QWidget(summary);
@@ -617,7 +611,7 @@ void AddJobScreenState::buildForm() {
         h->setSpacing(M::rowGap);
         const auto tile = [tiles, h](const QString& icon, const QString& label) {
             auto* t = new CardFrame(Palette::background, Palette::border, Radius::card, tiles);
-            auto* v = vcolumn(t, Spacing::xs);
+            auto* v = bareColumn(t, Spacing::xs);
             t->layout()->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
             v->addWidget(new IconView(icon, IconSize::lg, Palette::primary, t));
             v->addWidget(new AppText(label, AppTextStyles::caption(), 1, t));
@@ -674,7 +668,7 @@ void AddJobScreenState::buildForm() {
     }
     auto* linkRows = new QWidget;
     {
-        auto* v = vcolumn(linkRows, M::rowGap);
+        auto* v = bareColumn(linkRows, M::rowGap);
         for (QWidget* w : std::initializer_list<QWidget*>{clientRow_, vehicleRow_, propertyRow_, unit_})
             v->addWidget(w);
     }
@@ -713,7 +707,7 @@ void AddJobScreenState::buildForm() {
 
     // Two columns, then (for an edit) the pricing under both, then the save button.
     auto* left = new QWidget;
-    auto* lv = vcolumn(left, M::sectionGap);
+    auto* lv = bareColumn(left, M::sectionGap);
     lv->addWidget(lockBanner_);
     lv->addWidget(statusSection_);
     lv->addWidget(info);
@@ -724,7 +718,7 @@ void AddJobScreenState::buildForm() {
         lv->addWidget(pricing);
     lv->addStretch(1);
     auto* right = new QWidget;
-    auto* rv = vcolumn(right, M::sectionGap);
+    auto* rv = bareColumn(right, M::sectionGap);
     rv->addWidget(paymentSection_);
     rv->addWidget(linked);
     rv->addWidget(notes);
@@ -956,7 +950,7 @@ void AddJobScreenState::refreshStockRows() {
         h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
         h->setSpacing(Spacing::sm);
         auto* texts = new QWidget(row);
-        auto* v = vcolumn(texts, Spacing::xxs);
+        auto* v = bareColumn(texts, Spacing::xxs);
         v->addWidget(new AppText(textOrNone(item, "name").value_or(QString()), AppTextStyles::bodyMediumStrong(), 2));
         v->addWidget(new AppText(money.formatMoney(itemNumber(item, "price")), AppTextStyles::mutedBodyStyle(), 1));
         h->addWidget(texts, 1);

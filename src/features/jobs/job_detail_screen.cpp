@@ -26,6 +26,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
@@ -55,20 +56,6 @@ namespace JP = JobDetailPalette;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 QString money(double amount) { return SettingsService::instance().invoiceSettings().formatMoney(amount); }
 
@@ -107,7 +94,7 @@ QWidget* infoTile(const QString& icon, const QString& label, const QString& valu
 // Two tiles side by side, 12 apart.
 QWidget* tilePair(QWidget* a, QWidget* b) {
     auto* pair = new QWidget;
-    auto* h = hrow(pair, JM::tileGap);
+    auto* h = bareRow(pair, JM::tileGap);
     h->addWidget(a, 1);
     h->addWidget(b, 1);
     return pair;
@@ -122,7 +109,7 @@ QWidget* linkTile(const QString& icon, const QString& label, const QString& valu
     row->setObjectName(QString::fromLatin1(name));
     row->setProperty("recordDeleted", !live);
     auto* frame = new CardFrame(Palette::surface, Palette::border, Radius::card, row);
-    vcolumn(row)->addWidget(frame);
+    bareColumn(row)->addWidget(frame);
     auto* h = new QHBoxLayout(frame);
     h->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
     h->setSpacing(Spacing::md);
@@ -302,13 +289,13 @@ void JobDetailScreen::showPage() {
 
 void JobDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
         [this](const QString& location) { go(location); }, deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(JM::sectionGap);
 
@@ -355,13 +342,13 @@ void JobDetailScreen::rebuildCards() {
     const Job& job = *state_.job();
     auto* group = new QWidget(cardsLayout_->parentWidget());
     group->setObjectName(QStringLiteral("jobDetailCards"));
-    auto* v = vcolumn(group, JM::sectionGap);
+    auto* v = bareColumn(group, JM::sectionGap);
     if (job.refundedAt) v->addWidget(buildRefundBanner());
 
     auto* columns = new QWidget(group);
-    auto* row = hrow(columns, JM::columnGap);
+    auto* row = bareRow(columns, JM::columnGap);
     auto* left = new QWidget(columns);
-    auto* lv = vcolumn(left, JM::sectionGap);
+    auto* lv = bareColumn(left, JM::sectionGap);
     lv->addWidget(buildHeader());
     // A refunded job has no status buttons and no room is kept for them.
     if (!statusActionButtons(job).isEmpty()) lv->addWidget(buildStatusArea());
@@ -371,7 +358,7 @@ void JobDetailScreen::rebuildCards() {
     lv->addWidget(buildUsedProducts());
     lv->addStretch(1);
     auto* right = new QWidget(columns);
-    auto* rv = vcolumn(right, JM::sectionGap);
+    auto* rv = bareColumn(right, JM::sectionGap);
     rv->addWidget(buildSchedule());
     rv->addWidget(buildLinks());
     if (!job.notes.isEmpty()) rv->addWidget(buildNotes());
@@ -467,7 +454,7 @@ QWidget* JobDetailScreen::buildRefundBanner() {
         const QString noteId = *state_.creditNoteId();
         auto* link = new HoverTapRow([this, noteId] { go(QStringLiteral("/invoices/") + noteId); }, card);
         link->setObjectName(QStringLiteral("jobCreditNoteLink"));
-        auto* lh = hrow(link, Spacing::xs);
+        auto* lh = bareRow(link, Spacing::xs);
         lh->addWidget(new IconView(QStringLiteral("assignment_return"), IconSize::sm, JP::refund, link));
         lh->addWidget(new AppText(tx("invoices.open_credit_note"),
                                   AppTextStyles::bodyMediumStrong().withWeight(700).withColor(JP::refund()), 1, link));
@@ -539,7 +526,7 @@ QWidget* JobDetailScreen::buildPayments() {
     for (const QString& ref : providerReferences(state_.payments())) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("jobProviderRef"));
-        auto* h = hrow(line, Spacing::xs);
+        auto* h = bareRow(line, Spacing::xs);
         h->addWidget(new IconView(QStringLiteral("sell"), IconSize::xs, Palette::textMuted, line), 0, Qt::AlignTop);
         h->addWidget(new AppText(translateArgs(QStringLiteral("payments.provider_ref"), {ref}),
                                  AppTextStyles::bodySmall().withColor(Palette::textMuted()), 2, line),
@@ -591,7 +578,7 @@ QWidget* JobDetailScreen::buildUsedProducts() {
         auto* row = new HoverTapRow(itemId.isEmpty() ? std::function<void()>()
                                                      : [this, itemId] { go(QStringLiteral("/inventory/") + itemId); });
         row->setObjectName(QStringLiteral("jobUsedItem"));
-        auto* h = hrow(row, Spacing::md);
+        auto* h = bareRow(row, Spacing::md);
         auto* box = new IconView(QStringLiteral("inventory_2"), IconSize::lg, JP::price, row);
         box->setBox(JM::itemIconBox, tinted("jobItemTint", JP::price, JM::tintFill), JM::itemIconRadius);
         h->addWidget(box, 0, Qt::AlignTop);
@@ -615,7 +602,7 @@ QWidget* JobDetailScreen::buildUsedProducts() {
     if (job.manualCost > 0) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("jobManualCost"));
-        auto* h = hrow(row, Spacing::md);
+        auto* h = bareRow(row, Spacing::md);
         auto* box = new IconView(QStringLiteral("build"), IconSize::lg, JP::refund, row);
         box->setBox(JM::itemIconBox, tinted("jobManualTint", JP::refund, JM::tintFill), JM::itemIconRadius);
         h->addWidget(box, 0, Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "features/attachments/attachment_tile.h"
 #include "ui/app_button.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -21,27 +22,18 @@ namespace qw {
 namespace JM = JobDetailMetrics;
 namespace JP = JobDetailPalette;
 
-namespace {
-
-QVBoxLayout* column(QWidget* w, int spacing) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 JobSignatureCard::JobSignatureCard(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     signedBox_ = new QWidget;
-    auto* sv = column(signedBox_, Spacing::md);
+    auto* sv = bareColumn(signedBox_, Spacing::md);
     // White paper in both themes: the signature is dark ink as it was exported.
     paper_ = new CardFrame(JP::signatureBack, Palette::border, Radius::card);
     paper_->setObjectName(QStringLiteral("jobSignaturePaper"));
     paper_->setCursor(Qt::PointingHandCursor);
     paper_->installEventFilter(this);
     signedBox_->installEventFilter(this);
-    auto* pl = column(paper_, 0);
+    auto* pl = bareColumn(paper_, 0);
     pl->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
     image_ = new AttachmentTile(QString(), paper_);
     image_->setFit(AttachmentFit::contain);
@@ -84,10 +76,10 @@ JobSignatureCard::JobSignatureCard(Options options, QWidget* parent) : QWidget(p
     sv->addWidget(buttonRow);
 
     emptyBox_ = new QWidget;
-    auto* ev = column(emptyBox_, Spacing::md);
+    auto* ev = bareColumn(emptyBox_, Spacing::md);
     auto* placeholder = new CardFrame(JP::placeholder, Palette::border, Radius::card, emptyBox_);
     placeholder->setObjectName(QStringLiteral("jobSignaturePlaceholder"));
-    auto* phl = column(placeholder, Spacing::sm);
+    auto* phl = bareColumn(placeholder, Spacing::sm);
     phl->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     phl->addWidget(new IconView(QStringLiteral("draw"), JM::signaturePlaceholderIcon, Palette::textMuted, placeholder),
                    0, Qt::AlignHCenter);
@@ -108,13 +100,13 @@ JobSignatureCard::JobSignatureCard(Options options, QWidget* parent) : QWidget(p
     ev->addWidget(capture_);
 
     auto* body = new QWidget;
-    auto* bv = column(body, 0);
+    auto* bv = bareColumn(body, 0);
     bv->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     bv->addWidget(signedBox_);
     bv->addWidget(emptyBox_);
     auto* section = new DetailSectionCard(translate(QStringLiteral("jobs.signature")), QStringLiteral("draw"), {body});
     section->setObjectName(QStringLiteral("jobSignatureSection"));
-    auto* box = column(this, 0);
+    auto* box = bareColumn(this, 0);
     box->addWidget(section);
     refresh();
 }

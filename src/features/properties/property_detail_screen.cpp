@@ -19,6 +19,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -51,13 +52,6 @@ namespace PP = PropertyPalette;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
 
 // The page's and the sheet's title: the name, else the address.
 QString propertyTitle(const Property& p) { return p.name.isEmpty() ? p.address : p.name; }
@@ -101,7 +95,7 @@ public:
     UnitsSheetBody(PropertyDetailScreen* screen, BottomSheet& sheet, QStringList units)
         : screen_(screen), sheet_(&sheet), units_(std::move(units)) {
         setObjectName(QStringLiteral("propertyUnitsSheet"));
-        list_ = vcolumn(this, Spacing::sm);
+        list_ = bareColumn(this, Spacing::sm);
         rebuild();
         connect(screen, &PropertyDetailScreen::jobsChanged, this, [this] { rebuild(); });
     }
@@ -123,7 +117,7 @@ private:
         QPointer<BottomSheet> sheet = sheet_;
         auto* card = new CardFrame(Palette::surface, Palette::border, Radius::card);
         card->setObjectName(QStringLiteral("propertyUnitCard"));
-        auto* v = vcolumn(card, Spacing::sm);
+        auto* v = bareColumn(card, Spacing::sm);
         auto* head = new HoverTapRow([screen, sheet, unit] {
             if (sheet) sheet->closeWithoutValue();
             if (screen) screen->openUnit(unit);
@@ -310,13 +304,13 @@ void PropertyDetailScreen::showPage() {
 
 void PropertyDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("properties"), propertyId_, property_ ? property_->name : QString(),
         [this](const QString& location) { go(location); }, deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(PM::sectionGap);
     jobsSection_ = new RecordJobsSection(
@@ -363,14 +357,14 @@ void PropertyDetailScreen::rebuildCards() {
     unitsLabel_ = nullptr;
     const Property& p = *property_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = vcolumn(group, PM::cardGap);
+    auto* v = bareColumn(group, PM::cardGap);
 
     auto* columns = new QWidget(group);
     auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(PM::columnGap);
     auto* left = new QWidget(columns);
-    auto* lv = vcolumn(left, PM::cardGap);
+    auto* lv = bareColumn(left, PM::cardGap);
     lv->addWidget(buildUnitsCard());
     if (!p.clientName.value_or(QString()).isEmpty()) lv->addWidget(buildOwnerCard());
     lv->addStretch(1);
@@ -445,7 +439,7 @@ QWidget* PropertyDetailScreen::buildUnitsCard() {
     const bool active = count > 0;
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("propertyUnitsCard"));
-    auto* cl = vcolumn(card);
+    auto* cl = bareColumn(card);
     auto* row = new HoverTapRow(active ? std::function<void()>([this] { openUnitsSheet(); }) : std::function<void()>());
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
@@ -516,7 +510,7 @@ void PropertyDetailScreen::openUnitsSheet() {
         head->setSpacing(Spacing::md);
         head->addWidget(new IconView(QStringLiteral("apartment"), IconSize::xl, Palette::primary, content));
         auto* texts = new QWidget(content);
-        auto* tv = vcolumn(texts, Spacing::xxs);
+        auto* tv = bareColumn(texts, Spacing::xxs);
         tv->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, texts));
         tv->addWidget(new AppText(propertyUnitsLabel(units.size()), AppTextStyles::bodyMediumSecondary(), 1, texts));
         head->addWidget(texts, 1);

@@ -6,6 +6,7 @@
 #include "features/framework/unit_details_state.h"
 #include "settings/settings_service.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
@@ -33,13 +34,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 // A totals tile: icon, caption and figure.
 QWidget* totalTile(const QString& icon, const ColorRole& colour, const QString& caption, AppText*& figure) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
@@ -48,7 +42,7 @@ QWidget* totalTile(const QString& icon, const ColorRole& colour, const QString& 
     h->setSpacing(Spacing::md);
     h->addWidget(new GradientIconTile(icon, colour(), GradientIconTile::regular, card));
     auto* texts = new QWidget(card);
-    auto* v = vcolumn(texts, Spacing::xxs);
+    auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(caption, AppTextStyles::caption(), 1, texts));
     figure = new AppText(QString(), AppTextStyles::titleLarge(), 1, texts);
     v->addWidget(figure);
@@ -65,7 +59,7 @@ QWidget* linkRow(const QString& icon, const ColorRole& colour, const QString& ca
     h->setSpacing(Spacing::md);
     h->addWidget(new IconView(icon, IconSize::lg, colour, row));
     auto* texts = new QWidget(row);
-    auto* v = vcolumn(texts, Spacing::xxs);
+    auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(caption, AppTextStyles::caption(), 1, texts));
     v->addWidget(new AppText(value, AppTextStyles::bodyMediumStrong(), 1, texts));
     h->addWidget(texts, 1);
@@ -104,7 +98,7 @@ UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetai
     sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
     stack_->addWidget(spinnerPage_);
     auto* column = new QWidget;
-    contentLayout_ = vcolumn(column);
+    contentLayout_ = bareColumn(column);
     CenteredScrollBodyOptions so;
     so.padding = QMargins(PM::pagePadding, PM::pagePadding, PM::pagePadding, PM::pagePadding);
     so.maxWidth = PM::maxWidth;
@@ -138,7 +132,7 @@ void UnitDetailsScreen::rebuild() {
     const std::optional<Property>& property = state_->property();
     const std::vector<Job> jobs = unitJobsOf(state_->jobs(), unit_);
     auto* group = new QWidget;
-    auto* v = vcolumn(group, PM::cardGap);
+    auto* v = bareColumn(group, PM::cardGap);
 
     auto* header = new CardFrame(Palette::surface, Palette::border, Radius::panel, group);
     header->setObjectName(QStringLiteral("unitHeaderCard"));
@@ -148,7 +142,7 @@ void UnitDetailsScreen::rebuild() {
     hh->addWidget(new GradientIconTile(QStringLiteral("meeting_room"), PP::unitsAccent(),
                                        {PM::typeIconLarge, PM::typeTileLarge, Radius::panel}, header));
     auto* titles = new QWidget(header);
-    auto* tv = vcolumn(titles, Spacing::xs);
+    auto* tv = bareColumn(titles, Spacing::xs);
     tv->addWidget(new AppText(unit_.isEmpty() ? tx("jobs.unit") : unit_, AppTextStyles::headlineSmall(), 1, titles));
     const QString label = property ? (property->name.isEmpty() ? property->address : property->name) : QString();
     if (!label.isEmpty()) {

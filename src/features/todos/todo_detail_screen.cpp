@@ -15,6 +15,7 @@
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
+#include "ui/box_layouts.h"
 #include "ui/column_layouts.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
@@ -102,13 +103,6 @@ private:
     AppText* text_;
 };
 
-QVBoxLayout* vbox(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 }  // namespace
 
 bool todoDetailOverdue(const Todo& todo, const QDate& today) { return isTodoOverdue(todo, today); }
@@ -130,7 +124,7 @@ TodoDetailScreen::TodoDetailScreen(QString todoId, TodoDetailDeps deps, QWidget*
     nl->addWidget(notFound_, 0, Qt::AlignCenter);
     stack_->addWidget(notFoundPage_);
     contentPage_ = new QWidget;
-    contentLayout_ = vbox(contentPage_);
+    contentLayout_ = bareColumn(contentPage_);
     stack_->addWidget(contentPage_);
 
     auto* edit = new AppButton(
@@ -318,7 +312,7 @@ QWidget* TodoDetailScreen::buildHeader() {
     const QColor color = todoPriorityColor(t.priority);
     auto* card = new TodoHeaderCard(color);
     card->setObjectName(QStringLiteral("todoHeaderCard"));
-    auto* v = vbox(card, Spacing::md);
+    auto* v = bareColumn(card, Spacing::md);
     v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     auto* icon = new IconView(t.isCompleted ? QStringLiteral("task_alt") : QStringLiteral("pending_actions"),
                               TM::detailHeaderIcon, fixedRole("todoDetailIcon", color), card);
@@ -430,7 +424,7 @@ QWidget* TodoDetailScreen::buildDatesSection() {
     ch->addStretch(1);
     rows << chipRow;
     auto* chipsBox = new QWidget;
-    auto* cv = vbox(chipsBox);
+    auto* cv = bareColumn(chipsBox);
     cv->setContentsMargins(0, Spacing::md, 0, 0);
     snoozeChips_ =
         new DueInChips([this](std::chrono::minutes d) { detach(snooze(d), this, QStringLiteral("TodoDetail")); });

@@ -13,6 +13,7 @@
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/copyable_secret_field.h"
@@ -45,13 +46,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vbox(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 ColorRole tintOf(const char* name, const QColor& color, double alpha) {
     return ColorRole{name, withAlpha(color, alpha), withAlpha(color, alpha)};
 }
@@ -59,7 +53,7 @@ ColorRole tintOf(const char* name, const QColor& color, double alpha) {
 // A card heading: the icon in the accent, the title, and the hairline below.
 QWidget* cardHeading(const QString& icon, const QString& title, QWidget* parent) {
     auto* holder = new QWidget(parent);
-    auto* v = vbox(holder, Spacing::md);
+    auto* v = bareColumn(holder, Spacing::md);
     auto* row = new QHBoxLayout();
     row->setSpacing(DisplayMetrics::cardIconGap);
     row->addWidget(new IconView(icon, IconSize::lg, Palette::primary, holder));
@@ -199,7 +193,7 @@ void VaultEntryDetailScreen::showPage() {
 
 void VaultEntryDetailScreen::buildContent() {
     auto* content = new QWidget;
-    auto* v = vbox(content);
+    auto* v = bareColumn(content);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("vault"), entryId_, entry_ ? entry_->title : QString(),
         [this](const QString& location) {
@@ -209,7 +203,7 @@ void VaultEntryDetailScreen::buildContent() {
     v->addWidget(banner_);
 
     auto* cardsHost = new QWidget(content);
-    cardsLayout_ = vbox(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
 
     v->addSpacing(VM::cardGap);
@@ -279,7 +273,7 @@ void VaultEntryDetailScreen::rebuildCards() {
     attachmentCount_ = categoryChip_ = nullptr;
     attachments_ = nullptr;
     auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = vbox(group);
+    auto* v = bareColumn(group);
     auto* columns = new QHBoxLayout();
     columns->setSpacing(VM::columnGap);
     headerCard_ = buildHeaderCard();

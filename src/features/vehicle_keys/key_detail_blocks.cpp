@@ -5,6 +5,7 @@
 #include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
 #include "ui/app_colors.h"
+#include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/inputs/wrap_layout.h"
@@ -27,13 +28,6 @@ constexpr int kRowPadH = Spacing::sm;
 constexpr int kRowPadV = Spacing::xsPlus;
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QVBoxLayout* column(QWidget* w, int spacing) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    return v;
-}
 
 int heightIn(QWidget* w, int width) {
     if (w->hasHeightForWidth()) return w->heightForWidth(width);
@@ -84,7 +78,7 @@ QWidget* keySectionCard(const QString& icon, const QString& title, QWidget* body
                         QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("keySectionCard"));
-    auto* v = column(w, Spacing::sm);
+    auto* v = bareColumn(w, Spacing::sm);
     auto* head = new QWidget(w);
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +164,7 @@ void KeyFieldRow::paintEvent(QPaintEvent*) {
 QWidget* keyFieldTable(const QList<KeyFieldEntry>& entries, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("keyFieldTable"));
-    auto* v = column(w, 0);
+    auto* v = bareColumn(w, 0);
     for (int i = 0; i < entries.size(); ++i) {
         auto* row = new KeyFieldRow(entries[i], i % 2 == 1);
         v->addWidget(keyFieldTapArea(entries[i].path, row, std::nullopt, std::nullopt, Radius::sm));
@@ -190,7 +184,7 @@ QWidget* keyTextList(const QStringList& tokens, bool numbered, bool placeholder,
     }
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("keyTextList"));
-    auto* v = column(list, Spacing::xs);
+    auto* v = bareColumn(list, Spacing::xs);
     for (int i = 0; i < texts.size(); ++i) {
         auto* line = new QWidget(list);
         auto* h = new QHBoxLayout(line);
@@ -288,7 +282,7 @@ KeyToolCard::KeyToolCard(KeyTool tool, QWidget* parent) : QWidget(parent), tool_
     const QStringList notes = VehicleKeyText::instance().textsFor(tool_.notes);
     expandable_ = !tool_.features.isEmpty() || !notes.isEmpty();
     auto* frame = new CardFrame(Palette::surface, Palette::border, KM::toolRadius, this);
-    auto* outer = column(this, 0);
+    auto* outer = bareColumn(this, 0);
     outer->addWidget(frame);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(Spacing::md, Spacing::smPlus, Spacing::md, Spacing::smPlus);
@@ -309,7 +303,7 @@ KeyToolCard::KeyToolCard(KeyTool tool, QWidget* parent) : QWidget(parent), tool_
     v->addWidget(head);
     if (expandable_) {
         bodyPart_ = new QWidget(frame);
-        auto* bv = column(bodyPart_, Spacing::xs);
+        auto* bv = bareColumn(bodyPart_, Spacing::xs);
         if (!tool_.features.isEmpty()) {
             auto* tags = new QWidget(bodyPart_);
             auto* wrap = new WrapLayout(Spacing::xsPlus, tags);
@@ -414,7 +408,7 @@ KeyOptionRow::KeyOptionRow(const KeyOption& option, QWidget* parent) : QWidget(p
     const KeyOptionStatusStyle style = keyOptionStatusStyle(option.status);
     icon_ = style.icon;
     line_ = style.line;
-    auto* v = column(this, Spacing::xxs);
+    auto* v = bareColumn(this, Spacing::xxs);
     v->setContentsMargins(Spacing::sm, Spacing::xsPlus, Spacing::sm, Spacing::xsPlus);
     auto* first = new QWidget(this);
     auto* h = new QHBoxLayout(first);
@@ -463,7 +457,7 @@ QWidget* keyOptionList(const std::vector<KeyOption>& options, const QStringList&
     }
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("keyOptionList"));
-    auto* v = column(w, Spacing::sm);
+    auto* v = bareColumn(w, Spacing::sm);
     for (const KeyOption& o : options)
         v->addWidget(keyFieldTapArea(path, new KeyOptionRow(o), o.name, keyOptionCorrectionText(o), Radius::card));
     if (!notes.isEmpty()) {

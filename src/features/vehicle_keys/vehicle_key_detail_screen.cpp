@@ -11,6 +11,7 @@
 #include "features/vehicle_keys/vehicle_key_info.h"
 #include "features/vehicle_keys/vehicle_key_suggestion.h"
 #include "ui/app_button.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -36,13 +37,6 @@ namespace {
 const QString kTag = QStringLiteral("KeyDetail");
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* column(QWidget* w, int spacing = 0) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    return v;
-}
-
 const char* const kTabKeys[] = {"vehicles.helper_tab_programming", "vehicles.helper_tab_cutting",
                                 "vehicles.helper_tab_decoding", "vehicles.helper_tab_fixing"};
 
@@ -59,7 +53,7 @@ QWidget* makeTab(int index, const VehicleKeyRecord& record, QWidget* parent) {
 class SummaryGallery : public QWidget {
 public:
     SummaryGallery(const VehicleKeyRecord& record, int height, QWidget* parent) : QWidget(parent) {
-        auto* v = column(this);
+        auto* v = bareColumn(this);
         gallery_ = new KeyImageGallery(record, height, this);
         v->addWidget(gallery_);
         KeyPillStyle s{KP::onPhoto};
@@ -143,7 +137,7 @@ QWidget* makeKeyFactsCard(const VehicleKeyRecord& record, QWidget* parent) {
     if (lines.isEmpty()) return nullptr;
     auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("keyFactsCard"));
-    auto* v = column(card, Spacing::sm);
+    auto* v = bareColumn(card, Spacing::sm);
     for (QWidget* l : lines) v->addWidget(l, 0, Qt::AlignLeft);
     return card;
 }
@@ -151,7 +145,7 @@ QWidget* makeKeyFactsCard(const VehicleKeyRecord& record, QWidget* parent) {
 QWidget* makeKeySummaryPanel(const VehicleKeyRecord& record, int galleryHeight, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("keySummaryPanel"));
-    auto* v = column(w);
+    auto* v = bareColumn(w);
     v->addWidget(new SummaryGallery(record, galleryHeight, w));
     v->addSpacing(Spacing::md);
     auto* name = new AppText(keyNameOf(record), AppTextStyles::titleLarge().withWeight(700), 2, w);
@@ -228,7 +222,7 @@ VehicleKeyDetailScreen::VehicleKeyDetailScreen(VehicleKeyRecord record, QWidget*
     : AppScaffold(keyNameOf(record), new QWidget, parent), record_(std::move(record)) {
     setObjectName(QStringLiteral("vehicleKeyDetailScreen"));
     holder_ = body();
-    column(holder_);
+    bareColumn(holder_);
     // Not a coroutine: the task gets its arguments by value and outlives this closure.
     scope_ = new KeyCorrectionScope(
         [self = QPointer<VehicleKeyDetailScreen>(this)](QWidget* context, QString path, std::optional<QString> keyId,
@@ -310,7 +304,7 @@ void VehicleKeyDetailScreen::rebuild() {
     content_ = content;
     holder_->layout()->addWidget(content);
     if (fetching_) {
-        auto* v = column(content);
+        auto* v = bareColumn(content);
         v->addWidget(new SpinnerView(IconSize::hero, KM::spinnerStroke, content), 0, Qt::AlignCenter);
         return;
     }
@@ -339,7 +333,7 @@ void VehicleKeyDetailScreen::rebuild() {
         line->setFixedWidth(Layout::hairline);
         h->addWidget(line);
         auto* right = new QWidget(content);
-        auto* rv = column(right);
+        auto* rv = bareColumn(right);
         bar_ = new KeyDetailTabBar(tab_, select, right);
         rv->addWidget(bar_);
         page_ = makeTab(tab_, record_, nullptr);
@@ -349,7 +343,7 @@ void VehicleKeyDetailScreen::rebuild() {
     }
     // Narrow: the summary scrolls away with the page; the tab bar stays pinned once it reaches the top.
     auto* inner = new QWidget;
-    auto* iv = column(inner);
+    auto* iv = bareColumn(inner);
     auto* band = new CardFrame(KP::band, KP::band, 0, inner);
     auto* bl = new QVBoxLayout(band);
     bl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
@@ -362,7 +356,7 @@ void VehicleKeyDetailScreen::rebuild() {
     iv->addStretch(1);
     auto* scroll = new AppScrollArea(inner, Qt::Vertical, content);
     scroll_ = scroll;
-    column(content)->addWidget(scroll);
+    bareColumn(content)->addWidget(scroll);
     pinnedBar_ = new KeyDetailTabBar(tab_, select, scroll);
     pinnedBar_->setObjectName(QStringLiteral("keyDetailPinnedTabBar"));
     pinnedBar_->hide();

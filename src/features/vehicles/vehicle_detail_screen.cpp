@@ -17,6 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -50,13 +51,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 QString vehicleName(const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); }
 
 // The main photo: large with the photo on a tinted square, small with a car icon without one.
@@ -74,13 +68,13 @@ QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
     shadow->setColor(withAlpha(VP::accent(), 0.2));
     frame->setGraphicsEffect(shadow);
     if (!has) {
-        vcolumn(frame)->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
-                                  Qt::AlignCenter);
+        bareColumn(frame)->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame),
+                                     0, Qt::AlignCenter);
         return frame;
     }
     // The clipped body brings the frame's one layout.
     auto* body = frame->addClippedBody();
-    auto* bl = vcolumn(body);
+    auto* bl = bareColumn(body);
     auto* tile = new AttachmentTile(url, body);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent));
@@ -272,13 +266,13 @@ void VehicleDetailScreen::openKeyHelper() {
 
 void VehicleDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("vehicles"), vehicleId_, vehicle_ ? vehicleName(*vehicle_) : QString(),
         [this](const QString& location) { go(location); }, deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(VM::sectionGap);
     jobs_ = new VehicleJobsSection(
@@ -322,7 +316,7 @@ void VehicleDetailScreen::rebuildCards() {
     keyValues_.clear();
     const Vehicle& ve = *vehicle_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = vcolumn(group, VM::cardGap);
+    auto* v = bareColumn(group, VM::cardGap);
 
     auto* columns = new QWidget(group);
     auto* row = new QHBoxLayout(columns);
@@ -330,7 +324,7 @@ void VehicleDetailScreen::rebuildCards() {
     row->setSpacing(VM::columnGap);
     row->addWidget(buildVehicleCard(), 1, Qt::AlignTop);
     auto* side = new QWidget(columns);
-    auto* sv = vcolumn(side, VM::cardGap);
+    auto* sv = bareColumn(side, VM::cardGap);
     if (!ve.clientName.value_or(QString()).isEmpty()) sv->addWidget(buildOwnerCard());
     sv->addWidget(buildKeyCard());
     sv->addStretch(1);
