@@ -3,11 +3,15 @@
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 
+#include "core/async.h"
 #include "core/money.h"
 #include "support/await_task.h"
 #include "support/wait_until.h"
+#include "ui/overlay_host.h"
+#include "ui/toast.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -25,6 +29,16 @@ DashboardData withRevenue(double revenue) {
 
 class DashboardScreenTest : public ::testing::Test {
 protected:
+    // Toasts need the window's overlay layer.
+    void SetUp() override {
+        window.resize(1200, 800);
+        previousRoot = OverlayHost::root();
+        OverlayHost::setRoot(OverlayHost::install(&window));
+    }
+    void TearDown() override {
+        dismissToast();
+        OverlayHost::setRoot(previousRoot);
+    }
     // A screen whose loads answer after `delays` (ms, in start order) with revenue 1, 2, 3 ...
     std::unique_ptr<DashboardScreen> make(QList<int> delays = {0}) {
         delays_ = std::move(delays);
@@ -44,6 +58,8 @@ protected:
         deps.offerTourFlow = [](QWidget*) {};
         return std::make_unique<DashboardScreen>(deps);
     }
+    QWidget window;
+    QPointer<OverlayHost> previousRoot;
     ManualTimerSource timers;
     QList<int> delays_;
     int loads = 0;
@@ -103,11 +119,24 @@ TEST_F(DashboardScreenTest, AFailedFirstLoadShowsTheErrorAndALaterFailureKeepsTh
     failFrom = 2;
     auto screen = make();
     ASSERT_TRUE(test::waitUntil([&] { return screen->data().has_value(); }));
+    dismissToast();
     test::await(screen->loadData());
     EXPECT_EQ(loads, 2);
     ASSERT_TRUE(screen->data());
     EXPECT_EQ(screen->data()->monthRevenue, 1);
     EXPECT_FALSE(screen->loadError());
+    EXPECT_NE(currentToastEntry(), nullptr) << "a failed reload over shown figures tells so";
+    dismissToast();
+
+    // The same failure arriving after the screen closed tells nothing.
+    loads = answered = 0;
+    auto closing = make({0, 30});
+    ASSERT_TRUE(test::waitUntil([&] { return closing->data().has_value(); }));
+    detach(closing->loadData(), closing.get(), QStringLiteral("test"));
+    closing->close();
+    ASSERT_TRUE(test::waitUntil([&] { return answered == 2; }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(currentToastEntry(), nullptr);
 }
 
 TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
