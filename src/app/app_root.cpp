@@ -36,6 +36,8 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/import_export/client_import_export.h"
+#include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
 #include "features/inbound/inbound_orders_screen.h"
@@ -431,6 +433,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             return openFormLinksPage(router);
         };
         deps.formLinksScreen = []() -> QWidget* { return new FormLinksScreen(); };
+        deps.exportClients = [](QWidget* screen, ClientListQuery query) {
+            detach(exportClientsAction(screen, std::move(query)), screen, QStringLiteral("ClientExport"));
+        };
+        deps.importClients = [](QWidget* screen) {
+            detach(importClientsAction(screen), screen, QStringLiteral("ClientImport"));
+        };
         return new ClientsScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/expenses")) {
@@ -661,6 +669,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         deps.addInventoryScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddInventoryScreen(std::nullopt, std::nullopt, InventoryFormDeps{}, router);
+        };
+        deps.exportItems = [](QWidget* screen, InventoryListFilter filter) {
+            detach(exportInventoryAction(screen, std::move(filter)), screen, QStringLiteral("InventoryExport"));
+        };
+        deps.importItems = [](QWidget* screen) {
+            detach(importInventoryAction(screen), screen, QStringLiteral("InventoryImport"));
         };
         return new InventoryScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <stdexcept>
@@ -65,7 +66,10 @@ void ZipWriter::finish() {
     if (closed != ZIP_OK) throw std::runtime_error("the archive cannot be finished");
 }
 
-QList<ZipEntry> readZipArchive(const QString& path) {
+QList<ZipEntry> readZipArchive(const QString& path) { return readZipArchive(path, ZipReadLimits{}); }
+
+QList<ZipEntry> readZipArchive(const QString& path, const ZipReadLimits& limits,
+                               const std::function<bool(const QString& name)>& wanted) {
     QList<ZipEntry> out;
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
     if (!zip) return out;
@@ -73,6 +77,7 @@ QList<ZipEntry> readZipArchive(const QString& path) {
         unzFile z;
         ~Closer() { unzClose(z); }
     } closer{zip};
+    qint64 total = 0;
     for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -81,11 +86,27 @@ QList<ZipEntry> readZipArchive(const QString& path) {
         unzGetCurrentFileInfo64(zip, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0);
         ZipEntry entry;
         entry.name = (info.flag & kUtf8Names) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
+        if (wanted && !wanted(entry.name)) continue;
         if (unzOpenCurrentFile(zip) != UNZ_OK) fail("the archive entry cannot be read: ", entry.name);
-        entry.bytes.reserve(qsizetype(info.uncompressed_size));
+        const qint64 announced = qint64(info.uncompressed_size);
+        if (limits.maxEntryBytes <= 0 || announced <= limits.maxEntryBytes)
+            entry.bytes.reserve(qsizetype(std::max<qint64>(0, announced)));
+        const qint64 packed = std::max<qint64>(1, qint64(info.compressed_size));
         char buffer[1 << 16];
         int n = 0;
-        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) entry.bytes.append(buffer, n);
+        qint64 unpacked = 0;
+        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+            unpacked += n;
+            total += n;
+            const bool tooBig = limits.maxEntryBytes > 0 && unpacked > limits.maxEntryBytes;
+            const bool tooMuch = limits.maxTotalBytes > 0 && total > limits.maxTotalBytes;
+            const bool tooDense = limits.maxRatio > 0 && unpacked > (1 << 20) && unpacked / packed > limits.maxRatio;
+            if (tooBig || tooMuch || tooDense) {
+                unzCloseCurrentFile(zip);
+                throw ZipLimitExceeded("the archive entry unpacks beyond the limit: " + entry.name.toStdString());
+            }
+            entry.bytes.append(buffer, n);
+        }
         const bool crcOk = unzCloseCurrentFile(zip) == UNZ_OK;
         if (n < 0 || !crcOk) fail("the archive entry cannot be read: ", entry.name);
         out << entry;

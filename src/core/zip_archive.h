@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <stdexcept>
 
 namespace qw {
 
@@ -33,5 +35,22 @@ struct ZipEntry {
 // Every entry of the archive at `path` in its stored order; empty when it cannot be opened.
 // Throws when an entry cannot be read.
 QList<ZipEntry> readZipArchive(const QString& path);
+
+// Bounds for reading an archive from outside: the bytes actually unpacked are counted, so a
+// header that lies about sizes does not help. Zero means no bound.
+struct ZipReadLimits {
+    qint64 maxEntryBytes = 0;
+    qint64 maxTotalBytes = 0;
+    // Unpacked to packed size of one entry, checked once the entry passes 1 MiB.
+    qint64 maxRatio = 0;
+};
+class ZipLimitExceeded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// The entries `wanted` accepts (all when unset), within the limits; ZipLimitExceeded when one
+// is passed. Empty when the archive cannot be opened.
+QList<ZipEntry> readZipArchive(const QString& path, const ZipReadLimits& limits,
+                               const std::function<bool(const QString& name)>& wanted = {});
 
 }  // namespace qw

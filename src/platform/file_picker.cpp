@@ -117,4 +117,21 @@ QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(bool multiple) {
     co_return out;
 }
 
+QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileOfTypes(QStringList extensions) {
+    Q_UNUSED(extensions);
+    QCoro::Task<QList<PickedFile>> pick = pickFiles(false);
+    const QList<PickedFile> files = co_await std::move(pick);
+    if (files.isEmpty()) co_return std::nullopt;
+    co_return files.first();
+}
+
+QCoro::Task<std::optional<PickedFile>> DesktopFilePicker::pickFileOfTypes(QStringList extensions) {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QStringList patterns;
+    for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
+    const QString one = QFileDialog::getOpenFileName(nullptr, QString(), start, patterns.join(QLatin1Char(' ')));
+    if (one.isEmpty()) co_return std::nullopt;
+    co_return readPicked(one, std::nullopt);
+}
+
 }  // namespace qw

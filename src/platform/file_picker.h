@@ -44,6 +44,9 @@ public:
     virtual QCoro::Task<QList<PickedFile>> pickImages(bool multiple, std::optional<int> maxWidth) = 0;
     // Any files; several when `multiple`. Cancelled: an empty list.
     virtual QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) = 0;
+    // One file, the dialog offering only these extensions ("xlsx", "csv"); none when cancelled.
+    // Pickers without a filter of their own give their first pickFiles() answer.
+    virtual QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions);
 
     // The desktop's dialogs unless another picker is set.
     static FilePicker& instance();
@@ -57,6 +60,7 @@ class DesktopFilePicker : public FilePicker {
 public:
     QCoro::Task<QList<PickedFile>> pickImages(bool multiple, std::optional<int> maxWidth) override;
     QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) override;
+    QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions) override;
 };
 
 }  // namespace qw

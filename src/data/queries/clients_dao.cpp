@@ -151,4 +151,8 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString user
     return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<std::vector<ClientsTableData>> ClientsDao::bySearchName(QString userId, QString searchName) {
+    return liveRowsOfUserWhere<ClientsTable>(executor(), std::move(userId), "search_name", std::move(searchName));
+}
+
 }  // namespace qw

@@ -46,6 +46,8 @@ public:
     }
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
+    // The user's live clients whose search key is `searchName`, in database order.
+    QCoro::Task<std::vector<ClientsTableData>> bySearchName(QString userId, QString searchName);
     // The user's client with this id unless it is deleted: rows another
     // account left on the device stay out of reach.
     QCoro::Task<std::optional<ClientsTableData>> getById(QString userId, QString id);

@@ -44,11 +44,11 @@ bool insideFolder(const QString& path, const QString& folder) {
     return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
 }
 
-QByteArray readCapped(const QString& path) {
+QByteArray readCapped(const QString& path, const QString& kind) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw failure(QStringLiteral("Cannot read ") + path);
     if (f.size() > ExpenseExportLimits::maxAttachmentBytes)
-        throw failure(QStringLiteral("Attachment too large: %1 bytes").arg(f.size()));
+        throw failure(kind + QStringLiteral(" too large: %1 bytes").arg(f.size()));
     return f.readAll();
 }
 
@@ -59,16 +59,16 @@ QCoro::Task<QByteArray> downloadExportAttachment(QString address, AttachmentSour
     if (address.startsWith(QLatin1String("file://")) || address.startsWith(QLatin1Char('/'))) {
         const QString path = address.startsWith(QLatin1String("file://")) ? QUrl(address).toLocalFile() : address;
         if (!insideFolder(path, own)) throw failure(QStringLiteral("Not a file of this program: ") + address);
-        co_return readCapped(path);
+        co_return readCapped(path, sources.kind);
     }
     LocalAttachmentCache& cache = sources.cache ? *sources.cache : LocalAttachmentCache::instance();
-    if (const std::optional<QString> local = cache.localFileFor(address)) co_return readCapped(*local);
+    if (const std::optional<QString> local = cache.localFileFor(address)) co_return readCapped(*local, sources.kind);
     QCoro::Task<HttpGetResult> get = sources.get ? sources.get(address, ExpenseExportLimits::downloadTimeout)
                                                  : attachmentHttpGet(address, ExpenseExportLimits::downloadTimeout);
     const HttpGetResult answer = co_await std::move(get);
     if (answer.status != 200) throw failure(QStringLiteral("Download failed: %1").arg(answer.status));
     if (answer.body.size() > ExpenseExportLimits::maxAttachmentBytes)
-        throw failure(QStringLiteral("Attachment too large: %1 bytes").arg(answer.body.size()));
+        throw failure(sources.kind + QStringLiteral(" too large: %1 bytes").arg(answer.body.size()));
     co_return answer.body;
 }
 

@@ -35,12 +35,14 @@ struct AttachmentSources {
     HttpGetter get;
     // The folder whose files an address may name (the program's data folder when empty).
     QString ownFolder;
+    // The word the size failure starts with.
+    QString kind = QStringLiteral("Attachment");
 };
 
 // The bytes of an attachment address: a URL from its cached copy, else a GET
 // (30 s) that must answer 200; a local path only when it lies inside the
 // program's own folder (a row from another device may name any file). Throws
-// "Attachment too large: <n> bytes" above 25 MiB, "Download failed: <status>",
+// "<kind> too large: <n> bytes" above 25 MiB, "Download failed: <status>",
 // "Not a file of this program: <address>" or the read failure.
 QCoro::Task<QByteArray> downloadExportAttachment(QString address, AttachmentSources sources = {});
 

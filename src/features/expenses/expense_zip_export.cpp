@@ -110,9 +110,10 @@ QCoro::Task<void> writeExpenseZip(QString zipPath, std::vector<Expense> expenses
     zip.finish();
 }
 
-bool saveZipExport(const QString& zipPath, const QString& fileName) {
-    const std::optional<QString> target = FileSaveDialog::instance().chooseSavePath(
-        translate(QStringLiteral("common.save_export")), fileName, QStringLiteral("zip"));
+bool saveZipExport(const QString& zipPath, const QString& fileName, FileSaveDialog* dialog) {
+    const std::optional<QString> target =
+        (dialog ? *dialog : FileSaveDialog::instance())
+            .chooseSavePath(translate(QStringLiteral("common.save_export")), fileName, QStringLiteral("zip"));
     if (!target) {
         QFile::remove(zipPath);
         return false;

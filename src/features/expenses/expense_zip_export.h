@@ -15,6 +15,8 @@
 
 namespace qw {
 
+class FileSaveDialog;
+
 // Where one expense goes in the archive.
 struct ExpenseExportPlace {
     QString month;   // "YYYY/MM"
@@ -45,7 +47,7 @@ QCoro::Task<void> writeExpenseZip(QString zipPath, std::vector<Expense> expenses
 // Offers a finished archive in the save dialog ("common.save_export", extension
 // "zip") and moves it there, replacing a file of that name: true when saved,
 // false when cancelled. The archive file is removed either way.
-bool saveZipExport(const QString& zipPath, const QString& fileName);
+bool saveZipExport(const QString& zipPath, const QString& fileName, FileSaveDialog* dialog = nullptr);
 
 // The archive of the expenses under "<baseName>.zip": built in the private
 // temporary folder, then saved. False when the save was cancelled.

@@ -441,6 +441,18 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
 
     SpeedDialFab::Options fab;
     fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("InventoryScreen")); };
+    if (deps_.exportItems)
+        fab.actions << SpeedDialAction{QStringLiteral("upload"),
+                                       [this] {
+                                           if (deps_.exportItems) deps_.exportItems(this, list_->filter());
+                                       },
+                                       translate(QStringLiteral("import_export.export"))};
+    if (deps_.importItems)
+        fab.actions << SpeedDialAction{QStringLiteral("download"),
+                                       [this] {
+                                           if (deps_.importItems) deps_.importItems(this);
+                                       },
+                                       translate(QStringLiteral("import_export.import"))};
     fab.mainButtonKey = InventoryListTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_inventory");
     fab_ = new SpeedDialFab(std::move(fab));

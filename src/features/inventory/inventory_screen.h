@@ -191,6 +191,9 @@ public:
         std::function<QCoro::Task<void>()> openAddForm;
         // A new-item form for the add tour that follows the list tour.
         std::function<QWidget*()> addInventoryScreen;
+        // The spreadsheet entries of the add button; without them it offers none.
+        std::function<void(QWidget* screen, InventoryListFilter filter)> exportItems;
+        std::function<void(QWidget* screen)> importItems;
         // The user's category tree, now and after every change; the settings' when unset.
         std::function<std::unique_ptr<SettingFeed>(std::function<void(const std::vector<InventoryCategory>&)>)>
             watchStructure;

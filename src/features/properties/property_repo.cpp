@@ -1,5 +1,6 @@
 #include "features/properties/property_repo.h"
 
+#include "core/log.h"
 #include "data/queries/properties_dao.h"
 #include "data/tables/jobs_table.h"
 #include "features/jobs/job_row.h"
@@ -73,6 +74,30 @@ QCoro::Task<std::optional<Property>> PropertyRepo::getProperty(QString id) const
     const std::optional<PropertiesTableData> row = co_await std::move(task);
     if (!row || row->userId != *userId) co_return std::nullopt;
     co_return Property::fromRow(*row);
+}
+
+QCoro::Task<std::vector<Property>> PropertyRepo::propertiesOfClient(QString clientId) const {
+    std::vector<Property> out;
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return out;
+    QCoro::Task<std::vector<PropertiesTableData>> read = database().dao<PropertiesDao>().forClient(*user, clientId);
+    for (const PropertiesTableData& row : co_await std::move(read)) out.push_back(Property::fromRow(row));
+    co_return out;
+}
+
+QCoro::Task<bool> PropertyRepo::checkDuplicate(QString address, QString clientId, QString name) const {
+    QCoro::Task<std::vector<Property>> read = propertiesOfClient(clientId);
+    const std::vector<Property> properties = co_await std::move(read);
+    QStringList names;
+    for (const Property& p : properties) names << p.name;
+    debugLog(QStringLiteral("[ImportDup] prop.checkDuplicate clientId=%1 existing=%2 names=[%3]")
+                 .arg(clientId)
+                 .arg(properties.size())
+                 .arg(names.join(QStringLiteral(", "))));
+    const auto same = [](const QString& a, const QString& b) { return a.trimmed().toLower() == b.trimmed().toLower(); };
+    for (const Property& p : properties)
+        if (same(p.name, name) && same(p.address, address)) co_return true;
+    co_return false;
 }
 
 QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo, std::optional<QString> searchText) {

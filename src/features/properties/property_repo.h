@@ -93,6 +93,11 @@ public:
     // The signed-in user's property with this id unless it is deleted; none
     // for another user's id or when nobody is signed in.
     QCoro::Task<std::optional<Property>> getProperty(QString id) const;
+    // The signed-in user's live properties of the client, newest first; empty when nobody is.
+    QCoro::Task<std::vector<Property>> propertiesOfClient(QString clientId) const;
+    // Whether the client has a property of that name at that address (letter case and blanks
+    // around them ignored). Logs what it compared.
+    QCoro::Task<bool> checkDuplicate(QString address, QString clientId, QString name) const;
 
     // The property with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Property> watchProperty(QString id) const;

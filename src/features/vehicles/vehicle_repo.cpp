@@ -1,5 +1,6 @@
 #include "features/vehicles/vehicle_repo.h"
 
+#include "core/log.h"
 #include "data/queries/vehicles_dao.h"
 #include "features/jobs/job_row.h"
 #include "features/user_row_streams.h"
@@ -86,6 +87,36 @@ QCoro::Task<std::optional<Vehicle>> VehicleRepo::getVehicle(QString id) const {
     const std::optional<VehiclesTableData> row = co_await std::move(read);
     if (!row) co_return std::nullopt;
     co_return Vehicle::fromRow(*row);
+}
+
+QCoro::Task<std::vector<Vehicle>> VehicleRepo::vehiclesOfClient(QString clientId) const {
+    std::vector<Vehicle> out;
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return out;
+    QCoro::Task<std::vector<VehiclesTableData>> read = database().dao<VehiclesDao>().forClient(*user, clientId);
+    for (const VehiclesTableData& row : co_await std::move(read)) out.push_back(Vehicle::fromRow(row));
+    co_return out;
+}
+
+QCoro::Task<bool> VehicleRepo::checkDuplicate(QString clientId, QString plate, QString make, QString model,
+                                              std::optional<qint64> year) const {
+    QCoro::Task<std::vector<Vehicle>> read = vehiclesOfClient(clientId);
+    const std::vector<Vehicle> vehicles = co_await std::move(read);
+    QStringList plates;
+    for (const Vehicle& v : vehicles) plates << v.licensePlate;
+    debugLog(QStringLiteral("[ImportDup] veh.checkDuplicate clientId=%1 existing=%2 plates=[%3]")
+                 .arg(clientId)
+                 .arg(vehicles.size())
+                 .arg(plates.join(QStringLiteral(", "))));
+    const auto same = [](const QString& a, const QString& b) { return a.trimmed().toLower() == b.trimmed().toLower(); };
+    for (const Vehicle& v : vehicles) {
+        if (!plate.trimmed().isEmpty()) {
+            if (same(v.licensePlate, plate)) co_return true;
+        } else if (same(v.make, make) && same(v.model, model) && v.year == year) {
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 HistoryEntry VehicleRepo::historyEntryFromRow(const VehicleHistoryTableData& row) {

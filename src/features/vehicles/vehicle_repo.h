@@ -93,6 +93,12 @@ public:
 
     // The user's vehicle unless deleted; none when nobody is signed in.
     QCoro::Task<std::optional<Vehicle>> getVehicle(QString id) const;
+    // The signed-in user's live vehicles of the client, newest first; empty when nobody is.
+    QCoro::Task<std::vector<Vehicle>> vehiclesOfClient(QString clientId) const;
+    // Whether the client has the vehicle already: by plate when one is given (letter case and
+    // blanks around it ignored), else by make, model and year together. Logs what it compared.
+    QCoro::Task<bool> checkDuplicate(QString clientId, QString plate, QString make, QString model,
+                                     std::optional<qint64> year) const;
     // The signed-in user's vehicles that are not deleted, live; make compares
     // without regard to ASCII case. Nobody signed in: one empty list, no query.
     ListStream<Vehicle> watchVehicles(qint64 limit, std::optional<QString> searchText = {},

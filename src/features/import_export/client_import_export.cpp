@@ -1,0 +1,502 @@
+#include "features/import_export/client_import_export.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/queries/clients_dao.h"
+#include "features/import_export/csv_text.h"
+#include "features/import_export/text_workbook.h"
+#include "platform/file_picker.h"
+#include "ui/toast.h"
+
+#include <QRegularExpression>
+
+namespace qw {
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+std::string str(const QString& s) { return s.toStdString(); }
+QString value(const RowMap& row, const char* key) { return row.value(QString::fromLatin1(key)).trimmed(); }
+
+QString rowError(const QString& row, const QString& reason) {
+    return translate(QStringLiteral("import_export.row_error"),
+                     {{QStringLiteral("row"), row}, {QStringLiteral("error"), reason}});
+}
+QString rowNumber(qsizetype j) { return QString::number(j + 2); }
+QString kindRow(qsizetype j, const char* kindKey) {
+    return rowNumber(j) + QStringLiteral(" (") + tx(kindKey) + QLatin1Char(')');
+}
+
+// The reason shown for a row the repository could not store; the error itself is logged.
+QString saveFailure(const std::exception_ptr& error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("unknown error");
+    }
+    debugLog(QStringLiteral("[Hata] import_export.row_save_failed: ") + text);
+    return translate(pickErrorMessageKey(error, QStringLiteral("import_export.row_save_failed")));
+}
+
+QString indexKey(const QString& name, const QString& email) {
+    return name.toLower() + QLatin1Char('|') + email.toLower();
+}
+
+void indexClient(QHash<QString, QString>& index, const QString& name, const QString& email, const QString& id) {
+    index.insert(indexKey(name, email), id);
+    const QString byName = name.toLower() + QLatin1Char('|');
+    if (!index.contains(byName)) index.insert(byName, id);
+}
+
+// The client a vehicle or property row names: by name and e-mail, else the first client of
+// that name in the file; empty when none.
+QString clientIdOfRow(const QHash<QString, QString>& index, const RowMap& row) {
+    const QString name = value(row, "client_name");
+    return index.value(indexKey(name, value(row, "client_email")), index.value(name.toLower() + QLatin1Char('|')));
+}
+
+// The failure of an insert, null once it stored the record (a task cannot carry the bare
+// exception_ptr).
+struct InsertOutcome {
+    std::exception_ptr failure;
+};
+QCoro::Task<InsertOutcome> failureOf(QCoro::Task<QString> insert) {
+    InsertOutcome out;
+    try {
+        co_await std::move(insert);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
+QString digitsOf(const QString& s) {
+    QString out;
+    for (const QChar c : s)
+        if (c.isDigit()) out += c;
+    return out;
+}
+
+bool sameEmail(const std::optional<QString>& stored, const QString& wanted) {
+    return stored.value_or(QString()).trimmed().toLower() == wanted.trimmed().toLower();
+}
+
+QString unreadableMessage(const std::exception& e) {
+    return errorMessageFor(e, QStringLiteral("import_export.file_unreadable"));
+}
+
+}  // namespace
+
+QString clientSearchKey(const QString& name) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return QString(name).replace(space, QStringLiteral("_")).toLower();
+}
+
+ImportToasts ImportToasts::shown() {
+    return {[](QWidget* c, const QString& m) { showSuccessToast(c, m); },
+            [](QWidget* c, const QString& m) { showErrorToast(c, m); }};
+}
+
+void reportImportResult(QWidget* context, const ImportResult& result, const ImportToasts& toasts) {
+    if (!result.errors.isEmpty() && result.imported == 0) {
+        toasts.error(context, result.errors.first());
+        return;
+    }
+    toasts.success(context, translate(QStringLiteral("import_export.import_success"),
+                                      {{QStringLiteral("count"), QString::number(result.imported)},
+                                       {QStringLiteral("skip"), QString::number(result.skipped)}}));
+    if (!result.errors.isEmpty())
+        toasts.error(context, translate(QStringLiteral("import_export.import_partial_errors"),
+                                        {{QStringLiteral("count"), QString::number(result.errors.size())}}));
+}
+
+ClientImportExport::ClientImportExport(Deps deps) : deps_(std::move(deps)) {}
+
+QString importFileExtension(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+}
+
+QCoro::Task<std::optional<PickedFile>> pickImportFile(FilePicker* picker) {
+    FilePicker& chooser = picker ? *picker : FilePicker::instance();
+    return chooser.pickFileOfTypes({QStringLiteral("xlsx"), QStringLiteral("csv")});
+}
+
+QCoro::Task<void> runImportAction(QPointer<QWidget> screen,
+                                  std::function<QCoro::Task<std::optional<ImportResult>>()> run, ImportToasts toasts) {
+    try {
+        QCoro::Task<std::optional<ImportResult>> running = run();
+        const std::optional<ImportResult> result = co_await std::move(running);
+        if (!result || !screen) co_return;
+        reportImportResult(screen, *result, toasts);
+    } catch (const std::exception& e) {
+        if (screen) toasts.error(screen, errorMessageFor(e, QStringLiteral("errors.import_failed")));
+    }
+}
+
+QCoro::Task<std::optional<ImportResult>> ClientImportExport::importWorkbook() const {
+    QCoro::Task<std::optional<PickedFile>> pick = pickImportFile(deps_.picker);
+    const std::optional<PickedFile> file = co_await std::move(pick);
+    if (!file) co_return std::nullopt;
+    QCoro::Task<ImportResult> run = importFile(file->name, file->bytes);
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<ImportResult> ClientImportExport::importFile(QString fileName, QByteArray bytes) const {
+    if (bytes.isEmpty()) co_return ImportResult::failure(tx("import_export.file_empty"));
+    const QString extension = importFileExtension(fileName);
+    QCoro::Task<void> aliases = ensureHeaderAliasesLoaded();
+    co_await std::move(aliases);
+    QCoro::Task<void> values = TranslatedValueIndex::instance().ensureLoaded();
+    co_await std::move(values);
+
+    ImportCounts counts;
+    QHash<QString, QString> index;
+    if (extension == QLatin1String("csv")) {
+        QList<RowMap> rows;
+        try {
+            rows = readClientCsv(bytes);
+        } catch (const std::exception& e) {
+            co_return ImportResult::failure(unreadableMessage(e));
+        }
+        if (rows.isEmpty()) co_return ImportResult::failure(tx("import_export.no_data_found"));
+        QCoro::Task<void> pass = importClientRows(rows, &index, &counts);
+        co_await std::move(pass);
+        co_return counts;
+    }
+
+    XlsxWorkbookData book;
+    try {
+        book = openXlsxWorkbook(bytes);
+    } catch (const std::exception& e) {
+        co_return ImportResult::failure(unreadableMessage(e));
+    }
+    auto rowsOf = [&book](const char* key, const char* english, const ColumnKeyMap& columns,
+                          const ExtraAliases& extra) -> QList<RowMap> {
+        const std::optional<QString> name =
+            findImportSheet(book, QString::fromLatin1(key), {QString::fromLatin1(english)});
+        if (!name) return {};
+        return readImportSheet(*book.sheet(*name), columns, extra);
+    };
+    const QList<RowMap> clients = rowsOf("sheet_clients", "Clients", clientColumnKeys(), clientHeaderAliases());
+    const QList<RowMap> vehicles = rowsOf("sheet_vehicles", "Vehicles", vehicleColumnKeys(), {});
+    const QList<RowMap> properties = rowsOf("sheet_properties", "Properties", propertyColumnKeys(), {});
+    if (clients.isEmpty() && vehicles.isEmpty() && properties.isEmpty())
+        co_return ImportResult::failure(tx("import_export.no_data_found"));
+
+    QCoro::Task<void> clientPass = importClientRows(clients, &index, &counts);
+    co_await std::move(clientPass);
+    QCoro::Task<void> vehiclePass = importVehicleRows(vehicles, index, &counts);
+    co_await std::move(vehiclePass);
+    QCoro::Task<void> propertyPass = importPropertyRows(properties, index, &counts);
+    co_await std::move(propertyPass);
+    co_return counts;
+}
+
+QCoro::Task<void> ClientImportExport::importClientRows(QList<RowMap> rows, QHash<QString, QString>* index,
+                                                       ImportCounts* counts) const {
+    static const QRegularExpression emailPattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
+    static const QRegularExpression phoneSplit(QStringLiteral("[,;\\n|]"));
+    for (qsizetype j = 0; j < rows.size(); ++j) {
+        const RowMap& row = rows.at(j);
+        const QString name = value(row, "name");
+        if (name.isEmpty()) {
+            counts->errors << rowError(rowNumber(j), tx("import_export.name_required"));
+            continue;
+        }
+        const QString email = value(row, "email");
+        if (!email.isEmpty() && !emailPattern.match(email).hasMatch()) {
+            counts->errors << rowError(rowNumber(j), tx("import_export.invalid_email"));
+            continue;
+        }
+        const std::optional<QString> emailOrNone = email.isEmpty() ? std::nullopt : std::optional<QString>(email);
+        QCoro::Task<bool> dupTask = isDuplicateClient(emailOrNone, name);
+        if (co_await std::move(dupTask)) {
+            ++counts->skipped;
+            QCoro::Task<std::optional<Client>> findTask = findExistingClient(name, emailOrNone);
+            if (const std::optional<Client> found = co_await std::move(findTask))
+                indexClient(*index, name, email, found->id);
+            continue;
+        }
+
+        QStringList phones;
+        const QString phone = normalizeNumericCell(row.value(QStringLiteral("phone")));
+        if (!phone.trimmed().isEmpty()) phones << phone;
+        for (const QString& piece : row.value(QStringLiteral("extra_phones")).split(phoneSplit)) {
+            const QString p = normalizeNumericCell(piece);
+            if (!p.trimmed().isEmpty()) phones << p;
+        }
+        const QString mainPhone = phones.isEmpty() ? QString() : phones.first();
+        const QString country = value(row, "country_code");
+        QList<ExtraPhone> extra;
+        for (qsizetype i = 1; i < phones.size() && extra.size() < 2; ++i)
+            if (digitsOf(phones.at(i)) != digitsOf(mainPhone)) extra << ExtraPhone{phones.at(i).trimmed(), country};
+
+        Json map = Json::object();
+        map["name"] = str(name);
+        map["search_name"] = str(clientSearchKey(name));
+        map["email"] = str(email);
+        map["phone"] = str(mainPhone);
+        if (!extra.isEmpty()) map["extra_phones"] = extraPhonesToJson(extra);
+        if (!country.isEmpty()) map["country_code"] = str(country);
+        map["company"] = str(value(row, "company"));
+        map["address"] = str(value(row, "address"));
+        map["city"] = str(value(row, "city"));
+        map["state"] = str(value(row, "state"));
+        map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
+        map["tax_number"] = str(normalizeNumericCell(row.value(QStringLiteral("tax_number"))));
+        map["notes"] = str(value(row, "notes"));
+
+        std::exception_ptr failure;
+        QString id;
+        try {
+            QCoro::Task<QString> insert = deps_.clients.insertClient(map);
+            id = co_await std::move(insert);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            counts->errors << rowError(rowNumber(j), saveFailure(failure));
+            continue;
+        }
+        // The client is stored: it counts and can take its vehicles and properties even when
+        // its history entry fails.
+        indexClient(*index, name, email, id);
+        ++counts->imported;
+        try {
+            QCoro::Task<void> history =
+                deps_.clients.addHistory(id, QStringLiteral("created"), tx("import_export.imported_via_file"));
+            co_await std::move(history);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[ClientImport] history of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+QCoro::Task<void> ClientImportExport::importVehicleRows(QList<RowMap> rows, QHash<QString, QString> index,
+                                                        ImportCounts* counts) const {
+    for (qsizetype j = 0; j < rows.size(); ++j) {
+        const RowMap& row = rows.at(j);
+        const QString clientName = value(row, "client_name");
+        const QString clientId = clientIdOfRow(index, row);
+        if (clientId.isEmpty()) {
+            counts->errors << rowError(kindRow(j, "common.vehicle"), tx("import_export.client_not_found"));
+            ++counts->skipped;
+            continue;
+        }
+        const QString make = value(row, "make");
+        if (make.isEmpty()) {
+            ++counts->skipped;
+            continue;
+        }
+        const QString plate = normalizeNumericCell(row.value(QStringLiteral("license_plate")));
+        const std::optional<qint64> year = parseLooseInt(row.value(QStringLiteral("year")));
+        const QString model = value(row, "model");
+        QCoro::Task<bool> dupTask = deps_.vehicles.checkDuplicate(clientId, plate, make, model, year);
+        const bool duplicate = co_await std::move(dupTask);
+        debugLog(QStringLiteral("[ImportDup] VEHICLE make=\"%1\" plate=\"%2\" clientId=%3 dup=%4")
+                     .arg(make, value(row, "license_plate"), clientId,
+                          duplicate ? QStringLiteral("true") : QStringLiteral("false")));
+        if (duplicate) {
+            ++counts->skipped;
+            continue;
+        }
+        Json map = Json::object();
+        map["make"] = str(make);
+        map["model"] = str(model);
+        map["year"] = year ? Json(*year) : Json();
+        map["license_plate"] = str(plate);
+        map["vin"] = str(normalizeNumericCell(row.value(QStringLiteral("vin"))));
+        map["color"] = str(value(row, "color"));
+        map["key_type"] = str(value(row, "key_type"));
+        map["immobilizer_type"] = str(value(row, "immobilizer_type"));
+        map["notes"] = str(value(row, "notes"));
+        map["client_id"] = str(clientId);
+        map["client_name"] = str(clientName);
+        QCoro::Task<InsertOutcome> insert = failureOf(deps_.vehicles.insertVehicle(map));
+        if (const std::exception_ptr failure = (co_await std::move(insert)).failure)
+            counts->errors << rowError(kindRow(j, "common.vehicle"), saveFailure(failure));
+        else
+            ++counts->imported;
+    }
+}
+
+QCoro::Task<void> ClientImportExport::importPropertyRows(QList<RowMap> rows, QHash<QString, QString> index,
+                                                         ImportCounts* counts) const {
+    TranslatedValueIndex& values = TranslatedValueIndex::instance();
+    const QStringList typeKeys = values.keysWithPrefix(QStringLiteral("properties.type_"));
+    for (qsizetype j = 0; j < rows.size(); ++j) {
+        const RowMap& row = rows.at(j);
+        const QString clientName = value(row, "client_name");
+        const QString clientId = clientIdOfRow(index, row);
+        if (clientId.isEmpty()) {
+            counts->errors << rowError(kindRow(j, "common.property"), tx("import_export.client_not_found"));
+            ++counts->skipped;
+            continue;
+        }
+        const QString name = value(row, "name");
+        if (name.isEmpty()) {
+            ++counts->skipped;
+            continue;
+        }
+        const QString address = value(row, "address");
+        QCoro::Task<bool> dupTask = deps_.properties.checkDuplicate(address, clientId, name);
+        const bool duplicate = co_await std::move(dupTask);
+        debugLog(QStringLiteral("[ImportDup] PROPERTY name=\"%1\" clientId=%2 dup=%3")
+                     .arg(name, clientId, duplicate ? QStringLiteral("true") : QStringLiteral("false")));
+        if (duplicate) {
+            ++counts->skipped;
+            continue;
+        }
+        QStringList units;
+        for (const QString& u : value(row, "units").split(QLatin1Char(',')))
+            if (!u.trimmed().isEmpty()) units << u.trimmed();
+        QString type = value(row, "property_type");
+        if (!type.isEmpty() && !type.startsWith(QLatin1String("properties.")))
+            type = values.keyForText(type, typeKeys).value_or(type);
+        Json map = Json::object();
+        map["name"] = str(name);
+        map["address"] = str(address);
+        map["city"] = str(value(row, "city"));
+        map["state"] = str(value(row, "state"));
+        map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
+        map["property_type"] = str(type);
+        map["unit_count"] = parseLooseInt(row.value(QStringLiteral("unit_count"))).value_or(0);
+        Json list = Json::array();
+        for (const QString& u : units) list.push_back(str(u));
+        map["units"] = list;
+        map["notes"] = str(value(row, "notes"));
+        map["client_id"] = str(clientId);
+        map["client_name"] = str(clientName);
+        QCoro::Task<InsertOutcome> insert = failureOf(deps_.properties.insertProperty(map));
+        if (const std::exception_ptr failure = (co_await std::move(insert)).failure)
+            counts->errors << rowError(kindRow(j, "common.property"), saveFailure(failure));
+        else
+            ++counts->imported;
+    }
+}
+
+QCoro::Task<bool> ClientImportExport::isDuplicateClient(std::optional<QString> email, QString name) const {
+    const std::optional<QString> user = deps_.clients.currentUserId();
+    if (!user) co_return false;
+    QCoro::Task<std::vector<ClientsTableData>> read =
+        deps_.clients.database().dao<ClientsDao>().bySearchName(*user, clientSearchKey(name));
+    const std::vector<ClientsTableData> rows = co_await std::move(read);
+    if (rows.empty()) co_return false;
+    const QString wanted = email.value_or(QString()).trimmed();
+    if (wanted.isEmpty()) co_return true;
+    for (const ClientsTableData& r : rows)
+        if (sameEmail(r.email, wanted)) co_return true;
+    co_return false;
+}
+
+QCoro::Task<std::optional<Client>> ClientImportExport::findExistingClient(QString name,
+                                                                          std::optional<QString> email) const {
+    const std::optional<QString> user = deps_.clients.currentUserId();
+    if (!user) co_return std::nullopt;
+    QCoro::Task<std::vector<ClientsTableData>> read =
+        deps_.clients.database().dao<ClientsDao>().bySearchName(*user, clientSearchKey(name));
+    const std::vector<ClientsTableData> rows = co_await std::move(read);
+    if (rows.empty()) co_return std::nullopt;
+    const QString wanted = email.value_or(QString()).trimmed();
+    if (!wanted.isEmpty())
+        for (const ClientsTableData& r : rows)
+            if (sameEmail(r.email, wanted)) co_return Client::fromRow(r);
+    co_return Client::fromRow(rows.front());
+}
+
+QCoro::Task<QByteArray> ClientImportExport::buildClientsWorkbook(std::vector<Client> clients) const {
+    TextWorkbook book;
+    auto titles = [](const ColumnKeyMap& columns) {
+        QStringList out;
+        for (const auto& [suffix, field] : columns) out << translate(QStringLiteral("import_export.") + suffix);
+        return out;
+    };
+    const int clientSheet = book.addSheet(tx("import_export.sheet_clients"));
+    book.writeHeaderRow(clientSheet, titles(clientColumnKeys()));
+    book.setWidths(clientSheet, {28, 26, 18, 12, 26, 22, 30, 16, 16, 12, 18, 30});
+    for (size_t j = 0; j < clients.size(); ++j) {
+        const Client& c = clients[j];
+        QStringList extra;
+        for (const ExtraPhone& p : c.extraPhones) extra << p.phone;
+        book.writeBandedRow(clientSheet, int(j),
+                            {c.name, c.email, c.phone, c.countryCode, extra.join(QStringLiteral(", ")), c.company,
+                             c.address, c.city, c.state, c.zipCode, c.taxNumber, c.notes});
+    }
+
+    const int vehicleSheet = book.addSheet(tx("import_export.sheet_vehicles"));
+    book.writeHeaderRow(vehicleSheet, titles(vehicleColumnKeys()));
+    book.setWidths(vehicleSheet, {24, 24, 16, 16, 8, 16, 20, 14, 16, 16, 30});
+    try {
+        int n = 0;
+        for (const Client& c : clients) {
+            QCoro::Task<std::vector<Vehicle>> read = deps_.vehicles.vehiclesOfClient(c.id);
+            for (const Vehicle& v : co_await std::move(read))
+                book.writeBandedRow(vehicleSheet, n++,
+                                    {c.name, c.email, v.make, v.model, v.year ? QString::number(*v.year) : QString(),
+                                     v.licensePlate, v.vin, v.color, v.keyType, v.immobilizerType, v.notes});
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[ClientExport] vehicles error: ") + QString::fromUtf8(e.what()));
+    }
+
+    const int propertySheet = book.addSheet(tx("import_export.sheet_properties"));
+    book.writeHeaderRow(propertySheet, titles(propertyColumnKeys()));
+    book.setWidths(propertySheet, {24, 24, 24, 30, 16, 16, 12, 16, 10, 30, 30});
+    try {
+        int n = 0;
+        for (const Client& c : clients) {
+            QCoro::Task<std::vector<Property>> read = deps_.properties.propertiesOfClient(c.id);
+            for (const Property& p : co_await std::move(read)) {
+                const QString type = p.propertyType.startsWith(QLatin1String("properties.")) ? translate(p.propertyType)
+                                                                                             : p.propertyType;
+                book.writeBandedRow(propertySheet, n++,
+                                    {c.name, c.email, p.name, p.address, p.city, p.state, p.zipCode, type,
+                                     QString::number(p.unitCount), p.units.join(QStringLiteral(", ")), p.notes});
+            }
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[ClientExport] properties error: ") + QString::fromUtf8(e.what()));
+    }
+    co_return book.encode();
+}
+
+QCoro::Task<FileExportResult> ClientImportExport::exportClientsXlsx(std::vector<Client> clients) const {
+    QCoro::Task<QByteArray> build = buildClientsWorkbook(std::move(clients));
+    const QByteArray bytes = co_await std::move(build);
+    // A workbook the writer could not make is not offered.
+    if (bytes.isEmpty()) co_return FileExportResult::failed;
+    co_return saveWorkbookWithDialog(bytes, QStringLiteral("Quillworth ") + tx("import_export.client_export"),
+                                     tx("menu.clients"), deps_.saveDialog);
+}
+
+QCoro::Task<void> importClientsAction(QPointer<QWidget> screen, ClientImportExport::Deps deps, ImportToasts toasts) {
+    auto io = std::make_shared<const ClientImportExport>(std::move(deps));
+    return runImportAction(
+        screen, [io] { return io->importWorkbook(); }, std::move(toasts));
+}
+
+QCoro::Task<void> exportClientsAction(QPointer<QWidget> screen, ClientListQuery query, ClientImportExport::Deps deps,
+                                      ImportToasts toasts) {
+    try {
+        QCoro::Task<std::vector<Client>> read =
+            firstList(deps.clients.watchClients(100000, query.search(), query.sort));
+        std::vector<Client> clients = co_await std::move(read);
+        if (clients.empty()) {
+            if (screen) toasts.error(screen, tx("import_export.no_items"));
+            co_return;
+        }
+        const ClientImportExport io(std::move(deps));
+        QCoro::Task<FileExportResult> run = io.exportClientsXlsx(std::move(clients));
+        co_await std::move(run);
+    } catch (const std::exception& e) {
+        if (screen) toasts.error(screen, errorMessageFor(e, QStringLiteral("errors.export_failed")));
+    }
+}
+
+}  // namespace qw

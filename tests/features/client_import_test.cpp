@@ -1,0 +1,403 @@
+// The client import over the in-process stand-in: a three-sheet workbook with every row
+// outcome (duplicates in the file and in the database, phones, vehicle and property
+// duplicates, property types through the value index), the early ends, the toasts, a client
+// whose history failed, and the round trip of an exported workbook between two accounts.
+#include "features_fixture.h"
+
+#include "core/translations.h"
+#include "data/queries/clients_dao.h"
+#include "features/import_export/client_import_export.h"
+#include "platform/file_picker.h"
+#include "support/openpyxl_dump.h"
+#include "sync/sync_engine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace qw::test {
+namespace {
+
+using Sheet = QList<QStringList>;  // row 1 is the header; "#" before a text writes it as a number
+
+QByteArray workbookOf(const QList<std::pair<QString, Sheet>>& sheets) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("in.xlsx"));
+    lxw_workbook* book = workbook_new(path.constData());
+    for (const auto& [name, rows] : sheets) {
+        lxw_worksheet* s = workbook_add_worksheet(book, name.toUtf8().constData());
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const QString& t = rows[r][c];
+                if (t.isEmpty()) continue;
+                if (t.startsWith('#'))
+                    worksheet_write_number(s, lxw_row_t(r), lxw_col_t(c), t.mid(1).toDouble(), nullptr);
+                else
+                    worksheet_write_string(s, lxw_row_t(r), lxw_col_t(c), t.toUtf8().constData(), nullptr);
+            }
+    }
+    EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+    QFile f(QString::fromUtf8(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+class NoFilePicker : public FilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return {}; }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override {
+        ++asked;
+        if (!file) co_return QList<PickedFile>{};
+        co_return QList<PickedFile>{*file};
+    }
+    std::optional<PickedFile> file;
+    int asked = 0;
+};
+
+class ClientImportTest : public FeaturesTest {
+protected:
+    void SetUp() override {
+        FeaturesTest::SetUp();
+        resetHeaderAliasesForTesting();
+        me_ = signIn();
+        engine_.setDatabase(&db());
+        engine_.setBackend(client.get());
+        engine_.setConnectivity([] { return ConnectivityState::offline; });
+        clients_ = std::make_unique<ClientRepo>(deps());
+        clients_->setSyncEngine(&engine_);
+        vehicles_ = std::make_unique<VehicleRepo>(deps());
+        vehicles_->setSyncEngine(&engine_);
+        properties_ = std::make_unique<PropertyRepo>(deps());
+    }
+    void TearDown() override {
+        clients_.reset();
+        FeaturesTest::TearDown();
+    }
+    ClientImportExport io() {
+        ClientImportExport::Deps d;
+        d.clients = *clients_;
+        d.vehicles = *vehicles_;
+        d.properties = *properties_;
+        d.picker = &picker_;
+        return ClientImportExport(d);
+    }
+    ImportResult import(const QString& name, const QByteArray& bytes) { return await(io().importFile(name, bytes)); }
+    QString one(const QString& sql, const SqlParams& p = {}) {
+        const SqlResult r = db().selectBlocking(sql, p);
+        return r.isEmpty() ? QStringLiteral("<none>") : r.at(0, 0).toText();
+    }
+    qint64 count(const QString& sql, const SqlParams& p = {}) {
+        return db().selectBlocking(sql, p).at(0, 0).toInteger();
+    }
+    QString storedClient(const QString& name, const QString& email) {
+        Json map{{"name", name.toStdString()},
+                 {"email", email.toStdString()},
+                 {"search_name", clientSearchKey(name).toStdString()}};
+        return await(clients_->insertClient(map));
+    }
+
+    QString me_;
+    SyncEngine engine_;
+    NoFilePicker picker_;
+    std::unique_ptr<ClientRepo> clients_;
+    std::unique_ptr<VehicleRepo> vehicles_;
+    std::unique_ptr<PropertyRepo> properties_;
+};
+
+const QStringList kClientHeader{"Full name", "Email", "Phone", "Country", "Extra phones"};
+const QStringList kVehicleHeader{"Name", "Email", "Make", "Model", "Year", "License plate"};
+const QStringList kPropertyHeader{"Name", "Email", "Property name", "Address", "Property type", "Unit count", "Units"};
+
+TEST_F(ClientImportTest, EveryRowOutcomeOfAThreeSheetWorkbook) {
+    const QByteArray bytes = workbookOf({
+        {"Clients",
+         {kClientHeader,
+          {"Anna", "anna@x.io", "#1715550", "DE", "171 555-0, 0172 222; 0173 333|0174 444"},
+          {"Anna", "anna@x.io"},  // repeated in the file: the first is stored by now
+          {"", "nobody@x.io"},
+          {"Bob", "bob@"},
+          {"Carl", "carl1@x.io"},
+          {"Carl", "carl2@x.io"}}},
+        {"Vehicles",
+         {kVehicleHeader,
+          {"Carl", "", "VW", "Golf", "", "AB 1"},  // no e-mail: the first Carl of the file
+          {"Nobody", "", "VW"},
+          {"Anna", "anna@x.io", "", "Golf"},
+          {"Anna", "anna@x.io", "VW", "Golf", "#2019"},
+          {"anna", "ANNA@x.io", "vw", " golf ", "2019.0"},  // same make, model and year, no plate
+          {"Anna", "anna@x.io", "VW", "Golf", "2020"},
+          {"Carl", "carl2@x.io", "Audi", "A3", "", "ab 1"},  // that plate belongs to another client
+          {"Carl", "", "BMW", "", "", " AB 1 "}}},           // compared by plate only
+        {"Properties",
+         {kPropertyHeader,
+          {"Anna", "anna@x.io", "Home", "Main 1", "residential", "#3", "A, B,,C"},
+          {"Anna", "anna@x.io", "home", " MAIN 1"},
+          {"Anna", "anna@x.io", "", "Elsewhere"},
+          {"Carl", "carl2@x.io", "Shop", "High St", "Villa"}}},
+    });
+    const ImportResult r = import("clients.XLSX", bytes);
+    EXPECT_EQ(r.imported, 3 + 4 + 2);
+    EXPECT_EQ(r.skipped, 1 + 4 + 2);
+    EXPECT_EQ(r.errors, (QStringList{"Row 4: a name is required", "Row 5: the e-mail address is not valid",
+                                     "Row 3 (Vehicle): no client of that name in the file"}));
+
+    const QString anna = one("SELECT id FROM clients WHERE name = 'Anna'");
+    const QString carl1 = one("SELECT id FROM clients WHERE email = 'carl1@x.io'");
+    const QString carl2 = one("SELECT id FROM clients WHERE email = 'carl2@x.io'");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 3);
+    EXPECT_EQ(one("SELECT phone FROM clients WHERE id = ?", {anna}), "1715550");
+    EXPECT_EQ(one("SELECT search_name FROM clients WHERE id = ?", {anna}), "anna");
+    const Client stored = Client::fromRow(*await(db().dao<ClientsDao>().getById(me_, anna)));
+    EXPECT_EQ(stored.extraPhones, (QList<ExtraPhone>{{"0172 222", "DE"}, {"0173 333", "DE"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client_history WHERE type = 'created' AND note = 'Imported from a file'"), 3);
+
+    auto vehiclesOf = [&](const QString& id) {
+        QStringList out;
+        for (const Vehicle& v : await(vehicles_->vehiclesOfClient(id)))
+            out << v.make + "/" + v.licensePlate + "/" + (v.year ? QString::number(*v.year) : QString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(vehiclesOf(carl1), (QStringList{"VW/AB 1/"}));
+    EXPECT_EQ(vehiclesOf(carl2), (QStringList{"Audi/ab 1/"}));
+    EXPECT_EQ(vehiclesOf(anna), (QStringList{"VW//2019", "VW//2020"}));
+
+    const std::vector<Property> homes = await(properties_->propertiesOfClient(anna));
+    ASSERT_EQ(homes.size(), 1u);
+    EXPECT_EQ(homes[0].propertyType, "properties.type_residential");
+    EXPECT_EQ(homes[0].units, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(homes[0].unitCount, 3);
+    EXPECT_EQ(await(properties_->propertiesOfClient(carl2)).at(0).propertyType, "Villa");
+}
+
+TEST_F(ClientImportTest, ClientsAlreadyStoredAreFoundByNameAndEmail) {
+    const QString d1 = storedClient("Dora  Lee", "d1@x.io");
+    const QString d2 = storedClient("Dora Lee", "d2@x.io");
+    const ImportResult r =
+        import("c.xlsx", workbookOf({
+                             {"Clients", {kClientHeader, {"Dora Lee", "D2@x.io"}, {"Dora Lee", "d3@x.io"}}},
+                             {"Vehicles", {kVehicleHeader, {"Dora Lee", "d2@x.io", "Seat", "Ibiza"}}},
+                         }));
+    // Another e-mail under the same name is another client.
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    EXPECT_EQ(await(vehicles_->vehiclesOfClient(d2)).size(), 1u);
+    EXPECT_TRUE(await(vehicles_->vehiclesOfClient(d1)).empty());
+
+    // Without an e-mail the row is the first client the database gives.
+    const ImportResult again = import("c.xlsx", workbookOf({
+                                                    {"Clients", {kClientHeader, {"dora lee"}}},
+                                                    {"Vehicles", {kVehicleHeader, {"Dora Lee", "", "Fiat", "Uno"}}},
+                                                }));
+    EXPECT_EQ(again.imported, 1);
+    EXPECT_EQ(again.skipped, 1);
+    EXPECT_EQ(await(vehicles_->vehiclesOfClient(d1)).size(), 1u);
+}
+
+TEST_F(ClientImportTest, EarlyEndsComeBackAsOneError) {
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QString error;
+    };
+    const QString unreadable = translate("import_export.file_unreadable");
+    const Case cases[] = {
+        {"c.xlsx", QByteArray(), "The file is empty."},
+        {"c.xlsx", QByteArray("plain text"), unreadable},
+        {"c", QByteArray("no extension, so a workbook"), unreadable},
+        {"c.xlsx", workbookOf({{"Kunden", {kClientHeader, {"Eve"}}}}), "No rows to import were found in the file."},
+        {"c.xlsx", workbookOf({{"Clients", {{"Unknown"}, {"Eve"}}}}), "No rows to import were found in the file."},
+        {"c.csv", QByteArray("name,email\n"), "No rows to import were found in the file."},
+        {"c.CSV", QByteArray("\n\n"), "No rows to import were found in the file."},
+    };
+    for (const Case& c : cases) {
+        const ImportResult r = import(c.name, c.bytes);
+        EXPECT_EQ(r.imported, 0) << c.name.toStdString();
+        EXPECT_EQ(r.skipped, 0);
+        EXPECT_EQ(r.errors, QStringList{c.error}) << c.bytes.left(20).constData();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 0);
+    // No file chosen: no result at all.
+    EXPECT_EQ(await(io().importWorkbook()), std::nullopt);
+    EXPECT_EQ(picker_.asked, 1);
+}
+
+TEST_F(ClientImportTest, ACsvImportsClientsOnly) {
+    picker_.file = PickedFile{"list.csv", "/x/list.csv", 0,
+                              "Customer Name;Make;Mobile;zip code\nFrank;VW;0171 1;#\n\"Gina\";;;01099.0\n"};
+    const std::optional<ImportResult> r = await(io().importWorkbook());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->imported, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles"), 0);
+    EXPECT_EQ(one("SELECT phone FROM clients WHERE name = 'Frank'"), "0171 1");  // a mobile alone is the phone
+    EXPECT_EQ(one("SELECT zip_code FROM clients WHERE name = 'Gina'"), "01099");
+}
+
+TEST_F(ClientImportTest, AStoredClientWhoseHistoryFailedStillTakesItsVehicles) {
+    db().executeBlocking("DROP TABLE client_history");
+    const ImportResult r = import("c.xlsx", workbookOf({
+                                                {"Clients", {kClientHeader, {"Hana"}}},
+                                                {"Vehicles", {kVehicleHeader, {"Hana", "", "Kia"}}},
+                                            }));
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Hana'"), 1);
+}
+
+TEST_F(ClientImportTest, RowsThatCannotBeStoredAreReported) {
+    await(client->signOut());
+    const ImportResult r = import("c.csv", "name\nIda\nJon\n");
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(r.errors, (QStringList{"Row 2: it could not be saved", "Row 3: it could not be saved"}));
+}
+
+// 50 clients, each with a vehicle and a property, as a person's workbook.
+QByteArray fiftyClients() {
+    Sheet clients{kClientHeader}, vehicles{kVehicleHeader}, properties{kPropertyHeader};
+    for (int i = 0; i < 50; ++i) {
+        const QString name = QString("Client %1").arg(i);
+        const QString email = i % 5 == 0 ? QString() : QString("c%1@x.io").arg(i);
+        clients << QStringList{name, email, QString("#%1").arg(1000000 + i), "", i % 7 == 0 ? "0170 1, 0170 2" : ""};
+        vehicles << QStringList{name,
+                                email,
+                                "VW",
+                                "Golf",
+                                i % 2 ? QString("#%1").arg(2000 + i) : QString(),
+                                i % 3 ? QString("P-%1").arg(i) : QString()};
+        properties << QStringList{name,
+                                  email,
+                                  "Home",
+                                  QString("Street %1").arg(i),
+                                  i % 2 ? "Office" : "Barn",
+                                  QString("#%1").arg(i % 4),
+                                  i % 4 ? "A, B" : ""};
+    }
+    return workbookOf({{"Clients", clients}, {"Vehicles", vehicles}, {"Properties", properties}});
+}
+
+TEST_F(ClientImportTest, AnExportedWorkbookImportsOnAnotherAccountAndSkipsOnItsOwn) {
+    const ImportResult first = import("fifty.xlsx", fiftyClients());
+    ASSERT_EQ(first.imported, 150) << first.errors.join('\n').toStdString();
+    const std::vector<Client> listed =
+        await(firstList(clients_->watchClients(100000, std::nullopt, ClientSort::nameAz)));
+    ASSERT_EQ(listed.size(), 50u);
+    const QByteArray exported = await(io().buildClientsWorkbook(listed));
+    ASSERT_FALSE(exported.isEmpty());
+
+    const ImportResult own = import("Quillworth_Clients.xlsx", exported);
+    EXPECT_EQ(own.imported, 0);
+    EXPECT_EQ(own.skipped, 150);
+    EXPECT_TRUE(own.errors.isEmpty()) << own.errors.join('\n').toStdString();
+
+    const QString other = signIn("second@example.test");
+    const ImportResult theirs = import("Quillworth_Clients.xlsx", exported);
+    EXPECT_EQ(theirs.imported, 150);
+    EXPECT_EQ(theirs.skipped, 0);
+    EXPECT_TRUE(theirs.errors.isEmpty()) << theirs.errors.join('\n').toStdString();
+    // The second account holds the same records as the first.
+    const QString sql = "SELECT COUNT(*) FROM %1 WHERE user_id = ?";
+    for (const char* table : {"clients", "vehicles", "properties"})
+        EXPECT_EQ(count(QString(sql).arg(table), {other}), count(QString(sql).arg(table), {me_})) << table;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM properties WHERE user_id = ? AND property_type = 'properties.type_office'",
+                    {other}),
+              25);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE user_id = ? AND extra_phones LIKE '%0170 2%'", {other}), 8);
+}
+
+TEST_F(ClientImportTest, TheExportedWorkbookAsASpreadsheetProgramReadsIt) {
+    Json anna{{"name", "Anna"},
+              {"email", "anna@x.io"},
+              {"phone", "0171"},
+              {"country_code", "DE"},
+              {"search_name", "anna"},
+              {"extra_phones", Json::array({Json{{"phone", "0172"}, {"country_code", "DE"}},
+                                            Json{{"phone", "0173"}, {"country_code", "AT"}}})}};
+    const QString annaId = await(clients_->insertClient(anna));
+    Json bob{{"name", "Bob"}, {"search_name", "bob"}, {"zip_code", "01099"}};
+    const QString bobId = await(clients_->insertClient(bob));
+    await(vehicles_->insertVehicle(
+        Json{{"make", "VW"}, {"model", "Golf"}, {"client_id", annaId.toStdString()}, {"client_name", "Anna"}}));
+    Json home{{"name", "Home"},
+              {"address", "Main 1"},
+              {"property_type", "properties.type_residential"},
+              {"client_id", bobId.toStdString()},
+              {"client_name", "Bob"},
+              {"units", Json::array({"A", "B"})}};
+    await(properties_->insertProperty(home));
+    Json shed{{"name", "Shed"}, {"property_type", "Barn"}, {"client_id", bobId.toStdString()}, {"client_name", "Bob"}};
+    await(properties_->insertProperty(shed));
+
+    const std::vector<Client> listed =
+        await(firstList(clients_->watchClients(100000, std::nullopt, ClientSort::nameAz)));
+    const std::optional<Json> dump = openpyxlDump(await(io().buildClientsWorkbook(listed)));
+    ASSERT_TRUE(dump) << "python3-openpyxl could not read the workbook";
+    ASSERT_EQ(dump->size(), 3u);
+    EXPECT_EQ((*dump)[0]["name"], "Clients");
+    EXPECT_EQ((*dump)[1]["name"], "Vehicles");
+    EXPECT_EQ((*dump)[2]["name"], "Properties");
+
+    const QList<QStringList> clients = dumpedTexts((*dump)[0]);
+    ASSERT_EQ(clients.size(), 3);
+    EXPECT_EQ(clients[0], (QStringList{"Full name", "Email", "Phone", "Country", "Extra phones", "Company", "Address",
+                                       "City", "State", "ZIP code", "Tax number", "Notes"}));
+    EXPECT_EQ(clients[1].mid(0, 5), (QStringList{"Anna", "anna@x.io", "0171", "DE", "0172, 0173"}));
+    EXPECT_EQ(clients[2].at(0), "Bob");
+    EXPECT_EQ(clients[2].at(9), "01099");  // a text cell: the leading zero stays
+    EXPECT_EQ(dumpedTexts((*dump)[1]).at(1),
+              (QStringList{"Anna", "anna@x.io", "VW", "Golf", "", "", "", "", "", "", ""}));
+    const QList<QStringList> properties = dumpedTexts((*dump)[2]);
+    ASSERT_EQ(properties.size(), 3);
+    QStringList types{properties[1].at(7), properties[2].at(7)};
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"Barn", "Residential"}));
+    EXPECT_TRUE(properties[1].at(8) == "0" || properties[2].at(8) == "0");
+    EXPECT_TRUE(properties[1].at(9) == "A, B" || properties[2].at(9) == "A, B");
+
+    for (const Json& sheet : *dump) {
+        for (const Json& cell : sheet["rows"][0]) {
+            EXPECT_TRUE(cell["bold"].get<bool>());
+            EXPECT_EQ(cell["colour"], "FFFFFFFF");
+            EXPECT_EQ(cell["fill"], "FF2563EB");
+            EXPECT_EQ(cell["align"], "center");
+        }
+        for (size_t r = 1; r < sheet["rows"].size(); ++r)
+            for (const Json& cell : sheet["rows"][r]) {
+                EXPECT_EQ(cell["fill"], r % 2 == 0 ? "FFF1F5F9" : "") << sheet["name"] << " row " << r;
+                EXPECT_FALSE(cell["bold"].get<bool>());
+                if (cell["text"] != "") {
+                    EXPECT_EQ(cell["type"], "s");
+                }
+            }
+    }
+    const std::pair<const char*, double> widths[] = {{"A", 28}, {"B", 26}, {"E", 26}, {"L", 30}};
+    for (const auto& [column, width] : widths) {
+        const double stored = (*dump)[0]["widths"][column].get<double>();
+        EXPECT_TRUE(stored >= width && stored < width + 1) << column << " " << stored;
+    }
+    EXPECT_GE((*dump)[1]["widths"]["E"].get<double>(), 8);
+    EXPECT_LT((*dump)[1]["widths"]["E"].get<double>(), 9);
+}
+
+TEST(ImportToastsTest, SuccessPartialOrOnlyTheFirstError) {
+    struct Case {
+        ImportResult result;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {{0, 0, {"Row 2: a", "Row 3: b"}}, {"error: Row 2: a"}},
+        {{2, 1, {}}, {"success: 2 imported, 1 skipped"}},
+        {{0, 4, {}}, {"success: 0 imported, 4 skipped"}},
+        {{1, 0, {"x", "y"}}, {"success: 1 imported, 0 skipped", "error: 2 rows could not be imported"}},
+    };
+    for (const Case& c : cases) {
+        QStringList shown;
+        ImportToasts toasts{[&](QWidget*, const QString& m) { shown << "success: " + m; },
+                            [&](QWidget*, const QString& m) { shown << "error: " + m; }};
+        reportImportResult(nullptr, c.result, toasts);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace qw::test
