@@ -195,6 +195,20 @@ TEST_F(ClientImportTest, ClientsAlreadyStoredAreFoundByNameAndEmail) {
     EXPECT_EQ(await(vehicles_->vehiclesOfClient(d1)).size(), 1u);
 }
 
+TEST_F(ClientImportTest, ClientsTheFormsStoredWithoutASearchKeyAreFoundToo) {
+    // The add-client form writes no search key.
+    for (const char* name : {"\u00dcmit  Kaya", "Umit Kaya", "Ben_Ott", "Ben Ott"}) {
+        Json map{{"name", name}};
+        await(clients_->insertClient(map));
+    }
+    const ImportResult r =
+        import("c.csv", QStringLiteral("name\n\u00fcmit kaya\nUMIT KAYA\nben ott\nBen%Ott\n").toUtf8());
+    EXPECT_EQ(r.skipped, 3);   // the lower-case umlaut, the capitals, and "ben ott" (two clients give that key)
+    EXPECT_EQ(r.imported, 1);  // "%" is no wildcard for the key
+    EXPECT_EQ(await(db().dao<ClientsDao>().bySearchName(me_, "ben_ott")).size(), 2u);
+    EXPECT_EQ(await(db().dao<ClientsDao>().bySearchName(me_, "umit_kaya")).size(), 1u);
+}
+
 TEST_F(ClientImportTest, EarlyEndsComeBackAsOneError) {
     struct Case {
         QString name;

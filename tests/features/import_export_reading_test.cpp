@@ -347,6 +347,40 @@ QByteArray zipOf(const QList<ZipEntry>& parts) {
     return f.readAll();
 }
 
+TEST(XlsxWorkbookReading, ArchiveBoundsCountTheBytesUnpacked) {
+    QByteArray noise(4000, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + i / 3) & 0xff);
+    QTemporaryDir dir;
+    const auto archive = [&](const QList<ZipEntry>& parts) {
+        const QString path = dir.filePath(QString::number(qHash(parts.size())) + ".zip");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(zipOf(parts));
+        return path;
+    };
+    const QString two = archive({{"a", noise}, {"b", noise}});
+    const QString dense = archive({{"z", QByteArray(3 * 1024 * 1024, '\0')}, {"y", "1"}, {"x", "2"}});
+    struct Case {
+        QString path;
+        ZipReadLimits limits;
+        bool refused;
+    };
+    const Case cases[] = {
+        {two, {4000, 8000, 0}, false},   {two, {3999, 0, 0}, true},  {two, {0, 7999, 0}, true},
+        {dense, {0, 0, 1000000}, false}, {dense, {0, 0, 100}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.refused)
+            EXPECT_THROW(readZipArchive(c.path, c.limits), ZipLimitExceeded);
+        else
+            EXPECT_NO_THROW(readZipArchive(c.path, c.limits));
+    }
+    // Only the wanted entries are unpacked (and counted).
+    const QList<ZipEntry> some = readZipArchive(two, {0, 4000, 0}, [](const QString& n) { return n == "b"; });
+    ASSERT_EQ(some.size(), 1);
+    EXPECT_EQ(some.first().name, "b");
+}
+
 TEST(XlsxWorkbookReading, RefusesWhatIsNoWorkbookOrPassesTheBounds) {
     const QByteArray workbook = R"(<workbook xmlns:r="r"><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>)";
     const QByteArray rels =
@@ -369,8 +403,8 @@ TEST(XlsxWorkbookReading, RefusesWhatIsNoWorkbookOrPassesTheBounds) {
         {zipOf({{"other.xml", sheet}}), "no workbook part"},
         {book(dtdSheet), "a DTD"},
         {book(sheet.left(60)), "broken XML"},
-        // 60 MB of one letter packs to a few kilobytes: past the part bound and the ratio.
-        {book(QByteArray(60 * 1024 * 1024, 'a')), "a bomb"},
+        // 20 MB of one letter packs to a few kilobytes: far past the ratio.
+        {book(QByteArray(20 * 1024 * 1024, 'a')), "a bomb"},
     };
     for (const Case& c : cases) EXPECT_THROW(openXlsxWorkbook(c.bytes), XlsxReadError) << c.what;
 }

@@ -6,6 +6,9 @@
 #include "search/search_normalizer.h"
 #include "search/text_compare.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace qw {
 
 std::optional<SortOrder<ClientSortColumn>> ClientsDao::sqlSortOrder(ClientSort sort) {
@@ -151,8 +154,28 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString user
     return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }
 
+QString clientSearchKey(const QString& name) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return QString(name).replace(space, QStringLiteral("_")).toLower();
+}
+
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::bySearchName(QString userId, QString searchName) {
-    return liveRowsOfUserWhere<ClientsTable>(executor(), std::move(userId), "search_name", std::move(searchName));
+    // LIKE narrows the clients without a key down (it folds ASCII letters only, so every other
+    // character and every "_" of the key is a wildcard); the key of each name then decides.
+    QString pattern;
+    pattern.reserve(searchName.size());
+    for (const QChar c : searchName)
+        pattern += c == QLatin1Char('_') ? QLatin1Char('%') : (c.unicode() < 0x80 ? c : QLatin1Char('_'));
+    const QString sql =
+        detail::liveRowsSql<ClientsTable>(QStringLiteral("(search_name = ? OR (search_name IS NULL AND name LIKE ?))"));
+    return executor().run(
+        [sql, userId = std::move(userId), key = std::move(searchName), pattern = std::move(pattern)](SqlConnection& c) {
+            std::vector<ClientsTableData> rows = ClientsTable::query(c, sql, {userId, key, pattern});
+            std::erase_if(rows, [&key](const ClientsTableData& r) {
+                return r.searchName ? *r.searchName != key : clientSearchKey(r.name) != key;
+            });
+            return rows;
+        });
 }
 
 }  // namespace qw

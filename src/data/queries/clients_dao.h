@@ -46,7 +46,8 @@ public:
     }
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
-    // The user's live clients whose search key is `searchName`, in database order.
+    // The user's live clients whose search key is `searchName`, in database order. A client
+    // stored without a key (the forms leave it empty) counts when its name gives that key.
     QCoro::Task<std::vector<ClientsTableData>> bySearchName(QString userId, QString searchName);
     // The user's client with this id unless it is deleted: rows another
     // account left on the device stay out of reach.
@@ -69,6 +70,9 @@ public:
     // INSERT OR REPLACE of one entry.
     QCoro::Task<void> upsert(ClientHistoryTableCompanion row);
 };
+
+// A client's search key: the name with white space runs as "_", lower-cased.
+QString clientSearchKey(const QString& name);
 
 // The main number followed by every extra number.
 QStringList phoneNumbersOf(const ClientsTableData& row);

@@ -92,11 +92,6 @@ QString unreadableMessage(const std::exception& e) {
 
 }  // namespace
 
-QString clientSearchKey(const QString& name) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(name).replace(space, QStringLiteral("_")).toLower();
-}
-
 ImportToasts ImportToasts::shown() {
     return {[](QWidget* c, const QString& m) { showSuccessToast(c, m); },
             [](QWidget* c, const QString& m) { showErrorToast(c, m); }};

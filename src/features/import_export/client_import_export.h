@@ -2,6 +2,7 @@
 // Clients with their vehicles and properties in and out of spreadsheets: the import of a
 // workbook (three sheets) or a client CSV, with duplicates skipped and failed rows reported,
 // and the export of the listed clients to a workbook of the same layout.
+#include "data/queries/clients_dao.h"
 #include "features/clients/client.h"
 #include "features/clients/client_list.h"
 #include "features/clients/client_repo.h"
@@ -38,9 +39,6 @@ struct ImportResult {
     }
 };
 using ImportCounts = ImportResult;
-
-// Client search key: white space runs as "_", lower-cased.
-QString clientSearchKey(const QString& name);
 
 // How an import reports to the person: the success toast with the counts, then the partial
 // errors; only the first error when nothing was imported.

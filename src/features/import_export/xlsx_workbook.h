@@ -37,9 +37,10 @@ struct XlsxWorkbookData {
     const XlsxSheetData* sheet(const QString& name) const;
 };
 
-// Bounds of what one workbook may unpack to.
-constexpr qint64 kXlsxMaxPartBytes = 50LL * 1024 * 1024;
-constexpr qint64 kXlsxMaxTotalBytes = 200LL * 1024 * 1024;
+// Bounds of what one workbook may unpack to. A sheet of 100 000 stock rows with inline
+// strings (the stock export's own) unpacks to about 100 MB.
+constexpr qint64 kXlsxMaxPartBytes = 256LL * 1024 * 1024;
+constexpr qint64 kXlsxMaxTotalBytes = 512LL * 1024 * 1024;
 constexpr qint64 kXlsxMaxRatio = 100;
 
 // Throws XlsxReadError.
