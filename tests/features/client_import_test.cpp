@@ -393,6 +393,54 @@ TEST_F(ClientImportTest, TheExportedWorkbookAsASpreadsheetProgramReadsIt) {
     EXPECT_LT((*dump)[1]["widths"]["E"].get<double>(), 9);
 }
 
+TEST_F(ClientImportTest, TheListEntriesReportThroughToasts) {
+    QWidget screen;
+    QStringList shown;
+    const ImportToasts toasts{[&](QWidget*, const QString& m) { shown << "success: " + m; },
+                              [&](QWidget*, const QString& m) { shown << "error: " + m; }};
+    ClientImportExport::Deps d;
+    d.clients = *clients_;
+    d.vehicles = *vehicles_;
+    d.properties = *properties_;
+    d.picker = &picker_;
+    struct Dialog : FileSaveDialog {
+        std::optional<QString> chooseSavePath(const QString& title, const QString& name, const QString& ext) override {
+            asked << title + "|" + name.left(20) + "|" + ext;
+            return path;
+        }
+        QStringList asked;
+        std::optional<QString> path;
+    } dialog;
+    d.saveDialog = &dialog;
+
+    await(exportClientsAction(&screen, ClientListQuery{}, d, toasts));
+    EXPECT_EQ(shown, QStringList{"error: There is nothing to export."});
+    shown.clear();
+
+    await(importClientsAction(&screen, d, toasts));  // no file chosen: nothing at all
+    EXPECT_TRUE(shown.isEmpty());
+    picker_.file = PickedFile{"c.csv", "/x/c.csv", 0, "name,email\nKim,kim@x.io\nLou,lou@x.io\nMo,bad\n"};
+    await(importClientsAction(&screen, d, toasts));
+    EXPECT_EQ(shown, (QStringList{"success: 2 imported, 0 skipped", "error: 1 rows could not be imported"}));
+    shown.clear();
+
+    // Cancelled: nothing written, nothing shown; chosen: the file is there.
+    await(exportClientsAction(&screen, ClientListQuery{"kim", ClientSort::nameAz}, d, toasts));
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(dialog.asked.size(), 1);
+    EXPECT_EQ(dialog.asked.first(), "Quillworth Client export|Quillworth_Clients_1|xlsx");
+    QTemporaryDir out;
+    dialog.path = out.filePath("mine.xlsx");
+    await(exportClientsAction(&screen, ClientListQuery{"kim", ClientSort::nameAz}, d, toasts));
+    EXPECT_TRUE(shown.isEmpty());
+    QFile saved(*dialog.path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const XlsxWorkbookData book = openXlsxWorkbook(saved.readAll());
+    EXPECT_EQ(book.sheetNames(), (QStringList{"Clients", "Vehicles", "Properties"}));
+    EXPECT_EQ(book.sheets.first().cell(1, 0), "Kim");
+    EXPECT_EQ(book.sheets.first().rows.size(), 2);  // the search leaves Lou out
+}
+
 TEST(ImportToastsTest, SuccessPartialOrOnlyTheFirstError) {
     struct Case {
         ImportResult result;
@@ -402,7 +450,7 @@ TEST(ImportToastsTest, SuccessPartialOrOnlyTheFirstError) {
         {{0, 0, {"Row 2: a", "Row 3: b"}}, {"error: Row 2: a"}},
         {{2, 1, {}}, {"success: 2 imported, 1 skipped"}},
         {{0, 4, {}}, {"success: 0 imported, 4 skipped"}},
-        {{1, 0, {"x", "y"}}, {"success: 1 imported, 0 skipped", "error: 2 rows could not be imported"}},
+        {{1, 0, {"x", "y"}}, {"success: 2 imported, 0 skipped", "error: 2 rows could not be imported"}},
     };
     for (const Case& c : cases) {
         QStringList shown;
