@@ -450,7 +450,7 @@ TEST(ImportToastsTest, SuccessPartialOrOnlyTheFirstError) {
         {{0, 0, {"Row 2: a", "Row 3: b"}}, {"error: Row 2: a"}},
         {{2, 1, {}}, {"success: 2 imported, 1 skipped"}},
         {{0, 4, {}}, {"success: 0 imported, 4 skipped"}},
-        {{1, 0, {"x", "y"}}, {"success: 2 imported, 0 skipped", "error: 2 rows could not be imported"}},
+        {{1, 0, {"x", "y"}}, {"success: 1 imported, 0 skipped", "error: 2 rows could not be imported"}},
     };
     for (const Case& c : cases) {
         QStringList shown;
