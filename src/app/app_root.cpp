@@ -48,6 +48,7 @@
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/settings/invoice_settings_screen.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_detail_screen.h"
@@ -657,6 +658,10 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         });
         return page;
     }
+    if (pattern == QLatin1String("/invoice-settings")) {
+        const int tab = queryValue(match, "tab").value_or(QString()).toInt();
+        return new InvoiceSettingsScreen(tab, queryValue(match, "anchor"));
+    }
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
@@ -831,6 +836,9 @@ void AppRoot::registerRoutes() {
                QStringLiteral("[Spark] form link"));
     };
     openers.closeOverlay = [] { closeOpenSparkOverlay(); };
+    openers.invoiceSettingsScreen = [](int tab, std::optional<QString> anchor) -> QWidget* {
+        return new InvoiceSettingsScreen(tab, std::move(anchor));
+    };
     setSparkOpeners(std::move(openers));
     // The search shortcut and the sidebar's button open the overlay; its rows open over the router.
     setSparkOverlayFactory([router = QPointer<AppRouter>(router_)](QWidget* window, const QString& text) -> QWidget* {

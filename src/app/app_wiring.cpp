@@ -29,6 +29,7 @@
 #include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_logo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_state.h"
@@ -55,6 +56,7 @@
 #include "settings/theme_mode_sync.h"
 #include "sync/conflicts/conflict_engine_hooks.h"
 #include "sync/conflicts/sync_conflict.h"
+#include "sync/file_upload_service.h"
 #include "sync/initial_sync.h"
 #include "sync/offline_queue.h"
 #include "sync/realtime_feed.h"
@@ -184,6 +186,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     h.pushUnsyncedSettings = [dbp, guarded] { return pushSettingsRows(dbp, guarded); };
     // Uploaded photos open offline at once, without a download of what was just sent.
     h.storeAttachment = [](QString url, QByteArray bytes) { LocalAttachmentCache::instance().store(url, bytes); };
+    // A logo uploaded later replaces its local path in the document settings.
+    FileUploadService::instance().setSettingsWriteBack(&writeBackCompanyLogo);
 
     RealtimeFeed& feed = appRealtimeFeed();
     feed.setDatabase(&db);

@@ -202,6 +202,18 @@ QCoro::Task<void> FileUploadService::drainQueue() {
 
 QCoro::Task<void> FileUploadService::writeBackUrl(QString parentColumn, QString localPath, QString parentId,
                                                   QString url, QString parentTable) {
+    if (parentTable == u"invoice_settings") {
+        if (!settingsWriteBack_) {
+            debugLog(kUploadTag + QStringLiteral("no settings write-back for ") + parentColumn);
+            co_return;
+        }
+        try {
+            co_await settingsWriteBack_(parentTable, parentColumn, localPath, url);
+        } catch (...) {
+            debugLog(kUploadTag + QStringLiteral("settings write-back failed: ") + errorText(std::current_exception()));
+        }
+        co_return;
+    }
     if (!isFileParentTable(parentTable)) {
         debugLog(kUploadTag + QStringLiteral("rejected invalid table name: ") + parentTable);
         co_return;

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace qw {
 
@@ -44,12 +45,20 @@ public:
     // paths as upload().
     static QString saveLocally(const QByteArray& bytes, const QString& remotePath);
 
+    // Where the URL goes when the parent is a settings record ("invoice_settings"), which lives
+    // in the user's settings row rather than a table of its own: (parent table, column, local
+    // path, URL). Without one such a write-back is only logged.
+    using SettingsWriteBack =
+        std::function<QCoro::Task<void>(QString parentTable, QString parentColumn, QString localPath, QString url)>;
+    void setSettingsWriteBack(SettingsWriteBack writeBack) { settingsWriteBack_ = std::move(writeBack); }
+
     // Tests: a hanging backend need not be waited out for a minute.
     void setUploadTimeout(std::chrono::milliseconds timeout) { uploadTimeout_ = timeout; }
     std::chrono::milliseconds uploadTimeout() const { return uploadTimeout_; }
 
 private:
     std::chrono::milliseconds uploadTimeout_ = kUploadTimeout;
+    SettingsWriteBack settingsWriteBack_;
 };
 
 }  // namespace qw

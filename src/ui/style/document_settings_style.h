@@ -1,0 +1,38 @@
+#pragma once
+#include "ui/style/metrics.h"
+
+// The document settings screen's sizes (colours are the palette's; the preset swatches are
+// document colours the business may print with, so they are stored texts, not theme colours).
+namespace qw::DocumentSettingsMetrics {
+constexpr int pagePadding = Spacing::xl;
+constexpr int pageMaxWidth = 600;
+constexpr int sectionGap = Spacing::lg;
+constexpr int fieldGap = Spacing::md;
+constexpr int pairGap = Spacing::sm;
+constexpr int saveGap = Spacing::xxl;
+constexpr int rowRadius = Radius::card;
+constexpr int rowPadding = Spacing::md;
+constexpr int chipGap = Spacing::sm;
+constexpr int swatchSide = 28;
+constexpr int swatchRadius = 6;
+constexpr int presetSide = 32;
+constexpr int presetGap = Spacing::sm;
+constexpr int swatchBorder = 2;
+constexpr int logoBox = 120;
+constexpr int logoRadius = Radius::card;
+constexpr int logoCardRadius = Radius::panel;
+constexpr int logoPlaceholderIcon = 40;
+constexpr int tabPadH = Spacing::lg;
+constexpr int tabPadV = Spacing::md;
+constexpr int tabIndicator = 3;
+constexpr int unitBadge = 36;
+constexpr int spinner = 32;
+// The search anchor's scroll: its length and where the target ends (a fifth down).
+constexpr int anchorDelayMs = 120;
+constexpr int anchorScrollMs = 260;
+constexpr double anchorAlignment = 0.2;
+// Chosen chip: the accent at 15 % behind, 50 % as the border.
+constexpr double chipFillAlpha = 0.15;
+constexpr double chipBorderAlpha = 0.5;
+constexpr int tourTabSettleMs = 350;
+}  // namespace qw::DocumentSettingsMetrics

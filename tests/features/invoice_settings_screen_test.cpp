@@ -1,0 +1,687 @@
+// The document settings screen offscreen over the real tables and the in-process stand-in: the
+// load into every tab, the save's refusals in their order with the tab each switches to, the
+// next-number suggestions that never overwrite a typed number, the hex dialog, the units, the
+// anchors and the tour; and the form's rules on their own (previews, colours, logo storage).
+#include "core/translations.h"
+#include "features/invoices/invoice_logo.h"
+#include "features/invoices/settings/document_settings_form.h"
+#include "features/invoices/settings/invoice_settings_screen.h"
+#include "invoice_repo_fixture.h"
+#include "support/wait_until.h"
+#include "sync/file_upload_service.h"
+#include "ui/app_switch.h"
+#include "ui/form_text_field.h"
+#include "ui/motion.h"
+#include "ui/notice_banner.h"
+#include "ui/overlay_host.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace qw {
+namespace {
+
+using namespace docsettings;
+using synctest::await;
+
+// ---- the form's rules ----
+
+TEST(DocumentSettingsForm, FieldChecksRefuseWhatTheSeriesCannotNumber) {
+    struct Case {
+        const char* prefix;
+        const char* next;
+        const char* padding;
+        std::optional<QString> refusal;
+    };
+    const QString chars = QStringLiteral("invoices.prefix_invalid_chars");
+    const QString next = QStringLiteral("invoices.next_number_invalid");
+    const QString pad = QStringLiteral("invoices.padding_invalid");
+    const Case cases[] = {
+        {"INV-", "1", "4", std::nullopt}, {"", "58", "10", std::nullopt}, {"INV/", "1", "4", chars},
+        {"A%", "1", "4", chars},          {"<b>", "1", "4", chars},       {"A\"", "1", "4", chars},
+        {"A\\", "1", "4", chars},         {"A&", "1", "4", chars},        {"INV-", "0", "4", next},
+        {"INV-", "-5", "4", next},        {"INV-", "abc", "4", next},     {"INV-", "", "4", next},
+        {"INV-", "1", "0", pad},          {"INV-", "1", "11", pad},       {"INV-", "1", "", pad},
+    };
+    for (const Case& c : cases) {
+        std::optional<QString> r = validatePrefixField(QString::fromUtf8(c.prefix));
+        if (!r) r = validateNextNumberField(QString::fromUtf8(c.next));
+        if (!r) r = validatePaddingField(QString::fromUtf8(c.padding));
+        EXPECT_EQ(r, c.refusal) << c.prefix << " " << c.next << " " << c.padding;
+    }
+}
+
+TEST(DocumentSettingsForm, SeriesPreviewsFollowTheTypedValues) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> texts;
+        Json values;
+        const char* kind;
+        QDate today;
+        const char* preview;
+    };
+    const QDate march(2026, 3, 9);
+    const Case cases[] = {
+        {{}, Json::object(), "invoice", march, "INV-0001"},
+        {{}, Json::object(), "credit_note", march, "CN-0001"},
+        {{}, Json::object(), "receipt", march, "RCP-0001"},
+        {{}, Json::object(), "receipt_cash", march, "POS-0001"},
+        {{}, Json{{"invoice_number_format", "yearly"}}, "invoice", march, "INV-2026-0001"},
+        {{}, Json{{"invoice_number_format", "monthly"}}, "invoice", march, "INV-202603-0001"},
+        {{{"invoice_prefix", ""}}, Json::object(), "invoice", march, "0001"},
+        {{{"next_invoice_number", "x7"}}, Json::object(), "invoice", march, "INV-0001"},
+        {{{"invoice_number_padding", "wide"}, {"next_invoice_number", "58"}},
+         Json::object(),
+         "invoice",
+         march,
+         "INV-0058"},
+        {{{"receipt_number_padding", "6"}}, Json::object(), "receipt_cash", march, "POS-000001"},
+        {{{"cash_receipt_prefix", "   "}}, Json::object(), "receipt_cash", march, "POS-0001"},
+        {{{"credit_note_suffix", "/B"}, {"next_credit_note_number", "12"}},
+         Json::object(),
+         "credit_note",
+         march,
+         "CN-0012/B"},
+    };
+    const InvoiceSettings base;
+    for (const Case& c : cases) {
+        DocumentSettingsForm form = formFromSettings(base);
+        for (const auto& [k, v] : c.texts) form.texts[QString::fromLatin1(k)] = QString::fromUtf8(v);
+        for (auto it = c.values.begin(); it != c.values.end(); ++it) form.values[it.key()] = it.value();
+        EXPECT_EQ(seriesPreview(base, form, QString::fromLatin1(c.kind), c.today), QString::fromUtf8(c.preview))
+            << c.preview;
+    }
+}
+
+TEST(DocumentSettingsForm, MoneyPreviewWritesAmountsByTheChosenFormat) {
+    struct Case {
+        Json values;
+        std::vector<std::pair<const char*, const char*>> texts;
+        MoneyPreview expected;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        {Json::object(), {}, {"$1.234,56", "VAT (20%)", "$246,91", "$1.481,47"}},
+        {Json{{"decimal_places", 0}}, {}, {"$1.235", "VAT (20%)", "$247", "$1.481"}},
+        {Json{{"decimal_places", 3}}, {}, {"$1.234,560", "VAT (20%)", "$246,912", "$1.481,472"}},
+        {Json{{"currency_position", "after"}}, {}, {"1.234,56 $", "VAT (20%)", "246,91 $", "1.481,47 $"}},
+        {Json::object(),
+         {{"decimal_separator", "."}, {"thousands_separator", ","}},
+         {"$1,234.56", "VAT (20%)", "$246.91", "$1,481.47"}},
+        {Json::object(), {{"thousands_separator", ""}}, {"$1.234,56", "VAT (20%)", "$246,91", "$1.481,47"}},
+        {Json{{"percent_position", "before"}}, {}, {"$1.234,56", "VAT (%20)", "$246,91", "$1.481,47"}},
+    };
+    const InvoiceSettings base;
+    for (const Case& c : cases) {
+        DocumentSettingsForm form = formFromSettings(base);
+        for (auto it = c.values.begin(); it != c.values.end(); ++it) form.values[it.key()] = it.value();
+        for (const auto& [k, v] : c.texts) form.texts[QString::fromLatin1(k)] = QString::fromUtf8(v);
+        EXPECT_EQ(moneyPreview(base, form, "USD", "$", "VAT"), c.expected) << c.expected.service.toStdString();
+    }
+    DocumentSettingsForm spaced = formFromSettings(base);
+    spaced.values["percent_position"] = "after_space";
+    const QString caption = moneyPreview(base, spaced, "USD", "$", "VAT").taxCaption;
+    EXPECT_TRUE(caption == QStringLiteral("VAT (20") + nbsp + QStringLiteral("%)") ||
+                caption == QStringLiteral("VAT (20 %)"))
+        << caption.toStdString();
+}
+
+TEST(DocumentSettingsForm, ColourTextsAndTheHexDialog) {
+    EXPECT_EQ(parseHexColor("#2563EB"), QColor(0x25, 0x63, 0xEB));
+    EXPECT_EQ(parseHexColor(" 2563eb "), QColor(0x25, 0x63, 0xEB));
+    EXPECT_EQ(parseHexColor("#802563EB").alpha(), 0x80);
+    EXPECT_EQ(parseHexColor("blue"), QColor(0x21, 0x96, 0xF3));
+    EXPECT_EQ(parseHexColor(""), QColor(0x21, 0x96, 0xF3));
+    struct Case {
+        const char* typed;
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {{"2563eb", "#2563eb"},    {" #ABCDEF ", "#ABCDEF"}, {"12345", std::nullopt},
+                          {"12345G", std::nullopt}, {"", std::nullopt},       {"#1234567", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(acceptHexColor(QString::fromLatin1(c.typed)), c.stored) << c.typed;
+}
+
+TEST(DocumentSettingsForm, SuggestedNumbersAreNotStoredTypedOnesAre) {
+    InvoiceSettings loaded;
+    loaded.nextInvoiceNumber = 1;
+    loaded.nextReceiptNumber = 3;
+    loaded.nextCashReceiptNumber = 9;
+    DocumentSettingsForm form = formFromSettings(loaded);
+    // The suggestions the screen filled in, untouched.
+    form.texts["next_invoice_number"] = form.loadedNextNumberText["next_invoice_number"] = "58";
+    form.texts["next_receipt_number"] = form.loadedNextNumberText["next_receipt_number"] = "12";
+    form.texts["next_cash_receipt_number"] = "letters";
+    form.texts["receipt_number_padding"] = "25";
+    form.texts["credit_note_number_padding"] = "wide";
+    form.texts["receipt_invoice_threshold"] = "abc";
+    form.texts["company_name"] = "  Spaced Co ";
+    form.texts["next_credit_note_number"] = "40";
+    const InvoiceSettings s = settingsFromForm(loaded, form, 40, 58, "EUR", "€");
+    EXPECT_EQ(s.nextInvoiceNumber, 1);
+    EXPECT_EQ(s.nextReceiptNumber, 3);
+    EXPECT_EQ(s.nextCashReceiptNumber, 1);
+    EXPECT_EQ(s.nextCreditNoteNumber, 40);
+    EXPECT_EQ(s.receiptNumberPadding, 25);
+    EXPECT_EQ(s.creditNoteNumberPadding, 4);
+    EXPECT_EQ(s.receiptInvoiceThreshold, 0.0);
+    EXPECT_EQ(s.companyName, "  Spaced Co ");
+    EXPECT_EQ(s.currencyCode, "EUR");
+    EXPECT_EQ(s.currencySymbol, "€");
+    form.texts["next_invoice_number"] = "70";
+    EXPECT_EQ(settingsFromForm(loaded, form, 1, 70, "EUR", "€").nextInvoiceNumber, 70);
+}
+
+TEST(DocumentSettingsForm, UnitsAreRenamedAndDeletedByTheirRules) {
+    const std::vector<UnitConfig> twoKg{{"kg", "", ""}, {"box", "Box", ""}, {"kg", "old", "old"}};
+    std::vector<UnitConfig> renamed = renameUnit(twoKg, "kg", "  Kilo ");
+    EXPECT_EQ(renamed[0], (UnitConfig{"kg", "Kilo", "Kilo"}));
+    EXPECT_EQ(renamed[2], (UnitConfig{"kg", "old", "old"}));
+    EXPECT_EQ(renameUnit(twoKg, "box", "Karton")[1], (UnitConfig{"box", "Karton", "Karton"}));
+    EXPECT_EQ(renameUnit(twoKg, "l", "Litre").back(), (UnitConfig{"l", "Litre", "Litre"}));
+    EXPECT_EQ(renameUnit(twoKg, "kg", "   ")[0], (UnitConfig{"kg", "", ""}));
+    EXPECT_EQ(removeUnit(twoKg, "kg"), (std::vector<UnitConfig>{{"box", "Box", ""}}));
+    struct Case {
+        std::vector<UnitConfig> list;
+        const char* unit;
+        UnitDeletion outcome;
+    };
+    const Case cases[] = {{{{"pcs", "", ""}, {"kg", "", ""}}, "pcs", UnitDeletion::refusedFixed},
+                          {{{"hrs", "", ""}, {"kg", "", ""}}, "hrs", UnitDeletion::refusedFixed},
+                          {{{"kg", "", ""}}, "kg", UnitDeletion::refusedLast},
+                          {{{"pcs", "", ""}, {"kg", "", ""}}, "kg", UnitDeletion::ask}};
+    for (const Case& c : cases) EXPECT_EQ(unitDeletion(c.list, UnitConfig{c.unit, "", ""}), c.outcome) << c.unit;
+}
+
+TEST(DocumentSettingsForm, LogoStoragePathsTypesAndAddresses) {
+    struct Case {
+        const char* file;
+        const char* type;
+        const char* pathEnd;
+    };
+    const Case cases[] = {{"logo.png", "image/png", "/logo_1700.png"}, {"LOGO.PNG", "image/png", "/logo_1700.PNG"},
+                          {"logo", "image/jpeg", "/logo_1700.logo"},   {"a.b.svg", "image/svg+xml", "/logo_1700.svg"},
+                          {"x.webp", "image/webp", "/logo_1700.webp"}, {"x.gif", "image/gif", "/logo_1700.gif"},
+                          {"x.jpeg", "image/jpeg", "/logo_1700.jpeg"}, {"x.bmp", "image/jpeg", "/logo_1700.bmp"},
+                          {"x.", "image/jpeg", "/logo_1700.jpg"}};
+    for (const Case& c : cases) {
+        const QString ext = logoExtension(QString::fromLatin1(c.file));
+        EXPECT_EQ(logoContentType(ext), QString::fromLatin1(c.type)) << c.file;
+        EXPECT_EQ(logoStoragePath("u1", ext, 1700), QStringLiteral("u1") + QString::fromLatin1(c.pathEnd)) << c.file;
+    }
+    EXPECT_TRUE(isStorageLogoUrl(" https://x.test/storage/v1/object/public/company-logos/u/logo.png "));
+    EXPECT_TRUE(isStorageLogoUrl("http://127.0.0.1:54321/company-logos/u/logo.png"));
+    EXPECT_FALSE(isStorageLogoUrl("https://cdn.example.com/logo.png"));
+    EXPECT_FALSE(isStorageLogoUrl("/home/me/.local/share/company-logos/u/logo.png"));
+    EXPECT_FALSE(isStorageLogoUrl(""));
+    // Only web addresses may become the logo: the documents would load any other text as a file.
+    struct Address {
+        const char* typed;
+        std::optional<QString> stored;
+    };
+    const Address addresses[] = {{"  https://cdn.example.com/logo.png ", "https://cdn.example.com/logo.png"},
+                                 {"http://shop.test/l.jpg", "http://shop.test/l.jpg"},
+                                 {"   ", ""},
+                                 {"file:///etc/passwd", std::nullopt},
+                                 {"/home/me/logo.png", std::nullopt},
+                                 {"ftp://files.test/logo.png", std::nullopt},
+                                 {"javascript:alert(1)", std::nullopt},
+                                 {"https://", std::nullopt}};
+    for (const Address& a : addresses)
+        EXPECT_EQ(acceptedLogoAddress(QString::fromLatin1(a.typed)), a.stored) << a.typed;
+}
+
+TEST(DocumentSettingsForm, SamplesCarryTheFormsNumbersAndSignedFigures) {
+    InvoiceSettings s;
+    s.invoicePrefix = "DRAFT-";
+    s.nextInvoiceNumber = 7;
+    s.nextReceiptNumber = 31;
+    s.currencyCode = "EUR";
+    const Json invoice = buildSampleDocument("invoice", s, "en");
+    EXPECT_EQ(invoice["invoice_no"], "DRAFT-0007");
+    EXPECT_EQ(invoice["total"].get<double>(), 242.0);
+    EXPECT_EQ(invoice["invoice_date"], "2026-08-20T14:05:00");
+    EXPECT_EQ(invoice["due_date"], "2026-09-03T14:05:00");
+    EXPECT_EQ(invoice["currency_code"], "EUR");
+    const Json credit = buildSampleDocument("credit_note", s, "en");
+    EXPECT_EQ(credit["document_type"], "credit_note");
+    EXPECT_EQ(credit["invoice_no"], "CN-0001");
+    EXPECT_EQ(credit["subtotal"].get<double>(), -200.0);
+    EXPECT_EQ(credit["tax_amount"].get<double>(), -42.0);
+    EXPECT_EQ(credit["total"].get<double>(), -242.0);
+    for (const Json& line : credit["line_items"]) {
+        EXPECT_GT(line["unit_price"].get<double>(), 0);
+        EXPECT_LT(line["line_total"].get<double>(), 0);
+    }
+    const Json refund = buildSampleDocument("receipt_refund", s, "en");
+    EXPECT_EQ(refund["document_type"], "receipt");
+    EXPECT_EQ(refund["invoice_no"], "RCP-0031");
+    EXPECT_EQ(refund["total"].get<double>(), -242.0);
+}
+
+// ---- the screen ----
+
+class InvoiceSettingsScreenTest : public InvoiceRepoFixture {
+protected:
+    void SetUp() override {
+        InvoiceRepoFixture::SetUp();
+        Motion::setReducedSource([] { return true; });
+        clock = std::make_unique<test::AnimClock>();
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 900);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        window->show();
+        SettingsService::instance().setNoticeFlag("fiscal_notice_acked", true);
+    }
+    void TearDown() override {
+        window.reset();
+        test::AnimClock::flushDeletes();
+        clock.reset();
+        Motion::setReducedSource({});
+        InvoiceRepoFixture::TearDown();
+    }
+
+    InvoiceSettingsScreenState* open(int tab = 0, std::optional<QString> anchor = std::nullopt) {
+        InvoiceSettingsDeps deps;
+        deps.invoices = repo.get();
+        deps.receiptsEnabled = [this] { return receipts; };
+        deps.today = [] { return QDate(2026, 3, 9); };
+        deps.askText = [this](QWidget*, QString message, QString, QString,
+                              QString text) -> QCoro::Task<std::optional<QString>> {
+            asked << message + QStringLiteral(" | ") + text;
+            std::optional<QString> copy = answer;
+            co_return copy;
+        };
+        deps.confirm = [this](QWidget*, QString, QString message) -> QCoro::Task<bool> {
+            asked << message;
+            const bool copy = confirmAnswer;
+            co_return copy;
+        };
+        deps.tourActive = [this] { return tourActive; };
+        deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void(int)> showTab,
+                              std::function<void()> ended) {
+            tourSteps = steps;
+            tourShowTab = showTab;
+            tourEnded = ended;
+        };
+        deps.close = [this] { ++closes; };
+        deps.userId = [this] { return std::optional<QString>(userId); };
+        deps.pickImage = [this]() -> QCoro::Task<std::optional<std::pair<QString, QByteArray>>> {
+            auto copy = picked;  // the promise moves what it is given
+            co_return copy;
+        };
+        deps.showSample = [this](QWidget*, QByteArray pdf, bool receipt) -> QCoro::Task<void> {
+            shownPdfs << pdf;
+            shownReceipts << receipt;
+            co_return;
+        };
+        auto* screen = new InvoiceSettingsScreenState(tab, std::move(anchor), deps);
+        window->layout()->addWidget(screen);
+        screen->show();
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            return !screen->loading();
+        }));
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            synctest::pumpEvents(2);
+            clock->advance(16);
+        }
+    }
+    template <class T> T run(QCoro::Task<T> task) {
+        if constexpr (std::is_void_v<T>) {
+            await(std::move(task));
+            settle();
+        } else {
+            T out = await(std::move(task));
+            settle();
+            return out;
+        }
+    }
+    QString toast() const {
+        if (ToastCard* t = currentToastEntry()) return t->message();
+        return {};
+    }
+    void invoiceNumbered(const QString& number, const QString& kind = QStringLiteral("invoice")) {
+        create(values(number, QStringLiteral("sent"), kind));
+    }
+
+    std::unique_ptr<test::AnimClock> clock;
+    std::unique_ptr<QWidget> window;
+    bool receipts = true;
+    bool tourActive = false;
+    std::optional<QString> answer;
+    bool confirmAnswer = true;
+    QStringList asked;
+    QList<TourStep> tourSteps;
+    std::function<void(int)> tourShowTab;
+    std::function<void()> tourEnded;
+    int closes = 0;
+    std::optional<std::pair<QString, QByteArray>> picked;
+    QList<QByteArray> shownPdfs;
+    QList<bool> shownReceipts;
+};
+
+QString pdfText(const QByteArray& pdf) {
+    QTemporaryFile file;
+    if (!file.open()) return {};
+    file.write(pdf);
+    file.flush();
+    QProcess p;
+    p.start("pdftotext", {"-layout", file.fileName(), "-"});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray logoPng() {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(InvoiceSettingsScreenTest, LoadFillsEveryTab) {
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.taxIdNumber = "GB999";
+    s.bankName = "North Bank";
+    s.invoicePrefix = "HL-";
+    s.labelTotal = "Sum";
+    s.serviceLabel = "Labour";
+    s.footerNote = "See you";
+    s.showVehicle = false;
+    s.receiptInvoiceThreshold = 0;
+    useSettings(s);
+    InvoiceSettingsScreenState* screen = open();
+    const std::pair<const char*, const char*> shown[] = {
+        {"company_name", "Hartley Locks"}, {"tax_id_number", "GB999"},       {"bank_name", "North Bank"},
+        {"invoice_prefix", "HL-"},         {"label_total", "Sum"},           {"service_label", "Labour"},
+        {"footer_note", "See you"},        {"receipt_invoice_threshold", ""}};
+    for (const auto& [key, text] : shown) {
+        FormTextField* f = screen->field(QString::fromLatin1(key));
+        ASSERT_NE(f, nullptr) << key;
+        EXPECT_EQ(f->text(), QString::fromUtf8(text)) << key;
+    }
+    auto* vehicle = screen->findChild<QWidget*>("switch:show_vehicle");
+    ASSERT_NE(vehicle, nullptr);
+    EXPECT_FALSE(vehicle->findChild<AppSwitch*>()->isOn());
+    EXPECT_EQ(screen->previewText("invoice"), "HL-0001");
+    for (int tab = 0; tab < InvoiceSettingsScreenState::kTabCount; ++tab) EXPECT_NE(screen->saveButton(tab), nullptr);
+}
+
+// Each refusal in its order, with the tab it switches to; the receipt series is checked only
+// while receipts are offered.
+TEST_F(InvoiceSettingsScreenTest, SaveRefusesInOrderAndSwitchesTab) {
+    invoiceNumbered("INV-0057");
+    invoiceNumbered("RCP-0009", "receipt");
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> texts;
+        bool receiptsOn;
+        const char* toastKey;
+        int tab;
+    };
+    const Case cases[] = {
+        {{{"company_name", "   "}, {"invoice_prefix", "INV/"}}, true, "invoices.company_name_required", 0},
+        {{{"invoice_prefix", "INV/"}}, true, "invoices.prefix_invalid_chars", 3},
+        {{{"next_invoice_number", "0"}}, true, "invoices.next_number_invalid", 3},
+        {{{"invoice_number_padding", "11"}}, true, "invoices.padding_invalid", 3},
+        {{{"credit_note_prefix", "C%"}}, true, "invoices.prefix_invalid_chars", 3},
+        {{{"next_invoice_number", "57"}}, true, "invoices.next_number_too_low", 3},
+        {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}}, true, "invoices.next_number_too_low", 3},
+        {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}, {"receipt_prefix", "R/"}},
+         false,
+         "invoices.settings_saved",
+         1},
+        {{{"next_invoice_number", "59"}, {"invoice_number_padding", "10"}}, true, "invoices.settings_saved", 1},
+    };
+    for (const Case& c : cases) {
+        receipts = c.receiptsOn;
+        InvoiceSettingsScreenState* screen = open(1);
+        for (const auto& [k, v] : c.texts) screen->setText(QString::fromLatin1(k), QString::fromUtf8(v));
+        dismissToast();
+        run(screen->saveSettings());
+        EXPECT_EQ(toast(), translate(QString::fromLatin1(c.toastKey))) << c.toastKey;
+        EXPECT_EQ(screen->currentTab(), c.tab) << c.toastKey;
+        delete screen;
+        settle();
+    }
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().nextInvoiceNumber, 59);
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().invoiceNumberPadding, 10);
+}
+
+// On the numbering tab the fields' own checks speak under the fields and no toast shows.
+TEST_F(InvoiceSettingsScreenTest, NumberingFieldsShowTheirMessagesWhenSavedThere) {
+    InvoiceSettingsScreenState* screen = open(3);
+    screen->setText("receipt_number_padding", "0");
+    screen->setText("receipt_prefix", "R/");
+    run(screen->saveSettings());
+    EXPECT_TRUE(toast().isEmpty());
+    EXPECT_EQ(screen->field("receipt_number_padding")->errorMessage(), translate("invoices.padding_invalid"));
+    EXPECT_EQ(screen->field("receipt_prefix")->errorMessage(), translate("invoices.prefix_invalid_chars"));
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().receiptNumberPadding, 4);
+    // From another tab the receipt padding is stored as typed.
+    screen->setCurrentTab(0);
+    screen->setText("receipt_prefix", "R-");
+    run(screen->saveSettings());
+    EXPECT_EQ(toast(), translate("invoices.settings_saved"));
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().receiptNumberPadding, 0);
+}
+
+TEST_F(InvoiceSettingsScreenTest, SuggestionsAreShownNotStoredAndNeverOverwriteATypedNumber) {
+    invoiceNumbered("INV-0057");
+    invoiceNumbered("CN-0004", "credit_note");
+    InvoiceSettingsScreenState* screen = open(3);
+    EXPECT_EQ(screen->text("next_invoice_number"), "58");
+    EXPECT_EQ(screen->text("next_credit_note_number"), "5");
+    EXPECT_EQ(screen->previewText("invoice"), "INV-0058");
+    screen->setText("next_invoice_number", "70");
+    // Documents of another device arrive.
+    invoiceNumbered("INV-0080");
+    invoiceNumbered("CN-0011", "credit_note");
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return screen->text("next_credit_note_number") == "12";
+    }));
+    EXPECT_EQ(screen->text("next_invoice_number"), "70");
+    screen->setText("next_invoice_number", "81");
+    run(screen->saveSettings());
+    const InvoiceSettings stored = SettingsService::instance().invoiceSettings();
+    EXPECT_EQ(stored.nextInvoiceNumber, 81);
+    EXPECT_EQ(stored.nextCreditNoteNumber, 1);  // only suggested
+}
+
+TEST_F(InvoiceSettingsScreenTest, TheRecordIsWrittenWithTheUsersCurrency) {
+    await(SettingsService::instance().setCurrency("€", QStringLiteral("EUR")));
+    InvoiceSettingsScreenState* screen = open();
+    int saves = 0;
+    QObject::connect(screen, &InvoiceSettingsScreenState::saved, [&saves] { ++saves; });
+    screen->setText("company_name", "Hartley & Sons");
+    run(screen->saveSettings());
+    EXPECT_EQ(saves, 1);
+    const InvoiceSettings stored = SettingsService::instance().invoiceSettings();
+    EXPECT_EQ(stored.companyName, "Hartley & Sons");
+    EXPECT_EQ(stored.currencyCode, "EUR");
+    EXPECT_EQ(stored.currencySymbol, "€");
+}
+
+TEST_F(InvoiceSettingsScreenTest, HexDialogStoresOnlySixDigits) {
+    InvoiceSettingsScreenState* screen = open(6);
+    answer = QStringLiteral("0d9488");
+    run(screen->editHexColor("primary_color"));
+    EXPECT_EQ(screen->value("primary_color"), "#0d9488");
+    answer = QStringLiteral("0d948");
+    run(screen->editHexColor("primary_color"));
+    EXPECT_EQ(toast(), translate("invoices.invalid_hex_color"));
+    EXPECT_EQ(screen->value("primary_color"), "#0d9488");
+    EXPECT_TRUE(asked.last().endsWith("| #0d9488"));
+    run(screen->saveSettings());
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().primaryColor, "#0d9488");
+}
+
+TEST_F(InvoiceSettingsScreenTest, UnitsAreRenamedAndDeletedOnTheTab) {
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.unitConfigs = std::vector<UnitConfig>{{"pcs", "", ""}, {"kg", "", ""}};
+    useSettings(s);
+    InvoiceSettingsScreenState* screen = open(5);
+    EXPECT_EQ(screen->findChild<QWidget*>("unit:pcs")->findChild<QWidget*>("unitDelete"), nullptr);
+    ASSERT_NE(screen->findChild<QWidget*>("unit:kg")->findChild<QWidget*>("unitDelete"), nullptr);
+    confirmAnswer = false;
+    run(screen->deleteUnit({"kg", "", ""}));
+    EXPECT_NE(screen->findChild<QWidget*>("unit:kg"), nullptr);
+    confirmAnswer = true;
+    run(screen->deleteUnit({"kg", "", ""}));
+    test::AnimClock::flushDeletes();
+    EXPECT_EQ(screen->findChild<QWidget*>("unit:kg"), nullptr);
+    answer = QStringLiteral("Stk");
+    run(screen->editUnitLabel({"pcs", "", ""}));
+    run(screen->saveSettings());
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().unitConfigs,
+              (std::vector<UnitConfig>{{"pcs", "Stk", "Stk"}}));
+}
+
+TEST_F(InvoiceSettingsScreenTest, AnAnchorBringsItsFieldOrSectionIntoView) {
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.showSignatureLine = true;
+    useSettings(s);
+    InvoiceSettingsScreenState* screen = open(6, QStringLiteral("invoices.options#invoices.signature_label"));
+    QWidget* field = screen->field("signature_label");
+    ASSERT_NE(field, nullptr);
+    QScrollArea* page = screen->tabScroll(6);
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
+    // The field ends a fifth down the page once the scroll has run.
+    const auto offset = [&] {
+        return std::abs(field->mapTo(page->viewport(), QPoint(0, 0)).y() - page->viewport()->height() * 0.2);
+    };
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return offset() < 4;
+    })) << offset();
+    EXPECT_TRUE(screen->scrollToAnchor("invoices.options"));
+    EXPECT_FALSE(screen->scrollToAnchor("invoices.nothing_here"));
+}
+
+TEST_F(InvoiceSettingsScreenTest, TheTourRunsOnceAndClosesTheScreen) {
+    tourActive = true;
+    SettingsService::instance().setNoticeFlag("fiscal_notice_acked", false);
+    InvoiceSettingsScreenState* screen = open();
+    EXPECT_TRUE(screen->notice()->acknowledged());  // the tour shows no notice
+    ASSERT_EQ(tourSteps.size(), 9);
+    EXPECT_EQ(tourSteps.first().target, "invoiceSettingsTabBar");
+    EXPECT_EQ(tourSteps.last().target, "invoiceSettingsSave");
+    EXPECT_EQ(tourSteps.last().side, TourSide::Top);
+    EXPECT_EQ(tourSteps[3].titleKey, "onboarding.invoice.payment_title");
+    tourShowTab(4);
+    EXPECT_EQ(screen->currentTab(), 4);
+    tourSteps.clear();
+    screen->maybeStartTour();
+    EXPECT_TRUE(tourSteps.isEmpty());
+    tourEnded();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InvoiceSettingsScreenTest, TheFiscalNoticeHoldsTheTabsUntilAcknowledged) {
+    SettingsService::instance().setNoticeFlag("fiscal_notice_acked", false);
+    InvoiceSettingsScreenState* screen = open();
+    EXPECT_FALSE(screen->notice()->acknowledged());
+    EXPECT_FALSE(screen->tabBar()->isEnabled());
+    run(screen->notice()->acknowledge());
+    EXPECT_TRUE(screen->noticeAcknowledged());
+    EXPECT_TRUE(screen->tabBar()->isEnabled());
+    EXPECT_TRUE(SettingsService::instance().noticeFlag("fiscal_notice_acked"));
+}
+
+// Online the logo's public address goes into the form; offline its local copy waits in the
+// upload queue, and the drain later puts the address into the saved settings.
+TEST_F(InvoiceSettingsScreenTest, ALogoIsUploadedOnlineOrQueuedAndWrittenBackLater) {
+    FileUploadService::instance().setSettingsWriteBack(&writeBackCompanyLogo);
+    InvoiceSettingsScreenState* screen = open();
+    picked = std::make_pair(QStringLiteral("Logo.PNG"), logoPng());
+    run(screen->pickAndUploadLogo());
+    const QString prefix = client->publicUrl("company-logos", userId + "/logo_");
+    const QString online = QString::fromStdString(screen->value("logo_url").get<std::string>());
+    EXPECT_TRUE(online.startsWith(prefix)) << online.toStdString();
+    EXPECT_TRUE(online.endsWith(".PNG"));
+    EXPECT_EQ(toast(), translate("invoices.upload_logo"));
+    EXPECT_FALSE(screen->uploading());
+
+    state = ConnectivityState::offline;
+    run(screen->pickAndUploadLogo());
+    const QString local = QString::fromStdString(screen->value("logo_url").get<std::string>());
+    EXPECT_FALSE(local.startsWith("http"));
+    EXPECT_TRUE(QFile::exists(local));
+    const auto rows = FileUploadQueueTable::mapAll(query("SELECT * FROM file_upload_queue"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].bucketName, "company-logos");
+    EXPECT_EQ(rows[0].parentTable, "invoice_settings");
+    EXPECT_EQ(rows[0].parentColumn, "logo_url");
+    EXPECT_EQ(rows[0].parentId, userId);
+    EXPECT_EQ(rows[0].contentType, "image/png");
+    run(screen->saveSettings());
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().logoUrl, local);
+
+    state = ConnectivityState::online;
+    await(FileUploadService::instance().drainQueue());
+    const std::optional<QString> stored = SettingsService::instance().invoiceSettings().logoUrl;
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->startsWith(prefix)) << stored->toStdString();
+    EXPECT_FALSE(QFile::exists(local));
+    FileUploadService::instance().setSettingsWriteBack({});
+}
+
+// The address dialog takes only web addresses; anything else keeps the logo and says why.
+TEST_F(InvoiceSettingsScreenTest, TheLogoAddressMustBeAWebAddress) {
+    InvoiceSettingsScreenState* screen = open();
+    answer = QStringLiteral(" https://cdn.example.com/logo.png ");
+    run(screen->enterLogoUrl());
+    EXPECT_EQ(screen->value("logo_url"), "https://cdn.example.com/logo.png");
+    EXPECT_TRUE(asked.last().endsWith("| ")) << "an outside address is not offered for editing";
+    for (const char* refused : {"file:///etc/passwd", "/home/me/logo.png", "logo.png"}) {
+        answer = QString::fromLatin1(refused);
+        run(screen->enterLogoUrl());
+        EXPECT_EQ(toast(), translate("invoices.logo_url_invalid")) << refused;
+        EXPECT_EQ(screen->value("logo_url"), "https://cdn.example.com/logo.png") << refused;
+    }
+    answer = QStringLiteral("");
+    run(screen->enterLogoUrl());
+    run(screen->saveSettings());
+    EXPECT_FALSE(SettingsService::instance().invoiceSettings().logoUrl.has_value());
+}
+
+// The samples render the unsaved form: a typed prefix shows in the number, a credit note has
+// negative figures with positive unit prices, a receipt opens the narrow preview without a printer.
+TEST_F(InvoiceSettingsScreenTest, SamplesRenderTheUnsavedForm) {
+    InvoiceSettingsScreenState* screen = open(6);
+    screen->setText("credit_note_prefix", "KR-");
+    screen->setText("next_credit_note_number", "x");
+    screen->setText("credit_note_number_padding", "3");
+    run(screen->openSampleDocument("credit_note"));
+    ASSERT_EQ(shownPdfs.size(), 1);
+    const QString credit = pdfText(shownPdfs[0]);
+    EXPECT_TRUE(credit.contains("KR-001")) << credit.toStdString();
+    EXPECT_TRUE(credit.contains("-$242,00") || credit.contains("-242,00")) << credit.toStdString();
+    EXPECT_TRUE(credit.contains("$120,00") || credit.contains("120,00")) << credit.toStdString();
+    EXPECT_GT(credit.count("$120,00"), credit.count("-$120,00")) << "the unit price stays positive";
+    EXPECT_FALSE(shownReceipts[0]);
+    run(screen->openSampleDocument("receipt"));
+    ASSERT_EQ(shownPdfs.size(), 2);
+    EXPECT_TRUE(shownReceipts[1]);
+    EXPECT_TRUE(pdfText(shownPdfs[1]).contains("RCP-0001"));
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().creditNotePrefix, "CN-");
+}
+
+}  // namespace
+}  // namespace qw
