@@ -27,11 +27,13 @@
 #include "ui/overlay_host.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
+
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include <QTest>
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -218,6 +220,15 @@ TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
         if (l.place == "settings:vaultCategories" && l.label == translate("common_actions.vault_categories"))
             found = true;
     EXPECT_TRUE(found);
+}
+
+// The document settings row opens the document settings screen above the settings.
+TEST_F(SettingsScreenTest, TheDocumentSettingsRowOpensItsScreen) {
+    open();
+    auto* tile = static_cast<SettingsTile*>(sectionOf("invoice"));
+    ASSERT_NE(tile, nullptr);
+    QTest::keyClick(tile->surface(), Qt::Key_Return);
+    EXPECT_EQ(pushed, QStringList{"/invoice-settings"});
 }
 
 TEST_F(SettingsScreenTest, FocusScrollsToItsSectionAndUnknownOrHiddenIdsDoNothing) {

@@ -676,7 +676,12 @@ QList<QWidget*> SettingsScreen::configurationRows() {
         rows << row(QStringLiteral("vaultCategories"), QStringLiteral("shield"),
                     QStringLiteral("common_actions.vault_categories"), tx("common_actions.manage_vault_categories"));
     rows << row(QStringLiteral("invoice"), QStringLiteral("receipt_long"), QStringLiteral("invoices.invoice_settings"),
-                tx("invoices.invoice_settings_desc"));
+                tx("invoices.invoice_settings_desc"), [this] {
+                    if (deps_.push)
+                        deps_.push(QStringLiteral("/invoice-settings"));
+                    else
+                        AuthNav::fromRoot().pushTo(QStringLiteral("/invoice-settings"));
+                });
     return rows;
 }
 

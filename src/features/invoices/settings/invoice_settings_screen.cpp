@@ -570,8 +570,8 @@ QList<QWidget*> InvoiceSettingsScreenState::companyTab() {
     QWidget* address =
         section(QStringLiteral("location_on"), QStringLiteral("common.address"),
                 {textField("common.address", "address", "location_on"),
-                 pair(textField("invoices.city", "city", "location_city"), textField("invoices.state", "state", "map")),
-                 pair(textField("invoices.postal_code", "postal_code", "markunread_mailbox"),
+                 pair(textField("invoices.city", "city", "apartment"), textField("invoices.state", "state", "map")),
+                 pair(textField("invoices.postal_code", "postal_code", "tag"),
                       textField("invoices.country", "country", "public"))});
     FieldOptions mail, phone, web;
     mail.keyboard = FieldKeyboard::email;
@@ -590,17 +590,17 @@ QList<QWidget*> InvoiceSettingsScreenState::taxTab() {
         o.docHintKey = QString::fromLatin1(key);
         return o;
     };
-    QWidget* ids =
-        section(QStringLiteral("badge"), QStringLiteral("invoices.tax_identifiers"),
-                {pair(textField("invoices.tax_id_label", "tax_id_label", "label", hinted("tax_id")),
-                      textField("invoices.tax_id_number", "tax_id_number", "numbers")),
-                 pair(textField("invoices.reg_label", "company_registration_label", "label", hinted("registration_no")),
-                      textField("invoices.reg_number", "company_registration_number", "numbers")),
-                 pair(textField("invoices.additional_id_label", "additional_id_label", "label"),
-                      textField("invoices.additional_id_number", "additional_id_number", "numbers"))});
+    QWidget* ids = section(
+        QStringLiteral("badge"), QStringLiteral("invoices.tax_identifiers"),
+        {pair(textField("invoices.tax_id_label", "tax_id_label", "local_offer", hinted("tax_id")),
+              textField("invoices.tax_id_number", "tax_id_number", "tag")),
+         pair(textField("invoices.reg_label", "company_registration_label", "local_offer", hinted("registration_no")),
+              textField("invoices.reg_number", "company_registration_number", "tag")),
+         pair(textField("invoices.additional_id_label", "additional_id_label", "local_offer"),
+              textField("invoices.additional_id_number", "additional_id_number", "tag"))});
     QWidget* tax =
         section(QStringLiteral("percent"), QStringLiteral("invoices.tax_settings"),
-                {textField("invoices.tax_label", "tax_label", "label", hinted("tax")),
+                {textField("invoices.tax_label", "tax_label", "local_offer", hinted("tax")),
                  switchRow("invoices.tax_breakdown_title", "invoices.tax_breakdown_help", "show_tax_breakdown"),
                  switchRow("invoices.tax_show_zero_title", "invoices.tax_show_zero_help", "show_zero_tax_rate")});
     return {ids, tax, numberFormatSection()};
@@ -639,7 +639,7 @@ QWidget* InvoiceSettingsScreenState::numberFormatSection() {
     pv->setContentsMargins(DM::rowPadding, DM::rowPadding, DM::rowPadding, DM::rowPadding);
     pv->setSpacing(Spacing::sm);
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconView(QStringLiteral("preview"), IconSize::md, Palette::primary));
+    head->addWidget(new IconView(QStringLiteral("visibility"), IconSize::md, Palette::primary));
     head->addWidget(new AppText(tx("invoices.currency_preview"), AppTextStyles::labelLarge(), 1), 1);
     pv->addLayout(head);
     moneyTexts_.clear();
@@ -680,7 +680,7 @@ QList<QWidget*> InvoiceSettingsScreenState::paymentTab() {
                              textField("invoices.account_holder", "bank_account_holder", "person"),
                              textField("invoices.iban", "bank_account_number", "credit_card"),
                              textField("invoices.bic_swift", "bank_bic", "tag"),
-                             textField("invoices.routing_number", "bank_routing_number", "route")});
+                             textField("invoices.routing_number", "bank_routing_number", "swap_horiz")});
     FieldOptions lines3;
     lines3.lines = 3;
     QWidget* instructions =
@@ -731,10 +731,10 @@ QList<QWidget*> InvoiceSettingsScreenState::numberingTab() {
         next.validator = nextCheck;
         next.keyboard = pad.keyboard = FieldKeyboard::number;
         pad.validator = padCheck;
-        QList<QWidget*> rows{pair(textField("invoices.prefix", prefixKey(kind), "text_fields", prefix),
-                                  textField("invoices.suffix", suffixKey(kind), "text_fields", suffix)),
+        QList<QWidget*> rows{pair(textField("invoices.prefix", prefixKey(kind), "edit_note", prefix),
+                                  textField("invoices.suffix", suffixKey(kind), "edit_note", suffix)),
                              pair(textField("invoices.next_number", nextNumberKey(kind), "pin", next),
-                                  textField("invoices.number_format", paddingKey(kind), "format_list_numbered", pad)),
+                                  textField("invoices.number_format", paddingKey(kind), "sort", pad)),
                              formatChoice(kind), previewCard(kind)};
         return rows;
     };
@@ -755,8 +755,8 @@ QList<QWidget*> InvoiceSettingsScreenState::numberingTab() {
             cashNext.keyboard = FieldKeyboard::number;
             FieldOptions cashSuffix;
             cashSuffix.section = cash.section;
-            rows << pair(textField("invoices.prefix", prefixKey("receipt_cash"), "text_fields", cash),
-                         textField("invoices.suffix", suffixKey("receipt_cash"), "text_fields", cashSuffix))
+            rows << pair(textField("invoices.prefix", prefixKey("receipt_cash"), "edit_note", cash),
+                         textField("invoices.suffix", suffixKey("receipt_cash"), "edit_note", cashSuffix))
                  << textField("invoices.next_number", nextNumberKey("receipt_cash"), "pin", cashNext)
                  << helpText("invoices.receipt_cash_numbering_help") << previewCard(QStringLiteral("receipt_cash"))
                  << switchRow("invoices.cash_receipt_show_not_fiscal", "invoices.cash_receipt_show_not_fiscal_desc",
@@ -780,13 +780,13 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
             FieldOptions o;
             o.docHintKey = QString::fromLatin1(c.docKey);
             if (c.section) o.section = QString::fromLatin1(c.section);
-            out << textField(QString::fromLatin1(c.label), QString::fromLatin1(c.key), "label", o);
+            out << textField(QString::fromLatin1(c.label), QString::fromLatin1(c.key), "local_offer", o);
         }
         return out;
     };
     QList<QWidget*> out;
-    out << section(QStringLiteral("translate"), QStringLiteral("invoices.doc_language"), {languageField()});
-    out << section(QStringLiteral("label"), QStringLiteral("invoices.custom_labels"),
+    out << section(QStringLiteral("language"), QStringLiteral("invoices.doc_language"), {languageField()});
+    out << section(QStringLiteral("local_offer"), QStringLiteral("invoices.custom_labels"),
                    fields({{"invoices.invoice_title", "invoice_title", "invoice_title"},
                            {"invoices.lbl_invoice_no", "invoice_no", "label_invoice_no"},
                            {"invoices.lbl_date", "date", "label_invoice_date"},
@@ -796,7 +796,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
                            {"invoices.lbl_signature", "signature", "label_signature", "invoices.custom_labels"},
                            {"invoices.lbl_reverse_charge", "reverse_charge", "label_reverse_charge"},
                            {"invoices.lbl_exemption", "exemption", "label_exemption"},
-                           {"invoices.lbl_description", "description", "label_description"},
+                           {"invoices.lbl_description", "insert_drive_file", "label_description"},
                            {"invoices.lbl_quantity", "quantity", "label_quantity"},
                            {"invoices.lbl_unit_price", "unit_price", "label_unit_price"},
                            {"invoices.lbl_amount", "amount", "label_amount"},
@@ -823,7 +823,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
     out << section(QStringLiteral("undo"), QStringLiteral("invoices.credit_note_labels"),
                    fields({{"invoices.credit_note_title_label", "credit_note_title", "credit_note_title"},
                            {"invoices.lbl_credit_note_no", "credit_note_no", "label_credit_note_no"}}));
-    out << section(QStringLiteral("request_quote"), QStringLiteral("invoices.quote_labels"),
+    out << section(QStringLiteral("sell"), QStringLiteral("invoices.quote_labels"),
                    fields({{"invoices.lbl_quote_title", "quote_title", "quote_title"},
                            {"invoices.lbl_quote_no", "quote_no", "label_quote_no"},
                            {"invoices.lbl_quote_date", "quote_date", "label_quote_date"}}));
@@ -864,7 +864,7 @@ QWidget* InvoiceSettingsScreenState::languageField() {
     auto* box = new CardFrame(Palette::surface, Palette::border, DM::rowRadius);
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(DM::rowPadding, DM::rowPadding, DM::rowPadding, DM::rowPadding);
-    h->addWidget(new IconView(QStringLiteral("translate"), IconSize::md, Palette::primary));
+    h->addWidget(new IconView(QStringLiteral("language"), IconSize::md, Palette::primary));
     auto* value = new AppText(shown, AppTextStyles::bodyMedium(), 1);
     value->setObjectName(QStringLiteral("docLanguageValue"));
     h->addWidget(value, 1);
@@ -945,11 +945,11 @@ QList<QWidget*> InvoiceSettingsScreenState::unitsTab() {
     FieldOptions service;
     service.docHintKey = QStringLiteral("service");
     QWidget* serviceSection = section(QStringLiteral("handyman"), QStringLiteral("invoices.service_label"),
-                                      {textField("invoices.service_label", "service_label", "label", service)});
+                                      {textField("invoices.service_label", "service_label", "local_offer", service)});
     QList<QWidget*> rows;
     for (const UnitConfig& u : units()) rows << unitRow(u);
     rows << infoBox("invoices.units_info");
-    return {serviceSection, section(QStringLiteral("straighten"), QStringLiteral("invoices.units"), rows)};
+    return {serviceSection, section(QStringLiteral("list"), QStringLiteral("invoices.units"), rows)};
 }
 
 std::vector<UnitConfig> InvoiceSettingsScreenState::units() const {
@@ -1039,7 +1039,7 @@ QList<QWidget*> InvoiceSettingsScreenState::appearanceTab() {
     for (const QString& kind : sampleKinds()) {
         if (!receipts && kind.startsWith(QLatin1String("receipt"))) continue;
         auto* item = sampleDocumentMenuItem(
-            kind.startsWith(QLatin1String("receipt")) ? QStringLiteral("receipt") : QStringLiteral("description"),
+            kind.startsWith(QLatin1String("receipt")) ? QStringLiteral("receipt") : QStringLiteral("insert_drive_file"),
             tx(QStringLiteral("invoices.sample_") + kind), kind,
             [this](const QString& k) { detach(openSampleDocument(k), this, QStringLiteral("InvoiceSettings")); });
         item->setObjectName(QStringLiteral("sample:") + kind);
@@ -1054,7 +1054,7 @@ QList<QWidget*> InvoiceSettingsScreenState::appearanceTab() {
         QStringLiteral("palette"), QStringLiteral("invoices.colors"),
         {colorRow("invoices.primary_color", "primary_color"), colorRow("invoices.secondary_color", "secondary_color")});
     if (SettingsService::instance().invoiceLanguage() != u"ja")
-        out << section(QStringLiteral("text_fields"), QStringLiteral("invoices.font_family"), {fontFamilyChips()});
+        out << section(QStringLiteral("edit_note"), QStringLiteral("invoices.font_family"), {fontFamilyChips()});
     const auto on = [this](const char* key) {
         const Json v = value(QString::fromLatin1(key));
         return v.is_boolean() && v.get<bool>();
@@ -1097,8 +1097,8 @@ QList<QWidget*> InvoiceSettingsScreenState::appearanceTab() {
     l2.lines = 2;
     out << section(QStringLiteral("notes"), QStringLiteral("invoices.footer_content"),
                    {textField("invoices.footer_note", "footer_note", "notes", l3),
-                    textField("invoices.terms_conditions", "terms_and_conditions", "description", l4),
-                    textField("invoices.thank_you_message", "thank_you_message", "favorite", l2)});
+                    textField("invoices.terms_conditions", "terms_and_conditions", "insert_drive_file", l4),
+                    textField("invoices.thank_you_message", "thank_you_message", "star", l2)});
     return out;
 }
 
@@ -1246,7 +1246,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::showLogoSourceSheet() {
                 tap->setObjectName(QStringLiteral("logoSource:") + QString::fromLatin1(value));
                 return tap;
             };
-            v->addWidget(option("common_ui.select_image", "invoices.from_gallery_desc", "photo_library",
+            v->addWidget(option("common_ui.select_image", "invoices.from_gallery_desc", "add_photo_alternate",
                                 Palette::primary, "gallery"));
             v->addWidget(option("invoices.from_url", "invoices.from_url_desc", "link", Palette::info, "url"));
             return body;
