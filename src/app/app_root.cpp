@@ -46,6 +46,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/invoices/create_invoice_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/settings/invoice_settings_screen.h"
@@ -661,6 +662,38 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     if (pattern == QLatin1String("/invoice-settings")) {
         const int tab = queryValue(match, "tab").value_or(QString()).toInt();
         return new InvoiceSettingsScreen(tab, queryValue(match, "anchor"));
+    }
+    if (pattern == QLatin1String("/invoices/:id")) {
+        InvoiceDetailScreenDeps deps;
+        deps.router = router;
+        deps.leave = [nav] { nav->go(QStringLiteral("/invoices")); };
+        deps.state.go = [nav](const QString& location) { nav->push(location); };
+        deps.state.edit = [router = QPointer<AppRouter>(router)](QString id) -> QCoro::Task<void> {
+            if (!router) co_return;
+            CreateInvoiceArgs args;
+            args.invoiceId = id;
+            auto open = CreateInvoiceScreen::open(*router, args);
+            co_await std::move(open);
+        };
+        deps.state.openDocument = [router = QPointer<AppRouter>(router)](QString id, QString) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = router->push(QStringLiteral("/invoices/") + id);
+            co_await std::move(open);
+        };
+        deps.state.refund.chooseLines = [router = QPointer<AppRouter>(router)](
+                                            QWidget*, Invoice document) -> QCoro::Task<std::optional<QVariantMap>> {
+            if (!router) co_return std::nullopt;
+            CreateInvoiceArgs args;
+            args.creditNoteOf = document.id;
+            auto open = CreateInvoiceScreen::open(*router, args);
+            const std::optional<QVariant> result = co_await std::move(open);
+            if (!result || !result->canConvert<QVariantMap>()) co_return std::nullopt;
+            co_return result->toMap();
+        };
+        InvoiceDetailArgs args;
+        args.id = match.params.value(QStringLiteral("id"));
+        args.markPaid = queryValue(match, "action") == QStringLiteral("mark_paid");
+        return new InvoiceDetailScreen(args, deps);
     }
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;

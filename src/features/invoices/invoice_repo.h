@@ -11,6 +11,7 @@
 #include "features/invoices/invoice.h"
 #include "features/invoices/invoice_renumber.h"
 #include "platform/notification_center.h"
+#include "ui/history/history_entry.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -97,6 +98,19 @@ public:
     // documents of the job, the one chooseJobInvoice picks. Nobody signed in:
     // one empty list.
     ListStream<Invoice> watchJobInvoice(QString jobId) const;
+
+    // ---- the document page (invoice_detail_reads.cpp) ----
+
+    // The document's history rows of the signed-in user, newest first, live. Nobody signed in:
+    // one empty list.
+    ListStream<HistoryEntry> watchHistory(QString invoiceId) const;
+    // Line id -> absolute quantity refunded over the document's credit notes that are not cancelled.
+    QCoro::Task<QMap<QString, double>> refundedQuantities(QString invoiceId) const;
+    // The first live document of the user that credits this one; none when nobody is signed in.
+    QCoro::Task<std::optional<Invoice>> creditNoteFor(QString invoiceId) const;
+    // The number the sale history finds a counter sale under: the receipt turned into the
+    // document, else the document's own number.
+    QCoro::Task<QString> posSearchNumber(Invoice document) const;
 
     // ---- writes (invoice_writes.cpp) ----
 

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -133,11 +135,39 @@ public:
     // its job is DONE, then answers refundEligibilityOf.
     QCoro::Task<RefundEligibility> eligibilityOf(Invoice document) const;
 
+    // ---- writing a refund and undoing it (refund_flow.cpp) ----
+
+    // Figures and checks first, then the credit note, the job with its stock and payments,
+    // the history rows and the document's status; a failure after the credit note was
+    // written takes back what this refund wrote and deletes the credit note. The number.
+    QCoro::Task<QString> createRefund(QList<InvoiceLineItem> chosen, std::optional<QString> note, Invoice document,
+                                      std::optional<QString> method, QMap<QString, qint64> restock) const;
+    // Gives back what the credit note refunded (job figures, stock, payments, the document's
+    // paid status) and deletes it.
+    QCoro::Task<void> undoRefund(Invoice creditNote) const;
+    // The job's figures as they were before a refund of `amount` and `tax`.
+    QCoro::Task<void> revertJobRefund(QString jobId, QMap<QString, qint64> restock, int lineCount, bool last,
+                                      double amount, double tax, std::vector<Invoice> liveCreditNotes,
+                                      Invoice creditNote) const;
+
+    // Called with the name of each write step before it runs ("credit_note", "job",
+    // "payments", "history", "document"); a throw there fails the refund at that step.
+    void setCheckpoint(std::function<void(const QString&)> checkpoint) { checkpoint_ = std::move(checkpoint); }
+
 private:
     InvoiceRepo& invoices() const;
     JobRepo& jobs() const;
     InvoiceRepo* invoices_;
     JobRepo* jobs_;
+    std::function<void(const QString&)> checkpoint_;
 };
+
+// The used items after an undo: restocked quantities added back, items that had gone made
+// again from their stock item (skipped when the stock item is gone).
+QList<JobUsedItem> usedItemsAfterUndo(const QList<JobUsedItem>& usedItems, const QMap<QString, qint64>& restock,
+                                      const QMap<QString, JobUsedItem>& stockItems);
+
+// The translation key a refund failure shows: "invoices.refund_exceeds" or "common.error".
+QString refundErrorText(const std::exception_ptr& error);
 
 }  // namespace qw

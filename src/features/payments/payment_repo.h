@@ -133,6 +133,23 @@ public:
     // each change written locally first and queued. The number of rows handled.
     QCoro::Task<int> clearJobPayments(QString jobId) const;
 
+    // ---- document pages: method corrections and refunds (payment_refund_rows.cpp) ----
+
+    // Each distinct trimmed, upper-cased method of the confirmed rows once, the largest total
+    // (amount plus tip) first.
+    static QStringList confirmedMethodsOf(const std::vector<JobPaymentsTableData>& rows);
+    // Sets `method` on the confirmed rows that no provider took and that carry another
+    // method, each written locally and queued; the number changed.
+    QCoro::Task<int> rewritePaymentMethod(QString userId, std::vector<JobPaymentsTableData> rows, QString method) const;
+    // rewritePaymentMethod over the document's or the job's rows; 0 when signed out or for an empty id.
+    QCoro::Task<int> setMethodOfInvoicePayments(QString invoiceId, QString method) const;
+    QCoro::Task<int> setMethodOfJobPayments(QString jobId, QString method) const;
+    // The job's confirmed rows become refunded with the note "refunded_with_job"; the count.
+    QCoro::Task<int> markJobPaymentsRefunded(QString jobId) const;
+    // Rows refunded with the document or the job become confirmed again ("refund_undone").
+    QCoro::Task<int> restoreInvoiceRefundPayments(QString invoiceId) const;
+    QCoro::Task<int> restoreJobRefundPayments(QString jobId) const;
+
 private:
     QCoro::Task<void> queue(QString operation, Json payload, QString id, QString userId) const;
     Enqueue enqueue_;
