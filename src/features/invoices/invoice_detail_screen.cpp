@@ -277,7 +277,7 @@ void InvoiceDetailScreen::openMenu() {
         {QStringLiteral("cancel"), {QW_TR_KEY("invoices.cancel_invoice"), &Palette::warning, "block"}},
         {QStringLiteral("revert"), {QW_TR_KEY("invoices.revert_to_sent"), &Palette::warning, "undo"}},
         {QStringLiteral("refund"), {QW_TR_KEY("invoices.refund_action"), &Palette::warning, "assignment_return"}},
-        {QStringLiteral("undo_refund"), {QW_TR_KEY("invoices.refund_undo"), &Palette::warning, "restore"}},
+        {QStringLiteral("undo_refund"), {QW_TR_KEY("invoices.refund_undo"), &Palette::warning, "replay"}},
         {QStringLiteral("delete"), {QW_TR_KEY("common.delete"), &Palette::danger, "delete"}},
     };
     QList<ActionSheetItem> items;
@@ -412,9 +412,9 @@ QWidget* InvoiceDetailScreen::buildInfoCard() {
         auto* pair = new QWidget;
         auto* h = hrow(pair, IM::rowGap);
         if (d.dueDate)
-            h->addWidget(valueRow(QStringLiteral("event_busy"), tx("invoices.due_date"), dateText(d.dueDate), {},
-                                  "invoiceDueRow"),
-                         1);
+            h->addWidget(
+                valueRow(QStringLiteral("event"), tx("invoices.due_date"), dateText(d.dueDate), {}, "invoiceDueRow"),
+                1);
         if (d.paidDate)
             h->addWidget(valueRow(QStringLiteral("event_available"), tx("invoices.paid_date"), dateText(d.paidDate), {},
                                   "invoicePaidRow"),
@@ -671,7 +671,7 @@ QWidget* InvoiceDetailScreen::buildLines() {
         h->addWidget(total, 0, Qt::AlignVCenter);
         v->addWidget(row);
     }
-    auto* card = new DetailSectionCard(tx("invoices.line_items"), QStringLiteral("list_alt"), {body});
+    auto* card = new DetailSectionCard(tx("invoices.line_items"), QStringLiteral("list"), {body});
     card->setObjectName(QStringLiteral("invoiceLines"));
     return card;
 }

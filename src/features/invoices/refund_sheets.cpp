@@ -214,7 +214,7 @@ void RefundLinesSheet::rebuild() {
         auto* h = new QHBoxLayout(frame);
         h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
         h->setSpacing(Spacing::md);
-        h->addWidget(new IconView(on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
+        h->addWidget(new IconView(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                                   IconSize::lg, on ? Palette::primary : Palette::textMuted, frame));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Spacing::xxs);
