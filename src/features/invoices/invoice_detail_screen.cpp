@@ -18,6 +18,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/box_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -48,20 +49,6 @@ const QString kTag = QStringLiteral("[InvoiceDetail]");
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-QHBoxLayout* hrow(QWidget* w, int spacing = 0) {
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
 ColorRole tinted(const char* name, const ColorRole& color, double alpha) {
     return ColorRole{name, withAlpha(color.dark, alpha), withAlpha(color.light, alpha)};
 }
@@ -90,7 +77,7 @@ QWidget* valueRow(const QString& icon, const QString& label, const QString& valu
     auto* row = new HoverTapRow(std::move(onTap));
     row->setObjectName(QString::fromLatin1(name));
     row->setProperty("tappable", live);
-    auto* h = hrow(row, Spacing::md);
+    auto* h = bareRow(row, Spacing::md);
     h->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     h->addWidget(new IconView(icon, IconSize::lg, live ? Palette::primary : Palette::textMuted, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -326,13 +313,13 @@ void InvoiceDetailScreen::showPage() {
 
 void InvoiceDetailScreen::buildContent() {
     auto* column = new QWidget;
-    auto* v = vcolumn(column);
+    auto* v = bareColumn(column);
     banner_ = new LinkedTasksBanner(
         QStringLiteral("invoices"), args_.id, state_.document() ? state_.document()->invoiceNo : QString(),
         [this](const QString& location) { go(location); }, deps_.todos, column);
     v->addWidget(banner_);
     auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
+    cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(IM::sectionGap);
 
@@ -368,16 +355,16 @@ void InvoiceDetailScreen::rebuildCards() {
     const bool paid = d.status.toLower() == QLatin1String("paid");
     auto* group = new QWidget(cardsLayout_->parentWidget());
     group->setObjectName(QStringLiteral("invoiceDetailCards"));
-    auto* v = vcolumn(group, IM::sectionGap);
+    auto* v = bareColumn(group, IM::sectionGap);
 
     auto* columns = new QWidget(group);
-    auto* row = hrow(columns, IM::columnGap);
+    auto* row = bareRow(columns, IM::columnGap);
     auto* left = new QWidget(columns);
-    auto* lv = vcolumn(left, IM::sectionGap);
+    auto* lv = bareColumn(left, IM::sectionGap);
     lv->addWidget(buildInfoCard());
     lv->addStretch(1);
     auto* right = new QWidget(columns);
-    auto* rv = vcolumn(right, IM::sectionGap);
+    auto* rv = bareColumn(right, IM::sectionGap);
     rv->addWidget(buildSummary());
     if (QWidget* area = buildActionArea()) rv->addWidget(area);
     rv->addStretch(1);
@@ -410,7 +397,7 @@ QWidget* InvoiceDetailScreen::buildInfoCard() {
                               "invoiceDateRow"));
     if (d.dueDate || d.paidDate) {
         auto* pair = new QWidget;
-        auto* h = hrow(pair, IM::rowGap);
+        auto* h = bareRow(pair, IM::rowGap);
         if (d.dueDate)
             h->addWidget(
                 valueRow(QStringLiteral("event"), tx("invoices.due_date"), dateText(d.dueDate), {}, "invoiceDueRow"),
@@ -521,7 +508,7 @@ QWidget* InvoiceDetailScreen::buildActionArea() {
     case InvoiceActionArea::markPaid: {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("invoiceActionArea"));
-        auto* h = hrow(row, IM::rowGap);
+        auto* h = bareRow(row, IM::rowGap);
         if (area == InvoiceActionArea::markSentAndPaid)
             h->addWidget(button(QW_TR_KEY("invoices.mark_as_sent"), "send", ButtonVariant::outline, "invoiceMarkSent",
                                 [](InvoiceDetailState& s) { return s.markAsSent(); }),
@@ -600,9 +587,9 @@ QWidget* InvoiceDetailScreen::buildParties() {
         return [this, target = QString::fromLatin1(path) + recordId] { go(target); };
     };
     auto* columns = new QWidget;
-    auto* h = hrow(columns, IM::columnGap);
+    auto* h = bareRow(columns, IM::columnGap);
     auto* left = new QWidget(columns);
-    auto* lv = vcolumn(left, IM::sectionGap);
+    auto* lv = bareColumn(left, IM::sectionGap);
     if (client) {
         auto* card = new DetailSectionCard(tx("common.client"), QStringLiteral("person"),
                                            {padded(valueRow(QStringLiteral("person"), tx("common.name"), d.clientName,
@@ -612,7 +599,7 @@ QWidget* InvoiceDetailScreen::buildParties() {
     }
     lv->addStretch(1);
     auto* right = new QWidget(columns);
-    auto* rv = vcolumn(right, IM::sectionGap);
+    auto* rv = bareColumn(right, IM::sectionGap);
     if (vehicle) {
         auto* card = new DetailSectionCard(
             tx("common.vehicle"), QStringLiteral("directions_car"),
@@ -646,7 +633,7 @@ QWidget* InvoiceDetailScreen::buildLines() {
     for (const InvoiceLineItem& line : d.lineItems) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("invoiceLine"));
-        auto* h = hrow(row, Spacing::md);
+        auto* h = bareRow(row, Spacing::md);
         auto* box = new IconView(QStringLiteral("inventory_2"), IconSize::lg, Palette::primary, row);
         box->setBox(IM::lineIconBox, tinted("invoiceLineTint", Palette::primary, IM::boxTint), IM::lineIconRadius);
         h->addWidget(box, 0, Qt::AlignTop);
@@ -701,7 +688,7 @@ QCoro::Task<std::optional<QString>> showInvoiceMethodSheet(QWidget* context, Inv
             row->setObjectName(QStringLiteral("invoiceMethodOption"));
             row->setProperty("method", method);
             row->setProperty("current", method == choice.current);
-            auto* h = hrow(row, Spacing::md);
+            auto* h = bareRow(row, Spacing::md);
             h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
             h->addWidget(new IconView(paymentMethodIcon(method), IconSize::lg, Palette::primary, row));
             h->addWidget(new AppText(paymentMethodLabel(method), AppTextStyles::bodyLarge(), 1, row), 1);
