@@ -11,6 +11,7 @@
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/history/history_tile.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -515,6 +516,28 @@ TEST_F(InvoiceDetailTest, AMissingDocumentShowsNotFound) {
     EXPECT_FALSE(screen->state().document());
     EXPECT_TRUE(screen->notFoundText()->isVisible());
     EXPECT_TRUE(screen->menuKeys().isEmpty());
+    delete screen;
+}
+
+// Opened with the mark-paid request, the page starts marking paid once, however often it
+// reloads; the history section shows what the actions wrote.
+TEST_F(InvoiceDetailTest, OpenedToMarkPaidStartsOnceAndShowsItsHistory) {
+    const QString id = document("INV-1", "sent");
+    method = std::nullopt;  // the method sheet is closed without a choice
+    InvoiceDetailScreen* screen = open(id, true);
+    EXPECT_TRUE(test::waitUntil([&] { return choices.size() == 1; }));
+    await(screen->state().loadInvoice(true));
+    settle();
+    EXPECT_EQ(choices.size(), 1);
+    EXPECT_TRUE(screen->state().markPaidStarted());
+    EXPECT_EQ(stored(id).status, "sent");
+
+    method = QStringLiteral("CASH");
+    runAction(screen, screen->state().markPaid());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !screen->history()->entries().isEmpty() &&
+               screen->history()->entries().front().type == QLatin1String("status_change");
+    }));
     delete screen;
 }
 

@@ -161,11 +161,14 @@ RefundLinesSheet::RefundLinesSheet(QList<JobUsedItem> lines, RefundLinesOptions 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows are tinted over the sheet itself, not over the viewport's own base colour.
+    scroll->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget(scroll);
     auto* rl = new QVBoxLayout(rows_);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(Spacing::sm);
     scroll->setWidget(rows_);
+    rows_->setAutoFillBackground(false);  // setWidget turned it on
     v->addWidget(scroll, 1);
     if (options_.askReason) {
         FormTextFieldOptions fo;
