@@ -2,6 +2,7 @@
 
 #include "ui/motion.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -140,6 +141,22 @@ void BlurredDialogRoute::mousePressEvent(QMouseEvent* event) {
 void BlurredDialogRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         finish(std::nullopt);
+        return;
+    }
+    // A key typed while the page still comes in (the search opened by a shortcut and typed
+    // into at once) or before its field took the focus: the page is shown at once and its
+    // focused field gets the key.
+    if (page_ && !finishing_ && !event->text().isEmpty()) {
+        if (!page_->isVisible()) {
+            anim_->stop();
+            anim_->setCurrentTime(anim_->duration());
+            page_->show();
+            update();
+        }
+        QWidget* target = page_->focusWidget() ? page_->focusWidget() : page_.data();
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       ushort(event->count()));
+        QCoreApplication::sendEvent(target, &copy);
         return;
     }
     OverlayEntry::keyPressEvent(event);

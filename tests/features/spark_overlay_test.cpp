@@ -380,6 +380,21 @@ TEST_F(SparkOverlayTest, TheOverlayOpensInTheTintedDialogForTheTheme) {
     ThemeService::resetInstance();
 }
 
+// Opened by the shortcut and typed into at once: the first letters land in the box, not in
+// the dialog that is still coming in.
+TEST_F(SparkOverlayTest, KeysTypedWhileTheDialogComesInReachTheBox) {
+    OverlayHost::install(&window_);
+    SparkDeps deps = sources_.deps();
+    deps.close = {};
+    QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);
+    ASSERT_TRUE(layer);
+    ASSERT_FALSE(layer->isVisible()) << "still coming in";
+    QTest::keyClicks(layer->parentWidget(), QStringLiteral("ab"));
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->spark()->input()->text(), QStringLiteral("ab"));
+    layer->finish(std::nullopt);
+}
+
 TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {
     EXPECT_EQ(Spark::rowTop(0), 6);
     EXPECT_EQ(Spark::rowTop(3), 6 + 71 * 3);
