@@ -1,4 +1,4 @@
-// The module lists' first page and search over 100k jobs and 100k documents: through the
+// The module lists' first page, search and counts over 100k jobs and 100k documents: through the
 // family's paged controller (the fetch, the relevance ranking of every match, the cut to the
 // page, the controller's state) against the bare repository stream of the same query, so
 // the difference is what the family adds: time to the first rows and the ranking cost.
@@ -7,6 +7,7 @@
 #include "data/app_database.h"
 #include "data/queries/list_stream.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/invoices_screen.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/module_lists.h"
 
@@ -241,6 +242,30 @@ void BM_DocumentsRanking(benchmark::State& state) {
     setLabel(state, "documents, ranking", search);
 }
 
+// The invoices list's two counts (all and open) for a filter: none, a search, a status with a
+// month's range.
+void BM_DocumentsCounts(benchmark::State& state) {
+    const InvoiceRepo repo(repoDeps());
+    lists::InvoiceListQuery q;
+    if (state.range(0) == 1) q.searchText = QStringLiteral("müller");
+    if (state.range(0) == 2) {
+        q.status = QStringLiteral("sent");
+        q.from = Instant::local(2024, 3, 1);
+        q.to = endOfLocalDay(Instant::local(2024, 3, 31));
+    }
+    qint64 total = 0;
+    qint64 open = 0;
+    for (auto _ : state) {
+        total = await(firstList(invoiceCountByFilter(q, repo))).at(0);
+        open = await(firstList(openInvoiceCountByFilter(q, repo))).at(0);
+    }
+    state.counters["total"] = double(total);
+    state.counters["open"] = double(open);
+    const char* labels[] = {"documents counts, no filter", "documents counts, search",
+                            "documents counts, status+month"};
+    state.SetLabel(labels[state.range(0)]);
+}
+
 BENCHMARK(BM_JobsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
@@ -249,6 +274,7 @@ BENCHMARK(BM_JobsScreenCounts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsCounts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,6 +49,7 @@
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/invoices_screen.h"
 #include "features/invoices/settings/invoice_settings_screen.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
@@ -62,6 +63,7 @@
 #include "features/payments/payment_inflight.h"
 #include "features/payments/payment_recovery.h"
 #include "features/payments/payment_return_channel.h"
+#include "features/pos/document_history_screen.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
@@ -634,8 +636,8 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         };
         return new JobDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
-    // The invoices list is not built yet; its create and edit links open the invoice form above,
-    // its job choice the job selection page.
+    // The invoices list's create and edit links open the invoice form above it, its job choice
+    // the job selection page; the plain route is the list itself (below).
     if (pattern == QLatin1String("/invoices") && queryValue(match, "action") == QStringLiteral("select_job")) {
         QWidget* page = notFound();
         QTimer::singleShot(0, page, [router = QPointer<AppRouter>(router)] {
@@ -694,6 +696,22 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         args.id = match.params.value(QStringLiteral("id"));
         args.markPaid = queryValue(match, "action") == QStringLiteral("mark_paid");
         return new InvoiceDetailScreen(args, deps);
+    }
+    if (pattern == QLatin1String("/invoices")) {
+        InvoicesScreen::Deps deps;
+        deps.go = [nav](const QString& location) { nav->go(location); };
+        // A document opens above the list, so back returns to it.
+        deps.body.openDetail = [nav](const QString& id, bool markPaid) {
+            nav->push(QStringLiteral("/invoices/") + id + (markPaid ? QStringLiteral("?action=mark_paid") : QString()));
+        };
+        deps.openSettings = [nav] { nav->push(QStringLiteral("/invoice-settings")); };
+        deps.openJobSelection = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = InvoiceJobSelectionScreen::open(*router);
+            co_await std::move(open);
+        };
+        InvoicesScreen::Route route{queryValue(match, "action"), queryValue(match, "q"), queryValue(match, "client")};
+        return new InvoicesScreen(std::move(route), deps);
     }
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;
@@ -761,6 +779,15 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             co_await std::move(showing);
         };
         return new PosScreen(deps);
+    }
+    if (pattern == QLatin1String("/pos/history")) {
+        DocumentHistoryScreen::Deps deps;
+        deps.back = [nav] { nav->go(QStringLiteral("/pos")); };
+        // Until the sale's actions menu is wired, a tap shows the sale read-only.
+        deps.openSaleActions = [](QWidget* context, const Invoice& document) {
+            detach(showPosSaleDetails(context, document), context, QStringLiteral("PosHistory"));
+        };
+        return new DocumentHistoryScreen(queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/tv-management")) {
         TvScreenDeps deps;

@@ -19,6 +19,23 @@ QString formatIsoDate(const Instant& value) {
            QString::number(f.day).rightJustified(2, QLatin1Char('0'));
 }
 
+QString csvSeparatorFor(const QString& decimalSeparator) {
+    return decimalSeparator == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
+}
+
+QString csvNumber(double amount, int places, const QString& decimalSeparator) {
+    QString text = QString::number(amount, 'f', places);
+    if (decimalSeparator == QLatin1String(",")) text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+QString exportArchiveBaseName(const QString& listName, qint64 timeMs) {
+    QString name = listName.trimmed();
+    for (QChar& c : name)
+        if (c.isSpace() || kFileNameCharacters.contains(c)) c = QLatin1Char('_');
+    return QStringLiteral("Quillworth_") + name + QLatin1Char('_') + QString::number(timeMs);
+}
+
 QString csvEscape(const QString& value, const QString& separator) {
     QString out = value;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");

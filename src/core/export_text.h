@@ -18,6 +18,14 @@ QString formatIsoDate(const Instant& value);
 // cell holding the separator, a quote or a line feed is quoted with its
 // quotes doubled.
 QString csvEscape(const QString& value, const QString& separator);
+// The CSV separator for a decimal separator: ";" when it is exactly ",", else ",".
+QString csvSeparatorFor(const QString& decimalSeparator);
+// A number cell: fixed point with `places` digits, no grouping, no currency; "," for the
+// point when the decimal separator is exactly ",".
+QString csvNumber(double amount, int places, const QString& decimalSeparator);
+// An archive's name without extension: "Quillworth_" + the trimmed list name with every
+// unsafe and white-space character as "_" + "_" + `timeMs`.
+QString exportArchiveBaseName(const QString& listName, qint64 timeMs);
 // "png", "gif", "webp" or "pdf" by the end of the address's lower-cased path; else "jpg".
 QString attachmentExtensionOf(const QString& url);
 // Trimmed, without / \ : * ? " < > |, runs of white space as "_"; "Export" when nothing is left.

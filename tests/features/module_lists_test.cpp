@@ -248,9 +248,10 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
-        // A property tile is taller: its address panel takes two lines; a job card has its
-        // date panel under two lines.
-        const bool jobCards = c.list == ModuleList::jobs || c.list == ModuleList::refundedJobs;
+        // A property tile is taller: its address panel takes two lines; a job card and a
+        // document card have their panel under two lines.
+        const bool jobCards =
+            c.list == ModuleList::jobs || c.list == ModuleList::refundedJobs || c.list == ModuleList::invoices;
         EXPECT_EQ(config.tileHeight, c.list == ModuleList::properties ? 150 : jobCards ? 136 : 120) << c.table;
         EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
     }

@@ -1,4 +1,5 @@
 #include "data/queries/invoices_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 
 #include "search/search_normalizer.h"
@@ -103,6 +104,12 @@ ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& 
     return liveList<InvoicesTableData>(
         attachedDatabase(), {QStringLiteral("invoices")},
         [sql = s.sql(), params = s.params()](SqlConnection& c) { return InvoicesTable::query(c, sql, params); });
+}
+
+ListStream<qint64> InvoicesDao::watchListCount(const InvoiceListQuery& query, bool openOnly) {
+    SelectStatement s = listStatement(query);
+    if (openOnly) s.addWhere(QStringLiteral("status NOT IN ('paid', 'draft', 'cancelled')"));
+    return liveCount(attachedDatabase(), std::move(s));
 }
 
 ListStream<InvoicesTableData> InvoicesDao::watchPosDocumentsSince(QString userId, QString sinceIso) {

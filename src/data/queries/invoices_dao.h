@@ -1,6 +1,7 @@
 #pragma once
 // Documents (invoices, quotes, credit notes, receipts): the live documents
 // list, its search and sort, the look-ups and the whole-row write.
+#include "core/enums.h"
 #include "data/database_accessor.h"
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
@@ -34,6 +35,31 @@ struct InvoiceListQuery {
     SearchSettings settings;
 };
 
+// One list of the counter's sales history.
+struct PosSalesQuery {
+    QString userId;
+    bool descending = true;
+    PosSaleFilter filter = PosSaleFilter::none;
+    qint64 limit = 30;
+    std::optional<QString> searchText;  // trimmed; none when empty
+    InvoiceSortColumn sortColumn = InvoiceSortColumn::invoiceDate;
+    // The words of the walk-in label: a search word among them finds sales without a client.
+    QStringList walkInWords;
+    SearchSettings settings;
+};
+
+// One row of the day's counter sales: a document with one method's sum of its confirmed
+// payments (tips left out); a document paid by two methods gives two rows, an unpaid one one
+// row with an empty method and 0.
+struct PosDayRow {
+    QString docId;
+    double docTotal = 0;
+    QString docMethod;
+    QString payMethod;
+    double payAmount = 0;
+    bool operator==(const PosDayRow&) const = default;
+};
+
 // The job's invoice among several: the best status (cancelled lowest, then
 // draft, then any other), on equal status the later invoice_date, on a full
 // tie the first; none for no rows.
@@ -45,9 +71,22 @@ public:
 
     static SelectStatement listStatement(const InvoiceListQuery& query);
     ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
+    // COUNT(*) of the list's rows (no limit, no order), live; `openOnly` leaves out the paid,
+    // draft and cancelled ones.
+    ListStream<qint64> watchListCount(const InvoiceListQuery& query, bool openOnly);
     // The user's live counter-sale documents (receipts, or marked "__pos__")
     // dated at or after `sinceIso` (text order), read again on every change.
     ListStream<InvoicesTableData> watchPosDocumentsSince(QString userId, QString sinceIso);
+
+    // The counter's sales history (pos_history_queries.cpp): receipts, documents marked
+    // "__pos__" and the credit notes of either, with the query's search, filter and order.
+    static SelectStatement posSalesStatement(const PosSalesQuery& query);
+    ListStream<InvoicesTableData> watchPosSales(const PosSalesQuery& query);
+    // The day's counter sales dated at or after `dayStartUtc` (text order), cancelled and
+    // pending ones left out, with their confirmed payments by method; read again whenever
+    // documents or payments change.
+    static const QString& posDayRowsSql();
+    ListStream<PosDayRow> watchPosDayRows(QString userId, QString dayStartUtc);
 
     // Adds the ORDER BY: the column in the direction, then id ascending.
     static void applySort(SelectStatement& select, bool descending, InvoiceSortColumn column,

@@ -13,9 +13,7 @@ namespace {
 QString yesNo(bool value) { return translate(value ? QStringLiteral("common.yes") : QStringLiteral("common.no")); }
 
 QString plainAmount(double amount, const InvoiceSettings& settings) {
-    QString text = QString::number(amount, 'f', settings.decimalPlaces);
-    if (settings.decimalSeparator == QLatin1String(",")) text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
+    return csvNumber(amount, settings.decimalPlaces, settings.decimalSeparator);
 }
 
 }  // namespace
@@ -30,7 +28,7 @@ QString expenseExportCategoryLabel(const Expense& e) {
 }
 
 QString buildExpensesCsv(const std::vector<Expense>& expenses, const InvoiceSettings& settings) {
-    const QString sep = settings.decimalSeparator == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
+    const QString sep = csvSeparatorFor(settings.decimalSeparator);
     const auto cell = [&sep](const QString& v) { return csvEscape(v, sep); };
     QStringList header;
     for (const char* key :

@@ -143,10 +143,7 @@ QCoro::Task<bool> bulkExportExpenses(QString baseName, std::vector<Expense> expe
 }
 
 QString expenseExportBaseName(qint64 timeMs) {
-    QString name = translate(QStringLiteral("menu.expenses")).trimmed();
-    for (QChar& c : name)
-        if (c.isSpace() || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
-    return QStringLiteral("Quillworth_") + name + QLatin1Char('_') + QString::number(timeMs);
+    return exportArchiveBaseName(translate(QStringLiteral("menu.expenses")), timeMs);
 }
 
 }  // namespace qw

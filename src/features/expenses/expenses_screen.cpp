@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/lists/list_actions.h"
+#include "features/lists/list_export.h"
 #include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "settings/settings_service.h"
@@ -452,42 +453,19 @@ QCoro::Task<void> ExpensesScreen::exportZip() {
         showInfoToast(this, translate(QStringLiteral("expenses.bulk_export_no_records")));
         co_return;
     }
-    bool go = false;
     const int count = int(rows.size());
-    if (deps_.confirmExport) {
-        QCoro::Task<bool> ask = deps_.confirmExport(this, count);
-        go = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = translate(QStringLiteral("expenses.bulk_export"));
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
-            this, translateArgs(QStringLiteral("expenses.bulk_export_confirm"), {QString::number(count)}),
-            translate(QStringLiteral("expenses.bulk_export_title")), o);
-        go = (co_await std::move(ask)).value_or(false);
-    }
-    if (!self || closed() || !go) co_return;
-    auto* progress = new ObservableNumber(0, this);
-    ProgressDialog* dialog =
-        showProgressDialog(this, translate(QStringLiteral("expenses.bulk_export_exporting")), progress);
-    QPointer<ObservableNumber> tracked(progress);
-    const ExportProgress report = [tracked](int done, int total) {
-        if (tracked) tracked->set(total < 1 ? 0 : double(done) / total);
-    };
+    ListExportTexts texts{QStringLiteral("expenses.bulk_export_title"), QStringLiteral("expenses.bulk_export_confirm"),
+                          QStringLiteral("expenses.bulk_export"), QStringLiteral("expenses.bulk_export_exporting"),
+                          QStringLiteral("expenses.bulk_export_success")};
     const QString baseName = expenseExportBaseName(QDateTime::currentMSecsSinceEpoch());
-    try {
-        QCoro::Task<bool> exporting = deps_.bulkExport ? deps_.bulkExport(baseName, std::move(rows), report)
-                                                       : bulkExportExpenses(baseName, std::move(rows), report);
-        const bool saved = co_await std::move(exporting);
-        closeProgressDialog(dialog);
-        if (self && saved) showSuccessToast(self, translate(QStringLiteral("expenses.bulk_export_success")));
-    } catch (...) {
-        closeProgressDialog(dialog);
-        const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("[BulkExport] export failed: ") + errorText(error));
-        if (self) showErrorToast(self, errorMessageFor(error, QStringLiteral("errors.export_failed")));
-    }
-    if (progress && self) progress->deleteLater();
+    auto bulk = deps_.bulkExport;
+    ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
+        return bulk ? bulk(baseName, std::move(rows), report) : bulkExportExpenses(baseName, std::move(rows), report);
+    };
+    QCoro::Task<void> exporting = confirmAndRunListExport(
+        QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, std::move(texts),
+        deps_.confirmExport, std::move(run));
+    co_await std::move(exporting);
 }
 
 }  // namespace qw

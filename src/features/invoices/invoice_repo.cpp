@@ -93,11 +93,11 @@ Invoice InvoiceRepo::fromRow(const InvoicesTableData& r) {
     return i;
 }
 
-ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filters) const {
-    const std::optional<QString> userId = currentUserId();
-    if (!userId) return ListStream<Invoice>::just({});
+namespace {
+InvoiceListQuery invoiceListQueryOf(const QString& userId, qint64 limit, InvoiceListFilters filters,
+                                    SearchSettings settings) {
     InvoiceListQuery q;
-    q.userId = *userId;
+    q.userId = userId;
     q.limit = limit;
     q.clientId = std::move(filters.clientId);
     q.documentType = std::move(filters.documentType);
@@ -108,8 +108,25 @@ ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filt
     q.dateTo = toUtcIsoOrNull(filters.dateTo);
     q.status = std::move(filters.status);
     q.searchText = std::move(filters.searchText);
-    q.settings = searchSettings();
+    q.settings = std::move(settings);
+    return q;
+}
+}  // namespace
+
+ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filters) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Invoice>::just({});
+    const InvoiceListQuery q = invoiceListQueryOf(*userId, limit, std::move(filters), searchSettings());
     return database().dao<InvoicesDao>().watchForList(q).map(&InvoiceRepo::fromRow);
+}
+
+ListStream<qint64> InvoiceRepo::countList(InvoiceListFilters filters, bool openOnly) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<qint64>::just({0});
+    // A blank search filters nothing, as in the list.
+    if (filters.searchText && filters.searchText->trimmed().isEmpty()) filters.searchText.reset();
+    const InvoiceListQuery q = invoiceListQueryOf(*userId, 1, std::move(filters), searchSettings());
+    return database().dao<InvoicesDao>().watchListCount(q, openOnly);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const {

@@ -74,6 +74,9 @@ public:
     // The signed-in user's documents that are not deleted, live. Nobody
     // signed in: one empty list, no query.
     ListStream<Invoice> watchList(qint64 limit, InvoiceListFilters filters = {}) const;
+    // The number of documents those filters list (the sort aside), live; `openOnly` counts
+    // only those neither paid, draft nor cancelled. Nobody signed in: one 0, no query.
+    ListStream<qint64> countList(InvoiceListFilters filters, bool openOnly) const;
 
     // The signed-in user's document with this id unless it is deleted; none
     // for another user's id or when nobody is signed in.

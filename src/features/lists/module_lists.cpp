@@ -238,7 +238,7 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
         /* expenses */      {"expenses", 360, 3, {pad, top, pad, bottom}},
         /* inbound */       {"inbound_orders", 360, 6, {LM::inboundPadH, top, LM::inboundPadH, 0}, LM::moduleTileHeight,
                              true, LM::inboundRowGap},
-        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
+        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}, LM::invoiceTileHeight},
         /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}, LM::jobTileHeight},
         /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
         /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},

@@ -27,6 +27,13 @@ QString posDayStartIso(const Instant& now) {
     return toUtcIso(*Instant::fromQDateTime(midnight));
 }
 
+std::chrono::milliseconds untilAfterLocalMidnight(const Instant& now) {
+    const QDateTime local = now.toQDateTime().toLocalTime();
+    const QDateTime next(local.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+    // A second past midnight, so the new day's start is what the clock reads then.
+    return std::chrono::milliseconds(std::max<qint64>(local.msecsTo(next) + 1000, 1000));
+}
+
 int countPendingPosDocuments(const std::vector<InvoicesTableData>& rows) {
     return int(std::count_if(rows.begin(), rows.end(), [](const InvoicesTableData& r) {
         return r.status.toLower() == QLatin1String("pending");
@@ -98,11 +105,7 @@ void PosPendingToday::watchFrom(const QString& dayStart, const std::optional<QSt
 }
 
 void PosPendingToday::armMidnight() {
-    const QDateTime local = now().toQDateTime().toLocalTime();
-    const QDateTime next(local.date().addDays(1), QTime(0, 0), Qt::LocalTime);
-    // A second past midnight, so the new day's start is what the clock reads then.
-    const qint64 ms = std::max<qint64>(local.msecsTo(next) + 1000, 1000);
-    midnight_->start(std::chrono::milliseconds(ms), [this] { follow(); });
+    midnight_->start(untilAfterLocalMidnight(now()), [this] { follow(); });
 }
 
 }  // namespace qw

@@ -8,6 +8,7 @@
 #include "data/tables/invoices_table.h"
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ struct PosSheetOpenScope {
 
 // Local midnight of the day `now` falls in, as UTC timestamp text.
 QString posDayStartIso(const Instant& now);
+// The wait from `now` until a second past the next local midnight (at least a second), so
+// that a day's query started then reads the new day.
+std::chrono::milliseconds untilAfterLocalMidnight(const Instant& now);
+
 // Rows whose status, lower-cased, is "pending".
 int countPendingPosDocuments(const std::vector<InvoicesTableData>& rows);
 

@@ -134,6 +134,8 @@ constexpr int moduleTileHeight = 120;
 constexpr int propertyTileHeight = 150;
 // A job card: the title and client lines over the date panel.
 constexpr int jobTileHeight = 136;
+// A document card: the number and client lines over the total and dates panel.
+constexpr int invoiceTileHeight = 136;
 constexpr int inboundPadH = 24;
 constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
 constexpr int jobsPadTop = 10;
