@@ -20,6 +20,7 @@
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qw::jobtest {
@@ -506,7 +507,9 @@ TEST_F(JobDetailTest, TheSignatureSectionCapturesAndRemoves) {
     EXPECT_TRUE(screen->state().amountsHidden());
     EXPECT_TRUE(screen->curtain()->amountsHidden());
     const Job stored = *await(repo->getJob(QStringLiteral("s1")));
-    EXPECT_FALSE(stored.signatureUrl.isEmpty());
+    ASSERT_FALSE(stored.signatureUrl.isEmpty());
+    const QString object = userId + "/" + QUrl::fromPercentEncoding(stored.signatureUrl.section('/', -1).toUtf8());
+    EXPECT_TRUE(objectExists(QStringLiteral("job-files"), object));
     EXPECT_TRUE(stored.signedAt);
     EXPECT_TRUE(toasts.contains(QStringLiteral("ok:") + translate(QStringLiteral("jobs.signature_saved"))));
 
@@ -520,6 +523,8 @@ TEST_F(JobDetailTest, TheSignatureSectionCapturesAndRemoves) {
     ASSERT_TRUE(test::waitUntil([&] { return card() && !card()->hasSignature(); }));
     EXPECT_TRUE(await(repo->getJob(QStringLiteral("s1")))->signatureUrl.isEmpty());
     EXPECT_EQ(questions, QStringList(2, translate(QStringLiteral("jobs.remove_signature"))));
+    // The stored file goes too, after the page has moved on.
+    EXPECT_TRUE(test::waitUntil([&] { return !objectExists(QStringLiteral("job-files"), object); }));
 }
 
 }  // namespace

@@ -266,6 +266,8 @@ TEST_F(JobFormTest, TheMemoryOfANewJobIsWrittenOnce) {
 
     AddJobScreenState* next = open(std::nullopt, &memory);
     EXPECT_EQ(next->titleField()->text(), "Safe opening");
+    // The form writes its memory when it goes: before `memory` does, not in the tear-down.
+    delete next;
 }
 
 TEST(JobSaveRulesTest, TitlesUnitsAndStoredItems) {
