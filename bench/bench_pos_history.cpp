@@ -36,8 +36,8 @@ struct Fixture {
             c.executeScript(QStringLiteral("BEGIN"));
             const QString invoice = QStringLiteral(
                 "INSERT INTO invoices (id, user_id, invoice_no, client_name, client_id, status, document_type, total, "
-                "invoice_date, created_at, updated_at, payment_method, internal_notes, credit_note_of) "
-                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                "invoice_date, due_date, created_at, updated_at, payment_method, internal_notes, credit_note_of) "
+                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
             const QString payment = QStringLiteral(
                 "INSERT INTO job_payments (id, user_id, job_id, invoice_id, amount, currency, method, status) "
                 "VALUES (?,?,'',?,?,'GBP',?,'confirmed')");
@@ -62,7 +62,7 @@ struct Fixture {
                                     i % 3 ? QStringLiteral("Ann Lee") : QString(),
                                     i % 3 ? SqlValue(QStringLiteral("c1")) : SqlValue(),
                                     i % 7 ? QStringLiteral("paid") : QStringLiteral("pending"), type, total, date, date,
-                                    date, QString::fromLatin1(methods[rng() % 3]),
+                                    date, date, QString::fromLatin1(methods[rng() % 3]),
                                     kind == 1 ? SqlValue(QStringLiteral("__pos__")) : SqlValue(),
                                     kind == 0 ? SqlValue(QStringLiteral("pos-%1").arg(i + 2)) : SqlValue()});
                 if (i % 2)
