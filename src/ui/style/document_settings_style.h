@@ -1,6 +1,9 @@
 #pragma once
 #include "ui/style/metrics.h"
 
+#include <QColor>
+#include <QStringList>
+
 // The document settings screen's sizes (colours are the palette's; the preset swatches are
 // document colours the business may print with, so they are stored texts, not theme colours).
 namespace qw::DocumentSettingsMetrics {
@@ -36,3 +39,18 @@ constexpr double chipFillAlpha = 0.15;
 constexpr double chipBorderAlpha = 0.5;
 constexpr int tourTabSettleMs = 350;
 }  // namespace qw::DocumentSettingsMetrics
+
+// Document colours: what the business prints with, stored as "#RRGGBB" texts in its settings,
+// so they are the same in both themes and not palette roles.
+namespace qw::DocumentSettingsColors {
+// The preset swatches of the colour fields.
+inline const QStringList& presets() {
+    static const QStringList c{"#2563EB", "#1E40AF", "#0891B2", "#0D9488", "#059669", "#16A34A", "#CA8A04", "#EA580C",
+                               "#DC2626", "#E11D48", "#9333EA", "#7C3AED", "#4F46E5", "#64748B", "#1E293B", "#000000"};
+    return c;
+}
+// The hex dialog's example text.
+inline const QString hexExample = QStringLiteral("#2563EB");
+// What a stored text that is no colour draws as.
+inline QColor unreadable() { return QColor(0x21, 0x96, 0xF3); }
+}  // namespace qw::DocumentSettingsColors

@@ -6,6 +6,7 @@
 #include "features/forms/form_helpers.h"
 #include "features/invoices/document_numbering.h"
 #include "platform/printing/receipt_hooks.h"
+#include "ui/style/document_settings_style.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -212,7 +213,7 @@ QColor parseHexColor(const QString& text) {
     if (hex.size() == 6) hex.prepend(QStringLiteral("FF"));
     bool ok = false;
     const uint argb = hex.toUInt(&ok, 16);
-    if (!ok || hex.isEmpty() || hex.size() > 8) return QColor(0x21, 0x96, 0xF3);
+    if (!ok || hex.isEmpty() || hex.size() > 8) return DocumentSettingsColors::unreadable();
     return QColor::fromRgba(argb);
 }
 

@@ -69,12 +69,6 @@ const char* const kTabKeys[] = {"invoices.settings_company",   "invoices.setting
                                 "invoices.settings_numbering", "invoices.settings_labels", "invoices.settings_units",
                                 "invoices.settings_appearance"};
 
-// Document colours offered as presets: stored texts the business prints with.
-const QStringList& presetColors() {
-    static const QStringList c{"#2563EB", "#1E40AF", "#0891B2", "#0D9488", "#059669", "#16A34A", "#CA8A04", "#EA580C",
-                               "#DC2626", "#E11D48", "#9333EA", "#7C3AED", "#4F46E5", "#64748B", "#1E293B", "#000000"};
-    return c;
-}
 const QStringList& fontFamilies() {
     static const QStringList f{"Roboto",  "Open Sans", "Lato",   "Montserrat",
                                "Poppins", "Raleway",   "Nunito", "Noto Sans"};
@@ -658,10 +652,8 @@ QWidget* InvoiceSettingsScreenState::numberFormatSection() {
     moneyTexts_ << row(new AppText(tx("invoices.preview_repair_service"), AppTextStyles::bodyMedium(), 1), false);
     moneyTexts_ << taxCaption;
     moneyTexts_ << row(taxCaption, false);
-    auto* divider = new QWidget;
+    auto* divider = new CardFrame(Palette::border, Palette::border, 0);
     divider->setFixedHeight(Layout::hairline);
-    divider->setAutoFillBackground(true);
-    divider->setStyleSheet(QStringLiteral("background:%1").arg(Palette::border().name()));
     pv->addWidget(divider);
     moneyTexts_ << row(new AppText(tx("invoices.lbl_total"), AppTextStyles::bodyMediumStrong(), 1), true);
 
@@ -1121,7 +1113,7 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     auto* presets = new QWidget;
     auto* wrap = new WrapLayout(DM::presetGap, presets);
     wrap->setContentsMargins(0, 0, 0, 0);
-    for (const QString& preset : presetColors()) {
+    for (const QString& preset : DocumentSettingsColors::presets()) {
         const bool selected = preset.compare(current, Qt::CaseInsensitive) == 0;
         auto* s = new ColorSwatch(QColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
             setValue(key, preset.toStdString());
@@ -1138,7 +1130,7 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
 QCoro::Task<void> InvoiceSettingsScreenState::editHexColor(QString key) {
     QPointer<InvoiceSettingsScreenState> self(this);
     auto typed = co_await deps_.askText(this, tx("invoices.hex_color"), QStringLiteral("Hex"),
-                                        QStringLiteral("#2563EB"), fromJsonText(value(key)));
+                                        DocumentSettingsColors::hexExample, fromJsonText(value(key)));
     if (!self || !typed) co_return;
     const std::optional<QString> accepted = acceptHexColor(*typed);
     if (!accepted) {
