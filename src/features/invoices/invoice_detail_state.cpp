@@ -19,6 +19,7 @@
 
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 namespace qw {
 
@@ -298,30 +299,22 @@ QCoro::Task<void> InvoiceDetailState::startMarkPaidNow() {
 
 QCoro::Task<void> InvoiceDetailState::onAction(QString key) {
     if (!screen_) co_return;
-    if (key == QLatin1String("preview")) {
-        QCoro::Task<void> t = previewPdf();
-        co_await std::move(t);
-    } else if (key == QLatin1String("send")) {
-        QCoro::Task<void> t = sendByEmail();
-        co_await std::move(t);
-    } else if (key == QLatin1String("edit")) {
-        QCoro::Task<void> t = openEdit();
-        co_await std::move(t);
-    } else if (key == QLatin1String("cancel")) {
-        QCoro::Task<void> t = confirmCancel();
-        co_await std::move(t);
-    } else if (key == QLatin1String("revert")) {
-        QCoro::Task<void> t = confirmRevertToSent();
-        co_await std::move(t);
-    } else if (key == QLatin1String("delete")) {
-        QCoro::Task<void> t = confirmDelete();
-        co_await std::move(t);
-    } else if (key == QLatin1String("refund")) {
-        QCoro::Task<void> t = refund();
-        co_await std::move(t);
-    } else if (key == QLatin1String("undo_refund")) {
-        QCoro::Task<void> t = undoRefund();
-        co_await std::move(t);
+    using Action = QCoro::Task<void> (InvoiceDetailState::*)();
+    static const std::pair<const char*, Action> actions[] = {
+        {"preview", &InvoiceDetailState::previewPdf},
+        {"send", &InvoiceDetailState::sendByEmail},
+        {"edit", &InvoiceDetailState::openEdit},
+        {"cancel", &InvoiceDetailState::confirmCancel},
+        {"revert", &InvoiceDetailState::confirmRevertToSent},
+        {"delete", &InvoiceDetailState::confirmDelete},
+        {"refund", &InvoiceDetailState::refund},
+        {"undo_refund", &InvoiceDetailState::undoRefund},
+    };
+    for (const auto& [name, action] : actions) {
+        if (key != QLatin1String(name)) continue;
+        QCoro::Task<void> running = (this->*action)();
+        co_await std::move(running);
+        co_return;
     }
 }
 
