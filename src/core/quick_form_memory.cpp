@@ -119,6 +119,19 @@ std::optional<QList<NamedFile>> QuickFormMemory::readNamedFiles(const QString& k
     return out;
 }
 
+std::optional<QList<NamedFile>> QuickFormMemory::readFileEntries(const QString& key) const {
+    const Json* value = find(key);
+    if (!value || !allOf(*value, [](const Json& v) { return v.is_binary() || isNamedFile(v); })) return std::nullopt;
+    QList<NamedFile> out;
+    for (const auto& item : *value) {
+        if (item.is_binary())
+            out << NamedFile{bytesOf(item), QString()};
+        else
+            out << NamedFile{bytesOf(item.at("bytes")), QString::fromStdString(item.at("name").get<std::string>())};
+    }
+    return out;
+}
+
 std::optional<QByteArray> QuickFormMemory::readBytes(const QString& key) const {
     const Json* value = find(key);
     if (!value || !value->is_binary()) return std::nullopt;

@@ -47,6 +47,8 @@ public:
     std::optional<QStringList> readTextList(const QString& key) const;
     std::optional<QList<QByteArray>> readBytesList(const QString& key) const;
     std::optional<QList<NamedFile>> readNamedFiles(const QString& key) const;
+    // A list whose entries are byte arrays (given an empty name) or named files, in any mix.
+    std::optional<QList<NamedFile>> readFileEntries(const QString& key) const;
     std::optional<QByteArray> readBytes(const QString& key) const;
     std::optional<bool> readYesNo(const QString& key) const;
     std::optional<double> readNumber(const QString& key) const;

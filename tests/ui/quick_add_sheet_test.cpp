@@ -143,7 +143,7 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     test::mouseClick(frame->header()->backButton());
     clock->advance(16);
     EXPECT_EQ(flow.current().title, QStringLiteral("First"));
-    EXPECT_EQ(flow.step(), 2);
+    EXPECT_EQ(flow.revision(), 2);
     EXPECT_FALSE(flow.canGoBack());
     // Mid-switch: the old header, body and footer fade out under the new ones and take no input.
     for (StepSwitcher* s : {frame->headerSwitcher(), frame->bodySwitcher(), frame->footerSwitcher()}) {
@@ -165,6 +165,86 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     EXPECT_EQ(panel.bottom() + 1, 1000);
     EXPECT_EQ(frame->header()->leading(), HeaderLeading::iconTile);
     EXPECT_EQ(frame->header()->titleText()->text(), QStringLiteral("First"));
+}
+
+// Each operation from a known stack: the pages left underneath, the page shown, how far the
+// revision moved and how many change signals went out.
+TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
+    using Op = std::function<void(QuickAddFlow&)>;
+    const auto pageNamed = [](const char* t) { return page(QString::fromLatin1(t)); };
+    struct Case {
+        const char* name;
+        QStringList under;  // earlier pages before the operation, under the current "Top"
+        Op op;
+        QStringList expectedUnder;
+        QString expectedCurrent;
+        int revisionStep;
+        int notified;
+    };
+    const std::vector<Case> cases = {
+        {"push", {"A"}, [&](QuickAddFlow& f) { f.push(pageNamed("New")); }, {"A", "Top"}, "New", 1, 1},
+        {"replace keeps the stack",
+         {"A", "B"},
+         [&](QuickAddFlow& f) { f.replacePage(pageNamed("New")); },
+         {"A", "B"},
+         "New",
+         1,
+         1},
+        {"the same page again still moves", {}, [](QuickAddFlow& f) { f.replacePage(f.current()); }, {}, "Top", 1, 1},
+        {"drop none equals replace",
+         {"A", "B"},
+         [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New")); },
+         {"A", "B"},
+         "New",
+         1,
+         1},
+        {"drop one", {"A", "B"}, [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New"), 1); }, {"A"}, "New", 1, 1},
+        {"drop past the stack empties it",
+         {"A", "B"},
+         [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New"), 5); },
+         {},
+         "New",
+         1,
+         1},
+        {"back", {"A", "B"}, [](QuickAddFlow& f) { f.back(); }, {"A"}, "B", 1, 1},
+        {"back on an empty stack is silent", {}, [](QuickAddFlow& f) { f.back(); }, {}, "Top", 0, 0},
+        {"follow-up keeps the bottom page",
+         {"A", "B", "C"},
+         [&](QuickAddFlow& f) { f.showFollowUp(pageNamed("New")); },
+         {"A"},
+         "New",
+         1,
+         1},
+        {"follow-up over one page",
+         {"A"},
+         [&](QuickAddFlow& f) { f.showFollowUp(pageNamed("New")); },
+         {"A"},
+         "New",
+         1,
+         1},
+        {"follow-up over none", {}, [&](QuickAddFlow& f) { f.showFollowUp(pageNamed("New")); }, {}, "New", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickAddFlow flow(c.under.isEmpty() ? pageNamed("Top") : page(c.under.first()));
+        for (qsizetype i = 1; i < c.under.size(); ++i) flow.push(page(c.under[i]));
+        if (!c.under.isEmpty()) flow.push(pageNamed("Top"));
+        ASSERT_EQ(flow.stackTitles(), c.under);
+        const int before = flow.revision();
+        int notified = 0;
+        QObject::connect(&flow, &QuickAddFlow::changed, [&] { ++notified; });
+        c.op(flow);
+        EXPECT_EQ(flow.stackTitles(), c.expectedUnder);
+        EXPECT_EQ(flow.current().title, c.expectedCurrent);
+        EXPECT_EQ(flow.revision() - before, c.revisionStep);
+        EXPECT_EQ(notified, c.notified);
+        EXPECT_EQ(flow.canGoBack(), !c.expectedUnder.isEmpty());
+    }
+    QuickAddFlow fresh(page(QStringLiteral("First")));
+    fresh.push(page(QStringLiteral("Second")));
+    fresh.init(page(QStringLiteral("Again")));
+    EXPECT_EQ(fresh.revision(), 0);
+    EXPECT_FALSE(fresh.canGoBack());
 }
 
 TEST(StepSwitcher, NewStepFadesAndResizesSameStepSwapsAtOnce) {

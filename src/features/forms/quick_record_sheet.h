@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QVariant>> showQuickRecordSheetOnce(QWidget* context, 
             pick.body = [f, s]() -> QWidget* {
                 return new ClientPickList([f, s](const Client& c) {
                     if (s) s->setOwner(Owner{c.id, c.name});
-                    if (f) f->goBack();
+                    if (f) f->back();
                 });
             };
             f->push(pick);

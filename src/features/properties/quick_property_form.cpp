@@ -7,6 +7,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/client_pick_page.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
 #include "features/properties/property_save.h"
 #include "ui/app_button.h"
@@ -48,6 +49,7 @@ Json textOrNull(const QString& text) {
 QuickPropertyFormState::QuickPropertyFormState(std::optional<PropertyOwner> owner, PropertyRepo repo, QObject* parent)
     : QObject(parent), repo_(std::move(repo)) {
     draft_.owner = std::move(owner);
+    connect(&controller_, &QuickAddSheetController::changed, this, &QuickPropertyFormState::changed);
 }
 
 bool QuickPropertyFormState::validate() {
@@ -110,77 +112,30 @@ void QuickPropertyFormState::setOwner(std::optional<PropertyOwner> owner) {
 }
 
 QCoro::Task<std::optional<QVariantMap>> QuickPropertyFormState::create() {
-    if (saving_) co_return std::nullopt;
-    if (created_) {
-        auto created = created_;  // a local: never co_return a member
-        co_return created;
-    }
-    if (!validate()) co_return std::nullopt;
-    QPointer<QuickPropertyFormState> self(this);
-    saving_ = true;
-    emit changed();
-    const PropertyRepo repo = repo_;
+    if (controller_.saving()) co_return std::nullopt;
+    if (!controller_.savedRecord() && !validate()) co_return std::nullopt;
     const Json values = this->values();
-    const QList<QByteArray> photos =
-        memory_.readBytesList(QStringLiteral("new_images_bytes")).value_or(QList<QByteArray>());
-    const QList<QByteArray> pdfFiles =
-        memory_.readBytesList(QStringLiteral("new_pdf_bytes")).value_or(QList<QByteArray>());
-    std::exception_ptr failure;
-    std::optional<QVariantMap> made;
-    try {
-        Json inserted = values;
-        QCoro::Task<QString> insert = repo.insertProperty(inserted);
-        const QString id = co_await std::move(insert);
-        const QString name =
-            values["name"].is_string() ? QString::fromStdString(values["name"].get<std::string>()) : QString();
-        const QString slug = slugifyFileName(name.trimmed(), QStringLiteral("property"));
-        const qint64 stamp = Clock::nowUtc().millisSinceEpoch();
-        // The uploads name the new property as their parent, so a queued one writes its URL
-        // into this row once it goes through.
-        Json images = Json::array();
-        for (int j = 0; j < int(photos.size()); ++j) {
-            QCoro::Task<QString> up = repo.uploadFile(propertyPhotoFileName(slug, stamp, j, 0), photos[j],
-                                                      QStringLiteral("image/jpeg"), id, QStringLiteral("images"));
-            const QString stored = co_await std::move(up);
-            if (stored.isEmpty()) throw DosyaYuklenemediException();
-            images.push_back(stored.toStdString());
-        }
-        Json pdfs = Json::array();
-        for (int j = 0; j < int(pdfFiles.size()); ++j) {
-            QCoro::Task<QString> up = repo.uploadFile(propertyPdfFileName(slug, stamp, j, 0), pdfFiles[j],
-                                                      QStringLiteral("application/pdf"), id, QStringLiteral("pdfs"));
-            const QString stored = co_await std::move(up);
-            if (stored.isEmpty()) throw DosyaYuklenemediException();
-            pdfs.push_back(stored.toStdString());
-        }
-        Json withFiles = values;
-        if (!images.empty() || !pdfs.empty()) {
-            Json changes = Json::object();
-            changes["images"] = images;
-            changes["pdfs"] = pdfs;
-            QCoro::Task<bool> update = repo.updateProperty(id, changes);
-            co_await std::move(update);
-            withFiles["images"] = images;
-            withFiles["pdfs"] = pdfs;
-        }
-        QVariantMap result;
-        for (auto it = withFiles.begin(); it != withFiles.end(); ++it)
-            result[QString::fromStdString(it.key())] = it->is_null() ? QVariant()
-                                                       : it->is_string()
-                                                           ? QVariant(QString::fromStdString(it->get<std::string>()))
-                                                       : it->is_array() ? QVariant(parseUnitNames(*it))
-                                                                        : QVariant(QString::fromStdString(it->dump()));
-        result[QStringLiteral("id")] = id;
-        made = result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return made;
-    self->saving_ = false;
-    if (made) self->created_ = made;
-    emit self->changed();
-    if (failure) std::rethrow_exception(failure);
-    co_return made;
+    const PropertyRepo repo = repo_;
+    QuickRecordWrites writes;
+    writes.insert = [repo](Json map) -> QCoro::Task<QString> {
+        QCoro::Task<QString> insert = repo.insertProperty(map);
+        co_return co_await std::move(insert);
+    };
+    writes.update = [repo](QString id, Json changes) -> QCoro::Task<void> {
+        QCoro::Task<bool> update = repo.updateProperty(id, changes);
+        co_await std::move(update);
+    };
+    writes.upload = [repo](QString name, QByteArray bytes, QString type, QString column, QString parent) {
+        return repo.uploadFile(std::move(name), std::move(bytes), std::move(type), std::move(parent),
+                               std::move(column));
+    };
+    const QString name =
+        values["name"].is_string() ? QString::fromStdString(values["name"].get<std::string>()) : QString();
+    QCoro::Task<std::optional<Json>> saved =
+        controller_.save(values, name.trimmed(), propertyAttachmentKind(), memory_, std::move(writes));
+    const std::optional<Json> record = co_await std::move(saved);
+    if (!record) co_return std::nullopt;
+    co_return quickRecordMap(*record);
 }
 
 // ---------------------------------------------------------------------------

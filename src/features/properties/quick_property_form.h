@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_repo.h"
 
@@ -46,7 +47,8 @@ public:
     QuickPropertyDraft& draft() { return draft_; }
     QuickFormMemory& memory() { return memory_; }
     bool clientError() const { return clientError_; }
-    bool saving() const { return saving_; }
+    bool saving() const { return controller_.saving(); }
+    QuickAddSheetController& controller() { return controller_; }
     // The address's error of the last check (none: valid).
     std::optional<QString> addressError() const { return addressError_; }
 
@@ -61,7 +63,8 @@ public:
     void setOwner(std::optional<PropertyOwner> owner);
     // Creates the property once (a second call gives the same map): its values with "id";
     // photos and files the full form left in the memory are stored with it. None when the
-    // form is not valid; failures reach the caller.
+    // form is not valid; failures reach the caller, and a property stored before the failure
+    // is updated by the next call instead of stored again.
     QCoro::Task<std::optional<QVariantMap>> create();
 
 signals:
@@ -71,10 +74,9 @@ private:
     PropertyRepo repo_;
     QuickPropertyDraft draft_;
     QuickFormMemory memory_;
+    QuickAddSheetController controller_;
     bool clientError_ = false;
-    bool saving_ = false;
     std::optional<QString> addressError_;
-    std::optional<QVariantMap> created_;
 };
 
 // The sheet's form over a state; rebuilt whenever the sheet shows its page again.

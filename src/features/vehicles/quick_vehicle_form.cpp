@@ -9,6 +9,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/client_pick_page.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
 #include "features/vehicles/vehicle_save.h"
 #include "features/vehicles/vehicle_service.h"
@@ -58,6 +59,7 @@ std::optional<QString> requiredError(const QString& text, const char* key) {
 QuickVehicleFormState::QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo, QObject* parent)
     : QObject(parent), repo_(std::move(repo)) {
     draft_.owner = std::move(owner);
+    connect(&controller_, &QuickAddSheetController::changed, this, &QuickVehicleFormState::changed);
     VehicleService::instance().loadLocalData();
 }
 
@@ -127,73 +129,26 @@ void QuickVehicleFormState::setOwner(std::optional<VehicleOwner> owner) {
 }
 
 QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
-    if (saving_) co_return std::nullopt;
-    if (created_) {
-        auto created = created_;  // a local: never co_return a member
-        co_return created;
-    }
-    if (!validate()) co_return std::nullopt;
-    QPointer<QuickVehicleFormState> self(this);
-    saving_ = true;
-    emit changed();
-    const VehicleRepo repo = repo_;
+    if (controller_.saving()) co_return std::nullopt;
+    if (!controller_.savedRecord() && !validate()) co_return std::nullopt;
     const Json values = this->values();
-    const QList<QByteArray> photos =
-        memory_.readBytesList(QStringLiteral("new_images_bytes")).value_or(QList<QByteArray>());
-    const QList<NamedFile> files = memory_.readNamedFiles(QStringLiteral("new_pdf_bytes")).value_or(QList<NamedFile>());
-    std::exception_ptr failure;
-    std::optional<QVariantMap> made;
-    try {
-        QCoro::Task<QString> insert = repo.insertVehicle(values);
-        const QString id = co_await std::move(insert);
-        const auto text = [&values](const char* key) {
-            return values[key].is_string() ? QString::fromStdString(values[key].get<std::string>()) : QString();
-        };
-        const QString slug = slugifyFileName(vehicleFileLabel(text("license_plate"), text("make"), text("model")),
-                                             QStringLiteral("vehicle"));
-        const qint64 stamp = Clock::nowUtc().millisSinceEpoch();
-        Json images = Json::array();
-        for (int j = 0; j < int(photos.size()); ++j) {
-            QCoro::Task<QString> up =
-                repo.uploadVehicleFile(vehiclePhotoFileName(slug, stamp, j, 0), photos[j], QStringLiteral("image/jpeg"),
-                                       QStringLiteral("images"), id);
-            const QString stored = co_await std::move(up);
-            if (stored.isEmpty()) throw DosyaYuklenemediException();
-            images.push_back(stored.toStdString());
-        }
-        Json pdfs = Json::array();
-        for (int j = 0; j < int(files.size()); ++j) {
-            QCoro::Task<QString> up =
-                repo.uploadVehicleFile(vehicleFileFileName(slug, stamp, j, 0, files[j].name), files[j].bytes,
-                                       contentTypeForFileName(files[j].name), QStringLiteral("pdfs"), id);
-            const QString stored = co_await std::move(up);
-            if (stored.isEmpty()) throw DosyaYuklenemediException();
-            pdfs.push_back(stored.toStdString());
-        }
-        if (!images.empty() || !pdfs.empty()) {
-            Json changes = Json::object();
-            changes["images"] = images;
-            changes["pdfs"] = pdfs;
-            QCoro::Task<void> update = repo.updateVehicle(id, changes);
-            co_await std::move(update);
-        }
-        QVariantMap result;
-        for (auto it = values.begin(); it != values.end(); ++it)
-            result[QString::fromStdString(it.key())] = it->is_null() ? QVariant()
-                                                       : it->is_string()
-                                                           ? QVariant(QString::fromStdString(it->get<std::string>()))
-                                                           : QVariant(QString::fromStdString(it->dump()));
-        result[QStringLiteral("id")] = id;
-        made = result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return made;
-    self->saving_ = false;
-    if (made) self->created_ = made;
-    emit self->changed();
-    if (failure) std::rethrow_exception(failure);
-    co_return made;
+    const auto text = [&values](const char* key) {
+        return values[key].is_string() ? QString::fromStdString(values[key].get<std::string>()) : QString();
+    };
+    const VehicleRepo repo = repo_;
+    QuickRecordWrites writes;
+    writes.insert = [repo](Json map) { return repo.insertVehicle(std::move(map)); };
+    writes.update = [repo](QString id, Json changes) { return repo.updateVehicle(std::move(id), std::move(changes)); };
+    writes.upload = [repo](QString name, QByteArray bytes, QString type, QString column, QString parent) {
+        return repo.uploadVehicleFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
+                                      std::move(parent));
+    };
+    QCoro::Task<std::optional<Json>> saved =
+        controller_.save(values, vehicleFileLabel(text("license_plate"), text("make"), text("model")),
+                         vehicleAttachmentKind(), memory_, std::move(writes));
+    const std::optional<Json> record = co_await std::move(saved);
+    if (!record) co_return std::nullopt;
+    co_return quickRecordMap(*record);
 }
 
 // ---------------------------------------------------------------------------

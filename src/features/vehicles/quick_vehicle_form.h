@@ -5,6 +5,7 @@
 #include "core/json_fwd.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_repo.h"
 
@@ -48,7 +49,8 @@ public:
     QuickVehicleDraft& draft() { return draft_; }
     QuickFormMemory& memory() { return memory_; }
     bool clientError() const { return clientError_; }
-    bool saving() const { return saving_; }
+    bool saving() const { return controller_.saving(); }
+    QuickAddSheetController& controller() { return controller_; }
     // The fields' errors of the last check (none: valid).
     std::optional<QString> makeError() const { return makeError_; }
     std::optional<QString> modelError() const { return modelError_; }
@@ -65,7 +67,8 @@ public:
     void setOwner(std::optional<VehicleOwner> owner);
     // Creates the vehicle once (a second call gives the same map): its values with "id";
     // photos and files the full form left in the memory are stored with it. None when the
-    // form is not valid; failures reach the caller.
+    // form is not valid; failures reach the caller, and a vehicle stored before the failure is
+    // updated by the next call instead of stored again.
     QCoro::Task<std::optional<QVariantMap>> create();
 
 signals:
@@ -75,12 +78,11 @@ private:
     VehicleRepo repo_;
     QuickVehicleDraft draft_;
     QuickFormMemory memory_;
+    QuickAddSheetController controller_;
     bool clientError_ = false;
-    bool saving_ = false;
     std::optional<QString> makeError_;
     std::optional<QString> modelError_;
     std::optional<QString> yearError_;
-    std::optional<QVariantMap> created_;
 };
 
 // The sheet's form over a state; rebuilt whenever the sheet shows its page again.

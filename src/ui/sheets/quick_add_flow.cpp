@@ -12,22 +12,46 @@ namespace qw {
 void QuickAddFlow::init(QuickAddPage first) {
     stack_.clear();
     current_ = std::move(first);
-    step_ = 0;
+    revision_ = 0;
+    emit changed();
+}
+
+void QuickAddFlow::show(QuickAddPage page) {
+    current_ = std::move(page);
+    ++revision_;
     emit changed();
 }
 
 void QuickAddFlow::push(QuickAddPage page) {
     stack_.append(std::move(current_));
-    current_ = std::move(page);
-    ++step_;
-    emit changed();
+    show(std::move(page));
 }
 
-void QuickAddFlow::goBack() {
+void QuickAddFlow::replacePage(QuickAddPage page) { show(std::move(page)); }
+
+void QuickAddFlow::dropAndReplace(QuickAddPage page, int drop) {
+    for (int i = 0; i < drop && !stack_.isEmpty(); ++i) stack_.removeLast();
+    show(std::move(page));
+}
+
+void QuickAddFlow::showFollowUp(QuickAddPage page) {
+    if (stack_.size() > 1) stack_.resize(1);
+    show(std::move(page));
+}
+
+void QuickAddFlow::back() {
     if (stack_.isEmpty()) return;
-    current_ = stack_.takeLast();
-    ++step_;
-    emit changed();
+    show(stack_.takeLast());
+}
+
+QStringList QuickAddFlow::stackTitles() const {
+    QStringList out;
+    for (const QuickAddPage& p : stack_) out << p.title;
+    return out;
+}
+
+double quickAddBarrierOpacity(bool dark) {
+    return dark ? SheetMetrics::barrierOpacityDark : SheetMetrics::barrierOpacityLight;
 }
 
 QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first, bool dismissible,
@@ -53,9 +77,9 @@ QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, Q
             std::function<void()> back;
             if (guarded->canGoBack())
                 back = [guarded] {
-                    if (guarded) guarded->goBack();
+                    if (guarded) guarded->back();
                 };
-            frame->setPage(guarded->current(), guarded->step(), dismissible, std::move(back));
+            frame->setPage(guarded->current(), guarded->revision(), dismissible, std::move(back));
         };
         QObject::connect(f, &QuickAddFlow::changed, frame, refresh);
         BottomSheet* s = &sheet;

@@ -1,6 +1,7 @@
 #pragma once
 // The page model of the step-by-step sheets: a flow holds the current page, the pages before
-// it and a step counter; the sheet shows the current page in its frame.
+// it and a revision that rises on every change; the sheet shows the current page in its frame
+// and cross-fades whenever the revision moves.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,17 +37,28 @@ public:
     explicit QuickAddFlow(QObject* parent = nullptr) : QObject(parent) {}
     QuickAddFlow(QuickAddPage first, QObject* parent = nullptr) : QObject(parent) { init(std::move(first)); }
 
-    // Starts over with this page: no earlier pages, step 0.
+    // Starts over with this page: no earlier pages, revision 0.
     void init(QuickAddPage first);
     // Shows a new page; the current one becomes an earlier page.
     void push(QuickAddPage page);
+    // Shows the page in place of the current one; the earlier pages stay.
+    void replacePage(QuickAddPage page);
+    // Drops up to `drop` earlier pages (fewer when there are not as many), then shows the page
+    // in place of the current one.
+    void dropAndReplace(QuickAddPage page, int drop = 0);
+    // Keeps only the first page under the new one, so going back from it returns to where the
+    // flow started.
+    void showFollowUp(QuickAddPage page);
     bool canGoBack() const { return !stack_.isEmpty(); }
-    // The last earlier page becomes current again; does nothing without one.
-    void goBack();
+    // The last earlier page becomes current again; without one nothing happens (no change
+    // signal either).
+    void back();
 
     const QuickAddPage& current() const { return current_; }
-    int step() const { return step_; }
+    int revision() const { return revision_; }
     int depth() const { return int(stack_.size()); }
+    // The titles of the earlier pages, first one first.
+    QStringList stackTitles() const;
 
     // Asks the sheet showing the flow to close with a value / without one.
     void close(const QVariant& value) { emit closeRequested(value, true); }
@@ -58,9 +70,14 @@ signals:
 
 private:
     QList<QuickAddPage> stack_;
+    void show(QuickAddPage page);
+
     QuickAddPage current_;
-    int step_ = 0;
+    int revision_ = 0;
 };
+
+// The barrier's darkness behind a sheet: stronger in the dark theme.
+double quickAddBarrierOpacity(bool dark);
 
 // Shows the flow's sheet over the context's window: in over 620 ms, out over 420 ms, over a
 // darkened barrier. Without a flow the sheet makes its own from `first`; with one, `first`

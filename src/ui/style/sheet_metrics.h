@@ -11,6 +11,9 @@ constexpr double maxHeightFactor = 0.88;
 constexpr double topRadius = 28;
 constexpr double borderStroke = 2.25;
 constexpr double backdropBlur = 25;  // blur of the window behind the sheet (sigma)
+// Black over the window behind the sheet, at these opacities by theme.
+constexpr double barrierOpacityDark = 0.62;
+constexpr double barrierOpacityLight = 0.38;
 
 // Header.
 constexpr int headerLeft = 20;

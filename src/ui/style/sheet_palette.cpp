@@ -1,8 +1,11 @@
 #include "ui/style/sheet_palette.h"
 
+#include "ui/style/sheet_metrics.h"
+
 namespace qw::SheetPalette {
 // name, dark, light
-const ColorRole barrier{"sheetStepBarrier", QColor(0, 0, 0, 158), QColor(0, 0, 0, 97)};
+const ColorRole barrier{"sheetStepBarrier", QColor::fromRgbF(0, 0, 0, float(SheetMetrics::barrierOpacityDark)),
+                        QColor::fromRgbF(0, 0, 0, float(SheetMetrics::barrierOpacityLight))};
 const ColorRole frostedFill{"sheetFrostedFill", QColor(0x0A, 0x0F, 0x1A, 240), QColor(255, 255, 255, 245)};
 const ColorRole handle{"sheetHandle", QColor(255, 255, 255, 56), QColor(0, 0, 0, 48)};
 const ColorRole hairline{"sheetHairline", QColor(255, 255, 255, 26), QColor(0, 0, 0, 20)};
