@@ -4,58 +4,12 @@
 #include "backend_fixture.h"
 
 #include "devbackend/dev_realtime.h"
-
-#include <QWebSocket>
+#include "raw_realtime_socket.h"
 
 namespace qw::testing {
 namespace {
 
-class Socket {
-public:
-    Socket(const QString& url, const QString& key) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived,
-                         [this](const QString& t) { messages.push_back(Json::parse(t.toStdString())); });
-        ws.open(QUrl(QString(url).replace("http://", "ws://") + "/realtime/v1/websocket?apikey=" + key + "&vsn=1.0.0"));
-        waitUntil([this] {
-            return ws.state() == QAbstractSocket::ConnectedState || ws.state() == QAbstractSocket::UnconnectedState;
-        });
-    }
-    void send(const Json& msg) { ws.sendTextMessage(QString::fromStdString(msg.dump())); }
-    // Joins `topic` and returns the status of the reply.
-    std::string join(const QString& topic, const QString& token, const QString& filter = {}) {
-        Json pc = Json::array();
-        if (!filter.isNull())
-            pc.push_back(
-                Json{{"event", "*"}, {"schema", "public"}, {"table", "jobs"}, {"filter", filter.toStdString()}});
-        const std::string ref = std::to_string(++refNo);
-        send(Json{{"topic", ("realtime:" + topic).toStdString()},
-                  {"event", "phx_join"},
-                  {"payload",
-                   {{"config", {{"broadcast", {{"self", false}, {"ack", true}}}, {"postgres_changes", pc}}},
-                    {"access_token", token.toStdString()}}},
-                  {"ref", ref},
-                  {"join_ref", ref}});
-        return replyStatus(ref);
-    }
-    std::string replyStatus(const std::string& ref) {
-        std::string status;
-        waitUntil([&] {
-            for (const Json& m : messages)
-                if (m["event"] == "phx_reply" && m["ref"] == ref) status = m["payload"]["status"];
-            return !status.empty();
-        });
-        return status;
-    }
-    std::vector<Json> of(const char* event) const {
-        std::vector<Json> out;
-        for (const Json& m : messages)
-            if (m["event"] == event) out.push_back(m);
-        return out;
-    }
-    QWebSocket ws;
-    std::vector<Json> messages;
-    int refNo = 0;
-};
+using Socket = RawRealtimeSocket;
 
 class RealtimeEndpointTest : public BackendFixture {
 protected:

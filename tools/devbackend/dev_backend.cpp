@@ -210,6 +210,7 @@ void DevBackend::openData() {
                        jwtSecret_);
     });
     store_ = std::make_unique<DevRestStore>(db_, opt_.nowMicros);
+    store_->setAdminCheck([this](const QString& userId) { return isAdmin(userId); });
 }
 
 bool DevBackend::isApiKey(const QString& key, bool* service) const {
@@ -579,6 +580,14 @@ void DevBackend::setAdmin(const QString& userId, bool admin) {
     Json app = Json::parse(rows[0][0].toString().toStdString());
     app["is_admin"] = admin;
     db_.run("UPDATE dev_users SET app_metadata = ? WHERE id = ?", {QString::fromStdString(app.dump()), userId});
+}
+
+bool DevBackend::isAdmin(const QString& userId) const {
+    if (userId.isEmpty()) return false;
+    const auto rows = const_cast<DevDb&>(db_).query("SELECT app_metadata FROM dev_users WHERE id = ?", {userId});
+    if (rows.empty()) return false;
+    const Json app = Json::parse(rows[0][0].toString().toStdString(), nullptr, false);
+    return app.is_object() && app.value("is_admin", false) == true;
 }
 
 void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QString& sub) {
@@ -1093,9 +1102,13 @@ void DevBackend::registerDefaults() {
     TableSpec profiles;
     profiles.name = "profiles";
     profiles.ownerColumn = "id";
+    // Administrators see who sent feedback and suggestions.
+    profiles.adminAccess = TableSpec::AdminAccess::read;
     store_->registerTable(profiles);
     TableSpec feedback;
     feedback.name = "feedback";
+    // Administrators read, answer and remove every user's messages.
+    feedback.adminAccess = TableSpec::AdminAccess::all;
     // The sender is who the token says, not what the row claims.
     feedback.fillFromCaller = [this](const Caller& caller, Json& row) {
         const Json user = userJson(caller.userId);
@@ -1120,11 +1133,7 @@ void DevBackend::registerDefaults() {
 
     auto userField = [this](const QString& sql, const QString& value) { return db_.query(sql, {value}); };
     registerRpc("current_user_is_admin", [this](RpcContext& ctx, const Json&) -> Json {
-        if (!ctx.caller.isUser()) return false;
-        const auto rows = db_.query("SELECT app_metadata FROM dev_users WHERE id = ?", {ctx.caller.userId});
-        if (rows.empty()) return false;
-        const Json app = Json::parse(rows[0][0].toString().toStdString());
-        return app.value("is_admin", false) == true;
+        return ctx.caller.isUser() && isAdmin(ctx.caller.userId);
     });
     registerRpc(
         "get_email_verified",

@@ -99,6 +99,7 @@ public:
     bool confirmEmail(const QString& email);
     std::optional<QString> lastCodeFor(const QString& target) const;
     void setAdmin(const QString& userId, bool admin);
+    bool isAdmin(const QString& userId) const;
     std::optional<QString> userIdForEmail(const QString& email) const;
     DevRealtimeHub& realtime() { return *realtime_; }
 

@@ -155,6 +155,8 @@ void registerErrorReportProcedures(DevBackend& backend) {
     TableSpec events;
     events.name = QStringLiteral("app_error_events");
     events.serviceOnly = true;
+    // Only report_app_errors writes reports; administrators review, change and remove them.
+    events.adminAccess = TableSpec::AdminAccess::all;
     events.stampUpdatedAt = false;
     backend.registerTable(events);
     TableSpec groups;
@@ -162,6 +164,7 @@ void registerErrorReportProcedures(DevBackend& backend) {
     groups.primaryKey = {QStringLiteral("fingerprint")};
     groups.ownerColumn.clear();
     groups.serviceOnly = true;
+    groups.adminAccess = TableSpec::AdminAccess::all;
     backend.registerTable(groups);
     backend.registerRpc(QStringLiteral("report_app_errors"), [&backend](RpcContext& ctx, const Json& params) -> Json {
         return error_reports_detail::reportAppErrors(backend, ctx.caller, params);

@@ -211,7 +211,6 @@ void DevRealtimeHub::publishRowChange(const RowChange& change) {
     const TableSpec* spec = backend_.store().spec(change.table);
     if (!spec) return;
     const Json& subject = change.type == "DELETE" ? change.oldRecord : change.record;
-    const std::string ownerKey = spec->ownerColumn.toStdString();
     Json oldRecord = Json::object();
     if (change.type == "DELETE" || change.type == "UPDATE") {
         // Without full replica identity only the key columns of the old row go out.
@@ -222,10 +221,8 @@ void DevRealtimeHub::publishRowChange(const RowChange& change) {
     for (auto& conn : conns_) {
         Conn* c = conn.get();
         if (c->channels.empty()) continue;
-        bool allowed = spec->ownerColumn.isEmpty() || spec->publicRead || c->caller.isService();
-        if (!allowed && c->caller.isUser() && subject.is_object() && subject.contains(ownerKey) &&
-            subject[ownerKey].is_string())
-            allowed = subject[ownerKey].get<std::string>() == c->caller.userId.toStdString();
+        // The table's read rules decide, administrators' included.
+        const bool allowed = subject.is_object() && backend_.store().canRead(change.table, subject, c->caller);
         if (!allowed || !tokenStillValid(c)) continue;
         for (auto& [topic, m] : c->channels) {
             Json ids = Json::array();

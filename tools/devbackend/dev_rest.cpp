@@ -570,8 +570,20 @@ void DevRestStore::emitChange(const QString& table, const QString& type, const J
     if (onChange) onChange(RowChange{table, type, rec, old, nowText()});
 }
 
-bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller) const {
-    if (caller.isService()) return true;
+bool DevRestStore::adminCovers(const Table& t, const Caller& caller, Use use) const {
+    using A = TableSpec::AdminAccess;
+    if (t.spec.adminAccess == A::none || (use == Use::write && t.spec.adminAccess != A::all)) return false;
+    return caller.isUser() && adminCheck_ && adminCheck_(caller.userId);
+}
+
+bool DevRestStore::canRead(const QString& name, const Json& row, const Caller& caller) const {
+    const auto it = tables_.find(name);
+    if (it == tables_.end()) return false;
+    return visible(it->second, row, caller, adminCovers(it->second, caller, Use::read));
+}
+
+bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller, bool adminCovered) const {
+    if (caller.isService() || adminCovered) return true;
     if (t.spec.serviceOnly || t.spec.insertOnly) return false;
     if (t.spec.ownerColumn.isEmpty() || t.spec.publicRead) return true;
     if (!caller.isUser()) return false;
@@ -579,9 +591,10 @@ bool DevRestStore::visible(const Table& t, const Json& row, const Caller& caller
     return row.contains(k) && row[k].is_string() && row[k].get<std::string>() == caller.userId.toStdString();
 }
 
-void DevRestStore::checkWritable(const Table& t, const Caller& caller) const {
-    if ((t.spec.readOnly || t.spec.serviceOnly) && !caller.isService())
-        throw RestFailure(caller.isUser() ? 403 : 401, "42501", "permission denied for table " + t.spec.name);
+void DevRestStore::checkWritable(const Table& t, const Caller& caller, bool inserting) const {
+    if (!(t.spec.readOnly || t.spec.serviceOnly) || caller.isService()) return;
+    if (!inserting && adminCovers(t, caller, Use::write)) return;
+    throw RestFailure(caller.isUser() ? 403 : 401, "42501", "permission denied for table " + t.spec.name);
 }
 
 void DevRestStore::checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const {
@@ -613,8 +626,9 @@ void DevRestStore::checkStale(const Table& t, const Json& stored, const Json& ex
 }
 
 std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& caller,
-                                               const std::vector<Condition>& where) const {
+                                               const std::vector<Condition>& where, Use use) const {
     std::vector<qint64> out;
+    const bool covered = adminCovers(t, caller, use);
     // A filter on the primary key reads one row through the key's index, as a
     // database would, so a request's cost does not grow with the table. Only
     // a text key is taken from the index: it equals the filter text exactly.
@@ -630,19 +644,19 @@ std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& cal
             const Json& row = t.rows.at(hit->second);
             const auto key = row.find(c.column.toStdString());
             if (key == row.end() || !key->is_string()) break;
-            if (visible(t, row, caller) && matchesAll(where, row)) out.push_back(hit->second);
+            if (visible(t, row, caller, covered) && matchesAll(where, row)) out.push_back(hit->second);
             return out;
         }
     }
     for (const auto& [seq, row] : t.rows)
-        if (visible(t, row, caller) && matchesAll(where, row)) out.push_back(seq);
+        if (visible(t, row, caller, covered) && matchesAll(where, row)) out.push_back(seq);
     return out;
 }
 
 std::vector<Json> DevRestStore::select(const QString& name, const Caller& caller, const std::vector<Condition>& where) {
     Table& t = table(name);
     std::vector<Json> out;
-    for (qint64 seq : matchingSeqs(t, caller, where)) out.push_back(t.rows.at(seq));
+    for (qint64 seq : matchingSeqs(t, caller, where, Use::read)) out.push_back(t.rows.at(seq));
     return out;
 }
 
@@ -688,7 +702,7 @@ void carryClientName(DevRestStore& store, const QString& table, const Json& old,
 std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller, Json body, bool upsert,
                                        bool ignoreDuplicates, QStringList onConflict) {
     Table& t = table(name);
-    checkWritable(t, caller);
+    checkWritable(t, caller, true);
     if (body.is_object()) body = Json::array({body});
     if (!body.is_array()) throw RestFailure(400, "PGRST102", "Empty or invalid json");
     const QStringList conflictCols = onConflict.isEmpty() ? t.spec.primaryKey : onConflict;
@@ -821,7 +835,7 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
 std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller, const std::vector<Condition>& where,
                                        Json patch) {
     Table& t = table(name);
-    checkWritable(t, caller);
+    checkWritable(t, caller, false);
     if (!patch.is_object()) throw RestFailure(400, "PGRST102", "Empty or invalid json");
     Json expected;
     if (patch.contains("expected_updated_at")) {
@@ -831,7 +845,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
     checkOwnerValue(t, patch, caller, false);
     const QString now = nowText();
     std::vector<Plan> plans;
-    for (qint64 seq : matchingSeqs(t, caller, where)) {
+    for (qint64 seq : matchingSeqs(t, caller, where, Use::write)) {
         const Json& old = t.rows.at(seq);
         checkStale(t, old, expected);
         Json merged = old;
@@ -879,11 +893,11 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
 
 std::vector<Json> DevRestStore::remove(const QString& name, const Caller& caller, const std::vector<Condition>& where) {
     Table& t = table(name);
-    checkWritable(t, caller);
+    checkWritable(t, caller, false);
     std::vector<Json> out;
     {
         DevDb::Tx tx(db_);
-        for (qint64 seq : matchingSeqs(t, caller, where)) {
+        for (qint64 seq : matchingSeqs(t, caller, where, Use::write)) {
             Json old = t.rows.at(seq);
             unindexRow(t, seq, old);
             t.rows.erase(seq);
@@ -974,14 +988,14 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
             resp.status = 201;
         } else if (req.method == "PATCH") {
             if (single) {
-                const size_t n = matchingSeqs(t, caller, q.conditions).size();
+                const size_t n = matchingSeqs(t, caller, q.conditions, Use::write).size();
                 if (n != 1) throw singleFailure(n);
             }
             rows = update(req.table, caller, q.conditions, body);
             resp.status = 200;
         } else if (req.method == "DELETE") {
             if (single) {
-                const size_t n = matchingSeqs(t, caller, q.conditions).size();
+                const size_t n = matchingSeqs(t, caller, q.conditions, Use::write).size();
                 if (n != 1) throw singleFailure(n);
             }
             rows = remove(req.table, caller, q.conditions);

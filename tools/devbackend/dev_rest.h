@@ -55,6 +55,10 @@ struct TableSpec {
     bool stampUpdatedAt = true;
     bool stampCreatedAt = true;
     bool recordNo = false;  // per-owner running number in `record_no` on insert
+    // What administrators may do beyond the rules above: read every row, or read, change and
+    // remove every row. Their inserts keep the rules above.
+    enum class AdminAccess { none, read, all };
+    AdminAccess adminAccess = AdminAccess::none;
     QList<UniqueSpec> uniques;
     // Runs once every other check of an insert has passed, with the rows it is about to add
     // (not those it updates); a RestFailure refuses the whole insert, as a trigger would.
@@ -134,6 +138,11 @@ public:
 
     RestResponse handle(const RestRequest& request, const Caller& caller);
 
+    // Tells whether a user is an administrator (no administrators until set).
+    void setAdminCheck(std::function<bool(const QString& userId)> check) { adminCheck_ = std::move(check); }
+    // Whether the caller may read this row of the table (realtime delivery asks too).
+    bool canRead(const QString& table, const Json& row, const Caller& caller) const;
+
     // Direct access for remote procedures and tests (same rules as REST).
     std::vector<Json> select(const QString& table, const Caller& caller, const std::vector<Condition>& where = {});
     std::vector<Json> insert(const QString& table, const Caller& caller, Json rows, bool upsert = false,
@@ -155,9 +164,13 @@ private:
     };
 
     Table& table(const QString& name);
-    bool visible(const Table& t, const Json& row, const Caller& caller) const;
-    void checkWritable(const Table& t, const Caller& caller) const;
-    std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where) const;
+    enum class Use { read, write };
+    // Whether the caller is an administrator whom the table lets do `use` on every row.
+    bool adminCovers(const Table& t, const Caller& caller, Use use) const;
+    bool visible(const Table& t, const Json& row, const Caller& caller, bool adminCovered = false) const;
+    void checkWritable(const Table& t, const Caller& caller, bool inserting) const;
+    std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where,
+                                     Use use) const;
     static std::optional<std::string> indexKey(const Json& row, const QStringList& columns,
                                                const QStringList& dayColumns = {});
     void indexRow(Table& t, qint64 seq, const Json& row);
@@ -171,6 +184,7 @@ private:
 
     DevDb& db_;
     std::function<qint64()> nowMicros_;
+    std::function<bool(const QString&)> adminCheck_;
     std::map<QString, Table> tables_;
     std::map<QString, std::vector<std::pair<qint64, Json>>> stored_;  // rows of unregistered tables
 };

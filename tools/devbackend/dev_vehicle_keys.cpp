@@ -103,6 +103,27 @@ FunctionReply VehicleKeyStandIn::answer(const Json& body) {
         }
         return FunctionReply{200, Json{{"rows", rows}}};
     }
+    if (op == "labels") {
+        const Json ids = body.value("ids", Json());
+        if (!ids.is_array()) return FunctionReply{400, Json{{"error", "ids must be a list"}}};
+        QStringList wanted;
+        for (const Json& id : ids)
+            wanted << (id.is_string() ? QString::fromStdString(id.get<std::string>())
+                                      : QString::fromStdString(id.dump()));
+        Json rows = Json::array();
+        for (const Json& r : records_) {
+            if (!r.is_object() || !r.contains("id")) continue;
+            const Json& id = r["id"];
+            const QString key =
+                id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromStdString(id.dump());
+            if (!wanted.contains(key)) continue;
+            Json row = Json::object();
+            for (const char* k : {"id", "make", "model", "year_from", "year_to", "key_name"})
+                if (r.contains(k)) row[k] = r[k];
+            rows.push_back(row);
+        }
+        return FunctionReply{200, Json{{"rows", rows}}};
+    }
     return FunctionReply{400, Json{{"error", "unknown op"}}};
 }
 
@@ -111,6 +132,9 @@ void registerVehicleKeyFunctions(DevBackend& backend, VehicleKeyStandIn& state) 
     TableSpec suggestions;
     suggestions.name = "vehicle_key_suggestions";
     suggestions.insertOnly = true;
+    // Users only add suggestions, always waiting for review; administrators list and decide them.
+    suggestions.adminAccess = TableSpec::AdminAccess::all;
+    suggestions.fillFromCaller = [](const Caller&, Json& row) { row["status"] = "pending"; };
     suggestions.stampUpdatedAt = false;
     backend.registerTable(suggestions);
 }

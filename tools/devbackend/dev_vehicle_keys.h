@@ -1,8 +1,9 @@
 #pragma once
 // The key knowledge base side of the stand-in: the "vehicle-keys" function
 // ("lookup" by folded make and model, "texts" of catalogue tokens per
-// locale), the insert-only table vehicle_key_suggestions and the public
-// bucket of key photos. The base itself is a fixture loaded from a folder.
+// locale, "labels" of records by id), the table vehicle_key_suggestions
+// (users add, administrators review) and the public bucket of key photos.
+// The base itself is a fixture loaded from a folder.
 #include "dev_rest.h"
 
 #include <QString>
