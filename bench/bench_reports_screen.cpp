@@ -32,9 +32,15 @@ ReportContext context() {
 
 void BM_ReportsScreenPeriodChange(benchmark::State& state) {
     StoredAccount& a = account();
+    // The seed's change notices, delivered now so they do not count as writes during the first read.
+    QCoreApplication::processEvents();
     const double peakBefore = qw::bench::peakRssMiB();
     ReportsScreen::Deps deps;
-    deps.compute = [&a](Instant start, Instant end) { return computeReportData(*a.db, start, end, context()); };
+    // As the screen's own: the rows are read once and kept while it is open.
+    auto cache = std::make_shared<ReportInputsCache>();
+    deps.compute = [&a, cache](Instant start, Instant end) {
+        return computeReportData(*a.db, start, end, context(), cache);
+    };
     deps.watchDatabase = false;
     deps.now = [] { return Instant::local(2022, 3, 15, 14); };
     deps.isTourActive = [](const QString&) { return false; };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace qw::test {
@@ -324,6 +325,62 @@ TEST_F(ReportComputationTest, NobodySignedInFailsBeforeAnyRead) {
 }
 
 // Random small accounts: the figures keep their definitions whatever the rows.
+TEST_F(ReportComputationTest, KeptRowsAreReadAgainOnlyAfterAWriteToOneOfTheirTables) {
+    Clock::setNowForTesting(Instant::local(2025, 3, 20, 12));
+    bool written = false;
+    QObject::connect(&db(), &AppDatabase::tablesUpdated, [&written] { written = true; });
+    // Each write's change notice arrives before the next computation, as between reloads.
+    const auto settled = [&](const std::function<void()>& write) {
+        written = false;
+        write();
+        ASSERT_TRUE(waitUntil([&] { return written; }, 5000));
+    };
+    settled([&] { seedAccount(); });
+    const auto cache = std::make_shared<ReportInputsCache>();
+    const Instant marchStart = Instant::local(2025, 3, 1), marchEnd = Instant::local(2025, 3, 31);
+    const Instant aprilStart = Instant::local(2025, 4, 1), aprilEnd = Instant::local(2025, 4, 30);
+    const struct {
+        const char* step;
+        std::function<void()> write;
+        QString user;
+        int places;
+        Instant start, end;
+        int builds;
+        double revenue, expenses;
+    } steps[] = {
+        {"first load", {}, "u1", 2, marchStart, marchEnd, 1, 180, 40},
+        {"another period counts over the kept rows", {}, "u1", 2, aprilStart, aprilEnd, 1, 100, 1000},
+        {"a table the report does not read",
+         [&] {
+             insert("todos", {{"id", "t1"},
+                              {"user_id", "u1"},
+                              {"task", "Call"},
+                              {"due_date", at(2025, 3, 25)},
+                              {"is_completed", false}});
+         },
+         "u1", 2, marchStart, marchEnd, 1, 180, 40},
+        {"an expense written", [&] { expense("new", at(2025, 3, 18, 9), 12, true); }, "u1", 2, marchStart, marchEnd, 2,
+         180, 52},
+        {"other decimals", {}, "u1", 0, marchStart, marchEnd, 3, 180, 52},
+        {"another user", {}, "nobody", 2, marchStart, marchEnd, 4, 0, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.write) settled(s.write);
+        ReportContext context;
+        context.userId = s.user;
+        context.decimalPlaces = s.places;
+        context.translate = [](const QString& key) { return key; };
+        const ReportData r = await(computeReportData(db(), s.start, s.end, context, cache));
+        EXPECT_EQ(cache->builds(), s.builds);
+        EXPECT_DOUBLE_EQ(r.totalRevenue, s.revenue);
+        EXPECT_DOUBLE_EQ(r.totalExpenses, s.expenses);
+        // The same figures as a computation that reads everything itself.
+        const ReportData fresh = await(computeReportData(db(), s.start, s.end, context));
+        EXPECT_EQ(r.toMap(), fresh.toMap());
+    }
+}
+
 TEST_F(ReportComputationTest, FigureInvariantsOnRandomAccounts) {
     TimeZoneScope zone("Europe/Berlin");
     Clock::setNowForTesting(Instant::local(2025, 3, 20, 12));

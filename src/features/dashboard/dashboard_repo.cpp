@@ -13,8 +13,6 @@
 #include "settings/settings_service.h"
 
 #include <QDate>
-#include <QPointer>
-#include <QSet>
 #include <cmath>
 
 namespace qw {
@@ -286,67 +284,6 @@ QCoro::Task<double> DashboardRepo::productCost(QString userId, Instant from, Ins
 }
 
 // ---------------------------------------------------------------- ledger figures
-
-namespace {
-
-// The tables CiroDefteri::load reads.
-const QSet<QString>& ledgerTables() {
-    static const QSet<QString> tables{"jobs", "invoices", "job_payments", "job_history"};
-    return tables;
-}
-
-}  // namespace
-
-struct LedgerFigureCache::State {
-    QPointer<AppDatabase> db;
-    QMetaObject::Connection watch;
-    quint64 revision = 0;
-    std::optional<QString> key;
-    quint64 builtAt = 0;
-    LedgerFigures figures;
-    int builds = 0;
-};
-
-LedgerFigureCache::LedgerFigureCache() : state_(std::make_shared<State>()) {}
-
-LedgerFigureCache::~LedgerFigureCache() { QObject::disconnect(state_->watch); }
-
-void LedgerFigureCache::watch(AppDatabase& db) {
-    // A database replaced (even at the same address) starts again from nothing.
-    if (state_->db == &db) return;
-    QObject::disconnect(state_->watch);
-    state_->db = &db;
-    state_->key.reset();
-    ++state_->revision;
-    std::weak_ptr<State> weak = state_;
-    state_->watch = QObject::connect(&db, &AppDatabase::tablesUpdated, &db, [weak](const QSet<QString>& tables) {
-        if (!tables.intersects(ledgerTables())) return;
-        if (const auto s = weak.lock()) ++s->revision;
-    });
-}
-
-quint64 LedgerFigureCache::revision(AppDatabase& db) {
-    watch(db);
-    return state_->revision;
-}
-
-std::optional<LedgerFigures> LedgerFigureCache::find(AppDatabase& db, const QString& key) {
-    watch(db);
-    if (state_->key != key || state_->builtAt != state_->revision) return std::nullopt;
-    return state_->figures;
-}
-
-void LedgerFigureCache::store(AppDatabase& db, const QString& key, quint64 builtAt, const LedgerFigures& figures) {
-    watch(db);
-    ++state_->builds;
-    // A write that came while the ledger was read leaves nothing kept.
-    if (builtAt != state_->revision) return;
-    state_->key = key;
-    state_->builtAt = builtAt;
-    state_->figures = figures;
-}
-
-int LedgerFigureCache::builds() const { return state_->builds; }
 
 namespace {
 std::unique_ptr<DashboardRepo>& repoSlot() {

@@ -2,10 +2,10 @@
 // The dashboard's one-shot load from the signed-in user's local rows: the counts and sums in
 // SQL, only bounded lists materialised, revenue from the reports' ledger.
 #include "core/timestamps.h"
+#include "data/table_write_cache.h"
 #include "features/dashboard/dashboard_data.h"
 #include "features/feature_repo.h"
-
-#include <QMetaObject>
+#include "features/reports/ciro_defteri.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,8 +13,6 @@
 #include <optional>
 
 namespace qw {
-
-class CiroDefteri;
 
 struct JobStatusCounts {
     int done = 0;
@@ -74,26 +72,7 @@ struct LedgerFigures {
 
 // The last ledger figures and what they were built for (database, user, decimals, windows),
 // kept until the database reports a write to a table the ledger reads.
-class LedgerFigureCache {
-public:
-    LedgerFigureCache();
-    ~LedgerFigureCache();
-    LedgerFigureCache(const LedgerFigureCache&) = delete;
-    LedgerFigureCache& operator=(const LedgerFigureCache&) = delete;
-
-    // The count of the database's writes to the ledger's tables seen so far (from the first
-    // call on, per database).
-    quint64 revision(AppDatabase& db);
-    std::optional<LedgerFigures> find(AppDatabase& db, const QString& key);
-    // Kept only while no write came after the revision the build started at.
-    void store(AppDatabase& db, const QString& key, quint64 builtAt, const LedgerFigures& figures);
-    int builds() const;
-
-private:
-    struct State;
-    void watch(AppDatabase& db);
-    std::shared_ptr<State> state_;
-};
+using LedgerFigureCache = TableWriteCache<LedgerFigures>;
 
 class DashboardRepo : public FeatureRepo {
 public:
@@ -133,7 +112,7 @@ public:
     int ledgerBuilds() const;
 
 private:
-    std::shared_ptr<LedgerFigureCache> ledgerCache_ = std::make_shared<LedgerFigureCache>();
+    std::shared_ptr<LedgerFigureCache> ledgerCache_ = std::make_shared<LedgerFigureCache>(CiroDefteri::sourceTables());
 };
 
 }  // namespace qw

@@ -331,6 +331,11 @@ std::optional<double> numberOrNull(const SqlValue& v) {
 
 }  // namespace
 
+const QSet<QString>& CiroDefteri::sourceTables() {
+    static const QSet<QString> tables{"jobs", "invoices", "job_payments", "job_history"};
+    return tables;
+}
+
 QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int decimalPlaces) {
     QCoro::Task<QList<LedgerJobRow>> jobsTask = db.run([userId](SqlConnection& c) {
         QList<LedgerJobRow> rows;

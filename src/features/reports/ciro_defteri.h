@@ -96,6 +96,8 @@ public:
     // alignment trace of each job (four reads queued together), then builds.
     // A failing read fails the load.
     static QCoro::Task<CiroDefteri> load(AppDatabase& db, QString userId, int decimalPlaces);
+    // The tables load reads: a write to any other leaves a built ledger true.
+    static const QSet<QString>& sourceTables();
 
     static CiroDefteri build(const QList<LedgerDocumentRow>& documents, const QList<LedgerJobRow>& jobs,
                              const QList<LedgerPaymentRow>& payments, int decimalPlaces);

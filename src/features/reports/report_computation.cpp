@@ -557,11 +557,16 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
     return m;
 }
 
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context) {
-    if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
-    const QString userId = *context.userId;
-    const int d = context.decimalPlaces;
-    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+const QSet<QString>& reportSourceTables() {
+    static const QSet<QString> tables = [] {
+        QSet<QString> t{"jobs", "expenses", "invoices", "clients", "inventory", "job_payments", "inbound_orders"};
+        t.unite(CiroDefteri::sourceTables());
+        return t;
+    }();
+    return tables;
+}
+
+QCoro::Task<ReportInputs> loadReportInputs(AppDatabase& db, QString userId, int decimalPlaces) {
     // All eight reads are queued before the first is awaited.
     auto jobsTask = db.dao<JobsDao>().fetchForUser(userId);
     auto expensesTask = db.dao<ExpensesDao>().getForUser(userId);
@@ -569,7 +574,7 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
     auto clientsTask = db.dao<ClientsDao>().fetchForUser(userId);
     auto inventoryTask = db.dao<InventoryDao>().fetchForUser(userId);
     auto paymentsTask = db.dao<JobPaymentsDao>().fetchForUser(userId);
-    QCoro::Task<CiroDefteri> ledgerTask = CiroDefteri::load(db, userId, d);
+    QCoro::Task<CiroDefteri> ledgerTask = CiroDefteri::load(db, userId, decimalPlaces);
     auto ordersTask = db.dao<InboundOrdersDao>().fetchForUser(userId);
     ReportInputs in;
     in.jobs = co_await std::move(jobsTask);
@@ -580,15 +585,52 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
     in.payments = co_await std::move(paymentsTask);
     in.ledger = co_await std::move(ledgerTask);
     in.inboundOrders = co_await std::move(ordersTask);
-    const ReportData data = ReportData::fromMap(computeReportFigures(in, period, d, context.translate));
+    co_return in;
+}
+
+namespace {
+
+ReportData figuresOf(const ReportInputs& in, const Instant& start, const Instant& end, const ReportContext& context) {
+    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+    return ReportData::fromMap(computeReportFigures(in, period, context.decimalPlaces, context.translate));
+}
+
+}  // namespace
+
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context) {
+    if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
+    QCoro::Task<ReportInputs> load = loadReportInputs(db, *context.userId, context.decimalPlaces);
+    const ReportInputs in = co_await std::move(load);
+    const ReportData data = figuresOf(in, start, end, context);
     co_return data;
 }
 
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end) {
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context,
+                                          std::shared_ptr<ReportInputsCache> cache) {
+    if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
+    const QString key = *context.userId + QChar(0x1F) + QString::number(context.decimalPlaces);
+    const quint64 revision = cache->revision(db);
+    std::optional<std::shared_ptr<const ReportInputs>> in = cache->find(db, key);
+    if (!in) {
+        QCoro::Task<ReportInputs> load = loadReportInputs(db, *context.userId, context.decimalPlaces);
+        ReportInputs rows = co_await std::move(load);
+        auto loaded = std::make_shared<const ReportInputs>(std::move(rows));
+        cache->store(db, key, revision, loaded);
+        in = std::move(loaded);
+    }
+    const ReportData data = figuresOf(**in, start, end, context);
+    co_return data;
+}
+
+ReportContext currentReportContext() {
     ReportContext context;
     context.userId = currentUserId();
     if (context.userId) context.decimalPlaces = SettingsService::instance().decimalPlaces();
-    QCoro::Task<ReportData> task = computeReportData(db, start, end, std::move(context));
+    return context;
+}
+
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end) {
+    QCoro::Task<ReportData> task = computeReportData(db, start, end, currentReportContext());
     co_return co_await std::move(task);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/json_fwd.h"
 #include "core/timestamps.h"
+#include "data/table_write_cache.h"
 #include "data/tables/all_tables.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/reports/ciro_defteri.h"
@@ -67,6 +68,26 @@ Json computeReportFigures(const ReportInputs& inputs, const ReportPeriod& period
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context);
 // For the signed-in user with the settings' decimal places.
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end);
+// The signed-in user and the settings' decimal places.
+ReportContext currentReportContext();
+
+// The tables a report reads.
+const QSet<QString>& reportSourceTables();
+// Every row a report of any period is made from, for one user; the eight reads are queued
+// together and a failing one fails the load.
+QCoro::Task<ReportInputs> loadReportInputs(AppDatabase& db, QString userId, int decimalPlaces);
+
+// The rows of the last report, kept until a write to one of their tables, so that another
+// period only counts again. It holds a user's whole history: keep it no longer than the
+// screen that shows the figures.
+class ReportInputsCache : public TableWriteCache<std::shared_ptr<const ReportInputs>> {
+public:
+    ReportInputsCache() : TableWriteCache(reportSourceTables()) {}
+};
+// As computeReportData above, reading the rows only when the cache has none for this user,
+// database and decimal places.
+QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context,
+                                          std::shared_ptr<ReportInputsCache> cache);
 
 // The text decoded as a JSON list, keeping the elements that are maps; never fails.
 std::vector<Json> parseJsonMapList(const QString& text);

@@ -69,10 +69,13 @@ QList<TourStep> ReportsScreen::tourSteps() {
 ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     : AppScaffold(tx(QStringLiteral("menu.reports")), new QWidget, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("reportsScreen"));
-    if (!deps_.compute)
-        deps_.compute = [](Instant start, Instant end) {
-            return computeReportData(AppDatabase::instance(), start, end);
+    if (!deps_.compute) {
+        // The rows stay read while the screen is open, so another period only counts again.
+        auto cache = std::make_shared<ReportInputsCache>();
+        deps_.compute = [cache](Instant start, Instant end) {
+            return computeReportData(AppDatabase::instance(), start, end, currentReportContext(), cache);
         };
+    }
     if (!deps_.timers) deps_.timers = &TimerSource::real();
     if (!deps_.pickRange) deps_.pickRange = pickWithSheet;
     reloadTimer_ = deps_.timers->create();
