@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QMap>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -61,6 +62,17 @@ protected:
         ColumnMap m;
         for (const auto& [name, value] : cells) m.insert(QString::fromLatin1(name), value);
         db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
+    }
+
+    // Runs the write and waits for its change notice, as it has arrived between two reloads.
+    void settledWrite(const std::function<void()>& write) {
+        bool written = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&db(), &AppDatabase::tablesUpdated, [&written] { written = true; });
+        write();
+        const bool seen = waitUntil([&] { return written; }, 5000);
+        QObject::disconnect(c);
+        ASSERT_TRUE(seen);
     }
 
     template <class T> static QStringList idsOf(const std::vector<T>& rows) {

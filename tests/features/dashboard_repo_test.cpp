@@ -362,15 +362,8 @@ TEST_F(DashboardRepoTest, MonthFiguresAgreeWithTheReports) {
 // figures; a write to one it reads, other decimals, another user or another day builds it again.
 TEST_F(DashboardRepoTest, TheLedgerIsBuiltAgainOnlyWhenItsFiguresCanHaveChanged) {
     const QString u = QStringLiteral("cache");
-    bool written = false;
-    QObject::connect(&db(), &AppDatabase::tablesUpdated, [&written] { written = true; });
     // Each write's change notice is delivered before the next load, as it is between reloads.
-    const auto settled = [&](const std::function<void()>& write) {
-        written = false;
-        write();
-        ASSERT_TRUE(waitUntil([&] { return written; }, 5000));
-    };
-    settled([&] {
+    settledWrite([&] {
         job(u, "done", "DONE", at(2025, 3, 18, 9), {{"completed_date", at(2025, 3, 18, 10)}, {"price", 100.0}});
     });
     const DashboardRepo r = repo();
@@ -404,7 +397,7 @@ TEST_F(DashboardRepoTest, TheLedgerIsBuiltAgainOnlyWhenItsFiguresCanHaveChanged)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        if (s.write) settled(s.write);
+        if (s.write) settledWrite(s.write);
         const DashboardData d = await(r.loadFor(s.user, s.places, s.now));
         EXPECT_EQ(r.ledgerBuilds(), s.builds);
         EXPECT_DOUBLE_EQ(d.monthRevenue, s.monthRevenue);

@@ -327,15 +327,8 @@ TEST_F(ReportComputationTest, NobodySignedInFailsBeforeAnyRead) {
 // Random small accounts: the figures keep their definitions whatever the rows.
 TEST_F(ReportComputationTest, KeptRowsAreReadAgainOnlyAfterAWriteToOneOfTheirTables) {
     Clock::setNowForTesting(Instant::local(2025, 3, 20, 12));
-    bool written = false;
-    QObject::connect(&db(), &AppDatabase::tablesUpdated, [&written] { written = true; });
-    // Each write's change notice arrives before the next computation, as between reloads.
-    const auto settled = [&](const std::function<void()>& write) {
-        written = false;
-        write();
-        ASSERT_TRUE(waitUntil([&] { return written; }, 5000));
-    };
-    settled([&] { seedAccount(); });
+    // Each write's change notice is delivered before the next load, as it is between reloads.
+    settledWrite([&] { seedAccount(); });
     const auto cache = std::make_shared<ReportInputsCache>();
     const Instant marchStart = Instant::local(2025, 3, 1), marchEnd = Instant::local(2025, 3, 31);
     const Instant aprilStart = Instant::local(2025, 4, 1), aprilEnd = Instant::local(2025, 4, 30);
@@ -366,7 +359,7 @@ TEST_F(ReportComputationTest, KeptRowsAreReadAgainOnlyAfterAWriteToOneOfTheirTab
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        if (s.write) settled(s.write);
+        if (s.write) settledWrite(s.write);
         ReportContext context;
         context.userId = s.user;
         context.decimalPlaces = s.places;
