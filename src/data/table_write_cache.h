@@ -13,8 +13,7 @@
 
 namespace qw {
 
-template <typename T>
-class TableWriteCache {
+template <typename T> class TableWriteCache {
 public:
     explicit TableWriteCache(QSet<QString> tables) : state_(std::make_shared<State>()) {
         state_->tables = std::move(tables);
