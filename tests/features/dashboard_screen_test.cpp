@@ -6,12 +6,14 @@
 #include "core/async.h"
 #include "core/money.h"
 #include "support/await_task.h"
+#include "support/mouse_drag.h"
 #include "support/wait_until.h"
 #include "ui/overlay_host.h"
 #include "ui/toast.h"
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -82,6 +84,20 @@ TEST_F(DashboardScreenTest, ABurstOfWritesReloadsOnceHalfASecondAfterTheLast) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->data() && screen->data()->monthRevenue == 2; }));
     timers.advance(std::chrono::seconds(5));
     EXPECT_EQ(loads, 2);
+}
+
+TEST_F(DashboardScreenTest, PullingTheListDownFromItsTopLoadsAgain) {
+    auto screen = make();
+    screen->setParent(&window);
+    screen->resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->data().has_value(); }));
+    auto* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    test::mouseDrag(scroll->viewport(), QPointF(100, 20), QPointF(100, 70));
+    EXPECT_EQ(loads, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->data() && screen->data()->monthRevenue == 2; }));
+    screen->setParent(nullptr);
 }
 
 TEST_F(DashboardScreenTest, TheNewestLoadWinsAndAClosedScreenKeepsNothing) {

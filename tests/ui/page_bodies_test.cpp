@@ -1,9 +1,13 @@
+#include <QCoroSignal>
 #include <QLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <stdexcept>
 
+#include "support/mouse_drag.h"
 #include "ui/display/app_text.h"
 #include "ui/focus_ring.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/palette.h"
@@ -22,11 +26,7 @@ QWidget* box(int h) {
 }
 
 void drag(QWidget* viewport, double fromY, double toY) {
-    test::mousePress(viewport, QPointF(50, fromY));
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, toY), viewport->mapToGlobal(QPointF(50, toY)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    test::mouseRelease(viewport, QPointF(50, toY));
+    test::mouseDrag(viewport, QPointF(50, fromY), QPointF(50, toY));
 }
 
 TEST_F(PageBodiesTest, ShortContentCanStillBePulledToRefresh) {
@@ -62,6 +62,36 @@ TEST_F(PageBodiesTest, ShortContentCanStillBePulledToRefresh) {
         EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         delete body;
     }
+}
+
+TEST_F(PageBodiesTest, APullRefreshesOnceAtATimeAndEndsAlsoWhenTheRefreshFails) {
+    auto* area = new QScrollArea(window.get());
+    area->setWidget(box(100));
+    area->setGeometry(0, 0, 600, 500);
+    area->show();
+    QObject gate;
+    int starts = 0;
+    auto* pull = new PullToRefresh(area, [&]() -> QCoro::Task<void> {
+        ++starts;
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        throw std::runtime_error("offline");
+    });
+    clock->settle();
+    drag(area->viewport(), 20, 70);
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(pull->refreshing());
+    ASSERT_NE(pull->indicator(), nullptr);
+    EXPECT_TRUE(pull->indicator()->isVisible());
+    drag(area->viewport(), 20, 70);
+    EXPECT_EQ(starts, 1) << "a pull while the refresh runs starts nothing";
+    gate.setObjectName(QStringLiteral("go"));
+    clock->settle();
+    EXPECT_FALSE(pull->refreshing());
+    EXPECT_FALSE(pull->indicator()->isVisible());
+    drag(area->viewport(), 20, 70);
+    EXPECT_EQ(starts, 2);
+    gate.setObjectName(QStringLiteral("again"));
+    clock->settle();
 }
 
 TEST_F(PageBodiesTest, FloatingButtonRoomAndMaximumWidth) {

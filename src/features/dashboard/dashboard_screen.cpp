@@ -24,6 +24,7 @@
 #include "ui/lists/app_scroll_area.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/style/dashboard_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -138,6 +139,7 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     scroll_ = new AppScrollArea(new QWidget, Qt::Vertical, this);
     scroll_->setWidgetResizable(true);
     outer->addWidget(scroll_);
+    new PullToRefresh(scroll_, [this] { return loadData(); });
 
     tour_.dashboard = this;
     tour_.loadEnded = [this] { return data_.has_value() || loadError_.has_value(); };

@@ -9,6 +9,7 @@
 #include "ui/layout_helpers.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
@@ -64,37 +65,12 @@ CenteredScrollBody::CenteredScrollBody(QList<QWidget*> children, CenteredScrollB
         outer->addWidget(column_);
     }
     setWidget(inner);
+    if (options_.onRefresh) pull_ = new PullToRefresh(this, options_.onRefresh);
 }
 
-bool CenteredScrollBody::viewportEvent(QEvent* e) {
-    // Pull to refresh: a drag down that starts with the list at its top.
-    if (options_.onRefresh) {
-        if (e->type() == QEvent::MouseButtonPress) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (verticalScrollBar()->value() == verticalScrollBar()->minimum()) pressY_ = me->position().y();
-        } else if (e->type() == QEvent::MouseMove && pressY_) {
-            pull_ = std::max(0.0, static_cast<QMouseEvent*>(e)->position().y() - *pressY_);
-        } else if (e->type() == QEvent::MouseButtonRelease && pressY_) {
-            const bool far = pull_ >= refreshPull;
-            pressY_.reset();
-            pull_ = 0;
-            if (far) startRefresh();
-        }
-    }
-    return QScrollArea::viewportEvent(e);
-}
+bool CenteredScrollBody::refreshing() const { return pull_ && pull_->refreshing(); }
 
-void CenteredScrollBody::startRefresh() {
-    if (refreshing_) return;
-    refreshing_ = true;
-    QPointer<CenteredScrollBody> self(this);
-    auto run = [](std::function<QCoro::Task<void>()> refresh, QPointer<CenteredScrollBody> body) -> QCoro::Task<void> {
-        QCoro::Task<void> task = refresh();
-        co_await std::move(task);
-        if (body) body->refreshing_ = false;
-    };
-    detach(run(options_.onRefresh, self), this, QStringLiteral("CenteredScrollBody"));
-}
+double CenteredScrollBody::pull() const { return pull_ ? pull_->pull() : 0; }
 
 // --- SheetBodyLayout ---
 

@@ -12,6 +12,7 @@ class QVariantAnimation;
 namespace qw {
 
 class FocusRingAnimator;
+class PullToRefresh;
 class TabController;
 
 class AppText;
@@ -36,20 +37,14 @@ class CenteredScrollBody : public QScrollArea {
 public:
     CenteredScrollBody(QList<QWidget*> children, CenteredScrollBodyOptions options, QWidget* parent = nullptr);
     QWidget* column() const { return column_; }
-    bool refreshing() const { return refreshing_; }
+    bool refreshing() const;
     // How far the content is pulled down past the top now.
-    double pull() const { return pull_; }
-
-protected:
-    bool viewportEvent(QEvent*) override;
+    double pull() const;
 
 private:
-    void startRefresh();
     CenteredScrollBodyOptions options_;
     QWidget* column_;
-    double pull_ = 0;
-    std::optional<double> pressY_;
-    bool refreshing_ = false;
+    PullToRefresh* pull_ = nullptr;
 };
 
 // The body of confirmation and question sheets: title, then a message and/or content that

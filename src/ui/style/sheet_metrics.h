@@ -62,6 +62,8 @@ constexpr int tileHoverFadeMs = 150;
 
 constexpr int refreshPull = 40;
 constexpr double refreshStroke = 2.5;
+constexpr int refreshIndicatorSide = 28;
+constexpr int refreshIndicatorTop = 12;
 constexpr int floatingButtonRoom = 80;
 
 constexpr int bodyPadding = 24;
