@@ -198,15 +198,30 @@ std::optional<int> compareWithText(const Json& v, const QString& text) {
     return cmp3(QString::fromStdString(v.dump()), text);
 }
 
+// A LIKE pattern: "%" (or "*") any run, "_" one character, "\\" takes the next one literally.
 bool likeMatch(const QString& s, const QString& pattern, bool caseless) {
     const QString str = caseless ? s.toLower() : s;
-    const QString pat = caseless ? pattern.toLower() : pattern;
-    int si = 0, pi = 0, star = -1, mark = 0;
+    const QString raw = caseless ? pattern.toLower() : pattern;
+    // The pattern as tokens: a wildcard kind per position, escaped characters literal.
+    enum class T { lit, one, any };
+    QList<std::pair<T, QChar>> pat;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char('\\') && i + 1 < raw.size())
+            pat.push_back({T::lit, raw[++i]});
+        else if (c == QLatin1Char('%') || c == QLatin1Char('*'))
+            pat.push_back({T::any, c});
+        else if (c == QLatin1Char('_'))
+            pat.push_back({T::one, c});
+        else
+            pat.push_back({T::lit, c});
+    }
+    qsizetype si = 0, pi = 0, star = -1, mark = 0;
     while (si < str.size()) {
-        if (pi < pat.size() && (pat[pi] == '_' || (pat[pi] != '%' && pat[pi] != '*' && pat[pi] == str[si]))) {
+        if (pi < pat.size() && (pat[pi].first == T::one || (pat[pi].first == T::lit && pat[pi].second == str[si]))) {
             ++si;
             ++pi;
-        } else if (pi < pat.size() && (pat[pi] == '%' || pat[pi] == '*')) {
+        } else if (pi < pat.size() && pat[pi].first == T::any) {
             star = pi++;
             mark = si;
         } else if (star >= 0) {
@@ -216,7 +231,7 @@ bool likeMatch(const QString& s, const QString& pattern, bool caseless) {
             return false;
         }
     }
-    while (pi < pat.size() && (pat[pi] == '%' || pat[pi] == '*')) ++pi;
+    while (pi < pat.size() && pat[pi].first == T::any) ++pi;
     return pi == pat.size();
 }
 

@@ -164,6 +164,13 @@ bool statusIs(const Invoice& d, const char* status) { return d.status.toLower() 
 
 }  // namespace
 
+QString documentStockNote(const QString& key, const QString& number) {
+    Json note = Json::object();
+    note["key"] = key.toStdString();
+    note["args"] = Json::array({number.toStdString()});
+    return QString::fromStdString(note.dump());
+}
+
 bool isRefundReceipt(const Invoice& d) { return d.documentType == QLatin1String("receipt") && d.total < 0; }
 
 bool Invoice::isVoidOrRefund() const { return statusIs(*this, "cancelled") || isRefundReceipt(*this); }

@@ -129,6 +129,10 @@ struct Invoice {
 // A receipt with a negative total.
 bool isRefundReceipt(const Invoice& document);
 
+// The note of a stock move made for a document: {"key": translation key, "args": [number]},
+// compact, which the stock history shows as the key's text with the number.
+QString documentStockNote(const QString& key, const QString& number);
+
 // The PDF name of a document map: its trimmed number with / \ : * ? " < > |
 // replaced by "_", then ".pdf"; "document.pdf" without a number.
 QString documentPdfFileName(const Json& documentMap);

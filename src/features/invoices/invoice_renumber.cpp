@@ -46,6 +46,17 @@ QString memberText(const Json& map, const char* key) {
     return map.is_object() && map.contains(key) ? jsonText(map[key]) : QString();
 }
 
+// A LIKE pattern matching the text literally: the wildcards and the escape itself escaped.
+QString escapeLikePattern(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QString documentColumns() { return documentMapColumns().join(QStringLiteral(", ")); }
 
 // Message, code, details and hint of a backend failure, for the clash test.
@@ -164,7 +175,7 @@ QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString 
         q.select(QStringLiteral("invoice_no"))
             .eq(QStringLiteral("user_id"), user->toStdString())
             .eq(QStringLiteral("document_type"), kind.toStdString());
-        if (!prefix.isEmpty()) q.like(QStringLiteral("invoice_no"), prefix + QLatin1Char('%'));
+        if (!prefix.isEmpty()) q.like(QStringLiteral("invoice_no"), escapeLikePattern(prefix) + QLatin1Char('%'));
         q.order(QStringLiteral("id"), false, false).range(offset, offset + kServerPage - 1);
         const Json rows = co_await supabaseCall<Json>(queryCall(q));
         int count = 0;
@@ -172,7 +183,7 @@ QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString 
             for (const Json& r : rows) {
                 ++count;
                 const QString n = memberText(r, "invoice_no");
-                // The backend's pattern treats some characters as wildcards; keep exact prefixes only.
+                // Exact prefixes only, whatever the backend's pattern matching makes of the text.
                 if (!n.isEmpty() && n.startsWith(prefix)) out << n;
             }
         }
@@ -183,7 +194,7 @@ QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString 
 
 QCoro::Task<bool> InvoiceRepo::isNumberTakenOnServer(QString number, std::optional<QString> documentId) const {
     const std::optional<QString> user = currentUserId();
-    if (!user) co_return false;
+    if (!user || number.isEmpty()) co_return false;
     std::exception_ptr failure;
     Json rows;
     try {
@@ -196,14 +207,34 @@ QCoro::Task<bool> InvoiceRepo::isNumberTakenOnServer(QString number, std::option
         failure = std::current_exception();
     }
     if (failure) {
+        // Taken when it cannot be told: a restore then takes a fresh number instead of a clash.
         debugLog(kRenumberTag + QStringLiteral("numara kontrolü düştü: ") + errorText(failure));
-        co_return false;
+        co_return true;
     }
     if (!rows.is_array()) co_return false;
     const QString own = documentId.value_or(QString());
     for (const Json& r : rows)
         if (memberText(r, "id") != own) co_return true;
     co_return false;
+}
+
+QCoro::Task<std::optional<qint64>> InvoiceRepo::serverNextInvoiceNumber() const {
+    if (!currentUserId()) co_return std::nullopt;
+    const QString kind = QStringLiteral("invoice");
+    const auto [prefix, configured] =
+        numbering::currentNumberPrefix(settings().invoiceSettings(), kind, std::nullopt, Clock::now().date());
+    std::exception_ptr failure;
+    QStringList used;
+    try {
+        used = co_await usedNumbersOnServer(kind, prefix);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(kRenumberTag + QStringLiteral("sunucudan numara alınamadı: ") + errorText(failure));
+        co_return std::nullopt;
+    }
+    co_return numbering::nextNumberAfter(used, prefix, configured);
 }
 
 QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QString> series, bool readBackend) const {

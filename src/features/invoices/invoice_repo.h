@@ -107,6 +107,8 @@ public:
     // The document's history rows of the signed-in user, newest first, live. Nobody signed in:
     // one empty list.
     ListStream<HistoryEntry> watchHistory(QString invoiceId) const;
+    // The same read once.
+    QCoro::Task<std::vector<HistoryEntry>> historyEntries(QString invoiceId) const;
     // Line id -> absolute quantity refunded over the document's credit notes that are not cancelled.
     QCoro::Task<QMap<QString, double>> refundedQuantities(QString invoiceId) const;
     // The first live document of the user that credits this one; none when nobody is signed in.
@@ -173,8 +175,11 @@ public:
     // exactly, in pages of 1000. Throws when the backend cannot be read.
     QCoro::Task<QStringList> usedNumbersOnServer(QString kind, QString prefix) const;
     // Whether another document of the user holds the number on the backend;
-    // false when the backend cannot be asked (logged).
+    // true when the backend cannot be asked (logged); false signed out or for no number.
     QCoro::Task<bool> isNumberTakenOnServer(QString number, std::optional<QString> documentId = std::nullopt) const;
+    // The next free counter of the invoice series of the current period on the backend,
+    // never below the configured next number; none signed out or when it cannot be read.
+    QCoro::Task<std::optional<qint64>> serverNextInvoiceNumber() const;
 
     // ---- overdue (invoice_overdue.cpp) ----
 

@@ -55,14 +55,6 @@ Json historyCleanupPayload() {
     return payload;
 }
 
-// The stock history note: a translation key with the document number.
-QString stockNote(const char* key, const QString& number) {
-    Json note = Json::object();
-    note["key"] = key;
-    note["args"] = Json::array({number.toStdString()});
-    return QString::fromStdString(note.dump());
-}
-
 bool isClosedStatus(const QString& status) {
     static const QSet<QString> closed = {QStringLiteral("paid"), QStringLiteral("cancelled"),
                                          QStringLiteral("refunded")};
@@ -182,7 +174,7 @@ QCoro::Task<std::vector<StockReversal>> stockReversalOf(const InvoiceRepo& repo,
     if (document.total >= 0) {
         // A pending sale never took its stock out.
         if (status == QLatin1String("pending")) co_return moves;
-        const QString note = stockNote("pos.stock_restored_delete", document.invoiceNo);
+        const QString note = documentStockNote(QStringLiteral("pos.stock_restored_delete"), document.invoiceNo);
         for (const InvoiceLineItem& line : document.lineItems) {
             const qint64 quantity = qint64(std::llround(line.quantity));
             if (line.id.isEmpty() || quantity <= 0) continue;
@@ -192,7 +184,7 @@ QCoro::Task<std::vector<StockReversal>> stockReversalOf(const InvoiceRepo& repo,
             moves.push_back({line.id, quantity, true, item->costPrice, note});
         }
     } else {
-        const QString note = stockNote("pos.stock_rededucted_delete", document.invoiceNo);
+        const QString note = documentStockNote(QStringLiteral("pos.stock_rededucted_delete"), document.invoiceNo);
         for (auto it = document.refundRestock.cbegin(); it != document.refundRestock.cend(); ++it) {
             if (it.key().isEmpty() || *it <= 0) continue;
             moves.push_back({it.key(), *it, false, 0, note});

@@ -167,6 +167,10 @@ private:
 QList<JobUsedItem> usedItemsAfterUndo(const QList<JobUsedItem>& usedItems, const QMap<QString, qint64>& restock,
                                       const QMap<QString, JobUsedItem>& stockItems);
 
+// A refund document's notes: the text, then the number after a blank unless the text holds
+// it; a non-blank reason after a line break, or alone when it names the number itself.
+QString joinInfoLines(const QString& text, const QString& number, const QString& reason);
+
 // The translation key a refund failure shows: "invoices.refund_exceeds" or "common.error".
 QString refundErrorText(const std::exception_ptr& error);
 

@@ -41,6 +41,14 @@ struct JobBefore {
 
 }  // namespace
 
+QString joinInfoLines(const QString& text, const QString& number, const QString& reason) {
+    QString notes = text;
+    if (!notes.contains(number)) notes += QLatin1Char(' ') + number;
+    const QString extra = reason.trimmed();
+    if (!extra.isEmpty()) notes = extra.contains(number) ? extra : notes + QLatin1Char('\n') + extra;
+    return notes;
+}
+
 QString refundErrorText(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
@@ -117,10 +125,8 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
     QCoro::Task<QString> numbering = repo.allocateNumber(QStringLiteral("credit_note"));
     const QString number = co_await std::move(numbering);
     const DocumentStrings strings = loadDocumentStrings(settings.invoiceLanguage());
-    QString notes = strings(QStringLiteral("credit_note_ref"));
-    if (!notes.contains(document.invoiceNo)) notes += QLatin1Char(' ') + document.invoiceNo;
-    const QString userNote = note.value_or(QString()).trimmed();
-    if (!userNote.isEmpty()) notes = userNote.contains(document.invoiceNo) ? userNote : notes + '\n' + userNote;
+    const QString notes =
+        joinInfoLines(strings(QStringLiteral("credit_note_ref")), document.invoiceNo, note.value_or(QString()));
     const QString now = nowUtcIso();
 
     Json lines = Json::array();

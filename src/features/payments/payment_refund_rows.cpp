@@ -77,25 +77,46 @@ QCoro::Task<int> PaymentRepo::setMethodOfJobPayments(QString jobId, QString meth
     co_return co_await std::move(rewrite);
 }
 
+namespace {
+
+// The confirmed rows become refunded with `note`; the count, logged under the owner's id.
+QCoro::Task<int> markRowsRefunded(const PaymentRepo& repo, QString ownerId, std::vector<JobPaymentsTableData> rows,
+                                  QString note) {
+    int count = 0;
+    for (const JobPaymentsTableData& row : rows) {
+        if (!isConfirmed(row)) continue;
+        SettlePaymentOptions o;
+        o.note = note;
+        QCoro::Task<void> settle = repo.settlePayment(row.id, PaymentStatus::refunded, o);
+        co_await std::move(settle);
+        ++count;
+    }
+    if (count > 0)
+        debugLog(QStringLiteral("[PaymentRepo] ") + ownerId + QStringLiteral(": ") + QString::number(count) +
+                 QStringLiteral(" tahsilat iade edildi"));
+    co_return count;
+}
+
+}  // namespace
+
 QCoro::Task<int> PaymentRepo::markJobPaymentsRefunded(QString jobId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId || jobId.isEmpty()) co_return 0;
     QCoro::Task<std::vector<JobPaymentsTableData>> read =
         database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
-    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
-    int count = 0;
-    for (const JobPaymentsTableData& row : rows) {
-        if (!isConfirmed(row)) continue;
-        SettlePaymentOptions o;
-        o.note = QStringLiteral("refunded_with_job");
-        QCoro::Task<void> settle = settlePayment(row.id, PaymentStatus::refunded, o);
-        co_await std::move(settle);
-        ++count;
-    }
-    if (count > 0)
-        debugLog(QStringLiteral("[PaymentRepo] ") + jobId + QStringLiteral(": ") + QString::number(count) +
-                 QStringLiteral(" tahsilat iade edildi"));
-    co_return count;
+    QCoro::Task<int> marking =
+        markRowsRefunded(*this, jobId, co_await std::move(read), QStringLiteral("refunded_with_job"));
+    co_return co_await std::move(marking);
+}
+
+QCoro::Task<int> PaymentRepo::markInvoicePaymentsRefunded(QString invoiceId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId || invoiceId.isEmpty()) co_return 0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForInvoice(*userId, invoiceId);
+    QCoro::Task<int> marking =
+        markRowsRefunded(*this, invoiceId, co_await std::move(read), QStringLiteral("refunded_with_invoice"));
+    co_return co_await std::move(marking);
 }
 
 namespace {

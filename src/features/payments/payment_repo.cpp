@@ -191,11 +191,14 @@ QCoro::Task<JobPaymentSummary> PaymentRepo::summaryForJob(int decimals, QString 
 
 namespace {
 
-// The amounts of the user's confirmed payments of the job that `counts`.
-QCoro::Task<double> confirmedTotal(AppDatabase& db, std::optional<QString> userId, QString jobId,
-                                   std::function<bool(const JobPaymentsTableData&)> counts) {
-    if (!userId) co_return 0.0;
-    QCoro::Task<std::vector<JobPaymentsTableData>> read = db.dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+// The amounts of the user's confirmed payments of the job (or, with `ofInvoice`, the
+// document) that `counts`.
+QCoro::Task<double> confirmedTotal(AppDatabase& db, std::optional<QString> userId, QString ownerId,
+                                   std::function<bool(const JobPaymentsTableData&)> counts, bool ofInvoice = false) {
+    if (!userId || ownerId.isEmpty()) co_return 0.0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        ofInvoice ? db.dao<JobPaymentsDao>().paymentsForInvoice(*userId, ownerId)
+                  : db.dao<JobPaymentsDao>().paymentsForJob(*userId, ownerId);
     const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
     double sum = 0;
     for (const JobPaymentsTableData& r : rows)
@@ -211,6 +214,13 @@ QCoro::Task<double> PaymentRepo::providerPaymentTotal(QString jobId) const {
     co_return co_await std::move(sum);
 }
 
+QCoro::Task<double> PaymentRepo::providerPaidForInvoice(QString invoiceId) const {
+    QCoro::Task<double> sum = confirmedTotal(
+        database(), currentUserId(), std::move(invoiceId),
+        [](const JobPaymentsTableData& r) { return filled(r.provider); }, true);
+    co_return co_await std::move(sum);
+}
+
 QCoro::Task<double> PaymentRepo::linkPaymentTotal(QString jobId) const {
     QCoro::Task<double> sum =
         confirmedTotal(database(), currentUserId(), std::move(jobId),
@@ -218,12 +228,9 @@ QCoro::Task<double> PaymentRepo::linkPaymentTotal(QString jobId) const {
     co_return co_await std::move(sum);
 }
 
-QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
+QCoro::Task<int> PaymentRepo::clearPaymentRows(QString ownerId, std::vector<JobPaymentsTableData> rows) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return 0;
-    QCoro::Task<std::vector<JobPaymentsTableData>> read =
-        database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
-    const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
     int handled = 0;
     for (const JobPaymentsTableData& row : rows) {
         const bool traced = filled(row.ourRef) || filled(row.provider) || filled(row.providerRef);
@@ -255,9 +262,27 @@ QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
         ++handled;
     }
     if (handled > 0)
-        debugLog(QStringLiteral("[PaymentRepo] ") + jobId + QStringLiteral(": ") + QString::number(handled) +
+        debugLog(QStringLiteral("[PaymentRepo] ") + ownerId + QStringLiteral(": ") + QString::number(handled) +
                  QStringLiteral(" tahsilat kaydı temizlendi"));
     co_return handled;
+}
+
+QCoro::Task<int> PaymentRepo::clearJobPayments(QString jobId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return 0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForJob(*userId, jobId);
+    QCoro::Task<int> clearing = clearPaymentRows(jobId, co_await std::move(read));
+    co_return co_await std::move(clearing);
+}
+
+QCoro::Task<int> PaymentRepo::clearInvoicePayments(QString invoiceId) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId || invoiceId.isEmpty()) co_return 0;
+    QCoro::Task<std::vector<JobPaymentsTableData>> read =
+        database().dao<JobPaymentsDao>().paymentsForInvoice(*userId, invoiceId);
+    QCoro::Task<int> clearing = clearPaymentRows(invoiceId, co_await std::move(read));
+    co_return co_await std::move(clearing);
 }
 
 namespace {

@@ -132,6 +132,12 @@ public:
     // hold becomes failed with the detached mark, every other row is deleted;
     // each change written locally first and queued. The number of rows handled.
     QCoro::Task<int> clearJobPayments(QString jobId) const;
+    // The same over a document's rows; 0 when signed out or for an empty id.
+    QCoro::Task<int> clearInvoicePayments(QString invoiceId) const;
+    // The clearing itself over given rows, logged under `ownerId`.
+    QCoro::Task<int> clearPaymentRows(QString ownerId, std::vector<JobPaymentsTableData> rows) const;
+    // Sum of the document's confirmed payments a provider took; 0 when signed out or for an empty id.
+    QCoro::Task<double> providerPaidForInvoice(QString invoiceId) const;
 
     // ---- document pages: method corrections and refunds (payment_refund_rows.cpp) ----
 
@@ -146,6 +152,8 @@ public:
     QCoro::Task<int> setMethodOfJobPayments(QString jobId, QString method) const;
     // The job's confirmed rows become refunded with the note "refunded_with_job"; the count.
     QCoro::Task<int> markJobPaymentsRefunded(QString jobId) const;
+    // The document's confirmed rows become refunded with the note "refunded_with_invoice".
+    QCoro::Task<int> markInvoicePaymentsRefunded(QString invoiceId) const;
     // Rows refunded with the document or the job become confirmed again ("refund_undone").
     QCoro::Task<int> restoreInvoiceRefundPayments(QString invoiceId) const;
     QCoro::Task<int> restoreJobRefundPayments(QString jobId) const;

@@ -115,6 +115,29 @@ QString splitPaymentNote(const QList<SplitPart>& parts) {
     return QString::fromStdString(text);
 }
 
+std::optional<QList<SplitPart>> parseSplitNote(const std::optional<QString>& note) {
+    if (!note || note->trimmed().isEmpty()) return std::nullopt;
+    Json doc;
+    try {
+        doc = Json::parse(note->toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!doc.is_object() || !doc.contains("split") || !doc["split"].is_array()) return std::nullopt;
+    QList<SplitPart> parts;
+    for (const Json& e : doc["split"]) {
+        if (!e.is_object()) continue;
+        SplitPart part;
+        if (e.contains("m") && e["m"].is_string())
+            part.method = QString::fromStdString(e["m"].get<std::string>()).toUpper();
+        if (e.contains("a") && e["a"].is_number()) part.amount = e["a"].get<double>();
+        if (e.contains("t") && e["t"].is_number()) part.tendered = e["t"].get<double>();
+        if (part.method.isEmpty() || !(part.amount > 0)) continue;
+        parts << part;
+    }
+    return parts;
+}
+
 QString posStatusForMethod(const QString& method) {
     return method.toUpper() == QLatin1String("TRANSFER") ? QStringLiteral("sent") : QStringLiteral("paid");
 }

@@ -59,6 +59,9 @@ std::optional<SplitPart> providerSplitPart(const QList<SplitPart>& parts);
 QString dominantSplitMethod(const QList<SplitPart>& parts, const QString& fallback);
 // {"split": [{"m", "a", "t"?}, ...]} with every amount written with a fraction (12.0).
 QString splitPaymentNote(const QList<SplitPart>& parts);
+// The parts a payment note of that form holds (methods upper-cased; parts without a method
+// or an amount above 0 skipped); none for a blank note or any other text.
+std::optional<QList<SplitPart>> parseSplitNote(const std::optional<QString>& note);
 // "sent" for a transfer (any case), "paid" for every other method.
 QString posStatusForMethod(const QString& method);
 InvoiceLineItem posDocumentLineOf(const PosCartLine& line, bool taxOn, int decimals);

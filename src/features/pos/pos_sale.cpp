@@ -18,12 +18,7 @@ namespace qw {
 
 namespace {
 
-QString soldNote(const QString& number) {
-    Json note = Json::object();
-    note["key"] = "pos.stock_sold";
-    note["args"] = Json::array({number.toStdString()});
-    return QString::fromStdString(note.dump());
-}
+QString soldNote(const QString& number) { return documentStockNote(QStringLiteral("pos.stock_sold"), number); }
 
 }  // namespace
 

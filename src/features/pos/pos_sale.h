@@ -118,6 +118,58 @@ public:
     // The log line and the document's "note" entry of a stock move that failed.
     QCoro::Task<void> reportStockFailure(bool removal, QString error, QString documentId, QString itemId) const;
 
+    // ---- after the sale (pos_sale_ops.cpp) ----
+    // Each step is a write of its own: a failure leaves the earlier steps done. The
+    // precondition errors are StateErrors raised before anything is written.
+
+    // A paid, sent or overdue sale becomes "cancelled": its standing refund documents are
+    // cancelled first (their returned stock taken back out), then its lines go back to stock,
+    // less what standing refunds still hold and less what a cancelled refund could not take back.
+    QCoro::Task<void> voidSale(Invoice document) const;
+    // A cancelled sale (not a refund receipt) stands again with the status it had before
+    // the cancel; a "C-" document gets its old number back, or the backend's next invoice
+    // number when another document holds it. Its stock goes out again.
+    // InsufficientStockException naming the first short line, before anything is written.
+    QCoro::Task<void> restoreSale(Invoice document) const;
+    // A live counter-sale invoice becomes a cancelled receipt numbered "C-" + its number,
+    // its refunds cancelled and its stock returned. A "C-" number another document holds:
+    // StateError, nothing written.
+    QCoro::Task<void> deleteLiveInvoice(Invoice document) const;
+    // A sent or overdue sale with a total above 0 becomes "paid".
+    QCoro::Task<void> markPaid(Invoice document) const;
+    // The status after a payment: "paid" when the confirmed payments cover the total within
+    // half a unit of `decimals`, else "sent" (see setPaidStatus).
+    QCoro::Task<void> settleAfterPayment(Invoice document, int decimals, std::optional<QString> methodCode,
+                                         PaymentRepo repository) const;
+    // Line id -> whole quantity returned by the documents that reference the sale and are
+    // not cancelled.
+    QCoro::Task<QMap<QString, qint64>> refundedQuantities(Invoice document) const;
+    // The display name of the first stock line whose item has fewer units than the line
+    // still sells; none when every line can go out (a missing item does not block).
+    QCoro::Task<std::optional<QString>> firstLineShortOfStock(Invoice document) const;
+    // Cancels the standing refund receipts and credit notes of the sale, each with its
+    // history row and its returned stock taken back. The count; `shortfall` gains per item
+    // what could not be taken back because the stock no longer held it.
+    QCoro::Task<int> cancelRefundDocuments(Invoice document, QMap<QString, qint64>* shortfall = nullptr) const;
+    QCoro::Task<int> countActiveRefundDocuments(Invoice document) const;
+    // Takes a refund's returned quantities back out, each at most what is in stock; per
+    // item, what was wanted but not there. Failures are noted and the next item goes on.
+    QCoro::Task<QMap<QString, qint64>> takeBackRefundStock(Invoice refund) const;
+    // Puts stock lines back: the rounded line quantity, or with `quantities` that map's
+    // value capped at the line's. Free lines and missing items are skipped; failures noted.
+    QCoro::Task<void> returnLinesToStock(QList<InvoiceLineItem> lines, QString documentId, QString note,
+                                         std::optional<QMap<QString, qint64>> quantities = std::nullopt) const;
+    // The status the sale had before its last cancel, from its history rows: the old status
+    // of the newest change into "cancelled"; "sent" for a cancelled pending sale (the restore
+    // takes its stock at once, as for a closed sale); "paid" when nothing is found.
+    QCoro::Task<QString> statusBeforeVoid(QString documentId) const;
+    // Refunds the chosen quantities (line id -> whole quantity, cut to what is still
+    // returnable) of a paid sale: a credit note for an invoice, a refund receipt otherwise;
+    // `restock` (item id -> quantity) goes back to stock. The refund that covers every line
+    // makes the sale "refunded" and its confirmed payments "refunded".
+    QCoro::Task<PosSaleResult> refundSale(Invoice document, QString reason, QString method,
+                                          QMap<QString, qint64> chosen, QMap<QString, qint64> restock) const;
+
     // ---- ledger rows ----
 
     // One confirmed row of `amount` by the method of `methodCode` for the

@@ -1,0 +1,552 @@
+// A counter sale after the sale over the in-process stand-in: void, restore, the delete of
+// a live invoice, mark paid and refunds of chosen lines, with their documents, history rows,
+// stock and payment rows.
+#include "core/errors.h"
+#include "core/state_error.h"
+#include "data/queries/job_payments_dao.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoice_repo_fixture.h"
+#include "features/payments/payment_repo.h"
+#include "features/pos/pos_checkout_rules.h"
+#include "features/pos/pos_sale.h"
+#include "support/qt_print.h"
+
+#include <random>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+
+struct SaleLine {
+    const char* id;
+    double quantity;
+    double price;
+};
+
+class PosSaleOpsTest : public InvoiceRepoFixture {
+protected:
+    void SetUp() override {
+        InvoiceRepoFixture::SetUp();
+        state = ConnectivityState::offline;
+        stock = std::make_unique<InventoryRepo>(repoDeps());
+        stock->setSyncEngine(&engine());
+        sale = std::make_unique<PosSale>(repoDeps(), repo.get(), stock.get());
+        payments = std::make_unique<PaymentRepo>(repoDeps());
+    }
+    void TearDown() override {
+        sale.reset();
+        stock.reset();
+        payments.reset();
+        InvoiceRepoFixture::TearDown();
+    }
+
+    void item(const QString& id, qint64 quantity) {
+        exec("INSERT INTO inventory (id, user_id, name, quantity, cost_price, critical_quantity, updated_at, "
+             "is_synced) VALUES (?, ?, ?, ?, 1, 0, '2026-01-01T00:00:00.000000Z', 1)",
+             {id, userId, QStringLiteral("Item ") + id, quantity});
+    }
+    qint64 quantityOf(const QString& id) {
+        return query("SELECT quantity FROM inventory WHERE id = ?", {id}).at(0, 0).toInteger();
+    }
+    // The notes of the item's stock moves, oldest first.
+    QStringList stockNotes(const QString& id) {
+        QStringList out;
+        const SqlResult r = query("SELECT note FROM inventory_history WHERE item_id = ? ORDER BY rowid", {id});
+        for (int i = 0; i < r.rowCount(); ++i) out << r.at(i, 0).toText();
+        return out;
+    }
+    // "type old>new note" of the document's history rows, oldest first.
+    QStringList historyOf(const QString& id) {
+        QStringList out;
+        const SqlResult r = query(
+            "SELECT type, COALESCE(old_status, ''), COALESCE(new_status, ''), COALESCE(note, '') FROM invoice_history "
+            "WHERE invoice_id = ? ORDER BY rowid",
+            {id});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.at(i, 0).toText() + ' ' + r.at(i, 1).toText() + '>' + r.at(i, 2).toText() + ' ' +
+                       r.at(i, 3).toText();
+        return out;
+    }
+    Json linesJson(const QList<SaleLine>& lines) {
+        Json out = Json::array();
+        for (const SaleLine& l : lines)
+            out.push_back(Json{{"id", l.id},
+                               {"description", std::string("Line ") + l.id},
+                               {"quantity", l.quantity},
+                               {"unit_price", l.price},
+                               {"amount", l.quantity * l.price},
+                               {"line_total", l.quantity * l.price}});
+        return out;
+    }
+    QString document(const QString& number, const QString& status, const QString& kind, const QList<SaleLine>& lines,
+                     double total) {
+        Json v = values(number, status, kind);
+        v["total"] = total;
+        v["subtotal"] = total;
+        v["currency_code"] = "GBP";
+        v["line_items"] = linesJson(lines);
+        return create(v);
+    }
+    // A standing refund receipt of the sale that put `restock` back.
+    QString refundReceipt(const QString& number, const QString& saleId, const QList<SaleLine>& lines,
+                          const Json& restock, const QString& status = QStringLiteral("paid")) {
+        Json v = values(number, status, "receipt");
+        double total = 0;
+        Json items = Json::array();
+        for (const SaleLine& l : lines) {
+            total -= l.quantity * l.price;
+            items.push_back(Json{{"id", l.id}, {"quantity", -l.quantity}, {"unit_price", l.price}});
+        }
+        v["total"] = total;
+        v["line_items"] = items;
+        v["credit_note_of"] = saleId.toStdString();
+        v["refund_restock"] = restock;
+        return create(v);
+    }
+    Invoice doc(const QString& id) { return *await(repo->getInvoice(id)); }
+    QString statusOf(const QString& id) { return stored(id).status; }
+
+    std::unique_ptr<InventoryRepo> stock;
+    std::unique_ptr<PosSale> sale;
+    std::unique_ptr<PaymentRepo> payments;
+};
+
+QString errorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Refusals
+
+TEST_F(PosSaleOpsTest, EachOperationRefusesADocumentOutsideItsStateBeforeWriting) {
+    enum class Op { voiding, deleting, restoring, markingPaid, refunding };
+    struct Case {
+        Op op;
+        const char* status;
+        const char* kind;
+        double total;
+        const char* error;
+    };
+    const char* voidText = "Only a paid or unpaid (sent/overdue) receipt can be voided";
+    const char* deleteText = "Only a live POS invoice can be deleted this way";
+    const char* restoreText = "Only a cancelled (non-refund) sale can be restored";
+    const char* paidText = "Only an unpaid (sent/overdue) sale can be marked paid";
+    const Case cases[] = {
+        {Op::voiding, "cancelled", "receipt", 30, voidText},
+        {Op::voiding, "pending", "receipt", 30, voidText},
+        {Op::voiding, "paid", "receipt", -30, voidText},
+        {Op::deleting, "paid", "receipt", 30, deleteText},
+        {Op::deleting, "cancelled", "invoice", 30, deleteText},
+        {Op::restoring, "paid", "receipt", 30, restoreText},
+        {Op::restoring, "cancelled", "receipt", -30, restoreText},
+        {Op::markingPaid, "sent", "receipt", 0, paidText},
+        {Op::markingPaid, "paid", "receipt", 30, paidText},
+        {Op::refunding, "sent", "receipt", 30, "Only a paid receipt can be refunded"},
+    };
+    item("k", 4);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.kind + " " + c.error);
+        const QString id = document(QStringLiteral("D-%1").arg(++n), c.status, c.kind, {{"k", 2, 15}}, c.total);
+        const Invoice d = doc(id);
+        const QString error = errorOf([&] {
+            switch (c.op) {
+            case Op::voiding: await(sale->voidSale(d)); break;
+            case Op::deleting: await(sale->deleteLiveInvoice(d)); break;
+            case Op::restoring: await(sale->restoreSale(d)); break;
+            case Op::markingPaid: await(sale->markPaid(d)); break;
+            case Op::refunding: await(sale->refundSale(d, {}, "CASH", {{"k", 1}}, {{"k", 1}})); break;
+            }
+        });
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(statusOf(id), c.status);
+        EXPECT_TRUE(historyOf(id).isEmpty());
+    }
+    EXPECT_EQ(quantityOf("k"), 4);
+    EXPECT_TRUE(stockNotes("k").isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Void
+
+TEST_F(PosSaleOpsTest, AVoidCancelsTheStandingRefundTakesItsStockBackAndReturnsTheSale) {
+    // Sold 3, a refund put 2 back; what the stock holds now decides how much can come back out.
+    struct Case {
+        qint64 onHand;
+        qint64 after;
+    };
+    const Case cases[] = {
+        {5, 6},  // 2 taken back, 3 returned
+        {1, 2},  // only 1 was there: the sale returns 1 less
+        {0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onHand);
+        const QString k = QStringLiteral("k%1").arg(++n);
+        item(k, c.onHand);
+        const QByteArray kId = k.toUtf8();
+        const QString saleId = document(QStringLiteral("RCP-10%1").arg(n), "paid", "receipt",
+                                        {{kId.constData(), 3, 10}, {"pos_free_fit", 1, 5}}, 35);
+        const QString refundId = refundReceipt(QStringLiteral("RCP-20%1").arg(n), saleId, {{kId.constData(), 2, 10}},
+                                               Json{{k.toStdString(), 2}});
+        // A cancelled refund of the same sale is left alone.
+        const QString oldRefund = refundReceipt(QStringLiteral("RCP-30%1").arg(n), saleId, {{kId.constData(), 1, 10}},
+                                                Json{{k.toStdString(), 1}}, "cancelled");
+        EXPECT_EQ(await(sale->countActiveRefundDocuments(doc(saleId))), 1);
+
+        await(sale->voidSale(doc(saleId)));
+
+        EXPECT_EQ(statusOf(saleId), "cancelled");
+        EXPECT_EQ(statusOf(refundId), "cancelled");
+        EXPECT_EQ(statusOf(oldRefund), "cancelled");
+        EXPECT_EQ(historyOf(saleId), QStringList{"status_change paid>cancelled "});
+        EXPECT_EQ(historyOf(refundId), QStringList{"status_change paid>cancelled RCP-10" + QString::number(n)});
+        EXPECT_TRUE(historyOf(oldRefund).isEmpty());
+        EXPECT_EQ(quantityOf(k), c.after);
+        QStringList notes;
+        if (c.onHand > 0)
+            notes << QStringLiteral(R"({"key":"pos.stock_refund_voided","args":["RCP-20%1"]})").arg(n);
+        notes << QStringLiteral(R"({"key":"pos.stock_returned","args":["RCP-10%1"]})").arg(n);
+        EXPECT_EQ(stockNotes(k), notes);
+        EXPECT_EQ(await(sale->countActiveRefundDocuments(doc(saleId))), 0);
+    }
+}
+
+TEST_F(PosSaleOpsTest, AVoidOfFreeLinesOnlyMovesNoStock) {
+    item("k", 3);
+    const QString id = document("RCP-0001", "sent", "receipt", {{"pos_free_a", 2, 10}, {"", 1, 5}}, 25);
+    await(sale->voidSale(doc(id)));
+    EXPECT_EQ(statusOf(id), "cancelled");
+    EXPECT_EQ(historyOf(id), QStringList{"status_change sent>cancelled "});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM inventory_history").at(0, 0).toInteger(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Restore
+
+TEST_F(PosSaleOpsTest, ARestoredSaleGetsBackTheStatusItHadBeforeTheCancel) {
+    struct Case {
+        const char* type;       // of the last change into "cancelled"; "" for no history
+        const char* oldStatus;  // its old status
+        const char* restored;
+    };
+    const Case cases[] = {
+        {"status_change", "sent", "sent"},
+        {"status_change", "overdue", "overdue"},
+        {"status_change", "paid", "paid"},
+        // A dropped card sale: the restore takes its stock, so it cannot stay pending.
+        {"status_change", "pending", "sent"},
+        {"invoice_deleted", "sent", "sent"},
+        {"", "", "paid"},
+    };
+    item("k", 20);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.oldStatus);
+        const QString id =
+            document(QStringLiteral("RCP-00%1").arg(++n), "cancelled", "receipt", {{"k", 2, 10}}, 20);
+        if (*c.type) {
+            // An older cancel and its restore come before the last one.
+            await(repo->addHistory(id, "status_change", std::nullopt, QString("paid"), QString("cancelled")));
+            await(repo->addHistory(id, "status_change", std::nullopt, QString("cancelled"), QString("paid")));
+            await(repo->addHistory(id, "note", QString("stock_deduct_failed")));
+            await(repo->addHistory(id, c.type, std::nullopt, QString(c.oldStatus), QString("cancelled")));
+            exec("UPDATE invoice_history SET created_at = strftime('%Y-%m-%dT%H:%M:%f', '2026-01-01', "
+                 "'+' || rowid || ' seconds') || 'Z' WHERE invoice_id = ?",
+                 {id});
+        }
+        EXPECT_EQ(await(sale->statusBeforeVoid(id)), c.restored);
+        const qint64 before = quantityOf("k");
+        await(sale->restoreSale(doc(id)));
+        EXPECT_EQ(statusOf(id), c.restored);
+        EXPECT_EQ(historyOf(id).constLast(), QStringLiteral("status_change cancelled>") + c.restored + ' ');
+        EXPECT_EQ(quantityOf("k"), before - 2);
+        EXPECT_EQ(stockNotes("k").constLast(), QStringLiteral(R"({"key":"pos.stock_sold","args":["RCP-00%1"]})").arg(n));
+    }
+}
+
+TEST_F(PosSaleOpsTest, ARestoreChecksTheStockFirstAndLetsADeletedItemPass) {
+    item("k", 1);
+    item("m", 5);
+    const QString shortSale = document("RCP-0001", "cancelled", "receipt", {{"m", 1, 4}, {"k", 3, 10}}, 34);
+    EXPECT_EQ(await(sale->firstLineShortOfStock(doc(shortSale))), QString("Line k"));
+    try {
+        await(sale->restoreSale(doc(shortSale)));
+        ADD_FAILURE() << "restored without stock";
+    } catch (const InsufficientStockException& e) {
+        EXPECT_EQ(e.message(), "Line k");
+    }
+    EXPECT_EQ(statusOf(shortSale), "cancelled");
+    EXPECT_TRUE(historyOf(shortSale).isEmpty());
+    EXPECT_EQ(quantityOf("m"), 5);
+
+    // What standing refunds still hold is not sold again; a deleted item does not block.
+    const QString refunded = document("RCP-0002", "cancelled", "receipt", {{"k", 3, 10}, {"gone", 1, 2}}, 32);
+    refundReceipt("RCP-0003", refunded, {{"k", 2, 10}}, Json{{"k", 2}});
+    EXPECT_EQ(await(sale->firstLineShortOfStock(doc(refunded))), std::nullopt);
+    await(sale->restoreSale(doc(refunded)));
+    EXPECT_EQ(statusOf(refunded), "paid");
+    EXPECT_EQ(quantityOf("k"), 0);
+}
+
+TEST_F(PosSaleOpsTest, ARestoredCDocumentTakesItsOldNumberOrTheNextFreeOne) {
+    struct Case {
+        const char* name;
+        const char* voided;
+        bool takenElsewhere;
+        bool unreachable;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"free", "C-INV-0007", false, false, "INV-0007"},
+        // The backend's highest invoice number is INV-0011.
+        {"taken", "C-INV-0008", true, false, "INV-0012"},
+        {"backend unreachable", "C-INV-0005", false, true, "INV-0005"},
+    };
+    state = ConnectivityState::online;
+    item("k", 10);
+    auto onServer = [this](const char* id, const char* number) {
+        serverInsert("invoices", Json{{"id", id},
+                                      {"user_id", userId.toStdString()},
+                                      {"invoice_no", number},
+                                      {"document_type", "invoice"},
+                                      {"status", "sent"},
+                                      {"total", 5.0}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = document(c.voided, "cancelled", "receipt", {{"k", 1, 10}}, 10);
+        await(repo->addHistory(id, "invoice_deleted", QString(c.voided).mid(2), QString("sent"), QString("cancelled")));
+        if (c.takenElsewhere) {
+            onServer("other-device-1", "INV-0008");
+            onServer("other-device-2", "INV-0011");
+        }
+        if (c.unreachable) {
+            dev::Fault f;
+            f.method = "GET";
+            f.pathContains = "/rest/v1/invoices";
+            f.dropConnection = true;
+            f.times = -1;
+            server->injectFault(f);
+        }
+        await(sale->restoreSale(doc(id)));
+        server->clearFaults();
+        const InvoicesTableData row = stored(id);
+        EXPECT_EQ(row.invoiceNo, c.number);
+        EXPECT_EQ(row.documentType, "invoice");
+        EXPECT_EQ(row.status, "sent");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Delete of a live invoice, mark paid
+
+TEST_F(PosSaleOpsTest, ALiveInvoiceBecomesACancelledCReceiptWithItsRefundsUndone) {
+    item("k", 4);
+    const QString id = document("INV-0003", "paid", "invoice", {{"k", 3, 10}}, 30);
+    Json credit = values("CN-0001", "paid", "credit_note");
+    credit["total"] = -10.0;
+    credit["credit_note_of"] = id.toStdString();
+    credit["refund_restock"] = Json{{"k", 1}};
+    credit["line_items"] = Json::array({Json{{"id", "k"}, {"quantity", -1.0}}});
+    const QString creditId = create(credit);
+
+    await(sale->deleteLiveInvoice(doc(id)));
+
+    const InvoicesTableData row = stored(id);
+    EXPECT_EQ(row.invoiceNo, "C-INV-0003");
+    EXPECT_EQ(row.documentType, "receipt");
+    EXPECT_EQ(row.status, "cancelled");
+    EXPECT_EQ(historyOf(id), QStringList{"invoice_deleted paid>cancelled INV-0003"});
+    EXPECT_EQ(query("SELECT details FROM invoice_history WHERE invoice_id = ?", {id}).at(0, 0).toText(),
+              R"({"old_no":"INV-0003"})");
+    EXPECT_EQ(statusOf(creditId), "cancelled");
+    EXPECT_EQ(quantityOf("k"), 4 - 1 + 3);
+    EXPECT_EQ(stockNotes("k"), (QStringList{R"({"key":"pos.stock_refund_voided","args":["CN-0001"]})",
+                                            R"({"key":"pos.stock_returned","args":["INV-0003"]})"}));
+}
+
+TEST_F(PosSaleOpsTest, ALiveInvoiceWhoseCNumberIsHeldStaysAsItWas) {
+    item("k", 4);
+    const QString id = document("INV-0004", "paid", "invoice", {{"k", 1, 10}}, 10);
+    const QString refundId = refundReceipt("RCP-0001", id, {{"k", 1, 10}}, Json{{"k", 1}});
+    const QString holder = document("C-INV-0004", "cancelled", "receipt", {}, 0);
+    exec("UPDATE invoices SET deleted_at = '2026-02-01T00:00:00.000Z' WHERE id = ?", {holder});
+
+    EXPECT_EQ(errorOf([&] { await(sale->deleteLiveInvoice(doc(id))); }),
+              "The number C-INV-0004 is already used by another document");
+    EXPECT_EQ(stored(id).invoiceNo, "INV-0004");
+    EXPECT_EQ(statusOf(id), "paid");
+    EXPECT_EQ(statusOf(refundId), "paid");
+    EXPECT_EQ(quantityOf("k"), 4);
+    EXPECT_TRUE(historyOf(id).isEmpty());
+}
+
+TEST_F(PosSaleOpsTest, MarkPaidStampsThePaidDateAndItsHistoryRow) {
+    const QString id = document("RCP-0001", "overdue", "receipt", {{"pos_free_a", 1, 40}}, 40);
+    await(sale->markPaid(doc(id)));
+    const InvoicesTableData row = stored(id);
+    EXPECT_EQ(row.status, "paid");
+    EXPECT_FALSE(row.paidDate.value_or("").isEmpty());
+    EXPECT_EQ(historyOf(id), QStringList{"status_change overdue>paid "});
+}
+
+// ---------------------------------------------------------------------------
+// Refunds of chosen lines
+
+TEST_F(PosSaleOpsTest, TwoPartialRefundsOfAReceiptTheSecondFull) {
+    item("k", 0);
+    const QString id = document("RCP-0001", "paid", "receipt", {{"k", 2, 10}, {"pos_free_fit", 1, 6}}, 26);
+    RecordPaymentOptions o;
+    o.invoiceId = id;
+    await(payments->recordPayment("GBP", PaymentMethod::cash, PaymentStatus::confirmed, 26, o));
+
+    const PosSaleResult first = await(sale->refundSale(doc(id), "  scratched ", "CASH", {{"k", 1}}, {{"k", 1}}));
+    const Invoice refund = doc(first.id);
+    EXPECT_EQ(refund.invoiceNo, first.number);
+    EXPECT_EQ(refund.documentType, "receipt");
+    EXPECT_EQ(refund.status, "paid");
+    EXPECT_EQ(refund.creditNoteOf, id);
+    EXPECT_DOUBLE_EQ(refund.total, -10);
+    ASSERT_EQ(refund.lineItems.size(), 1);
+    EXPECT_DOUBLE_EQ(refund.lineItems[0].quantity, -1);
+    EXPECT_DOUBLE_EQ(refund.lineItems[0].unitPrice, 10);
+    EXPECT_DOUBLE_EQ(refund.lineItems[0].amount, -10);
+    EXPECT_DOUBLE_EQ(refund.lineItems[0].lineTotal, -10);
+    EXPECT_EQ(refund.refundRestock, (QMap<QString, qint64>{{"k", 1}}));
+    EXPECT_EQ(refund.notes, "Refund of RCP-0001\nscratched");
+    EXPECT_EQ(historyOf(first.id), QStringList{"created >paid Refund of RCP-0001"});
+    EXPECT_EQ(historyOf(id), QStringList{"updated > " + first.number});
+    EXPECT_EQ(statusOf(id), "paid");
+    EXPECT_EQ(quantityOf("k"), 1);
+
+    // More than is left is cut to what is left; the refund that covers everything is the full one.
+    const PosSaleResult second =
+        await(sale->refundSale(doc(id), {}, "CARD", {{"k", 5}, {"pos_free_fit", 1}}, {{"k", 5}, {"pos_free_fit", 1}}));
+    const Invoice last = doc(second.id);
+    EXPECT_NE(second.number, first.number);
+    EXPECT_EQ(last.paymentMethod, "CARD");
+    EXPECT_DOUBLE_EQ(last.total, -16);
+    EXPECT_EQ(last.refundRestock, (QMap<QString, qint64>{{"k", 1}}));
+    EXPECT_EQ(statusOf(id), "refunded");
+    EXPECT_EQ(historyOf(id).constLast(), "status_change paid>refunded " + second.number);
+    EXPECT_EQ(quantityOf("k"), 2);
+    const std::vector<JobPaymentsTableData> rows = await(db->dao<JobPaymentsDao>().paymentsForInvoice(userId, id));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "refunded");
+    EXPECT_EQ(rows[0].note.value_or(""), "refunded_with_invoice");
+}
+
+TEST_F(PosSaleOpsTest, ARefundOfWhatIsAlreadyReturnedIsRefused) {
+    item("k", 0);
+    const QString id = document("RCP-0001", "paid", "receipt", {{"k", 2, 10}, {"m", 1, 5}}, 25);
+    await(sale->refundSale(doc(id), {}, "CASH", {{"k", 2}}, {}));
+    EXPECT_EQ(errorOf([&] { await(sale->refundSale(doc(id), {}, "CASH", {{"k", 1}}, {{"k", 1}})); }),
+              "Nothing selected to refund");
+    EXPECT_EQ(await(sale->refundedQuantities(doc(id))), (QMap<QString, qint64>{{"k", 2}}));
+    EXPECT_EQ(quantityOf("k"), 0);
+}
+
+TEST_F(PosSaleOpsTest, AnInvoiceIsRefundedWithANumberedCreditNote) {
+    item("k", 0);
+    const QString id = document("INV-0001", "paid", "invoice", {{"k", 2, 10}}, 20);
+    const PosSaleResult result = await(sale->refundSale(doc(id), {}, "CASH", {{"k", 2}}, {{"k", 2}}));
+    EXPECT_EQ(result.number, "CN-0001");
+    const Invoice credit = doc(result.id);
+    EXPECT_EQ(credit.documentType, "credit_note");
+    EXPECT_EQ(credit.invoiceNo, "CN-0001");
+    EXPECT_DOUBLE_EQ(credit.total, -20);
+    EXPECT_EQ(statusOf(id), "refunded");
+    EXPECT_EQ(quantityOf("k"), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers on the backend
+
+TEST_F(PosSaleOpsTest, UsedNumbersAreReadInPagesAndMatchThePrefixLiterally) {
+    state = ConnectivityState::online;
+    Json rows = Json::array();
+    auto add = [&](const QString& number, const char* kind = "invoice") {
+        rows.push_back(Json{{"id", newDocumentTestId().toStdString()},
+                            {"user_id", userId.toStdString()},
+                            {"invoice_no", number.toStdString()},
+                            {"document_type", kind},
+                            {"status", "sent"},
+                            {"total", 1.0}});
+    };
+    for (int i = 1; i <= 1000; ++i) add(QStringLiteral("INV_%1").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 1000; ++i) add(QStringLiteral("INVX%1").arg(i, 4, 10, QLatin1Char('0')));
+    add("INV_9999", "receipt");
+    server->store().insert("invoices", caller(), rows);
+
+    // Exactly one full page, a second empty one asked for. "_" is no wildcard on the backend
+    // either: the thousand "INVX" numbers would have made two more pages.
+    int before = server->requestCount();
+    const QStringList used = await(repo->usedNumbersOnServer("invoice", "INV_"));
+    EXPECT_EQ(server->requestCount() - before, 2);
+    EXPECT_EQ(used.size(), 1000);
+    EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](const QString& n) { return n.startsWith("INV_"); }));
+    EXPECT_EQ(await(repo->usedNumbersOnServer("invoice", "INV_1")), QStringList{"INV_1000"});
+    EXPECT_EQ(await(repo->usedNumbersOnServer("receipt", "")), QStringList{"INV_9999"});
+}
+
+TEST_F(PosSaleOpsTest, TheNumberChecksAnswerSafelyWhenTheBackendCannotBeAsked) {
+    state = ConnectivityState::online;
+    create(values("INV-0004", "sent"));
+    create(values("C-INV-0040", "cancelled", "receipt"));
+    EXPECT_EQ(await(repo->serverNextInvoiceNumber()), 5);
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.nextInvoiceNumber = 20;
+    useSettings(s);
+    EXPECT_EQ(await(repo->serverNextInvoiceNumber()), 20);
+
+    dev::Fault f;
+    f.pathContains = "/rest/v1/invoices";
+    f.dropConnection = true;
+    f.times = -1;
+    server->injectFault(f);
+    EXPECT_TRUE(await(repo->isNumberTakenOnServer("INV-0099")));
+    EXPECT_EQ(await(repo->serverNextInvoiceNumber()), std::nullopt);
+    server->clearFaults();
+    EXPECT_FALSE(await(repo->isNumberTakenOnServer("INV-0099")));
+    EXPECT_FALSE(await(repo->isNumberTakenOnServer("")));
+}
+
+// ---------------------------------------------------------------------------
+// Split notes
+
+TEST(PosSplitNote, ReadsTheSplitPartsOfAPaymentNote) {
+    struct Case {
+        const char* name;
+        std::optional<QString> note;
+        std::optional<QList<SplitPart>> parts;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, std::nullopt},
+        {"blank", QString("  "), std::nullopt},
+        {"plain text", QString("paid at the door"), std::nullopt},
+        {"no split member", QString(R"({"tendered":20})"), std::nullopt},
+        {"split not a list", QString(R"({"split":{}})"), std::nullopt},
+        {"empty split", QString(R"({"split":[]})"), QList<SplitPart>{}},
+        {"parts",
+         QString(R"({"split":[{"m":"cash","a":12.5,"t":20.0},3,{"m":"CARD","a":7},{"m":"","a":4},{"m":"CARD","a":0}]})"),
+         QList<SplitPart>{{"CASH", 12.5, 20.0, false}, {"CARD", 7, std::nullopt, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseSplitNote(c.note), c.parts);
+    }
+    // What the checkout writes reads back.
+    const QList<SplitPart> written{{"CASH", 10, 15.0, false}, {"TRANSFER", 5, std::nullopt, false}};
+    EXPECT_EQ(parseSplitNote(splitPaymentNote(written)), written);
+}
+
+}  // namespace
+}  // namespace qw
