@@ -65,6 +65,7 @@
 #include "features/payments/payment_return_channel.h"
 #include "features/pos/document_history_screen.h"
 #include "features/pos/pos_checkout.h"
+#include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen.h"
@@ -783,10 +784,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     if (pattern == QLatin1String("/pos/history")) {
         DocumentHistoryScreen::Deps deps;
         deps.back = [nav] { nav->go(QStringLiteral("/pos")); };
-        // Until the sale's actions menu is wired, a tap shows the sale read-only.
-        deps.openSaleActions = [](QWidget* context, const Invoice& document) {
-            detach(showPosSaleDetails(context, document), context, QStringLiteral("PosHistory"));
-        };
+        deps.openSaleActions = openPosSaleActions;
         return new DocumentHistoryScreen(queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/tv-management")) {

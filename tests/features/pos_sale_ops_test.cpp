@@ -3,13 +3,16 @@
 // stock and payment rows.
 #include "core/errors.h"
 #include "core/state_error.h"
+#include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_checkout_rules.h"
+#include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale.h"
 #include "support/qt_print.h"
+#include "support/wait_until.h"
 
 #include <random>
 
@@ -211,8 +214,7 @@ TEST_F(PosSaleOpsTest, AVoidCancelsTheStandingRefundTakesItsStockBackAndReturnsT
         EXPECT_TRUE(historyOf(oldRefund).isEmpty());
         EXPECT_EQ(quantityOf(k), c.after);
         QStringList notes;
-        if (c.onHand > 0)
-            notes << QStringLiteral(R"({"key":"pos.stock_refund_voided","args":["RCP-20%1"]})").arg(n);
+        if (c.onHand > 0) notes << QStringLiteral(R"({"key":"pos.stock_refund_voided","args":["RCP-20%1"]})").arg(n);
         notes << QStringLiteral(R"({"key":"pos.stock_returned","args":["RCP-10%1"]})").arg(n);
         EXPECT_EQ(stockNotes(k), notes);
         EXPECT_EQ(await(sale->countActiveRefundDocuments(doc(saleId))), 0);
@@ -250,8 +252,7 @@ TEST_F(PosSaleOpsTest, ARestoredSaleGetsBackTheStatusItHadBeforeTheCancel) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.oldStatus);
-        const QString id =
-            document(QStringLiteral("RCP-00%1").arg(++n), "cancelled", "receipt", {{"k", 2, 10}}, 20);
+        const QString id = document(QStringLiteral("RCP-00%1").arg(++n), "cancelled", "receipt", {{"k", 2, 10}}, 20);
         if (*c.type) {
             // An older cancel and its restore come before the last one.
             await(repo->addHistory(id, "status_change", std::nullopt, QString("paid"), QString("cancelled")));
@@ -268,7 +269,8 @@ TEST_F(PosSaleOpsTest, ARestoredSaleGetsBackTheStatusItHadBeforeTheCancel) {
         EXPECT_EQ(statusOf(id), c.restored);
         EXPECT_EQ(historyOf(id).constLast(), QStringLiteral("status_change cancelled>") + c.restored + ' ');
         EXPECT_EQ(quantityOf("k"), before - 2);
-        EXPECT_EQ(stockNotes("k").constLast(), QStringLiteral(R"({"key":"pos.stock_sold","args":["RCP-00%1"]})").arg(n));
+        EXPECT_EQ(stockNotes("k").constLast(),
+                  QStringLiteral(R"({"key":"pos.stock_sold","args":["RCP-00%1"]})").arg(n));
     }
 }
 
@@ -448,7 +450,9 @@ TEST_F(PosSaleOpsTest, ARefundOfWhatIsAlreadyReturnedIsRefused) {
     item("k", 0);
     const QString id = document("RCP-0001", "paid", "receipt", {{"k", 2, 10}, {"m", 1, 5}}, 25);
     await(sale->refundSale(doc(id), {}, "CASH", {{"k", 2}}, {}));
-    EXPECT_EQ(errorOf([&] { await(sale->refundSale(doc(id), {}, "CASH", {{"k", 1}}, {{"k", 1}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  await(sale->refundSale(doc(id), {}, "CASH", {{"k", 1}}, {{"k", 1}}));
+              }),
               "Nothing selected to refund");
     EXPECT_EQ(await(sale->refundedQuantities(doc(id))), (QMap<QString, qint64>{{"k", 2}}));
     EXPECT_EQ(quantityOf("k"), 0);
@@ -520,6 +524,200 @@ TEST_F(PosSaleOpsTest, TheNumberChecksAnswerSafelyWhenTheBackendCannotBeAsked) {
 }
 
 // ---------------------------------------------------------------------------
+// The history's action flows
+
+class PosHistoryActionsTest : public PosSaleOpsTest {
+protected:
+    void SetUp() override {
+        PosSaleOpsTest::SetUp();
+        posActionsInFlight().clear();
+        PosHistoryActionsDeps d;
+        d.invoices = repo.get();
+        d.inventory = stock.get();
+        d.menu = [this](QWidget*, Invoice, std::optional<PosSaleMoney> money, bool providers,
+                        bool linked) -> QCoro::Task<std::optional<QString>> {
+            menus << QStringLiteral("providers=%1 linked=%2 paid=%3")
+                         .arg(providers)
+                         .arg(linked)
+                         .arg(money ? QString::number(money->paid) : QStringLiteral("none"));
+            co_return menuAnswer;
+        };
+        d.confirm = [this](QWidget*, QString title, QString message, QString) -> QCoro::Task<bool> {
+            asked << title + QStringLiteral(" | ") + message;
+            co_return answer;
+        };
+        d.toast = [this](QWidget*, ToastType kind, QString text) {
+            toasts << memberName(kind) + QStringLiteral(": ") + text;
+        };
+        d.pickSelection = [this](QWidget*, QList<JobUsedItem> lines) -> QCoro::Task<std::optional<RefundLinesResult>> {
+            for (const JobUsedItem& l : lines) offered << l.id + QLatin1Char('=') + QString::number(l.quantity);
+            co_return selection;
+        };
+        d.pickRestock = [this](QWidget*,
+                               QList<JobUsedItem> lines) -> QCoro::Task<std::optional<QMap<QString, qint64>>> {
+            ++restockSheets;
+            QMap<QString, qint64> all;
+            for (const JobUsedItem& l : lines) all[l.id] = l.quantity;
+            co_return all;
+        };
+        d.pickMethod = [this](QWidget*, QString method, QString note) -> QCoro::Task<std::optional<QString>> {
+            methodNotes << method + QStringLiteral(" | ") + note;
+            co_return QStringLiteral("CASH");
+        };
+        actions = std::make_unique<PosHistoryActions>(d);
+        screen = std::make_unique<QWidget>();
+    }
+    void TearDown() override {
+        actions.reset();
+        screen.reset();
+        posActionsInFlight().clear();
+        PosSaleOpsTest::TearDown();
+    }
+    void tap(const QString& key, const QString& id) { await(actions->run(screen.get(), key, doc(id))); }
+    QString ok(const char* key, const QStringList& args = {}) {
+        return QStringLiteral("success: ") + translateArgs(QString::fromLatin1(key), args);
+    }
+
+    std::unique_ptr<PosHistoryActions> actions;
+    std::unique_ptr<QWidget> screen;
+    std::optional<QString> menuAnswer;
+    bool answer = true;
+    std::optional<RefundLinesResult> selection;
+    QStringList menus, asked, toasts, offered, methodNotes;
+    int restockSheets = 0;
+};
+
+TEST_F(PosHistoryActionsTest, TheMenuIsLoadedAndItsAnswerRuns) {
+    item("k", 2);
+    const QString id = document("INV-0001", "sent", "invoice", {{"k", 1, 10}}, 10);
+    RecordPaymentOptions o;
+    o.invoiceId = id;
+    o.provider = QStringLiteral("sumup");
+    await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::confirmed, 4, o));
+    menuAnswer = QStringLiteral("void");
+    await(actions->open(screen.get(), doc(id)));
+    EXPECT_EQ(menus, QStringList{"providers=1 linked=1 paid=4"});
+    EXPECT_EQ(asked,
+              QStringList{translate("pos.void_title") + " | " + translateArgs("pos.void_confirm", {"INV-0001"})});
+    EXPECT_EQ(toasts, QStringList{ok("pos.void_done")});
+    EXPECT_EQ(statusOf(id), "cancelled");
+    // Dismissed or refused: nothing changes.
+    const QString other = document("RCP-0002", "paid", "receipt", {{"k", 1, 10}}, 10);
+    menuAnswer.reset();
+    await(actions->open(screen.get(), doc(other)));
+    menuAnswer = QStringLiteral("void");
+    answer = false;
+    await(actions->open(screen.get(), doc(other)));
+    EXPECT_EQ(statusOf(other), "paid");
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(PosHistoryActionsTest, ASecondTapOnVoidWhileTheFirstRunsDoesNothing) {
+    item("k", 2);
+    const QString id = document("RCP-0001", "paid", "receipt", {{"k", 1, 10}}, 10);
+    QCoro::Task<void> first = actions->run(screen.get(), QStringLiteral("void"), doc(id));
+    ASSERT_TRUE(test::waitUntil([&] { return posActionsInFlight().contains(id); }));
+    tap(QStringLiteral("void"), id);
+    tap(QStringLiteral("restore"), id);
+    await(std::move(first));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(historyOf(id), QStringList{"status_change paid>cancelled "});
+    EXPECT_EQ(quantityOf("k"), 3);
+    EXPECT_FALSE(posActionsInFlight().contains(id));
+}
+
+TEST_F(PosHistoryActionsTest, RestoreAndDeleteFlowsReportTheirOutcome) {
+    item("k", 1);
+    const QString shortSale = document("RCP-0001", "cancelled", "receipt", {{"k", 3, 10}}, 30);
+    tap("restore", shortSale);
+    EXPECT_EQ(toasts.takeLast(), "warning: " + translateArgs("pos.restore_no_stock", {"Line k"}));
+    EXPECT_FALSE(posActionsInFlight().contains(shortSale));
+    EXPECT_EQ(asked,
+              QStringList{translate("pos.restore_title") + " | " + translateArgs("pos.restore_message", {"RCP-0001"})});
+    asked.clear();
+
+    // A standing refund of a standing sale goes with it; the refund's stock comes back out
+    // and the sale's lines go back.
+    const QString saleId = document("RCP-0002", "paid", "receipt", {{"k", 2, 10}}, 20);
+    RecordPaymentOptions o;
+    o.invoiceId = saleId;
+    await(payments->recordPayment("GBP", PaymentMethod::cash, PaymentStatus::confirmed, 20, o));
+    const QString refundId = refundReceipt("RCP-0003", saleId, {{"k", 1, 10}}, Json{{"k", 1}});
+    tap("delete", refundId);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(translateArgs("pos.delete_pair_confirm", {"RCP-0003", "RCP-0002"})));
+    EXPECT_TRUE(asked[0].contains(
+        translateArgs("pos.delete_payment_note", {SettingsService::instance().invoiceSettings().formatMoney(20)})));
+    EXPECT_EQ(toasts.takeLast(), ok("pos.delete_done"));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoices WHERE id IN (?, ?) AND deleted_at IS NULL", {saleId, refundId})
+                  .at(0, 0)
+                  .toInteger(),
+              0);
+    EXPECT_EQ(quantityOf("k"), 1 - 1 + 2);
+
+    // A cancelled sale that a refund still references is not deleted.
+    const QString voided = document("RCP-0004", "cancelled", "receipt", {{"k", 1, 10}}, 10);
+    refundReceipt("RCP-0005", voided, {{"k", 1, 10}}, Json(nullptr), "cancelled");
+    tap("delete", voided);
+    EXPECT_EQ(toasts.takeLast(), "error: " + translate("common.error"));
+    EXPECT_EQ(query("SELECT deleted_at IS NULL FROM invoices WHERE id = ?", {voided}).at(0, 0).toInteger(), 1);
+}
+
+TEST_F(PosHistoryActionsTest, MarkPaidRecordsTheRestOnlyWhenSomethingWasPaid) {
+    const QString none = document("RCP-0001", "sent", "receipt", {{"pos_free_a", 1, 30}}, 30);
+    exec("UPDATE invoices SET payment_method = 'CASH'");
+    tap("mark_paid", none);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(await(db->dao<JobPaymentsDao>().paymentsForInvoice(userId, none)).empty());
+    EXPECT_EQ(statusOf(none), "paid");
+
+    const QString part = document("RCP-0002", "overdue", "receipt", {{"pos_free_a", 1, 30}}, 30);
+    exec("UPDATE invoices SET payment_method = 'CASH' WHERE id = ?", {part});
+    RecordPaymentOptions o;
+    o.invoiceId = part;
+    await(payments->recordPayment("GBP", PaymentMethod::cash, PaymentStatus::confirmed, 10, o));
+    tap("mark_paid", part);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(translate("payments.invoice_rest_title")));
+    EXPECT_EQ(await(payments->confirmedPaidForInvoice(part)), 30);
+    EXPECT_EQ(statusOf(part), "paid");
+    EXPECT_EQ(toasts, (QStringList{ok("invoices.marked_paid"), ok("invoices.marked_paid")}));
+}
+
+TEST_F(PosHistoryActionsTest, TheRefundFlowOffersWhatIsLeftAndSkipsTheRestockForFreeLines) {
+    item("k", 0);
+    const QString id = document("RCP-0001", "paid", "receipt", {{"k", 2, 10}, {"pos_free_fit", 1, 5}}, 25);
+    RecordPaymentOptions o;
+    o.invoiceId = id;
+    o.provider = QStringLiteral("sumup");
+    await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::confirmed, 25, o));
+    selection = RefundLinesResult{{{"pos_free_fit", 1}}, QStringLiteral("no show")};
+    tap("refund", id);
+    EXPECT_EQ(offered, (QStringList{"k=2", "pos_free_fit=1"}));
+    EXPECT_EQ(restockSheets, 0);
+    ASSERT_EQ(methodNotes.size(), 1);
+    EXPECT_TRUE(methodNotes[0].contains(
+        translateArgs("invoices.refund_provider_note", {doc(id).formatInDocumentCurrency(25)})));
+    ASSERT_TRUE(toasts.constLast().startsWith("success: "));
+    EXPECT_EQ(quantityOf("k"), 0);
+
+    offered.clear();
+    selection = RefundLinesResult{{{"k", 2}}, std::nullopt};
+    tap("refund", id);
+    EXPECT_EQ(offered, QStringList{"k=2"});
+    EXPECT_EQ(restockSheets, 1);
+    EXPECT_EQ(quantityOf("k"), 2);
+    EXPECT_EQ(statusOf(id), "refunded");
+
+    // Everything returned: said before any sheet.
+    exec("UPDATE invoices SET status = 'paid' WHERE id = ?", {id});
+    offered.clear();
+    tap("refund", id);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(toasts.constLast(), "error: " + translate("invoices.refund_already"));
+}
+
+// ---------------------------------------------------------------------------
 // Split notes
 
 TEST(PosSplitNote, ReadsTheSplitPartsOfAPaymentNote) {
@@ -536,7 +734,8 @@ TEST(PosSplitNote, ReadsTheSplitPartsOfAPaymentNote) {
         {"split not a list", QString(R"({"split":{}})"), std::nullopt},
         {"empty split", QString(R"({"split":[]})"), QList<SplitPart>{}},
         {"parts",
-         QString(R"({"split":[{"m":"cash","a":12.5,"t":20.0},3,{"m":"CARD","a":7},{"m":"","a":4},{"m":"CARD","a":0}]})"),
+         QString(
+             R"({"split":[{"m":"cash","a":12.5,"t":20.0},3,{"m":"CARD","a":7},{"m":"","a":4},{"m":"CARD","a":0}]})"),
          QList<SplitPart>{{"CASH", 12.5, 20.0, false}, {"CARD", 7, std::nullopt, false}}},
     };
     for (const Case& c : cases) {

@@ -29,9 +29,7 @@ qint64 whole(double quantity) { return qint64(std::llround(quantity)); }
 
 bool isCancelled(const Invoice& d) { return d.status.toLower() == QLatin1String("cancelled"); }
 
-bool isRefundDocument(const Invoice& d) {
-    return isRefundReceipt(d) || d.documentType == QLatin1String("credit_note");
-}
+bool isRefundDocument(const Invoice& d) { return isRefundReceipt(d) || d.documentType == QLatin1String("credit_note"); }
 
 Json textOrNull(const QString& text) { return text.isEmpty() ? Json(nullptr) : Json(text.toStdString()); }
 
@@ -156,8 +154,8 @@ QCoro::Task<int> PosSale::cancelRefundDocuments(Invoice document, QMap<QString, 
         if (!isRefundDocument(refund) || isCancelled(refund)) continue;
         QCoro::Task<void> update = invoices().updateInvoice(refund.id, Json{{"status", "cancelled"}});
         co_await std::move(update);
-        QCoro::Task<void> history = invoices().addHistory(refund.id, QStringLiteral("status_change"),
-                                                          document.invoiceNo, refund.status, QStringLiteral("cancelled"));
+        QCoro::Task<void> history = invoices().addHistory(
+            refund.id, QStringLiteral("status_change"), document.invoiceNo, refund.status, QStringLiteral("cancelled"));
         co_await std::move(history);
         QCoro::Task<QMap<QString, qint64>> taking = takeBackRefundStock(refund);
         const QMap<QString, qint64> missing = co_await std::move(taking);
@@ -198,10 +196,9 @@ QCoro::Task<void> PosSale::voidSale(Invoice document) const {
     co_await std::move(history);
     QCoro::Task<QMap<QString, qint64>> reading = refundedQuantities(document);
     const QMap<QString, qint64> refunded = co_await std::move(reading);
-    QCoro::Task<void> back =
-        returnLinesToStock(document.lineItems, document.id,
-                           documentStockNote(QStringLiteral("pos.stock_returned"), document.invoiceNo),
-                           returnQuantities(document, refunded, shortfall));
+    QCoro::Task<void> back = returnLinesToStock(
+        document.lineItems, document.id, documentStockNote(QStringLiteral("pos.stock_returned"), document.invoiceNo),
+        returnQuantities(document, refunded, shortfall));
     co_await std::move(back);
 }
 
