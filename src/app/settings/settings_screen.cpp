@@ -39,7 +39,6 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/haptics.h"
-#include "ui/printing/label_printer_picker.h"
 #include "ui/printing/printers_section.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
@@ -575,15 +574,8 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(SM::blockGap);
     v->addWidget(makeTerminalSettingsSection(block));
-    // The label role chooses from a Bluetooth scan instead of the settings sheet.
-    auto options = [](PrinterRole role) {
-        PrinterRoleTile::Options o;
-        if (role == PrinterRole::etiket)
-            o.onTap = [](QWidget* context) { return chooseLabelPrinter(context, LabelPrinterBle::instance()); };
-        return o;
-    };
     v->addWidget(new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
-                                     options, block));
+                                     {}, block));
     return block;
 }
 

@@ -170,9 +170,14 @@ QCoro::Task<void> PrinterSettingsScreen::scan() {
         auto checking = PrinterDiscovery::instance().checkBleReady();
         const std::optional<QString> problem = co_await std::move(checking);
         if (!alive) co_return;
-        if (problem && transport_ == transport) {
-            found_.clear();
+        if (problem) {
+            // No Bluetooth scan at all: the reason stands in for the list.
             scanning_ = false;
+            if (transport_ != transport) {
+                scanForNewTransport();
+                co_return;
+            }
+            found_.clear();
             scanned_ = true;
             scanError_ = problem;
             refresh();
@@ -192,9 +197,7 @@ QCoro::Task<void> PrinterSettingsScreen::scan() {
     scanning_ = false;
     if (transport_ != transport) {
         // The user picked another transport meanwhile: this list is not its devices.
-        refresh();
-        if (transport_ && *transport_ != PrinterTransport::ag)
-            detach(scan(), this, QStringLiteral("[PrinterSettings]"));
+        scanForNewTransport();
         co_return;
     }
     found_ = result;
@@ -203,6 +206,11 @@ QCoro::Task<void> PrinterSettingsScreen::scan() {
     scanError_.reset();
     refresh();
     emit stateChanged();
+}
+
+void PrinterSettingsScreen::scanForNewTransport() {
+    refresh();
+    if (transport_ && *transport_ != PrinterTransport::ag) detach(scan(), this, QStringLiteral("[PrinterSettings]"));
 }
 
 void PrinterSettingsScreen::select(const FoundPrinter& device) {

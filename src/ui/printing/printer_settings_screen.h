@@ -107,6 +107,8 @@ signals:
 private:
     QCoro::Task<void> load();
     QCoro::Task<QList<FoundPrinter>> discover(PrinterTransport transport);
+    // A scan ended for a transport no longer chosen: the chosen one's own scan starts instead.
+    void scanForNewTransport();
     void close(std::optional<PrinterConfig> config);
     void build();
     void refresh();

@@ -2,10 +2,8 @@
 
 #include "core/translations.h"
 #include "ui/app_text_styles.h"
-#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
-#include "ui/lists/app_scroll_area.h"
 #include "ui/printing/label_printer_picker.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -42,6 +40,10 @@ PrintersSection::PrintersSection(const QList<PrinterRole>& roles,
         PrinterRoleTile::Options o = options ? options(role) : PrinterRoleTile::Options{};
         if (role == PrinterRole::cekmece && !o.placeholder)
             o.placeholder = translate(QStringLiteral("printing.drawer_follows_printer"));
+        // The label printer is chosen from a Bluetooth scan of label printers, not in the
+        // settings sheet of the receipt roles.
+        if (role == PrinterRole::etiket && !o.onTap)
+            o.onTap = [](QWidget* context) { return chooseLabelPrinter(context, LabelPrinterBle::instance()); };
         auto* tile = new PrinterRoleTile(role, translate(printerRoleTitleKey(role)), printerRoleIcon(role), o, this);
         tiles_ << tile;
         col->addWidget(tile);
@@ -52,38 +54,6 @@ PrinterRoleTile* PrintersSection::tile(PrinterRole role) const {
     for (PrinterRoleTile* t : tiles_)
         if (t->role() == role) return t;
     return nullptr;
-}
-
-PrintersPage::PrintersPage(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("printersPage"));
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(Spacing::xxl, Spacing::lg, Spacing::xxl, Spacing::xxl);
-    // The label role chooses from a Bluetooth scan instead of the settings sheet.
-    auto options = [](PrinterRole role) {
-        PrinterRoleTile::Options o;
-        if (role == PrinterRole::etiket)
-            o.onTap = [](QWidget* context) { return chooseLabelPrinter(context, LabelPrinterBle::instance()); };
-        return o;
-    };
-    section_ = new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
-                                   options, body);
-    section_->setMaximumWidth(Layout::sheetMaxWidth);
-    col->setSpacing(Spacing::xxl);
-    col->addWidget(section_);
-    col->addStretch(1);
-    column_ = col;
-    auto* scaffold = new AppScaffold(translate(QStringLiteral("settings.section_title")),
-                                     new AppScrollArea(body, Qt::Vertical), this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
-}
-
-void PrintersPage::addSection(QWidget* section) {
-    section->setMaximumWidth(Layout::sheetMaxWidth);
-    // Before the stretch that keeps the sections at the top.
-    column_->insertWidget(column_->count() - 1, section);
 }
 
 }  // namespace qw

@@ -1,13 +1,10 @@
 #pragma once
-// The "printers" section of settings screens: one role tile per offered role, and the page
-// that shows it on its own.
+// The "printers" section of settings screens: one role tile per offered role.
 #include "platform/printers.h"
 #include "ui/printing/printer_role_tile.h"
 
 #include <QList>
 #include <QWidget>
-
-class QVBoxLayout;
 
 namespace qw {
 
@@ -18,7 +15,8 @@ QString printerRoleIcon(PrinterRole role);
 class PrintersSection : public QWidget {
     Q_OBJECT
 public:
-    // A role's tile gets its options from `options` (the drawer's placeholder is preset).
+    // A role's tile gets its options from `options`; the drawer's placeholder and the label
+    // printer's change flow are preset.
     PrintersSection(const QList<PrinterRole>& roles, std::function<PrinterRoleTile::Options(PrinterRole)> options = {},
                     QWidget* parent = nullptr);
     const QList<PrinterRoleTile*>& tiles() const { return tiles_; }
@@ -26,20 +24,6 @@ public:
 
 private:
     QList<PrinterRoleTile*> tiles_;
-};
-
-// A settings page holding the printers section with every role, and the sections added to it.
-class PrintersPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit PrintersPage(QWidget* parent = nullptr);
-    PrintersSection* section() const { return section_; }
-    // Another settings section below the ones already there.
-    void addSection(QWidget* section);
-
-private:
-    PrintersSection* section_;
-    QVBoxLayout* column_;
 };
 
 }  // namespace qw

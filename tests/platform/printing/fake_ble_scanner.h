@@ -22,10 +22,13 @@ public:
     std::function<void()> duringScan;
     // While set, a scan stays running (after reporting its adverts) until release().
     bool holding = false;
+    // While set, the adapter's state is not reported yet.
+    bool holdingAdapter = false;
     void release() { holding = false; }
 
     bool supported() const override { return isSupported; }
     QCoro::Task<std::optional<bool>> adapterOn(std::chrono::milliseconds) override {
+        while (holdingAdapter) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         std::optional<bool> state = adapter;
         co_return state;
     }

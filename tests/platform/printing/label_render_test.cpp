@@ -79,6 +79,71 @@ TEST(LabelRenderTest, CodeSetsAreMixedForTheFewestModules) {
     EXPECT_THROW(renderDymoBarcode(QStringLiteral("Çay")), LabelRenderError);
 }
 
+// Reads symbol values back as a scanner does: start set, set changes, the one-symbol shift,
+// digit pairs in set C, and the modulo-103 check. None for anything a scanner would refuse.
+std::optional<QByteArray> decodeCode128(const std::vector<int>& values) {
+    if (values.size() < 2 || values[0] < 103 || values[0] > 105) return std::nullopt;
+    int check = values[0];
+    for (size_t i = 1; i + 1 < values.size(); ++i) check += int(i) * values[i];
+    if (check % 103 != values.back()) return std::nullopt;
+    int set = values[0] - 103;  // 0 A, 1 B, 2 C
+    QByteArray out;
+    auto character = [](int inSet, int v) { return char(inSet == 0 ? (v < 64 ? v + 32 : v - 64) : v + 32); };
+    for (size_t i = 1; i + 1 < values.size(); ++i) {
+        const int v = values[i];
+        if (v > 101) return std::nullopt;
+        if (set == 2) {
+            if (v < 100)
+                out += QByteArray::number(v).rightJustified(2, '0');
+            else
+                set = v == 100 ? 1 : 0;  // 101 is code A in set C
+            continue;
+        }
+        if (v < 96)
+            out += character(set, v);
+        else if (v == 98) {
+            if (i + 2 >= values.size() || values[i + 1] > 95) return std::nullopt;
+            out += character(1 - set, values[++i]);
+        } else if (v == 99)
+            set = 2;
+        else if (v == 100 && set == 0)
+            set = 1;
+        else if (v == 101 && set == 1)
+            set = 0;
+        else
+            return std::nullopt;  // a function character: nothing of ours uses them
+    }
+    return out;
+}
+
+TEST(LabelRenderTest, EveryEncodedTextReadsBackWithinTheShortestLength) {
+    // Runs of digits of every length between letters, both cases and control characters, so
+    // each set change, shift and odd digit run is met many times.
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int length = int(next(24)) + 1;
+        while (text.size() < length) {
+            switch (next(5)) {
+            case 0: text += QByteArray(int(next(7)) + 1, char('0' + next(10))); break;
+            case 1: text += char('A' + next(26)); break;
+            case 2: text += char('a' + next(26)); break;
+            case 3: text += char(next(32)); break;
+            default: text += char(32 + next(96)); break;
+            }
+        }
+        const auto symbol = encodeCode128(text);
+        ASSERT_TRUE(symbol) << text.toHex().toStdString();
+        EXPECT_EQ(decodeCode128(symbol->values), std::optional<QByteArray>(text)) << text.toHex().toStdString();
+        // Never longer than one symbol per byte plus a set change before each byte.
+        EXPECT_LE(symbol->values.size(), size_t(2 * text.size() + 2)) << text.toHex().toStdString();
+    }
+}
+
 TEST(LabelRenderTest, NothingToPrintFails) {
     struct Case {
         std::optional<QString> barcode;

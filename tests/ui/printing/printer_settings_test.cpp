@@ -6,6 +6,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/printing/label_printer_picker.h"
 #include "ui/printing/printer_role_tile.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printers_section.h"
@@ -163,6 +164,21 @@ TEST_F(PrinterSettingsTest, BluetoothOffShowsTheReasonInPlaceOfTheList) {
     EXPECT_TRUE(s->emptyText()->isVisibleTo(s));
     EXPECT_EQ(s->emptyText()->text(), translate("inventory.label_bluetooth_off"));
     EXPECT_TRUE(scanner.timeouts.isEmpty()) << "no scan while the adapter is off";
+}
+
+TEST_F(PrinterSettingsTest, BluetoothOffFoundAfterTheUserMovedOnStartsNoScan) {
+    scanner.adapter = false;
+    scanner.holdingAdapter = true;
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[1]->tap();  // Bluetooth: the readiness check is still out
+    ASSERT_TRUE(s->scanning());
+    s->transportChips()[2]->tap();  // USB instead, while it runs
+    scanner.holdingAdapter = false;
+    ASSERT_TRUE(QTest::qWaitFor([s] { return s->scanned(); }, 5000));
+    EXPECT_EQ(s->transport(), PrinterTransport::usb);
+    EXPECT_EQ(s->scanError(), std::nullopt) << "the Bluetooth reason is not the USB list's";
+    EXPECT_TRUE(scanner.timeouts.isEmpty()) << "no Bluetooth scan with the adapter off";
 }
 
 TEST_F(PrinterSettingsTest, NetworkAddressTypedOrPickedIsWhatIsSaved) {
@@ -396,6 +412,50 @@ TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {
     EXPECT_EQ(first->tile(PrinterRole::fis)->subtitle(), "Front desk");
     EXPECT_EQ(second->tile(PrinterRole::fis)->subtitle(), "Front desk") << "the other tile follows without a reload";
     EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"));
+}
+
+TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
+    // Wherever the section stands (the document settings give it no options), the label role
+    // goes through the label printer's change flow, never the receipt roles' sheet.
+    LabelPrinterBle::Deps deps;
+    deps.scanner = &scanner;
+    LabelPrinterBle::instance().configure(deps);
+    auto* section = new PrintersSection({PrinterRole::belge, PrinterRole::etiket}, {}, window.get());
+    section->show();
+    scanner.adapter = false;
+    auto offTap = section->tile(PrinterRole::etiket)->tap();
+    clock->advance(400);
+    if (BottomSheet* wrong = topSheet(window.get())) {
+        ADD_FAILURE() << "a sheet opened for the label role while Bluetooth is off";
+        wrong->closeWithoutValue();
+        clock->advance(400);
+    }
+    test::await(std::move(offTap));
+    EXPECT_EQ(toastText(), translate("inventory.label_bluetooth_off"));
+
+    scanner.adapter = true;
+    scanner.adverts = {advert("58:8E:81:A1:0C:22", "LetraTag", {QString::fromLatin1(label_ble::dymoService)})};
+    auto tapping = section->tile(PrinterRole::etiket)->tap();
+    clock->advance(400);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    auto* picker = sheet->findChild<LabelPrinterPicker*>();
+    if (!picker) {
+        ADD_FAILURE() << "the label printer picker, not the settings sheet";
+        sheet->closeWithoutValue();
+        clock->advance(400);
+        test::await(std::move(tapping));
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->scanning(); }, 2000));
+    ASSERT_EQ(picker->foundPrinters().size(), 1);
+    picker->choose(picker->foundPrinters().first());
+    clock->advance(400);
+    test::await(std::move(tapping));
+    ASSERT_TRUE(
+        QTest::qWaitFor([section] { return section->tile(PrinterRole::etiket)->subtitle() == "LetraTag"; }, 2000));
+    EXPECT_EQ(prefs->value(QLatin1String(printer_keys::labelKind)).toString(), "dymo");
+    LabelPrinterBle::resetInstance();
 }
 
 TEST_F(PrinterSettingsTest, TileWithItsOwnActionRunsItThenTheCallback) {
