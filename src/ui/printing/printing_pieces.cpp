@@ -166,7 +166,9 @@ PrintingOptionTile::PrintingOptionTile(QString icon, QString title, QString subt
     row->addWidget(icon_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Spacing::xxs);
-    auto* titleText = new AppText(title_, AppTextStyles::bodyMediumStrong(), 1, body);
+    // The option's name in bold, as the label sheets show a printer or a label type.
+    const auto titleStyle = [] { return AppTextStyles::bodyMediumStrong().withWeight(700); };
+    auto* titleText = new AppText(title_, titleStyle(), 1, body);
     titleText->setObjectName(QStringLiteral("optionTileTitle"));
     texts->addWidget(titleText);
     AppText* sub = nullptr;
@@ -182,8 +184,8 @@ PrintingOptionTile::PrintingOptionTile(QString icon, QString title, QString subt
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(surface);
-    followTheme(this, [titleText, sub, surface] {
-        titleText->setStyle(AppTextStyles::bodyMediumStrong());
+    followTheme(this, [titleText, sub, surface, titleStyle] {
+        titleText->setStyle(titleStyle());
         if (sub) sub->setStyle(AppTextStyles::caption().withColor(Palette::textSecondary()));
         surface->setBackground(Palette::background(), Palette::border());
     });
