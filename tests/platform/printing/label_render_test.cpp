@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 namespace qw {
 namespace {
 
@@ -142,6 +146,53 @@ TEST(LabelRenderTest, EveryEncodedTextReadsBackWithinTheShortestLength) {
         // Never longer than one symbol per byte plus a set change before each byte.
         EXPECT_LE(symbol->values.size(), size_t(2 * text.size() + 2)) << text.toHex().toStdString();
     }
+}
+
+// The fewest symbols any valid Code 128 encoding of `text` needs, start and check included:
+// a shortest path over (position, code set) with set changes, the A/B shift and digit pairs.
+int fewestCode128Symbols(const QByteArray& text) {
+    const int n = int(text.size());
+    constexpr int kFar = 1 << 20;
+    std::vector<std::array<int, 3>> dist(size_t(n) + 1, {kFar, kFar, kFar});
+    dist[0] = {1, 1, 1};  // the start character picks the set
+    auto inSet = [](int set, int c) { return set == 0 ? c < 96 : c >= 32; };
+    for (int i = 0; i <= n; ++i) {
+        auto& d = dist[size_t(i)];
+        for (int round = 0; round < 2; ++round)  // a set change may follow another
+            for (int s = 0; s < 3; ++s)
+                for (int t = 0; t < 3; ++t) d[size_t(t)] = std::min(d[size_t(t)], d[size_t(s)] + 1);
+        if (i == n) break;
+        const int c = uchar(text[i]);
+        for (int s = 0; s < 2; ++s) {
+            const int step = inSet(s, c) ? 1 : inSet(1 - s, c) ? 2 : kFar;
+            dist[size_t(i) + 1][size_t(s)] = std::min(dist[size_t(i) + 1][size_t(s)], d[size_t(s)] + step);
+        }
+        if (i + 1 < n && std::isdigit(c) && std::isdigit(uchar(text[i + 1])))
+            dist[size_t(i) + 2][2] = std::min(dist[size_t(i) + 2][2], d[2] + 1);
+    }
+    return *std::min_element(dist[size_t(n)].begin(), dist[size_t(n)].end()) + 1;
+}
+
+TEST(LabelRenderTest, EncodingsAreNeverLongerThanNeeded) {
+    // Every text of up to six characters over digits, both cases and a control character.
+    const QByteArray alphabet("12aA\t");
+    QList<QByteArray> texts{QByteArray()};
+    for (int length = 1; length <= 6; ++length) {
+        QList<QByteArray> longer;
+        for (const QByteArray& t : texts)
+            if (t.size() == length - 1)
+                for (char c : alphabet) longer << t + c;
+        texts += longer;
+    }
+    int checked = 0;
+    for (const QByteArray& text : texts) {
+        if (text.isEmpty()) continue;
+        const auto symbol = encodeCode128(text);
+        ASSERT_TRUE(symbol) << text.toHex().toStdString();
+        EXPECT_EQ(int(symbol->values.size()), fewestCode128Symbols(text)) << text.toHex().toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5 + 25 + 125 + 625 + 3125 + 15625);
 }
 
 TEST(LabelRenderTest, NothingToPrintFails) {
