@@ -25,22 +25,21 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
     if (watched != area_->viewport()) return false;
     QScrollBar* bar = area_->verticalScrollBar();
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (bar->value() == bar->minimum()) pressY_ = static_cast<QMouseEvent*>(event)->position().y();
-            break;
-        case QEvent::MouseMove:
-            if (pressY_) pull_ = std::max(0.0, static_cast<QMouseEvent*>(event)->position().y() - *pressY_);
-            break;
-        case QEvent::MouseButtonRelease:
-            if (pressY_) {
-                const bool far = pull_ >= refreshPull;
-                pressY_.reset();
-                pull_ = 0;
-                if (far) start();
-            }
-            break;
-        default:
-            break;
+    case QEvent::MouseButtonPress:
+        if (bar->value() == bar->minimum()) pressY_ = static_cast<QMouseEvent*>(event)->position().y();
+        break;
+    case QEvent::MouseMove:
+        if (pressY_) pull_ = std::max(0.0, static_cast<QMouseEvent*>(event)->position().y() - *pressY_);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (pressY_) {
+            const bool far = pull_ >= refreshPull;
+            pressY_.reset();
+            pull_ = 0;
+            if (far) start();
+        }
+        break;
+    default: break;
     }
     return false;
 }
