@@ -399,8 +399,6 @@ void PrinterSettingsScreen::build() {
     statusRow->setSpacing(Spacing::sm);
     status_ = new AppText(QString(), AppTextStyles::bodyMedium(), 1, form_);
     statusRow->addWidget(status_, 1);
-    scanSpinner_ = new SpinnerView(IconSize::sm, 2, form_);
-    statusRow->addWidget(scanSpinner_);
     scanButton_ = new AppButton(QString(), {}, ButtonVariant::outline, ButtonSize::small, form_);
     scanButton_->setIcon(QStringLiteral("search"));
     statusRow->addWidget(scanButton_);
@@ -620,7 +618,8 @@ void PrinterSettingsScreen::refresh() {
     status_->setText(scanning_ ? textOf("printing.scanning")
                                : translateArgs(QStringLiteral("printing.found_n"), {QString::number(found_.size())}));
     scanButton_->setLabel(network ? textOf("printing.scan_network") : textOf("printing.scan"));
-    scanSpinner_->setVisible(scanning_);
+    // While a scan runs the button's spinner takes the place of its icon.
+    scanButton_->setLoading(scanning_);
     if (scanning_)
         scanButton_->setOnPressed({});
     else

@@ -21,7 +21,6 @@ class AppButton;
 class AppText;
 class FormTextField;
 class PrintingChip;
-class SpinnerView;
 
 // The numbers of the advanced section and their steppers.
 enum class PrinterStep { t1, pin, band, delay };
@@ -142,7 +141,6 @@ private:
     FormTextField* ipField_ = nullptr;
     AppText* status_ = nullptr;
     AppButton* scanButton_ = nullptr;
-    SpinnerView* scanSpinner_ = nullptr;
     QVBoxLayout* deviceList_ = nullptr;
     QList<QWidget*> deviceRows_;
     AppText* empty_ = nullptr;

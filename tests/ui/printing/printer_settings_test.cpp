@@ -166,6 +166,25 @@ TEST_F(PrinterSettingsTest, BluetoothOffShowsTheReasonInPlaceOfTheList) {
     EXPECT_TRUE(scanner.timeouts.isEmpty()) << "no scan while the adapter is off";
 }
 
+TEST_F(PrinterSettingsTest, TheScanButtonSpinsAndRestsWhileAScanRuns) {
+    scanner.adverts = mixedAdverts();
+    scanner.holding = true;
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[1]->tap();
+    ASSERT_TRUE(s->scanning());
+    EXPECT_EQ(s->statusText()->text(), translate("printing.scanning"));
+    EXPECT_TRUE(s->scanButton()->loading());
+    EXPECT_FALSE(s->scanButton()->isActive()) << "no second scan while one runs";
+    EXPECT_FALSE(s->showAllButton()->isVisibleTo(s));
+    scanner.release();
+    waitScan(s);
+    EXPECT_FALSE(s->scanButton()->loading());
+    EXPECT_TRUE(s->scanButton()->isActive());
+    EXPECT_EQ(s->statusText()->text(), translateArgs("printing.found_n", {"7"}));
+    EXPECT_EQ(scanner.timeouts.size(), 1);
+}
+
 TEST_F(PrinterSettingsTest, BluetoothOffFoundAfterTheUserMovedOnStartsNoScan) {
     scanner.adapter = false;
     scanner.holdingAdapter = true;
