@@ -73,6 +73,7 @@
 #include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
+#include "features/quick_add/quick_add_menu.h"
 #include "features/reports/reports_pdf.h"
 #include "features/reports/reports_screen.h"
 #include "features/spark/spark.h"
@@ -203,6 +204,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     keyboard_ = new KeyboardLayer(this);
     keyboard_->setRouter(router_);
     keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
+    keyboard_->setQuickAddHandler([this] { detach(showQuickAddMenu(this), this, QStringLiteral("QuickAdd")); });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
     new TapCatcher(this);
     overlay_ = new ProgressOverlay(central);
@@ -903,6 +905,10 @@ void AppRoot::registerRoutes() {
         SparkDeps deps;
         deps.router = router;
         return openSparkRoute(window, text, std::move(deps));
+    });
+    // The sidebar's quick-add button opens the menu over the window.
+    setQuickAddOpener([](QWidget* window) {
+        if (window) detach(showQuickAddMenu(window), window, QStringLiteral("QuickAdd"));
     });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {

@@ -210,11 +210,17 @@ void FooterAction::keyPressEvent(QKeyEvent* e) {
 }
 
 SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSettings, std::function<void()> onSpark,
-                             QWidget* parent)
+                             QWidget* parent, std::function<void()> onQuickAdd)
     : QWidget(parent), name_(userName) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
     col->setSpacing(Spacing::sm);
+    if (onQuickAdd) {
+        auto* quick = new FooterAction(QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
+                                       std::move(onQuickAdd), this);
+        quick->setObjectName(QStringLiteral("sidebarQuickAdd"));
+        col->addWidget(quick);
+    }
     auto* user = new QHBoxLayout();
     user->setSpacing(SM::userBadgeGap);
     badge_ = new UserInitialBadge(userName, this);
@@ -293,7 +299,7 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     statusSlot_->hide();
     col->addWidget(statusSlot_);
     col->addWidget(divider(this));
-    footer_ = new SidebarFooter(userName, actions.settings, actions.spark, this);
+    footer_ = new SidebarFooter(userName, actions.settings, actions.spark, this, actions.quickAdd);
     col->addWidget(footer_);
 }
 

@@ -44,6 +44,15 @@ std::function<void()> sparkOverlayOpener() {
     return [] { showSparkOverlay(); };
 }
 
+namespace {
+QuickAddOpener& quickAddOpenerSlot() {
+    static QuickAddOpener open;
+    return open;
+}
+}  // namespace
+
+void setQuickAddOpener(QuickAddOpener open) { quickAddOpenerSlot() = std::move(open); }
+
 void addTopBannerFactory(LayoutWidgetFactory make) {
     if (make) bannerFactories().append(std::move(make));
 }
@@ -145,6 +154,7 @@ void MainLayout::rebuildSidebar() {
     actions.select = [this](int i) { selectItem(i); };
     actions.settings = [this] { openSettings(); };
     actions.spark = sparkOverlayOpener();
+    if (const QuickAddOpener& open = quickAddOpenerSlot()) actions.quickAdd = [this, open] { open(window()); };
     sidebar_ = new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, this);
     if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));
     row_->insertWidget(0, sidebar_);

@@ -25,6 +25,11 @@ void setPosFullScreen(bool on);
 // button) while the search feature has not registered its overlay.
 std::function<void()> sparkOverlayOpener();
 
+// What the sidebar's quick-add button runs over the window; none (no button) until the quick
+// add has registered its menu.
+using QuickAddOpener = std::function<void(QWidget* window)>;
+void setQuickAddOpener(QuickAddOpener open);
+
 // Widgets that other parts mount in every main layout. A layout is built for each
 // page, so they are given as factories; each runs once per layout (banners) or once
 // per sidebar build (the status widget, as the sidebar is rebuilt on theme and language).

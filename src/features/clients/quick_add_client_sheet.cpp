@@ -218,9 +218,9 @@ bool ClientQuickForm::validate() {
 QCoro::Task<void> ClientQuickForm::save() {
     ClientQuickAddController& controller = *state_->controller;
     if (controller.saving() || !validate()) co_return;
-    controller.setSaving(true);
     std::shared_ptr<ClientQuickAddState> state = state_;
-    // One client per sheet: a second save hands the same one over again.
+    // One client per sheet: a second save hands the same one over again (and leaves the
+    // buttons usable for a third).
     if (state->created) {
         if (state->onSaved)
             state->onSaved(*state->created);
@@ -228,6 +228,7 @@ QCoro::Task<void> ClientQuickForm::save() {
             state->flow->close(*state->created);
         co_return;
     }
+    controller.setSaving(true);
     QPointer<ClientQuickForm> self(this);
     try {
         Json values = collectValues();

@@ -61,11 +61,12 @@ inline const QString kQuickFullForm = QStringLiteral("__full_form__");
 QWidget* quickSheetButton(const QString& label, const QString& icon, const QString& objectName, bool primary,
                           std::function<void()> onTap);
 
-// One showing of the sheet: the flow's value is the created map, the full-form marker, or
-// nothing when dismissed.
+// The form's page in a flow: the form, its owner picked on a page over it, the create button
+// (the saved map goes to `onSaved`, or closes the flow with it when there is none) and the
+// all-fields button (runs `onAllFields`).
 template <class State, class Form, class Owner>
-QCoro::Task<std::optional<QVariant>> showQuickRecordSheetOnce(QWidget* context, State* state, QuickSheetLook look) {
-    auto* flow = new QuickAddFlow;
+QuickAddPage quickRecordPage(QuickAddFlow* flow, State* state, QWidget* context, QuickSheetLook look,
+                             std::function<void(QVariantMap)> onSaved, std::function<void()> onAllFields) {
     QPointer<QuickAddFlow> f(flow);
     QPointer<State> s(state);
     QPointer<QWidget> ctx(context);
@@ -88,32 +89,49 @@ QCoro::Task<std::optional<QVariant>> showQuickRecordSheetOnce(QWidget* context, 
             f->push(pick);
         });
     };
-    page.primary = [f, s, ctx, look]() -> QWidget* {
+    page.primary = [f, s, ctx, look, onSaved]() -> QWidget* {
         return quickSheetButton(translate(QStringLiteral("quick_add.create")), QStringLiteral("check"),
-                                look.objectPrefix + QStringLiteral("Create"), true, [f, s, ctx, look] {
+                                look.objectPrefix + QStringLiteral("Create"), true, [f, s, ctx, look, onSaved] {
                                     if (!s || s->saving()) return;
                                     detach(
                                         [](QPointer<QuickAddFlow> f, QPointer<State> s, QPointer<QWidget> ctx,
-                                           QString errorLog) -> QCoro::Task<void> {
+                                           QString errorLog,
+                                           std::function<void(QVariantMap)> onSaved) -> QCoro::Task<void> {
                                             try {
                                                 QCoro::Task<std::optional<QVariantMap>> made = s->create();
                                                 const std::optional<QVariantMap> result = co_await std::move(made);
-                                                if (result && f) f->close(QVariant(*result));
+                                                if (!result || !f) co_return;
+                                                if (onSaved)
+                                                    onSaved(*result);
+                                                else
+                                                    f->close(QVariant(*result));
                                             } catch (...) {
                                                 debugLog(errorLog + errorText(std::current_exception()));
                                                 if (ctx) showErrorToast(ctx, translate(QStringLiteral("common.error")));
                                             }
-                                        }(f, s, ctx, look.createErrorLog),
+                                        }(f, s, ctx, look.createErrorLog, onSaved),
                                         nullptr, look.tag);
                                 });
     };
-    page.secondary = [f, s, look]() -> QWidget* {
+    page.secondary = [s, look, onAllFields]() -> QWidget* {
         return quickSheetButton(translate(QStringLiteral("quick_add.all_fields")), QStringLiteral("open_in_new"),
-                                look.objectPrefix + QStringLiteral("FullForm"), false, [f, s] {
-                                    if (!s || s->saving() || !f) return;
-                                    f->close(QVariant(kQuickFullForm));
+                                look.objectPrefix + QStringLiteral("FullForm"), false, [s, onAllFields] {
+                                    if (!s || s->saving() || !onAllFields) return;
+                                    onAllFields();
                                 });
     };
+    return page;
+}
+
+// One showing of the sheet: the flow's value is the created map, the full-form marker, or
+// nothing when dismissed.
+template <class State, class Form, class Owner>
+QCoro::Task<std::optional<QVariant>> showQuickRecordSheetOnce(QWidget* context, State* state, QuickSheetLook look) {
+    auto* flow = new QuickAddFlow;
+    QPointer<QuickAddFlow> f(flow);
+    QuickAddPage page = quickRecordPage<State, Form, Owner>(flow, state, context, look, {}, [f] {
+        if (f) f->close(QVariant(kQuickFullForm));
+    });
     QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
     const std::optional<QVariant> value = co_await std::move(shown);
     if (f) f->deleteLater();

@@ -209,17 +209,34 @@ void QuickPropertyForm::refresh() {
     more_->setCollapsed(!d.moreFields);
 }
 
-QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,
-                                                                  AppRouter* router, PropertyRepo repo) {
-    auto* state = new QuickPropertyFormState(std::move(owner), repo);
+namespace {
+QuickSheetLook propertySheetLook() {
     QuickSheetLook look;
     look.icon = QStringLiteral("business");
     look.title = tx("properties.new_property");
     look.objectPrefix = QStringLiteral("quickProperty");
     look.createErrorLog = QStringLiteral("Quick property create error: ");
     look.tag = QStringLiteral("QuickProperty");
+    return look;
+}
+}  // namespace
+
+QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
+                                   std::function<void(QVariantMap)> onSaved,
+                                   std::function<void(QuickPropertyFormState*)> onAllFields, PropertyRepo repo) {
+    auto* state = new QuickPropertyFormState(std::move(owner), std::move(repo), flow);
+    QPointer<QuickPropertyFormState> s(state);
+    return detail::quickRecordPage<QuickPropertyFormState, QuickPropertyForm, PropertyOwner>(
+        flow, state, context, propertySheetLook(), std::move(onSaved), [s, onAllFields] {
+            if (s && onAllFields) onAllFields(s);
+        });
+}
+
+QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,
+                                                                  AppRouter* router, PropertyRepo repo) {
+    auto* state = new QuickPropertyFormState(std::move(owner), repo);
     return runQuickRecordSheet<QuickPropertyForm, PropertyOwner>(
-        context, state, router, look, [repo](AppRouter& nav, QuickPropertyFormState& s) {
+        context, state, router, propertySheetLook(), [repo](AppRouter& nav, QuickPropertyFormState& s) {
             return AddPropertyScreen::open(nav, std::nullopt, s.draft().owner, &s.memory(), repo);
         });
 }

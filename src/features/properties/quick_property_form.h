@@ -9,6 +9,8 @@
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_repo.h"
 
+#include "ui/sheets/quick_add_flow.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -104,6 +106,14 @@ private:
     CollapsibleSection* more_;
     QuickOwnerRow* owner_;
 };
+
+// The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
+// `onSaved` receives the created property's map; `onAllFields` the form's state when the full
+// form is asked for.
+QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
+                                   std::function<void(QVariantMap)> onSaved,
+                                   std::function<void(QuickPropertyFormState*)> onAllFields,
+                                   PropertyRepo repo = PropertyRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created property's map with "id", or none when it is dismissed.

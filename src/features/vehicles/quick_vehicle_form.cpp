@@ -270,17 +270,34 @@ void QuickVehicleForm::refresh() {
     more_->setCollapsed(!d.moreFields);
 }
 
-QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
-                                                              AppRouter* router, VehicleRepo repo) {
-    auto* state = new QuickVehicleFormState(std::move(owner), repo);
+namespace {
+QuickSheetLook vehicleSheetLook() {
     QuickSheetLook look;
     look.icon = QStringLiteral("directions_car");
     look.title = tx("vehicles.new_vehicle");
     look.objectPrefix = QStringLiteral("quickVehicle");
     look.createErrorLog = QStringLiteral("[QuickVehicle] Quick vehicle create error: ");
     look.tag = QStringLiteral("QuickVehicle");
+    return look;
+}
+}  // namespace
+
+QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
+                                  std::function<void(QVariantMap)> onSaved,
+                                  std::function<void(QuickVehicleFormState*)> onAllFields, VehicleRepo repo) {
+    auto* state = new QuickVehicleFormState(std::move(owner), std::move(repo), flow);
+    QPointer<QuickVehicleFormState> s(state);
+    return detail::quickRecordPage<QuickVehicleFormState, QuickVehicleForm, VehicleOwner>(
+        flow, state, context, vehicleSheetLook(), std::move(onSaved), [s, onAllFields] {
+            if (s && onAllFields) onAllFields(s);
+        });
+}
+
+QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
+                                                              AppRouter* router, VehicleRepo repo) {
+    auto* state = new QuickVehicleFormState(std::move(owner), repo);
     return runQuickRecordSheet<QuickVehicleForm, VehicleOwner>(
-        context, state, router, look, [repo](AppRouter& nav, QuickVehicleFormState& s) {
+        context, state, router, vehicleSheetLook(), [repo](AppRouter& nav, QuickVehicleFormState& s) {
             return AddVehicleScreen::open(nav, std::nullopt, s.draft().owner, &s.memory(), repo);
         });
 }

@@ -9,6 +9,8 @@
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_repo.h"
 
+#include "ui/sheets/quick_add_flow.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -110,6 +112,14 @@ private:
     CollapsibleSection* more_;
     QuickOwnerRow* owner_;
 };
+
+// The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
+// `onSaved` receives the created vehicle's map; `onAllFields` the form's state when the full
+// form is asked for.
+QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
+                                  std::function<void(QVariantMap)> onSaved,
+                                  std::function<void(QuickVehicleFormState*)> onAllFields,
+                                  VehicleRepo repo = VehicleRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created vehicle's map with "id", or none when it is dismissed.

@@ -91,6 +91,21 @@ constexpr int tabHeight = 44;
 constexpr int tabIcon = 18;
 constexpr int tabIconGap = 8;
 
+// Quick-add menu and chain.
+constexpr int quickChoiceGap = 10;  // between the prompts' buttons and the menu's tiles
+constexpr int quickChoiceHeight = 52;
+constexpr int quickChoicePadH = 16;
+constexpr double quickChoiceRadius = 14;
+constexpr int quickChoiceIcon = 20;
+constexpr int quickMenuTileHeight = 96;
+constexpr int quickMenuTilePadTop = 14;
+constexpr int quickMenuIconTile = 38;
+constexpr double quickMenuIconTileRadius = 11;
+constexpr int quickMenuIcon = 20;
+constexpr double quickMenuTileRadius = 16;
+constexpr int quickContinueGap = 14;
+constexpr int quickPickerRowGap = 8;
+
 // Info sheet page.
 constexpr int infoSide = 20;
 constexpr int infoTop = 4;

@@ -1,0 +1,179 @@
+#include "features/quick_add/quick_add_menu.h"
+
+#include "core/async.h"
+#include "core/translations.h"
+#include "features/payments/payment_gate.h"
+#include "features/quick_add/quick_add_controls.h"
+#include "settings/app_modules.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/sheets/sheet_frame.h"
+#include "ui/style/sheet_metrics.h"
+
+#include <QGridLayout>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace SM = SheetMetrics;
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString recordIcon(LastCreatedRecordKind kind) {
+    switch (kind) {
+    case LastCreatedRecordKind::client: return QStringLiteral("people");
+    case LastCreatedRecordKind::vehicle: return QStringLiteral("directions_car");
+    case LastCreatedRecordKind::property: return QStringLiteral("business");
+    case LastCreatedRecordKind::job: return QStringLiteral("work");
+    }
+    return QStringLiteral("work");
+}
+
+bool moduleOn(const QuickChain* chain, const char* module) {
+    const QString id = QString::fromLatin1(module);
+    const auto& deps = chain->lookups().deps();
+    return deps.moduleOn ? deps.moduleOn(id) : AppModules::instance().isEnabled(id);
+}
+
+}  // namespace
+
+QStringList quickMenuChoiceKeys(bool vehiclesOn, bool propertiesOn, bool canCollect) {
+    QStringList keys{QStringLiteral("quick_add.client")};
+    if (vehiclesOn) keys << QStringLiteral("quick_add.vehicle");
+    if (propertiesOn) keys << QStringLiteral("quick_add.property");
+    keys << QStringLiteral("quick_add.job");
+    if (canCollect) keys << QStringLiteral("payments.collect_button");
+    keys << QStringLiteral("quick_add.invoice");
+    return keys;
+}
+
+QuickAddMenu::QuickAddMenu(QuickChain* chain, QWidget* parent) : QWidget(parent), chain_(chain) {
+    setObjectName(QStringLiteral("quickAddMenu"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    continueHolder_ = new QWidget;
+    auto* cv = new QVBoxLayout(continueHolder_);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(SM::quickContinueGap);
+    continueSection_ = new CollapsibleSection(continueHolder_, true, this);
+    v->addWidget(continueSection_);
+
+    QPointer<QuickChain> c(chain);
+    const std::optional<bool> remembered = PaymentGate::instance().rememberedCardReadiness();
+    grid_ = new QuickPaymentOfferBody([this](bool canCollect) { return buildGrid(canCollect); },
+                                      [c]() -> QCoro::Task<bool> {
+                                          if (!c) co_return false;
+                                          QCoro::Task<bool> asked = c->lookups().canTakeCard();
+                                          co_return co_await std::move(asked);
+                                      },
+                                      remembered.value_or(false), this);
+    v->addWidget(grid_);
+    detach(loadLastRecord(), this, QStringLiteral("QuickAddMenu"));
+}
+
+QWidget* QuickAddMenu::buildGrid(bool canCollect) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("quickAddGrid"));
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(SM::quickChoiceGap);
+    g->setVerticalSpacing(SM::quickChoiceGap);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    QPointer<QuickChain> c(chain_);
+    if (!c) return w;
+    const auto push = [c](std::function<QuickAddPage(QuickChain*)> page) {
+        return [c, page] {
+            if (c && c->flow()) c->flow()->push(page(c));
+        };
+    };
+    const QHash<QString, QuickChoice> choices{
+        {QStringLiteral("quick_add.client"),
+         {QStringLiteral("person_add"), tx("quick_add.client"),
+          push([](QuickChain* q) { return q->clientFormPage(); })}},
+        {QStringLiteral("quick_add.vehicle"),
+         {QStringLiteral("directions_car"), tx("quick_add.vehicle"),
+          push([](QuickChain* q) { return q->vehicleFormPage(std::nullopt); })}},
+        {QStringLiteral("quick_add.property"),
+         {QStringLiteral("business"), tx("quick_add.property"),
+          push([](QuickChain* q) { return q->propertyFormPage(std::nullopt); })}},
+        {QStringLiteral("quick_add.job"),
+         {QStringLiteral("work"), tx("quick_add.job"),
+          [c] {
+              if (c) c->openJobForm(std::nullopt, std::nullopt);
+          }}},
+        {QStringLiteral("payments.collect_button"),
+         {QStringLiteral("point_of_sale"), tx("payments.collect_button"),
+          push([](QuickChain* q) { return q->pickJobForPaymentPage(); })}},
+        {QStringLiteral("quick_add.invoice"),
+         {QStringLiteral("receipt"), tx("quick_add.invoice"),
+          push([](QuickChain* q) { return q->selectJobForInvoicePage(std::nullopt); })}},
+    };
+    const QStringList keys = quickMenuChoiceKeys(moduleOn(c, "vehicles"), moduleOn(c, "properties"), canCollect);
+    for (int i = 0; i < int(keys.size()); ++i) {
+        const QuickChoice& choice = choices[keys[i]];
+        auto* tile = new QuickMenuTile(choice.icon, choice.label, choice.onTap, w);
+        tile->setObjectName(QStringLiteral("quickMenu_") + keys[i]);
+        const bool lastAlone = i == int(keys.size()) - 1 && i % 2 == 0;
+        g->addWidget(tile, i / 2, i % 2, 1, lastAlone ? 2 : 1);
+    }
+    return w;
+}
+
+QStringList QuickAddMenu::tileLabels() const {
+    QStringList out;
+    if (!grid_->content()) return out;
+    const auto tiles = grid_->content()->findChildren<QuickMenuTile*>();
+    // In grid order: row by row.
+    QList<QuickMenuTile*> sorted(tiles.begin(), tiles.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](QuickMenuTile* a, QuickMenuTile* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    for (QuickMenuTile* t : sorted) out << t->label()->text();
+    return out;
+}
+
+QCoro::Task<void> QuickAddMenu::loadLastRecord() {
+    QPointer<QuickAddMenu> self(this);
+    if (!chain_) co_return;
+    QCoro::Task<std::optional<LastCreatedRecord>> find = chain_->lookups().findLastRecord();
+    const std::optional<LastCreatedRecord> record = co_await std::move(find);
+    if (!self || !record || !self->chain_) co_return;
+    self->record_ = record;
+    QPointer<QuickChain> c(self->chain_);
+    const LastCreatedRecord r = *record;
+    self->card_ = new QuickContinueCard(recordIcon(r.kind), r.label, [c, r] {
+        if (c) detach(c->continueFromLastRecord(r), c, QStringLiteral("QuickAddMenu"));
+    });
+    auto* layout = self->continueHolder_->layout();
+    layout->addWidget(self->card_);
+    layout->addWidget(new HairlineDivider);
+    // The grid keeps its own distance below the divider.
+    layout->setContentsMargins(0, 0, 0, SM::quickContinueGap);
+    self->continueSection_->setCollapsed(false);
+}
+
+QuickAddPage quickAddMenuPage(QuickChain* chain) {
+    QPointer<QuickChain> c(chain);
+    QuickAddPage page;
+    page.title = tx("quick_add.menu_title");
+    page.subtitle = tx("quick_add.menu_subtitle");
+    page.body = [c]() -> QWidget* { return new QuickAddMenu(c); };
+    return page;
+}
+
+QCoro::Task<void> showQuickAddMenu(QWidget* context, QuickChainDeps deps) {
+    // One menu at a time: the shortcut pressed again over an open menu does nothing.
+    static int open = 0;
+    if (open > 0) co_return;
+    ++open;
+    const auto done = qScopeGuard([] { --open; });
+    QCoro::Task<void> run =
+        runQuickAddSheet(context, std::move(deps), [](QuickChain* c) { return quickAddMenuPage(c); });
+    co_await std::move(run);
+}
+
+}  // namespace qw

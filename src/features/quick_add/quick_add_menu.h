@@ -1,0 +1,56 @@
+#pragma once
+// The quick-add menu: the continue card of the last created record and the grid of what can
+// be created from anywhere (client, vehicle, property, job, a payment to collect, an invoice),
+// each choice leading into the chain of the same sheet.
+#include "features/quick_add/quick_chain.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace qw {
+
+class CollapsibleSection;
+class QuickContinueCard;
+class QuickPaymentOfferBody;
+
+struct QuickChoice {
+    QString icon;
+    QString label;
+    std::function<void()> onTap;
+};
+
+// The choices in their order; the vehicle and property ones only with their module on, the
+// collect one only when a card payment can be taken.
+QStringList quickMenuChoiceKeys(bool vehiclesOn, bool propertiesOn, bool canCollect);
+
+class QuickAddMenu : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickAddMenu(QuickChain* chain, QWidget* parent = nullptr);
+
+    // The labels of the grid's tiles as shown.
+    QStringList tileLabels() const;
+    QuickContinueCard* continueCard() const { return card_; }
+    // Whether the last created record is known and its card is shown.
+    bool continueShown() const { return record_.has_value(); }
+
+private:
+    QCoro::Task<void> loadLastRecord();
+    QWidget* buildGrid(bool canCollect);
+
+    QPointer<QuickChain> chain_;
+    CollapsibleSection* continueSection_;
+    QWidget* continueHolder_;
+    QuickContinueCard* card_ = nullptr;
+    QuickPaymentOfferBody* grid_;
+    std::optional<LastCreatedRecord> record_;
+};
+
+// The menu's page in the chain's flow.
+QuickAddPage quickAddMenuPage(QuickChain* chain);
+// Opens the menu over the context; completes when the chain is left.
+QCoro::Task<void> showQuickAddMenu(QWidget* context, QuickChainDeps deps = {});
+
+}  // namespace qw

@@ -1,0 +1,830 @@
+#include "features/quick_add/quick_chain.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "features/clients/quick_add_client_sheet.h"
+#include "features/invoices/create_invoice_screen.h"
+#include "features/invoices/invoice_job_selection.h"
+#include "features/jobs/add_job_screen.h"
+#include "features/jobs/job_row.h"
+#include "features/payments/payment_collection.h"
+#include "features/payments/payment_gate.h"
+#include "features/payments/payment_repo.h"
+#include "features/properties/add_property_screen.h"
+#include "features/properties/quick_property_form.h"
+#include "features/quick_add/quick_add_controls.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/quick_vehicle_form.h"
+#include "features/vehicles/vehicle.h"
+#include "platform/diagnostics/native_crash_handler.h"
+#include "settings/app_modules.h"
+#include "settings/settings_service.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/style/sheet_metrics.h"
+#include "ui/toast.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace {
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+QString fieldText(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null()) return {};
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer()) return QString::number(it->get<qint64>());
+    if (it->is_number()) return QString::number(it->get<double>());
+    return {};
+}
+
+double numberOf(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end()) return 0;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>()).toDouble();
+    return 0;
+}
+
+QString mapText(const QVariantMap& map, const char* key) {
+    const QVariant v = map.value(QString::fromLatin1(key));
+    return v.isNull() ? QString() : v.toString();
+}
+
+Json jsonOfMap(const QVariantMap& map) {
+    Json out = Json::object();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const QVariant& v = it.value();
+        Json value;
+        if (v.isNull())
+            value = nullptr;
+        else if (v.typeId() == QMetaType::Bool)
+            value = v.toBool();
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            value = v.toDouble();
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            value = v.toLongLong();
+        else if (v.typeId() == QMetaType::QStringList) {
+            value = Json::array();
+            for (const QString& s : v.toStringList()) value.push_back(s.toStdString());
+        } else
+            value = v.toString().toStdString();
+        out[it.key().toStdString()] = value;
+    }
+    return out;
+}
+
+QString upperStatus(const QString& status) { return status.trimmed().toUpper(); }
+
+QString vehicleMapLabel(const QVariantMap& m) {
+    return vehicleLabel(mapText(m, "make"), mapText(m, "model"), mapText(m, "license_plate"), mapText(m, "year"));
+}
+
+// The client of a saved vehicle or property: the one it names, else the one the form had.
+std::optional<ClientRef> clientOfSaved(const QVariantMap& m, std::optional<ClientRef> openedWith) {
+    const QString id = mapText(m, "client_id");
+    if (!id.isEmpty()) return ClientRef{id, mapText(m, "client_name")};
+    return openedWith;
+}
+
+AppText* bodyText(const QString& text, QWidget* parent) {
+    return new AppText(text, AppTextStyles::mutedBodyStyle(), 0, parent);
+}
+
+QWidget* column(std::initializer_list<QWidget*> children) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(SheetMetrics::quickChoiceGap);
+    for (QWidget* c : children)
+        if (c) v->addWidget(c);
+    return w;
+}
+
+}  // namespace
+
+QString propertyChainLabel(const QString& name, const QString& address) {
+    const QString n = name.trimmed();
+    const QString a = address.trimmed();
+    if (n.isEmpty()) return a;
+    if (a.isEmpty()) return n;
+    return n + QStringLiteral(" - ") + a;
+}
+
+bool canOfferPayment(bool doneOverride, const QString& status, const JobPaymentSummary& summary, double amount) {
+    if (amount <= 0 || summary.remaining() <= 0) return false;
+    const QString s = upperStatus(status);
+    if (s == u"ACTIVE" || s == u"PENDING") return true;
+    return s == u"DONE" && (doneOverride || summary.confirmed > 0 || summary.pending > 0);
+}
+
+bool jobNeedsFollowUp(bool hasInvoice, bool paymentOpen, const QString& status) {
+    const QString s = upperStatus(status);
+    return (s == u"PENDING" || s == u"ACTIVE") && (!hasInvoice || paymentOpen);
+}
+
+std::optional<LastCreatedRecord> newestRecord(const std::vector<std::optional<LastCreatedRecord>>& found) {
+    std::optional<LastCreatedRecord> best;
+    for (const auto& r : found)
+        if (r && (!best || best->createdAt < r->createdAt)) best = r;
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<bool> QuickChainLookups::canTakeCard() const {
+    if (deps_.canTakeCard) {
+        QCoro::Task<bool> asked = deps_.canTakeCard();
+        co_return co_await std::move(asked);
+    }
+    const PaymentRepo payments = deps_.jobs.payments();
+    QCoro::Task<bool> asked = PaymentGate::instance().canTakeCard(payments);
+    co_return co_await std::move(asked);
+}
+
+QCoro::Task<bool> QuickChainLookups::quickChainPaymentOpen(QString jobId, double total) const {
+    try {
+        QCoro::Task<bool> card = canTakeCard();
+        if (!co_await std::move(card)) co_return false;
+        const PaymentRepo payments = deps_.jobs.payments();
+        QCoro::Task<JobPaymentSummary> read =
+            payments.summaryForJob(deps_.jobs.settings().decimalPlaces(), jobId, total);
+        const JobPaymentSummary summary = co_await std::move(read);
+        co_return summary.remaining() > 0;
+    } catch (...) {
+        debugLog(QStringLiteral("quickChainPaymentOpen okunamadı: ") + errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> QuickChainLookups::quickChainJobHasInvoice(QString jobId) const {
+    try {
+        QCoro::Task<std::optional<Invoice>> read = deps_.invoices.invoiceForJob(jobId);
+        const std::optional<Invoice> invoice = co_await std::move(read);
+        co_return invoice.has_value();
+    } catch (...) {
+        debugLog(QStringLiteral("quickChainJobHasInvoice okunamadı: ") + errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> QuickChainLookups::canOfferPaymentNow(Json job) const {
+    QCoro::Task<bool> card = canTakeCard();
+    bool canCard = false;
+    try {
+        canCard = co_await std::move(card);
+    } catch (...) {
+        canCard = false;
+    }
+    const QString id = fieldText(job, "id");
+    const double price = numberOf(job, "price");
+    if (!canCard || id.isEmpty() || price <= 0) co_return false;
+    QString status = fieldText(job, "status");
+    if (status.trimmed().isEmpty()) status = QStringLiteral("ACTIVE");
+    try {
+        const PaymentRepo payments = deps_.jobs.payments();
+        QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(deps_.jobs.settings().decimalPlaces(), id, price);
+        const JobPaymentSummary summary = co_await std::move(read);
+        co_return canOfferPayment(false, status, summary, price);
+    } catch (...) {
+        // Better to offer a payment too many than to hide one that is owed.
+        co_return true;
+    }
+}
+
+QCoro::Task<std::optional<std::pair<bool, Json>>> QuickChainLookups::readLastJobForChain(QString jobId) const {
+    try {
+        QCoro::Task<std::optional<Job>> read = deps_.jobs.getJob(jobId);
+        const std::optional<Job> job = co_await std::move(read);
+        if (!job) co_return std::nullopt;
+        QCoro::Task<std::optional<Invoice>> invoiceRead = deps_.invoices.invoiceForJob(jobId);
+        const bool invoiced = (co_await std::move(invoiceRead)).has_value();
+        QCoro::Task<bool> open = quickChainPaymentOpen(jobId, job->price);
+        const bool paymentOpen = co_await std::move(open);
+        if (!jobNeedsFollowUp(invoiced, paymentOpen, job->status)) co_return std::nullopt;
+        co_return std::make_pair(invoiced, job->toMap());
+    } catch (...) {
+        debugLog(QStringLiteral("Son kayıt işi okunamadı: ") + errorText(std::current_exception()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::latestOf(LastCreatedRecordKind kind) const {
+    const FeatureRepo& repo = deps_.jobs;
+    const std::optional<QString> user = repo.currentUserId();
+    if (!user) co_return std::nullopt;
+    static const char* const tables[] = {"clients", "vehicles", "properties", "jobs"};
+    static const char* const columns[] = {
+        "id, name, created_at, updated_at",
+        "id, make, model, license_plate, year, client_id, client_name, created_at, updated_at",
+        "id, name, address, client_id, client_name, created_at, updated_at",
+        "id, title, client_id, client_name, price, status, created_at, updated_at",
+    };
+    const int k = int(kind);
+    QCoro::Task<SqlResult> read =
+        repo.database().select(QStringLiteral("SELECT %1 FROM %2 WHERE user_id = ? AND deleted_at IS NULL "
+                                              "ORDER BY COALESCE(created_at, updated_at) DESC LIMIT 1")
+                                   .arg(QString::fromLatin1(columns[k]), QString::fromLatin1(tables[k])),
+                               {*user});
+    const SqlResult rows = co_await std::move(read);
+    if (rows.rowCount() == 0) co_return std::nullopt;
+    const auto text = [&rows](const char* c) {
+        const SqlValue v = rows.value(0, QString::fromLatin1(c));
+        return v.isNull() ? QString() : v.toText();
+    };
+    LastCreatedRecord r;
+    r.kind = kind;
+    r.id = text("id");
+    QString created = text("created_at");
+    if (created.isEmpty()) created = text("updated_at");
+    r.createdAt = parseUtcDateTime(created).value_or(Instant());
+    switch (kind) {
+    case LastCreatedRecordKind::client:
+        r.label = text("name");
+        r.clientId = r.id;
+        r.clientName = r.label;
+        break;
+    case LastCreatedRecordKind::vehicle:
+        r.label = vehicleLabel(text("make"), text("model"), text("license_plate"), text("year"));
+        break;
+    case LastCreatedRecordKind::property: r.label = propertyChainLabel(text("name"), text("address")); break;
+    case LastCreatedRecordKind::job: {
+        const QString title = text("title");
+        r.label = title.isEmpty() ? text("client_name") : jobTitleLabel(title);
+        const SqlValue price = rows.value(0, u"price");
+        const double total = price.isNull() ? 0 : price.toReal();
+        QCoro::Task<bool> invoiced = quickChainJobHasInvoice(r.id);
+        const bool hasInvoice = co_await std::move(invoiced);
+        QCoro::Task<bool> open = quickChainPaymentOpen(r.id, total);
+        const bool paymentOpen = co_await std::move(open);
+        if (!jobNeedsFollowUp(hasInvoice, paymentOpen, text("status"))) co_return std::nullopt;
+        break;
+    }
+    }
+    if (kind != LastCreatedRecordKind::client) {
+        r.clientId = text("client_id");
+        r.clientName = text("client_name");
+    }
+    co_return r;
+}
+
+QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::findLastRecord() const {
+    std::vector<QCoro::Task<std::optional<LastCreatedRecord>>> sources;
+    for (LastCreatedRecordKind kind : {LastCreatedRecordKind::client, LastCreatedRecordKind::vehicle,
+                                       LastCreatedRecordKind::property, LastCreatedRecordKind::job})
+        sources.push_back([](const QuickChainLookups* self,
+                             LastCreatedRecordKind kind) -> QCoro::Task<std::optional<LastCreatedRecord>> {
+            try {
+                QCoro::Task<std::optional<LastCreatedRecord>> read = self->latestOf(kind);
+                co_return co_await std::move(read);
+            } catch (...) {
+                debugLog(QStringLiteral("findLastRecord kaynağı okunamadı: ") + errorText(std::current_exception()) +
+                         QStringLiteral("\n") + captureNativeStack());
+                co_return std::nullopt;
+            }
+        }(this, kind));
+    std::vector<std::optional<LastCreatedRecord>> found;
+    // The four reads are queued on the database together; their answers are joined here.
+    for (auto& source : sources) found.push_back(co_await std::move(source));
+    co_return newestRecord(found);
+}
+
+// ---------------------------------------------------------------------------
+
+QuickChain::QuickChain(QuickChainDeps deps, QWidget* context, QObject* parent)
+    : QObject(parent), lookups_(std::move(deps)), context_(context) {}
+
+void QuickChain::closeThen(HandOff handOff) {
+    handOff_ = std::move(handOff);
+    closeSheet();
+}
+
+std::optional<QuickChain::HandOff> QuickChain::takeHandOff() {
+    std::optional<HandOff> out = std::move(handOff_);
+    handOff_.reset();
+    return out;
+}
+
+void QuickChain::closeSheet() {
+    if (flow_) flow_->close();
+}
+
+namespace {
+AppRouter* routerOf(const QuickChainDeps& deps) {
+    if (deps.router) return deps.router;
+    return rootNavigatorKey().router;
+}
+}  // namespace
+
+QuickAddPage QuickChain::clientFormPage() {
+    auto state = std::make_shared<ClientQuickAddState>();
+    state->deps.repo = lookups_.deps().clients;
+    state->flow = flow_;
+    QPointer<QuickChain> self(this);
+    state->onSaved = [self](QVariantMap client) {
+        if (self) self->onQuickClientSaved(client);
+    };
+    return quickAddClientSheet(state);
+}
+
+namespace {
+
+// The full form of a quick vehicle or property form, in place of the sheet: what the quick form
+// held goes with it. `openFull(router, owner, memory)` opens it.
+template <class State, class OpenFull>
+std::function<void(State*)> fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull) {
+    return [chain, openFull](State* state) {
+        if (!chain) return;
+        state->captureMemory();
+        auto memory = std::make_shared<QuickFormMemory>(state->memory());
+        auto owner = state->draft().owner;
+        chain->closeThen([memory, owner, openFull](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+            AppRouter* router = routerOf(c->lookups().deps());
+            if (!router) co_return std::nullopt;
+            QCoro::Task<std::optional<QVariantMap>> open = openFull(*router, owner, memory.get(), c->lookups().deps());
+            co_await std::move(open);
+            co_return std::nullopt;
+        });
+    };
+}
+
+}  // namespace
+
+QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
+    QPointer<QuickChain> self(this);
+    std::optional<VehicleOwner> owner;
+    if (client) owner = VehicleOwner{client->id, client->name};
+    return quickAddVehicleSheet(
+        flow_, context_, owner,
+        [self, client](QVariantMap saved) {
+            if (self) self->onQuickVehicleSaved(saved, client);
+        },
+        fullFormInstead<QuickVehicleFormState>(
+            self, [](AppRouter& r, std::optional<VehicleOwner> o, QuickFormMemory* m,
+                     const QuickChainDeps& d) { return AddVehicleScreen::open(r, std::nullopt, o, m, d.vehicles); }),
+        lookups_.deps().vehicles);
+}
+
+QuickAddPage QuickChain::propertyFormPage(std::optional<ClientRef> client) {
+    QPointer<QuickChain> self(this);
+    std::optional<PropertyOwner> owner;
+    if (client) owner = PropertyOwner{client->id, client->name};
+    return quickAddPropertySheet(
+        flow_, context_, owner,
+        [self, client](QVariantMap saved) {
+            if (self) self->onQuickPropertySaved(saved, client);
+        },
+        fullFormInstead<QuickPropertyFormState>(
+            self, [](AppRouter& r, std::optional<PropertyOwner> o, QuickFormMemory* m,
+                     const QuickChainDeps& d) { return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties); }),
+        lookups_.deps().properties);
+}
+
+QuickAddPage QuickChain::pageAfterClient(ClientRef client) {
+    const auto on = [this](const char* module) {
+        const QString id = QString::fromLatin1(module);
+        return lookups_.deps().moduleOn ? lookups_.deps().moduleOn(id) : AppModules::instance().isEnabled(id);
+    };
+    const bool vehicles = on("vehicles");
+    const bool properties = on("properties");
+    // With both on the user chooses; the module rule counts vehicles as on when both are off.
+    if (vehicles == properties) return assetNowPage(client);
+    if (vehicles) return vehicleFormPage(client);
+    return propertyFormPage(client);
+}
+
+void QuickChain::onQuickClientSaved(const QVariantMap& client) {
+    if (!flow_) return;
+    QString id = mapText(client, "client_id");
+    if (id.isEmpty()) id = mapText(client, "id");
+    QString name = mapText(client, "client_name");
+    if (name.isEmpty()) name = mapText(client, "name");
+    flow_->dropAndReplace(pageAfterClient(ClientRef{id, name}));
+}
+
+void QuickChain::onQuickVehicleSaved(const QVariantMap& vehicle, std::optional<ClientRef> openedWith) {
+    if (!flow_) return;
+    flow_->dropAndReplace(jobNowPage(AssetPreset{mapText(vehicle, "id"), vehicleMapLabel(vehicle), true},
+                                     clientOfSaved(vehicle, std::move(openedWith))));
+}
+
+void QuickChain::onQuickPropertySaved(const QVariantMap& property, std::optional<ClientRef> openedWith) {
+    if (!flow_) return;
+    flow_->dropAndReplace(
+        jobNowPage(AssetPreset{mapText(property, "id"),
+                               propertyChainLabel(mapText(property, "name"), mapText(property, "address")), false},
+                   clientOfSaved(property, std::move(openedWith))));
+}
+
+QCoro::Task<QuickAddPage> QuickChain::pageAfterJob(Json job) {
+    QPointer<QuickChain> self(this);
+    QCoro::Task<bool> offer = lookups_.canOfferPaymentNow(job);
+    const bool canOffer = co_await std::move(offer);
+    if (!self) co_return QuickAddPage();
+    co_return canOffer ? self->askPaymentNowPage(job) : self->buildInvoiceFollowUp(job, false, false);
+}
+
+QCoro::Task<void> QuickChain::onQuickJobSaved(Json job) {
+    QPointer<QuickChain> self(this);
+    QCoro::Task<QuickAddPage> next = pageAfterJob(std::move(job));
+    QuickAddPage page = co_await std::move(next);
+    if (self && self->flow_) self->flow_->showFollowUp(std::move(page));
+}
+
+QCoro::Task<void> QuickChain::activateJob(Json* job) {
+    const QString id = fieldText(*job, "id");
+    // One activation per job while the chain lives, however many prompts ask for it.
+    if (id.isEmpty() || activating_.contains(id)) co_return;
+    activating_.insert(id);
+    QPointer<QuickChain> self(this);
+    const JobRepo jobs = lookups_.deps().jobs;
+    try {
+        QCoro::Task<std::optional<Job>> read = jobs.getJob(id);
+        const std::optional<Job> stored = co_await std::move(read);
+        if (!stored || upperStatus(stored->status) != u"PENDING") co_return;
+        QCoro::Task<void> change = jobs.changeStatus(id, QStringLiteral("ACTIVE"));
+        co_await std::move(change);
+        if (!self) co_return;
+        (*job)["status"] = "ACTIVE";
+        emit self->jobActivated(id);
+    } catch (const InsufficientStockException& e) {
+        if (self) {
+            // A later prompt may try again once the stock is there.
+            self->activating_.remove(id);
+            if (self->context_)
+                showErrorToast(self->context_,
+                               translateArgs(QStringLiteral("jobs.insufficient_stock_warning"), {e.message()}));
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("[QuickFlow] iş ACTIVE yapılamadı: ") + errorText(std::current_exception()));
+        if (self) self->activating_.remove(id);
+    }
+}
+
+QCoro::Task<void> QuickChain::continueFromLastRecord(LastCreatedRecord record) {
+    QPointer<QuickChain> self(this);
+    std::optional<ClientRef> client;
+    if (!record.clientId.isEmpty())
+        client = ClientRef{record.clientId, record.clientName.isEmpty() ? record.label : record.clientName};
+    switch (record.kind) {
+    case LastCreatedRecordKind::job: {
+        QCoro::Task<bool> card = lookups_.canTakeCard();
+        bool canCard = false;
+        try {
+            canCard = co_await std::move(card);
+        } catch (...) {}
+        if (canCard && self) {
+            QCoro::Task<std::optional<std::pair<bool, Json>>> read = self->lookups_.readLastJobForChain(record.id);
+            const auto pair = co_await std::move(read);
+            if (self && self->flow_ && pair) {
+                self->flow_->push(self->buildInvoiceFollowUp(pair->second, false, pair->first));
+                co_return;
+            }
+        }
+        if (self && self->flow_)
+            self->flow_->push(
+                self->selectJobForInvoicePage(client ? std::optional<QString>(client->id) : std::nullopt));
+        co_return;
+    }
+    case LastCreatedRecordKind::client:
+        if (flow_) flow_->push(pageAfterClient(client.value_or(ClientRef{record.id, record.label})));
+        co_return;
+    case LastCreatedRecordKind::vehicle:
+    case LastCreatedRecordKind::property:
+        if (flow_)
+            flow_->push(jobNowPage(AssetPreset{record.id, record.label, record.kind == LastCreatedRecordKind::vehicle},
+                                   client));
+        co_return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+QuickAddPage QuickChain::assetNowPage(ClientRef client) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("people");
+    page.title = tx("quick_add.asset_now");
+    page.subtitle = client.name;
+    page.body = [self, client]() -> QWidget* {
+        return column({new QuickAddChoiceButton(QStringLiteral("directions_car"), tx("quick_add.vehicle"),
+                                                [self, client] {
+                                                    if (self && self->flow_)
+                                                        self->flow_->push(self->vehicleFormPage(client));
+                                                }),
+                       new QuickAddChoiceButton(QStringLiteral("business"), tx("quick_add.property"),
+                                                [self, client] {
+                                                    if (self && self->flow_)
+                                                        self->flow_->push(self->propertyFormPage(client));
+                                                }),
+                       new QuickAddLaterButton(QStringLiteral("schedule"), tx("quick_add.not_now"), [self] {
+                           if (self) self->closeSheet();
+                       })});
+    };
+    return page;
+}
+
+QuickAddPage QuickChain::jobNowPage(AssetPreset asset, std::optional<ClientRef> client) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("work");
+    page.title = tx("quick_add.job_now");
+    page.subtitle = asset.label;
+    page.body = [self, asset, client]() -> QWidget* {
+        return column({new QuickAddChoiceButton(QStringLiteral("work"), tx("jobs.new_job"),
+                                                [self, asset, client] {
+                                                    if (self) self->openJobForm(client, asset);
+                                                }),
+                       new QuickAddLaterButton(QStringLiteral("schedule"), tx("quick_add.not_now"), [self] {
+                           if (self) self->closeSheet();
+                       })});
+    };
+    return page;
+}
+
+void QuickChain::openJobForm(std::optional<ClientRef> client, std::optional<AssetPreset> asset) {
+    // The job form is a full screen: the sheet closes for it.
+    closeThen([asset, client](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
+        AppRouter* router = routerOf(chain->lookups().deps());
+        if (!router) co_return std::nullopt;
+        JobFormPresets presets;
+        if (client) {
+            presets.clientId = client->id;
+            presets.clientName = client->name;
+        }
+        if (asset && asset->vehicle) {
+            presets.vehicleId = asset->id;
+            presets.vehicleLabel = asset->label;
+        } else if (asset) {
+            presets.propertyId = asset->id;
+            presets.propertyLabel = asset->label;
+        }
+        QPointer<QuickChain> guard(chain);
+        QCoro::Task<std::optional<QVariantMap>> open = AddJobScreen::open(*router, std::nullopt, nullptr, presets);
+        const std::optional<QVariantMap> saved = co_await std::move(open);
+        if (!saved || !guard) co_return std::nullopt;
+        QCoro::Task<QuickAddPage> next = guard->pageAfterJob(jsonOfMap(*saved));
+        co_return co_await std::move(next);
+    });
+}
+
+QuickAddPage QuickChain::askPaymentNowPage(Json job) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("point_of_sale");
+    page.title = tx("payments.ask_now_title");
+    page.subtitle = tx("payments.ask_now_note");
+    auto shared = std::make_shared<Json>(std::move(job));
+    page.body = [self, shared]() -> QWidget* {
+        auto* body = new QuickPaymentOfferBody(
+            [self, shared](bool canOffer) -> QWidget* {
+                QWidget* later = new QuickAddLaterButton(
+                    QStringLiteral("schedule"), tx(canOffer ? "payments.ask_now_later" : "common.continue"),
+                    [self, shared] {
+                        if (self && self->flow_) self->flow_->dropAndReplace(self->buildInvoiceFollowUp(*shared, true));
+                    });
+                if (!canOffer) return column({later});
+                return column({new QuickAddChoiceButton(QStringLiteral("point_of_sale"), tx("payments.ask_now_yes"),
+                                                        [self, shared] {
+                                                            if (self && self->flow_)
+                                                                self->flow_->push(self->collectPaymentPage(*shared));
+                                                        }),
+                               later});
+            },
+            [self, shared]() -> QCoro::Task<bool> {
+                if (!self) co_return false;
+                QCoro::Task<void> activate = self->activateJob(shared.get());
+                co_await std::move(activate);
+                if (!self) co_return false;
+                QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
+                co_return co_await std::move(offer);
+            });
+        return body;
+    };
+    return page;
+}
+
+QuickAddPage QuickChain::collectPaymentPage(Json job) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("point_of_sale");
+    page.title = tx("payments.collect_button");
+    page.subtitle = jobTitleLabel(fieldText(job, "title"));
+    page.resultPage = true;  // the collection is not left backwards while it runs
+    auto started = std::make_shared<bool>(false);
+    page.body = [self, job, started]() -> QWidget* {
+        auto* body = bodyText(tx("payments.collect_running"), nullptr);
+        if (*started) return body;
+        *started = true;
+        detach(
+            [](QPointer<QuickChain> self, Json job) -> QCoro::Task<void> {
+                if (!self) co_return;
+                try {
+                    if (self->lookups_.deps().collect) {
+                        QCoro::Task<void> run = self->lookups_.deps().collect(self->context_, job);
+                        co_await std::move(run);
+                    } else {
+                        QCoro::Task<void> run = PaymentCollection::collectForJob(
+                            self->context_, job, self->lookups_.deps().jobs, PaymentOrigin::quick);
+                        co_await std::move(run);
+                    }
+                } catch (...) {
+                    debugLog(QStringLiteral("[QuickPayment] tahsilat akışı patladı: ") +
+                             errorText(std::current_exception()));
+                }
+                if (!self) co_return;
+                QCoro::Task<bool> invoiced = self->lookups_.quickChainJobHasInvoice(fieldText(job, "id"));
+                const bool hasInvoice = co_await std::move(invoiced);
+                if (self && self->flow_) self->flow_->showFollowUp(self->buildInvoiceFollowUp(job, true, hasInvoice));
+            }(self, job),
+            self, QStringLiteral("QuickPayment"));
+        return body;
+    };
+    return page;
+}
+
+QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoiced) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("receipt");
+    page.title = tx(asked ? "quick_add.invoice_now" : "quick_add.job_next_title");
+    page.subtitle = tx("quick_add.invoice_now_note");
+    auto shared = std::make_shared<Json>(std::move(job));
+    page.body = [self, shared, asked, invoiced]() -> QWidget* {
+        const auto openInvoice = [self, shared] {
+            if (!self) return;
+            self->closeThen([shared](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
+                AppRouter* router = routerOf(chain->lookups().deps());
+                if (!router) co_return std::nullopt;
+                CreateInvoiceArgs args;
+                args.job = *shared;
+                QCoro::Task<std::optional<QVariant>> open = CreateInvoiceScreen::open(*router, args);
+                co_await std::move(open);
+                co_return std::nullopt;
+            });
+        };
+        auto* card = new QuickPaymentOfferBody(
+            [self, shared, asked, invoiced, openInvoice](bool canOffer) -> QWidget* {
+                QList<QWidget*> parts;
+                if (canOffer && !asked) {
+                    parts << new QuickAddChoiceButton(QStringLiteral("point_of_sale"), tx("payments.collect_button"),
+                                                      [self, shared] {
+                                                          if (self && self->flow_)
+                                                              self->flow_->push(self->collectPaymentPage(*shared));
+                                                      });
+                    if (!invoiced)
+                        parts << new QuickAddLaterButton(QStringLiteral("receipt"), tx("invoices.create"), openInvoice);
+                } else if (!invoiced) {
+                    parts << new QuickAddChoiceButton(QStringLiteral("check"), tx("invoices.create"), openInvoice);
+                }
+                parts << new QuickAddLaterButton(QStringLiteral("schedule"), tx("quick_add.not_now"), [self] {
+                    if (self) self->closeSheet();
+                });
+                auto* w = column({});
+                for (QWidget* p : parts) w->layout()->addWidget(p);
+                return w;
+            },
+            [self, shared]() -> QCoro::Task<bool> {
+                if (!self) co_return false;
+                QCoro::Task<void> activate = self->activateJob(shared.get());
+                co_await std::move(activate);
+                if (!self) co_return false;
+                QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
+                co_return co_await std::move(offer);
+            });
+        card->setObjectName(QStringLiteral("quickFollowUpCard"));
+        return card;
+    };
+    return page;
+}
+
+QuickAddPage QuickChain::selectJobForInvoicePage(std::optional<QString> clientId) {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("receipt");
+    page.title = tx("invoices.select_job");
+    page.subtitle = tx("quick_add.only_active_jobs");
+    page.body = [self, clientId]() -> QWidget* {
+        return new QuickJobPickList(
+            [self, clientId]() -> QCoro::Task<std::vector<Json>> {
+                if (!self) co_return {};
+                const QuickChainDeps deps = self->lookups_.deps();
+                QCoro::Task<std::vector<Job>> listing = deps.jobs.listJobs();
+                std::vector<Job> all = co_await std::move(listing);
+                QSet<QString> invoiced;
+                try {
+                    if (const std::optional<QString> user = deps.invoices.currentUserId()) {
+                        QCoro::Task<SqlResult> read = deps.invoices.database().select(
+                            QStringLiteral("SELECT DISTINCT job_id FROM invoices WHERE user_id = ? AND deleted_at IS "
+                                           "NULL AND document_type = 'invoice' AND job_id IS NOT NULL"),
+                            {*user});
+                        const SqlResult rows = co_await std::move(read);
+                        for (int i = 0; i < rows.rowCount(); ++i) invoiced.insert(rows.at(i, 0).toText());
+                    }
+                } catch (...) {
+                    debugLog(QStringLiteral("Quick invoice: invoiced-job filter failed: ") +
+                             errorText(std::current_exception()));
+                }
+                std::vector<Job> kept;
+                for (Job& j : all) {
+                    const QString s = upperStatus(j.status);
+                    if (s != u"PENDING" && s != u"ACTIVE") continue;
+                    if (clientId && j.clientId.value_or(QString()) != *clientId) continue;
+                    if (invoiced.contains(j.id)) continue;
+                    kept.push_back(std::move(j));
+                }
+                std::stable_sort(kept.begin(), kept.end(),
+                                 [](const Job& a, const Job& b) { return b.createdAt < a.createdAt; });
+                std::vector<Json> out;
+                for (const Job& j : kept) out.push_back(j.toMap());
+                co_return out;
+            },
+            [self](const Json& job) {
+                if (!self) return;
+                self->closeThen([job](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
+                    AppRouter* router = routerOf(chain->lookups().deps());
+                    if (!router) co_return std::nullopt;
+                    CreateInvoiceArgs args;
+                    args.job = job;
+                    QCoro::Task<std::optional<QVariant>> open = CreateInvoiceScreen::open(*router, args);
+                    co_await std::move(open);
+                    co_return std::nullopt;
+                });
+            });
+    };
+    return page;
+}
+
+QuickAddPage QuickChain::pickJobForPaymentPage() {
+    QPointer<QuickChain> self(this);
+    QuickAddPage page;
+    page.icon = QStringLiteral("point_of_sale");
+    page.title = tx("payments.collect_button");
+    page.subtitle = tx("payments.pick_active_job");
+    page.body = [self]() -> QWidget* {
+        return new QuickJobPickList(
+            [self]() -> QCoro::Task<std::vector<Json>> {
+                if (!self) co_return {};
+                const JobRepo jobs = self->lookups_.deps().jobs;
+                QCoro::Task<std::vector<Job>> listing = jobs.listJobs();
+                std::vector<Job> all = co_await std::move(listing);
+                std::vector<Json> out;
+                const int places = jobs.settings().decimalPlaces();
+                const PaymentRepo payments = jobs.payments();
+                for (const Job& j : all) {
+                    const QString s = upperStatus(j.status);
+                    if (j.price <= 0 || (s != u"PENDING" && s != u"ACTIVE" && s != u"DONE")) continue;
+                    QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(places, j.id, j.price);
+                    const JobPaymentSummary summary = co_await std::move(read);
+                    if (canOfferPayment(false, j.status, summary, j.price)) out.push_back(j.toMap());
+                }
+                std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+                    return fieldText(b, "created_at") < fieldText(a, "created_at");
+                });
+                co_return out;
+            },
+            [self](const Json& job) {
+                if (self && self->flow_) self->flow_->push(self->collectPaymentPage(job));
+            });
+    };
+    return page;
+}
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<void> runQuickAddSheet(QWidget* context, QuickChainDeps deps,
+                                   std::function<QuickAddPage(QuickChain*)> first) {
+    QPointer<QWidget> ctx(context);
+    auto* chain = new QuickChain(std::move(deps), context);
+    QPointer<QuickChain> guard(chain);
+    QuickAddPage page;
+    bool firstRound = true;
+    while (ctx && guard) {
+        auto* flow = new QuickAddFlow(chain);
+        QPointer<QuickAddFlow> f(flow);
+        chain->setFlow(flow);
+        if (firstRound) page = first(chain);
+        firstRound = false;
+        QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(ctx, page, true, flow);
+        co_await std::move(shown);
+        if (f) f->deleteLater();
+        if (!guard) co_return;
+        std::optional<QuickChain::HandOff> next = chain->takeHandOff();
+        if (!next) break;
+        QCoro::Task<std::optional<QuickAddPage>> run = (*next)(chain);
+        std::optional<QuickAddPage> more = co_await std::move(run);
+        if (!more || !guard) break;
+        page = std::move(*more);
+    }
+    if (guard) guard->deleteLater();
+}
+
+}  // namespace qw

@@ -1,0 +1,342 @@
+// The quick-add chain over the real repositories and the in-process stand-in: the page after a
+// saved client by module, the follow-up after a job, the one activation of a pending job (and
+// the warning when its stock is short), the last created record the continue card offers, and
+// the menu's choices.
+#include "core/translations.h"
+#include "features/clients/quick_add_client_sheet.h"
+#include "features/properties/property_repo.h"
+#include "features/properties/quick_property_form.h"
+#include "features/quick_add/quick_add_controls.h"
+#include "features/quick_add/quick_add_menu.h"
+#include "features/quick_add/quick_chain.h"
+#include "features/vehicles/quick_vehicle_form.h"
+#include "ui/display/app_text.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/phone_number_field.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "vehicle_ui_fixture.h"
+
+#include <QLineEdit>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+
+QStringList buttonLabels(QWidget* body) {
+    QStringList out;
+    QList<QWidget*> buttons;
+    for (auto* b : body->findChildren<QuickAddChoiceButton*>()) buttons << b;
+    for (auto* b : body->findChildren<QuickAddLaterButton*>()) buttons << b;
+    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    for (QWidget* b : buttons) out << b->accessibleName();
+    return out;
+}
+
+class QuickChainTest : public test::VehicleUiTest {
+protected:
+    void SetUp() override {
+        VehicleUiTest::SetUp();
+        state = ConnectivityState::offline;
+    }
+    void TearDown() override {
+        body.reset();
+        chain.reset();
+        dismissToast();
+        VehicleUiTest::TearDown();
+    }
+    QuickChainDeps deps() {
+        QuickChainDeps d;
+        const FeatureRepo::Deps fd = repoDeps();
+        d.clients = ClientRepo(fd);
+        d.clients.setSyncEngine(&engine());
+        d.vehicles = repo();
+        d.properties = PropertyRepo(fd);
+        d.properties.setSyncEngine(&engine());
+        d.jobs = JobRepo(fd);
+        d.jobs.setSyncEngine(&engine());
+        d.invoices = InvoiceRepo(fd);
+        d.invoices.setSyncEngine(&engine());
+        d.canTakeCard = [this]() -> QCoro::Task<bool> { co_return cardOk; };
+        d.moduleOn = [this](const QString& m) { return m == u"vehicles" ? vehiclesOn : propertiesOn; };
+        return d;
+    }
+    // A chain whose flow starts on a plain first page.
+    void start() {
+        chain = std::make_unique<QuickChain>(deps(), window.get());
+        QuickAddPage first;
+        first.title = QStringLiteral("Menu");
+        flow = new QuickAddFlow(first, chain.get());
+        chain->setFlow(flow);
+    }
+    // The current page's body, built into the window.
+    QWidget* shownBody() {
+        body.reset(flow->current().body());
+        body->setParent(window.get());
+        layout->addWidget(body.get());
+        body->show();
+        settle(6);
+        return body.get();
+    }
+    void insertJob(const QString& id, const QString& status, Json extra = Json::object()) {
+        Json row{{"id", id.toStdString()},
+                 {"user_id", userId.toStdString()},
+                 {"title", "Door lock"},
+                 {"status", status.toStdString()},
+                 {"price", 80.0}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) row[it.key()] = it.value();
+        JobRepo jobs(repoDeps());
+        jobs.setSyncEngine(&engine());
+        await(jobs.insertJob(row));
+    }
+    QString jobStatus(const QString& id) {
+        return query("SELECT status FROM jobs WHERE id = ?", {id}).at(0, 0).toText();
+    }
+
+    bool cardOk = false;
+    bool vehiclesOn = true;
+    bool propertiesOn = true;
+    std::unique_ptr<QuickChain> chain;
+    QuickAddFlow* flow = nullptr;
+    std::unique_ptr<QWidget> body;
+};
+
+// A client saved in the quick form: with both modules on the asset offer, with only one of them
+// that one's quick form with the client already chosen.
+TEST_F(QuickChainTest, AfterASavedClientTheModulesDecideTheNextPage) {
+    struct Case {
+        bool vehicles, properties;
+        const char* title;
+    };
+    const Case cases[] = {
+        {true, true, "quick_add.asset_now"},
+        {false, true, "properties.new_property"},
+        {true, false, "vehicles.new_vehicle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        vehiclesOn = c.vehicles;
+        propertiesOn = c.properties;
+        start();
+        flow->push(chain->clientFormPage());
+        auto* form = qobject_cast<ClientQuickForm*>(shownBody());
+        ASSERT_TRUE(form);
+        form->nameField()->setText("Nora Quill");
+        form->phoneField()->input()->setText("30 1234567");
+        await(form->save());
+        settle();
+        EXPECT_EQ(flow->current().title, translate(c.title));
+        // The saved form's page is replaced: going back returns to the menu.
+        EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+        QWidget* next = shownBody();
+        if (!c.vehicles) {
+            auto* property = qobject_cast<QuickPropertyForm*>(next);
+            ASSERT_TRUE(property);
+            EXPECT_EQ(property->ownerText()->text(), "Nora Quill");
+        } else if (!c.properties) {
+            auto* vehicle = qobject_cast<QuickVehicleForm*>(next);
+            ASSERT_TRUE(vehicle);
+            EXPECT_EQ(vehicle->ownerText()->text(), "Nora Quill");
+        } else {
+            EXPECT_EQ(flow->current().subtitle.value_or(""), "Nora Quill");
+            EXPECT_EQ(buttonLabels(next), (QStringList{translate("quick_add.vehicle"), translate("quick_add.property"),
+                                                       translate("quick_add.not_now")}));
+        }
+        body.reset();
+        chain.reset();
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM clients").at(0, 0).toInteger(), 3);
+}
+
+// A job saved while no card payment can be taken: the follow-up offers the invoice, and only
+// the flow's first page stays under it.
+TEST_F(QuickChainTest, AJobSavedWithoutACardRouteOffersTheInvoice) {
+    insertJob("j1", "ACTIVE");
+    start();
+    flow->push(chain->clientFormPage());
+    flow->push(chain->assetNowPage(ClientRef{"c1", "Nora"}));
+    await(chain->onQuickJobSaved(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}, {"status", "ACTIVE"}}));
+    EXPECT_EQ(flow->current().title, translate("quick_add.job_next_title"));
+    EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+    EXPECT_EQ(buttonLabels(shownBody()), (QStringList{translate("invoices.create"), translate("quick_add.not_now")}));
+
+    // With a card route and something to collect, the payment is asked for first.
+    cardOk = true;
+    await(chain->onQuickJobSaved(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}, {"status", "ACTIVE"}}));
+    EXPECT_EQ(flow->current().title, translate("payments.ask_now_title"));
+    EXPECT_EQ(buttonLabels(shownBody()),
+              (QStringList{translate("payments.ask_now_yes"), translate("payments.ask_now_later")}));
+}
+
+// The follow-up starts a pending job once; short of stock it stays pending and the warning
+// names the item.
+TEST_F(QuickChainTest, APendingJobIsStartedOnceAndShortStockKeepsItPending) {
+    exec("INSERT INTO inventory (id, user_id, name, quantity, cost_price, updated_at) VALUES "
+         "('i1', ?, 'Cylinder', 1, 1.0, '2026-01-01T00:00:00Z'), ('i2', ?, 'Key blank', 9, 1.0, "
+         "'2026-01-01T00:00:00Z')",
+         {userId, userId});
+    const auto used = [](const char* item, int quantity) {
+        return Json{{"used_items", Json::array({Json{{"id", item},
+                                                     {"name", item == std::string("i1") ? "Cylinder" : "Key blank"},
+                                                     {"quantity", quantity},
+                                                     {"cost_per_item", 1.0},
+                                                     {"price", 2.0}}})}};
+    };
+    insertJob("short", "PENDING", used("i1", 3));
+    insertJob("fine", "PENDING", used("i2", 2));
+    start();
+
+    flow->push(chain->buildInvoiceFollowUp(Json{{"id", "short"}, {"price", 80.0}}));
+    shownBody();
+    ASSERT_TRUE(test::waitUntil([] { return currentToastEntry() != nullptr; }));
+    EXPECT_TRUE(currentToastEntry()->message().contains("Cylinder")) << currentToastEntry()->message().toStdString();
+    EXPECT_EQ(jobStatus("short"), "PENDING");
+    // The prompt stays usable.
+    EXPECT_FALSE(buttonLabels(body.get()).isEmpty());
+
+    int activations = 0;
+    QObject::connect(chain.get(), &QuickChain::jobActivated, [&] { ++activations; });
+    flow->push(chain->buildInvoiceFollowUp(Json{{"id", "fine"}, {"price", 80.0}}));
+    shownBody();
+    flow->push(chain->askPaymentNowPage(Json{{"id", "fine"}, {"price", 80.0}}));
+    shownBody();
+    ASSERT_TRUE(test::waitUntil([&] { return jobStatus("fine") == "ACTIVE"; }));
+    settle(10);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(query("SELECT quantity FROM inventory WHERE id = 'i2'").at(0, 0).toInteger(), 7);
+}
+
+// The continue card's record: the newest of the four kinds, a job only while it still needs a
+// follow-up, and the earlier kind on equal times.
+TEST_F(QuickChainTest, TheLastCreatedRecordSkipsJobsThatNeedNothing) {
+    struct Case {
+        const char* name;
+        const char* jobStatus;  // "" for no job
+        bool invoiced;
+        const char* vehicleAt;  // "" for no vehicle
+        QString expectedId;
+    };
+    const Case cases[] = {
+        {"a done job is passed over", "DONE", false, "2026-03-01T10:00:00Z", "v1"},
+        {"an invoiced job with nothing to collect", "ACTIVE", true, "", "c1"},
+        {"a pending job without invoice", "PENDING", false, "2026-03-01T10:00:00Z", "j1"},
+        {"client and vehicle in the same instant", "", false, "2026-03-01T09:00:00Z", "c1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM clients");
+        exec("DELETE FROM vehicles");
+        exec("DELETE FROM jobs");
+        exec("DELETE FROM invoices");
+        exec("INSERT INTO clients (id, user_id, name, created_at, updated_at) VALUES ('c1', ?, 'Nora', "
+             "'2026-03-01T09:00:00Z', '2026-03-01T09:00:00Z')",
+             {userId});
+        if (*c.vehicleAt)
+            exec("INSERT INTO vehicles (id, user_id, make, model, client_id, client_name, created_at, updated_at) "
+                 "VALUES ('v1', ?, 'Ford', 'Focus', 'c1', 'Nora', ?, ?)",
+                 {userId, QString::fromLatin1(c.vehicleAt), QString::fromLatin1(c.vehicleAt)});
+        if (*c.jobStatus)
+            exec("INSERT INTO jobs (id, user_id, title, status, price, client_id, client_name, scheduled_date, "
+                 "created_at, updated_at) VALUES ('j1', ?, 'Door lock', ?, 80, 'c1', 'Nora', '2026-03-02T09:00:00Z', "
+                 "'2026-03-02T09:00:00Z', '2026-03-02T09:00:00Z')",
+                 {userId, QString::fromLatin1(c.jobStatus)});
+        if (c.invoiced)
+            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
+                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
+                 "'2026-03-02T09:00:00Z')",
+                 {userId});
+        QuickChainLookups lookups(deps());
+        const std::optional<LastCreatedRecord> last = await(lookups.findLastRecord());
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->id, c.expectedId);
+        if (last->kind == LastCreatedRecordKind::vehicle) {
+            EXPECT_EQ(last->label, "Ford Focus");
+            EXPECT_EQ(last->clientName, "Nora");
+        }
+    }
+}
+
+TEST(QuickChainRules, FollowUpAndPaymentOffer) {
+    struct Case {
+        bool invoiced, open;
+        const char* status;
+        bool follow;
+    };
+    const Case follow[] = {
+        {false, false, " pending ", true}, {true, false, "ACTIVE", false},     {true, true, "ACTIVE", true},
+        {false, true, "DONE", false},      {false, false, "CANCELLED", false},
+    };
+    for (const Case& c : follow) EXPECT_EQ(jobNeedsFollowUp(c.invoiced, c.open, c.status), c.follow) << c.status;
+
+    const auto summary = [](double total, double confirmed, double pending) {
+        JobPaymentSummary s;
+        s.decimals = 2;
+        s.total = total;
+        s.confirmed = confirmed;
+        s.pending = pending;
+        return s;
+    };
+    EXPECT_TRUE(canOfferPayment(false, "ACTIVE", summary(80, 0, 0), 80));
+    EXPECT_FALSE(canOfferPayment(false, "ACTIVE", summary(80, 80, 0), 80)) << "nothing left";
+    EXPECT_FALSE(canOfferPayment(false, "ACTIVE", summary(80, 0, 0), 0)) << "no amount";
+    EXPECT_FALSE(canOfferPayment(false, "DONE", summary(80, 0, 0), 80));
+    EXPECT_TRUE(canOfferPayment(true, "DONE", summary(80, 0, 0), 80));
+    EXPECT_TRUE(canOfferPayment(false, "DONE", summary(80, 0, 20), 80)) << "a payment under way";
+
+    EXPECT_EQ(propertyChainLabel(" Home ", "Elm St 4"), "Home - Elm St 4");
+    EXPECT_EQ(propertyChainLabel("", "Elm St 4"), "Elm St 4");
+    EXPECT_EQ(propertyChainLabel("Home", " "), "Home");
+}
+
+// The menu's grid by module and card route, and the continue card once the last record is known.
+TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
+    struct Case {
+        bool vehicles, properties, card;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {true,
+         true,
+         false,
+         {"quick_add.client", "quick_add.vehicle", "quick_add.property", "quick_add.job", "quick_add.invoice"}},
+        {true,
+         false,
+         true,
+         {"quick_add.client", "quick_add.vehicle", "quick_add.job", "payments.collect_button", "quick_add.invoice"}},
+    };
+    for (const Case& c : cases) {
+        vehiclesOn = c.vehicles;
+        propertiesOn = c.properties;
+        cardOk = c.card;
+        start();
+        flow->replacePage(quickAddMenuPage(chain.get()));
+        auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
+        ASSERT_TRUE(menu);
+        settle(10);
+        QStringList labels;
+        for (const QString& k : c.keys) labels << translate(k);
+        EXPECT_EQ(menu->tileLabels(), labels);
+        EXPECT_FALSE(menu->continueShown()) << "nothing created yet";
+        body.reset();
+        chain.reset();
+    }
+    exec("INSERT INTO clients (id, user_id, name, created_at) VALUES ('c1', ?, 'Nora', '2026-03-01T09:00:00Z')",
+         {userId});
+    vehiclesOn = propertiesOn = true;
+    start();
+    flow->replacePage(quickAddMenuPage(chain.get()));
+    auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
+    ASSERT_TRUE(test::waitUntil([&] { return menu->continueShown(); }));
+    EXPECT_EQ(menu->continueCard()->recordLabel()->text(), "Nora");
+    // Continuing from a client offers its vehicle or property on top of the menu.
+    test::mouseClick(menu->continueCard());
+    settle();
+    EXPECT_EQ(flow->current().title, translate("quick_add.asset_now"));
+    EXPECT_EQ(flow->depth(), 1);
+}
+
+}  // namespace
+}  // namespace qw
