@@ -74,6 +74,7 @@
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
 #include "features/quick_add/quick_add_menu.h"
+#include "features/quick_add/stock_picker.h"
 #include "features/reports/reports_pdf.h"
 #include "features/reports/reports_screen.h"
 #include "features/spark/spark.h"
@@ -317,26 +318,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
     applyTheme();
     registerRoutes();
-    // The job form picks its stock lines on the stock search page of this window.
-    setJobStockPicker([router = QPointer<AppRouter>(router_)](
-                          JobPick, QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QVariantMap>> {
-        if (!router) co_return std::nullopt;
-        const InventoryRepo stock = InventoryRepo::instance();
-        QCoro::Task<std::optional<QString>> pick = InboundStockPicker::open(*router, stock);
-        const std::optional<QString> id = co_await std::move(pick);
-        if (!id) co_return std::nullopt;
-        QCoro::Task<std::optional<InventoryItem>> read = stock.getItemById(*id);
-        const std::optional<InventoryItem> item = co_await std::move(read);
-        if (!item) co_return std::nullopt;
-        QVariantMap m;
-        m[QStringLiteral("id")] = item->id;
-        m[QStringLiteral("name")] = item->name;
-        m[QStringLiteral("costPrice")] = item->costPrice;
-        m[QStringLiteral("sellingPrice")] = item->price;
-        if (item->price2) m[QStringLiteral("price2")] = *item->price2;
-        m[QStringLiteral("currentQty")] = item->quantity;
-        if (item->taxRate) m[QStringLiteral("taxRate")] = *item->taxRate;
-        co_return m;
+    // The job form picks its stock lines in the stock picker over this window: what pending
+    // jobs hold back is not offered.
+    setJobStockPicker([this](JobPick, QWidget* form, std::optional<QString>) {
+        return showStockPicker(form ? form->window() : static_cast<QWidget*>(this));
     });
     // The vehicle form's owner comes from the client picker of this window.
     setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {

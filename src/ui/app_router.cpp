@@ -16,7 +16,32 @@ PageRoute appPageRoute(std::function<QWidget*(AppRouter& router)> builder, bool 
     return PageRoute{std::move(builder), fullscreenDialog, {}};
 }
 
+namespace {
+// Every live router, for finding the one a widget sits in.
+QList<AppRouter*>& liveRouters() {
+    static QList<AppRouter*> routers;
+    return routers;
+}
+}  // namespace
+
+AppRouter* routerOfWidget(const QWidget* widget) {
+    AppRouter* best = nullptr;
+    for (AppRouter* r : liveRouters()) {
+        QStackedWidget* stack = r->stack();
+        if (!stack || !widget || (stack != widget && !stack->isAncestorOf(widget))) continue;
+        // A router nested in another's page is the nearer one.
+        if (!best || best->stack()->isAncestorOf(stack)) best = r;
+    }
+    return best;
+}
+
+bool canPopRoute(const QWidget* context) {
+    const AppRouter* router = routerOfWidget(context);
+    return router && router->canPop();
+}
+
 AppRouter::AppRouter(QStackedWidget* stack, QObject* parent) : QObject(parent ? parent : stack), stack_(stack) {
+    liveRouters().append(this);
     notFound_ = [](const RouteMatch& m) -> QWidget* {
         auto* l = new QLabel(m.location);
         l->setAlignment(Qt::AlignCenter);
@@ -26,6 +51,7 @@ AppRouter::AppRouter(QStackedWidget* stack, QObject* parent) : QObject(parent ? 
 }
 
 AppRouter::~AppRouter() {
+    liveRouters().removeAll(this);
     // Callers still waiting on a page get nothing.
     for (const Entry& e : entries_)
         if (e.notifier) e.notifier->fire(QVariant(), false);

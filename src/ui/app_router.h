@@ -120,6 +120,12 @@ struct NavigatorKey {
 };
 NavigatorKey& rootNavigatorKey();
 
+// The router whose page stack holds the widget (the innermost one), or none.
+AppRouter* routerOfWidget(const QWidget* widget);
+// Whether the widget's router can go back to an earlier page: false outside any router and
+// on its first page.
+bool canPopRoute(const QWidget* context);
+
 // First path segments of in-app links that open a list with a detail page above it.
 const QSet<QString>& deepLinkModules();
 // Opens an in-app location: "/<module>/<id>" goes to the module's list and pushes the

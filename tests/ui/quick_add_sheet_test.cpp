@@ -1,10 +1,13 @@
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -245,6 +248,25 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     fresh.init(page(QStringLiteral("Again")));
     EXPECT_EQ(fresh.revision(), 0);
     EXPECT_FALSE(fresh.canGoBack());
+}
+
+// A form saved from a pushed page goes back; one on a router's first page, or outside any
+// router, has nowhere to go.
+TEST(CanPopRoute, OutsideARouterOnTheFirstPageAndOnAPushedOne) {
+    QWidget loose;
+    EXPECT_FALSE(canPopRoute(&loose));
+    EXPECT_FALSE(canPopRoute(nullptr));
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+    router.addRoute(QStringLiteral("/next"), [](const RouteMatch&) { return new QLabel(QStringLiteral("next")); });
+    router.go(QStringLiteral("/"));
+    EXPECT_FALSE(canPopRoute(stack.currentWidget()));
+    auto pushed = router.push(QStringLiteral("/next"));
+    auto* inside = new QWidget(stack.currentWidget());
+    EXPECT_TRUE(canPopRoute(stack.currentWidget()));
+    EXPECT_TRUE(canPopRoute(inside));
+    EXPECT_FALSE(canPopRoute(&loose));
 }
 
 TEST(StepSwitcher, NewStepFadesAndResizesSameStepSwapsAtOnce) {

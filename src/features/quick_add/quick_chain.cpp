@@ -9,6 +9,7 @@
 #include "features/invoices/invoice_job_selection.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_row.h"
+#include "features/lists/last_created_record.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
@@ -216,63 +217,71 @@ QCoro::Task<std::optional<std::pair<bool, Json>>> QuickChainLookups::readLastJob
     }
 }
 
+namespace {
+
+Instant createdOf(const std::optional<QString>& created, const std::optional<QString>& updated) {
+    return parseUtcDateTime(created && !created->isEmpty() ? created : updated).value_or(Instant());
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::latestOf(LastCreatedRecordKind kind) const {
-    const FeatureRepo& repo = deps_.jobs;
-    const std::optional<QString> user = repo.currentUserId();
-    if (!user) co_return std::nullopt;
-    static const char* const tables[] = {"clients", "vehicles", "properties", "jobs"};
-    static const char* const columns[] = {
-        "id, name, created_at, updated_at",
-        "id, make, model, license_plate, year, client_id, client_name, created_at, updated_at",
-        "id, name, address, client_id, client_name, created_at, updated_at",
-        "id, title, client_id, client_name, price, status, created_at, updated_at",
-    };
-    const int k = int(kind);
-    QCoro::Task<SqlResult> read =
-        repo.database().select(QStringLiteral("SELECT %1 FROM %2 WHERE user_id = ? AND deleted_at IS NULL "
-                                              "ORDER BY COALESCE(created_at, updated_at) DESC LIMIT 1")
-                                   .arg(QString::fromLatin1(columns[k]), QString::fromLatin1(tables[k])),
-                               {*user});
-    const SqlResult rows = co_await std::move(read);
-    if (rows.rowCount() == 0) co_return std::nullopt;
-    const auto text = [&rows](const char* c) {
-        const SqlValue v = rows.value(0, QString::fromLatin1(c));
-        return v.isNull() ? QString() : v.toText();
-    };
+    const LastCreatedRecordReaders readers = lastCreatedRecordProvider(deps_.jobs);
     LastCreatedRecord r;
     r.kind = kind;
-    r.id = text("id");
-    QString created = text("created_at");
-    if (created.isEmpty()) created = text("updated_at");
-    r.createdAt = parseUtcDateTime(created).value_or(Instant());
     switch (kind) {
-    case LastCreatedRecordKind::client:
-        r.label = text("name");
-        r.clientId = r.id;
-        r.clientName = r.label;
-        break;
-    case LastCreatedRecordKind::vehicle:
-        r.label = vehicleLabel(text("make"), text("model"), text("license_plate"), text("year"));
-        break;
-    case LastCreatedRecordKind::property: r.label = propertyChainLabel(text("name"), text("address")); break;
+    case LastCreatedRecordKind::client: {
+        QCoro::Task<std::optional<ClientsTableData>> read = readers.client();
+        const std::optional<ClientsTableData> row = co_await std::move(read);
+        if (!row) co_return std::nullopt;
+        r.id = row->id;
+        r.label = row->name;
+        r.clientId = row->id;
+        r.clientName = row->name;
+        r.createdAt = createdOf(row->createdAt, row->updatedAt);
+        co_return r;
+    }
+    case LastCreatedRecordKind::vehicle: {
+        QCoro::Task<std::optional<VehiclesTableData>> read = readers.vehicle();
+        const std::optional<VehiclesTableData> row = co_await std::move(read);
+        if (!row) co_return std::nullopt;
+        r.id = row->id;
+        r.label = vehicleLabel(row->make, row->model, row->licensePlate.value_or(QString()),
+                               row->year ? QString::number(*row->year) : QString());
+        r.clientId = row->clientId.value_or(QString());
+        r.clientName = row->clientName.value_or(QString());
+        r.createdAt = createdOf(row->createdAt, row->updatedAt);
+        co_return r;
+    }
+    case LastCreatedRecordKind::property: {
+        QCoro::Task<std::optional<PropertiesTableData>> read = readers.property();
+        const std::optional<PropertiesTableData> row = co_await std::move(read);
+        if (!row) co_return std::nullopt;
+        r.id = row->id;
+        r.label = propertyChainLabel(row->name, row->address);
+        r.clientId = row->clientId.value_or(QString());
+        r.clientName = row->clientName.value_or(QString());
+        r.createdAt = createdOf(row->createdAt, row->updatedAt);
+        co_return r;
+    }
     case LastCreatedRecordKind::job: {
-        const QString title = text("title");
-        r.label = title.isEmpty() ? text("client_name") : jobTitleLabel(title);
-        const SqlValue price = rows.value(0, u"price");
-        const double total = price.isNull() ? 0 : price.toReal();
-        QCoro::Task<bool> invoiced = quickChainJobHasInvoice(r.id);
+        QCoro::Task<std::optional<JobsTableData>> read = readers.job();
+        const std::optional<JobsTableData> row = co_await std::move(read);
+        if (!row) co_return std::nullopt;
+        QCoro::Task<bool> invoiced = quickChainJobHasInvoice(row->id);
         const bool hasInvoice = co_await std::move(invoiced);
-        QCoro::Task<bool> open = quickChainPaymentOpen(r.id, total);
+        QCoro::Task<bool> open = quickChainPaymentOpen(row->id, row->price.value_or(0));
         const bool paymentOpen = co_await std::move(open);
-        if (!jobNeedsFollowUp(hasInvoice, paymentOpen, text("status"))) co_return std::nullopt;
-        break;
+        if (!jobNeedsFollowUp(hasInvoice, paymentOpen, row->status)) co_return std::nullopt;
+        r.id = row->id;
+        r.clientId = row->clientId.value_or(QString());
+        r.clientName = row->clientName.value_or(QString());
+        r.label = row->title.isEmpty() ? r.clientName : jobTitleLabel(row->title);
+        r.createdAt = createdOf(row->createdAt, row->updatedAt);
+        co_return r;
     }
     }
-    if (kind != LastCreatedRecordKind::client) {
-        r.clientId = text("client_id");
-        r.clientName = text("client_name");
-    }
-    co_return r;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::findLastRecord() const {

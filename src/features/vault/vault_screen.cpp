@@ -1,5 +1,7 @@
 #include "features/vault/vault_screen.h"
 
+#include "features/lists/list_start_action.h"
+
 #include "backend/backend_errors.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -237,17 +239,9 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
     });
     lifecycle_->open();
     lifecycle_->afterFirstFrame([this] {
-        if (action_ == QLatin1String("create")) {
-            detach(
-                [](QPointer<VaultScreen> self) -> QCoro::Task<void> {
-                    QCoro::Task<void> form = self->openAdd();
-                    co_await std::move(form);
-                    if (self) self->startTourOnce();
-                }(QPointer<VaultScreen>(this)),
-                this, QStringLiteral("[Vault]"));
-            return;
-        }
-        startTourOnce();
+        runListStartAction(
+            this, action_.value_or(QString()), [this] { return openAdd(); }, [this] { startTourOnce(); },
+            QStringLiteral("[Vault]"));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "features/vehicles/vehicles_screen.h"
 
+#include "features/lists/list_start_action.h"
+
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
@@ -286,19 +288,9 @@ void VehiclesScreen::afterFirstFrame() {
         searchText_->show(*initialSearch_);
         state().update([&](VehiclesListValues& s) { s.searchText = *initialSearch_; });
     }
-    if (action_ == QLatin1String("create")) {
-        detach(openThenTour(), this, QStringLiteral("VehiclesScreen"));
-        return;
-    }
-    startTour();
-}
-
-QCoro::Task<void> VehiclesScreen::openThenTour() {
-    const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
-    co_await std::move(page);
-    if (!alive) co_return;
-    startTour();
+    runListStartAction(
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
+        QStringLiteral("VehiclesScreen"));
 }
 
 void VehiclesScreen::startTour() {

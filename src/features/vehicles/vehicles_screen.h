@@ -144,7 +144,6 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
-    QCoro::Task<void> openThenTour();
     VehiclesListState& state() const;
     bool closed() const;
 

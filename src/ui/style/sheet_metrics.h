@@ -105,6 +105,8 @@ constexpr int quickMenuIcon = 20;
 constexpr double quickMenuTileRadius = 16;
 constexpr int quickContinueGap = 14;
 constexpr int quickPickerRowGap = 8;
+constexpr int stockThumbSide = 44;
+constexpr int stockThumbIcon = 28;
 
 // Info sheet page.
 constexpr int infoSide = 20;

@@ -1,0 +1,265 @@
+#include "features/quick_add/stock_picker.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/money.h"
+#include "core/translations.h"
+#include "search/search_index.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/search_input.h"
+#include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/sheet_metrics.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qw {
+
+namespace SM = SheetMetrics;
+
+QVariantMap usedItemLineMap(const UsedItemLine& line) {
+    QVariantMap m;
+    m[QStringLiteral("id")] = line.itemId;
+    m[QStringLiteral("name")] = line.name;
+    m[QStringLiteral("costPrice")] = line.costPrice;
+    m[QStringLiteral("sellingPrice")] = line.price;
+    if (line.price2) m[QStringLiteral("price2")] = *line.price2;
+    m[QStringLiteral("currentQty")] = line.availableQuantity;
+    if (line.taxRate) m[QStringLiteral("taxRate")] = *line.taxRate;
+    m[QStringLiteral("quantity")] = line.quantity;
+    return m;
+}
+
+qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved, const QString& itemId) {
+    const qint64 free = quantity - reserved.value(itemId, 0);
+    return std::clamp<qint64>(free, 0, std::max<qint64>(quantity, 0));
+}
+
+std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items, const QMap<QString, qint64>& reserved,
+                                        const QSet<QString>& chosen, const QString& search, int limit) {
+    std::vector<std::pair<int, const InventoryItem*>> ranked;
+    const QString needle = searchFoldText(search.trimmed());
+    for (const InventoryItem& item : items) {
+        if (chosen.contains(item.id) || availableQuantity(item.quantity, reserved, item.id) < 1) continue;
+        if (needle.isEmpty()) {
+            ranked.push_back({0, &item});
+            continue;
+        }
+        // A name that starts with the text first, then a name or code that holds it.
+        const QString name = searchFoldText(item.name);
+        const QString sku = searchFoldText(item.sku);
+        int rank = -1;
+        if (name.startsWith(needle) || sku.startsWith(needle))
+            rank = 0;
+        else if (name.contains(needle) || sku.contains(needle))
+            rank = 1;
+        if (rank >= 0) ranked.push_back({rank, &item});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<InventoryItem> out;
+    for (const auto& [rank, item] : ranked) {
+        if (needle.isEmpty() && int(out.size()) >= limit) break;
+        out.push_back(*item);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+StockPickerState::StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), chosen_(std::move(chosen)) {
+    AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
+    // A job started, finished or edited elsewhere changes what is free; a stock change what exists.
+    connect(&db, &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
+        if (tables.contains(QStringLiteral("jobs")))
+            detach(loadReservedQuantities(), this, QStringLiteral("StockPicker"));
+        if (tables.contains(QStringLiteral("inventory"))) detach(loadItems(), this, QStringLiteral("StockPicker"));
+    });
+    detach(loadReservedQuantities(), this, QStringLiteral("StockPicker"));
+    detach(loadItems(), this, QStringLiteral("StockPicker"));
+}
+
+QCoro::Task<void> StockPickerState::loadReservedQuantities() {
+    QPointer<StockPickerState> self(this);
+    const JobRepo jobs = deps_.jobs;
+    const int read = ++reservedReads_;
+    try {
+        QCoro::Task<QMap<QString, qint64>> reading = jobs.reservedQuantities();
+        QMap<QString, qint64> reserved = co_await std::move(reading);
+        // Reads may overlap when jobs change quickly; the latest one started wins.
+        if (!self || read != self->reservedReads_) co_return;
+        self->reserved_ = std::move(reserved);
+        emit self->changed();
+    } catch (...) {
+        debugLog(QStringLiteral("[StockPicker] ayrılmış adetler okunamadı: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> StockPickerState::loadItems() {
+    QPointer<StockPickerState> self(this);
+    const InventoryRepo inventory = deps_.inventory;
+    try {
+        QCoro::Task<std::vector<InventoryItem>> reading = inventory.listItems();
+        std::vector<InventoryItem> items = co_await std::move(reading);
+        if (!self) co_return;
+        // The stock list's own order: the last changed first.
+        std::stable_sort(items.begin(), items.end(), [](const InventoryItem& a, const InventoryItem& b) {
+            return b.updatedAt.value_or(b.createdAt) < a.updatedAt.value_or(a.createdAt);
+        });
+        self->items_ = std::move(items);
+        self->loaded_ = true;
+        emit self->changed();
+    } catch (...) {
+        debugLog(QStringLiteral("[StockPicker] stock list error: ") + errorText(std::current_exception()));
+        if (self) {
+            self->loaded_ = true;
+            emit self->changed();
+        }
+    }
+}
+
+std::vector<InventoryItem> StockPickerState::offered(const QString& search) const {
+    return offeredStock(items_, reserved_, chosen_, search);
+}
+
+UsedItemLine StockPickerState::lineFor(const InventoryItem& item) const {
+    UsedItemLine line;
+    line.itemId = item.id;
+    line.name = item.name;
+    line.costPrice = item.costPrice;
+    line.price = item.price;
+    line.price2 = item.price2;
+    line.availableQuantity = availableQuantity(item.quantity, reserved_, item.id);
+    line.taxRate = item.taxRate;
+    return line;
+}
+
+// ---------------------------------------------------------------------------
+
+StockPickerTile::StockPickerTile(const InventoryItem& item, qint64 available, std::function<void()> onTap,
+                                 QWidget* parent)
+    : PaintedControl(parent) {
+    setObjectName(QStringLiteral("stockPickerTile"));
+    setOnTap(std::move(onTap));
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(item.name);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    h->setSpacing(Spacing::md);
+    h->addSpacing(SM::stockThumbSide);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(SM::tileSubtitleGap);
+    texts->addWidget(new AppText(item.name, AppTextStyles::bodyMediumStrong(), 4, this));
+    const QString text = QString::number(available) + QLatin1Char(' ') + translate(QStringLiteral("common.qty")) +
+                         QStringLiteral(" · ") + formatMoney(item.price);
+    TextStyle style = AppTextStyles::mutedBodyStyle();
+    // Nothing free is offered, but a line read before a job took the last unit still says so.
+    if (available < 1) style = style.withColor(Palette::danger());
+    line_ = new AppText(text, style, 1, this);
+    texts->addWidget(line_);
+    h->addLayout(texts, 1);
+}
+
+CornerRadii StockPickerTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
+
+void StockPickerTile::paintBox(QPainter& p, const QRectF& box) {
+    p.setPen(QPen(Palette::border(), 1));
+    p.setBrush(underMouse() ? QBrush(Palette::raised()) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), SM::tileRadius, SM::tileRadius);
+    // The stock tile stands where the item's photo goes.
+    const double side = SM::stockThumbSide;
+    const QRectF thumb(box.left() + Spacing::md, box.center().y() - side / 2, side, side);
+    paintGlowTile(p, thumb, SM::tileIconBoxRadius);
+    const double icon = SM::stockThumbIcon;
+    paintGradientIcon(p, QRectF(thumb.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
+                      QStringLiteral("inventory_2"));
+}
+
+StockPicker::StockPicker(StockPickerState* state, std::function<void(UsedItemLine)> onPick, QWidget* parent)
+    : QWidget(parent), state_(state), onPick_(std::move(onPick)) {
+    setObjectName(QStringLiteral("stockPicker"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(SM::quickChoiceGap);
+    SearchInput::Options o;
+    o.onChanged = [this](const QString& t) { setQuery(t); };
+    o.onClear = [this] { setQuery(QString()); };
+    search_ = new SearchInput(o, this);
+    v->addWidget(search_);
+    auto* listHost = new QWidget(this);
+    list_ = new QVBoxLayout(listHost);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(SM::quickPickerRowGap);
+    v->addWidget(listHost);
+    if (state) connect(state, &StockPickerState::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void StockPicker::setQuery(const QString& text) {
+    if (text == query_) return;
+    query_ = text;
+    rebuild();
+}
+
+QList<StockPickerTile*> StockPicker::tiles() const {
+    QList<StockPickerTile*> out;
+    for (int i = 0; i < list_->count(); ++i)
+        if (auto* t = qobject_cast<StockPickerTile*>(list_->itemAt(i)->widget())) out << t;
+    return out;
+}
+
+void StockPicker::rebuild() {
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (!state_) return;
+    if (!state_->loaded()) {
+        list_->addWidget(new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1));
+        return;
+    }
+    const std::vector<InventoryItem> items = state_->offered(query_);
+    if (items.empty())
+        list_->addWidget(
+            new AppText(translate(QStringLiteral("inventory.no_items_found")), AppTextStyles::mutedBodyStyle(), 0));
+    QPointer<StockPicker> self(this);
+    for (const InventoryItem& item : items) {
+        const UsedItemLine line = state_->lineFor(item);
+        list_->addWidget(new StockPickerTile(item, line.availableQuantity, [self, line] {
+            if (self && self->onPick_) self->onPick_(line);
+        }));
+    }
+    updateGeometry();
+}
+
+QuickAddPage stockPickerPage(StockPickerState* state, std::function<void(UsedItemLine)> onPick) {
+    QPointer<StockPickerState> s(state);
+    QuickAddPage page;
+    page.icon = QStringLiteral("inventory_2");
+    page.title = translate(QStringLiteral("quick_add.pick_stock"));
+    page.body = [s, onPick]() -> QWidget* { return new StockPicker(s, onPick); };
+    return page;
+}
+
+QCoro::Task<std::optional<QVariantMap>> showStockPicker(QWidget* context, QSet<QString> chosen,
+                                                        StockPickerState::Deps deps) {
+    auto* flow = new QuickAddFlow;
+    QPointer<QuickAddFlow> f(flow);
+    auto* state = new StockPickerState(std::move(chosen), std::move(deps), flow);
+    QuickAddPage page = stockPickerPage(state, [f](UsedItemLine line) {
+        if (f) f->close(QVariant(usedItemLineMap(line)));
+    });
+    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
+    const std::optional<QVariant> value = co_await std::move(shown);
+    if (f) f->deleteLater();
+    if (!value || value->typeId() != QMetaType::QVariantMap) co_return std::nullopt;
+    co_return value->toMap();
+}
+
+}  // namespace qw

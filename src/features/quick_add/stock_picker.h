@@ -1,0 +1,122 @@
+#pragma once
+// The stock picker of the quick-add flow and the job forms: the user's stock items that can
+// still go into a job, each with what is left of it once the pending jobs have taken theirs.
+// The reserved quantities are read again whenever a job changes, so a job started elsewhere
+// while the picker is open frees its items.
+#include "data/app_database.h"
+#include "features/inventory/inventory_item.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/jobs/job_repo.h"
+#include "ui/painted_control.h"
+#include "ui/sheets/quick_add_flow.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QWidget>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace qw {
+
+class AppText;
+class SearchInput;
+
+// What a pick hands over: the item with the quantity still free as its stock, one unit.
+struct UsedItemLine {
+    QString itemId;
+    QString name;
+    double costPrice = 0;
+    double price = 0;
+    std::optional<double> price2;
+    qint64 availableQuantity = 0;
+    std::optional<double> taxRate;
+    qint64 quantity = 1;
+};
+// The job form's map of a pick ("id", "name", "costPrice", "sellingPrice", "price2",
+// "currentQty", "taxRate").
+QVariantMap usedItemLineMap(const UsedItemLine& line);
+
+// The stock not held by pending jobs, within 0 and the stock.
+qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved, const QString& itemId);
+
+// The items a picker offers: not chosen yet and at least one unit free; without a search the
+// first `limit` in the given order, with one the matching items, best match first.
+std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items, const QMap<QString, qint64>& reserved,
+                                        const QSet<QString>& chosen, const QString& search, int limit = 8);
+
+class StockPickerState : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        InventoryRepo inventory = InventoryRepo::instance();
+        JobRepo jobs = JobRepo::instance();
+        AppDatabase* database = nullptr;  // whose table changes are followed (the app's when unset)
+    };
+    StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent = nullptr);
+
+    QCoro::Task<void> loadReservedQuantities();
+    QCoro::Task<void> loadItems();
+    const QMap<QString, qint64>& reserved() const { return reserved_; }
+    const std::vector<InventoryItem>& items() const { return items_; }
+    bool loaded() const { return loaded_; }
+    std::vector<InventoryItem> offered(const QString& search) const;
+    UsedItemLine lineFor(const InventoryItem& item) const;
+
+signals:
+    void changed();
+
+private:
+    Deps deps_;
+    QSet<QString> chosen_;
+    QMap<QString, qint64> reserved_;
+    std::vector<InventoryItem> items_;
+    bool loaded_ = false;
+    int reservedReads_ = 0;
+};
+
+// One offered item: its photo (or a stock tile), its name and the free quantity with the price.
+class StockPickerTile : public PaintedControl {
+    Q_OBJECT
+public:
+    StockPickerTile(const InventoryItem& item, qint64 available, std::function<void()> onTap,
+                    QWidget* parent = nullptr);
+    AppText* quantityLine() const { return line_; }
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    AppText* line_;
+};
+
+// The picker's body: a search field and the offered items, or "inventory.no_items_found".
+class StockPicker : public QWidget {
+    Q_OBJECT
+public:
+    StockPicker(StockPickerState* state, std::function<void(UsedItemLine)> onPick, QWidget* parent = nullptr);
+    QList<StockPickerTile*> tiles() const;
+    SearchInput* searchField() const { return search_; }
+    void setQuery(const QString& text);
+
+private:
+    void rebuild();
+    QPointer<StockPickerState> state_;
+    std::function<void(UsedItemLine)> onPick_;
+    SearchInput* search_;
+    QVBoxLayout* list_;
+    QString query_;
+};
+
+// The picker as a page of a flow.
+QuickAddPage stockPickerPage(StockPickerState* state, std::function<void(UsedItemLine)> onPick);
+// The picker in a sheet of its own: the picked line's map, or none when it is left.
+QCoro::Task<std::optional<QVariantMap>> showStockPicker(QWidget* context, QSet<QString> chosen = {},
+                                                        StockPickerState::Deps deps = {});
+
+}  // namespace qw

@@ -1,0 +1,85 @@
+// The stock picker over the real job repository: what pending jobs hold back from an item, the
+// items it offers and in what order, and the quantities read again when a job changes while it
+// is open.
+#include "features/quick_add/stock_picker.h"
+#include "job_repo_fixture.h"
+#include "ui/display/app_text.h"
+
+namespace qw::jobtest {
+namespace {
+
+class StockPickerTest : public JobRepoTest {
+public:
+    StockPickerState::Deps deps() {
+        StockPickerState::Deps d;
+        FeatureRepo::Deps fd;
+        fd.client = client.get();
+        fd.database = db.get();
+        d.inventory = InventoryRepo(fd);
+        d.jobs = *repo;
+        d.database = db.get();
+        return d;
+    }
+    static QStringList ids(const std::vector<InventoryItem>& items) {
+        QStringList out;
+        for (const InventoryItem& i : items) out << i.id;
+        return out;
+    }
+};
+
+// Pending jobs hold their quantities; started or finished ones have taken theirs out already.
+TEST_F(StockPickerTest, WhatPendingJobsHoldBackIsNotOffered) {
+    item("six", 6);
+    item("four", 4);
+    item("none", 0);
+    job("p1", Json{{"used_items", usedItems({{"six", 2}, {"four", 5}})}});
+    job("p2", Json{{"used_items", usedItems({{"six", 3}})}});
+    job("a1", Json{{"status", "ACTIVE"}, {"used_items", usedItems({{"six", 6}})}});
+    job("d1", Json{{"status", "DONE"}, {"used_items", usedItems({{"four", 4}})}});
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded() && !state.reserved().isEmpty(); }));
+    struct Case {
+        const char* item;
+        qint64 available;
+    };
+    for (const Case& c : {Case{"six", 1}, Case{"four", 0}, Case{"none", 0}}) {
+        qint64 stock = 0;
+        for (const InventoryItem& i : state.items())
+            if (i.id == c.item) stock = i.quantity;
+        EXPECT_EQ(availableQuantity(stock, state.reserved(), c.item), c.available) << c.item;
+    }
+    EXPECT_EQ(ids(state.offered({})), QStringList{"six"});
+    const UsedItemLine line = state.lineFor(state.offered({}).front());
+    EXPECT_EQ(line.availableQuantity, 1);
+    EXPECT_EQ(line.quantity, 1);
+    EXPECT_EQ(usedItemLineMap(line).value("currentQty").toLongLong(), 1);
+
+    // Starting a pending job while the picker is open frees nothing it took, but what it held
+    // back is read again: p2's three units are now out of stock, not reserved.
+    await(repo->changeStatus("p2", "ACTIVE"));
+    ASSERT_TRUE(test::waitUntil([&] { return state.reserved().value("six") == 2; }));
+}
+
+TEST(StockOffer, ChosenSearchedAndTheFirstEight) {
+    std::vector<InventoryItem> items;
+    for (int i = 0; i < 10; ++i) {
+        InventoryItem it;
+        it.id = QStringLiteral("i%1").arg(i);
+        it.name = i == 7 ? QStringLiteral("Door cylinder") : QStringLiteral("Key blank %1").arg(i);
+        it.sku = i == 3 ? QStringLiteral("CYL-3") : QString();
+        it.quantity = 2;
+        items.push_back(it);
+    }
+    const QMap<QString, qint64> reserved{{"i0", 2}, {"i1", 1}};
+    QStringList firstEight;
+    for (const InventoryItem& i : offeredStock(items, reserved, {"i2"}, {})) firstEight << i.id;
+    EXPECT_EQ(firstEight, (QStringList{"i1", "i3", "i4", "i5", "i6", "i7", "i8", "i9"}));
+    QStringList searched;
+    for (const InventoryItem& i : offeredStock(items, reserved, {}, "cyl")) searched << i.id;
+    EXPECT_EQ(searched, (QStringList{"i3", "i7"})) << "a code that starts with it, then a name holding it";
+    EXPECT_EQ(availableQuantity(4, {{"x", 9}}, "x"), 0);
+    EXPECT_EQ(availableQuantity(4, {}, "x"), 4);
+}
+
+}  // namespace
+}  // namespace qw::jobtest
