@@ -152,17 +152,20 @@ void QuickContinueCard::paintBox(QPainter& p, const QRectF& box) {
 // ---------------------------------------------------------------------------
 
 QuickPaymentOfferBody::QuickPaymentOfferBody(std::function<QWidget*(bool)> build,
-                                             std::function<QCoro::Task<bool>()> ask, bool initial, QWidget* parent)
+                                             std::function<QCoro::Task<bool>()> ask, bool initial,
+                                             AppDatabase* database, QWidget* parent)
     : QWidget(parent), build_(std::move(build)), ask_(std::move(ask)), canOffer_(initial) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     rebuild();
     // The question (and the job's activation behind it) waits for the first frame.
     QTimer::singleShot(0, this, [this] { askAgain(); });
-    connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
-        if (tables.contains(QStringLiteral("payment_connections")) || tables.contains(QStringLiteral("job_payments")))
-            askAgain();
-    });
+    if (database)
+        connect(database, &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
+            if (tables.contains(QStringLiteral("payment_connections")) ||
+                tables.contains(QStringLiteral("job_payments")))
+                askAgain();
+        });
 }
 
 void QuickPaymentOfferBody::askAgain() {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class AppDatabase;
 class AppText;
 
 // The full-width accent button of a prompt's main choice.
@@ -86,12 +87,12 @@ private:
 
 // A body built for whether a payment can be offered: first for the initial answer, again when the answer
 // arrives and whenever it changes. The question is asked after the first frame and again when
-// the user's payment connections or the job payments change.
+// the user's payment connections or the job payments change in `database` (none: not followed).
 class QuickPaymentOfferBody : public QWidget {
     Q_OBJECT
 public:
     QuickPaymentOfferBody(std::function<QWidget*(bool canOffer)> build, std::function<QCoro::Task<bool>()> ask,
-                          bool initial = false, QWidget* parent = nullptr);
+                          bool initial = false, AppDatabase* database = nullptr, QWidget* parent = nullptr);
     bool canOffer() const { return canOffer_; }
     QWidget* content() const { return content_; }
 

@@ -70,7 +70,8 @@ QuickAddMenu::QuickAddMenu(QuickChain* chain, QWidget* parent) : QWidget(parent)
                                           QCoro::Task<bool> asked = c->lookups().canTakeCard();
                                           co_return co_await std::move(asked);
                                       },
-                                      remembered.value_or(false), this);
+                                      remembered.value_or(false),
+                                      chain ? &chain->lookups().deps().jobs.database() : nullptr, this);
     v->addWidget(grid_);
     detach(loadLastRecord(), this, QStringLiteral("QuickAddMenu"));
 }

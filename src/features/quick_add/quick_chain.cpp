@@ -615,7 +615,8 @@ QuickAddPage QuickChain::askPaymentNowPage(Json job) {
                 if (!self) co_return false;
                 QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
                 co_return co_await std::move(offer);
-            });
+            },
+            false, self ? &self->lookups_.deps().jobs.database() : nullptr);
         return body;
     };
     return page;
@@ -708,7 +709,8 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
                 if (!self) co_return false;
                 QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
                 co_return co_await std::move(offer);
-            });
+            },
+            false, self ? &self->lookups_.deps().jobs.database() : nullptr);
         card->setObjectName(QStringLiteral("quickFollowUpCard"));
         return card;
     };

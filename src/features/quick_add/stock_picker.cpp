@@ -74,7 +74,7 @@ std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items,
 
 StockPickerState::StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), chosen_(std::move(chosen)) {
-    AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
+    AppDatabase& db = deps_.database ? *deps_.database : deps_.jobs.database();
     // A job started, finished or edited elsewhere changes what is free; a stock change what exists.
     connect(&db, &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
         if (tables.contains(QStringLiteral("jobs")))
@@ -150,9 +150,9 @@ StockPickerTile::StockPickerTile(const InventoryItem& item, qint64 available, st
     setAttribute(Qt::WA_Hover);
     setAccessibleName(item.name);
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    // The texts start after the stock tile painted at the left.
+    h->setContentsMargins(2 * Spacing::md + SM::stockThumbSide, Spacing::md, Spacing::md, Spacing::md);
     h->setSpacing(Spacing::md);
-    h->addSpacing(SM::stockThumbSide);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(SM::tileSubtitleGap);
     texts->addWidget(new AppText(item.name, AppTextStyles::bodyMediumStrong(), 4, this));

@@ -55,7 +55,7 @@ public:
     struct Deps {
         InventoryRepo inventory = InventoryRepo::instance();
         JobRepo jobs = JobRepo::instance();
-        AppDatabase* database = nullptr;  // whose table changes are followed (the app's when unset)
+        AppDatabase* database = nullptr;  // whose table changes are followed (the jobs repository's when unset)
     };
     StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent = nullptr);
 

@@ -1,0 +1,119 @@
+// Shots of the quick-add sheet over small local databases of their own: the menu with the card
+// that continues from the last client and the collect choice, the menu of a new account
+// without either, the follow-up after a job, and the stock picker with what pending jobs hold.
+#include "gallery_sample.h"
+#include "gallery_shots.h"
+
+#include "core/async.h"
+#include "features/quick_add/quick_add_menu.h"
+#include "features/quick_add/quick_chain.h"
+#include "features/quick_add/stock_picker.h"
+
+namespace {
+
+using namespace qw;
+
+const gallery::SampleDatabase& withRecords() {
+    static const gallery::SampleDatabase data([](SqlConnection& c) {
+        const QString user = gallery::SampleDatabase::userId();
+        c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, created_at) VALUES (?, ?, ?, ?)"),
+                  {QStringLiteral("c1"), user, QStringLiteral("Anna Becker"), gallery::SampleDatabase::utc()});
+        c.execute(QStringLiteral("INSERT INTO inventory (id, user_id, name, quantity, cost_price, price, created_at, "
+                                 "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?, ?, ?), "
+                                 "(?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("i1"),
+                   user,
+                   QStringLiteral("Euro profile cylinder 30/30"),
+                   qint64(6),
+                   12.0,
+                   39.9,
+                   gallery::SampleDatabase::utc(),
+                   gallery::SampleDatabase::utc(),
+                   QStringLiteral("i2"),
+                   user,
+                   QStringLiteral("Transponder key blank HU66"),
+                   qint64(14),
+                   3.5,
+                   18.0,
+                   gallery::SampleDatabase::utc(-1),
+                   gallery::SampleDatabase::utc(-1),
+                   QStringLiteral("i3"),
+                   user,
+                   QStringLiteral("Door closer"),
+                   qint64(2),
+                   40.0,
+                   95.0,
+                   gallery::SampleDatabase::utc(-2),
+                   gallery::SampleDatabase::utc(-2)});
+        // Two pending jobs hold 2 and 3 of the cylinders; the door closers are all claimed.
+        c.execute(
+            QStringLiteral("INSERT INTO jobs (id, user_id, title, status, price, scheduled_date, used_items, "
+                           "created_at) VALUES (?, ?, 'Front door', 'PENDING', 80, ?, ?, ?), (?, ?, 'Back door', "
+                           "'PENDING', 60, ?, ?, ?)"),
+            {QStringLiteral("j1"), user, gallery::SampleDatabase::utc(),
+             QStringLiteral(R"([{"id":"i1","name":"Cylinder","quantity":2},{"id":"i3","name":"Closer","quantity":2}])"),
+             gallery::SampleDatabase::utc(-3), QStringLiteral("j2"), user, gallery::SampleDatabase::utc(),
+             QStringLiteral(R"([{"id":"i1","name":"Cylinder","quantity":3}])"), gallery::SampleDatabase::utc(-3)});
+    });
+    return data;
+}
+
+const gallery::SampleDatabase& empty() {
+    static const gallery::SampleDatabase data([](SqlConnection&) {});
+    return data;
+}
+
+QuickChainDeps chainDeps(const gallery::SampleDatabase& db, bool card) {
+    QuickChainDeps d;
+    const FeatureRepo::Deps fd = db.deps();
+    d.clients = ClientRepo(fd);
+    d.vehicles = VehicleRepo(fd);
+    d.properties = PropertyRepo(fd);
+    d.jobs = JobRepo(fd);
+    d.invoices = InvoiceRepo(fd);
+    d.canTakeCard = [card]() -> QCoro::Task<bool> { co_return card; };
+    d.moduleOn = [](const QString&) { return true; };
+    return d;
+}
+
+void openSheet(QWidget* host, QuickChainDeps deps, std::function<QuickAddPage(QuickChain*)> first) {
+    detach(runQuickAddSheet(host, std::move(deps), std::move(first)), host, QStringLiteral("gallery"));
+}
+
+static gallery::GalleryShotRegistration menu(QStringLiteral("quick-add-menu"), [](QWidget* host) -> QWidget* {
+    openSheet(host, chainDeps(withRecords(), true), [](QuickChain* c) { return quickAddMenuPage(c); });
+    gallery::settleFor(900);
+    return host;
+});
+
+static gallery::GalleryShotRegistration
+menuPlain(QStringLiteral("quick-add-menu-plain"), [](QWidget* host) -> QWidget* {
+    openSheet(host, chainDeps(empty(), false), [](QuickChain* c) { return quickAddMenuPage(c); });
+    gallery::settleFor(900);
+    return host;
+});
+
+static gallery::GalleryShotRegistration followUp(QStringLiteral("quick-add-follow-up"), [](QWidget* host) -> QWidget* {
+    openSheet(host, chainDeps(empty(), false), [](QuickChain* c) {
+        return c->buildInvoiceFollowUp(Json{{"title", "Front door lock"}, {"price", 80.0}, {"status", "ACTIVE"}});
+    });
+    gallery::settleFor(900);
+    return host;
+});
+
+static gallery::GalleryShotRegistration stock(QStringLiteral("quick-add-stock-picker"), [](QWidget* host) -> QWidget* {
+    StockPickerState::Deps deps;
+    deps.inventory = InventoryRepo(withRecords().deps());
+    deps.jobs = JobRepo(withRecords().deps());
+    deps.database = withRecords().deps().database;
+    detach(
+        [](QWidget* host, StockPickerState::Deps deps) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QVariantMap>> shown = showStockPicker(host, {}, std::move(deps));
+            co_await std::move(shown);
+        }(host, std::move(deps)),
+        host, QStringLiteral("gallery"));
+    gallery::settleFor(900);
+    return host;
+});
+
+}  // namespace
