@@ -167,8 +167,11 @@ TEST_F(QuickChainTest, AJobSavedWithoutACardRouteOffersTheInvoice) {
     cardOk = true;
     await(chain->onQuickJobSaved(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}, {"status", "ACTIVE"}}));
     EXPECT_EQ(flow->current().title, translate("payments.ask_now_title"));
-    EXPECT_EQ(buttonLabels(shownBody()),
-              (QStringList{translate("payments.ask_now_yes"), translate("payments.ask_now_later")}));
+    // The body asks after its first frame and shows the collect choice once the answer is in.
+    QWidget* ask = shownBody();
+    const QStringList offered{translate("payments.ask_now_yes"), translate("payments.ask_now_later")};
+    EXPECT_TRUE(test::waitUntil([&] { return buttonLabels(ask) == offered; }))
+        << buttonLabels(ask).join(", ").toStdString();
 }
 
 // The follow-up starts a pending job once; short of stock it stays pending and the warning
@@ -331,6 +334,9 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(test::waitUntil([&] { return menu->continueShown(); }));
     EXPECT_EQ(menu->continueCard()->recordLabel()->text(), "Nora");
+    // The card slides in before it can be tapped.
+    settle(40);
+    ASSERT_GT(menu->continueCard()->visibleRegion().boundingRect().height(), 0);
     // Continuing from a client offers its vehicle or property on top of the menu.
     test::mouseClick(menu->continueCard());
     settle();
