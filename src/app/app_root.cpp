@@ -321,7 +321,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     // The job form picks its stock lines in the stock picker over this window: what pending
     // jobs hold back is not offered.
     setJobStockPicker([this](JobPick, QWidget* form, std::optional<QString>) {
-        return showStockPicker(form ? form->window() : static_cast<QWidget*>(this));
+        // Items already on the job are not offered again.
+        QSet<QString> chosen;
+        if (auto* job = qobject_cast<AddJobScreenState*>(form)) chosen = usedItemIds(job->pricing().usedItems);
+        return showStockPicker(form ? form->window() : static_cast<QWidget*>(this), chosen);
     });
     // The vehicle form's owner comes from the client picker of this window.
     setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {

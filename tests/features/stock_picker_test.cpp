@@ -77,6 +77,9 @@ TEST(StockOffer, ChosenSearchedAndTheFirstEight) {
     QStringList searched;
     for (const InventoryItem& i : offeredStock(items, reserved, {}, "cyl")) searched << i.id;
     EXPECT_EQ(searched, (QStringList{"i3", "i7"})) << "a code that starts with it, then a name holding it";
+    EXPECT_EQ(usedItemIds(Json::array({Json{{"id", "i1"}}, Json{{"id", ""}}, Json{{"name", "loose"}}, Json("x")})),
+              QSet<QString>{"i1"});
+    EXPECT_TRUE(usedItemIds(Json()).isEmpty());
     EXPECT_EQ(availableQuantity(4, {{"x", 9}}, "x"), 0);
     EXPECT_EQ(availableQuantity(4, {}, "x"), 4);
 }

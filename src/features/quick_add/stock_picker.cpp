@@ -36,6 +36,18 @@ QVariantMap usedItemLineMap(const UsedItemLine& line) {
     return m;
 }
 
+QSet<QString> usedItemIds(const Json& usedItems) {
+    QSet<QString> ids;
+    if (!usedItems.is_array()) return ids;
+    for (const Json& line : usedItems) {
+        if (!line.is_object()) continue;
+        const auto id = line.find("id");
+        if (id != line.end() && id->is_string() && !id->get<std::string>().empty())
+            ids.insert(QString::fromStdString(id->get<std::string>()));
+    }
+    return ids;
+}
+
 qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved, const QString& itemId) {
     const qint64 free = quantity - reserved.value(itemId, 0);
     return std::clamp<qint64>(free, 0, std::max<qint64>(quantity, 0));

@@ -41,6 +41,9 @@ struct UsedItemLine {
 // "currentQty", "taxRate").
 QVariantMap usedItemLineMap(const UsedItemLine& line);
 
+// The stock item ids a job's used-item list already holds (lines without one left out).
+QSet<QString> usedItemIds(const Json& usedItems);
+
 // The stock not held by pending jobs, within 0 and the stock.
 qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved, const QString& itemId);
 
