@@ -576,6 +576,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.addVehicleScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddVehicleScreen(std::nullopt, std::nullopt, VehicleFormDeps{}, router);
         };
+        deps.openKeyHelper = [router = QPointer<AppRouter>(router)](const KeyHelperVehicle& vehicle) {
+            if (router) openVehicleKeyHelper(*router, vehicle);
+        };
+        deps.createVehicleFormLink = [](QWidget* context) {
+            return createClientBoundFormLink(context, FormLinkRepo::instance(), QStringLiteral("vehicle"));
+        };
         return new VehiclesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/properties")) {

@@ -17,6 +17,7 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -118,6 +119,18 @@ protected:
             co_return;
         };
         d.timers = &timers;
+        d.askKeyHelperVehicle = [this](QWidget*) -> QCoro::Task<std::optional<KeyHelperVehicle>> {
+            events << "helper sheet";
+            co_return helperAnswer;
+        };
+        d.openKeyHelper = [this](const KeyHelperVehicle& v) {
+            events << QStringLiteral("helper for %1 %2 %3")
+                          .arg(v.make, v.model, v.year ? QString::number(*v.year) : QStringLiteral("-"));
+        };
+        d.createVehicleFormLink = [this](QWidget*) -> QCoro::Task<void> {
+            events << "form link";
+            co_return;
+        };
         return d;
     }
     VehiclesScreen* open(std::optional<QString> action = {}, std::optional<QString> q = {}) {
@@ -160,6 +173,7 @@ protected:
     QStringList went;
     QStringList events;
     bool tourActive = true;
+    std::optional<KeyHelperVehicle> helperAnswer;
     QWidget* tourScreen = nullptr;
     QList<TourStep> tourSteps;
     std::function<void()> finish;
@@ -283,7 +297,7 @@ TEST_F(VehiclesScreenTest, RouteQueryAndCreateThenTheTourOncePerOpening) {
         QStringList after;
         QString search;
     };
-    const QString tour = QStringLiteral("tour with 5 steps");
+    const QString tour = QStringLiteral("tour with 6 steps");
     const Case cases[] = {
         {"q over a kept search", std::nullopt, QStringLiteral("Golf"), "Ford", {tour}, {tour}, "Golf"},
         {"blank q keeps the kept search", std::nullopt, QStringLiteral("  "), "Ford", {tour}, {tour}, "Ford"},
@@ -321,7 +335,7 @@ TEST_F(VehiclesScreenTest, RouteQueryAndCreateThenTheTourOncePerOpening) {
 
 TEST_F(VehiclesScreenTest, TheTourPointsAtShownPartsAndItsEndsLeadOn) {
     VehiclesScreen* s = open();
-    ASSERT_EQ(tourSteps.size(), 5);
+    ASSERT_EQ(tourSteps.size(), 6);
     QStringList keys;
     for (const TourStep& step : tourSteps) {
         keys << step.key;
@@ -329,17 +343,53 @@ TEST_F(VehiclesScreenTest, TheTourPointsAtShownPartsAndItsEndsLeadOn) {
         EXPECT_FALSE(enText(step.titleKey.toLatin1().constData()) == step.titleKey) << step.titleKey.toStdString();
         EXPECT_FALSE(enText(step.bodyKey.toLatin1().constData()) == step.bodyKey) << step.bodyKey.toStdString();
     }
-    EXPECT_EQ(keys, QStringList({"_intro", "search", "sort", "make_filter", "add"}));
+    EXPECT_EQ(keys, QStringList({"_intro", "search", "sort", "make_filter", "helper", "add"}));
     finish();
     skip();
     settle();
-    EXPECT_EQ(events, QStringList({"tour with 5 steps", "completed with the add tour", "skipped with the add tour"}));
+    EXPECT_EQ(events, QStringList({"tour with 6 steps", "completed with the add tour", "skipped with the add tour"}));
 
     tourActive = false;
     events.clear();
     VehiclesScreen* quiet = open();
     EXPECT_TRUE(events.isEmpty());
     delete quiet;
+}
+
+TEST_F(VehiclesScreenTest, TheHelperButtonOpensTheHelperForTheAskedVehicleAndHoldingAddMakesAFormLink) {
+    tourActive = false;
+    VehiclesScreen* s = open();
+    ASSERT_NE(s->keyHelperButton(), nullptr);
+    ASSERT_TRUE(s->keyHelperButton()->isVisible());
+    const struct {
+        const char* name;
+        std::optional<KeyHelperVehicle> answer;
+        QStringList events;
+    } cases[] = {
+        {"dismissed", std::nullopt, {"helper sheet"}},
+        {"with a year", KeyHelperVehicle{"Ford", "Focus", 2015}, {"helper sheet", "helper for Ford Focus 2015"}},
+        {"without one", KeyHelperVehicle{"VW", "Golf", std::nullopt}, {"helper sheet", "helper for VW Golf -"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        helperAnswer = c.answer;
+        QTest::mouseClick(s->keyHelperButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(events, c.events);
+    }
+    // Holding the add button (the menu key is its keyboard form) makes a link instead of the form.
+    events.clear();
+    QKeyEvent menu(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(s->addButton()->mainButton(), &menu);
+    settle();
+    EXPECT_EQ(events, QStringList({"form link"}));
+    EXPECT_FALSE(s->addButton()->isOpen());
+    QTest::mouseClick(s->addButton()->mainButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(events, QStringList({"form link", "form opened"}));
+    closePage();
+    settle();
 }
 
 TEST_F(VehiclesScreenTest, TapOpensALongPressDeletesOrIsRefusedWhileAJobIsPending) {

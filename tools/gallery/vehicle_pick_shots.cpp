@@ -8,8 +8,11 @@
 #include "core/async.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
+#include "features/vehicles/vehicle_key_helper_form.h"
 #include "features/vehicles/vehicle_selection_page.h"
 #include "features/vehicles/vehicles_screen.h"
+#include "ui/form_text_field.h"
+#include "ui/inputs/suggestion_text_field.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -129,6 +132,38 @@ quickMore(QStringLiteral("vehicle-quick-sheet-more"), [](QWidget* host) -> QWidg
     gallery::settleFor(300);
     return host;
 });
+
+void openKeyHelperSheet(QWidget* host) {
+    detach(
+        [](QWidget* host) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<KeyHelperVehicle>> shown = askKeyHelperVehicle(host);
+            co_await std::move(shown);
+        }(host),
+        host, QStringLiteral("gallery"));
+}
+
+// The vehicles list's key-helper sheet: pressed while empty (every field says what it needs),
+// and with a make typed so that its models are offered.
+static gallery::GalleryShotRegistration keyHelperErrors(QStringLiteral("vehicle-key-helper-sheet-errors"),
+                                                        [](QWidget* host) -> QWidget* {
+                                                            openKeyHelperSheet(host);
+                                                            gallery::settleFor(700);
+                                                            press(host, QStringLiteral("vehicleKeyHelperOpen"));
+                                                            gallery::settleFor(300);
+                                                            return host;
+                                                        });
+
+static gallery::GalleryShotRegistration keyHelperFilled(QStringLiteral("vehicle-key-helper-sheet"),
+                                                        [](QWidget* host) -> QWidget* {
+                                                            openKeyHelperSheet(host);
+                                                            gallery::settleFor(700);
+                                                            if (auto* form = host->findChild<VehicleKeyHelperForm*>()) {
+                                                                form->make()->field()->setText(QStringLiteral("Ford"));
+                                                                form->model()->suggestFor(QStringLiteral("F"));
+                                                            }
+                                                            gallery::settleFor(300);
+                                                            return host;
+                                                        });
 
 // The form of a stored vehicle, as its details' edit button opens it.
 static gallery::GalleryShotRegistration editing(QStringLiteral("vehicle-form-editing"), [](QWidget*) -> QWidget* {

@@ -394,10 +394,9 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     list_ = new ClientsListBody(deps_.body, body());
     column->addWidget(list_, 1);
 
-    link_ = new IconButtonBox(
-        QStringLiteral("link"), LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
-        LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2,
-        [this] { detach(runPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen")); }, nullptr);
+    link_ = smallFloatingIconButton(QStringLiteral("link"), [this] {
+        detach(runPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen"));
+    });
     link_->setObjectName(kClientsFormLinkKey);
     link_->setAccessibleName(translate(QStringLiteral("form_link.title")));
     SpeedDialFab::Options fab;

@@ -15,6 +15,7 @@
 #include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicles/vehicle_service.h"
+#include "features/vehicles/vehicle_suggestions.h"
 #include "features/vehicles/vin_rules.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
@@ -401,12 +402,7 @@ void VehicleFormState::buildForm() {
         o.icon = QStringLiteral("sell");
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleMakeValidator(t); };
-        o.suggest = [](const QString& typed) {
-            QStringList list = VehicleService::instance().suggestMakes(typed);
-            std::sort(list.begin(), list.end(),
-                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
-            return list;
-        };
+        o.suggest = [](const QString& typed) { return rankedMakeSuggestions(typed); };
         o.onChanged = [this](const QString&) { rebuildMakeChips(); };
         o.onPicked = [this](const QString& make) { chooseMake(make); };
         make_ = new SuggestionTextField(o);
@@ -417,14 +413,7 @@ void VehicleFormState::buildForm() {
         o.icon = QStringLiteral("directions_car");
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleModelValidator(t); };
-        o.suggest = [this](const QString& typed) {
-            const QString makeText = make_->text().trimmed();
-            if (makeText.isEmpty()) return QStringList();
-            QStringList list = VehicleService::instance().suggestModels(makeText, typed);
-            std::sort(list.begin(), list.end(),
-                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
-            return list;
-        };
+        o.suggest = [this](const QString& typed) { return rankedModelSuggestions(make_->text(), typed); };
         model_ = new SuggestionTextField(o);
     }
     {

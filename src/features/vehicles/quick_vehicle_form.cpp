@@ -13,6 +13,7 @@
 #include "features/forms/quick_record_sheet.h"
 #include "features/vehicles/vehicle_save.h"
 #include "features/vehicles/vehicle_service.h"
+#include "features/vehicles/vehicle_suggestions.h"
 #include "features/vehicles/vin_rules.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -170,12 +171,7 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.label = tx("vehicles.make");
         o.icon = QStringLiteral("directions_car");
         o.capitalisation = FieldCapitalisation::words;
-        o.suggest = [](const QString& typed) {
-            QStringList list = VehicleService::instance().suggestMakes(typed);
-            std::sort(list.begin(), list.end(),
-                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
-            return list;
-        };
+        o.suggest = [](const QString& typed) { return rankedMakeSuggestions(typed); };
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().make = t;
         };
@@ -188,11 +184,7 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.label = tx("vehicles.model");
         o.capitalisation = FieldCapitalisation::words;
         o.suggest = [this](const QString& typed) {
-            if (!state_ || state_->draft().make.trimmed().isEmpty()) return QStringList();
-            QStringList list = VehicleService::instance().suggestModels(state_->draft().make.trimmed(), typed);
-            std::sort(list.begin(), list.end(),
-                      [&typed](const QString& a, const QString& b) { return exactMatchFirst(typed, a, b); });
-            return list;
+            return state_ ? rankedModelSuggestions(state_->draft().make, typed) : QStringList();
         };
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().model = t;

@@ -11,9 +11,11 @@
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/vehicle_key_helper_form.h"
 #include "features/vehicles/vehicle_tile.h"
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
+#include "ui/display/display_kit.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/lists/list_header_band.h"
 #include "ui/lists/list_sort_menu.h"
@@ -137,6 +139,7 @@ QList<TourStep> vehiclesTourSteps() {
                                                {QStringLiteral("search"), K::search, TourShape::RoundedRect},
                                                {QStringLiteral("sort"), K::sort, TourShape::RoundedRect},
                                                {QStringLiteral("make_filter"), K::makeFilter, TourShape::RoundedRect},
+                                               {QStringLiteral("helper"), K::helper, TourShape::Circle, TourSide::Top},
                                                {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
                                            });
     return steps;
@@ -212,8 +215,23 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     list_ = new VehiclesListBody(deps_.body, body());
     column->addWidget(list_, 1);
 
+    if (!deps_.askKeyHelperVehicle) deps_.askKeyHelperVehicle = askKeyHelperVehicle;
+    if (deps_.openKeyHelper) {
+        auto* helper = smallFloatingIconButton(QStringLiteral("auto_awesome"), [this] {
+            detach(openKeyHelperFromSheet(), this, QStringLiteral("VehiclesScreen"));
+        });
+        helper->setObjectName(VehiclesTourKeys::helper);
+        helper->setAccessibleName(translate(QStringLiteral("vehicles.helper_button")));
+        helper_ = helper;
+    }
     SpeedDialFab::Options fab;
     fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("VehiclesScreen")); };
+    if (deps_.createVehicleFormLink)
+        fab.mainLongPress = [this] {
+            if (deps_.createVehicleFormLink)
+                detach(deps_.createVehicleFormLink(this), this, QStringLiteral("VehiclesScreen"));
+        };
+    fab.extra = helper_;
     fab.mainButtonKey = VehiclesTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_vehicles");
     fab_ = new SpeedDialFab(std::move(fab));
@@ -306,6 +324,14 @@ void VehiclesScreen::startTour() {
     tour.addScreen = deps_.addVehicleScreen;
     tour.addTourId = kVehicleAddTour;
     startListScreenTour(this, std::move(tour));
+}
+
+QCoro::Task<void> VehiclesScreen::openKeyHelperFromSheet() {
+    QPointer<VehiclesScreen> self(this);
+    QCoro::Task<std::optional<KeyHelperVehicle>> asked = deps_.askKeyHelperVehicle(this);
+    const std::optional<KeyHelperVehicle> vehicle = co_await std::move(asked);
+    if (!self || closed() || !vehicle || !deps_.openKeyHelper) co_return;
+    deps_.openKeyHelper(*vehicle);
 }
 
 }  // namespace qw

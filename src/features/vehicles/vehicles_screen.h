@@ -9,6 +9,7 @@
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/vehicle_keys/key_helper_rules.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -92,6 +93,7 @@ namespace VehiclesTourKeys {
 inline const QString search = QStringLiteral("vehiclesSearch");
 inline const QString sort = QStringLiteral("vehiclesSort");
 inline const QString makeFilter = QStringLiteral("vehiclesMakeFilter");
+inline const QString helper = QStringLiteral("vehiclesKeyHelper");
 inline const QString add = QStringLiteral("vehiclesAdd");
 }  // namespace VehiclesTourKeys
 
@@ -119,6 +121,12 @@ public:
             finishTour;
         // The real timers when unset.
         TimerSource* timers = nullptr;
+        // The key-helper sheet's vehicle; the sheet when unset.
+        std::function<QCoro::Task<std::optional<KeyHelperVehicle>>(QWidget* context)> askKeyHelperVehicle;
+        // The key helper for that vehicle as a page; no button without it.
+        std::function<void(const KeyHelperVehicle& vehicle)> openKeyHelper;
+        // The long press on the add button: a customer form link for a vehicle; none when unset.
+        std::function<QCoro::Task<void>(QWidget* context)> createVehicleFormLink;
     };
 
     // From the route's "action" ("create") and "q".
@@ -133,6 +141,7 @@ public:
     CollapsibleSection* makeChipsSection() const { return chipsSection_; }
     const QList<OptionChip*>& makeChips() const { return chips_; }
     SpeedDialFab* addButton() const { return fab_; }
+    QWidget* keyHelperButton() const { return helper_; }
     VehiclesListBody* listBody() const { return list_; }
     bool tourStarted() const { return tourStarted_; }
     // Releases the screen: pending timers and late answers do nothing.
@@ -144,6 +153,7 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
+    QCoro::Task<void> openKeyHelperFromSheet();
     VehiclesListState& state() const;
     bool closed() const;
 
@@ -160,6 +170,7 @@ private:
     CollapsibleSection* chipsSection_;
     QList<OptionChip*> chips_;
     SpeedDialFab* fab_;
+    QWidget* helper_ = nullptr;
     VehiclesListBody* list_;
     std::unique_ptr<ListSearchDebounce> searchText_;
     std::unique_ptr<SettingFeed> makesFeed_;

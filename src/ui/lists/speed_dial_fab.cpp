@@ -1,9 +1,11 @@
 #include "ui/lists/speed_dial_fab.h"
 
 #include "ui/app_icons.h"
+#include "ui/display/display_kit.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/list_metrics.h"
+#include "ui/style/list_palette.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -51,6 +53,13 @@ void FloatingButtonFace::paintEvent(QPaintEvent*) {
     AppIcons::paint(p, icon, icon_, main_ ? Palette::onAccent() : Palette::primary());
 }
 
+IconButtonBox* smallFloatingIconButton(const QString& icon, std::function<void()> onTap) {
+    namespace LM = ListMetrics;
+    return new IconButtonBox(icon, LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
+                             LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2, std::move(onTap),
+                             nullptr);
+}
+
 SpeedDialFab::SpeedDialFab(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
@@ -59,7 +68,15 @@ SpeedDialFab::SpeedDialFab(Options options, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     mainFace_ = new FloatingButtonFace(QStringLiteral("add"), dialMainIcon, dialMainElevation, true);
     main_ = new TappableSurface(
-        mainFace_, [this] { tapMain(); }, [this] { toggle(); }, dialRadius, this);
+        mainFace_, [this] { tapMain(); },
+        [this] {
+            if (options_.mainLongPress && !open_) {
+                options_.mainLongPress();
+                return;
+            }
+            toggle();
+        },
+        dialRadius, this);
     main_->setObjectName(options_.mainButtonKey);
     main_->setProperty("transitionTag", mainTag());
     for (int i = 0; i < options_.actions.size(); ++i) {

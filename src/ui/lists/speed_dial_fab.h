@@ -9,7 +9,11 @@ class QVariantAnimation;
 
 namespace qw {
 
+class IconButtonBox;
 class TappableSurface;
+
+// The small round button a list shows above its floating add button (a form link, a helper).
+IconButtonBox* smallFloatingIconButton(const QString& icon, std::function<void()> onTap);
 
 struct SpeedDialAction {
     QString icon;
@@ -50,6 +54,8 @@ class SpeedDialFab : public QWidget {
 public:
     struct Options {
         std::function<void()> mainAction;
+        // Runs on a long press of the main button instead of unfolding the small buttons.
+        std::function<void()> mainLongPress;
         QList<SpeedDialAction> actions;  // top to bottom
         QString mainButtonKey;
         // The list's transition tags: "<tagPrefix>_main" and "<tagPrefix>_mini_<i>".
