@@ -271,6 +271,11 @@ void SettingsService::applyTheme(const Json& row) {
 void SettingsService::onCacheRow(const std::optional<Json>& row) {
     if (!row || writing_) return;
     Json map = settingsMapOfRow(*row);
+    {
+        // The echo of a write this service made itself changes nothing, so it tells nobody.
+        std::lock_guard lock(invoiceMutex_);
+        if (settings_ && *settings_ == map) return;
+    }
     setRow(map, false);
     applyTheme(map);
     emit changed();

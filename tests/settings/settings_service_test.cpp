@@ -298,6 +298,28 @@ TEST_F(SettingsServiceTest, RefreshAtStartUpDoesNotOverwriteUnsentChanges) {
     EXPECT_TRUE(logs.filter("New user detected").isEmpty());
 }
 
+TEST_F(SettingsServiceTest, OneWriteTellsOnceAndItsEchoFromTheCacheTellsNobody) {
+    const QString uid = startWithRow("echo@example.test", j(R"({"date_format":"dd/MM/yyyy"})"));
+    ASSERT_TRUE(cacheSettles(uid, "date_format", "dd/MM/yyyy"));
+    // The sign-in's own cache writes have told what they change.
+    waitUntil([] { return false; }, 300);
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&service(), &SettingsService::changed, [&changes] { ++changes; });
+    run(service().updateSetting(QStringLiteral("date_format"), "yy.MM.dd"));
+    ASSERT_TRUE(cacheSettles(uid, "date_format", "yy.MM.dd"));
+    // The cache's change notice and its read back have arrived by now.
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(changes, 1);
+    // A row another writer changed still tells.
+    Json row = *cacheRow(uid);
+    row["date_format"] = "MM/dd/yyyy";
+    run(cache->upsert(row));
+    EXPECT_TRUE(waitUntil([&] { return changes == 2; }));
+    EXPECT_EQ(service().dateFormat(), QStringLiteral("MM/dd/yyyy"));
+    QObject::disconnect(counting);
+}
+
 TEST_F(SettingsServiceTest, UnsyncedRowOfUnknownChangesIsNotOverwrittenByARefresh) {
     const QString uid = startWithRow("keep@example.test", j(R"({"date_format":"dd/MM/yyyy",
         "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})"));

@@ -67,8 +67,10 @@ TEST_F(TourServiceTest, SkippingAllIsOneMergeThatKeepsFinishedTours) {
     // The sign-up's own writes (the display-name mirror, say) change the settings once they land.
     quiesce();
     int changes = 0;
-    QObject::connect(&service(), &SettingsService::changed, [&] { ++changes; });
+    const QMetaObject::Connection counting =
+        QObject::connect(&service(), &SettingsService::changed, [&changes] { ++changes; });
     run(skipAllTours());
+    QObject::disconnect(counting);
     EXPECT_EQ(changes, 1);
     const Json stored = backendOnboarding();
     EXPECT_EQ(stored.at("dashboard").at("completed"), true);
