@@ -7,7 +7,8 @@
 # Starts quillworth-devbackend on a free port with its own data folder, signs up a confirmed user,
 # marks its first-run set-up done, optionally inserts the rows of FILE.json through the stand-in's
 # REST API ({"clients": [{...}, ...], "jobs": [...]}; id, user_id and the time stamps are filled in
-# where a row leaves them out; a row may name another row's id by "@<table>:<index>"), then runs the
+# where a row leaves them out; a row may name another row's id by "@<table>:<index>"; a key
+# "rpc:<name>" lists the parameters of calls of that procedure instead), then runs the
 # program under Xvfb once per theme (--prefs adds FILE's "key=value" lines to the device preferences first) and saves OUT_PREFIX-light.png and OUT_PREFIX-dark.png.
 # Everything lives in a temporary folder that is removed afterwards (--keep leaves it and prints it).
 # --admin makes the signed-up user an administrator of the stand-in; --tour opts the user into
@@ -117,6 +118,11 @@ if path:
             return {k: resolve(x) for k, x in v.items()}
         return v
     for table, rows in tables.items():
+        # "rpc:<name>": each entry is the parameters of one call of that procedure.
+        if table.startswith("rpc:"):
+            for params in rows:
+                call("POST", "/rest/v1/rpc/" + table[4:], resolve(params), token)
+            continue
         for i, row in enumerate(rows):
             row = resolve(row)
             row.setdefault("id", ids[table][i])

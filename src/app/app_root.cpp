@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "platform/feedback_watcher.h"
 
 #include "app/app_wiring.h"
 #include "app/auth/auth_routes.h"
@@ -240,6 +241,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         appRealtimeFeed().refreshRealtimeOnResume();
         // The admin flag is asked again on each return to the foreground.
         detach(AdminStatus::instance().refresh(), nullptr, QStringLiteral("[AdminStatus]"));
+    };
+    // What arrived for the feedback watcher while the program was away (at most every 120 s).
+    hooks.refreshFeedback = [] {
+        detach(FeedbackWatcher::instance().catchUpOnResume(), nullptr, QStringLiteral("[FeedbackWatcher]"));
     };
     // A card payment left for the card-reader app may have ended while the program was away.
     hooks.refreshPaymentsOnResume = [] {

@@ -1,6 +1,7 @@
 #include "app/app_wiring.h"
 #include "app/settings/sync_maintenance.h"
 #include "core/async.h"
+#include "platform/feedback_watcher.h"
 
 #include "sync/encrypt_service.h"
 #include "sync/keychain_encrypt_key_store.h"
@@ -333,6 +334,9 @@ SessionServices makeSessionServices(const SessionWiring& w) {
         RemindersSyncer::instance().ensureStarted(CalendarRepo().watchAllEvents().map(&reminderEntryOf));
     };
     ss.stopReminders = [] { detach(RemindersSyncer::instance().stop(), nullptr, QStringLiteral("[Reminders] stop")); };
+    // Answers to the user's feedback, and for administrators new feedback and suggestions.
+    ss.startFeedbackWatcher = [](QString userId) { FeedbackWatcher::instance().startForUser(userId); };
+    ss.stopFeedbackWatcher = [] { FeedbackWatcher::instance().stop(); };
     ss.notificationsSignOut = [] {
         detach(NotificationCenter::instance().onSignOut(), nullptr, QStringLiteral("[NotificationCenter] sign-out"));
     };

@@ -1,4 +1,5 @@
 // Quillworth: start-up, then the app root.
+#include "app/admin/admin_pages.h"
 #include "app/app_info.h"
 #include "app/app_root.h"
 #include "app/app_wiring.h"
@@ -185,6 +186,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         SettingsService::instance().configure(deps);
         wireThemeSettings();
         wireDocumentEmail();
+        registerFeedbackPages();
         {
             auto init = SettingsService::instance().init(api);
             co_await std::move(init);

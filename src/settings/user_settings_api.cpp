@@ -315,4 +315,16 @@ QCoro::Task<void> UserSettingsApi::submitFeedback(QString email, QString message
     co_await supabaseCall<Json>(std::move(call));
 }
 
+QCoro::Task<Json> UserSettingsApi::fetchOwnFeedback(QString userId) {
+    BackendClient* c = client();
+    std::function<QCoro::Task<Json>()> call = [c, userId] {
+        return c->from(QStringLiteral("feedback"))
+            .select(QStringLiteral("id, message, status, created_at, reply, replied_at"))
+            .eq(QStringLiteral("user_id"), userId.toStdString())
+            .order(QStringLiteral("created_at"), false)
+            .execute();
+    };
+    co_return co_await supabaseCall<Json>(std::move(call));
+}
+
 }  // namespace qw

@@ -62,6 +62,9 @@ public:
 
     // One message to the makers: a "feedback" row marked unread. Failures pass on.
     virtual QCoro::Task<void> submitFeedback(QString email, QString message, QString userId);
+    // The user's feedback rows, newest first (id, message, status, created_at, reply,
+    // replied_at). Failures pass on.
+    virtual QCoro::Task<Json> fetchOwnFeedback(QString userId);
 
     // What the notification switch needs besides the backend; each part
     // falls back to the process-wide one when unset.
