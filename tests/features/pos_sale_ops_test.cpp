@@ -2,6 +2,7 @@
 // a live invoice, mark paid and refunds of chosen lines, with their documents, history rows,
 // stock and payment rows.
 #include "core/errors.h"
+#include "core/keyed_lock.h"
 #include "core/state_error.h"
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
@@ -14,6 +15,8 @@
 #include "support/qt_print.h"
 #include "support/wait_until.h"
 
+#include <QCoroSignal>
+#include <QTimer>
 #include <random>
 
 namespace qw {
@@ -472,6 +475,101 @@ TEST_F(PosSaleOpsTest, AnInvoiceIsRefundedWithANumberedCreditNote) {
 }
 
 // ---------------------------------------------------------------------------
+// Stock follows the standing documents
+
+TEST_F(PosSaleOpsTest, StockFollowsTheStandingDocumentsOverRandomSalesRefundsVoidsRestoresAndDeletes) {
+    const QMap<QString, qint64> initial{{"a", 12}, {"b", 8}};
+    for (auto it = initial.cbegin(); it != initial.cend(); ++it) item(it.key(), *it);
+    auto documents = [this] {
+        std::vector<Invoice> out;
+        const SqlResult r = query("SELECT id FROM invoices WHERE deleted_at IS NULL ORDER BY rowid");
+        for (int i = 0; i < r.rowCount(); ++i) out.push_back(doc(r.at(i, 0).toText()));
+        return out;
+    };
+    // What the standing documents imply: sales take their lines out, refunds put back what they restocked.
+    auto expected = [&](const QString& itemId) {
+        qint64 n = initial.value(itemId);
+        for (const Invoice& d : documents()) {
+            const QString status = d.status.toLower();
+            if (status == "cancelled") continue;
+            if (d.total >= 0 && d.documentType != "credit_note") {
+                for (const InvoiceLineItem& l : d.lineItems)
+                    if (l.id == itemId) n -= qint64(std::llround(l.quantity));
+            } else {
+                n += d.refundRestock.value(itemId, 0);
+            }
+        }
+        return n;
+    };
+    std::mt19937 rng(20261220);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    auto anyOf = [&](const std::function<bool(const Invoice&)>& ok) -> std::optional<Invoice> {
+        std::vector<Invoice> found;
+        for (const Invoice& d : documents())
+            if (ok(d)) found.push_back(d);
+        if (found.empty()) return std::nullopt;
+        return found[size_t(pick(int(found.size())))];
+    };
+    QStringList done;
+    for (int step = 0; step < 60; ++step) {
+        const int op = pick(5);
+        try {
+            if (op == 0) {
+                PosSaleRequest r;
+                r.kind = pick(2) ? QStringLiteral("receipt") : QStringLiteral("invoice");
+                for (const char* id : {"a", "b"}) {
+                    const qint64 q = pick(3);
+                    if (q == 0) continue;
+                    InventoryItem i;
+                    i.id = QString::fromLatin1(id);
+                    i.name = i.id;
+                    i.price = 10;
+                    i.quantity = quantityOf(i.id);
+                    r.lines.append({i, q, 0, std::nullopt});
+                }
+                if (r.lines.isEmpty()) continue;
+                await(sale->completeSale(r));
+                done << "sale";
+            } else if (op == 1) {
+                const std::optional<Invoice> d =
+                    anyOf([](const Invoice& x) { return x.status == "paid" && x.total > 0; });
+                if (!d) continue;
+                QMap<QString, qint64> chosen, back;
+                for (const InvoiceLineItem& l : d->lineItems) {
+                    chosen[l.id] = pick(int(l.quantity) + 1);
+                    back[l.id] = pick(int(chosen[l.id]) + 1);
+                }
+                await(sale->refundSale(*d, {}, "CASH", chosen, back));
+                done << "refund";
+            } else if (op == 2) {
+                const std::optional<Invoice> d = anyOf([](const Invoice& x) { return x.isIssued(); });
+                if (!d) continue;
+                await(sale->voidSale(*d));
+                done << "void";
+            } else if (op == 3) {
+                const std::optional<Invoice> d = anyOf([](const Invoice& x) { return x.isCancelledSale(); });
+                if (!d) continue;
+                await(sale->restoreSale(*d));
+                done << "restore";
+            } else {
+                const std::optional<Invoice> d = anyOf([](const Invoice& x) { return x.isLiveInvoice(); });
+                if (!d) continue;
+                await(sale->deleteLiveInvoice(*d));
+                done << "delete";
+            }
+        } catch (const InsufficientStockException&) {
+            done << "refused";
+        } catch (const StateError&) {
+            done << "nothing";
+        }
+        for (const char* id : {"a", "b"})
+            ASSERT_EQ(quantityOf(id), expected(id)) << id << " after " << done.join(' ').toStdString();
+    }
+    // The run went through every kind of step.
+    for (const char* kind : {"sale", "refund", "void", "restore", "delete"}) EXPECT_TRUE(done.contains(kind)) << kind;
+}
+
+// ---------------------------------------------------------------------------
 // Numbers on the backend
 
 TEST_F(PosSaleOpsTest, UsedNumbersAreReadInPagesAndMatchThePrefixLiterally) {
@@ -615,14 +713,23 @@ TEST_F(PosHistoryActionsTest, TheMenuIsLoadedAndItsAnswerRuns) {
 TEST_F(PosHistoryActionsTest, ASecondTapOnVoidWhileTheFirstRunsDoesNothing) {
     item("k", 2);
     const QString id = document("RCP-0001", "paid", "receipt", {{"k", 1, 10}}, 10);
-    QCoro::Task<void> first = actions->run(screen.get(), QStringLiteral("void"), doc(id));
-    ASSERT_TRUE(test::waitUntil([&] { return posActionsInFlight().contains(id); }));
-    tap(QStringLiteral("void"), id);
-    tap(QStringLiteral("restore"), id);
-    await(std::move(first));
+    const Invoice shown = doc(id);
+    // The item's stock is busy, so the first void waits inside its stock return.
+    QTimer gate;
+    gate.setSingleShot(true);
+    QCoro::Task<void> holding = KeyedLock::instance().run<void>(
+        QStringLiteral("inventory:k"), [&gate]() -> QCoro::Task<void> { co_await qCoro(&gate, &QTimer::timeout); });
+    QCoro::Task<void> first = actions->run(screen.get(), QStringLiteral("void"), shown);
+    ASSERT_TRUE(test::waitUntil([&] { return statusOf(id) == "cancelled"; }));
+    ASSERT_TRUE(posActionsInFlight().contains(id));
+    await(actions->run(screen.get(), QStringLiteral("void"), shown));
     EXPECT_EQ(asked.size(), 1);
+    gate.start(0);
+    await(std::move(holding));
+    await(std::move(first));
     EXPECT_EQ(historyOf(id), QStringList{"status_change paid>cancelled "});
     EXPECT_EQ(quantityOf("k"), 3);
+    EXPECT_EQ(toasts, QStringList{ok("pos.void_done")});
     EXPECT_FALSE(posActionsInFlight().contains(id));
 }
 
@@ -715,6 +822,24 @@ TEST_F(PosHistoryActionsTest, TheRefundFlowOffersWhatIsLeftAndSkipsTheRestockFor
     tap("refund", id);
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_EQ(toasts.constLast(), "error: " + translate("invoices.refund_already"));
+}
+
+TEST_F(PosHistoryActionsTest, DroppingAPendingSaleCancelsItAndLeavesTheStock) {
+    item("k", 5);
+    const QString id = document("RCP-0001", "pending", "receipt", {{"k", 2, 10}}, 20);
+    tap("drop_pending", id);
+    EXPECT_EQ(asked, QStringList{translate("pos.void_title") + " | " +
+                                 translateArgs("pos.drop_pending_confirm", {"RCP-0001"})});
+    EXPECT_EQ(toasts, QStringList{"warning: " + translateArgs("pos.payment_not_taken_dropped", {"RCP-0001"})});
+    EXPECT_EQ(statusOf(id), "cancelled");
+    EXPECT_EQ(quantityOf("k"), 5);
+    // Closed meanwhile: nothing is dropped.
+    const QString closed = document("RCP-0002", "paid", "receipt", {{"k", 1, 10}}, 10);
+    Invoice stale = doc(closed);
+    stale.status = QStringLiteral("pending");
+    await(actions->run(screen.get(), "drop_pending", stale));
+    EXPECT_EQ(statusOf(closed), "paid");
+    EXPECT_EQ(toasts.constLast(), "error: " + translate("pos.action_failed"));
 }
 
 // ---------------------------------------------------------------------------

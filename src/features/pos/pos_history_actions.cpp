@@ -215,6 +215,7 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
         {QStringLiteral("delete_invoice"), &PosHistoryActions::deleteLiveInvoiceFlow},
         {QStringLiteral("restore"), &PosHistoryActions::restoreSaleFlow},
         {QStringLiteral("delete"), &PosHistoryActions::deleteDocumentFlow},
+        {QStringLiteral("drop_pending"), &PosHistoryActions::dropPendingFlow},
     };
     if (const auto it = flows.constFind(key); it != flows.constEnd()) {
         QCoro::Task<void> flow = (this->**it)(context, document);
@@ -581,6 +582,31 @@ QCoro::Task<void> PosHistoryActions::refundSaleFlow(QWidget* context, Invoice do
     const ClaimedRun run = co_await std::move(running);
     reported(ctx, run, QStringLiteral("iade düştü: "), "pos.action_failed",
              translateArgs(QStringLiteral("pos.refund_done"), {result->number}));
+}
+
+QCoro::Task<void> PosHistoryActions::dropPendingFlow(QWidget* context, Invoice document) const {
+    const QPointer<QWidget> ctx(context);
+    if (busy(document)) co_return;
+    QCoro::Task<bool> asking =
+        confirm(ctx, tx("pos.void_title"),
+                translateArgs(QStringLiteral("pos.drop_pending_confirm"), {document.invoiceNo}), tx("pos.void_action"));
+    if (!co_await std::move(asking) || !ctx) co_return;
+    const PosSale service = sale();
+    auto dropped = std::make_shared<bool>(false);
+    QCoro::Task<ClaimedRun> running = runClaimed(document.id, [service, document, dropped]() -> QCoro::Task<void> {
+        QCoro::Task<bool> cancelling = service.cancelPendingSale(document.id);
+        *dropped = co_await std::move(cancelling);
+    });
+    const ClaimedRun run = co_await std::move(running);
+    if (!run.ran) co_return;
+    // A sale its card payment closed meanwhile is not dropped.
+    if (run.failure || !*dropped) {
+        if (run.failure) debugLog(kTag + QStringLiteral("bekleyen satış düşürülemedi: ") + errorText(run.failure));
+        toast(ctx, ToastType::error, tx("pos.action_failed"));
+        co_return;
+    }
+    toast(ctx, ToastType::warning,
+          translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {document.invoiceNo}));
 }
 
 // ---------------------------------------------------------------- print

@@ -80,6 +80,8 @@ public:
     QCoro::Task<void> voidSaleFlow(QWidget* context, Invoice document) const;
     QCoro::Task<void> markPaidFlow(QWidget* context, Invoice document) const;
     QCoro::Task<void> refundSaleFlow(QWidget* context, Invoice document) const;
+    // A pending card sale given up: "cancelled", its stock untouched.
+    QCoro::Task<void> dropPendingFlow(QWidget* context, Invoice document) const;
 
 private:
     InvoiceRepo& invoices() const;
