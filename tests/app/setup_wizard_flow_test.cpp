@@ -89,6 +89,15 @@ protected:
     // The page as built now (an earlier build may still wait for deletion).
     QWidget* current() { return wizard->frame()->child(); }
     Json backendSetup(const QString& uid) { return backendRow(*client, uid)->at("onboarding").at("setup"); }
+    // The draft page in the local settings cache, which a restart reads first.
+    int cachedDraftPage(const QString& uid) {
+        const std::optional<Json> row = cacheRow(uid);
+        if (!row || !row->contains("onboarding")) return 0;
+        Json onboarding = row->at("onboarding");
+        if (onboarding.is_string()) onboarding = Json::parse(onboarding.get<std::string>(), nullptr, false);
+        if (!onboarding.is_object()) return 0;
+        return onboarding.value("setup", Json::object()).value("draft", Json::object()).value("page", 0);
+    }
     std::optional<QString> redirectOf(const char* path) { return routeRedirect(currentRedirectInputs(path, path)); }
 
     std::unique_ptr<QWidget> window;
@@ -118,7 +127,7 @@ TEST_F(SetupWizardFlowTest, FromSignUpThroughARestartToTheDashboard) {
     ASSERT_TRUE(nextPage());  // the page change stores the draft
     ASSERT_TRUE(waitUntil([&] {
         return AppModules::instance().setupSection().value("draft", Json()).value("page", 0) == 9 &&
-               backendSetup(uid).value("draft", Json()).value("page", 0) == 9;
+               backendSetup(uid).value("draft", Json()).value("page", 0) == 9 && cachedDraftPage(uid) == 9;
     }));
 
     // Quit and start again: the same page with the same answers.
