@@ -183,6 +183,12 @@ void SettingsService::setKey(const std::string& key, Json value) {
     ++revision_;
 }
 
+void SettingsService::eraseKey(const std::string& key) {
+    std::lock_guard lock(invoiceMutex_);
+    if (settings_) settings_->erase(key);
+    ++revision_;
+}
+
 Json SettingsService::settingsMapOfRow(const Json& cacheRow) {
     Json map = Json::object();
     for (const auto& d : schema()) {
@@ -1001,21 +1007,9 @@ QCoro::Task<void> SettingsService::setInfoSheetsSilenced(bool silenced) {
 // ---------------------------------------------------------------- list settings
 
 QStringList SettingsService::listSetting(const QString& key) const {
-    std::optional<Json> value = rawSetting(key);
-    if (value && value->is_string()) {
-        // A JSON text that was not decoded on the way in.
-        Json decoded = Json::parse(value->get<std::string>(), nullptr, false);
-        value = decoded.is_discarded() ? Json(nullptr) : decoded;
-    }
-    if (!value || value->is_null()) {
-        const Json& defaults = defaultUserSettings();
-        const auto it = defaults.find(key.toStdString());
-        if (it == defaults.end()) return {};
-        value = *it;
-    }
+    const Json value = listValue(key);
     QStringList out;
-    if (!value->is_array()) return out;
-    for (const auto& entry : *value) {
+    for (const auto& entry : value) {
         if (entry.is_string())
             out << QString::fromStdString(entry.get<std::string>());
         else if (entry.is_number())
@@ -1081,6 +1075,209 @@ std::unique_ptr<SettingFeed> SettingsService::watchListSetting(const QString& ke
 
 std::unique_ptr<SettingFeed> SettingsService::watchTaxRates(std::function<void(const std::vector<double>&)> onRates) {
     return addFeed([this, onRates = std::move(onRates)] { onRates(taxRates()); });
+}
+
+std::vector<InventoryCategory> SettingsService::inventoryStructure() const { return inventoryStructureOf(treeRow()); }
+
+std::unique_ptr<SettingFeed>
+SettingsService::watchInventoryStructure(std::function<void(const std::vector<InventoryCategory>&)> onTree) {
+    return addFeed([this, onTree = std::move(onTree)] { onTree(inventoryStructure()); });
+}
+
+// ---------------------------------------------------------------- list operations
+
+Json SettingsService::listValue(const QString& key) const {
+    std::optional<Json> value = rawSetting(key);
+    if (value && value->is_string()) {
+        Json decoded = Json::parse(value->get<std::string>(), nullptr, false);
+        value = decoded.is_discarded() ? Json(nullptr) : decoded;
+    }
+    if (!value || value->is_null()) {
+        const Json& defaults = defaultUserSettings();
+        const auto it = defaults.find(key.toStdString());
+        if (it == defaults.end()) return Json::array();
+        value = *it;
+    }
+    return value->is_array() ? *value : Json::array();
+}
+
+QCoro::Task<bool> SettingsService::addToListSetting(QString key, Json item) {
+    Json list = listValue(key);
+    if (std::find(list.begin(), list.end(), item) != list.end()) co_return false;
+    list.push_back(item);
+    co_await updateSetting(key, std::move(list), item);
+    co_return true;
+}
+
+QCoro::Task<void> SettingsService::removeFromListSetting(QString key, Json item) {
+    Json list = listValue(key);
+    if (const auto it = std::find(list.begin(), list.end(), item); it != list.end()) list.erase(it);
+    co_await updateSetting(key, std::move(list), std::nullopt, item);
+}
+
+QCoro::Task<void> SettingsService::saveListSetting(QString key, QStringList list) {
+    Json value = Json::array();
+    for (const QString& v : list) value.push_back(v.toStdString());
+    co_await updateSetting(key, std::move(value));
+}
+
+QCoro::Task<void> SettingsService::updateFields(Json fields) { co_await writeFields(std::move(fields), {}); }
+
+QCoro::Task<void> SettingsService::writeFields(Json fields, std::function<TreeChange(const Json&)> remoteChange) {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty() || !fields.is_object() || fields.empty()) co_return;
+    const LifeGuard alive(this);
+    writing_ = true;
+    if (!settings_) setRow(Json::object(), false);
+    std::vector<std::pair<std::string, std::optional<Json>>> previous;
+    for (const auto& [k, v] : fields.items()) {
+        const auto it = settings_->find(k);
+        previous.emplace_back(k, it == settings_->end() ? std::nullopt : std::optional<Json>(*it));
+        setKey(k, v);
+    }
+    emit changed();
+
+    bool wasSynced = true;
+    std::exception_ptr failure;
+    try {
+        if (deps_.cache) {
+            const auto before = co_await deps_.cache->rowForUser(*uid);
+            if (!alive) co_return;
+            wasSynced = !before || isSyncedRow(*before);
+        }
+        co_await saveToCache(false);
+        if (!alive) co_return;
+        QStringList keys = unsentKeys(*uid);
+        if (!online() || !repo_) {
+            if (const OfflineEnqueue& enqueue = enqueuer()) {
+                QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"), *uid, *uid, fields};
+                co_await enqueue(std::move(op));
+                if (!alive) co_return;
+            }
+            for (const auto& [k, v] : fields.items())
+                if (!keys.contains(QString::fromStdString(k))) keys << QString::fromStdString(k);
+            setUnsentKeys(*uid, keys);
+        } else {
+            const auto repo = repo_;
+            std::optional<Json> stored;
+            if (remoteChange) {
+                // Built before it is awaited: this compiler destroys temporaries of a co_await twice.
+                std::function<Json(const Json&)> fieldsOf = [remoteChange](const Json& row) {
+                    return remoteChange(row).value_or(Json::object());
+                };
+                auto write = repo->updateRowStaleSafe(*uid, std::move(fieldsOf));
+                stored = co_await std::move(write);
+            } else
+                co_await repo->updateRemote(*uid, fields);
+            if (!alive) co_return;
+            if (remoteChange && !stored) {
+                co_await repo->updateRemote(*uid, fields);
+                if (!alive) co_return;
+            } else if (stored) {
+                // The backend's tree, with what other devices added meanwhile.
+                for (const auto& [k, v] : fields.items())
+                    if (const auto it = stored->find(k); it != stored->end() && !it->is_null()) setKey(k, *it);
+                emit changed();
+            }
+            co_await saveToCache(true);
+            if (!alive) co_return;
+            bool removed = false;
+            for (const auto& [k, v] : fields.items()) removed |= keys.removeAll(QString::fromStdString(k)) > 0;
+            if (removed) setUnsentKeys(*uid, keys);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive && failure) std::rethrow_exception(failure);
+    if (!failure) {
+        writing_ = false;
+        co_return;
+    }
+    logFailure(QStringLiteral("❌ Error updating fields: "), errorText(failure));
+    for (const auto& [k, v] : previous) {
+        if (v)
+            setKey(k, *v);
+        else
+            eraseKey(k);
+    }
+    emit changed();
+    try {
+        co_await saveToCache(wasSynced);
+    } catch (const std::exception& e) {
+        if (!alive) std::rethrow_exception(failure);
+        debugLog(QStringLiteral("[SettingsService] ❌ Error restoring the settings cache after a failed update: %1")
+                     .arg(QString::fromUtf8(e.what())));
+    }
+    if (alive) writing_ = false;
+    std::rethrow_exception(failure);
+}
+
+Json SettingsService::treeRow() const {
+    Json row = Json::object();
+    for (const char* key : {"inventory_structure", "inventory_structure_order"})
+        if (const Json* v = findKey(settings_, key)) {
+            Json value = *v;
+            if (value.is_string()) {
+                Json decoded = Json::parse(value.get<std::string>(), nullptr, false);
+                value = decoded.is_discarded() ? Json(nullptr) : decoded;
+            }
+            row[key] = std::move(value);
+        }
+    return row;
+}
+
+QCoro::Task<bool> SettingsService::changeTree(std::function<TreeChange(const Json&)> change) {
+    const auto uid = userId();
+    if (!uid || uid->isEmpty()) co_return false;
+    TreeChange fields = change(treeRow());
+    if (!fields) co_return false;
+    auto write = writeFields(std::move(*fields), std::move(change));
+    co_await std::move(write);
+    co_return true;
+}
+
+QCoro::Task<bool> SettingsService::addInventoryCategory(QString key) {
+    std::function<TreeChange(const Json&)> change = [key](const Json& row) { return addCategoryChange(row, key); };
+    auto write = changeTree(std::move(change));
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<bool> SettingsService::addInventorySubcategory(QString category, QString key) {
+    std::function<TreeChange(const Json&)> change = [category, key](const Json& row) {
+        return addSubcategoryChange(row, category, key);
+    };
+    auto write = changeTree(std::move(change));
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsService::removeInventoryCategory(QString key) {
+    std::function<TreeChange(const Json&)> change = [key](const Json& row) { return removeCategoryChange(row, key); };
+    auto write = changeTree(std::move(change));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsService::removeInventorySubcategory(QString category, QString key) {
+    std::function<TreeChange(const Json&)> change = [category, key](const Json& row) {
+        return removeSubcategoryChange(row, category, key);
+    };
+    auto write = changeTree(std::move(change));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsService::reorderInventoryCategories(QStringList keys) {
+    std::function<TreeChange(const Json&)> change = [keys](const Json& row) {
+        return reorderCategoriesChange(row, keys);
+    };
+    auto write = changeTree(std::move(change));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsService::setInventorySubcategories(QString category, QStringList keys) {
+    std::function<TreeChange(const Json&)> change = [category, keys](const Json& row) {
+        return setSubcategoriesChange(row, category, keys);
+    };
+    auto write = changeTree(std::move(change));
+    co_await std::move(write);
 }
 
 // ---------------------------------------------------------------- display name

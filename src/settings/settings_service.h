@@ -4,6 +4,8 @@
 #include "core/async.h"
 #include "core/invoice_settings.h"
 #include "core/json.h"
+#include "settings/default_settings.h"
+#include "settings/inventory_tree.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/user_settings_api.h"
@@ -133,6 +135,11 @@ public:
     std::unique_ptr<SettingFeed> watchListSetting(const QString& key, std::function<void(const QStringList&)> onList);
     // The tax rates the same way.
     std::unique_ptr<SettingFeed> watchTaxRates(std::function<void(const std::vector<double>&)> onRates);
+    // The stock category tree (defaults for unset keys), categories in display order.
+    std::vector<InventoryCategory> inventoryStructure() const;
+    // Delivers the tree at once and after every settings change.
+    std::unique_ptr<SettingFeed>
+    watchInventoryStructure(std::function<void(const std::vector<InventoryCategory>&)> onTree);
     // Feeds still following the settings.
     int changeFeedCount() const { return int(feeds_.size()); }
 
@@ -182,6 +189,32 @@ public:
     // ... these pass it on. The basis is "net" or "gross"; anything else stores nothing.
     QCoro::Task<void> setPurchaseBasis(QString basis);
     QCoro::Task<void> setTaxRates(std::vector<double> rates);
+    // ---- list operations ----
+    // Appends the item to the stored list (the built-in list while the key is unset) unless an
+    // equal item is there already: false then, and nothing is written. The backend applies the
+    // add to its own current list. Write failures pass on.
+    QCoro::Task<bool> addToListSetting(QString key, Json item);
+    // Removes the first equal item (the list is written unchanged when there is none).
+    QCoro::Task<void> removeFromListSetting(QString key, Json item);
+    // Writes the whole list (a reorder). Failures pass on.
+    QCoro::Task<void> saveListSetting(QString key, QStringList list);
+    // Several keys at once: in memory at once, the cache unsynced, then the backend (or the
+    // offline queue); on a failure every key gets its value from before back (an absent key is
+    // absent again) and the failure passes on. No stale check.
+    QCoro::Task<void> updateFields(Json fields);
+
+    // ---- the stock category tree ----
+    // Each applies its change to the current tree; online it is applied again to the backend's
+    // current tree and retried on a stale refusal, so a change made on another device meanwhile
+    // is kept. Write failures pass on.
+    QCoro::Task<bool> addInventoryCategory(QString key);
+    QCoro::Task<bool> addInventorySubcategory(QString category, QString key);
+    QCoro::Task<void> removeInventoryCategory(QString key);
+    QCoro::Task<void> removeInventorySubcategory(QString category, QString key);
+    QCoro::Task<void> reorderInventoryCategories(QStringList keys);
+    // Writes nothing when the tree no longer has the category.
+    QCoro::Task<void> setInventorySubcategories(QString category, QStringList keys);
+
     // The "currency" value when it is a non-blank text.
     std::optional<QString> storedCurrency() const;
 
@@ -235,6 +268,15 @@ private:
     bool online() const;
     void setRow(std::optional<Json> row, bool notify);
     void setKey(const std::string& key, Json value);
+    void eraseKey(const std::string& key);
+    // The stored list of a key as JSON (built-in default when unset, empty when neither).
+    Json listValue(const QString& key) const;
+    // The two tree keys of the in-memory row.
+    Json treeRow() const;
+    // Applies change locally and writes its fields; false when it had nothing to do.
+    QCoro::Task<bool> changeTree(std::function<TreeChange(const Json&)> change);
+    // updateFields, with the backend write built by remoteChange from the backend's row when given.
+    QCoro::Task<void> writeFields(Json fields, std::function<TreeChange(const Json&)> remoteChange);
     void applyTheme(const Json& row);
     void onCacheRow(const std::optional<Json>& row);
     // Writes the in-memory row keeping the cache row's sync state, so a

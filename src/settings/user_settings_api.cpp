@@ -13,6 +13,7 @@
 #include "data/app_database.h"
 #include "data/database_accessor.h"
 #include "data/tables/cache_daos.h"
+#include "settings/default_settings.h"
 #include "settings/notification_preference_cache.h"
 
 namespace qw {
@@ -131,16 +132,44 @@ QCoro::Task<std::pair<Json, std::exception_ptr>> sendGuardedUpdate(BackendClient
 }
 }  // namespace
 
-QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString userId, QString key,
-                                                                      std::optional<Json> addedItem,
-                                                                      std::optional<Json> removedItem) {
-    const std::string k = key.toStdString();
+QCoro::Task<std::optional<Json>> UserSettingsApi::updateRowStaleSafe(QString userId,
+                                                                     std::function<Json(const Json& row)> fieldsOf) {
     BackendClient* c = client();
     for (int attempt = 1;; ++attempt) {
         const auto row = co_await fetchRow(userId);
         if (!row) co_return std::nullopt;
+        Json patch = fieldsOf(*row);
+        if (!patch.is_object() || patch.empty()) co_return row;
+        Json expected = *row;
+        for (const auto& [k, v] : patch.items()) expected[k] = v;
+        patch["updated_at"] = nowUtcIso().toStdString();
+        patch["expected_updated_at"] = row->value("updated_at", Json(nullptr));
+        auto send = sendGuardedUpdate(c, userId, patch);
+        auto [back, failure] = co_await std::move(send);
+        if (!failure) {
+            if (const auto stored = rowOrNone(back)) co_return stored;
+            co_return expected;
+        }
+        if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString userId, QString key,
+                                                                      std::optional<Json> addedItem,
+                                                                      std::optional<Json> removedItem) {
+    const std::string k = key.toStdString();
+    // Tasks are built before they are awaited: a temporary in a co_await expression is
+    // destroyed twice by this compiler.
+    std::function<Json(const Json&)> fieldsOf = [&](const Json& row) {
         Json list = Json::array();
-        if (const auto it = row->find(k); it != row->end() && it->is_array()) list = *it;
+        const auto it = row.find(k);
+        if (it != row.end() && it->is_array()) {
+            list = *it;
+        } else if (it == row.end() || it->is_null()) {
+            // An unset list means the built-in one: the item joins it rather than replacing it.
+            const Json& defaults = defaultUserSettings();
+            if (const auto d = defaults.find(k); d != defaults.end() && d->is_array()) list = *d;
+        }
         if (addedItem && std::find(list.begin(), list.end(), *addedItem) == list.end()) list.push_back(*addedItem);
         if (removedItem) {
             Json kept = Json::array();
@@ -149,44 +178,33 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString us
             list = std::move(kept);
         }
         Json patch = Json::object();
-        patch[k] = list;
-        patch["updated_at"] = nowUtcIso().toStdString();
-        patch["expected_updated_at"] = row->value("updated_at", Json(nullptr));
-        auto send = sendGuardedUpdate(c, userId, patch);
-        auto [back, failure] = co_await std::move(send);
-        if (!failure) {
-            const auto stored = rowOrNone(back);
-            if (stored)
-                if (const auto it = stored->find(k); it != stored->end() && it->is_array()) co_return *it;
-            co_return list;
-        }
-        if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
-    }
+        patch[k] = std::move(list);
+        return patch;
+    };
+    auto write = updateRowStaleSafe(userId, std::move(fieldsOf));
+    auto stored = co_await std::move(write);
+    if (!stored) co_return std::nullopt;
+    if (const auto it = stored->find(k); it != stored->end() && it->is_array()) co_return *it;
+    co_return Json::array();
 }
 
 QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString userId, Json patch) {
-    BackendClient* c = client();
-    for (int attempt = 1;; ++attempt) {
-        const auto row = co_await fetchRow(userId);
-        if (!row) co_return std::nullopt;
+    // Tasks are built before they are awaited: a temporary in a co_await expression is
+    // destroyed twice by this compiler.
+    std::function<Json(const Json&)> fieldsOf = [&](const Json& row) {
         Json merged = Json::object();
-        if (const auto it = row->find("onboarding"); it != row->end() && it->is_object()) merged = *it;
+        if (const auto it = row.find("onboarding"); it != row.end() && it->is_object()) merged = *it;
         if (patch.is_object())
             for (const auto& [k, v] : patch.items()) merged[k] = v;
         Json update = Json::object();
-        update["onboarding"] = merged;
-        update["updated_at"] = nowUtcIso().toStdString();
-        update["expected_updated_at"] = row->value("updated_at", Json(nullptr));
-        auto send = sendGuardedUpdate(c, userId, update);
-        auto [back, failure] = co_await std::move(send);
-        if (!failure) {
-            const auto stored = rowOrNone(back);
-            if (stored)
-                if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object()) co_return *it;
-            co_return merged;
-        }
-        if (!isStaleRefusal(failure) || attempt >= kMaxStaleAttempts) std::rethrow_exception(failure);
-    }
+        update["onboarding"] = std::move(merged);
+        return update;
+    };
+    auto write = updateRowStaleSafe(userId, std::move(fieldsOf));
+    auto stored = co_await std::move(write);
+    if (!stored) co_return std::nullopt;
+    if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object()) co_return *it;
+    co_return Json::object();
 }
 
 QCoro::Task<void> UserSettingsApi::updateProfileName(QString userId, QString fullName) {

@@ -43,6 +43,11 @@ public:
     // most kMaxStaleAttempts tries). The merged list, or none without a row.
     virtual QCoro::Task<std::optional<Json>>
     updateListStaleSafe(QString userId, QString key, std::optional<Json> addedItem, std::optional<Json> removedItem);
+    // Writes the fields that fieldsOf makes of the backend's current row, guarded and retried
+    // the same way, so a change made elsewhere meanwhile is built on rather than overwritten.
+    // fieldsOf giving an empty object writes nothing. The stored row, or none without a row.
+    virtual QCoro::Task<std::optional<Json>> updateRowStaleSafe(QString userId,
+                                                                std::function<Json(const Json& row)> fieldsOf);
     // Merges top-level keys into the stored onboarding object the same way.
     virtual QCoro::Task<std::optional<Json>> mergeOnboardingRemote(QString userId, Json patch);
 

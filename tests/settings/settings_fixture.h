@@ -27,6 +27,33 @@ namespace qw::settings_testing {
 
 using test::waitUntil;
 
+// A backend access that lets another device write between this device's read
+// and its guarded update, once.
+class InterferingApi : public UserSettingsApi {
+public:
+    using UserSettingsApi::UserSettingsApi;
+    std::function<void()> interfere;
+    int fetches = 0;
+    QCoro::Task<std::optional<Json>> fetchRow(QString userId) override {
+        auto row = co_await UserSettingsApi::fetchRow(userId);
+        ++fetches;
+        if (interfere) {
+            auto once = std::move(interfere);
+            interfere = nullptr;
+            once();
+        }
+        co_return row;
+    }
+};
+
+// The body the backend answers a stale guarded update with.
+inline Json staleFaultBody() {
+    return Json{{"code", "P0001"},
+                {"details", nullptr},
+                {"hint", nullptr},
+                {"message", "STALE_UPDATE: user_settings row changed on the server"}};
+}
+
 class SettingsFixture : public ::testing::Test, public test::StandInBackend {
 protected:
     void SetUp() override {

@@ -13,25 +13,6 @@ using namespace qw::settings_testing;
 
 namespace {
 
-// A backend access that lets another device write between this device's read
-// and its guarded update, once.
-class InterferingApi : public UserSettingsApi {
-public:
-    using UserSettingsApi::UserSettingsApi;
-    std::function<void()> interfere;
-    int fetches = 0;
-    QCoro::Task<std::optional<Json>> fetchRow(QString userId) override {
-        auto row = co_await UserSettingsApi::fetchRow(userId);
-        ++fetches;
-        if (interfere) {
-            auto once = std::move(interfere);
-            interfere = nullptr;
-            once();
-        }
-        co_return row;
-    }
-};
-
 // A backend access whose first onboarding answer comes back late, after the
 // write behind it has already been stored.
 class LateAnswerApi : public UserSettingsApi {
@@ -83,13 +64,6 @@ public:
     }
     std::map<QString, SettingsCacheRow> rows;
 };
-
-Json staleFaultBody() {
-    return Json{{"code", "P0001"},
-                {"details", nullptr},
-                {"hint", nullptr},
-                {"message", "STALE_UPDATE: user_settings row changed on the server"}};
-}
 
 }  // namespace
 
