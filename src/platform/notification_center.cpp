@@ -69,6 +69,7 @@ QCoro::Task<void> LocalHandler::show(NotificationType type, NotificationArgs arg
     try {
         auto showing = client()->show(id, title, body, info.route);
         co_await std::move(showing);
+        shown_.insert(id);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[LocalHandler] show failed: ") + errorText(e));
     }
@@ -76,11 +77,26 @@ QCoro::Task<void> LocalHandler::show(NotificationType type, NotificationArgs arg
 
 QCoro::Task<void> LocalHandler::cancel(QString key) {
     if (!initialized_) co_return;
+    const int id = notificationIdFor(key);
+    shown_.erase(id);
     try {
-        auto cancelling = client()->cancel(notificationIdFor(key));
+        auto cancelling = client()->cancel(id);
         co_await std::move(cancelling);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[LocalHandler] cancel failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> LocalHandler::closeAll() {
+    if (!initialized_) co_return;
+    const std::set<int> open = std::exchange(shown_, {});
+    for (int id : open) {
+        try {
+            auto cancelling = client()->cancel(id);
+            co_await std::move(cancelling);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("[LocalHandler] close failed: ") + errorText(e));
+        }
     }
 }
 

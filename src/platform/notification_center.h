@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qw {
@@ -36,6 +37,9 @@ public:
     bool initialized() const { return initialized_; }
     QCoro::Task<void> show(NotificationType type, NotificationArgs args, QString key);
     QCoro::Task<void> cancel(QString key);
+    // Closes every notification shown and not yet closed, and forgets them; nothing before init.
+    QCoro::Task<void> closeAll();
+    int openCount() const { return int(shown_.size()); }
     void setTapCallback(std::function<void(std::optional<QString>)> cb) { onTap_ = std::move(cb); }
 
 private:
@@ -44,6 +48,7 @@ private:
     NotificationClient* client_ = nullptr;
     bool initialized_ = false;
     std::function<void(std::optional<QString>)> onTap_;
+    std::set<int> shown_;
 };
 
 // One row of the local preference cache.

@@ -1172,6 +1172,26 @@ void DevBackend::registerDefaults() {
         store_->insert("devices", ctx.caller, Json::array({row}), true, false, {});
         return nullptr;
     });
+    // The caller's account for good: every row it owns, its sessions and the user itself, so
+    // a later sign-in is refused. Stored files are removed by the program before it asks.
+    registerRpc("delete_user_account", [this](RpcContext& ctx, const Json&) -> Json {
+        if (!ctx.caller.isUser()) throw RestFailure(401, "42501", "permission denied for function delete_user_account");
+        const QString uid = ctx.caller.userId;
+        const Caller service{QStringLiteral("service_role"), {}};
+        for (const QString& table : store_->tableNames()) {
+            const TableSpec* spec = store_->spec(table);
+            if (!spec || spec->ownerColumn.isEmpty()) continue;
+            Condition own;
+            own.column = spec->ownerColumn;
+            own.op = QStringLiteral("eq");
+            own.value = uid;
+            store_->remove(table, service, {own});
+        }
+        db_.run("DELETE FROM dev_refresh_tokens WHERE user_id = ?", {uid});
+        db_.run("DELETE FROM dev_sessions WHERE user_id = ?", {uid});
+        db_.run("DELETE FROM dev_users WHERE id = ?", {uid});
+        return nullptr;
+    });
     // Stock and job procedures, so local runs can push those operations.
     registerSyncProcedures(*this);
     registerErrorReportProcedures(*this);

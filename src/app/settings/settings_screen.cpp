@@ -5,6 +5,8 @@
 #include "app/app_wiring.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_layout.h"
+#include "app/settings/account_deletion.h"
+#include "app/settings/list_editors.h"
 #include "app/settings/settings_sheets.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
@@ -425,8 +427,10 @@ void SettingsScreen::rebuild() {
         {row(QStringLiteral("changePassword"), QStringLiteral("password"), QStringLiteral("settings.change_password"),
              tx("settings.change_password_desc"),
              [this] { detach(changePassword(), this, QStringLiteral("Settings")); }),
-         row(QStringLiteral("deleteAccount"), QStringLiteral("delete"), QStringLiteral("settings.delete_account"),
-             tx("settings.delete_account_desc"), {}, nullptr, true)}));
+         row(
+             QStringLiteral("deleteAccount"), QStringLiteral("delete"), QStringLiteral("settings.delete_account"),
+             tx("settings.delete_account_desc"),
+             [this] { detach(onDeleteAccountTapped(this), this, QStringLiteral("Settings")); }, nullptr, true)}));
     add(buildSyncSection());
     add(sectionCard(QStringLiteral("info"), QStringLiteral("settings.about"), aboutRows()));
     if (admin_) add(sectionCard(QStringLiteral("security"), QStringLiteral("admin.section_title"), adminRows()));
@@ -645,28 +649,36 @@ QList<QWidget*> SettingsScreen::appearanceRows() {
     rows << row(QStringLiteral("dateTime"), QStringLiteral("event"), QStringLiteral("settings.date_time_format"),
                 sample, [this] { detach(showDateTimeSheet(this), this, QStringLiteral("Settings")); });
     rows << row(QStringLiteral("phone"), QStringLiteral("phone"), QStringLiteral("settings.default_phone_code"),
-                phoneRowText(settings.defaultPhoneCountryCode()));
+                phoneRowText(settings.defaultPhoneCountryCode()),
+                [this] { detach(showPhoneCodeSheet(this), this, QStringLiteral("Settings")); });
     return rows;
+}
+
+std::function<void()> SettingsScreen::listEditorTap(const QString& sectionId) {
+    return [this, sectionId] { openListEditorForSection(this, sectionId); };
 }
 
 QList<QWidget*> SettingsScreen::configurationRows() {
     const AppModules& modules = AppModules::instance();
     QList<QWidget*> rows;
     rows << row(QStringLiteral("categories"), QStringLiteral("inventory_2"), QStringLiteral("inventory.categories"),
-                tx("common_actions.manage_categories_subcategories"));
+                tx("common_actions.manage_categories_subcategories"), listEditorTap(QStringLiteral("categories")));
     rows << row(QStringLiteral("taxRates"), QStringLiteral("percent"), QStringLiteral("jobs.tax_rates"),
-                tx("jobs.manage_tax_rates"));
+                tx("jobs.manage_tax_rates"), listEditorTap(QStringLiteral("taxRates")));
     rows << row(QStringLiteral("quickTitles"), QStringLiteral("bookmark"), QStringLiteral("jobs.quick_titles"),
-                tx("jobs.manage_quick_titles"));
+                tx("jobs.manage_quick_titles"), listEditorTap(QStringLiteral("quickTitles")));
     if (modules.isEnabled(QStringLiteral("vehicles")))
         rows << row(QStringLiteral("vehicleMakes"), QStringLiteral("directions_car"),
-                    QStringLiteral("settings.vehicle_makes"), tx("vehicles.manage_vehicle_makes"));
+                    QStringLiteral("settings.vehicle_makes"), tx("vehicles.manage_vehicle_makes"),
+                    listEditorTap(QStringLiteral("vehicleMakes")));
     if (modules.isEnabled(QStringLiteral("properties")))
         rows << row(QStringLiteral("propertyTypes"), QStringLiteral("home_work"),
-                    QStringLiteral("settings.property_types"), tx("settings.property_types_desc"));
+                    QStringLiteral("settings.property_types"), tx("settings.property_types_desc"),
+                    listEditorTap(QStringLiteral("propertyTypes")));
     if (modules.isEnabled(QStringLiteral("vault")))
         rows << row(QStringLiteral("vaultCategories"), QStringLiteral("shield"),
-                    QStringLiteral("common_actions.vault_categories"), tx("common_actions.manage_vault_categories"));
+                    QStringLiteral("common_actions.vault_categories"), tx("common_actions.manage_vault_categories"),
+                    listEditorTap(QStringLiteral("vaultCategories")));
     rows << row(QStringLiteral("invoice"), QStringLiteral("receipt_long"), QStringLiteral("invoices.invoice_settings"),
                 tx("invoices.invoice_settings_desc"), [this] {
                     if (deps_.push)

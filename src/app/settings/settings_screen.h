@@ -126,6 +126,8 @@ private:
     QWidget* settingSwitch(bool value, std::function<void(bool)> onChange);
     QList<QWidget*> appearanceRows();
     QList<QWidget*> configurationRows();
+    // Opens the list editor sheet of a section.
+    std::function<void()> listEditorTap(const QString& sectionId);
     QList<QWidget*> moduleRows();
     QList<QWidget*> notificationTypeRows();
     QList<QWidget*> aboutRows();

@@ -45,4 +45,18 @@ constexpr int optionRowPadH = Spacing::md;
 constexpr int optionTint = 10;  // percent of primary behind a chosen row
 constexpr int headerTint = 14;  // percent of primary behind the header icon
 
+// List editor sheets.
+constexpr double listEditorShare = 0.7;
+constexpr double phoneSheetShare = 0.75;
+constexpr int listRowPadH = Spacing::xl;
+constexpr int listRowPadV = Spacing::sm;
+constexpr int addButtonSide = ControlHeight::large;
+constexpr int addButtonIcon = IconSize::xl;
+constexpr int addRowGap = Spacing::md;
+constexpr int deleteIcon = IconSize::lg;
+constexpr int dragHandleIcon = IconSize::lg;
+constexpr int orderFailedSnackMs = 4000;
+constexpr int listSpinnerSide = 28;
+constexpr double listSpinnerStroke = 2.5;
+
 }  // namespace qw::SettingsMetrics
