@@ -15,16 +15,21 @@ namespace qw {
 using namespace SheetMetrics;
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area, std::function<QCoro::Task<void>()> refresh)
-    : QObject(area), area_(area), refresh_(std::move(refresh)) {
-    area_->viewport()->installEventFilter(this);
+    : QObject(area), area_(area), viewport_(area->viewport()), refresh_(std::move(refresh)) {
+    viewport_->installEventFilter(this);
 }
 
 QWidget* PullToRefresh::indicator() const { return indicator_; }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != area_->viewport()) return false;
+    // Only the pointer events of the viewport: the area itself is not touched for the others,
+    // which also arrive while the area is being destroyed.
+    const QEvent::Type type = event->type();
+    if (watched != viewport_ ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
     QScrollBar* bar = area_->verticalScrollBar();
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (bar->value() == bar->minimum()) pressY_ = static_cast<QMouseEvent*>(event)->position().y();
         break;

@@ -32,6 +32,7 @@ private:
     void showIndicator(bool shown);
 
     QAbstractScrollArea* area_;
+    QObject* viewport_;
     std::function<QCoro::Task<void>()> refresh_;
     SpinnerView* indicator_ = nullptr;
     double pull_ = 0;
