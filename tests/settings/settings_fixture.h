@@ -73,6 +73,16 @@ protected:
         stopStandIn();
     }
 
+    // Waits until the backend has seen no request for a while: the service writes without
+    // waiting (the sign-up's defaults, a tour's progress).
+    void quiesce() {
+        int seen = -1;
+        while (seen != server->requestCount()) {
+            seen = server->requestCount();
+            waitUntil([] { return false; }, 150);
+        }
+    }
+
     void configureService() {
         SettingsService::Deps d;
         d.cache = cache;

@@ -147,6 +147,8 @@ TEST_F(SettingsListsTest, AFailedUpdateFieldsPutsEveryKeyBack) {
     ASSERT_TRUE(service().rawSetting("currency").has_value());
     const Json currencyBefore = *service().rawSetting("currency");
     const Json structureBefore = service().rawSetting("inventory_structure").value_or(Json(nullptr));
+    // The one refused PATCH must be this write's, not a late one of the sign-in.
+    quiesce();
     dev::Fault f;
     f.method = "PATCH";
     f.pathContains = "user_settings";

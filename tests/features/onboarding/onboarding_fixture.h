@@ -69,15 +69,6 @@ protected:
         return startWithRow(QStringLiteral("tours%1@example.test").arg(++users_), row);
     }
 
-    // Waits until the backend has seen no request for a while: tours write without waiting.
-    void quiesce() {
-        int seen = -1;
-        while (seen != server->requestCount()) {
-            seen = server->requestCount();
-            settings_testing::waitUntil([] { return false; }, 150);
-        }
-    }
-
     TourService& tours() { return TourService::instance(); }
     TourProgress progress(const char* id) { return tours().progressOf(QString::fromLatin1(id)); }
     Json onboarding() { return service().onboardingState(); }
