@@ -1115,10 +1115,11 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const QString& preset : DocumentSettingsColors::presets()) {
         const bool selected = preset.compare(current, Qt::CaseInsensitive) == 0;
-        auto* s = new ColorSwatch(parseHexColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
-            setValue(key, preset.toStdString());
-            QTimer::singleShot(0, this, [this] { rebuildTab(6); });
-        });
+        auto* s =
+            new ColorSwatch(parseHexColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
+                setValue(key, preset.toStdString());
+                QTimer::singleShot(0, this, [this] { rebuildTab(6); });
+            });
         s->setObjectName(QStringLiteral("preset:") + preset);
         wrap->addWidget(s);
     }
