@@ -1,7 +1,8 @@
 // The cut-out editor's history over a long session: 200 smart steps on a 1600 x 1600
 // photo. Each step is kept as compressed alpha, so the peak memory stays near a few full
-// images instead of growing by 10 MB per step; the price is the undo, which re-bakes
-// every remaining step from the starting mask. Both are measured here.
+// images instead of growing by 10 MB per step. An undo re-bakes from the nearest kept
+// checkpoint (every 16 steps, also compressed alpha), not from the starting mask. Both the
+// memory and the undo are measured here.
 #include "support/await_task.h"
 #include "ui/photos/cutout_mask_canvas.h"
 
@@ -41,9 +42,10 @@ void BM_TwoHundredSmartStepsThenUndo(benchmark::State& state) {
                                            std::nullopt, 0));
     qint64 historyBytes = 0;
     for (const MaskStroke& step : canvas->strokes()) historyBytes += step.smartAlpha.size();
+    state.counters["checkpoints"] = double(canvas->checkpointCounts().size());
     const double rssAfterSteps = bench::peakRssMiB();
     for (auto _ : state) {
-        canvas->undo();  // re-bakes the 199 steps left
+        canvas->undo();  // re-bakes the steps after the last checkpoint at 192
         state.PauseTiming();
         canvas->redo();
         state.ResumeTiming();

@@ -281,6 +281,41 @@ TEST(CutoutMaskCanvasExport, CropsToTheVisiblePixelsWithAMarginOrReportsNothingL
     }
 }
 
+TEST(CutoutMaskCanvasHistory, UndoFromTheKeptCheckpointsGivesEveryEarlierMaskExactly) {
+    // Past several checkpoints, with brush, smart and reset steps mixed, each undo must
+    // land on the very mask that step count had, whichever checkpoint it starts from.
+    const int w = 48;
+    const int h = 32;
+    const auto canvas = canvasOf(w, h, maskWith(w, h, QRect(4, 4, 30, 20), 200));
+    QList<QImage> after{canvas->maskLayer()};
+    const int steps = 3 * CutoutMaskCanvas::kCheckpointEvery + 5;
+    for (int i = 0; i < steps; ++i) {
+        if (i == 20) {
+            canvas->reset();
+        } else if (i % 3 == 0) {
+            await(canvas->applySmartMask(i % 2 ? EraserBrush::erase : EraserBrush::restore,
+                                         maskWith(w, h, QRect(i % w, (2 * i) % h, 9, 7).intersected(QRect(0, 0, w, h))),
+                                         std::nullopt, 0));
+        } else {
+            canvas->beginStroke(i % 2 ? EraserBrush::erase : EraserBrush::restore, QPointF(i % w, (3 * i) % h), 5);
+            canvas->addPoint(QPointF((i * 7) % w, (i * 5) % h), 0.5);
+            canvas->commitStroke();
+        }
+        after << canvas->maskLayer();
+    }
+    EXPECT_EQ(canvas->checkpointCounts(), (QList<int>{16, 32, 48}));
+    for (int k = steps - 1; k >= 0; --k) {
+        canvas->undo();
+        ASSERT_EQ(canvas->maskLayer(), after[k]) << "after undoing to " << k << " steps";
+    }
+    EXPECT_TRUE(canvas->checkpointCounts().isEmpty());
+    // Redoing all and undoing again rebuilds the checkpoints from the same steps.
+    while (canvas->canRedo()) canvas->redo();
+    EXPECT_EQ(canvas->maskLayer(), after[steps]);
+    canvas->undo();
+    EXPECT_EQ(canvas->maskLayer(), after[steps - 1]);
+}
+
 TEST(MaskConversions, ExpandAndScanTheBytes) {
     EXPECT_EQ(expandMaskToRgba(2, QByteArray("\x00\x80", 2)), QByteArray("\x00\x00\x00\x00\x80\x80\x80\x80", 8));
     EXPECT_EQ(expandMaskToRgba(2, std::nullopt), QByteArray(8, '\xff'));

@@ -246,10 +246,18 @@ QImage CutoutMaskCanvas::maskLayer() const {
 }
 
 QImage CutoutMaskCanvas::composed() const {
+    // Pointer moves repaint far more often than the history changes.
+    if (!activeStroke_ && composedRevision_ == revision_ && !composedCache_.isNull()) return composedCache_;
     QImage layer = source_.copy();
-    QPainter p(&layer);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, maskLayer());
+    {
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, maskLayer());
+    }
+    if (!activeStroke_) {
+        composedCache_ = layer;
+        composedRevision_ = revision_;
+    }
     return layer;
 }
 
@@ -292,9 +300,15 @@ void CutoutMaskCanvas::addStroke(MaskStroke step) {
 void CutoutMaskCanvas::undo() {
     if (disposed_ || strokes_.isEmpty()) return;
     redoStack_.append(strokes_.takeLast());
+    const int left = static_cast<int>(strokes_.size());
+    while (!checkpoints_.isEmpty() && checkpoints_.lastKey() > left) checkpoints_.erase(std::prev(checkpoints_.end()));
     baked_ = QImage();
     bakedCount_ = 0;
-    if (!strokes_.isEmpty()) bake();
+    if (!checkpoints_.isEmpty()) {
+        baked_ = whiteFromAlpha(qUncompress(checkpoints_.last()), source_.size());
+        bakedCount_ = checkpoints_.lastKey();
+    }
+    if (bakedCount_ < left) bake();
     historyChanged();
 }
 
@@ -313,13 +327,20 @@ void CutoutMaskCanvas::reset() {
 void CutoutMaskCanvas::bake() {
     QImage next = baked_.isNull() ? baseMask_.copy() : baked_;
     baked_ = QImage();  // `next` is then the only user and is painted in place
-    {
-        QPainter p(&next);
-        for (qsizetype i = bakedCount_; i < strokes_.size(); ++i) paintStroke(p, strokes_[i]);
+    for (qsizetype i = bakedCount_; i < strokes_.size(); ++i) {
+        {
+            QPainter p(&next);
+            paintStroke(p, strokes_[i]);
+        }
+        const int count = static_cast<int>(i + 1);
+        if (count % kCheckpointEvery == 0 && !checkpoints_.contains(count))
+            checkpoints_.insert(count, qCompress(alphaOf(next)));
     }
     baked_ = std::move(next);
     bakedCount_ = static_cast<int>(strokes_.size());
 }
+
+QList<int> CutoutMaskCanvas::checkpointCounts() const { return checkpoints_.keys(); }
 
 void CutoutMaskCanvas::historyChanged() {
     ++revision_;
@@ -385,6 +406,8 @@ void CutoutMaskCanvas::dispose() {
     activeStroke_.reset();
     baked_ = QImage();
     bakedCount_ = 0;
+    checkpoints_.clear();
+    composedCache_ = QImage();
     baseMask_ = QImage();
     source_ = QImage();
 }

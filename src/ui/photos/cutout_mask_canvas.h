@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
@@ -69,6 +70,9 @@ public:
     const QList<MaskStroke>& redoStack() const { return redoStack_; }
     const std::optional<MaskStroke>& activeStroke() const { return activeStroke_; }
     int bakedCount() const { return bakedCount_; }
+    // Step counts whose baked mask is kept (compressed) so an undo re-bakes from the nearest one.
+    QList<int> checkpointCounts() const;
+    static constexpr int kCheckpointEvery = 16;
 
     void drawSource(QPainter& p) const;
     void drawSourceFaint(QPainter& p) const;
@@ -118,6 +122,9 @@ private:
     std::optional<MaskStroke> activeStroke_;
     QImage baked_;
     int bakedCount_ = 0;
+    QMap<int, QByteArray> checkpoints_;  // step count -> qCompress'ed alpha of the mask after it
+    mutable QImage composedCache_;
+    mutable int composedRevision_ = -1;
     int revision_ = 0;
     bool disposed_ = false;
 };
