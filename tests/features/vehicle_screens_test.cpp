@@ -162,12 +162,9 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
         EXPECT_EQ(s->plateBadge() != nullptr, c.plate);
         ASSERT_EQ(s->keyValues().size(), 2);
         EXPECT_EQ(s->keyValues()[0]->text(), "-");
-        // No jobs: the text keeps the section's inner room instead of touching its edge.
+        // No jobs: the jobs section takes no room.
         settle();
-        auto* noJobs = s->findChild<QWidget*>(QStringLiteral("vehicleNoJobs"));
-        ASSERT_TRUE(noJobs);
-        ASSERT_TRUE(noJobs->findChild<AppText*>());
-        EXPECT_GE(noJobs->findChild<AppText*>()->x(), Spacing::lg);
+        EXPECT_FALSE(s->jobsSection()->isVisible());
         if (s->ownerRow()) {
             test::mouseClick(s->ownerRow());
             EXPECT_EQ(went, c.ownerTaps ? QStringList{"/clients/c1"} : QStringList{});
@@ -213,7 +210,7 @@ TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {
     state = ConnectivityState::offline;
     VehicleDetailScreen* s = openDetail("v1");
     EXPECT_TRUE(waitUntil([&] { return !s->jobsSection()->loading(); }));
-    EXPECT_EQ(s->jobsSection()->rows().size(), 1);
+    EXPECT_EQ(s->jobsSection()->shownIds(), QStringList{"j1"});
     await(s->confirmDelete());
     EXPECT_EQ(shownToast(), translateArgs("vehicles.cannot_delete_has_jobs", {"1"}));
     EXPECT_EQ(left, 0);
@@ -224,6 +221,37 @@ TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {
     EXPECT_EQ(shownToast(), en("vehicles.delete_success"));
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(await(repo().getVehicle("v1")).has_value());
+}
+
+// The details list the vehicle's jobs newest first, sort them by status on a tap and follow
+// the jobs table: a job added or deleted elsewhere shows or leaves at once.
+TEST_F(VehicleScreensTest, TheDetailsJobsSortByDateAndStatusAndFollowTheTable) {
+    addVehicle("v1");
+    addVehicle("v2");
+    exec("INSERT INTO jobs (id, user_id, title, status, vehicle_id, created_at, scheduled_date) VALUES "
+         "('old', ?, 'Old', 'DONE', 'v1', '2026-01-01T10:00:00Z', '2026-01-01'), "
+         "('mid', ?, 'Mid', 'PENDING', 'v1', '2026-03-01T10:00:00Z', '2026-01-01'), "
+         "('new', ?, 'New', 'ACTIVE', 'v1', '2026-05-01T10:00:00Z', '2026-01-01'), "
+         "('other', ?, 'Other', 'PENDING', 'v2', '2026-06-01T10:00:00Z', '2026-01-01')",
+         {userId, userId, userId, userId});
+    VehicleDetailScreen* s = openDetail("v1");
+    JobHistorySection* jobs = s->jobsSection();
+    ASSERT_TRUE(waitUntil([&] { return !jobs->loading(); }));
+    settle();
+    EXPECT_TRUE(jobs->isVisible());
+    EXPECT_EQ(jobs->shownIds(), QStringList({"new", "mid", "old"}));
+    jobs->tapHeader("status");
+    EXPECT_EQ(jobs->shownIds(), QStringList({"old", "new", "mid"}));
+    jobs->tapHeader("status");
+    EXPECT_EQ(jobs->shownIds(), QStringList({"mid", "new", "old"}));
+
+    exec("UPDATE jobs SET deleted_at = '2026-06-02T00:00:00Z' WHERE id = 'new'");
+    exec("INSERT INTO jobs (id, user_id, title, status, vehicle_id, created_at, scheduled_date) VALUES "
+         "('later', ?, 'Later', 'CANCEL', 'v1', '2026-07-01T10:00:00Z', '2026-01-01')",
+         {userId});
+    ASSERT_TRUE(waitUntil([&] { return jobs->shownIds().size() == 3 && !jobs->shownIds().contains("new"); }));
+    EXPECT_EQ(jobs->shownIds(), QStringList({"mid", "old", "later"}));
+    delete s;
 }
 
 TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {

@@ -164,8 +164,14 @@ void JobHistorySection::rebuild() {
         shown_ << id;
     }
     children << rows;
+    // The card lays its rows edge to edge; the sort row, count and job cards keep the card's inner room.
+    auto* inner = new QWidget;
+    auto* il = new QVBoxLayout(inner);
+    il->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::md);
+    il->setSpacing(Spacing::sm);
+    for (QWidget* child : children) il->addWidget(child);
     auto* card = new DetailSectionCard(translate(QStringLiteral("common.job_history")), QStringLiteral("history"),
-                                       children, this);
+                                       {inner}, this);
     content_ = card;
     layout_->addWidget(card);
 }

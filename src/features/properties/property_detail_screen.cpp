@@ -8,7 +8,7 @@
 #include "features/clients/client_contact_actions.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
-#include "features/framework/record_jobs_section.h"
+#include "features/jobs/job_history_section.h"
 #include "features/jobs/job_row.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/add_property_screen.h"
@@ -313,11 +313,8 @@ void PropertyDetailScreen::buildContent() {
     cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
     v->addSpacing(PM::sectionGap);
-    jobsSection_ = new RecordJobsSection(
-        deps_.repo.watchPropertyJobs(propertyId_),
-        {QStringLiteral("properties.jobs"), QStringLiteral("properties.no_jobs"), QStringLiteral("property"),
-         QStringLiteral("[PropertyDetail] jobs: ")},
-        [this](const QString& jobId) { openJob(jobId); }, column);
+    jobsSection_ = new PropertyJobHistorySection(
+        deps_.repo.watchPropertyJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
     v->addWidget(jobsSection_);
     v->addSpacing(PM::cardGap);
 

@@ -27,7 +27,7 @@ class AppText;
 class DetailRecordGuard;
 class LinkedTasksBanner;
 class RecentHistorySection;
-class RecordJobsSection;
+class PropertyJobHistorySection;
 template <class T> class DetailRecordWatch;
 
 // How each property history type looks (icon, colour, label with the entry's count).
@@ -82,7 +82,7 @@ public:
     AppText* unitsLabel() const { return unitsLabel_; }
     QWidget* ownerCard() const { return ownerCard_; }
     QWidget* infoCard() const { return infoCard_; }
-    RecordJobsSection* jobsSection() const { return jobsSection_; }
+    PropertyJobHistorySection* jobsSection() const { return jobsSection_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
 
@@ -124,7 +124,7 @@ private:
     AppText* unitsLabel_ = nullptr;
     QWidget* ownerCard_ = nullptr;
     QWidget* infoCard_ = nullptr;
-    RecordJobsSection* jobsSection_ = nullptr;
+    PropertyJobHistorySection* jobsSection_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     LinkedTasksBanner* banner_ = nullptr;
 };

@@ -182,10 +182,7 @@ HistoryEntryStyles vehicleHistoryStyles() {
 
 VehicleJobsSection::VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString&)> open,
                                        QWidget* parent)
-    : RecordJobsSection(repo.watchVehicleJobs(std::move(vehicleId)),
-                        {QStringLiteral("vehicles.jobs"), QStringLiteral("vehicles.no_jobs"), QStringLiteral("vehicle"),
-                         QStringLiteral("[VehicleDetail] jobs: ")},
-                        std::move(open), parent) {}
+    : VehicleJobHistorySection(repo.watchVehicleJobs(std::move(vehicleId)), std::move(open), parent) {}
 
 // ---- VehicleDetailScreen ----
 

@@ -3,7 +3,7 @@
 // and PIN codes, VIN and colour, notes, photos and files, the open tasks and the jobs that use
 // it, its history, and the entries to edit and delete it.
 #include "data/queries/list_stream.h"
-#include "features/framework/record_jobs_section.h"
+#include "features/jobs/job_history_section.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/display/app_scaffold.h"
@@ -34,8 +34,9 @@ QString vehicleHistoryNoteText(const std::optional<QString>& note);
 // How each vehicle history type looks (icon, colour, label with the entry's count).
 HistoryEntryStyles vehicleHistoryStyles();
 
-// The jobs of one vehicle, newest scheduled first, each with its status; a tap opens the job.
-class VehicleJobsSection : public RecordJobsSection {
+// The jobs of one vehicle, sortable by date and status, live with the jobs table; a tap opens
+// the job. Nothing shows while there are no jobs.
+class VehicleJobsSection : public VehicleJobHistorySection {
     Q_OBJECT
 public:
     VehicleJobsSection(QString vehicleId, VehicleRepo repo, std::function<void(const QString& jobId)> open,
