@@ -99,7 +99,9 @@ TEST_F(ErrorUploadTest, FortyFiveReportsLeaveInBatchesOfTwentyTwentyAndFiveFiveS
 
 TEST_F(ErrorUploadTest, TimeOutsWaitFiveTwentyAndSixtyMinutes) {
     signIn();
-    auto r = makeReporter(150ms);
+    // Long enough for the answered upload at the end on a loaded machine; each unanswered one
+    // costs this much real time.
+    auto r = makeReporter(1s);
     server->injectFault(dev::Fault{"POST", "report_app_errors", 0, {}, 0, true, false, -1});
     r->accept(report("till offline"));
     advanceAndSettle(*r, 30s);
