@@ -9,10 +9,6 @@ cd "$(dirname "$0")"
 preset="${1:-debug}"
 jobs="${QW_JOBS:-$(nproc)}"
 tools/install-deps.sh
-# ccache, when installed, makes a rebuild after a small change or a fresh clone of known sources quick.
-if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
 if [ "$preset" = asan ]; then
   # Leaks are reported, except Qt's and the system libraries' one-time allocations (tools/lsan.supp).
   # allocator_may_return_null: an allocation too large to make fails as in a plain build (a test asks for that).
