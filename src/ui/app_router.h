@@ -120,6 +120,18 @@ struct NavigatorKey {
 };
 NavigatorKey& rootNavigatorKey();
 
+// What closes a pushed page with a value or without one, but only while that page is the one
+// shown: a late close, after the user has already left the page, pops nothing else.
+template <class Value> std::function<void(std::optional<Value>)> popWhileShown(AppRouter* router, QWidget* page) {
+    return [r = QPointer<AppRouter>(router), self = QPointer<QWidget>(page)](std::optional<Value> result) {
+        if (!r || !self || r->currentPage() != self) return;
+        if (result)
+            r->pop(QVariant::fromValue(*result));
+        else
+            r->popWithoutValue();
+    };
+}
+
 // The router whose page stack holds the widget (the innermost one), or none.
 AppRouter* routerOfWidget(const QWidget* widget);
 // Whether the widget's router can go back to an earlier page: false outside any router and

@@ -1,4 +1,6 @@
 // A record form's opening order, its late results and the form memory it hands back.
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/quick_form_memory.h"
 #include "features/framework/record_form.h"
 #include "ui/app_router.h"
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace qw {
 namespace {
@@ -146,6 +149,42 @@ TEST(RecordFormTest, ARecreatedRecordCapturesLikeANewOne) {
         EXPECT_FALSE(form.opening->isEditMode());
     }
     EXPECT_EQ(memory->textOf("name"), "Golf");
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST(RecordSaveFailure, TheUserSeesWhyAndTheLogSaysWhere) {
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString prefix;
+        QString key;
+        QStringList logs;
+    };
+    const Case cases[] = {
+        {"a file that could not be uploaded",
+         std::make_exception_ptr(DosyaYuklenemediException()),
+         {},
+         "sync.stuck_file_title",
+         {"Save job error: DosyaYuklenemediException", "Stack trace: Form::save"}},
+        {"anything else",
+         std::make_exception_ptr(std::runtime_error("disk full")),
+         "[Form] ",
+         "common.error",
+         {"Save job error: disk full", "[Form] Stack trace: Form::save"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        log::setSink([&lines](const QString& line) { lines << line; });
+        EXPECT_EQ(recordSaveFailureKey(c.failure, "Save job error: ", "Form::save", c.prefix), c.key);
+        log::setSink({});
+        EXPECT_EQ(lines, c.logs);
+    }
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ TEST_F(RouterTest, PopWithoutValueAndGoCompleteWithNothing) {
     EXPECT_EQ(router->locations(), QStringList{"/invoices"});
 }
 
+TEST_F(RouterTest, AClosePopsItsPageOnlyWhileThatPageIsShown) {
+    auto form = test::track(router->push("/jobs/1"));
+    QWidget* formPage = router->currentPage();
+    const auto closeForm = popWhileShown<QVariantMap>(router, formPage);
+    // Another page above the form: a late close of the form must not pop that one.
+    auto above = test::track(router->push("/clients/2"));
+    closeForm(QVariantMap{{"id", "1"}});
+    clock->settle();
+    EXPECT_EQ(router->depth(), 3);
+    EXPECT_FALSE(above->done);
+    EXPECT_TRUE(router->popWithoutValue());
+    clock->settle();
+    closeForm(QVariantMap{{"id", "1"}});
+    clock->settle();
+    ASSERT_TRUE(form->done);
+    ASSERT_TRUE(form->value.has_value());
+    EXPECT_EQ(form->value->toMap().value("id").toString(), "1");
+    EXPECT_EQ(router->depth(), 1);
+    // Closing a page that is gone does nothing.
+    closeForm(std::nullopt);
+    EXPECT_EQ(router->depth(), 1);
+}
+
 TEST_F(RouterTest, ReplaceSwapsTopPage) {
     auto first = test::track(router->push("/jobs/1"));
     router->replace("/jobs/2");

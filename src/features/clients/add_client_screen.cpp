@@ -496,17 +496,7 @@ AddClientScreen::AddClientScreen(std::optional<QString> clientId, ClientFormDeps
                                  QWidget* parent)
     : AppScaffold(translate(clientId ? QStringLiteral("clients.edit_client") : QStringLiteral("clients.add_client")),
                   nullptr, parent) {
-    if (!deps.close && router) {
-        QPointer<AppRouter> r(router);
-        QPointer<AddClientScreen> self(this);
-        deps.close = [r, self](std::optional<QVariantMap> result) {
-            if (!r || !self || r->currentPage() != self) return;
-            if (result)
-                r->pop(*result);
-            else
-                r->popWithoutValue();
-        };
-    }
+    if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
     form_ = new ClientFormState(std::move(clientId), std::move(deps), router, this);
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddClientScreen")); });
     setActions({saveAction_});

@@ -370,23 +370,13 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
     row->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.hint = translate(QStringLiteral("clients.search_hint"));
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(kClientsSearchKey);
+    search_ = searchText_->createField(kClientsSearchKey, header, translate(QStringLiteral("clients.search_hint")));
     row->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const ClientSortChoice& c : clientSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
+    const QList<ListSortEntry> sorts = sortEntriesOf(clientSortChoices());
+    sort_ = ListSortMenu::inListHeader(
         sorts, QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](ClientsListValues& s) { s.sort = ClientSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(kClientsSortKey);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        kClientsSortKey, header);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
     column->addWidget(header);
     column->addSpacing(LM::listHeaderPadTop);

@@ -1,5 +1,6 @@
 #include "features/framework/record_form.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "features/framework/deleted_record_guard.h"
 #include "ui/app_router.h"
@@ -62,6 +63,18 @@ void RecordForm::captureFormMemory() {
     } catch (const std::exception& e) {
         debugLog(steps_.captureFailureLog + QString::fromUtf8(e.what()));
     }
+}
+
+QString recordSaveFailureKey(const std::exception_ptr& failure, const QString& logText, const QString& where,
+                             const QString& tracePrefix) {
+    debugLog(logText + errorText(failure));
+    debugLog(tracePrefix + QStringLiteral("Stack trace: ") + where);
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const DosyaYuklenemediException&) {
+        return QStringLiteral("sync.stuck_file_title");
+    } catch (...) {}
+    return QStringLiteral("common.error");
 }
 
 }  // namespace qw

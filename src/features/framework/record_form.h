@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -75,5 +76,11 @@ private:
     bool opened_ = false;
     bool captured_ = false;
 };
+
+// A record save that failed: logs "<logText><error>" and the line "<tracePrefix>Stack trace: <where>",
+// and gives the message key the user sees: "sync.stuck_file_title" when a file could not be
+// uploaded, "common.error" for anything else.
+QString recordSaveFailureKey(const std::exception_ptr& failure, const QString& logText, const QString& where,
+                             const QString& tracePrefix = {});
 
 }  // namespace qw

@@ -197,12 +197,7 @@ InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::opt
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(IM::toolbarPadH, IM::toolbarPadV, IM::toolbarPadH, IM::toolbarPadV);
     row->setSpacing(IM::toolbarGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), bar);
-    searchText_->bind(search_);
-    search_->setObjectName(InboundTourKeys::search);
+    search_ = searchText_->createField(InboundTourKeys::search, bar);
     row->addWidget(search_, 1);
 
     QList<ListSortEntry> statuses;

@@ -8,6 +8,7 @@
 #include "features/inventory/inventory_item_cards.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_search.h"
+#include "features/lists/list_start_action.h"
 #include "features/onboarding/tour_service.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -557,19 +558,9 @@ void InventoryScreen::afterFirstFrame() {
             s.searchText = *query_;
         });
     }
-    if (action_ == QLatin1String("create")) {
-        detach(openThenTour(), this, QStringLiteral("InventoryScreen"));
-        return;
-    }
-    startTour();
-}
-
-QCoro::Task<void> InventoryScreen::openThenTour() {
-    const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
-    co_await std::move(page);
-    if (!alive) co_return;
-    startTour();
+    runListStartAction(
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
+        QStringLiteral("InventoryScreen"));
 }
 
 void InventoryScreen::startTour() {

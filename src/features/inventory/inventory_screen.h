@@ -228,7 +228,6 @@ private:
     void followState();
     void afterFirstFrame();
     void startTour();
-    QCoro::Task<void> openThenTour();
     InventoryListState& state() const;
     bool closed() const;
 

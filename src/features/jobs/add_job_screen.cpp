@@ -1495,14 +1495,10 @@ QCoro::Task<void> AddJobScreenState::save() {
         }
     } catch (const JobHasPaymentException&) {
         if (self) showErrorToast(this, tx("payments.locked_status"));
-    } catch (const DosyaYuklenemediException&) {
-        debugLog(QStringLiteral("Save job error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: AddJobScreenState::save"));
-        if (self) showErrorToast(this, tx("sync.stuck_file_title"));
     } catch (...) {
-        debugLog(QStringLiteral("Save job error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: AddJobScreenState::save"));
-        if (self) showErrorToast(this, tx("common.error"));
+        const QString key = recordSaveFailureKey(std::current_exception(), QStringLiteral("Save job error: "),
+                                                 QStringLiteral("AddJobScreenState::save"));
+        if (self) showErrorToast(this, translate(key));
     }
     if (!self) co_return;
     saving_ = false;
@@ -1667,17 +1663,7 @@ AddJobScreen::AddJobScreen(std::optional<QString> jobId, JobFormDeps deps, AppRo
                            QWidget* parent)
     : AppScaffold(translate(jobId ? QStringLiteral("jobs.edit_job") : QStringLiteral("jobs.new_job")), nullptr,
                   parent) {
-    if (!deps.close && router) {
-        QPointer<AppRouter> r(router);
-        QPointer<AddJobScreen> self(this);
-        deps.close = [r, self](std::optional<QVariantMap> result) {
-            if (!r || !self || r->currentPage() != self) return;
-            if (result)
-                r->pop(*result);
-            else
-                r->popWithoutValue();
-        };
-    }
+    if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
     form_ = new AddJobScreenState(std::move(jobId), std::move(deps), router, std::move(presets), this);
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddJobScreen")); });
     setActions({saveAction_});

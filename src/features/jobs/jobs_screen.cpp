@@ -7,6 +7,7 @@
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_search.h"
+#include "features/lists/list_start_action.h"
 #include "features/onboarding/tour_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/date_choices.h"
@@ -217,21 +218,13 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
     headerColumn->setSpacing(0);
     auto* top = new QHBoxLayout();
     top->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(JobsTourKeys::search);
+    search_ = searchText_->createField(JobsTourKeys::search, header);
     top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const JobSortChoice& c : jobSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
+    const QList<ListSortEntry> sorts = sortEntriesOf(jobSortChoices());
+    sort_ = ListSortMenu::inListHeader(
         sorts, QVariant::fromValue(int(state().value().sort)),
-        [this](const QVariant& v) { state().update([&](JobsListValues& s) { s.sort = JobSort(v.toInt()); }); }, header);
-    sort_->setObjectName(JobsTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        [this](const QVariant& v) { state().update([&](JobsListValues& s) { s.sort = JobSort(v.toInt()); }); },
+        JobsTourKeys::sort, header);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     date_ = new ListDateChip(
         QStringLiteral("jobs"), [this] { detach(pickDateRange(), this, QStringLiteral("JobsScreen")); },
@@ -241,10 +234,7 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
     headerColumn->addLayout(top);
 
     // The status chips scroll sideways in one line and fold away while searching.
-    auto* chipsHost = new QWidget;
-    auto* chipsLine = new QHBoxLayout(chipsHost);
-    chipsLine->setContentsMargins(0, 0, 0, 0);
-    chipsLine->setSpacing(PM::chipGap);
+    const ListChipsRow chipsRow(JobsTourKeys::statusFilter, PM::typeChipsHeight, Spacing::md, PM::chipGap, header);
     for (const JobStatusChip& c : jobStatusChips()) {
         const QString value = QString::fromLatin1(c.value);
         auto* chip = new OptionChip(
@@ -253,21 +243,13 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
                 if (state().value().status == value) return;
                 state().update([&](JobsListValues& s) { s.status = value; });
             },
-            chipsHost);
+            chipsRow.host);
         chip->setObjectName(QStringLiteral("jobStatusChip_") + value);
-        chipsLine->addWidget(chip);
+        chipsRow.add(chip);
         chips_ << chip;
     }
-    chipsLine->addStretch(1);
-    auto* chipsScroll = new AppScrollArea(chipsHost, Qt::Horizontal);
-    chipsScroll->setFixedHeight(PM::typeChipsHeight);
-    chipsRow_ = new QWidget;
-    chipsRow_->setObjectName(JobsTourKeys::statusFilter);
-    auto* chipsColumn = new QVBoxLayout(chipsRow_);
-    chipsColumn->setContentsMargins(0, Spacing::md, 0, 0);
-    chipsColumn->setSpacing(0);
-    chipsColumn->addWidget(chipsScroll);
-    chipsSection_ = new CollapsibleSection(chipsRow_, false, header);
+    chipsRow_ = chipsRow.row;
+    chipsSection_ = chipsRow.section;
     headerColumn->addWidget(chipsSection_);
     column->addWidget(header);
 
@@ -361,19 +343,9 @@ void JobsScreen::afterFirstFrame() {
             if (route_.client) s.clientId = route_.client;
             if (route_.vehicle) s.vehicleId = route_.vehicle;
         });
-    if (route_.action == QLatin1String("create")) {
-        detach(openThenTour(), this, QStringLiteral("JobsScreen"));
-        return;
-    }
-    startTour();
-}
-
-QCoro::Task<void> JobsScreen::openThenTour() {
-    const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
-    co_await std::move(page);
-    if (!alive) co_return;
-    startTour();
+    runListStartAction(
+        this, route_.action.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); },
+        [this] { startTour(); }, QStringLiteral("JobsScreen"));
 }
 
 void JobsScreen::startTour() {

@@ -174,7 +174,6 @@ private:
     void afterFirstFrame();
     void startTour();
     void endTour(bool completed);
-    QCoro::Task<void> openThenTour();
     bool closed() const;
 
     Route route_;

@@ -10,6 +10,17 @@ ListSearchDebounce::ListSearchDebounce(TimerSource& timers, std::function<void(c
 
 ListSearchDebounce::~ListSearchDebounce() { stop(); }
 
+SearchInput* ListSearchDebounce::createField(const QString& objectName, QWidget* parent, const QString& hint) {
+    SearchInput::Options options;
+    options.hint = hint;
+    options.onChanged = [this](const QString& text) { typed(text); };
+    options.onClear = [this] { cleared(); };
+    auto* field = new SearchInput(std::move(options), parent);
+    field->setObjectName(objectName);
+    bind(field);
+    return field;
+}
+
 void ListSearchDebounce::typed(const QString& text) {
     if (showing_ || stopped_) return;
     // Typing restarts the wait: only the text 300 ms after the last key runs a search.

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace qw {
 
 class SearchInput;
@@ -20,6 +22,9 @@ public:
     ~ListSearchDebounce();
 
     void bind(SearchInput* field) { field_ = field; }
+    // The screen's search field, its typing and clearing through this debounce, named for the
+    // tour; an empty hint is the field's own.
+    SearchInput* createField(const QString& objectName, QWidget* parent, const QString& hint = {});
     // The field's change and clear handlers.
     void typed(const QString& text);
     void cleared();

@@ -790,14 +790,10 @@ QCoro::Task<void> PropertyFormState::save() {
             showSuccessToast(self, tx(edit ? "properties.update_success" : "properties.add_success"));
             close = true;
         }
-    } catch (const DosyaYuklenemediException& e) {
-        debugLog(QStringLiteral("Save property error: ") + e.toString());
-        debugLog(QStringLiteral("Stack trace: PropertyFormState::save"));
-        if (self) showErrorToast(self, tx("sync.stuck_file_title"));
     } catch (...) {
-        debugLog(QStringLiteral("Save property error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: PropertyFormState::save"));
-        if (self) showErrorToast(self, tx("common.error"));
+        const QString key = recordSaveFailureKey(std::current_exception(), QStringLiteral("Save property error: "),
+                                                 QStringLiteral("PropertyFormState::save"));
+        if (self) showErrorToast(self, translate(key));
     }
     if (!self) co_return;
     saving_ = false;
@@ -816,17 +812,7 @@ AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::opt
                                      PropertyFormDeps deps, AppRouter* router, QWidget* parent)
     : AppScaffold(tx(propertyId ? "properties.edit_property" : "properties.add_property"), nullptr, parent) {
     setObjectName(QStringLiteral("addPropertyScreen"));
-    if (!deps.close && router) {
-        QPointer<AppRouter> r(router);
-        QPointer<AddPropertyScreen> self(this);
-        deps.close = [r, self](std::optional<QVariantMap> result) {
-            if (!r || !self || r->currentPage() != self) return;
-            if (result)
-                r->pop(*result);
-            else
-                r->popWithoutValue();
-        };
-    }
+    if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
     form_ = new PropertyFormState(std::move(propertyId), std::move(owner), std::move(deps), router, this);
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddPropertyScreen")); });
     setActions({saveAction_});

@@ -6,6 +6,7 @@
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_search.h"
+#include "features/lists/list_start_action.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/properties/property_tile.h"
@@ -152,46 +153,26 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
     headerColumn->setSpacing(0);
     auto* row = new QHBoxLayout();
     row->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(PropertiesTourKeys::search);
+    search_ = searchText_->createField(PropertiesTourKeys::search, header);
     row->addWidget(search_, 1);
     QList<ListSortEntry> sorts;
     for (const PropertySort s : {PropertySort::nameAz, PropertySort::nameZa, PropertySort::recent})
         sorts << ListSortEntry{QVariant::fromValue(int(s)), nameSortLabel(int(s))};
-    sort_ = new ListSortMenu(
+    sort_ = ListSortMenu::inListHeader(
         sorts, QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) {
             state().update([&](PropertiesListValues& s) { s.sort = PropertySort(v.toInt()); });
         },
-        header);
-    sort_->setObjectName(PropertiesTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        PropertiesTourKeys::sort, header);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
     headerColumn->addLayout(row);
 
     // The chips scroll sideways in one line; the whole row folds away while searching.
-    chipsHost_ = new QWidget;
-    auto* chipsLine = new QHBoxLayout(chipsHost_);
-    chipsLine->setContentsMargins(0, 0, 0, 0);
-    chipsLine->setSpacing(PM::chipGap);
-    chipsLine->addStretch(1);
-    auto* chipsScroll = new AppScrollArea(chipsHost_, Qt::Horizontal);
-    chipsScroll->setFixedHeight(PM::typeChipsHeight);
-    chipsRow_ = new QWidget;
-    chipsRow_->setObjectName(PropertiesTourKeys::typeFilter);
-    auto* chipsColumn = new QVBoxLayout(chipsRow_);
-    chipsColumn->setContentsMargins(0, PM::typeChipsTop, 0, 0);
-    chipsColumn->setSpacing(0);
-    chipsColumn->addWidget(chipsScroll);
-    auto* chipsBox = new QWidget;
-    auto* chipsBoxLayout = new QVBoxLayout(chipsBox);
-    chipsBoxLayout->setContentsMargins(0, 0, 0, 0);
-    chipsBoxLayout->addWidget(chipsRow_);
-    chipsSection_ = new CollapsibleSection(chipsBox, false, header);
+    const ListChipsRow chipsRow(PropertiesTourKeys::typeFilter, PM::typeChipsHeight, PM::typeChipsTop, PM::chipGap,
+                                header);
+    chipsHost_ = chipsRow.host;
+    chipsRow_ = chipsRow.row;
+    chipsSection_ = chipsRow.section;
     headerColumn->addWidget(chipsSection_);
     column->addWidget(header);
 
@@ -272,19 +253,9 @@ void PropertiesScreen::afterFirstFrame() {
         searchText_->show(*initialSearch_);
         state().update([&](PropertiesListValues& s) { s.searchText = *initialSearch_; });
     }
-    if (action_ == QLatin1String("create")) {
-        detach(openThenTour(), this, QStringLiteral("PropertiesScreen"));
-        return;
-    }
-    startTour();
-}
-
-QCoro::Task<void> PropertiesScreen::openThenTour() {
-    const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
-    co_await std::move(page);
-    if (!alive) co_return;
-    startTour();
+    runListStartAction(
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
+        QStringLiteral("PropertiesScreen"));
 }
 
 void PropertiesScreen::startTour() {

@@ -127,7 +127,6 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
-    QCoro::Task<void> openThenTour();
     PropertiesListState& state() const;
     bool closed() const;
 

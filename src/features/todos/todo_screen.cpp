@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_search.h"
+#include "features/lists/list_start_action.h"
 #include "features/onboarding/tour_service.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
@@ -121,23 +122,13 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     headerColumn->setSpacing(0);
     auto* top = new QHBoxLayout();
     top->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.hint = translate(QStringLiteral("todo.search_hint"));
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(TodoTourKeys::search);
+    search_ = searchText_->createField(TodoTourKeys::search, header, translate(QStringLiteral("todo.search_hint")));
     top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const TodoSortChoice& c : todoSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
+    const QList<ListSortEntry> sorts = sortEntriesOf(todoSortChoices());
+    sort_ = ListSortMenu::inListHeader(
         sorts, QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](TodoListValues& s) { s.sort = TodoSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(TodoTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        TodoTourKeys::sort, header);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     date_ = new ListDateChip(
         QStringLiteral("todo"), [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); },
@@ -249,19 +240,9 @@ void TodoScreen::afterFirstFrame() {
         searchText_->show(*initialSearch_);
         state().update([&](TodoListValues& s) { s.searchText = *initialSearch_; });
     }
-    if (action_ == QLatin1String("create")) {
-        detach(openThenTour(), this, QStringLiteral("TodoScreen"));
-        return;
-    }
-    startTour();
-}
-
-QCoro::Task<void> TodoScreen::openThenTour() {
-    const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
-    co_await std::move(page);
-    if (!alive) co_return;
-    startTour();
+    runListStartAction(
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
+        QStringLiteral("TodoScreen"));
 }
 
 void TodoScreen::startTour() {

@@ -134,7 +134,6 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
-    QCoro::Task<void> openThenTour();
     bool closed() const;
 
     std::optional<QString> action_;

@@ -1010,14 +1010,11 @@ QCoro::Task<void> VehicleFormState::save() {
             showSuccessToast(self, tx(edit ? "vehicles.update_success" : "vehicles.add_success"));
             close = true;
         }
-    } catch (const DosyaYuklenemediException& e) {
-        debugLog(QStringLiteral("[AddVehicle] Save vehicle error: ") + e.toString());
-        debugLog(QStringLiteral("[AddVehicle] Stack trace: VehicleFormState::save"));
-        if (self) showErrorToast(self, tx("sync.stuck_file_title"));
     } catch (...) {
-        debugLog(QStringLiteral("[AddVehicle] Save vehicle error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("[AddVehicle] Stack trace: VehicleFormState::save"));
-        if (self) showErrorToast(self, tx("common.error"));
+        const QString key =
+            recordSaveFailureKey(std::current_exception(), QStringLiteral("[AddVehicle] Save vehicle error: "),
+                                 QStringLiteral("VehicleFormState::save"), QStringLiteral("[AddVehicle] "));
+        if (self) showErrorToast(self, translate(key));
     }
     if (!self) co_return;
     saving_ = false;
@@ -1036,17 +1033,7 @@ AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::option
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
     : AppScaffold(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"), nullptr, parent) {
     setObjectName(QStringLiteral("addVehicleScreen"));
-    if (!deps.close && router) {
-        QPointer<AppRouter> r(router);
-        QPointer<AddVehicleScreen> self(this);
-        deps.close = [r, self](std::optional<QVariantMap> result) {
-            if (!r || !self || r->currentPage() != self) return;
-            if (result)
-                r->pop(*result);
-            else
-                r->popWithoutValue();
-        };
-    }
+    if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
     form_ = new VehicleFormState(std::move(vehicleId), std::move(owner), std::move(deps), router, this);
     auto* photo =
         new IconButtonBox(QStringLiteral("add_photo_alternate"), IconSize::lg, Palette::primary,

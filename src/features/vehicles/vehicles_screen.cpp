@@ -171,44 +171,22 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     headerColumn->setSpacing(0);
     auto* row = new QHBoxLayout();
     row->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(VehiclesTourKeys::search);
+    search_ = searchText_->createField(VehiclesTourKeys::search, header);
     row->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const VehicleSortChoice& c : vehicleSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
+    const QList<ListSortEntry> sorts = sortEntriesOf(vehicleSortChoices());
+    sort_ = ListSortMenu::inListHeader(
         sorts, QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](VehiclesListValues& s) { s.sort = VehicleSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(VehiclesTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        VehiclesTourKeys::sort, header);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
     headerColumn->addLayout(row);
 
     // The chips scroll sideways in one line; the whole row folds away while searching.
-    chipsHost_ = new QWidget;
-    auto* chipsLine = new QHBoxLayout(chipsHost_);
-    chipsLine->setContentsMargins(0, 0, 0, 0);
-    chipsLine->setSpacing(VM::chipGap);
-    chipsLine->addStretch(1);
-    auto* chipsScroll = new AppScrollArea(chipsHost_, Qt::Horizontal);
-    chipsScroll->setFixedHeight(VM::makeChipsHeight);
-    chipsRow_ = new QWidget;
-    chipsRow_->setObjectName(VehiclesTourKeys::makeFilter);
-    auto* chipsColumn = new QVBoxLayout(chipsRow_);
-    chipsColumn->setContentsMargins(0, VM::makeChipsTop, 0, 0);
-    chipsColumn->setSpacing(0);
-    chipsColumn->addWidget(chipsScroll);
-    auto* chipsBox = new QWidget;
-    auto* chipsBoxLayout = new QVBoxLayout(chipsBox);
-    chipsBoxLayout->setContentsMargins(0, 0, 0, 0);
-    chipsBoxLayout->addWidget(chipsRow_);
-    chipsSection_ = new CollapsibleSection(chipsBox, false, header);
+    const ListChipsRow chipsRow(VehiclesTourKeys::makeFilter, VM::makeChipsHeight, VM::makeChipsTop, VM::chipGap,
+                                header);
+    chipsHost_ = chipsRow.host;
+    chipsRow_ = chipsRow.row;
+    chipsSection_ = chipsRow.section;
     headerColumn->addWidget(chipsSection_);
     column->addWidget(header);
 

@@ -1,5 +1,7 @@
 #include "ui/lists/list_sort_menu.h"
 
+#include "ui/style/list_metrics.h"
+
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/inputs/app_dropdown.h"
@@ -58,6 +60,15 @@ ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current,
 }
 
 ListSortMenu::~ListSortMenu() = default;
+
+ListSortMenu* ListSortMenu::inListHeader(QList<ListSortEntry> entries, QVariant current,
+                                         std::function<void(const QVariant&)> onChosen, const QString& objectName,
+                                         QWidget* parent) {
+    auto* menu = new ListSortMenu(std::move(entries), std::move(current), std::move(onChosen), parent);
+    menu->setObjectName(objectName);
+    menu->setFixedWidth(ListMetrics::listSortMenuWidth);
+    return menu;
+}
 
 QString ListSortMenu::label() const {
     for (const ListSortEntry& e : entries_)

@@ -17,12 +17,24 @@ struct ListSortEntry {
     QString labelKey;
 };
 
+// The entries of a list's sort choices, each with its `sort` (an enum) and `labelKey`.
+template <class Choices> QList<ListSortEntry> sortEntriesOf(const Choices& choices) {
+    QList<ListSortEntry> entries;
+    for (const auto& c : choices)
+        entries << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
+    return entries;
+}
+
 class ListSortMenu : public QWidget {
     Q_OBJECT
 public:
     ListSortMenu(QList<ListSortEntry> entries, QVariant current, std::function<void(const QVariant&)> onChosen,
                  QWidget* parent = nullptr);
     ~ListSortMenu() override;
+    // The menu of a list screen's header: the header's fixed width, named for the tour.
+    static ListSortMenu* inListHeader(QList<ListSortEntry> entries, QVariant current,
+                                      std::function<void(const QVariant&)> onChosen, const QString& objectName,
+                                      QWidget* parent);
 
     // Marks an order chosen elsewhere; the label follows.
     void setCurrent(const QVariant& value);
