@@ -113,6 +113,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/overlay_host.h"
+#include "ui/photos/cutout_offer.h"
 #include "ui/style/app_theme.h"
 #include "ui/style/metrics.h"
 #include "ui/theme_service.h"
@@ -726,7 +727,9 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             co_await std::move(open);
         };
         deps.addInventoryScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
-            return new AddInventoryScreen(std::nullopt, std::nullopt, InventoryFormDeps{}, router);
+            InventoryFormDeps formDeps;
+            formDeps.offerCutout = offerBackgroundCutout;
+            return new AddInventoryScreen(std::nullopt, std::nullopt, formDeps, router);
         };
         deps.exportItems = [](QWidget* screen, InventoryListFilter filter) {
             detach(exportInventoryAction(screen, std::move(filter)), screen, QStringLiteral("InventoryExport"));

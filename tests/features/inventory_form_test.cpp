@@ -9,6 +9,7 @@
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
 
 #include <QFile>
@@ -92,6 +93,54 @@ protected:
     QStringList went;
     QStringList modulesOff;
 };
+
+TEST_F(InventoryFormTest, APickedPhotoGoesThroughTheBackgroundOffer) {
+    // The form calls the offer as the app wires it; the offer's steps are scripted.
+    const QByteArray cut = png('c');
+    std::optional<bool> answer = true;
+    std::optional<QByteArray> edited = cut;
+    QList<QByteArray> offered;
+    CutoutOfferSteps& steps = CutoutOfferSteps::current();
+    steps.isAvailable = []() -> QCoro::Task<bool> { co_return true; };
+    steps.hasTransparency = [](QByteArray) -> QCoro::Task<bool> { co_return false; };
+    steps.warmUp = [] {};
+    steps.ask = [&](QWidget*, QByteArray photo) -> QCoro::Task<std::optional<bool>> {
+        offered << photo;
+        co_return answer;
+    };
+    steps.openEditor = [&](QWidget*, QByteArray) -> QCoro::Task<std::optional<QByteArray>> { co_return edited; };
+    const auto restore = qScopeGuard([] { CutoutOfferSteps::current() = CutoutOfferSteps::standard(); });
+
+    const struct {
+        const char* name;
+        std::optional<bool> answer;
+        std::optional<QByteArray> edited;
+        std::optional<QByteArray> kept;
+    } cases[] = {
+        {"yes: the cut-out is kept", true, cut, cut},
+        {"no: the photo as picked", false, cut, png('a')},
+        {"the editor left without saving: no photo", true, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InventoryFormDeps deps;
+        deps.repo = repo();
+        deps.tour.isTourActive = [](const QString&) { return false; };
+        deps.offerCutout = offerBackgroundCutout;
+        auto* form = new InventoryFormState(std::nullopt, std::nullopt, deps);
+        layout->addWidget(form);
+        form->show();
+        settle();
+        answer = c.answer;
+        edited = c.edited;
+        offered.clear();
+        picker.bytes = png('a');
+        await(form->pickPhoto());
+        EXPECT_EQ(offered, QList<QByteArray>{png('a')});
+        EXPECT_EQ(form->pickedPhoto(), c.kept);
+        delete form;
+    }
+}
 
 TEST_F(InventoryFormTest, AnItemsRoundFromAnOfflinePhotoToAReplacedOne) {
     // Added offline with a photo: the row holds the local copy, its upload knows the item.

@@ -30,6 +30,7 @@
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/painted_control.h"
+#include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/screen_lifecycle.h"
@@ -938,6 +939,7 @@ QCoro::Task<void> AddInventoryScreen::open(AppRouter& router, std::optional<QStr
             InventoryFormDeps deps;
             deps.repo = repo;
             deps.go = go;
+            deps.offerCutout = offerBackgroundCutout;
             return new AddInventoryScreen(itemId, item, deps, &r);
         }));
     co_await std::move(pushed);

@@ -246,26 +246,32 @@ QImage CutoutMaskCanvas::maskLayer() const {
 }
 
 QImage CutoutMaskCanvas::composed() const {
-    // Pointer moves repaint far more often than the history changes.
-    if (!activeStroke_ && composedRevision_ == revision_ && !composedCache_.isNull()) return composedCache_;
+    // Pointer moves, the lens and hovering repaint far more often than the mask changes.
+    const std::tuple<int, int, qsizetype> key{revision_, strokeSerial_,
+                                              activeStroke_ ? activeStroke_->points.size() : -1};
+    if (key == composedKey_ && !composedCache_.isNull()) return composedCache_;
     QImage layer = source_.copy();
     {
         QPainter p(&layer);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, maskLayer());
     }
-    if (!activeStroke_) {
-        composedCache_ = layer;
-        composedRevision_ = revision_;
-    }
+    composedCache_ = layer;
+    composedKey_ = key;
     return layer;
 }
 
-void CutoutMaskCanvas::composeMasked(QPainter& p) const { p.drawImage(0, 0, composed()); }
+void CutoutMaskCanvas::composeMasked(QPainter& p) const {
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(0, 0, composed());
+    p.restore();
+}
 
 void CutoutMaskCanvas::beginStroke(EraserBrush brush, QPointF point, double width) {
     if (disposed_) return;
     activeStroke_ = MaskStroke{brush, false, {}, width, {point}};
+    ++strokeSerial_;
     emit changed();
 }
 

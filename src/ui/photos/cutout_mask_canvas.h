@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QPainter;
 
@@ -123,8 +124,10 @@ private:
     QImage baked_;
     int bakedCount_ = 0;
     QMap<int, QByteArray> checkpoints_;  // step count -> qCompress'ed alpha of the mask after it
+    // The composed photo for (revision, stroke serial, active points); -1: no active stroke.
     mutable QImage composedCache_;
-    mutable int composedRevision_ = -1;
+    mutable std::tuple<int, int, qsizetype> composedKey_{-1, -1, -1};
+    int strokeSerial_ = 0;
     int revision_ = 0;
     bool disposed_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
 #include <QtConcurrent>
@@ -200,6 +201,17 @@ QCoro::Task<bool> PhotoCompressor::hasTransparency(QByteArray bytes) {
         debugLog(QStringLiteral("[PhotoCompressor] saydamlık bakılamadı: ") + errorText(std::current_exception()));
     }
     co_return false;
+}
+
+QImage decodePhotoAtMost(const QByteArray& bytes, int maxWidth) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > maxWidth)
+        reader.setScaledSize(QSize(maxWidth, std::max(1, size.height() * maxWidth / size.width())));
+    return reader.read();
 }
 
 }  // namespace qw

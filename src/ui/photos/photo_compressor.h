@@ -40,6 +40,10 @@ struct PhotoCompressionJob {
 // Empty when nothing decodes or encodes. Never throws.
 QByteArray compressPhoto(const PhotoCompressionJob& job);
 
+// The photo decoded upright and, when wider, scaled down to maxWidth while decoding (for
+// previews). Null when it does not decode.
+QImage decodePhotoAtMost(const QByteArray& bytes, int maxWidth);
+
 // An alpha channel at all (a palette's alpha counts).
 bool imageHasAlpha(const QImage& image);
 // At least one pixel below full opacity.

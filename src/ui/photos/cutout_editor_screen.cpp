@@ -1,0 +1,1446 @@
+#include "ui/photos/cutout_editor_screen.h"
+#include "ui/photos/photo_compressor.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "settings/settings_service.h"
+#include "ui/app_button.h"
+#include "ui/app_icons.h"
+#include "ui/app_router.h"
+#include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/haptics.h"
+#include "ui/lists/app_scroll_area.h"
+#include "ui/painted_control.h"
+#include "ui/style/cutout_style.h"
+#include "ui/theme_rebuilder.h"
+#include "ui/theme_service.h"
+#include "ui/toast.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QEasingCurve>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QTouchEvent>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qw {
+
+namespace M = CutoutMetrics;
+
+namespace {
+
+const QString kTag = QStringLiteral("[CutoutEditor]");
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+ColorRole clearRole() { return ColorRole{"cutoutClear", Qt::transparent, Qt::transparent}; }
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// The operation's answer; false when it is missing or fails.
+QCoro::Task<bool> answerOrFalse(const std::function<QCoro::Task<bool>()>& operation) {
+    if (!operation) co_return false;
+    try {
+        auto asking = operation();
+        const bool answer = co_await std::move(asking);
+        co_return answer;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+// A looping turn of a busy spinner that repaints its widget.
+QVariantAnimation* spinnerTurn(QWidget* owner) {
+    auto* turn = new QVariantAnimation(owner);
+    turn->setStartValue(0.0);
+    turn->setEndValue(360.0);
+    turn->setDuration(Durations::spinnerTurn);
+    turn->setLoopCount(-1);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
+    return turn;
+}
+
+bool isDark() { return ThemeService::instance().isDark(); }
+
+// A small rounded chip with an optional turning spinner before its text.
+class StatusChip : public QWidget {
+public:
+    explicit StatusChip(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(M::fadeMs);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            opacity_ = v.toDouble();
+            update();
+        });
+        turn_ = spinnerTurn(this);
+    }
+    // An empty text fades the chip out, still showing the last one.
+    void display(const QString& text, bool spinner) {
+        const bool visible = !text.isEmpty();
+        if (visible) text_ = text;
+        spinner_ = visible && spinner;
+        if (spinner_ && turn_->state() != QAbstractAnimation::Running) turn_->start();
+        if (!spinner_) turn_->stop();
+        const double target = visible ? 1 : 0;
+        if (target != target_) {
+            target_ = target;
+            fade_->stop();
+            fade_->setStartValue(opacity_);
+            fade_->setEndValue(target);
+            fade_->start();
+        }
+        updateGeometry();
+        update();
+    }
+    QString text() const { return text_; }
+    double opacity() const { return opacity_; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(AppTextStyles::bodySmall().font());
+        const int spin = spinner_ ? M::chipSpinner + Spacing::sm : 0;
+        return QSize(fm.horizontalAdvance(text_) + spin + 2 * Spacing::md, fm.height() + 2 * Spacing::sm);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (opacity_ <= 0 || text_.isEmpty()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity_);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(Palette::border(), Layout::hairline));
+        p.setBrush(CutoutPalette::chipFill());
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        double x = Spacing::md;
+        if (spinner_) {
+            const QRectF square(x, (height() - M::chipSpinner) / 2.0, M::chipSpinner, M::chipSpinner);
+            paintSpinner(p, square, turn_->currentValue().toDouble(), CutoutPalette::accent(), 2);
+            x += M::chipSpinner + Spacing::sm;
+        }
+        p.setFont(AppTextStyles::bodySmall().font());
+        p.setPen(Palette::textPrimary());
+        p.drawText(QRectF(x, 0, width() - x - Spacing::md, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+private:
+    QString text_;
+    bool spinner_ = false;
+    double opacity_ = 0;
+    double target_ = 0;
+    QVariantAnimation* fade_;
+    QVariantAnimation* turn_;
+};
+
+// A round button on the photo: the backdrop's swatch, or an icon.
+class RoundButton : public PaintedControl {
+public:
+    RoundButton(std::function<void(QPainter&, const QRectF&)> face, QWidget* parent)
+        : PaintedControl(parent), face_(std::move(face)) {
+        setFixedSize(M::roundButton, M::roundButton);
+    }
+    void setHeld(std::function<void(bool)> held) { held_ = std::move(held); }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(M::roundButton / 2.0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), Layout::hairline));
+        p.setBrush(CutoutPalette::chipFill());
+        p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        face_(p, box);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (held_ && e->button() == Qt::LeftButton) held_(true);
+        PaintedControl::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (held_ && e->button() == Qt::LeftButton) held_(false);
+        PaintedControl::mouseReleaseEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        if (held_ && QApplication::mouseButtons() == Qt::NoButton) held_(false);
+        PaintedControl::leaveEvent(e);
+    }
+
+private:
+    std::function<void(QPainter&, const QRectF&)> face_;
+    std::function<void(bool)> held_;
+};
+
+void paintBackdropSwatch(QPainter& p, const QRectF& r, Zemin backdrop, double radius) {
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(r, radius, radius);
+    p.setClipPath(clip);
+    switch (backdrop) {
+    case Zemin::dama: {
+        const QImage tile = CutoutMaskPainter::checkerTile(isDark());
+        p.fillRect(r, QBrush(tile.scaled(tile.size() / 2)));
+        break;
+    }
+    case Zemin::beyaz: p.fillRect(r, Qt::white); break;
+    case Zemin::siyah: p.fillRect(r, Qt::black); break;
+    }
+    p.restore();
+}
+
+// The zoom badge: a fit icon and the zoom in percent; a click fits the photo again.
+class ZoomBadge : public PaintedControl {
+public:
+    explicit ZoomBadge(QWidget* parent) : PaintedControl(parent) {}
+    void setText(const QString& text) {
+        text_ = text;
+        const QFontMetrics fm(AppTextStyles::labelMedium().font());
+        setFixedSize(fm.horizontalAdvance(text_) + IconSize::sm + Spacing::xs + 2 * Spacing::md,
+                     IconSize::sm + 2 * Spacing::sm);
+        update();
+    }
+    QString text() const { return text_; }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(height() / 2.0); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border(), Layout::hairline));
+        p.setBrush(CutoutPalette::chipFill());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
+        const QRectF icon(box.left() + Spacing::md, box.center().y() - IconSize::sm / 2.0, IconSize::sm, IconSize::sm);
+        AppIcons::paint(p, icon, QStringLiteral("fit_screen"), Palette::textPrimary());
+        p.setFont(AppTextStyles::labelMedium().font());
+        p.setPen(Palette::textPrimary());
+        p.drawText(box.adjusted(Spacing::md + IconSize::sm + Spacing::xs, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   text_);
+    }
+
+private:
+    QString text_;
+};
+
+// One segment of the tool selector.
+class ToolSegment : public PaintedControl {
+public:
+    ToolSegment(QString label, QString icon, std::function<void()> onTap, QWidget* parent)
+        : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)) {
+        setOnTap(std::move(onTap));
+        setMinimumHeight(M::segmentMinHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        turn_ = spinnerTurn(this);
+    }
+    void setState(bool chosen, bool spinner) {
+        chosen_ = chosen;
+        if (spinner != spinner_) {
+            spinner_ = spinner;
+            if (spinner)
+                turn_->start();
+            else
+                turn_->stop();
+        }
+        update();
+    }
+    bool chosen() const { return chosen_; }
+    bool spinning() const { return spinner_; }
+    QSize sizeHint() const override { return QSize(120, M::segmentMinHeight); }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (chosen_) {
+            QLinearGradient g(r.topLeft(), r.bottomRight());
+            g.setColorAt(0, Palette::primary());
+            g.setColorAt(1, Palette::primaryLight());
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+        } else {
+            p.setPen(QPen(Palette::border(), Layout::hairline));
+            p.setBrush(Palette::raised());
+        }
+        p.drawRoundedRect(r, Radius::control, Radius::control);
+        const QColor content = chosen_ ? Palette::onAccent() : Palette::textPrimary();
+        const TextStyle style = AppTextStyles::labelMedium();
+        const QFontMetrics fm(style.font());
+        const double spin = spinner_ ? M::segmentSpinner + Spacing::xs : 0;
+        const double textWidth = std::min<double>(fm.horizontalAdvance(label_),
+                                                  r.width() - IconSize::md - Spacing::xs - spin - 2 * Spacing::sm);
+        const double total = IconSize::md + Spacing::xs + textWidth + spin;
+        double x = r.center().x() - total / 2;
+        AppIcons::paint(p, QRectF(x, r.center().y() - IconSize::md / 2.0, IconSize::md, IconSize::md), icon_, content);
+        x += IconSize::md + Spacing::xs;
+        p.setFont(style.font());
+        p.setPen(content);
+        p.drawText(QRectF(x, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                   label_);
+        if (spinner_) {
+            paintSpinner(p,
+                         QRectF(x + textWidth + Spacing::xs, r.center().y() - M::segmentSpinner / 2.0,
+                                M::segmentSpinner, M::segmentSpinner),
+                         turn_->currentValue().toDouble(), content, 1.5);
+        }
+    }
+
+private:
+    QString label_;
+    QString icon_;
+    bool chosen_ = false;
+    bool spinner_ = false;
+    QVariantAnimation* turn_;
+};
+
+// A backdrop swatch of the side panel.
+class Swatch : public PaintedControl {
+public:
+    Swatch(Zemin backdrop, std::function<void()> onTap, QWidget* parent) : PaintedControl(parent), backdrop_(backdrop) {
+        setOnTap(std::move(onTap));
+        setFixedSize(M::swatch, M::swatch);
+    }
+    void setChosen(bool on) {
+        chosen_ = on;
+        update();
+    }
+    bool chosen() const { return chosen_; }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBackdropSwatch(p, box, backdrop_, Radius::card);
+        const double width = chosen_ ? 2 : Layout::hairline;
+        p.setPen(QPen(chosen_ ? CutoutPalette::accent() : Palette::border(), width));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), Radius::card, Radius::card);
+    }
+
+private:
+    Zemin backdrop_;
+    bool chosen_ = false;
+};
+
+// The brush-size slider: 8 .. 96 without steps, with its drag start and end told.
+class BrushSlider : public QWidget {
+public:
+    BrushSlider(std::function<void(double)> onValue, std::function<void(bool)> onDrag, QWidget* parent)
+        : QWidget(parent), onValue_(std::move(onValue)), onDrag_(std::move(onDrag)) {
+        setFixedHeight(M::sliderHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setValue(double v) {
+        value_ = v;
+        update();
+    }
+    double value() const { return value_; }
+
+protected:
+    double valueAt(double x) const {
+        const double left = M::sliderThumb / 2.0;
+        const double span = std::max(1.0, width() - double(M::sliderThumb));
+        return std::clamp(M::brushMin + (x - left) / span * (M::brushMax - M::brushMin), M::brushMin, M::brushMax);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double left = M::sliderThumb / 2.0;
+        const double span = width() - double(M::sliderThumb);
+        const double y = height() / 2.0;
+        const double at = left + (value_ - M::brushMin) / (M::brushMax - M::brushMin) * span;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::border());
+        p.drawRoundedRect(QRectF(left, y - M::sliderTrack / 2.0, span, M::sliderTrack), 2, 2);
+        p.setBrush(CutoutPalette::accent());
+        p.drawRoundedRect(QRectF(left, y - M::sliderTrack / 2.0, at - left, M::sliderTrack), 2, 2);
+        p.drawEllipse(QPointF(at, y), M::sliderThumb / 2.0, M::sliderThumb / 2.0);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        onDrag_(true);
+        onValue_(valueAt(e->position().x()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) onValue_(valueAt(e->position().x()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) onDrag_(false);
+    }
+
+private:
+    std::function<void(double)> onValue_;
+    std::function<void(bool)> onDrag_;
+    double value_ = M::brushStart;
+};
+
+// The dot after the slider: 6 px at the smallest brush, 28 px at the largest.
+class BrushDot : public QWidget {
+public:
+    explicit BrushDot(QWidget* parent) : QWidget(parent) { setFixedSize(M::brushDotMax, M::brushDotMax); }
+    void setBrush(double size) {
+        diameter_ =
+            (size - M::brushMin) * (M::brushDotMax - M::brushDotMin) / (M::brushMax - M::brushMin) + M::brushDotMin;
+        update();
+    }
+    double diameter() const { return diameter_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::textPrimary());
+        p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), diameter_ / 2, diameter_ / 2);
+    }
+
+private:
+    double diameter_ = M::brushDotMin;
+};
+
+}  // namespace
+
+// The drawing surface: hands every pointer, wheel and gesture to the screen and paints
+// with the screen's current values; without a canvas it shows the photo faintly.
+class CutoutCanvasArea : public QWidget {
+public:
+    CutoutCanvasArea(CutoutEditorScreen* screen, const QByteArray& photo, QWidget* parent)
+        : QWidget(parent), screen_(screen) {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::BlankCursor);  // the brush ring stands for the pointer
+        loadingPhoto_ = decodePhotoAtMost(photo, M::loadingDecodeWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (screen_->canvas()) {
+            CutoutMaskPainter(screen_->painterInputs()).paint(p, QSizeF(size()));
+            return;
+        }
+        if (loadingPhoto_.isNull()) return;
+        const QRectF room =
+            QRectF(rect()).adjusted(M::loadingPadding, M::loadingPadding, -M::loadingPadding, -M::loadingPadding);
+        QSizeF fitted = QSizeF(loadingPhoto_.size()).scaled(room.size(), Qt::KeepAspectRatio);
+        const QRectF target(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        p.setOpacity(M::loadingOpacity);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, loadingPhoto_);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        screen_->layoutCanvas(QSizeF(size()));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->source() != Qt::MouseEventNotSynthesized) return;  // touches come as touch events
+        screen_->pointerDown(kMouse, e->position(), CutoutEditorScreen::PointerKind::mouse,
+                             e->button() == Qt::LeftButton);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->source() != Qt::MouseEventNotSynthesized) return;
+        if (e->buttons() == Qt::NoButton)
+            screen_->pointerHover(e->position());
+        else
+            screen_->pointerMove(kMouse, e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->source() != Qt::MouseEventNotSynthesized) return;
+        screen_->pointerUp(kMouse);
+        screen_->pointerHover(e->position());
+    }
+    void leaveEvent(QEvent* e) override {
+        screen_->pointerExit();
+        QWidget::leaveEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        e->accept();  // nothing behind the canvas scrolls
+        // A notch of the wheel counts as 50 px of scrolling.
+        const double dy = !e->pixelDelta().isNull() ? -e->pixelDelta().y() : -e->angleDelta().y() / 120.0 * 50;
+        if (dy != 0) screen_->wheelZoom(e->position(), dy);
+    }
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: {
+            auto* t = static_cast<QTouchEvent*>(e);
+            const bool cancel = e->type() == QEvent::TouchCancel;
+            for (const QEventPoint& pt : t->points()) {
+                const int id = pt.id();
+                if (cancel) {
+                    screen_->pointerUp(id, true);
+                    continue;
+                }
+                switch (pt.state()) {
+                case QEventPoint::Pressed:
+                    screen_->pointerDown(id, pt.position(), CutoutEditorScreen::PointerKind::touch, true);
+                    break;
+                case QEventPoint::Updated: screen_->pointerMove(id, pt.position()); break;
+                case QEventPoint::Released: screen_->pointerUp(id); break;
+                default: break;
+                }
+            }
+            e->accept();
+            return true;
+        }
+        case QEvent::NativeGesture: {
+            auto* g = static_cast<QNativeGestureEvent*>(e);
+            if (g->gestureType() == Qt::BeginNativeGesture) {
+                trackpadScale_ = 1;
+                trackpadPan_ = QPointF();
+                screen_->trackpadStart(g->position());
+            } else if (g->gestureType() == Qt::ZoomNativeGesture) {
+                trackpadScale_ *= 1 + g->value();
+                screen_->trackpadUpdate(trackpadScale_, trackpadPan_);
+            } else if (g->gestureType() == Qt::PanNativeGesture) {
+                trackpadPan_ += g->delta();
+                screen_->trackpadUpdate(trackpadScale_, trackpadPan_);
+            }
+            return true;
+        }
+        default: return QWidget::event(e);
+        }
+    }
+
+private:
+    static constexpr int kMouse = -1;
+    CutoutEditorScreen* screen_;
+    QImage loadingPhoto_;
+    double trackpadScale_ = 1;
+    QPointF trackpadPan_;
+};
+
+struct CutoutEditorScreen::Parts {
+    QPointer<QWidget> card;
+    QPointer<CutoutCanvasArea> area;
+    QPointer<QWidget> loadingChip;
+    StatusChip* status = nullptr;
+    ZoomBadge* zoom = nullptr;
+    RoundButton* backdropButton = nullptr;
+    RoundButton* compare = nullptr;
+    QList<QPair<Arac, ToolSegment*>> segments;
+    QPointer<QWidget> smartRow;
+    BrushSlider* slider = nullptr;
+    BrushDot* dot = nullptr;
+    QList<QPair<Zemin, Swatch*>> swatches;
+    QPointer<IconButtonBox> undo;
+    QPointer<IconButtonBox> redo;
+    AppButton* reset = nullptr;
+    AppButton* done = nullptr;
+    AppButton* cancel = nullptr;
+};
+
+SegmentationServices SegmentationServices::of(SubjectCutout& cutout) {
+    SegmentationServices s;
+    SubjectCutout* c = &cutout;
+    s.available = [c] { return c->samAvailable(); };
+    s.prepare = [c] { return c->samEncode(); };
+    s.segment = [c](QList<QPointF> points, QList<int> labels, int width, int height) {
+        return c->samSegment(std::move(points), std::move(labels), width, height);
+    };
+    s.release = [c] { return c->samRelease(); };
+    return s;
+}
+
+CutoutEditorDeps CutoutEditorDeps::of(SubjectCutout& cutout) {
+    CutoutEditorDeps d;
+    SubjectCutout* c = &cutout;
+    d.cut = [c](QByteArray photo) { return c->cut(std::move(photo)); };
+    d.segmentation = [c] { return SegmentationServices::of(*c); };
+    return d;
+}
+
+bool isSmartTap(const QList<QPointF>& points) {
+    if (points.size() <= 1) return true;
+    double length = 0;
+    for (qsizetype i = 1; i < points.size(); ++i) length += distance(points[i - 1], points[i]);
+    return length < M::tapLength;
+}
+
+QList<QPointF> smartPromptPoints(const QList<QPointF>& points) {
+    if (points.isEmpty()) return {};
+    if (isSmartTap(points)) return {points.first()};
+    QList<QPointF> out;
+    const double last = double(points.size() - 1);
+    for (int j = 0; j < M::smartPromptPoints; ++j) out << points[std::lround(j * last / (M::smartPromptPoints - 1))];
+    return out;
+}
+
+CutoutEditorScreen::CutoutEditorScreen(QByteArray photo, CutoutEditorDeps deps, QWidget* parent)
+    : QWidget(parent),
+      photo_(std::move(photo)),
+      deps_(std::move(deps)),
+      brushSize_(M::brushStart),
+      parts_(std::make_unique<Parts>()) {
+    reveal_ = new QVariantAnimation(this);
+    reveal_->setObjectName(QStringLiteral("cutoutReveal"));
+    reveal_->setStartValue(0.0);
+    reveal_->setEndValue(1.0);
+    reveal_->setDuration(M::revealMs);
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.645, 0.045), QPointF(0.355, 1.0), QPointF(1, 1));
+    reveal_->setEasingCurve(ease);
+    connect(reveal_, &QVariantAnimation::valueChanged, this, [this] { repaintCanvas(); });
+    connect(reveal_, &QVariantAnimation::finished, this, [this] { repaintCanvas(); });
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+
+    rebuilder_ = new ThemeRebuilder([this] { return buildBody(); });
+    scaffold_ = new AppScaffold(tx("bg_cutout.title"), rebuilder_, this);
+    scaffold_->setOnBack([this] { leave(); });
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(scaffold_);
+    rebuilder_->rebuild();
+
+    const auto key = [this](const QKeySequence& seq, std::function<void()> act) {
+        auto* s = new QShortcut(seq, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        s->setAutoRepeat(true);
+        connect(s, &QShortcut::activated, this, std::move(act));
+    };
+    for (const char* seq : {"Ctrl+Z", "Meta+Z"}) key(QKeySequence(QString::fromLatin1(seq)), [this] { undo(); });
+    for (const char* seq : {"Ctrl+Shift+Z", "Meta+Shift+Z"})
+        key(QKeySequence(QString::fromLatin1(seq)), [this] { redo(); });
+    key(QKeySequence(Qt::Key_BracketLeft), [this] { setBrushSize(brushSize_ - M::brushKeyStep); });
+    key(QKeySequence(Qt::Key_BracketRight), [this] { setBrushSize(brushSize_ + M::brushKeyStep); });
+    setFocusPolicy(Qt::StrongFocus);
+    // The keys act while focus is inside the editor, so it takes the focus when it opens.
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+
+    // Started from the event loop, so that whoever made the screen can hear how it closes.
+    QTimer::singleShot(0, this, [this] { detach(open(), this, kTag); });
+}
+
+CutoutEditorScreen::~CutoutEditorScreen() {
+    if (!closed_) {
+        closed_ = true;
+        releaseAll();
+    }
+}
+
+void CutoutEditorScreen::setOnClose(std::function<void(std::optional<QByteArray>)> onClose) {
+    onClose_ = std::move(onClose);
+}
+
+bool CutoutEditorScreen::isWide() const { return width() >= M::wideFrom; }
+
+QWidget* CutoutEditorScreen::canvasArea() const { return parts_->area; }
+
+SegmentationServices& CutoutEditorScreen::segmentation() {
+    if (!segmentation_) segmentation_ = deps_.segmentation ? deps_.segmentation() : SegmentationServices{};
+    return *segmentation_;
+}
+
+// ---- opening ----
+
+QCoro::Task<void> CutoutEditorScreen::open() {
+    const LifeGuard alive(this);
+    std::optional<CutoutResult> result;
+    try {
+        auto cutting = deps_.cut(photo_);
+        result = co_await std::move(cutting);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral(" cut: ") + errorText(std::current_exception()));
+    }
+    if (!alive || closed_) co_return;
+    if (!result) {
+        showErrorToast(this, tx("bg_cutout.failed"));
+        finish(photo_);
+        co_return;
+    }
+    auto checking = answerOrFalse(segmentation().available);
+    const bool smart = co_await std::move(checking);
+    if (!alive || closed_) co_return;
+    const bool smartOnly = !result->mask && smart;
+    auto creating = CutoutMaskCanvas::create(*result, smartOnly);
+    std::unique_ptr<CutoutMaskCanvas> made = co_await std::move(creating);
+    if (!alive || closed_) co_return;  // the new canvas goes with this frame
+    if (!made) {
+        showErrorToast(this, tx("bg_cutout.failed"));
+        finish(photo_);
+        co_return;
+    }
+    canvas_ = std::move(made);
+    connect(canvas_.get(), &CutoutMaskCanvas::changed, this, [this] { refresh(); });
+    smartAvailable_ = smart;
+    const bool hadMask = result->mask.has_value();
+    cutResult_ = std::move(result);
+    startedSmartOnly_ = smartOnly;
+    if (smart) sam_ = SamDurum::bekliyor;
+    if (smartOnly) {
+        tool_ = Arac::akilliGetir;
+        hint_ = QStringLiteral("bg_cutout.tap_product");
+    }
+    lastSize_.reset();
+    layoutCanvas(areaSize_);
+    if (hadMask) {
+        reveal_->stop();
+        reveal_->start();
+    } else if (!smartOnly) {
+        showInfoToast(this, tx("bg_cutout.not_found"));
+    }
+    armTimer(M::mouseHintMs, [this] {
+        mouseHint_ = false;
+        refresh();
+    });
+    refresh();
+    if (smart) {
+        auto preparing = prepareSegmentation();
+        co_await std::move(preparing);
+    }
+}
+
+QCoro::Task<void> CutoutEditorScreen::prepareSegmentation() {
+    if (sam_ != SamDurum::bekliyor) co_return;
+    sam_ = SamDurum::hazirlaniyor;
+    refresh();
+    const LifeGuard alive(this);
+    auto preparing = answerOrFalse(segmentation().prepare);
+    const bool ready = co_await std::move(preparing);
+    if (!alive || closed_) co_return;
+    if (ready) {
+        sam_ = SamDurum::hazir;
+        refresh();
+        co_return;
+    }
+    std::unique_ptr<CutoutMaskCanvas> replacement;
+    if (startedSmartOnly_ && cutResult_) {
+        auto creating = CutoutMaskCanvas::create(*cutResult_, false);
+        replacement = co_await std::move(creating);
+        if (!alive || closed_) co_return;
+    }
+    sam_ = SamDurum::yok;
+    smartAvailable_ = false;
+    if (tool_ == Arac::akilliSil) tool_ = Arac::sil;
+    if (tool_ == Arac::akilliGetir) tool_ = Arac::getir;
+    if (replacement) {
+        if (canvas_) canvas_->dispose();
+        canvas_ = std::move(replacement);
+        connect(canvas_.get(), &CutoutMaskCanvas::changed, this, [this] { refresh(); });
+        hint_.reset();
+        tool_ = Arac::sil;
+        startedSmartOnly_ = false;
+        showInfoToast(this, tx("bg_cutout.not_found"));
+    }
+    refresh();
+}
+
+// ---- closing ----
+
+void CutoutEditorScreen::leave() { finish(std::nullopt); }
+
+void CutoutEditorScreen::finish(std::optional<QByteArray> result) {
+    if (closed_) return;
+    closed_ = true;
+    releaseAll();
+    if (onClose_) {
+        onClose_(std::move(result));
+        return;
+    }
+    AppRouter* router = routerOfWidget(this);
+    if (!router) return;
+    if (result)
+        router->pop(QVariant(*result));
+    else
+        router->popWithoutValue();
+}
+
+void CutoutEditorScreen::releaseAll() {
+    timer_->stop();
+    reveal_->stop();
+    if (smartAvailable_ && segmentation().release) {
+        auto releasing = [](std::function<QCoro::Task<void>()> release) -> QCoro::Task<void> {
+            try {
+                auto task = release();
+                co_await std::move(task);
+            } catch (...) {
+                // Releasing is a courtesy to the worker; its failure changes nothing here.
+            }
+        };
+        detach(releasing(segmentation().release), nullptr, kTag);
+    }
+    if (canvas_) {
+        canvas_->dispose();
+        canvas_.reset();
+    }
+    checkerTile_ = QImage();
+    cursor_.reset();
+    touch_.reset();
+    smartPath_.clear();
+}
+
+// ---- Done ----
+
+void CutoutEditorScreen::done() {
+    if (!canvas_ || busy_ || closed_) return;
+    busy_ = true;
+    ++exportsStarted_;
+    refresh();
+    detach(exportAndClose(), this, kTag);
+}
+
+QCoro::Task<void> CutoutEditorScreen::exportAndClose() {
+    const LifeGuard alive(this);
+    std::optional<CutoutMaskCanvas::Export> out;
+    try {
+        auto exporting = deps_.exportPng ? deps_.exportPng(*canvas_) : canvas_->exportPng();
+        out = co_await std::move(exporting);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral(" export: ") + errorText(std::current_exception()));
+    }
+    if (!alive || closed_) co_return;
+    if (out && out->isEmpty) {
+        busy_ = false;
+        showWarningToast(this, tx("bg_cutout.nothing_left"));
+    } else if (!out || !out->png) {
+        busy_ = false;
+        showErrorToast(this, tx("common.save_failed"));
+    } else {
+        finish(*out->png);
+        co_return;
+    }
+    refresh();
+}
+
+// ---- tools and controls ----
+
+void CutoutEditorScreen::armTimer(int ms, std::function<void()> fire) {
+    timer_->stop();
+    timer_->disconnect();
+    connect(timer_, &QTimer::timeout, this, [this, fire = std::move(fire)] {
+        if (!closed_) fire();
+    });
+    timer_->start(ms);
+}
+
+void CutoutEditorScreen::setHint(std::optional<QString> hint) {
+    hint_ = std::move(hint);
+    refresh();
+}
+
+void CutoutEditorScreen::chooseTool(Arac tool) {
+    if (tool == tool_) return;
+    Haptics::play(Haptics::Kind::click);
+    tool_ = tool;
+    if (isSmart(tool) && sam_ == SamDurum::bekliyor) detach(prepareSegmentation(), this, kTag);
+    if (isSmart(tool) && !hint_) {
+        hint_ = QStringLiteral("bg_cutout.smart_hint");
+        armTimer(M::smartHintMs, [this] {
+            if (hint_ == QStringLiteral("bg_cutout.smart_hint")) setHint(std::nullopt);
+        });
+    }
+    refresh();
+}
+
+void CutoutEditorScreen::undo() {
+    if (canvas_) canvas_->undo();
+}
+
+void CutoutEditorScreen::redo() {
+    if (canvas_) canvas_->redo();
+}
+
+void CutoutEditorScreen::reset() {
+    if (canvas_) canvas_->reset();
+}
+
+void CutoutEditorScreen::setBrushSize(double size) {
+    brushSize_ = std::clamp(size, M::brushMin, M::brushMax);
+    refresh();
+}
+
+void CutoutEditorScreen::setBackdrop(Zemin backdrop) {
+    backdrop_ = backdrop;
+    refresh();
+}
+
+void CutoutEditorScreen::cycleBackdrop() {
+    setBackdrop(backdrop_ == Zemin::dama ? Zemin::beyaz : backdrop_ == Zemin::beyaz ? Zemin::siyah : Zemin::dama);
+}
+
+void CutoutEditorScreen::setShowOriginal(bool on) {
+    if (on == showOriginal_) return;
+    showOriginal_ = on;
+    refresh();
+}
+
+void CutoutEditorScreen::setAdjustingSize(bool on) {
+    adjustingSize_ = on;
+    refresh();
+}
+
+QString CutoutEditorScreen::statusText() const {
+    if (showOriginal_) return tx("bg_cutout.original");
+    if (smartWorking_) return tx("bg_cutout.smart_working");
+    if (hint_) return translate(*hint_);
+    if (mouseHint_) return tx("bg_cutout.hint_mouse");
+    return {};
+}
+
+// ---- view ----
+
+double CutoutEditorScreen::clampScale(double s) const { return std::clamp(s, fit_, M::maxZoom * fit_); }
+
+QPointF CutoutEditorScreen::toImage(QPointF pos) const { return (pos - offset_) / scale_; }
+
+void CutoutEditorScreen::layoutCanvas(QSizeF size) {
+    areaSize_ = size;
+    if (!canvas_ || size.isEmpty() || (lastSize_ && *lastSize_ == size)) {
+        refresh();  // the overlays follow the area
+        return;
+    }
+    lastSize_ = size;
+    const QRect image = canvas_->imageBounds();
+    fit_ = std::min((size.width() - 2 * M::fitMargin) / image.width(),
+                    (size.height() - 2 * M::fitMargin) / image.height());
+    if (fit_ <= 0) fit_ = 0.01;
+    scale_ = fit_;
+    offset_ = QPointF((size.width() - image.width() * scale_) / 2, (size.height() - image.height() * scale_) / 2);
+    refresh();
+}
+
+void CutoutEditorScreen::fitToCanvas() {
+    lastSize_.reset();
+    layoutCanvas(areaSize_);
+}
+
+void CutoutEditorScreen::clampView() {
+    if (!canvas_) return;
+    scale_ = clampScale(scale_);
+    const QRect image = canvas_->imageBounds();
+    const auto axis = [](double offset, double content, double view) {
+        if (content > view - 2 * M::fitMargin) return std::clamp(offset, view - M::fitMargin - content, M::fitMargin);
+        return (view - content) / 2;
+    };
+    offset_ = QPointF(axis(offset_.x(), image.width() * scale_, areaSize_.width()),
+                      axis(offset_.y(), image.height() * scale_, areaSize_.height()));
+}
+
+void CutoutEditorScreen::wheelZoom(QPointF pos, double dy) {
+    if (!canvas_) return;
+    const double next = clampScale(scale_ * std::exp(-dy / M::wheelDivisor));
+    offset_ = pos - (pos - offset_) / scale_ * next;
+    scale_ = next;
+    clampView();
+    refresh();
+}
+
+void CutoutEditorScreen::trackpadStart(QPointF focal) {
+    trackpadStartScale_ = scale_;
+    trackpadStartOffset_ = offset_;
+    trackpadStartFocal_ = focal;
+}
+
+void CutoutEditorScreen::trackpadUpdate(double scale, QPointF pan) {
+    if (!canvas_) return;
+    scale_ = clampScale(trackpadStartScale_ * scale);
+    offset_ = trackpadStartFocal_ + pan - (trackpadStartFocal_ - trackpadStartOffset_) / trackpadStartScale_ * scale_;
+    clampView();
+    refresh();
+}
+
+// ---- pointers ----
+
+void CutoutEditorScreen::pointerDown(int id, QPointF pos, PointerKind kind, bool primaryButton) {
+    if (!canvas_ || busy_) return;
+    if (reveal_->state() != QAbstractAnimation::Stopped) reveal_->stop();
+    if (kind == PointerKind::mouse && !primaryButton) {
+        panPointer_ = id;
+        panLast_ = pos;
+        return;
+    }
+    active_.removeIf([id](const QPair<int, QPointF>& a) { return a.first == id; });
+    active_.append({id, pos});
+    const qsizetype count = active_.size();
+    if (count == 1 && !pinching_) {
+        drawingPointer_ = id;
+        drawingKind_ = kind;
+        drawingSmart_ = isSmart(tool_);
+        cursor_ = pos;
+        touch_ = kind == PointerKind::touch ? std::optional<QPointF>(pos) : std::nullopt;
+        if (drawingSmart_) {
+            if (smartWorking_) {
+                drawingPointer_.reset();
+                touch_.reset();
+                repaintCanvas();
+                return;
+            }
+            smartWidth_ = brushSize_ / scale_;
+            smartPoints_ = {pos};
+            smartPath_ = smartPoints_;
+        } else {
+            canvas_->beginStroke(tool_ == Arac::sil ? EraserBrush::erase : EraserBrush::restore, toImage(pos),
+                                 brushSize_ / scale_);
+        }
+        if (mouseHint_) mouseHint_ = false;
+    } else if (count == 2) {
+        canvas_->cancelStroke();
+        smartPoints_.clear();
+        smartPath_.clear();
+        drawingPointer_.reset();
+        touch_.reset();
+        cursor_.reset();
+        pinching_ = true;
+        const QPointF a = active_[0].second;
+        const QPointF b = active_[1].second;
+        pinchStartDistance_ = std::max(distance(a, b), 1.0);
+        pinchStartFocal_ = (a + b) / 2;
+        pinchStartScale_ = scale_;
+        pinchStartOffset_ = offset_;
+    }
+    refresh();
+}
+
+void CutoutEditorScreen::pointerMove(int id, QPointF pos) {
+    if (panPointer_ && *panPointer_ == id) {
+        offset_ += pos - panLast_;
+        panLast_ = pos;
+        clampView();
+        refresh();
+        return;
+    }
+    auto it =
+        std::find_if(active_.begin(), active_.end(), [id](const QPair<int, QPointF>& a) { return a.first == id; });
+    if (it == active_.end()) return;
+    it->second = pos;
+    if (!pinching_ && drawingPointer_ == id) {
+        cursor_ = pos;
+        if (drawingSmart_) {
+            if (!smartPoints_.isEmpty() && distance(pos, smartPoints_.last()) > M::smartMinStep) {
+                smartPoints_ << pos;
+                smartPath_ = smartPoints_;
+            }
+        } else if (canvas_) {
+            canvas_->addPoint(toImage(pos), 0.5 / scale_);
+        }
+        if (touch_) touch_ = pos;
+    } else if (pinching_ && active_.size() >= 2) {
+        const QPointF a = active_[0].second;
+        const QPointF b = active_[1].second;
+        scale_ = clampScale(pinchStartScale_ * distance(a, b) / pinchStartDistance_);
+        offset_ = (a + b) / 2 - (pinchStartFocal_ - pinchStartOffset_) / pinchStartScale_ * scale_;
+        clampView();
+        refresh();
+    }
+    repaintCanvas();
+}
+
+void CutoutEditorScreen::pointerUp(int id, bool cancelled) {
+    if (panPointer_ && *panPointer_ == id) {
+        panPointer_.reset();
+        return;
+    }
+    active_.removeIf([id](const QPair<int, QPointF>& a) { return a.first == id; });
+    if (drawingPointer_ == id) {
+        if (drawingSmart_) {
+            if (!cancelled && !smartPoints_.isEmpty())
+                detach(runSmartStroke(smartPoints_), this, kTag);
+            else
+                smartPath_.clear();
+            smartPoints_.clear();
+        } else if (canvas_) {
+            if (cancelled)
+                canvas_->cancelStroke();
+            else
+                canvas_->commitStroke();
+        }
+        drawingPointer_.reset();
+        touch_.reset();
+        if (drawingKind_ != PointerKind::mouse) cursor_.reset();
+    }
+    if (active_.isEmpty()) pinching_ = false;
+    refresh();
+}
+
+void CutoutEditorScreen::pointerHover(QPointF pos) {
+    cursor_ = pos;
+    repaintCanvas();
+}
+
+void CutoutEditorScreen::pointerExit() {
+    cursor_.reset();
+    repaintCanvas();
+}
+
+QCoro::Task<void> CutoutEditorScreen::runSmartStroke(QList<QPointF> points) {
+    if (!canvas_ || points.isEmpty()) co_return;
+    if (sam_ != SamDurum::hazir) {
+        if (sam_ == SamDurum::bekliyor) detach(prepareSegmentation(), this, kTag);
+        showInfoToast(this, tx("bg_cutout.smart_preparing"));
+        smartPath_.clear();
+        repaintCanvas();
+        co_return;
+    }
+    if (smartWorking_) co_return;
+    const QRect image = canvas_->imageBounds();
+    QList<QPointF> kept;
+    for (const QPointF& p : smartPromptPoints(points)) {
+        const QPointF at = toImage(p);
+        if (at.x() >= 0 && at.x() < image.width() && at.y() >= 0 && at.y() < image.height()) kept << at;
+    }
+    if (kept.isEmpty()) {
+        smartPath_.clear();
+        repaintCanvas();
+        co_return;
+    }
+    std::optional<QList<QPointF>> clip;
+    if (!isSmartTap(points)) {
+        QList<QPointF> path;
+        for (const QPointF& p : points) path << toImage(p);
+        clip = path;
+    }
+    const double width = smartWidth_;
+    const EraserBrush brush = tool_ == Arac::akilliSil ? EraserBrush::erase : EraserBrush::restore;
+    smartWorking_ = true;
+    mouseHint_ = false;
+    hint_.reset();
+    refresh();
+    const LifeGuard alive(this);
+    std::optional<QByteArray> mask;
+    try {
+        auto segmenting = segmentation().segment(kept, QList<int>(kept.size(), 1), image.width(), image.height());
+        mask = co_await std::move(segmenting);
+    } catch (...) {
+        mask.reset();
+    }
+    if (!alive || closed_) co_return;
+    const QPointer<CutoutMaskCanvas> target = canvas_.get();
+    const bool usable = target && mask && mask->size() == qsizetype(image.width()) * image.height() &&
+                        mask->contains(static_cast<char>(255));
+    if (usable) {
+        auto applying = target->applySmartMask(brush, *mask, clip, width);
+        co_await std::move(applying);
+        if (!alive || closed_) co_return;
+        Haptics::play(Haptics::Kind::light);
+    } else {
+        showInfoToast(this, tx("bg_cutout.smart_none"));
+    }
+    smartPath_.clear();
+    smartWorking_ = false;
+    refresh();
+}
+
+// ---- painting ----
+
+double CutoutEditorScreen::revealValue() const {
+    if (reveal_->state() == QAbstractAnimation::Stopped) return 1;
+    return reveal_->currentValue().toDouble();
+}
+
+CutoutPainterInputs CutoutEditorScreen::painterInputs() const {
+    const bool dark = isDark();
+    if (checkerTile_.isNull() || checkerDark_ != dark) {
+        checkerTile_ = CutoutMaskPainter::checkerTile(dark);
+        checkerDark_ = dark;
+    }
+    CutoutPainterInputs in;
+    in.canvas = canvas_.get();
+    in.scale = scale_;
+    in.offset = offset_;
+    in.backdrop = backdrop_;
+    in.checkerTile = checkerTile_;
+    in.showOriginal = showOriginal_;
+    in.brushIsRestore = tool_ == Arac::getir || tool_ == Arac::akilliGetir;
+    in.brushSize = brushSize_;
+    in.cursor = cursor_;
+    in.touch = touch_;
+    in.adjustingSize = adjustingSize_;
+    in.lensBackground = CutoutPalette::lens.forMode(dark);
+    in.reveal = revealValue();
+    in.accent = CutoutPalette::accent.forMode(dark);
+    in.smartPath = smartPath_;
+    in.strokeColour = tool_ == Arac::sil || tool_ == Arac::akilliSil ? CutoutPalette::erase.forMode(dark)
+                                                                     : CutoutPalette::accent.forMode(dark);
+    return in;
+}
+
+void CutoutEditorScreen::repaintCanvas() {
+    if (parts_->area) parts_->area->update();
+}
+
+// ---- layout ----
+
+void CutoutEditorScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (builtWide_ && *builtWide_ != isWide()) rebuilder_->rebuild();
+}
+
+QWidget* CutoutEditorScreen::buildBody() {
+    const bool wide = isWide();
+    builtWide_ = wide;
+    Parts& ps = *parts_;
+    ps = Parts{};
+
+    auto* body = new QWidget;
+    body->setFocusPolicy(Qt::StrongFocus);
+
+    // The canvas card with its overlays.
+    auto* card = new CardFrame(Palette::surface, Palette::border, M::cardRadius, body);
+    card->setObjectName(QStringLiteral("cutoutCanvasCard"));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(Layout::hairline, Layout::hairline, Layout::hairline, Layout::hairline);
+    auto* area = new CutoutCanvasArea(this, photo_, card);
+    area->setObjectName(QStringLiteral("cutoutCanvas"));
+    cardLayout->addWidget(area);
+    ps.card = card;
+    ps.area = area;
+
+    auto* loading = new CardFrame(CutoutPalette::chipFill, Palette::border, Radius::panel, area);
+    loading->setObjectName(QStringLiteral("cutoutLoading"));
+    auto* lh = new QHBoxLayout(loading);
+    lh->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    lh->setSpacing(Spacing::sm);
+    lh->addWidget(new SpinnerView(M::loadingSpinner, 2, loading));
+    lh->addWidget(new AppText(tx("bg_cutout.working"), AppTextStyles::labelMedium(), 1, loading));
+    ps.loadingChip = loading;
+
+    ps.status = new StatusChip(area);
+    ps.status->setObjectName(QStringLiteral("cutoutStatus"));
+    ps.zoom = new ZoomBadge(area);
+    ps.zoom->setObjectName(QStringLiteral("cutoutZoom"));
+    ps.zoom->setOnTap([this] { fitToCanvas(); });
+    if (!wide) {
+        ps.backdropButton = new RoundButton(
+            [this](QPainter& p, const QRectF& box) {
+                paintBackdropSwatch(p, box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md), backdrop_,
+                                    Radius::hairline * 2);
+            },
+            area);
+        ps.backdropButton->setObjectName(QStringLiteral("cutoutBackdrop"));
+        ps.backdropButton->setOnTap([this] { cycleBackdrop(); });
+    }
+    ps.compare = new RoundButton(
+        [this](QPainter& p, const QRectF& box) {
+            const QRectF icon(box.center() - QPointF(IconSize::lg / 2.0, IconSize::lg / 2.0),
+                              QSizeF(IconSize::lg, IconSize::lg));
+            AppIcons::paint(p, icon, QStringLiteral("compare"),
+                            showOriginal_ ? CutoutPalette::accent() : Palette::textPrimary());
+        },
+        area);
+    ps.compare->setObjectName(QStringLiteral("cutoutCompare"));
+    ps.compare->setOnTap([] {});
+    ps.compare->setHeld([this](bool on) { setShowOriginal(on); });
+
+    // The tool selector.
+    auto* tools = new QWidget(body);
+    auto* tv = new QVBoxLayout(tools);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(Spacing::sm);
+    const auto segmentRow = [&](QList<std::tuple<Arac, QString, QString>> items) {
+        auto* row = new QWidget(tools);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(Spacing::sm);
+        for (const auto& [tool, label, icon] : items) {
+            auto* seg = new ToolSegment(
+                label, icon, [this, tool = tool] { chooseTool(tool); }, row);
+            seg->setObjectName(QStringLiteral("cutoutTool_") + memberName(tool));
+            h->addWidget(seg, 1);
+            ps.segments.append({tool, seg});
+        }
+        tv->addWidget(row);
+        return row;
+    };
+    segmentRow({{Arac::sil, tx("bg_cutout.erase"), QStringLiteral("remove_circle_outline")},
+                {Arac::getir, tx("bg_cutout.restore"), QStringLiteral("add_circle_outline")}});
+    // Shown while point segmentation can be used.
+    ps.smartRow = segmentRow({{Arac::akilliSil, tx("bg_cutout.smart"), QStringLiteral("remove_circle_outline")},
+                              {Arac::akilliGetir, tx("bg_cutout.smart"), QStringLiteral("add_circle_outline")}});
+
+    // The brush-size row.
+    auto* sizeRow = new QWidget(body);
+    auto* sh = new QHBoxLayout(sizeRow);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->setSpacing(Spacing::md);
+    sh->addWidget(new IconView(QStringLiteral("brush"), IconSize::lg, Palette::textSecondary, sizeRow));
+    ps.slider =
+        new BrushSlider([this](double v) { setBrushSize(v); }, [this](bool on) { setAdjustingSize(on); }, sizeRow);
+    ps.slider->setObjectName(QStringLiteral("cutoutBrushSlider"));
+    sh->addWidget(ps.slider, 1);
+    ps.dot = new BrushDot(sizeRow);
+    sh->addWidget(ps.dot);
+
+    const auto iconButton = [](const QString& icon, std::function<void()> act, const QString& name) {
+        auto* b = new IconButtonBox(icon, IconSize::lg, Palette::textPrimary, clearRole(), Radius::control, Spacing::sm,
+                                    std::move(act));
+        b->setObjectName(name);
+        return b;
+    };
+    ps.undo = iconButton(
+        QStringLiteral("undo"), [this] { undo(); }, QStringLiteral("cutoutUndo"));
+    ps.redo = iconButton(
+        QStringLiteral("redo"), [this] { redo(); }, QStringLiteral("cutoutRedo"));
+    ps.reset = new AppButton(tx("bg_cutout.reset"), {}, ButtonVariant::ghost, ButtonSize::small);
+    ps.reset->setIcon(QStringLiteral("restart_alt"));
+    ps.reset->setObjectName(QStringLiteral("cutoutReset"));
+    ps.done = new AppButton(tx("common.done"), {}, ButtonVariant::primary, ButtonSize::medium);
+    ps.done->setIcon(QStringLiteral("check"));
+    ps.done->setObjectName(QStringLiteral("cutoutDone"));
+
+    if (wide) {
+        auto* row = new QHBoxLayout(body);
+        row->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+        row->setSpacing(Spacing::lg);
+        row->addWidget(card, 1);
+        auto* panel = new QWidget(body);
+        panel->setObjectName(QStringLiteral("cutoutSidePanel"));
+        panel->setFixedWidth(M::sidePanelWidth);
+        auto* pv = new QVBoxLayout(panel);
+        pv->setContentsMargins(0, 0, 0, 0);
+        pv->setSpacing(0);
+        auto* scrolled = new QWidget;
+        auto* sv = new QVBoxLayout(scrolled);
+        sv->setContentsMargins(0, 0, 0, 0);
+        sv->setSpacing(0);
+        const auto label = [&](const char* key) {
+            auto* t = new AppText(tx(key), AppTextStyles::labelMedium(), 1, scrolled);
+            sv->addWidget(t);
+            sv->addSpacing(Spacing::sm);
+        };
+        label("bg_cutout.brush");
+        tools->setParent(scrolled);
+        sv->addWidget(tools);
+        sv->addSpacing(Spacing::xxl);
+        label("bg_cutout.brush_size");
+        sizeRow->setParent(scrolled);
+        sv->addWidget(sizeRow);
+        sv->addSpacing(Spacing::lg);
+        label("bg_cutout.backdrop");
+        auto* swatches = new QWidget(scrolled);
+        auto* swh = new QHBoxLayout(swatches);
+        swh->setContentsMargins(0, 0, 0, 0);
+        swh->setSpacing(Spacing::sm);
+        for (Zemin z : {Zemin::dama, Zemin::beyaz, Zemin::siyah}) {
+            auto* s = new Swatch(
+                z, [this, z] { setBackdrop(z); }, swatches);
+            s->setObjectName(QStringLiteral("cutoutSwatch_") + memberName(z));
+            swh->addWidget(s);
+            ps.swatches.append({z, s});
+        }
+        swh->addStretch(1);
+        sv->addWidget(swatches);
+        sv->addSpacing(Spacing::xxl);
+        auto* history = new QHBoxLayout;
+        history->setSpacing(Spacing::sm);
+        history->addWidget(ps.undo);
+        history->addWidget(ps.redo);
+        history->addStretch(1);
+        history->addWidget(ps.reset);
+        sv->addLayout(history);
+        sv->addStretch(1);
+        auto* scroll = new AppScrollArea(scrolled, Qt::Vertical, panel);
+        pv->addWidget(scroll, 1);
+        pv->addSpacing(Spacing::md);
+        auto* shortcuts = new AppText(tx("bg_cutout.shortcuts"), AppTextStyles::caption(), 0, panel);
+        shortcuts->setObjectName(QStringLiteral("cutoutShortcuts"));
+        pv->addWidget(shortcuts);
+        pv->addSpacing(Spacing::md);
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(Spacing::md);
+        ps.cancel = new AppButton(
+            tx("common.cancel"), [this] { leave(); }, ButtonVariant::outline, ButtonSize::medium);
+        ps.cancel->setObjectName(QStringLiteral("cutoutCancel"));
+        ps.cancel->setFullWidth(true);
+        ps.done->setFullWidth(true);
+        actions->addWidget(ps.cancel, 1);
+        actions->addWidget(ps.done, 1);
+        pv->addLayout(actions);
+        row->addWidget(panel);
+        scaffold_->setActions({});
+    } else {
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+        column->setSpacing(Spacing::md);
+        column->addWidget(card, 1);
+        auto* bar = new QWidget(body);
+        bar->setObjectName(QStringLiteral("cutoutToolBar"));
+        auto* bv = new QVBoxLayout(bar);
+        bv->setContentsMargins(0, 0, 0, 0);
+        bv->setSpacing(0);
+        tools->setParent(bar);
+        bv->addWidget(tools);
+        bv->addSpacing(Spacing::sm);
+        sizeRow->setParent(bar);
+        bv->addWidget(sizeRow);
+        auto* actions = new QHBoxLayout;
+        actions->addWidget(ps.reset);
+        actions->addStretch(1);
+        actions->addWidget(ps.done);
+        bv->addLayout(actions);
+        column->addWidget(bar);
+        scaffold_->setActions({ps.undo, ps.redo});
+    }
+    QTimer::singleShot(0, this, [this] { refresh(); });
+    return body;
+}
+
+void CutoutEditorScreen::refresh() {
+    Parts& ps = *parts_;
+    if (!ps.area || !ps.done || !ps.reset) return;  // still being built
+    const bool ready = canvas_ != nullptr;
+    ps.loadingChip->setVisible(!ready);
+    if (!ready) {
+        ps.loadingChip->adjustSize();
+        ps.loadingChip->move((ps.area->width() - ps.loadingChip->width()) / 2,
+                             (ps.area->height() - ps.loadingChip->height()) / 2);
+    }
+    const QString status = ready ? statusText() : QString();
+    if (!status.isEmpty()) lastStatusText_ = status;
+    ps.status->display(status, smartWorking_ && !showOriginal_);
+    ps.status->setVisible(ready);
+    const QSize chip = ps.status->sizeHint();
+    const int chipWidth = std::min(chip.width(), ps.area->width() - 2 * M::overlayInset);
+    ps.status->setGeometry((ps.area->width() - chipWidth) / 2, M::overlayInset, chipWidth, chip.height());
+
+    const bool zoomed = ready && scale_ > fit_ * M::zoomBadgeAbove;
+    ps.zoom->setVisible(zoomed);
+    if (zoomed) {
+        ps.zoom->setText(SettingsService::instance().formatPercent(QString::number(std::lround(scale_ / fit_ * 100))));
+        ps.zoom->move(ps.area->width() - M::overlayInset - ps.zoom->width(),
+                      ps.area->height() - M::zoomBadgeBottom - ps.zoom->height());
+    }
+    ps.compare->setVisible(ready);
+    ps.compare->move(ps.area->width() - M::overlayInset - M::roundButton,
+                     ps.area->height() - M::overlayInset - M::roundButton);
+    ps.compare->update();
+    if (ps.backdropButton) {
+        ps.backdropButton->setVisible(ready);
+        ps.backdropButton->move(M::overlayInset, ps.area->height() - M::overlayInset - M::roundButton);
+        ps.backdropButton->update();
+    }
+
+    for (const auto& [tool, seg] : ps.segments)
+        seg->setState(tool == tool_, isSmart(tool) && sam_ == SamDurum::hazirlaniyor);
+    if (ps.smartRow) ps.smartRow->setVisible(smartAvailable_);
+    ps.slider->setValue(brushSize_);
+    ps.dot->setBrush(brushSize_);
+    for (const auto& [z, s] : ps.swatches) s->setChosen(z == backdrop_);
+
+    const auto enable = [](IconButtonBox* b, bool on) {
+        if (!b) return;
+        b->setInactive(!on);
+        b->setIcon(b->icon(), on ? Palette::textPrimary : Palette::disabledText);
+    };
+    enable(ps.undo, ready && canvas_->canUndo());
+    enable(ps.redo, ready && canvas_->canRedo());
+    ps.reset->setOnPressed(ready && canvas_->canReset() ? std::function<void()>([this] { reset(); }) : nullptr);
+    ps.done->setOnPressed(ready ? std::function<void()>([this] { done(); }) : nullptr);
+    ps.done->setLoading(busy_);
+    repaintCanvas();
+    emit stateChanged();
+}
+
+}  // namespace qw

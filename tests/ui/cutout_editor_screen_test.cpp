@@ -1,0 +1,440 @@
+// The cut-out editor driven as a user drives it: synthetic mouse, wheel and touch events on
+// its canvas over a scripted cut-out service, and the buttons and keys.
+#include "core/translations.h"
+#include "platform/cutout/cutout_worker.h"
+#include "support/await_task.h"
+#include "support/wait_until.h"
+#include "ui/app_button.h"
+#include "ui/overlay_host.h"
+#include "ui/photos/cutout_editor_screen.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
+
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTest>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+using test::await;
+using test::waitUntil;
+
+constexpr int kW = 200;
+constexpr int kH = 100;
+
+QByteArray opaqueRgba() {
+    QByteArray rgba(kW * kH * 4, '\0');
+    for (int j = 0; j < kW * kH; ++j) {
+        rgba[4 * j] = char(180);
+        rgba[4 * j + 1] = char(60);
+        rgba[4 * j + 3] = char(255);
+    }
+    return rgba;
+}
+
+// The left half is the product.
+QByteArray leftHalf() {
+    QByteArray mask(kW * kH, '\0');
+    for (int j = 0; j < kW * kH; ++j)
+        if (j % kW < kW / 2) mask[j] = char(255);
+    return mask;
+}
+
+// A scripted cut-out service: what the cut and the point segmentation answer, and what
+// they were asked. A gate holds the cut or the preparation until the test opens it.
+struct FakeCutout {
+    std::optional<CutoutResult> result = CutoutResult{kW, kH, opaqueRgba(), leftHalf()};
+    bool samAvailable = true;
+    bool prepareOk = true;
+    std::optional<Completion<bool>> cutGate;
+    std::optional<Completion<bool>> prepareGate;
+    std::optional<QByteArray> segmentMask = QByteArray(kW * kH, char(255));
+    QList<QList<QPointF>> segmentCalls;
+    int prepares = 0;
+    int releases = 0;
+    bool exportThrows = false;
+
+    CutoutEditorDeps deps() {
+        CutoutEditorDeps d;
+        d.cut = [this](QByteArray) -> QCoro::Task<std::optional<CutoutResult>> {
+            if (cutGate) {
+                const Completion<bool> gate = *cutGate;
+                co_await gate;
+            }
+            std::optional<CutoutResult> out = result;
+            co_return out;
+        };
+        d.segmentation = [this] {
+            SegmentationServices s;
+            s.available = [this]() -> QCoro::Task<bool> { co_return samAvailable; };
+            s.prepare = [this]() -> QCoro::Task<bool> {
+                ++prepares;
+                if (prepareGate) {
+                    const Completion<bool> gate = *prepareGate;
+                    co_await gate;
+                }
+                co_return prepareOk;
+            };
+            s.segment = [this](QList<QPointF> points, QList<int> labels, int w,
+                               int h) -> QCoro::Task<std::optional<QByteArray>> {
+                EXPECT_EQ(labels, QList<int>(points.size(), 1));
+                EXPECT_EQ(w, kW);
+                EXPECT_EQ(h, kH);
+                segmentCalls << points;
+                std::optional<QByteArray> out = segmentMask;
+                co_return out;
+            };
+            s.release = [this]() -> QCoro::Task<void> {
+                ++releases;
+                co_return;
+            };
+            return s;
+        };
+        if (exportThrows) {
+            d.exportPng = [](CutoutMaskCanvas&) -> QCoro::Task<CutoutMaskCanvas::Export> {
+                throw std::runtime_error("encoder gone");
+                co_return CutoutMaskCanvas::Export{};
+            };
+        }
+        return d;
+    }
+};
+
+class CutoutEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(700, 800);  // narrow
+        OverlayHost::install(window.get());
+        dismissToast();
+    }
+    void TearDown() override {
+        dismissToast();
+        window.reset();
+    }
+
+    CutoutEditorScreen* open(bool waitForCanvas = true) {
+        screen = new CutoutEditorScreen(QByteArray("photo"), cutout.deps(), window.get());
+        screen->setOnClose([this](std::optional<QByteArray> r) { results << r; });
+        screen->setGeometry(window->rect());
+        window->show();
+        screen->show();
+        if (waitForCanvas) {
+            EXPECT_TRUE(waitUntil([&] { return screen->canvas() && screen->canvasArea(); }));
+            EXPECT_TRUE(waitUntil([&] { return screen->fitScale() > 0.05 && screen->canvasArea()->width() > 100; }));
+            screen->fitToCanvas();
+        }
+        return screen;
+    }
+    QWidget* area() const { return screen->canvasArea(); }
+    // Where a photo pixel shows on the canvas.
+    QPointF at(QPointF image) const { return screen->offset() + image * screen->scale(); }
+    void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, area()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(area(), &e);
+    }
+    void press(QPointF pos, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseButtonPress, pos, b, b); }
+    void move(QPointF pos, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseMove, pos, Qt::NoButton, b); }
+    void release(QPointF pos, Qt::MouseButton b = Qt::LeftButton) {
+        mouse(QEvent::MouseButtonRelease, pos, b, Qt::NoButton);
+    }
+    void wheel(QPointF pos, int notches) {
+        QWheelEvent e(pos, area()->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area(), &e);
+    }
+    QString toastText() const { return currentToastEntry() ? currentToastEntry()->message() : QString(); }
+    AppButton* doneButton() const { return screen->findChild<AppButton*>(QStringLiteral("cutoutDone")); }
+
+    FakeCutout cutout;
+    std::unique_ptr<QWidget> window;
+    CutoutEditorScreen* screen = nullptr;
+    QList<std::optional<QByteArray>> results;
+};
+
+TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
+    const struct {
+        const char* name;
+        std::optional<CutoutResult> result;
+        bool samAvailable;
+        bool closesWithPhoto;
+        Arac tool;
+        int alphaAtRight;  // the starting mask at (150, 50)
+        const char* toast;
+        QString status;
+    } cases[] = {
+        {"a mask: it is revealed", CutoutResult{kW, kH, opaqueRgba(), leftHalf()}, true, false, Arac::sil, 0, "",
+         translate(QStringLiteral("bg_cutout.hint_mouse"))},
+        {"no mask, no smart tools: the whole photo", CutoutResult{kW, kH, opaqueRgba(), std::nullopt}, false, false,
+         Arac::sil, 255, "bg_cutout.not_found", translate(QStringLiteral("bg_cutout.hint_mouse"))},
+        {"no mask, smart tools: an empty start in smart restore", CutoutResult{kW, kH, opaqueRgba(), std::nullopt},
+         true, false, Arac::akilliGetir, 0, "", translate(QStringLiteral("bg_cutout.tap_product"))},
+        {"no result: closes with the photo", std::nullopt, true, true, Arac::sil, 0, "bg_cutout.failed", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToast();
+        results.clear();
+        cutout.result = c.result;
+        cutout.samAvailable = c.samAvailable;
+        open(false);
+        ASSERT_TRUE(waitUntil([&] { return screen->canvas() || !results.isEmpty(); }));
+        EXPECT_EQ(toastText(), *c.toast ? translate(QString::fromLatin1(c.toast)) : QString());
+        if (c.closesWithPhoto) {
+            ASSERT_EQ(results.size(), 1);
+            EXPECT_EQ(results[0], QByteArray("photo"));
+            EXPECT_TRUE(screen->closed());
+            delete screen;
+            continue;
+        }
+        EXPECT_EQ(screen->tool(), c.tool);
+        EXPECT_EQ(screen->smartAvailable(), c.samAvailable);
+        EXPECT_EQ(qAlpha(screen->canvas()->maskLayer().pixel(150, 50)), c.alphaAtRight);
+        EXPECT_EQ(screen->statusText(), c.status);
+        // The sweep runs over a real mask only.
+        auto* reveal = screen->findChild<QVariantAnimation*>(QStringLiteral("cutoutReveal"));
+        ASSERT_NE(reveal, nullptr);
+        if (c.result->mask) {
+            EXPECT_TRUE(waitUntil([&] { return reveal->currentTime() == reveal->duration(); }));
+        } else {
+            EXPECT_EQ(reveal->currentTime(), 0);
+        }
+        EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutTool_akilliGetir"))->isVisible(), c.samAvailable);
+        if (c.samAvailable) {
+            EXPECT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::hazir; }));
+        }
+        delete screen;
+        EXPECT_EQ(cutout.releases > 0, c.samAvailable) << "the segmentation is released on closing";
+        cutout.releases = 0;
+    }
+}
+
+TEST_F(CutoutEditorTest, ClosingWhileTheCutRunsLeavesNoCanvasAndNoToast) {
+    cutout.cutGate = Completion<bool>();
+    open(false);
+    QPointer<CutoutEditorScreen> gone = screen;
+    screen->leave();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0]) << "left without a result";
+    delete screen;
+    cutout.cutGate->complete(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(currentToastEntry(), nullptr);
+}
+
+TEST_F(CutoutEditorTest, AFailedPreparationInASmartOnlyStartSwitchesToTheWholePhoto) {
+    cutout.result = CutoutResult{kW, kH, opaqueRgba(), std::nullopt};
+    cutout.prepareOk = false;
+    cutout.prepareGate = Completion<bool>();
+    open();
+    EXPECT_TRUE(screen->startedSmartOnly());
+    EXPECT_EQ(screen->samState(), SamDurum::hazirlaniyor);
+    EXPECT_EQ(qAlpha(screen->canvas()->maskLayer().pixel(20, 20)), 0);
+    // Done on the empty start: nothing is left, the editor stays.
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+    EXPECT_EQ(toastText(), translate(QStringLiteral("bg_cutout.nothing_left")));
+    EXPECT_TRUE(results.isEmpty());
+
+    cutout.prepareGate->complete(true);
+    ASSERT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::yok; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->startedSmartOnly(); }));
+    EXPECT_FALSE(screen->smartAvailable());
+    EXPECT_EQ(screen->tool(), Arac::sil);
+    EXPECT_FALSE(screen->hint());
+    EXPECT_EQ(qAlpha(screen->canvas()->maskLayer().pixel(150, 50)), 255) << "the whole photo is kept";
+    EXPECT_EQ(toastText(), translate(QStringLiteral("bg_cutout.not_found")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("cutoutTool_akilliSil"))->isVisible())
+        << "the smart row went";
+}
+
+TEST_F(CutoutEditorTest, ASmartTapSendsOnePointAndAScribbleOfTwoPointsSendsFive) {
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::hazir; }));
+    screen->chooseTool(Arac::akilliSil);
+    EXPECT_EQ(screen->statusText(), translate(QStringLiteral("bg_cutout.smart_hint")));
+
+    const QPointF tap = at({150, 50});
+    press(tap);
+    release(tap);
+    ASSERT_TRUE(waitUntil([&] { return cutout.segmentCalls.size() == 1 && !screen->smartWorking(); }));
+    ASSERT_EQ(cutout.segmentCalls[0].size(), 1);
+    EXPECT_NEAR(cutout.segmentCalls[0][0].x(), 150, 0.01);
+    EXPECT_NEAR(cutout.segmentCalls[0][0].y(), 50, 0.01);
+    ASSERT_EQ(screen->canvas()->strokes().size(), 1);
+    EXPECT_TRUE(screen->canvas()->strokes()[0].isSmart());
+    EXPECT_EQ(qAlpha(screen->canvas()->maskLayer().pixel(20, 50)), 0) << "a tap erases the whole object";
+
+    // Two captured points, 30 image pixels apart: a scribble.
+    const QPointF from = at({40, 50});
+    const QPointF to = at({70, 50});
+    press(from);
+    move(to);
+    release(to);
+    ASSERT_TRUE(waitUntil([&] { return cutout.segmentCalls.size() == 2 && !screen->smartWorking(); }));
+    const QList<QPointF> five = cutout.segmentCalls[1];
+    ASSERT_EQ(five.size(), 5);
+    for (int j : {0, 1}) EXPECT_NEAR(five[j].x(), 40, 0.01);
+    for (int j : {2, 3, 4}) EXPECT_NEAR(five[j].x(), 70, 0.01);
+
+    // A segmentation without any object: nothing changes, and the user is told.
+    cutout.segmentMask = QByteArray(kW * kH, '\0');
+    press(tap);
+    release(tap);
+    ASSERT_TRUE(waitUntil([&] { return cutout.segmentCalls.size() == 3 && !screen->smartWorking(); }));
+    EXPECT_EQ(screen->canvas()->strokes().size(), 2);
+    EXPECT_EQ(toastText(), translate(QStringLiteral("bg_cutout.smart_none")));
+    // A tap outside the photo sends nothing.
+    press(at({-5, -5}));
+    release(at({-5, -5}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cutout.segmentCalls.size(), 3);
+}
+
+TEST(CutoutSmartPrompts, TapsAndScribbles) {
+    const struct {
+        QList<QPointF> points;
+        QList<QPointF> prompts;
+    } cases[] = {
+        {{{5, 5}}, {{5, 5}}},
+        {{{0, 0}, {11.9, 0}}, {{0, 0}}},  // shorter than 12 px: a tap
+        {{{0, 0}, {12, 0}}, {{0, 0}, {0, 0}, {12, 0}, {12, 0}, {12, 0}}},
+        {{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}},
+         {{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(smartPromptPoints(c.points), c.prompts);
+}
+
+TEST_F(CutoutEditorTest, BrushStrokesPanZoomAndASecondFinger) {
+    open();
+    const double fit = screen->fitScale();
+    const QPointF startOffset = screen->offset();
+
+    // Right-drag pans and never paints.
+    screen->wheelZoom(at({100, 50}), -400);  // zoom in first, so there is room to pan
+    const QPointF zoomedOffset = screen->offset();
+    press(at({100, 50}), Qt::RightButton);
+    move(at({100, 50}) + QPointF(30, 10), Qt::RightButton);
+    release(at({100, 50}) + QPointF(30, 10), Qt::RightButton);
+    EXPECT_NE(screen->offset(), zoomedOffset);
+    EXPECT_FALSE(screen->canvas()->activeStroke());
+    EXPECT_FALSE(screen->canvas()->canUndo());
+
+    // The wheel stops at 8 x fit and at the fit.
+    for (int i = 0; i < 30; ++i) wheel(area()->rect().center(), 1);
+    EXPECT_DOUBLE_EQ(screen->scale(), 8 * fit);
+    auto* badge = screen->findChild<QWidget*>(QStringLiteral("cutoutZoom"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    for (int i = 0; i < 60; ++i) wheel(area()->rect().center(), -1);
+    EXPECT_DOUBLE_EQ(screen->scale(), fit);
+    EXPECT_EQ(screen->offset(), startOffset) << "at the fit the photo is centred again";
+    EXPECT_FALSE(badge->isVisible());
+
+    // A brush stroke's width is the ring's size on screen: 36 px at 4 x fit.
+    screen->wheelZoom(at({100, 50}), -400 * std::log(4.0));
+    ASSERT_NEAR(screen->scale(), 4 * fit, 1e-9);
+    press(at({100, 50}));
+    move(at({110, 50}));
+    release(at({110, 50}));
+    ASSERT_EQ(screen->canvas()->strokes().size(), 1);
+    EXPECT_NEAR(screen->canvas()->strokes()[0].width, 36 / (4 * fit), 1e-9);
+    EXPECT_EQ(screen->canvas()->strokes()[0].brush, EraserBrush::erase);
+
+    // Touch: a second finger throws the stroke away; lifting one does not start drawing.
+    screen->fitToCanvas();
+    QPointingDevice* touch = QTest::createTouchDevice();
+    QTest::touchEvent(area(), touch).press(1, at({60, 40}).toPoint());
+    QTest::touchEvent(area(), touch).move(1, at({70, 40}).toPoint());
+    ASSERT_TRUE(screen->canvas()->activeStroke());
+    QTest::touchEvent(area(), touch).stationary(1).press(2, at({80, 60}).toPoint());
+    EXPECT_FALSE(screen->canvas()->activeStroke());
+    QTest::touchEvent(area(), touch).stationary(1).release(2, at({80, 60}).toPoint());
+    QTest::touchEvent(area(), touch).move(1, at({90, 40}).toPoint());
+    EXPECT_FALSE(screen->canvas()->activeStroke());
+    QTest::touchEvent(area(), touch).release(1, at({90, 40}).toPoint());
+    EXPECT_EQ(screen->canvas()->strokes().size(), 1) << "only the mouse stroke";
+    // A new touch draws again.
+    QTest::touchEvent(area(), touch).press(3, at({60, 40}).toPoint());
+    QTest::touchEvent(area(), touch).move(3, at({70, 40}).toPoint());
+    QTest::touchEvent(area(), touch).release(3, at({70, 40}).toPoint());
+    EXPECT_EQ(screen->canvas()->strokes().size(), 2);
+}
+
+TEST_F(CutoutEditorTest, DoneExportsOnceAndAFailedExportLeavesTheEditorUsable) {
+    open();
+    screen->done();
+    screen->done();
+    EXPECT_TRUE(doneButton()->loading());
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
+    EXPECT_EQ(screen->exportsStarted(), 1);
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_TRUE(results[0]);
+    const QImage png = QImage::fromData(*results[0], "PNG");
+    EXPECT_TRUE(png.hasAlphaChannel());
+    EXPECT_LT(png.width(), kW) << "cropped to the kept half and its margin";
+    delete screen;
+
+    // An export that throws: busy ends, the user is told, the edits stay.
+    results.clear();
+    cutout.exportThrows = true;
+    open();
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+    EXPECT_EQ(toastText(), translate(QStringLiteral("common.save_failed")));
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_FALSE(doneButton()->loading());
+    EXPECT_TRUE(doneButton()->isActive());
+}
+
+TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
+    open();
+    press(at({20, 20}));
+    release(at({20, 20}));
+    ASSERT_TRUE(screen->canvas()->canUndo());
+    // "[" held down stops at 8; "]" at 96.
+    for (int i = 0; i < 10; ++i) QTest::keyClick(screen, Qt::Key_BracketLeft);
+    EXPECT_EQ(screen->brushSize(), 8);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(screen, Qt::Key_BracketRight);
+    EXPECT_EQ(screen->brushSize(), 96);
+    QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(screen->canvas()->canUndo());
+    QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(screen->canvas()->canUndo());
+
+    screen->chooseTool(Arac::getir);
+    screen->cycleBackdrop();
+    EXPECT_EQ(screen->backdrop(), Zemin::beyaz);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("cutoutBackdrop")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")), nullptr);
+    // Across 900 px: the side panel, with cancel and the shortcuts, and the same state.
+    window->resize(1200, 800);
+    screen->setGeometry(window->rect());
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")) != nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the narrow body goes
+    EXPECT_TRUE(screen->isWide());
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutBackdrop")), nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("cutoutShortcuts")), nullptr);
+    EXPECT_EQ(screen->tool(), Arac::getir);
+    EXPECT_EQ(screen->brushSize(), 96);
+    EXPECT_EQ(screen->backdrop(), Zemin::beyaz);
+    EXPECT_TRUE(screen->canvas()->canUndo());
+    // The compare button held: the original wins over every other text.
+    screen->setShowOriginal(true);
+    EXPECT_EQ(screen->statusText(), translate(QStringLiteral("bg_cutout.original")));
+    screen->setShowOriginal(false);
+    // Cancel leaves without a result.
+    auto* cancel = screen->findChild<AppButton*>(QStringLiteral("cutoutCancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0]);
+}
+
+}  // namespace
+}  // namespace qw
