@@ -46,6 +46,7 @@
 #include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
+#include "features/inventory/select_stock_page.h"
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoice_job_selection.h"
@@ -88,6 +89,8 @@
 #include "features/todos/todo_screen.h"
 #include "features/tv/tv_display_screen.h"
 #include "features/tv/tv_management_screen.h"
+#include "features/tv/tv_slide_editor.h"
+#include "features/tv/tv_theme_editor.h"
 #include "features/updates/update_required_screen.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
@@ -803,6 +806,25 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->go(location); };
         deps.push = [nav](const QString& location) { nav->push(location); };
         deps.action = queryValue(match, "action").value_or(QString());
+        QPointer<AppRouter> tvRouter(router);
+        deps.openSlideEditor = [tvRouter](const QString& displayId, const std::optional<TvSlide>& slide,
+                                          TvSlideType type, Json prefill) {
+            if (!tvRouter) return;
+            TvSlideEditorDeps editor;
+            editor.pickStock = [tvRouter](QWidget*) -> QCoro::Task<std::optional<Json>> {
+                if (!tvRouter) co_return std::nullopt;
+                QCoro::Task<std::optional<Json>> picking = SelectStockPage::pick(*tvRouter, true);
+                co_return co_await std::move(picking);
+            };
+            detach(TvSlideEditor::open(*tvRouter, displayId, slide, type, std::move(prefill), editor), tvRouter.data(),
+                   QStringLiteral("TV"));
+        };
+        // The display screen reloads its display after a saved theme (the live list covers slides).
+        deps.openThemeEditor = [tvRouter](const QString& displayId, Json theme) -> QCoro::Task<bool> {
+            if (!tvRouter) co_return false;
+            QCoro::Task<bool> editing = TvThemeEditor::open(*tvRouter, displayId, std::move(theme), {});
+            co_return co_await std::move(editing);
+        };
         return new TvDisplayScreen(match.params.value(QStringLiteral("displayId")), deps);
     }
     return notFound();

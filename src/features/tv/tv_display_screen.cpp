@@ -504,10 +504,18 @@ void TvDisplayScreen::openPresetEditor(const TvSlidePreset& preset) {
 
 void TvDisplayScreen::openThemeEditor() {
     if (!display()) return;
-    if (deps_.openThemeEditor)
-        deps_.openThemeEditor(displayId_, display()->theme);
-    else
+    if (!deps_.openThemeEditor) {
         editorMissing();
+        return;
+    }
+    detach(
+        [](QPointer<TvDisplayScreen> self, QCoro::Task<bool> editing) -> QCoro::Task<void> {
+            const bool saved = co_await std::move(editing);
+            if (!self || !saved) co_return;
+            QCoro::Task<void> reloading = self->reload();
+            co_await std::move(reloading);
+        }(this, deps_.openThemeEditor(displayId_, display()->theme)),
+        this, QStringLiteral("TV"));
 }
 
 void TvDisplayScreen::dragTile(TvSlideTile* tile, QPoint) {

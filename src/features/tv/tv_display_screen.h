@@ -40,7 +40,8 @@ struct TvDisplayScreenDeps : TvScreenDeps {
     // The slide and theme editors (another part of the module); unset shows a notice.
     std::function<void(const QString& displayId, const std::optional<TvSlide>& slide, TvSlideType type, Json prefill)>
         openSlideEditor;
-    std::function<void(const QString& displayId, Json theme)> openThemeEditor;
+    // True after a saved theme: the display is read again.
+    std::function<QCoro::Task<bool>(const QString& displayId, Json theme)> openThemeEditor;
     QString qrData = QStringLiteral("https://quillworth.app");
 };
 

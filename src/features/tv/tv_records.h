@@ -69,4 +69,11 @@ public:
         : AppException(QStringLiteral("type error: column ") + column + QStringLiteral(" is not text")) {}
 };
 
+// An edit of a slide whose row is gone.
+class TvSlideGoneError : public AppException {
+public:
+    explicit TvSlideGoneError(const QString& slideId)
+        : AppException(QStringLiteral("slide ") + slideId + QStringLiteral(" no longer exists")) {}
+};
+
 }  // namespace qw

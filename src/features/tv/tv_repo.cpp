@@ -225,7 +225,9 @@ QCoro::Task<void> TvRepo::updateSlide(QString slideId, SlideChanges changes) con
     }
     patch["updated_at"] = std_(nowUtcIso());
     QCoro::Task<Json> call6 = guarded(backendcall::update(client(), kSlides, patch, QStringLiteral("id"), slideId));
-    co_await std::move(call6);
+    const Json updated = co_await std::move(call6);
+    // Nothing matched: the slide was deleted meanwhile, and nothing was saved.
+    if (rowsOf(updated).empty()) throw TvSlideGoneError(slideId);
 
     if (stored && !stored->isEmpty() && (!changes.imageUrl || *changes.imageUrl != *stored)) {
         ShareExclusions exclude;
@@ -234,6 +236,59 @@ QCoro::Task<void> TvRepo::updateSlide(QString slideId, SlideChanges changes) con
             removeUnusedImage(*stored, exclude, QStringLiteral("[TvRepo] updateSlide storage cleanup warning: "));
         co_await std::move(step30);
     }
+}
+
+QCoro::Task<std::optional<TvSlide>> TvRepo::getSlide(QString slideId) const {
+    QueryBuilder q = client()->from(kSlides);
+    q.select().eq(QStringLiteral("id"), std_(slideId)).maybeSingle();
+    QCoro::Task<Json> call40 = guarded(runQuery(q));
+    const Json row = co_await std::move(call40);
+    if (!row.is_object()) co_return std::nullopt;
+    co_return TvSlide::fromRow(row);
+}
+
+QCoro::Task<std::optional<QString>> TvRepo::uploadSlideImage(QString fileName, QByteArray bytes,
+                                                             QString contentType) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return std::nullopt;
+    const QString path = *user + QLatin1Char('/') + fileName;
+    try {
+        UploadOptions options;
+        options.contentType = contentType;
+        options.cacheControl = QStringLiteral("3600");
+        options.upsert = true;
+        QCoro::Task<QString> call41 =
+            supabaseCall<QString>(backendcall::upload(client(), kBucket, path, bytes, options));
+        co_await std::move(call41);
+        co_return client()->publicUrl(kBucket, path);
+    } catch (...) {
+        debugLog(QStringLiteral("[TvRepo] slide image upload error: ") + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw NotAuthenticated();
+    const QString now = toUtcIso(Clock::nowUtc());
+    Json row = Json::object();
+    row["id"] = std_(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    row["user_id"] = std_(*user);
+    row["name"] = std_(saved.name.trimmed());
+    row["slide_type"] = std_(tvSlideTypeStored(saved.type));
+    row["title"] = std_(saved.title);
+    row["subtitle"] = std_(saved.subtitle);
+    row["price"] = nullable(saved.price);
+    row["image_url"] = nullable(saved.imageUrl);
+    row["duration_seconds"] = saved.durationSeconds;
+    row["payload"] = saved.payload.is_object() ? saved.payload : Json::object();
+    row["created_at"] = std_(now);
+    row["updated_at"] = std_(now);
+    QueryBuilder q = client()->from(kTemplates);
+    q.insert(row).select().single();
+    QCoro::Task<Json> call42 = q.execute();
+    const Json stored = co_await std::move(call42);
+    co_return TvSlideTemplate::fromRow(stored);
 }
 
 QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
@@ -283,6 +338,15 @@ QCoro::Task<void> TvRepo::updateDisplayLanguage(QString displayId, QString langu
     const Json patch{{"language", std_(language)}, {"updated_at", std_(nowUtcIso())}};
     QCoro::Task<Json> call9 = guarded(backendcall::update(client(), kDisplays, patch, QStringLiteral("id"), displayId));
     co_await std::move(call9);
+}
+
+QCoro::Task<std::optional<Json>> TvRepo::readTheme(QString displayId) const {
+    QueryBuilder q = client()->from(kDisplays);
+    q.select(QStringLiteral("theme")).eq(QStringLiteral("id"), std_(displayId)).maybeSingle();
+    QCoro::Task<Json> call43 = guarded(runQuery(q));
+    const Json row = co_await std::move(call43);
+    if (!row.is_object() || !row.contains("theme") || !row["theme"].is_object()) co_return std::nullopt;
+    co_return row["theme"];
 }
 
 QCoro::Task<void> TvRepo::updateTheme(QString displayId, Json theme) const {

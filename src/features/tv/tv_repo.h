@@ -61,8 +61,29 @@ public:
         std::optional<Json> payload;
     };
     // No change: no request. A replaced or cleared image leaves storage after the row
-    // changed, unless another slide or a template still uses it.
+    // changed, unless another slide or a template still uses it. An update that matched
+    // no row (the slide was deleted) throws TvSlideGoneError.
     QCoro::Task<void> updateSlide(QString slideId, SlideChanges changes) const;
+    // The stored row, or none when there is no such slide.
+    QCoro::Task<std::optional<TvSlide>> getSlide(QString slideId) const;
+    // Stores the bytes at "<user id>/<fileName>" in "tv-images" (cache 3600 s, replacing an
+    // object of that name) and gives the public URL; none when nobody is signed in or the
+    // upload failed (logged).
+    QCoro::Task<std::optional<QString>> uploadSlideImage(QString fileName, QByteArray bytes, QString contentType) const;
+    struct NewTemplate {
+        QString name;
+        TvSlideType type = TvSlideType::product;
+        QString title;
+        QString subtitle;
+        std::optional<double> price;
+        std::optional<QString> imageUrl;
+        qint64 durationSeconds = 8;
+        Json payload = Json::object();
+    };
+    // Inserts the template and gives back the stored row. Nobody signed in: "Not authenticated".
+    QCoro::Task<TvSlideTemplate> saveTemplate(NewTemplate saved) const;
+    // The display's theme when it is a JSON object; none for no row or another value.
+    QCoro::Task<std::optional<Json>> readTheme(QString displayId) const;
     // The row goes first; its image after, unless something else uses it.
     QCoro::Task<void> deleteSlide(QString slideId) const;
     QCoro::Task<void> deleteTemplate(QString templateId) const;

@@ -73,8 +73,36 @@ constexpr double timeChipAlpha = 0.10;
 
 namespace qw::TvPalette {
 // Slide kinds beside the shared accents.
-extern const ColorRole cyan;     // service slides, automatic mode
-extern const ColorRole rose;     // job examples
-extern const ColorRole purple;   // messages and vibes
-extern const ColorRole emerald;  // product grids
+extern const ColorRole cyan;        // service slides, automatic mode
+extern const ColorRole rose;        // job examples
+extern const ColorRole purple;      // messages and vibes
+extern const ColorRole emerald;     // product grids
+extern const ColorRole accentBlue;  // the editors' selected chips and swatches
+extern const ColorRole swatchRing;  // the ring of a selected swatch
 }  // namespace qw::TvPalette
+
+// The slide editor, its layout options and the theme editor.
+namespace qw::TvEditorMetrics {
+constexpr int maxWidth = 600;
+constexpr int pagePadding = Spacing::xl;
+constexpr int cardGap = Spacing::lg;
+constexpr int saveGap = Spacing::xxl;
+constexpr int bottomSpace = 40;
+constexpr int chipGap = Spacing::sm;
+constexpr int chipPadH = Spacing::md;
+constexpr int chipPadV = Spacing::sm;
+constexpr double chipSelectedAlpha = 0.12;
+constexpr double chipBorder = 1.5;
+constexpr int swatchCircle = 32;
+constexpr int swatchWidth = 56;
+constexpr int swatchRing = 2;
+constexpr int swatchGlow = 6;
+constexpr int customColorWidth = 200;
+constexpr int colorSquare = 42;
+constexpr int thumb = 48;
+constexpr int durationWidth = 90;
+constexpr int sizeValueWidth = 44;
+constexpr int logoProgress = 36;
+constexpr int pickerHeight = 360;
+constexpr int imageFetchMs = 15000;
+}  // namespace qw::TvEditorMetrics
