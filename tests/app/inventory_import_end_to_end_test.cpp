@@ -1,0 +1,78 @@
+// A stock list imported from a spreadsheet through the inventory list's own entry, in the real
+// window against the in-process stand-in: the add button's import action reads the picked file,
+// and its items show in the list and reach the backend.
+#include "app_end_to_end_fixture.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/inventory/inventory_screen.h"
+#include "platform/file_picker.h"
+#include "ui/lists/speed_dial_fab.h"
+
+#include <QTest>
+
+namespace qw {
+namespace {
+
+using synctest::waitUntil;
+
+// The spreadsheet the user picks.
+class StockSheetPicker : public FilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return {}; }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override {
+        ++asked;
+        const QByteArray csv =
+            "Name,SKU,Quantity,Selling price\nBlank HU66,HU66-B,12,9.50\nRemote shell 3B,RS-3,4,14\n";
+        co_return QList<PickedFile>{
+            PickedFile{QStringLiteral("stock.csv"), QStringLiteral("/docs/stock.csv"), csv.size(), csv}};
+    }
+    int asked = 0;
+};
+
+class InventoryImportEndToEndTest : public test::AppEndToEndTest {
+protected:
+    void SetUp() override {
+        FilePicker::setInstance(&picker);
+        AppEndToEndTest::SetUp();
+    }
+    void TearDown() override {
+        AppEndToEndTest::TearDown();
+        FilePicker::setInstance(nullptr);
+    }
+    void resetServices() override { InventoryRepo::resetInstance(); }
+    StockSheetPicker picker;
+};
+
+TEST_F(InventoryImportEndToEndTest, TheListsImportEntryBringsTheSheetsItemsIntoTheList) {
+    finishSetupAndDeclineTours();
+    root->navigator()->go("/inventory");
+    auto* screen = waitShown<InventoryScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto* c = screen->listBody()->member();
+            return c && !c->state().loading;
+        },
+        kWaitMs));
+    EXPECT_TRUE(screen->listBody()->view()->shownIds().isEmpty());
+
+    // Open the add button's actions and press the import one (the second small button).
+    SpeedDialFab* fab = screen->addButton();
+    fab->toggle();
+    ASSERT_TRUE(waitUntil([&] { return fab->isOpen(); }, kWaitMs));
+    QTest::qWait(400);
+    const QPoint onImport = fab->mapTo(root.get(), fab->miniHome(1).center());
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, onImport);
+    ASSERT_TRUE(waitUntil([&] { return picker.asked == 1; }, kWaitMs)) << "the import asks for a file";
+
+    ASSERT_TRUE(waitUntil([&] { return screen->listBody()->view()->shownIds().size() == 2; }, kWaitMs));
+    EXPECT_EQ(cell("SELECT group_concat(name || ':' || quantity, '|') FROM (SELECT * FROM inventory ORDER BY name)"),
+              "Blank HU66:12|Remote shell 3B:4");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return server->store().select("inventory", dev::Caller{"authenticated", userId}).size() == 2;
+        },
+        kWaitMs));
+}
+
+}  // namespace
+}  // namespace qw
