@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace qw;
@@ -321,14 +322,23 @@ TEST_F(ListEditorsTest, ThePhoneSheetStoresTheTappedCountryAndCloses) {
     for (const char* iso : {"DE", "DE"}) {
         SCOPED_TRACE(iso);
         auto sheet = test::track(showPhoneCodeSheet(window.get()));
-        FormTextField* search = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (search = window->findChild<FormTextField*>("phoneCodeSearch")); }));
+        // The field of this sheet: the one of the sheet closed before may not be deleted yet.
+        QPointer<FormTextField> search;
+        ASSERT_TRUE(waitUntil([&] {
+            for (FormTextField* f : window->findChildren<FormTextField*>("phoneCodeSearch"))
+                if (f->isVisible()) search = f;
+            return !search.isNull();
+        }));
         QTest::keyClicks(search->input(), "49");
+        // The rows of this sheet only.
+        QWidget* sheetRoot = search;
+        while (sheetRoot && !qobject_cast<BottomSheet*>(sheetRoot)) sheetRoot = sheetRoot->parentWidget();
+        ASSERT_NE(sheetRoot, nullptr);
         TappableSurface* germany = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             germany = nullptr;
             int shown = 0;
-            for (TappableSurface* s : window->findChildren<TappableSurface*>("settingsOption")) {
+            for (TappableSurface* s : sheetRoot->findChildren<TappableSurface*>("settingsOption")) {
                 if (!s->isVisible() || s->property("isoCode").toString().isEmpty()) continue;
                 ++shown;
                 if (s->property("isoCode").toString() == iso) germany = s;
@@ -342,7 +352,8 @@ TEST_F(ListEditorsTest, ThePhoneSheetStoresTheTappedCountryAndCloses) {
                         ++all;
                         visible += s->isVisible();
                     }
-                return search->text().toStdString() + " " + std::to_string(all) + " " + std::to_string(visible);
+                return (search ? search->text().toStdString() : std::string("(field gone)")) + " " +
+                       std::to_string(all) + " " + std::to_string(visible);
             }();
         test::mouseClick(germany);
         ASSERT_TRUE(waitUntil([&] { return sheet->done; }));
