@@ -7,6 +7,7 @@
 #include "app/local_time_zone.h"
 #include "app/splash_screen.h"
 #include "core/translations.h"
+#include "platform/file_picker.h"
 #include "settings/app_modules.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
@@ -32,6 +33,8 @@ protected:
     static constexpr int kWaitMs = 20000;
 
     void SetUp() override {
+        // Set before the app root starts, which would otherwise keep the desktop's dialogs.
+        if (FilePicker* picker = filePicker()) FilePicker::setInstance(picker);
         ASSERT_TRUE(dir.isValid());
         log::setPrinting(false);
         StandInOptions o;
@@ -96,7 +99,10 @@ protected:
         AppDatabase::setInstance(nullptr);
         resetLocalTimeZone();
         synctest::pumpEvents();
+        if (filePicker()) FilePicker::setInstance(nullptr);
     }
+    // The files the user picks in a test; the desktop's dialogs when none.
+    virtual FilePicker* filePicker() { return nullptr; }
 
     // The feature services a test uses, back to their first state (at start and at the end).
     virtual void resetServices() {}

@@ -30,14 +30,7 @@ public:
 
 class InventoryImportEndToEndTest : public test::AppEndToEndTest {
 protected:
-    void SetUp() override {
-        FilePicker::setInstance(&picker);
-        AppEndToEndTest::SetUp();
-    }
-    void TearDown() override {
-        AppEndToEndTest::TearDown();
-        FilePicker::setInstance(nullptr);
-    }
+    FilePicker* filePicker() override { return &picker; }
     void resetServices() override { InventoryRepo::resetInstance(); }
     StockSheetPicker picker;
 };

@@ -64,14 +64,7 @@ public:
 
 class VaultEndToEndTest : public test::AppEndToEndTest {
 protected:
-    void SetUp() override {
-        FilePicker::setInstance(&picker);
-        AppEndToEndTest::SetUp();
-    }
-    void TearDown() override {
-        AppEndToEndTest::TearDown();
-        FilePicker::setInstance(nullptr);
-    }
+    FilePicker* filePicker() override { return &picker; }
     void resetServices() override { VaultRepo::resetInstance(); }
     void shot(const QString& name) {
         const QString shots = qEnvironmentVariable("QW_VAULT_SHOTS_DIR");
