@@ -578,7 +578,8 @@ TEST_F(InvoiceSettingsScreenTest, TheTourRunsOnceAndClosesTheScreen) {
     tourActive = true;
     SettingsService::instance().setNoticeFlag("fiscal_notice_acked", false);
     InvoiceSettingsScreenState* screen = open();
-    EXPECT_TRUE(screen->notice()->acknowledged());  // the tour shows no notice
+    EXPECT_EQ(screen->notice(), nullptr);  // the tour shows no notice
+    EXPECT_TRUE(screen->tabBar()->isEnabled());
     ASSERT_EQ(tourSteps.size(), 9);
     EXPECT_EQ(tourSteps.first().target, "invoiceSettingsTabBar");
     EXPECT_EQ(tourSteps.last().target, "invoiceSettingsSave");

@@ -15,6 +15,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_line_editor.h"
+#include "features/invoices/quick_invoice.h"
 #include "features/invoices/refund_figures.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_repo.h"
@@ -85,27 +86,6 @@ std::optional<QString> idAt(const Json& map, const char* key) {
 
 QDateTime localTime(const std::optional<Instant>& value, const QDateTime& fallback) {
     return value ? value->toQDateTime().toLocalTime() : fallback;
-}
-
-// The client's address parts: street; postal code and city; state, the non-empty ones joined.
-QString clientAddressOf(const Client& c) {
-    QStringList parts;
-    if (!c.address.trimmed().isEmpty()) parts << c.address.trimmed();
-    QStringList place;
-    if (!c.zipCode.trimmed().isEmpty()) place << c.zipCode.trimmed();
-    if (!c.city.trimmed().isEmpty()) place << c.city.trimmed();
-    if (!place.isEmpty()) parts << place.join(QLatin1Char(' '));
-    if (!c.state.trimmed().isEmpty()) parts << c.state.trimmed();
-    return parts.join(QStringLiteral(", "));
-}
-
-// The property line of a job: the stored text with the unit after it.
-QString jobPropertyText(const QString& stored, const QString& unit) {
-    const QString s = stored.trimmed();
-    const QString u = unit.trimmed();
-    if (u.isEmpty()) return s;
-    const QString label = tx("jobs.unit") + QStringLiteral(": ") + u;
-    return s.isEmpty() ? label : s + QStringLiteral(" (") + label + QLatin1Char(')');
 }
 
 QList<InvoiceFormLine> formLinesOf(const QList<InvoiceLineItem>& items) {
@@ -326,18 +306,10 @@ QCoro::Task<void> CreateInvoiceScreenState::fillFromJob(Json job) {
     const auto labour = job.find("manual_cost_tax_rate");
     o.labourTaxRate = labour != job.end() && labour->is_number() ? labour->get<double>() : o.jobTaxRate;
     defaultTaxRate_ = o.jobTaxRate;
-    try {
-        const QString language = settings.invoiceLanguage();
-        const DocumentStrings strings = loadDocumentStrings(language);
-        o.texts.secondUnitSuffix = strings(QStringLiteral("second_unit_suffix"));
-        o.texts.service = jobTitle_.isEmpty() ? invoiceDocumentText(language, QStringLiteral("service"))
-                                              : jobTitleLabel(jobTitle_, jobTitleTranslator(language));
-        o.texts.item = invoiceDocumentText(language, QStringLiteral("item"));
-    } catch (...) {
-        debugLog(QStringLiteral("[CreateInvoice] belge dili çözülemedi: ") + errorText(std::current_exception()));
-        o.texts.service = jobTitle_.isEmpty() ? tx("invoices.service") : jobTitleLabel(jobTitle_);
-        o.texts.item = tx("invoices.item");
-    }
+    const InvoiceJobLabels labels = invoiceJobLabels(jobTitle_, QStringLiteral("[CreateInvoice]"));
+    o.texts.secondUnitSuffix = labels.secondUnitSuffix;
+    o.texts.service = jobTitle_.isEmpty() ? labels.service : labels.titleLabel;
+    o.texts.item = labels.item;
     o.idBase = QDateTime::currentMSecsSinceEpoch();
     lines_ = invoiceLinesFromJob(job, o);
     jobLines_ = lines_;

@@ -7,6 +7,7 @@
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_job_selection.h"
+#include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_row.h"
 #include "features/lists/last_created_record.h"
@@ -670,16 +671,8 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
     auto shared = std::make_shared<Json>(std::move(job));
     page.body = [self, shared, asked, invoiced]() -> QWidget* {
         const auto openInvoice = [self, shared] {
-            if (!self) return;
-            self->closeThen([shared](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
-                AppRouter* router = routerOf(chain->lookups().deps());
-                if (!router) co_return std::nullopt;
-                CreateInvoiceArgs args;
-                args.job = *shared;
-                QCoro::Task<std::optional<QVariant>> open = CreateInvoiceScreen::open(*router, args);
-                co_await std::move(open);
-                co_return std::nullopt;
-            });
+            if (self && self->flow_)
+                self->flow_->push(createInvoiceSheet(self->flow_, self->quickInvoiceDeps(), *shared));
         };
         auto* card = new QuickPaymentOfferBody(
             [self, shared, asked, invoiced, openInvoice](bool canOffer) -> QWidget* {
@@ -717,61 +710,19 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
     return page;
 }
 
+QuickInvoiceDeps QuickChain::quickInvoiceDeps() const {
+    QuickInvoiceDeps d;
+    d.invoices = lookups_.deps().invoices;
+    d.jobs = lookups_.deps().jobs;
+    d.clients = lookups_.deps().clients;
+    return d;
+}
+
 QuickAddPage QuickChain::selectJobForInvoicePage(std::optional<QString> clientId) {
     QPointer<QuickChain> self(this);
-    QuickAddPage page;
-    page.icon = QStringLiteral("receipt");
-    page.title = tx("invoices.select_job");
-    page.subtitle = tx("quick_add.only_active_jobs");
-    page.body = [self, clientId]() -> QWidget* {
-        return new QuickJobPickList(
-            [self, clientId]() -> QCoro::Task<std::vector<Json>> {
-                if (!self) co_return {};
-                const QuickChainDeps deps = self->lookups_.deps();
-                QCoro::Task<std::vector<Job>> listing = deps.jobs.listJobs();
-                std::vector<Job> all = co_await std::move(listing);
-                QSet<QString> invoiced;
-                try {
-                    if (const std::optional<QString> user = deps.invoices.currentUserId()) {
-                        QCoro::Task<SqlResult> read = deps.invoices.database().select(
-                            QStringLiteral("SELECT DISTINCT job_id FROM invoices WHERE user_id = ? AND deleted_at IS "
-                                           "NULL AND document_type = 'invoice' AND job_id IS NOT NULL"),
-                            {*user});
-                        const SqlResult rows = co_await std::move(read);
-                        for (int i = 0; i < rows.rowCount(); ++i) invoiced.insert(rows.at(i, 0).toText());
-                    }
-                } catch (...) {
-                    debugLog(QStringLiteral("Quick invoice: invoiced-job filter failed: ") +
-                             errorText(std::current_exception()));
-                }
-                std::vector<Job> kept;
-                for (Job& j : all) {
-                    const QString s = upperStatus(j.status);
-                    if (s != u"PENDING" && s != u"ACTIVE") continue;
-                    if (clientId && j.clientId.value_or(QString()) != *clientId) continue;
-                    if (invoiced.contains(j.id)) continue;
-                    kept.push_back(std::move(j));
-                }
-                std::stable_sort(kept.begin(), kept.end(),
-                                 [](const Job& a, const Job& b) { return b.createdAt < a.createdAt; });
-                std::vector<Json> out;
-                for (const Job& j : kept) out.push_back(j.toMap());
-                co_return out;
-            },
-            [self](const Json& job) {
-                if (!self) return;
-                self->closeThen([job](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
-                    AppRouter* router = routerOf(chain->lookups().deps());
-                    if (!router) co_return std::nullopt;
-                    CreateInvoiceArgs args;
-                    args.job = job;
-                    QCoro::Task<std::optional<QVariant>> open = CreateInvoiceScreen::open(*router, args);
-                    co_await std::move(open);
-                    co_return std::nullopt;
-                });
-            });
-    };
-    return page;
+    return quickInvoiceJobPage(flow_, quickInvoiceDeps(), clientId, [self] {
+        if (self) self->openJobForm(std::nullopt, std::nullopt);
+    });
 }
 
 QuickAddPage QuickChain::pickJobForPaymentPage() {

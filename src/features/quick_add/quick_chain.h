@@ -8,6 +8,7 @@
 #include "core/timestamps.h"
 #include "features/clients/client_repo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/job_payment_summary.h"
 #include "features/properties/property_repo.h"
@@ -124,7 +125,11 @@ public:
     QuickAddPage askPaymentNowPage(Json job);
     QuickAddPage collectPaymentPage(Json job);
     QuickAddPage buildInvoiceFollowUp(Json job, bool asked = false, bool invoiced = false);
+    // The quick invoice's job step (the jobs of the client when given); its "new job" opens
+    // the job form.
     QuickAddPage selectJobForInvoicePage(std::optional<QString> clientId);
+    // The repositories the quick invoice pages use.
+    QuickInvoiceDeps quickInvoiceDeps() const;
     QuickAddPage pickJobForPaymentPage();
     QuickAddPage vehicleFormPage(std::optional<ClientRef> client);
     QuickAddPage propertyFormPage(std::optional<ClientRef> client);

@@ -34,3 +34,22 @@ constexpr double statusBoxTint = 0.15;
 constexpr double statusChipTint = 0.12;
 constexpr double hoverBorderAlpha = 0.5;
 }  // namespace qw::InvoiceFormMetrics
+
+// The quick invoice's cards.
+namespace qw::QuickInvoiceMetrics {
+constexpr int cardRadius = 14;
+constexpr int cardPad = 14;
+constexpr int linesPadV = 4;
+constexpr int headerIcon = 18;
+constexpr int rowIcon = 16;
+constexpr int totalBoxRadius = 12;
+constexpr int totalBoxPadH = 14;
+constexpr int totalBoxPadV = 12;
+constexpr int choiceRadius = 12;
+constexpr int choicePad = 4;
+constexpr int choiceHeight = 40;
+constexpr int jobsWithoutSearch = 6;
+constexpr double valueSize = 16.5;
+constexpr double detailSize = 12.1;
+constexpr double totalBoxTint = 0.12;
+}  // namespace qw::QuickInvoiceMetrics

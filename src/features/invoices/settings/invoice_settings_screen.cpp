@@ -205,12 +205,6 @@ QCoro::Task<void> showLogoImage(QPointer<QLabel> image, QPointer<QWidget> placeh
     if (placeholder) placeholder->hide();
 }
 
-// The notice's button: the acknowledgement stored, then the screen activated while still open.
-QCoro::Task<void> acknowledgeFiscalNotice(QPointer<InvoiceSettingsScreenState> screen) {
-    co_await SettingsService::instance().acknowledgeNotice(QStringLiteral("fiscal_notice_acked"));
-    if (screen) screen->onActivated();
-}
-
 QString fromJsonText(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
 
 }  // namespace
@@ -343,13 +337,15 @@ void InvoiceSettingsScreenState::buildTabs() {
     stack_ = new QStackedWidget;
     for (int i = 0; i < kTabCount; ++i) stack_->addWidget(buildTab(i));
     stack_->setCurrentIndex(tabs_->index());
-    notice_ = new NoticeBanner(
-        stack_, QStringLiteral("invoices.fiscal_notice_title"), QStringLiteral("invoices.fiscal_notice_body"),
-        QStringLiteral("invoices.fiscal_notice_ack"), noticeAcknowledged_ || tourActive_,
-        [self = QPointer<InvoiceSettingsScreenState>(this)] { return acknowledgeFiscalNotice(self); },
-        QStringLiteral("info"));
-    notice_->setObjectName(QStringLiteral("invoiceSettingsNotice"));
-    column->addWidget(notice_, 1);
+    // The tour shows no notice.
+    gate_ = new FiscalNoticeGate(
+        stack_,
+        [self = QPointer<InvoiceSettingsScreenState>(this)] {
+            if (self) self->onActivated();
+        },
+        !tourActive_);
+    gate_->setObjectName(QStringLiteral("invoiceSettingsNotice"));
+    column->addWidget(gate_, 1);
     tabBar_->setEnabled(noticeAcknowledged_ || tourActive_);
     updatePreviews();
 }

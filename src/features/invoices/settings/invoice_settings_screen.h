@@ -8,6 +8,7 @@
 #include "features/framework/screen_tour.h"
 #include "features/invoices/document_settings_loaders.h"
 #include "features/invoices/settings/document_settings_form.h"
+#include "features/invoices/settings/fiscal_notice_gate.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/form_text_field.h"
 
@@ -107,7 +108,8 @@ public:
     QWidget* tabBar() const { return tabBar_; }
     QWidget* tabButton(int index) const;
     QWidget* saveButton(int index) const;
-    NoticeBanner* notice() const { return notice_; }
+    // The fiscal notice; null while the tour runs.
+    NoticeBanner* notice() const { return gate_ ? gate_->banner() : nullptr; }
     QString previewText(const QString& kind) const;
     docsettings::MoneyPreview moneyPreview() const;
 
@@ -196,7 +198,7 @@ private:
     QWidget* tabBar_ = nullptr;
     QList<QWidget*> tabButtons_;
     QStackedWidget* stack_ = nullptr;
-    NoticeBanner* notice_ = nullptr;
+    FiscalNoticeGate* gate_ = nullptr;
     QList<QScrollArea*> pages_;
     QHash<int, QPointer<QWidget>> saveButtons_;
     QHash<QString, QPointer<FormTextField>> fields_;
