@@ -24,11 +24,12 @@ const gallery::SampleDatabase& withJobs() {
                                 "Window locks",           "Letterbox repair",    "Master key system"};
         for (int i = 0; i < 7; ++i)
             c.execute(QStringLiteral("INSERT INTO jobs (id, user_id, title, status, price, client_id, client_name, "
-                                     "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                     "scheduled_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       {QStringLiteral("j%1").arg(i), user, QString::fromUtf8(titles[i]),
                        i % 2 ? QStringLiteral("ACTIVE") : QStringLiteral("PENDING"), 60.0 + 10 * i,
-                       i % 3 ? QVariant() : QVariant(QStringLiteral("c1")),
-                       i % 3 ? QVariant() : QVariant(QStringLiteral("Anna Becker")), gallery::SampleDatabase::utc(-i)});
+                       i % 3 ? SqlValue() : SqlValue(QStringLiteral("c1")),
+                       i % 3 ? SqlValue() : SqlValue(QStringLiteral("Anna Becker")), gallery::SampleDatabase::utc(),
+                       gallery::SampleDatabase::utc(-i)});
     });
     return data;
 }
