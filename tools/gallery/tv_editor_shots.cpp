@@ -25,6 +25,9 @@ TvSlideEditor* slideEditor(QWidget* w, TvSlideType type) {
     TvSlideEditorDeps deps;
     deps.currencySymbol = [] { return QStringLiteral("€"); };
     deps.close = [](std::optional<TvSlide>) {};
+    deps.pickStock = [](QWidget*) -> QCoro::Task<std::optional<Json>> {
+        co_return Json{{"id", "gallery-item"}, {"name", "Flip key, two buttons"}, {"sellingPrice", 45}};
+    };
     auto* e = new TvSlideEditor(QStringLiteral("gallery-display"), std::nullopt, type, Json::object(), deps);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +50,12 @@ const std::vector<Kind>& kinds() {
              e->setInput("price", "45.00");
              e->setAccentColor("#10B981");
          }},
-        {"product-grid", TvSlideType::productGrid, [](TvSlideEditor* e) { e->setInput("title", "New in stock"); }},
+        {"product-grid", TvSlideType::productGrid,
+         [](TvSlideEditor* e) {
+             e->setInput("title", "New in stock");
+             detach(e->addGridProduct(), e, QStringLiteral("gallery"));
+             detach(e->addGridProduct(), e, QStringLiteral("gallery"));
+         }},
         {"campaign", TvSlideType::campaign,
          [](TvSlideEditor* e) {
              e->setInput("title", "20% off key copies");

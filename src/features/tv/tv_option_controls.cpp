@@ -188,8 +188,24 @@ void TvUrlThumb::paintEvent(QPaintEvent*) {
 
 // ---- conflicts ----
 
+Json tvValueAt(const Json& map, const std::string& key) {
+    if (!map.is_object()) return Json();
+    const auto it = map.find(key);
+    return it == map.end() ? Json() : *it;
+}
+
 QCoro::Task<bool> askTvConflict(QWidget* page, QString table, QString recordId, Json local, Json remote,
-                                std::vector<ConflictFieldDiff> diffs) {
+                                std::vector<TvConflictRow> rows) {
+    std::vector<ConflictFieldDiff> diffs;
+    for (const TvConflictRow& row : rows) {
+        ConflictFieldDiff diff;
+        diff.field = row.field;
+        diff.localValue = row.local;
+        diff.remoteValue = row.remote;
+        diff.applicable = true;  // this device's values can always be kept
+        diff.autoKept = false;
+        diffs.push_back(diff);
+    }
     SyncConflict conflict;
     conflict.table = table;
     conflict.recordId = recordId;

@@ -117,8 +117,15 @@ private:
 
 // Puts one TV record's conflicting fields to the user (conflict 1 of 1) and gives true when
 // this device's values are kept.
+struct TvConflictRow {
+    ConflictFieldSpec field;
+    Json local;
+    Json remote;
+};
 QCoro::Task<bool> askTvConflict(QWidget* page, QString table, QString recordId, Json local, Json remote,
-                                std::vector<ConflictFieldDiff> diffs);
+                                std::vector<TvConflictRow> rows);
+// The value under `key` of a map; null when it is missing or the value is no map.
+Json tvValueAt(const Json& map, const std::string& key);
 
 // A card of the editors: rounded surface with padding, holding a column.
 QWidget* tvEditorCard(QVBoxLayout** column);

@@ -662,25 +662,18 @@ QCoro::Task<void> TvSlideEditor::pickImage() {
 // ---- save ----
 
 QCoro::Task<bool> TvSlideEditor::askConflictChoice(TvSlideMergeResult merge, Json local, Json remote, QString slideId) {
-    std::vector<ConflictFieldDiff> diffs;
+    std::vector<TvConflictRow> rows;
     const QString prefix = QStringLiteral("payload.");
     for (const QString& key : merge.conflicts) {
-        ConflictFieldDiff diff;
-        diff.field = conflictFieldSpec(key);
         if (key.startsWith(prefix)) {
             const std::string inner = key.mid(prefix.size()).toStdString();
-            diff.localValue = payloadValue(local, inner);
-            diff.remoteValue = payloadValue(remote, inner);
+            rows.push_back({conflictFieldSpec(key), payloadValue(local, inner), payloadValue(remote, inner)});
         } else {
             const std::string k = key.toStdString();
-            diff.localValue = local.contains(k) ? local[k] : Json();
-            diff.remoteValue = remote.contains(k) ? remote[k] : Json();
+            rows.push_back({conflictFieldSpec(key), tvValueAt(local, k), tvValueAt(remote, k)});
         }
-        diff.applicable = true;
-        diff.autoKept = false;
-        diffs.push_back(diff);
     }
-    QCoro::Task<bool> asking = askTvConflict(this, QStringLiteral("tv_slides"), slideId, local, remote, diffs);
+    QCoro::Task<bool> asking = askTvConflict(this, QStringLiteral("tv_slides"), slideId, local, remote, rows);
     co_return co_await std::move(asking);
 }
 

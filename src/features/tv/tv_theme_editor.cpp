@@ -522,20 +522,15 @@ QCoro::Task<void> TvThemeEditor::pickAndUploadLogo() {
 // ---- save ----
 
 QCoro::Task<bool> TvThemeEditor::askConflictChoice(PayloadMergeResult merge, Json newTheme, Json stored) {
-    std::vector<ConflictFieldDiff> diffs;
+    std::vector<TvConflictRow> rows;
     for (const QString& key : merge.conflicts) {
-        ConflictFieldDiff diff;
-        diff.field.column = key;
-        diff.field.labelKey = QStringLiteral("tv.theme");
-        diff.field.kind = ConflictFieldKind::metin;
-        const std::string k = key.toStdString();
-        diff.localValue = newTheme.contains(k) ? newTheme[k] : Json();
-        diff.remoteValue = stored.contains(k) ? stored[k] : Json();
-        diff.applicable = true;
-        diff.autoKept = false;
-        diffs.push_back(diff);
+        ConflictFieldSpec field;
+        field.column = key;
+        field.labelKey = QStringLiteral("tv.theme");
+        field.kind = ConflictFieldKind::metin;
+        rows.push_back({field, tvValueAt(newTheme, key.toStdString()), tvValueAt(stored, key.toStdString())});
     }
-    QCoro::Task<bool> asking = askTvConflict(this, QStringLiteral("tv_displays"), displayId_, newTheme, stored, diffs);
+    QCoro::Task<bool> asking = askTvConflict(this, QStringLiteral("tv_displays"), displayId_, newTheme, stored, rows);
     co_return co_await std::move(asking);
 }
 
