@@ -244,8 +244,10 @@ void TvSlideEditor::refreshButtons() {
 void TvSlideEditor::rebuildForm() {
     if (!typeLayout_) return;
     if (form_) {
+        // Out of the card at once: only the new form's fields are found in it from now on.
         typeLayout_->removeWidget(form_);
         form_->hide();
+        form_->setParent(nullptr);
         form_->deleteLater();
     }
     uploadButton_ = nullptr;
